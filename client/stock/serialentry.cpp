@@ -224,7 +224,7 @@ QString serialDisplayText(const QVector<std::pair<QString, QString>> &firstWithS
 QStringList secondPieces(const QString &joined) { return joined.split(QLatin1Char(','), Qt::SkipEmptyParts); }
 
 QString serialSaveRefusal(const QString &remark, const QVector<SerialBillRow> &rows,
-                          const QVector<SerialRecord> &records, bool inbound)
+                          const QVector<SerialRecord> &records)
 {
     if (toGbk(remark).size() > 100)
         return QStringLiteral("备注内容太长！");
@@ -245,13 +245,15 @@ QString serialSaveRefusal(const QString &remark, const QVector<SerialBillRow> &r
             quoted += rec.type == row.type && rec.bill == row.bill && rec.detail == row.detail;
     if (quoted != records.size())
         return QStringLiteral("明细数量与序列号数量不符，请编辑！");
-    Q_UNUSED(inbound);
     return {};
 }
 
 namespace {
 
-QString literal(const QString &s) { return QLatin1Char('\'') + QString(s).replace(QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\''); }
+QString literal(const QString &s)
+{
+    return QLatin1Char('\'') + QString(s).replace(QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\'');
+}
 
 } // namespace
 
@@ -259,14 +261,24 @@ QStringList serialSaveHeader(bool inbound, const QString &remark, const QDate &t
 {
     QString columns = QStringLiteral("billdate,opid,billtype");
     QString values = literal(today.toString(QStringLiteral("yyyy-MM-dd"))) + QLatin1Char(',') +
-                     QString::number(staffId) + QLatin1Char(',') + (inbound ? QStringLiteral("0") : QStringLiteral("1"));
+                     QString::number(staffId) + QLatin1Char(',') +
+                     (inbound ? QStringLiteral("0") : QStringLiteral("1"));
     if (!remark.isEmpty()) {
         columns += QStringLiteral(",remark");
         values += QLatin1Char(',') + literal(remark);
     }
-    return {QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("0"),
-            QStringLiteral("goodssnid"), columns, values, QString::number(inbound ? records : 0),
-            QString::number(inbound ? 0 : records), QStringLiteral("0"), QString::number(staffId), QStringLiteral("1"),
+    return {QStringLiteral("2"),
+            QStringLiteral("9"),
+            QStringLiteral("1"),
+            QStringLiteral("0"),
+            QStringLiteral("goodssnid"),
+            columns,
+            values,
+            QString::number(inbound ? records : 0),
+            QString::number(inbound ? 0 : records),
+            QStringLiteral("0"),
+            QString::number(staffId),
+            QStringLiteral("1"),
             QString()};
 }
 

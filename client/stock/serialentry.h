@@ -107,7 +107,7 @@ struct SerialRecord {
 // What keeps the bill from being saved, in the order the user meets it; empty when it
 // may be sent. Each row must hold exactly its whole quantity of numbers.
 QString serialSaveRefusal(const QString &remark, const QVector<SerialBillRow> &rows,
-                          const QVector<SerialRecord> &records, bool inbound);
+                          const QVector<SerialRecord> &records);
 
 // The save request's header (element 12 left empty) and its row list: inbound five
 // entries per record (columns, values, key condition, second numbers, key), outbound

@@ -74,16 +74,16 @@ void defineFields(RowSet &rows, std::initializer_list<std::pair<const char *, Fi
 void recordLayout(RowSet &rows)
 {
     defineFields(rows, {{"goodssn1detailid", FieldType::Integer},
-                  {"inreferbilltype", FieldType::Integer},
-                  {"inreferbillid", FieldType::Integer},
-                  {"inreferdetailid", FieldType::Integer},
-                  {"outreferbilltype", FieldType::Integer},
-                  {"outreferbillid", FieldType::Integer},
-                  {"outreferdetailid", FieldType::Integer},
-                  {"goodsid", FieldType::Integer},
-                  {"sn1", FieldType::String},
-                  {"sn2", FieldType::String},
-                  {"sn2id", FieldType::String}});
+                        {"inreferbilltype", FieldType::Integer},
+                        {"inreferbillid", FieldType::Integer},
+                        {"inreferdetailid", FieldType::Integer},
+                        {"outreferbilltype", FieldType::Integer},
+                        {"outreferbillid", FieldType::Integer},
+                        {"outreferdetailid", FieldType::Integer},
+                        {"goodsid", FieldType::Integer},
+                        {"sn1", FieldType::String},
+                        {"sn2", FieldType::String},
+                        {"sn2id", FieldType::String}});
 }
 
 QLineEdit *lineEdit(QWidget *parent, const char *name)
@@ -127,8 +127,8 @@ struct QuotedRow {
 QuotedRow quotedRow(const QVariantMap &args)
 {
     return {args.value(QStringLiteral("ReferBillType")).toInt(), args.value(QStringLiteral("ReferBillId")).toLongLong(),
-            args.value(QStringLiteral("ReferDetailId")).toLongLong(), args.value(QStringLiteral("GoodsId")).toLongLong(),
-            args.value(QStringLiteral("RowQty")).toInt()};
+            args.value(QStringLiteral("ReferDetailId")).toLongLong(),
+            args.value(QStringLiteral("GoodsId")).toLongLong(), args.value(QStringLiteral("RowQty")).toInt()};
 }
 
 // ================================================================ 输入序列号2
@@ -223,12 +223,14 @@ public:
 
         auto *lay = new QVBoxLayout(this);
         auto *top = new QHBoxLayout;
-        top->addWidget(toolButton(this, "SpeedButton9", QStringLiteral("删除序列号1和序列号2"), [this] { removeRow(); }));
+        top->addWidget(
+            toolButton(this, "SpeedButton9", QStringLiteral("删除序列号1和序列号2"), [this] { removeRow(); }));
         top->addWidget(toolButton(this, "SpeedButton6", QStringLiteral("添加序列号2"), [this] { addSeconds(); }));
         top->addWidget(toolButton(this, "SpeedButton5", QStringLiteral("删除序列号2"), [this] { removeSeconds(); }));
         top->addWidget(toolButton(this, "SpeedButton2", QStringLiteral("清空"), [this] { removeAll(); }));
         top->addStretch();
-        top->addWidget(quantityLabel(this, args.value(QStringLiteral("QtyCaption"), QStringLiteral("进库数量：0")).toString()));
+        top->addWidget(
+            quantityLabel(this, args.value(QStringLiteral("QtyCaption"), QStringLiteral("进库数量：0")).toString()));
         top->addWidget(toolButton(this, "SpdOperator", QStringLiteral("确定"), [this] { confirmList(); }));
         top->addWidget(toolButton(this, "SpeedButton4", QStringLiteral("退出"), [this] { close(); }));
         lay->addLayout(top);
@@ -248,11 +250,11 @@ public:
         sn1.readOnly = sn2.readOnly = true;
         m_grid->setColumns({sn1, sn2});
         m_grid->setEvenRowColour(true);
-        frames::CellButtons::install(m_grid, {{QStringLiteral("sn2"), QStringLiteral("编辑序列号2"), [this](int) {
-                                                   addSeconds();
-                                               }}});
+        frames::CellButtons::install(
+            m_grid, {{QStringLiteral("sn2"), QStringLiteral("编辑序列号2"), [this](int) { addSeconds(); }}});
         lay->addWidget(m_grid, 1);
-        addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
 
         loadBill(billRecords(args));
         resize(835, 500);
@@ -297,9 +299,10 @@ private:
         page->setObjectName(QStringLiteral("TabSheet2"));
         auto *l = new QVBoxLayout(page);
         l->addWidget(new QLabel(QStringLiteral("批量生成序列号"), page));
-        const std::pair<const char *, const char *> fields[] = {
-            {"Edit1", "序列号1前缀："}, {"Edit2", "序列号1后缀："}, {"Edit4", "序列号1起始："}, {"Edit5", "序列号1截止："},
-            {"Edit6", "序列号2前缀："}, {"Edit7", "序列号2后缀："}, {"Edit8", "序列号2起始："}, {"Edit9", "序列号2截止："}};
+        const std::pair<const char *, const char *> fields[] = {{"Edit1", "序列号1前缀："}, {"Edit2", "序列号1后缀："},
+                                                                {"Edit4", "序列号1起始："}, {"Edit5", "序列号1截止："},
+                                                                {"Edit6", "序列号2前缀："}, {"Edit7", "序列号2后缀："},
+                                                                {"Edit8", "序列号2起始："}, {"Edit9", "序列号2截止："}};
         QHBoxLayout *line = nullptr;
         for (int i = 0; i < 8; ++i) {
             if (i % 4 == 0) {
@@ -389,8 +392,8 @@ private:
     void typeOne()
     {
         const QString second = m_sn2->text();
-        const SerialEntryResult r =
-            typeSerial(m_sn1->text(), m_onlyFirst->isChecked() ? nullptr : &second, m_list->rowCount(), m_row.qty, m_used);
+        const SerialEntryResult r = typeSerial(m_sn1->text(), m_onlyFirst->isChecked() ? nullptr : &second,
+                                               m_list->rowCount(), m_row.qty, m_used);
         if (!r.refusal.isEmpty()) {
             ShowMessage(this, r.focus.isEmpty() ? r.refusal + kCrLf : r.refusal);
             (r.focus == QLatin1String("sn2") ? m_sn2 : m_sn1)->setFocus();
@@ -440,7 +443,8 @@ private:
             m_file2->setFocus();
             return;
         }
-        const SerialEntryResult r = importSerials(first, both ? &second : nullptr, m_list->rowCount(), m_row.qty, m_used);
+        const SerialEntryResult r =
+            importSerials(first, both ? &second : nullptr, m_list->rowCount(), m_row.qty, m_used);
         append(r.rows);
         if (!r.refusal.isEmpty()) {
             ShowMessage(this, r.refusal.endsWith(QStringLiteral("重复！")) ? r.refusal + kCrLf : r.refusal);
@@ -541,20 +545,23 @@ public:
         setProperty("Accepted", false);
         m_first = new RowSet(this);
         m_first->setObjectName(QStringLiteral("ClientDataSet1"));
-        defineFields(*m_first, {{"selectflag", FieldType::Boolean}, {"goodssn1detailid", FieldType::Integer}, {"sn1", FieldType::String}});
+        defineFields(
+            *m_first,
+            {{"selectflag", FieldType::Boolean}, {"goodssn1detailid", FieldType::Integer}, {"sn1", FieldType::String}});
         m_second = new RowSet(this);
         m_second->setObjectName(QStringLiteral("ClientDataSet11"));
-        defineFields(*m_second,
-               {{"selectflag", FieldType::Boolean}, {"goodssn2detailid", FieldType::Integer}, {"sn2", FieldType::String}});
+        defineFields(
+            *m_second,
+            {{"selectflag", FieldType::Boolean}, {"goodssn2detailid", FieldType::Integer}, {"sn2", FieldType::String}});
         m_list = new RowSet(this);
         m_list->setObjectName(QStringLiteral("ClientDataSet2"));
         defineFields(*m_list, {{"goodssn1detailid", FieldType::Integer},
-                         {"sn1", FieldType::String},
-                         {"sn2", FieldType::String},
-                         {"sn2id", FieldType::String},
-                         {"outreferbilltype", FieldType::Integer},
-                         {"outreferbillid", FieldType::Integer},
-                         {"outreferdetailid", FieldType::Integer}});
+                               {"sn1", FieldType::String},
+                               {"sn2", FieldType::String},
+                               {"sn2id", FieldType::String},
+                               {"outreferbilltype", FieldType::Integer},
+                               {"outreferbillid", FieldType::Integer},
+                               {"outreferdetailid", FieldType::Integer}});
 
         auto *lay = new QVBoxLayout(this);
         auto *top = new QHBoxLayout;
@@ -563,7 +570,8 @@ public:
         top->addWidget(m_search);
         top->addWidget(toolButton(this, "BitBtn1", QStringLiteral("查询(&F)"), [this] { search(); }));
         top->addStretch();
-        top->addWidget(quantityLabel(this, args.value(QStringLiteral("QtyCaption"), QStringLiteral("离库数量：0")).toString()));
+        top->addWidget(
+            quantityLabel(this, args.value(QStringLiteral("QtyCaption"), QStringLiteral("离库数量：0")).toString()));
         top->addWidget(toolButton(this, "SpdOperator", QStringLiteral("确定"), [this] { confirmList(); }));
         top->addWidget(toolButton(this, "SpeedButton4", QStringLiteral("退出"), [this] { close(); }));
         lay->addLayout(top);
@@ -574,8 +582,10 @@ public:
         left->addWidget(new QLabel(QStringLiteral("在库序列号"), this));
         m_pages = new QTabWidget(this);
         m_pages->setObjectName(QStringLiteral("PageControl1"));
-        m_pages->addTab(candidateGrid(m_first, "DBGridEh1", "sn1", QStringLiteral("序列号1")), QStringLiteral("序列号1"));
-        m_pages->addTab(candidateGrid(m_second, "DBGridEh11", "sn2", QStringLiteral("序列号2")), QStringLiteral("序列号2"));
+        m_pages->addTab(candidateGrid(m_first, "DBGridEh1", "sn1", QStringLiteral("序列号1")),
+                        QStringLiteral("序列号1"));
+        m_pages->addTab(candidateGrid(m_second, "DBGridEh11", "sn2", QStringLiteral("序列号2")),
+                        QStringLiteral("序列号2"));
         left->addWidget(m_pages, 1);
         auto *marks = new QHBoxLayout;
         marks->addWidget(toolButton(this, "SpeedButton1", QStringLiteral("全选"), [this] { mark(Mark::All); }));
@@ -596,13 +606,15 @@ public:
         chosen->setEvenRowColour(true);
         right->addWidget(chosen, 1);
         auto *back = new QHBoxLayout;
-        back->addWidget(toolButton(this, "SpeedButton9", QStringLiteral("删除序列号1和序列号2"), [this] { giveBackRow(); }));
+        back->addWidget(
+            toolButton(this, "SpeedButton9", QStringLiteral("删除序列号1和序列号2"), [this] { giveBackRow(); }));
         back->addWidget(toolButton(this, "SpeedButton5", QStringLiteral("删除序列号2"), [this] { giveBackSeconds(); }));
         back->addWidget(toolButton(this, "SpeedButton2", QStringLiteral("清空"), [this] { giveBackAll(); }));
         right->addLayout(back);
         sides->addLayout(right, 1);
         lay->addLayout(sides, 1);
-        addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
 
         openChosen(billRecords(args));
         load(false, QString());
@@ -697,7 +709,9 @@ private:
         const int keep = c.currentRow();
         for (int r = 0; r < c.rowCount(); ++r)
             c.setValue(r, u"selectflag",
-                       how == Mark::All ? true : how == Mark::None ? false : !c.value(r, u"selectflag").toBool());
+                       how == Mark::All    ? true
+                       : how == Mark::None ? false
+                                           : !c.value(r, u"selectflag").toBool());
         if (keep >= 0)
             c.setCurrentRow(keep);
     }
@@ -754,8 +768,10 @@ private:
                 const auto join = [](const QString &now, const QString &v) {
                     return now.isEmpty() ? v : now + QLatin1Char(',') + v;
                 };
-                m_list->setValue(target, u"sn2", join(m_list->value(target, u"sn2").toString(), c.value(r, u"sn2").toString()));
-                m_list->setValue(target, u"sn2id", join(m_list->value(target, u"sn2id").toString(), QString::number(id)));
+                m_list->setValue(target, u"sn2",
+                                 join(m_list->value(target, u"sn2").toString(), c.value(r, u"sn2").toString()));
+                m_list->setValue(target, u"sn2id",
+                                 join(m_list->value(target, u"sn2id").toString(), QString::number(id)));
                 m_chosenSecond.insert(id);
             }
         }
@@ -919,7 +935,8 @@ QString pickerSearch(const PagedList &list, const QString &text, bool outbound)
     const PickerMode &m = kPickerModes[qBound(0, pickerMode(list), int(std::size(kPickerModes)) - 1)];
     if (!text.isEmpty() && !*m.condition)
         return list.listCondition();
-    const QString cond = text.isEmpty() ? QStringLiteral(" 1=1") : QString::fromUtf8(m.condition).replace(QStringLiteral("%1"), text);
+    const QString cond =
+        text.isEmpty() ? QStringLiteral(" 1=1") : QString::fromUtf8(m.condition).replace(QStringLiteral("%1"), text);
     return cond + periodAndDirection(list, outbound);
 }
 
@@ -932,25 +949,29 @@ PagedListDecl rowPicker(bool outbound)
         .condition = " 1=1",
         .key = "by_journalid",
         .codeField = "by_billcode",
-        .columns = {{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
-                    {.field = "by_billname", .title = "业务类型", .width = 70},
-                    {.field = "by_company", .title = "厂商/客户", .width = 120},
-                    {.field = "by_goodsno", .title = "编号", .width = 90},
-                    {.field = "by_goodsname", .title = "名称", .width = 120},
-                    {.field = "by_goodsmodal", .title = "规格型号", .width = 90},
-                    {.field = "by_goodsunit", .title = "单位", .width = 40},
-                    {.field = "by_qty", .title = "数量", .width = 60},
-                    {.field = "by_billcode", .title = "业务单号", .width = 120},
-                    {.field = "by_billdate", .title = "制单日期", .width = 80, .display = Display::Date},
-                    {.field = "by_linkman", .title = "联系人", .width = 70},
-                    {.field = "by_phone", .title = "联系电话", .width = 90},
-                    {.field = "by_invoiceno", .title = "发票号码", .width = 90}},
+        .columns =
+            {{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
+             {.field = "by_billname", .title = "业务类型", .width = 70},
+             {.field = "by_company", .title = "厂商/客户", .width = 120},
+             {.field = "by_goodsno", .title = "编号", .width = 90},
+             {.field = "by_goodsname", .title = "名称", .width = 120},
+             {.field = "by_goodsmodal", .title = "规格型号", .width = 90},
+             {.field = "by_goodsunit", .title = "单位", .width = 40},
+             {.field = "by_qty", .title = "数量", .width = 60},
+             {.field = "by_billcode", .title = "业务单号", .width = 120},
+             {.field = "by_billdate", .title = "制单日期", .width = 80, .display = Display::Date},
+             {.field = "by_linkman", .title = "联系人", .width = 70},
+             {.field = "by_phone", .title = "联系电话", .width = 90},
+             {.field = "by_invoiceno", .title = "发票号码", .width = 90}},
         .markField = "by_selectflag",
         .commands = {{.name = "N10", .caption = "业务明细", .run = openQuotedBill}},
         .child = false,
         .readOnly = true,
         .pick = frames::Pick::Multi,
-        .opening = [outbound](PagedList &list) { list.setCondition(QStringLiteral(" 1=1") + periodAndDirection(list, outbound)); },
+        .opening =
+            [outbound](PagedList &list) {
+                list.setCondition(QStringLiteral(" 1=1") + periodAndDirection(list, outbound));
+            },
         .searchCondition = [outbound](const PagedList &list, const QString &text,
                                       const frames::TreeNode *) { return pickerSearch(list, text, outbound); },
         .reachedFrom = "TForm_ST_GoodsSN",
@@ -992,9 +1013,11 @@ public:
         head->addStretch();
         lay->addLayout(head);
 
-        addCommand(QStringLiteral("N1"), QStringLiteral("选择明细"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { pickRows(); });
-        addCommand(QStringLiteral("N3"), QStringLiteral("删除明细"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { removeRow(); },
-                   false);
+        addCommand(QStringLiteral("N1"), QStringLiteral("选择明细"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                   [this] { pickRows(); });
+        addCommand(
+            QStringLiteral("N3"), QStringLiteral("删除明细"), QKeySequence(Qt::CTRL | Qt::Key_D),
+            [this] { removeRow(); }, false);
         addCommand(QStringLiteral("N4"), QStringLiteral("全部删除"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
                    [this] { removeAll(); });
         addPopupSeparator();
@@ -1013,9 +1036,8 @@ public:
         m_grid->setFrozenColumns(3);
         m_grid->setEvenRowColour(true);
         attachPopup(m_grid->view());
-        frames::CellButtons::install(m_grid, {{QStringLiteral("by_sn"), QStringLiteral("编辑序列号"), [this](int) {
-                                                   editSerials();
-                                               }}});
+        frames::CellButtons::install(
+            m_grid, {{QStringLiteral("by_sn"), QStringLiteral("编辑序列号"), [this](int) { editSerials(); }}});
         lay->addWidget(m_grid, 1);
 
         auto *bottom = new QHBoxLayout;
@@ -1041,7 +1063,8 @@ public:
         button("BitBtn1", QStringLiteral("保存(&S)"), [this] { save(); });
         button("BitBtn3", QStringLiteral("退出(&C)"), [this] { close(); });
         lay->addLayout(bottom);
-        addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
 
         connect(m_type, &QComboBox::currentIndexChanged, this, [this] { newBill(); });
         newBill();
@@ -1082,17 +1105,17 @@ private:
     void newBill()
     {
         defineFields(*m_rows, {{"referbilltype", FieldType::Integer},
-                         {"referbillid", FieldType::Integer},
-                         {"referdetailid", FieldType::Integer},
-                         {"goodsid", FieldType::Integer},
-                         {"by_referbillname", FieldType::String},
-                         {"by_referbillcode", FieldType::String},
-                         {"by_goodsno", FieldType::String},
-                         {"by_goodsname", FieldType::String},
-                         {"by_goodsmodal", FieldType::String},
-                         {"by_goodsunit", FieldType::String},
-                         {"by_qty", FieldType::Float},
-                         {"by_sn", FieldType::String}});
+                               {"referbillid", FieldType::Integer},
+                               {"referdetailid", FieldType::Integer},
+                               {"goodsid", FieldType::Integer},
+                               {"by_referbillname", FieldType::String},
+                               {"by_referbillcode", FieldType::String},
+                               {"by_goodsno", FieldType::String},
+                               {"by_goodsname", FieldType::String},
+                               {"by_goodsmodal", FieldType::String},
+                               {"by_goodsunit", FieldType::String},
+                               {"by_qty", FieldType::Float},
+                               {"by_sn", FieldType::String}});
         recordLayout(*m_records);
         showCount();
     }
@@ -1106,7 +1129,8 @@ private:
     int rowOf(int type, qint64 bill, qint64 detail) const
     {
         for (int r = 0; r < m_rows->rowCount(); ++r)
-            if (m_rows->value(r, u"referbilltype").toInt() == type && m_rows->value(r, u"referbillid").toLongLong() == bill &&
+            if (m_rows->value(r, u"referbilltype").toInt() == type &&
+                m_rows->value(r, u"referbillid").toLongLong() == bill &&
                 m_rows->value(r, u"referdetailid").toLongLong() == detail)
                 return r;
         return -1;
@@ -1133,8 +1157,8 @@ private:
                 continue;
             m_rows->appendRow({type, bill, detail, p.value(r, u"by_goodsid"), p.value(r, u"by_billname"),
                                p.value(r, u"by_billcode"), p.value(r, u"by_goodsno"), p.value(r, u"by_goodsname"),
-                               p.value(r, u"by_goodsmodal"), p.value(r, u"by_goodsunit"), p.value(r, u"by_qty").toDouble(),
-                               QString()});
+                               p.value(r, u"by_goodsmodal"), p.value(r, u"by_goodsunit"),
+                               p.value(r, u"by_qty").toDouble(), QString()});
         }
         m_rows->enableControls();
     }
@@ -1182,18 +1206,17 @@ private:
         const qint64 detail = m_rows->value(row, u"referdetailid").toLongLong();
         const qint64 goods = m_rows->value(row, u"goodsid").toLongLong();
         const QVariantMap args{
-            {QStringLiteral("QtyCaption"), (inbound() ? QStringLiteral("进库数量：") : QStringLiteral("离库数量：")) +
-                                               frames::numberText(qty)},
+            {QStringLiteral("QtyCaption"),
+             (inbound() ? QStringLiteral("进库数量：") : QStringLiteral("离库数量：")) + frames::numberText(qty)},
             {QStringLiteral("RowQty"), int(qty)},
             {QStringLiteral("ReferBillType"), type},
             {QStringLiteral("ReferBillId"), bill},
             {QStringLiteral("ReferDetailId"), detail},
             {QStringLiteral("GoodsId"), goods},
             {QStringLiteral("DataSource3"), QVariant::fromValue<QObject *>(m_records)}};
-        const std::unique_ptr<QWidget> w =
-            frames::runRegisteredForm(this, inbound() ? QStringLiteral("TForm_ST_GoodsSN_EditSN2")
-                                                      : QStringLiteral("TForm_ST_GoodsSN_EditSN4"),
-                                      args, QStringLiteral("编辑序列号"));
+        const std::unique_ptr<QWidget> w = frames::runRegisteredForm(
+            this, inbound() ? QStringLiteral("TForm_ST_GoodsSN_EditSN2") : QStringLiteral("TForm_ST_GoodsSN_EditSN4"),
+            args, QStringLiteral("编辑序列号"));
         const RowSet *list = w ? w->findChild<RowSet *>(QStringLiteral("ClientDataSet2")) : nullptr;
         if (!list || !w->property("Accepted").toBool())
             return;
@@ -1206,8 +1229,8 @@ private:
             if (inbound())
                 m_records->appendRow({0, type, bill, detail, 0, 0, 0, goods, sn1, sn2, QString()});
             else
-                m_records->appendRow({list->value(r, u"goodssn1detailid"), 0, 0, 0, type, bill, detail, goods, sn1,
-                                      sn2, list->value(r, u"sn2id")});
+                m_records->appendRow({list->value(r, u"goodssn1detailid"), 0, 0, 0, type, bill, detail, goods, sn1, sn2,
+                                      list->value(r, u"sn2id")});
             shown.append({sn1, sn2});
         }
         m_records->enableControls();
@@ -1219,9 +1242,10 @@ private:
     {
         QVector<SerialBillRow> out;
         for (int r = 0; r < m_rows->rowCount(); ++r)
-            out << SerialBillRow{m_rows->value(r, u"referbilltype").toInt(), m_rows->value(r, u"referbillid").toLongLong(),
-                                 m_rows->value(r, u"referdetailid").toLongLong(), m_rows->value(r, u"goodsid").toLongLong(),
-                                 m_rows->value(r, u"by_qty").toDouble()};
+            out << SerialBillRow{m_rows->value(r, u"referbilltype").toInt(),
+                                 m_rows->value(r, u"referbillid").toLongLong(),
+                                 m_rows->value(r, u"referdetailid").toLongLong(),
+                                 m_rows->value(r, u"goodsid").toLongLong(), m_rows->value(r, u"by_qty").toDouble()};
         return out;
     }
 
@@ -1246,7 +1270,7 @@ private:
         if (!CheckRight(kSaveRight, this))
             return;
         const QVector<SerialRecord> recs = records();
-        if (const QString why = serialSaveRefusal(m_remark->text(), billRows(), recs, inbound()); !why.isEmpty()) {
+        if (const QString why = serialSaveRefusal(m_remark->text(), billRows(), recs); !why.isEmpty()) {
             ShowMessage(this, why);
             (why == QStringLiteral("备注内容太长！") ? static_cast<QWidget *>(m_remark) : m_grid->view())->setFocus();
             return;

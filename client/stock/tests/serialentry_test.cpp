@@ -199,14 +199,14 @@ TEST(SerialBill, ASaveNeedsEveryRowFilledWithItsWholeQuantity)
         return out;
     };
     const QString mismatch = QStringLiteral("明细数量与序列号数量不符，请编辑！");
-    EXPECT_EQ(serialSaveRefusal(QString(100, 'r'), rows, records(2, 3), true), QString()) << "100 bytes of remark";
-    EXPECT_EQ(serialSaveRefusal(QString(51, QChar(0x5907)), rows, records(2, 3), true), QStringLiteral("备注内容太长！"));
-    EXPECT_EQ(serialSaveRefusal(QString(), {}, {}, true), QStringLiteral("明细不能为空，请新增！"));
-    EXPECT_EQ(serialSaveRefusal(QString(), rows, records(2, 0), true), mismatch);
-    EXPECT_EQ(serialSaveRefusal(QString(), rows, records(1, 4), true), mismatch) << "one row's numbers make up for no other's";
+    EXPECT_EQ(serialSaveRefusal(QString(100, 'r'), rows, records(2, 3)), QString()) << "100 bytes of remark";
+    EXPECT_EQ(serialSaveRefusal(QString(51, QChar(0x5907)), rows, records(2, 3)), QStringLiteral("备注内容太长！"));
+    EXPECT_EQ(serialSaveRefusal(QString(), {}, {}), QStringLiteral("明细不能为空，请新增！"));
+    EXPECT_EQ(serialSaveRefusal(QString(), rows, records(2, 0)), mismatch);
+    EXPECT_EQ(serialSaveRefusal(QString(), rows, records(1, 4)), mismatch) << "one row's numbers make up for no other's";
     const QVector<SerialBillRow> half{{10, 1, 11, 5, 1.5}};
-    EXPECT_EQ(serialSaveRefusal(QString(), half, records(1, 0), true), mismatch) << "a fractional quantity";
-    EXPECT_EQ(serialSaveRefusal(QString(), half, records(2, 0), true), mismatch);
+    EXPECT_EQ(serialSaveRefusal(QString(), half, records(1, 0)), mismatch) << "a fractional quantity";
+    EXPECT_EQ(serialSaveRefusal(QString(), half, records(2, 0)), mismatch);
 }
 
 TEST(SerialBill, TheSaveSendsInsertsInboundAndUpdatesOutbound)

@@ -41,7 +41,8 @@ protected:
             callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         EXPECT_TRUE(a.ok) << a.message.toStdString();
         const qint64 bill = a.number(2);
-        return {bill, server->scalar("select inoutdetailid from st_inoutdetail where inoutid = ?", {bill}).toLongLong()};
+        return {bill,
+                server->scalar("select inoutdetailid from st_inoutdetail where inoutid = ?", {bill}).toLongLong()};
     }
     qint64 serialGoods(const char *code, int checksn = 1)
     {
@@ -257,12 +258,12 @@ TEST_P(SerialForms, TheInboundEditorKeepsNumbersUniqueAcrossTheBill)
     RowSet bill;
     fillRows(bill, {"goodssn1detailid", "inreferbilltype", "inreferbillid", "inreferdetailid", "sn1", "sn2"},
              {{0, 10, 1, 99, "AB12", "P1"}, {0, 10, 1, 4, "C1", ""}});
-    auto editor = open<FrameWindow>("TForm_ST_GoodsSN_EditSN2",
-                                    {{"RowQty", 3},
-                                     {"ReferBillType", 10},
-                                     {"ReferBillId", 1},
-                                     {"ReferDetailId", 4},
-                                     {"DataSource3", QVariant::fromValue<QObject *>(&bill)}});
+    auto editor =
+        open<FrameWindow>("TForm_ST_GoodsSN_EditSN2", {{"RowQty", 3},
+                                                       {"ReferBillType", 10},
+                                                       {"ReferBillId", 1},
+                                                       {"ReferDetailId", 4},
+                                                       {"DataSource3", QVariant::fromValue<QObject *>(&bill)}});
     ASSERT_TRUE(editor);
     RowSet *list = rowsOf(editor.get(), "ClientDataSet2");
     ASSERT_NE(list, nullptr);
@@ -337,8 +338,8 @@ TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
         int mode;
         QString text;
         int rows;
-    } cases[] = {{0, kind, 1}, {1, code.right(4), 1}, {2, "2024-06", 1}, {3, "K1", 1}, {4, "kt", 1},
-                 {4, "产品K", 1},   {5, "KF-", 1},       {3, "O'K", 0},     {0, "", 1}};
+    } cases[] = {{0, kind, 1},    {1, code.right(4), 1}, {2, "2024-06", 1}, {3, "K1", 1}, {4, "kt", 1},
+                 {4, "产品K", 1}, {5, "KF-", 1},         {3, "O'K", 0},     {0, "", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         searchList(picker.get(), c.mode, c.text);
