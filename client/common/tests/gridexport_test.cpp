@@ -1,4 +1,4 @@
-#include "xlsxreader.h"
+#include "client/common/xlsxreader.h"
 
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
@@ -13,7 +13,6 @@
 
 using namespace vendrel;
 using namespace vendrel::client;
-using namespace vendrel::client::testing;
 
 namespace {
 RowPacket rows(int n)

@@ -1,5 +1,8 @@
-// A small .xlsx reader for the export tests: unzips the package with zlib and reads
-// the sheets' XML (names, cells with their type and value, any formula elements).
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A small .xlsx reader: unzips the package with zlib and reads the sheets' XML (names,
+// cells with their type and value, any formula elements). The import windows read
+// their workbooks with it, the export tests the workbooks they wrote. A package is
+// untrusted: sizes are bounded and a damaged part fails the read, never the program.
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +11,7 @@
 #include <QVector>
 #include <optional>
 
-namespace vendrel::client::testing {
+namespace vendrel::client {
 
 struct XlsxCell {
     QString type;  // "inlineStr", "s", "n" (numbers, also when absent), "b", "str" ...
@@ -34,4 +37,4 @@ struct XlsxBook {
 std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error = nullptr);
 std::optional<XlsxBook> readXlsx(const QString &path, QString *error = nullptr);
 
-} // namespace vendrel::client::testing
+} // namespace vendrel::client

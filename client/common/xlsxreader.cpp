@@ -1,18 +1,26 @@
-#include "xlsxreader.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/common/xlsxreader.h"
 
 #include <QFile>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <zlib.h>
 
-namespace vendrel::client::testing {
+namespace vendrel::client {
 
 namespace {
 quint16 u16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 quint32 u32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 
+// No part of a workbook the import windows read comes near this; a larger one is no
+// workbook of ours (or a package built to exhaust memory).
+constexpr quint32 kMaxPart = 64u << 20;
+
 std::optional<QByteArray> inflateRaw(const QByteArray &in, qsizetype outSize)
 {
+    if (outSize < 0 || quint64(outSize) > kMaxPart)
+        return std::nullopt;
     QByteArray out(outSize, Qt::Uninitialized);
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
@@ -28,12 +36,14 @@ std::optional<QByteArray> inflateRaw(const QByteArray &in, qsizetype outSize)
     return out;
 }
 
+constexpr int kMaxColumns = 16384; // XFD, the last column a sheet has
+
 // "B12" -> (11, 1)
 QPair<int, int> cellRef(const QString &r)
 {
     int col = 0, i = 0;
     while (i < r.size() && r[i].isLetter()) {
-        col = col * 26 + (r[i].toUpper().unicode() - 'A' + 1);
+        col = qMin(col * 26 + (r[i].toUpper().unicode() - 'A' + 1), kMaxColumns + 1); // no overflow
         ++i;
     }
     return {r.mid(i).toInt() - 1, col - 1};
@@ -73,11 +83,15 @@ std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *e
         const quint32 csize = u32(zip, p + 20), usize = u32(zip, p + 24);
         const int nlen = u16(zip, p + 28), xlen = u16(zip, p + 30), clen = u16(zip, p + 32);
         const quint32 local = u32(zip, p + 42);
+        if (p + 46 + nlen > zip.size())
+            return fail("bad central directory");
         const QString name = QString::fromUtf8(zip.mid(p + 46, nlen));
         p += 46 + nlen + xlen + clen;
-        if (local + 30 > quint32(zip.size()) || u32(zip, local) != 0x04034b50)
+        if (quint64(local) + 30 > quint64(zip.size()) || u32(zip, local) != 0x04034b50)
             return fail("bad local header");
         const qsizetype data = local + 30 + u16(zip, local + 26) + u16(zip, local + 28);
+        if (quint64(data) + csize > quint64(zip.size()) || usize > kMaxPart)
+            return fail("bad entry size");
         const QByteArray raw = zip.mid(data, csize);
         if (method == 0) {
             files.insert(name, raw);
@@ -125,20 +139,39 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
             }
         }
     }
-    // Sheet names in workbook order; sheet files are sheet1.xml ... in that order.
-    QStringList names;
+    // Sheet names in workbook order, each with its part: by the workbook's relationships
+    // where it names them, else sheet1.xml ... in that order.
+    QHash<QString, QString> targets;
+    {
+        QXmlStreamReader x(book.files.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == u"Relationship") {
+                QString target = x.attributes().value(QLatin1String("Target")).toString();
+                target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), target);
+            }
+        }
+    }
+    QStringList names, parts;
     {
         QXmlStreamReader x(book.files.value(QStringLiteral("xl/workbook.xml")));
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == u"sheet")
+            if (x.isStartElement() && x.name() == u"sheet") {
                 names << x.attributes().value(QLatin1String("name")).toString();
+                QString rel;
+                for (const QXmlStreamAttribute &a : x.attributes())
+                    if (a.name() == u"id")
+                        rel = a.value().toString();
+                parts << targets.value(rel, QStringLiteral("xl/worksheets/sheet%1.xml").arg(names.size()));
+            }
         }
     }
     for (int s = 0; s < names.size(); ++s) {
         XlsxSheet sheet;
         sheet.name = names[s];
-        QXmlStreamReader x(book.files.value(QStringLiteral("xl/worksheets/sheet%1.xml").arg(s + 1)));
+        QXmlStreamReader x(book.files.value(parts[s]));
         QPair<int, int> at{0, 0};
         XlsxCell cell;
         bool inCell = false;
@@ -155,7 +188,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     cell.style = x.attributes().value(QLatin1String("s")).toInt();
                 } else if (x.name() == u"col") {
                     const int mn = x.attributes().value(QLatin1String("min")).toInt(), mx = x.attributes().value(QLatin1String("max")).toInt();
-                    for (int c = mn; c <= mx; ++c)
+                    for (int c = qMax(mn, 1); c <= qMin(mx, kMaxColumns); ++c)
                         sheet.colWidths[c - 1] = x.attributes().value(QLatin1String("width")).toDouble();
                 } else if (inCell && x.name() == u"f") {
                     cell.formula = true;
@@ -181,4 +214,4 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
     return book;
 }
 
-} // namespace vendrel::client::testing
+} // namespace vendrel::client
