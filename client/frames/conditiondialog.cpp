@@ -219,6 +219,15 @@ private:
 
 } // namespace
 
+QVector<ConditionList> billConditionLists()
+{
+    return {{"BoxStore", 24, " a.useflag=0", "storeid"},
+            {"BoxOP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+            {"BoxEMP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+            {"BoxDepartment", 25, "", "departmentid"},
+            {"BoxSalesman", 35, " a.useflag=0 and a.salesman=1", "staffid"}};
+}
+
 ConditionDialogRegistrar::ConditionDialogRegistrar(ConditionDialogDecl decl)
 {
     FormInfo info;

@@ -55,6 +55,10 @@ struct ConditionList {
     const char *id;
 };
 
+// The lists every bill filter has: 仓库名称 (BoxStore), 制单人 (BoxOP), 审核人 (BoxEMP),
+// 业务部门 (BoxDepartment) and 业务员 (BoxSalesman).
+QVector<ConditionList> billConditionLists();
+
 // A list of fixed items, the number behind each its value.
 struct ConditionChoices {
     const char *control;

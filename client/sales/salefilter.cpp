@@ -51,15 +51,9 @@ const frames::ConditionDialogRegistrar registration({
             {"CheckBox20", "需安装", Input::Flag, "", Part::Row, " x.install=1"},
             {"CheckBox21", "赠品", Input::Flag, "", Part::Row, " x.qift=1"},
         },
-    .lists =
-        {
-            {"BoxStore", 24, " a.useflag=0", "storeid"},
-            {"BoxOP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
-            {"BoxEMP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
-            {"BoxDepartment", 25, "", "departmentid"},
-            {"BoxSalesman", 35, " a.useflag=0 and a.salesman=1", "staffid"},
-            {"BoxShop", 44, " a.useflag=0 and a.shop=1 and a.companyid>1", "companyid"},
-        },
+    .lists = frames::billConditionLists() +
+             QVector<frames::ConditionList>{
+                 {"BoxShop", 44, " a.useflag=0 and a.shop=1 and a.companyid>1", "companyid"}},
     .choices =
         {
             {"BoxBillState", {{"待审核", 0}, {"已审核", 1}}},

@@ -66,39 +66,42 @@ struct StandIn {
     FormFactory real;
 };
 
-// A stand-in of the order picker answering one order and its rows; the real one put back.
-struct OrderPicker {
-    OrderPicker() : real(FormRegistry::find(QString(), kOrderPicker))
+// A stand-in of a quoting picker answering one bill and its rows, keeping the arguments
+// it was given.
+struct QuotePickerStandIn {
+    QuotePickerStandIn(const QString &formClass, QStringList headFields, QStringList rowFields)
+        : headFields(std::move(headFields)), rowFields(std::move(rowFields)),
+          standIn(formClass, [this](const FormRequest &r, QWidget *owner) {
+              args = r.args;
+              auto *d = new QDialog(owner);
+              auto *head = new RowSet(d);
+              head->setObjectName("ClientDataSet1");
+              fillRows(*head, this->headFields, {headRow});
+              auto *rs = new RowSet(d);
+              rs->setObjectName("ClientDataSet2");
+              fillRows(*rs, this->rowFields, rows);
+              d->setProperty("Picked", 1);
+              return d;
+          })
     {
-        FormRegistry::registerForm(kOrderPicker, [this](const FormRequest &r, QWidget *owner) {
-            args = r.args;
-            auto *d = new QDialog(owner);
-            auto *head = new RowSet(d);
-            head->setObjectName("ClientDataSet1");
-            fillRows(*head, headFields, {headRow});
-            auto *rs = new RowSet(d);
-            rs->setObjectName("ClientDataSet2");
-            fillRows(*rs, rowFields, rows);
-            d->setProperty("Picked", 1);
-            return d;
-        });
     }
-    ~OrderPicker()
-    {
-        if (real)
-            FormRegistry::registerForm(kOrderPicker, real);
-        else
-            FormRegistry::unregisterForm(kOrderPicker);
-    }
-    FormFactory real;
-    const QStringList headFields{"orderid",      "billcode",      "providerid",   "by_provider",
-                                 "chargetypeid", "by_chargetype", "departmentid", "by_department"};
-    const QStringList rowFields{"by_selectflag", "orderdetailid", "goodsid",  "by_goodsno", "by_goodsname",
-                                "by_goodsmodal", "by_goodsunit",  "qty",      "referqty",   "notqty",
-                                "oldprice",      "disc",          "newprice", "taxrate"};
+    const QStringList headFields, rowFields;
     QVariantList headRow;
     QVector<QVariantList> rows;
     QVariantMap args;
+    StandIn standIn;
+};
+
+struct OrderPicker : QuotePickerStandIn {
+    OrderPicker()
+        : QuotePickerStandIn(kOrderPicker,
+                             {"orderid", "billcode", "providerid", "by_provider", "chargetypeid", "by_chargetype",
+                              "departmentid", "by_department"},
+                             {"by_selectflag", "orderdetailid", "goodsid", "by_goodsno", "by_goodsname",
+                              "by_goodsmodal", "by_goodsunit", "qty", "referqty", "notqty", "oldprice", "disc",
+                              "newprice", "taxrate"})
+    {
+    }
 };
 
 class PurchaseForms : public AreaFormTest {
@@ -622,8 +625,9 @@ TEST_P(PurchaseForms, AdvancedSearchJoinsTheRowCriteriaForOneRow)
 // form with cash paid and audited in the list: the list names the sales order for the
 // arrival, and the audit posts the provider's payable with what was paid (out of the
 // settlement's account), the rebate receivable and one stock bill with the row not to
-// be fetched.
-TEST_P(PurchaseForms, AReceiptSavedOnTheFormAndAuditedInTheListPostsItsItemsAndStockBill)
+// be fetched. A return quoting the receipt, audited on its form, posts its receivable,
+// the rebate's payable and an out-bill, and counts on the receipt's row.
+TEST_P(PurchaseForms, AReceiptAuditedInTheListAndAReturnAuditedOnItsFormPostTheirItemsAndStockBills)
 {
     seed();
     sessionSettings().purchaserate = 0.17;
@@ -706,6 +710,48 @@ TEST_P(PurchaseForms, AReceiptSavedOnTheFormAndAuditedInTheListPostsItsItemsAndS
     ASSERT_GT(inout, 0);
     EXPECT_EQ(count("select count(*) from st_inoutdetail where inoutid = ?", {inout}), 1) << "without the pull row";
     EXPECT_DOUBLE_EQ(server->scalar("select qty from st_inoutdetail where inoutid = ?", {inout}).toDouble(), 3);
+    auto *rowsGrid = list->tabGrid(0);
+    ASSERT_TRUE(rowsGrid);
+    EXPECT_EQ(rowsGrid->view()->model()->headerData(rowsGrid->findColumn("outinqty"), Qt::Horizontal).toString(),
+              "已入库数量");
+
+    // A return of one of the received goods, quoted on the return form and audited with
+    // its save: a receivable for the goods, a payable of the rebate given back, an out-bill.
+    const qint64 receiptRow = server
+                                  ->scalar("select purchasedetailid from pp_purchasedetail where purchaseid = ? and "
+                                           "pull = 0",
+                                           {id})
+                                  .toLongLong();
+    QuotePickerStandIn receipts("TForm_PP_Purchase_Select1", {"purchaseid", "billcode", "providerid", "by_provider"},
+                                {"by_selectflag", "purchasedetailid", "goodsid", "storeid", "by_goodsstore", "qty",
+                                 "referqty", "oldprice", "disc", "newprice", "taxrate"});
+    receipts.headRow = {id, "CG9", provider, "海风电器"};
+    receipts.rows = {{true, receiptRow, goods, depot, "一仓", 3, 0, 100, 1, 100, 0.17}};
+    auto back = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(back);
+    qobject_cast<QComboBox *>(back->control("billtype"))->setCurrentIndex(1);
+    trigger(back.get(), "MenuItem2");
+    RowSet &backRows = back->detail().rows();
+    ASSERT_EQ(backRows.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(backRows.value(0, u"qty").toDouble(), 3) << "what was not returned yet";
+    backRows.setValue(0, u"qty", 1);
+    ASSERT_TRUE(back->postRow(0));
+    trigger(back.get(), "audit");
+    ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    const qint64 ret = server->scalar("select max(purchaseid) from pp_purchase where billtype = 1").toLongLong();
+    auto figure = [&](const char *sql) { return server->scalar(QString::fromLatin1(sql), {ret}).toDouble(); };
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 0 and chargetype = 1 and "
+                            "referbillid = ?"),
+                     117);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 1 and chargetype = 22 and "
+                            "referbillid = ?"),
+                     5);
+    EXPECT_DOUBLE_EQ(figure("select sum(b.qty) from st_inout a join st_inoutdetail b on b.inoutid = a.inoutid "
+                            "where a.referbilltype = 21 and a.referbillid = ?"),
+                     1);
+    EXPECT_DOUBLE_EQ(
+        server->scalar("select referqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}).toDouble(),
+        1);
 }
 
 VENDREL_LIVE_BACKENDS(PurchaseForms);
