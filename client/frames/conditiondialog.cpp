@@ -219,6 +219,36 @@ private:
 
 } // namespace
 
+namespace {
+
+constexpr ConditionCriterion kBillCriteria[] = {
+    {"CheckBox1", "制单日期", Input::Dates, "1", Part::Header, "a.billdate"},
+    {"CheckBox2", "审核日期", Input::Dates, "3", Part::Header, "a.empdate"},
+    {"CheckBox3", "单据编号", Input::Text, "Edit2", Part::Header, " and (a.billcode like '%%1%' escape '\\')"},
+    {"CheckBox4", "单据状态", Input::Fixed, "BoxBillState", Part::Header, " and (a.billstate=%1)"},
+    {"CheckBox6", "单据类别", Input::Fixed, "BoxBillType", Part::Header, " and (a.billtype=%1)"},
+    {"CheckBox5", "仓库名称", Input::List, "BoxStore", Part::Row, " x.storeid=%1"},
+    {"CheckBox12", "产品编号", Input::Text, "Edit7", Part::Row, " y.tablecode like '%%1%' escape '\\'"},
+    {"CheckBox13", "产品名称", Input::Text, "Edit8", Part::Row,
+     " (y.name like '%%1%' escape '\\' or y.namecode like '%%1%' escape '\\')"},
+    {"CheckBox9", "规格型号", Input::Text, "Edit3", Part::Row, " y.goodsmodal like '%%1%' escape '\\'"},
+    {"CheckBox16", "制单人", Input::List, "BoxOP", Part::Header, " and (a.opid=%1)"},
+    {"CheckBox23", "审核人", Input::List, "BoxEMP", Part::Header, " and (a.empid=%1)"},
+    {"CheckBox11", "业务部门", Input::List, "BoxDepartment", Part::Header, " and (a.departmentid=%1)"},
+    {"CheckBox8", "单据备注", Input::Text, "Edit6", Part::Header, " and (a.remark like '%%1%' escape '\\')"},
+};
+
+} // namespace
+
+ConditionCriterion billCriterion(const char *checkBox)
+{
+    for (const ConditionCriterion &c : kBillCriteria)
+        if (qstrcmp(c.checkBox, checkBox) == 0)
+            return c;
+    Q_ASSERT_X(false, "billCriterion", checkBox);
+    return {checkBox, "", Input::Flag, "", Part::Header, ""};
+}
+
 QVector<ConditionList> billConditionLists()
 {
     return {{"BoxStore", 24, " a.useflag=0", "storeid"},

@@ -55,6 +55,13 @@ struct ConditionList {
     const char *id;
 };
 
+// A criterion every bill filter has, by its check box: CheckBox1 制单日期, CheckBox2
+// 审核日期, CheckBox3 单据编号, CheckBox4 单据状态 (BoxBillState), CheckBox6 单据类别
+// (BoxBillType), CheckBox5 仓库名称, CheckBox12 产品编号, CheckBox13 产品名称, CheckBox9
+// 规格型号 (the four on the rows), CheckBox16 制单人, CheckBox23 审核人, CheckBox11 业务部门,
+// CheckBox8 单据备注.
+ConditionCriterion billCriterion(const char *checkBox);
+
 // The lists every bill filter has: 仓库名称 (BoxStore), 制单人 (BoxOP), 审核人 (BoxEMP),
 // 业务部门 (BoxDepartment) and 业务员 (BoxSalesman).
 QVector<ConditionList> billConditionLists();
