@@ -123,6 +123,8 @@ void audit(PagedList &list, const BillListDecl &d)
     setLocal(rows, row, QStringLiteral("by_emp"), op.name);
     setLocal(rows, row, QStringLiteral("empid"), op.staffId);
     setLocal(rows, row, QStringLiteral("empdate"), billListNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (d.audited)
+        d.audited(list, currentId(list, d));
     applyActions(list, d);
     if (d.reloadTabAfterAudit)
         list.loadLowerTab();

@@ -89,6 +89,9 @@ struct BillListDecl {
     // What a current row of a state of the bill's own allows (a scrapped requisition is
     // deleted and viewed, never audited): changes the frame's answer; none: as it is.
     std::function<void(const RowSet &rows, BillListActions &actions)> actions;
+    // After an audit of the list succeeded, before the actions are enabled again: the
+    // audited bill's id (a reminder the audit calls for).
+    std::function<void(PagedList &list, qint64 billId)> audited;
     // After the frame enabled the current row's actions (a move, an action done): the
     // list's own commands by the row's state.
     std::function<void(PagedList &list)> actionsApplied;

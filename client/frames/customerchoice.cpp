@@ -29,15 +29,13 @@ std::optional<QVariantMap> chooseCustomer(QWidget *host)
     return row;
 }
 
-std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString &typed, const QString &address,
-                                                   bool member)
+namespace {
+
+// The quick add with that role box ticked and locked.
+std::optional<QuickAddedCustomer> quickAdd(QWidget *host, const QString &role, QVariantMap args)
 {
-    QVariantMap args{{QStringLiteral("CheckBox1"), true},
-                     {QStringLiteral("lockedRole"), QStringLiteral("CheckBox1")},
-                     {QStringLiteral("typed"), typed},
-                     {QStringLiteral("Edit3"), address}};
-    if (member)
-        args.insert(QStringLiteral("CheckBox5"), true);
+    args.insert(role, true);
+    args.insert(QStringLiteral("lockedRole"), role);
     const std::unique_ptr<QWidget> dialog =
         runRegisteredForm(host, QStringLiteral("TForm_AA_CustomerItem_Edit2"), args, QStringLiteral("新增资料"));
     if (!dialog || !dialog->property("saved").toBool())
@@ -47,6 +45,22 @@ std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString 
                               .linkman = dialog->property("Edit2").toString(),
                               .phone = dialog->property("Edit4").toString(),
                               .adr = dialog->property("Edit3").toString()};
+}
+
+} // namespace
+
+std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString &typed, const QString &address,
+                                                   bool member)
+{
+    QVariantMap args{{QStringLiteral("typed"), typed}, {QStringLiteral("Edit3"), address}};
+    if (member)
+        args.insert(QStringLiteral("CheckBox5"), true);
+    return quickAdd(host, QStringLiteral("CheckBox1"), args);
+}
+
+std::optional<QuickAddedCustomer> quickAddProvider(QWidget *host, const QString &typed)
+{
+    return quickAdd(host, QStringLiteral("CheckBox2"), {{QStringLiteral("typed"), typed}});
 }
 
 } // namespace vendrel::client::frames

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ways an entry form takes a customer, shared by the repair, sale and delivery
 // forms: the telephone text of a customer row, the customer chooser
-// (TForm_AA_CustomerItem_Select1) and the quick add of a customer whose typed name is
-// not on file (TForm_AA_CustomerItem_Edit2). Both dialogs belong to the customers area
+// (TForm_AA_CustomerItem_Select1) and the quick add of a customer (or, for the purchase
+// forms, a provider) whose typed name is not on file (TForm_AA_CustomerItem_Edit2). Both dialogs belong to the customers area
 // and are opened by class (runRegisteredForm).
 #pragma once
 
@@ -31,5 +31,7 @@ struct QuickAddedCustomer {
 // asked; none when nothing was saved.
 std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString &typed, const QString &address,
                                                    bool member);
+// The same dialog for a provider: the typed text, the provider role ticked and locked.
+std::optional<QuickAddedCustomer> quickAddProvider(QWidget *host, const QString &typed);
 
 } // namespace vendrel::client::frames

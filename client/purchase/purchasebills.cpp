@@ -6,26 +6,35 @@
 // - A row's figures follow the purchase row rule (common/linerules.h): the price the
 //   operator changed drives the others, tax and total from the business price, the rebate
 //   by the goods' terms; leaving 整单折扣 gives every row that discount.
-// - New rows come from the goods picker at the provider's price kind (0 without one);
+// - New rows come from the goods picker or the bill entry form's barcode panel at the
+//   provider's price kind (0 without one), joining the row added by hand of the same
+//   goods (and store); on the order entry form also from 当前缺件产品... at price 0;
 //   quoted rows from open order rows (receipts) or audited receipt rows (returns), from
 //   open sales-order or shortage rows (orders); a source row already quoted is not
-//   added twice.
+//   added twice. The cells 仓库 (bills), 原始单价 and 业务单价 have their choosers.
+// - Leaving the provider box of an entry form with a name not on file offers the quick
+//   add of a provider.
 // The server recomputes every figure and counter and refuses what does not hold.
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/formdecl.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
 #include "client/main/sessionsettings.h"
 #include "client/print/printreport.h"
 #include "common/linerules.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -42,7 +51,8 @@ const QString kBillDisc = QStringLiteral("disc");
 const QString kStateName = QStringLiteral("purchaseState");
 const QString kNoProvider = QStringLiteral("厂商名称不能为空，请重新选择！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
-const QString kProviderFirst = QStringLiteral("请先选择厂商！");
+const QString kProviderFirst = QStringLiteral("请先选择厂商名称！");
+const QString kAskNewProvider = QStringLiteral("该厂商资料不存在，是否新增？");
 constexpr int kOrders = 39, kOrderRows = 40, kBills = 41, kBillRows = 42;
 constexpr int kOrderCodeKind = 6, kBillCodeKind = 7;
 
@@ -118,25 +128,51 @@ QVariantMap rowOf(const RowSet &rows, int r)
     return out;
 }
 
-// A picked goods as a new row at the provider's price kind with the whole-bill discount;
-// "historyprice" is the list price and discount of the provider's latest audited row of
-// the goods (none, or a failed lookup: base price 0).
-bool addGoods(BillForm &f, const QVariantMap &goods)
+// The list price and discount of a new row by the provider's price kind: the goods'
+// column at the whole-bill discount (orders: 1); "historyprice" is the list price and
+// discount of the provider's latest audited row of the goods (none, or a failed
+// lookup: base price 0 at the whole-bill discount).
+lr::Prices newRowPrices(BillForm &f, const QVariantMap &goods)
+{
+    const QString column = vendrel::client::GetPriceFieldName(stateOf(f).priceKind);
+    const Decimal disc = isBill(f) ? dec(f.value(kBillDisc)) : Decimal::fromInt(1);
+    if (column == QLatin1String("historyprice")) {
+        RowSet &prices = vendrel::client::clientContext().cltCDS2;
+        if (vendrel::client::QueryGoodsPrices(0, isBill(f) ? 1 : 0, 0,
+                                              goods.value(QStringLiteral("goodsid")).toLongLong(),
+                                              f.value(kProvider).toLongLong()) &&
+            prices.isActive() && !prices.isEmpty())
+            return {dec(prices.value(0, u"price")), dec(prices.value(0, u"disc")), {}};
+        return {Decimal(), disc, {}};
+    }
+    return {column.isEmpty() ? Decimal() : dec(goods.value(column)), disc, {}};
+}
+
+// The row a picked or scanned goods joins: a row added by hand of the same goods (and,
+// on bills, the same store); a quoted row keeps the quantity its source allows. -1: none.
+int joinedRow(BillForm &f, const QVariantMap &goods)
 {
     RowSet &rows = f.detail().rows();
-    const QString column = vendrel::client::GetPriceFieldName(stateOf(f).priceKind);
-    double base = column.isEmpty() ? 0 : goods.value(column).toDouble();
-    double disc = isBill(f) ? dec(f.value(kBillDisc)).toDouble() : 1;
-    if (column == QLatin1String("historyprice")) {
-        base = 0;
-        RowSet &prices = vendrel::client::clientContext().cltCDS2;
-        if (vendrel::client::QueryGoodsPrices(0, isBill(f) ? 1 : 0, 0, goods.value(QStringLiteral("goodsid")).toLongLong(),
-                                              f.value(kProvider).toLongLong()) &&
-            prices.isActive() && !prices.isEmpty()) {
-            base = prices.value(0, u"price").toDouble();
-            disc = prices.value(0, u"disc").toDouble();
-        }
+    const qint64 goodsId = goods.value(QStringLiteral("goodsid")).toLongLong();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, u"goodsid").toLongLong() == goodsId && rows.value(r, u"referbillid").toLongLong() <= 0 &&
+            (!isBill(f) ||
+             rows.value(r, u"storeid").toLongLong() == goods.value(QStringLiteral("storeid")).toLongLong()))
+            return r;
+    return -1;
+}
+
+// A picked or scanned goods: that many more on the row it joins, else a new row at the
+// provider's price kind. False when the post was refused.
+bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
+{
+    RowSet &rows = f.detail().rows();
+    if (const int r = joinedRow(f, goods); r >= 0) {
+        rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + qty);
+        rows.setCurrentRow(r);
+        return f.postRow(r);
     }
+    const lr::Prices p = newRowPrices(f, goods);
     const int r = rows.appendRow();
     auto from = [&](const char *c) { return goods.value(QString::fromLatin1(c)); };
     rows.setValue(r, u"goodsid", from("goodsid"));
@@ -147,30 +183,36 @@ bool addGoods(BillForm &f, const QVariantMap &goods)
     if (isBill(f)) {
         rows.setValue(r, u"storeid", from("storeid"));
         rows.setValue(r, u"by_goodsstore", from("by_goodsstore"));
+        rows.setValue(r, u"pull", from("pull").toBool());
         rows.setValue(r, u"by_prebatesflag", from("prebatesflag"));
         rows.setValue(r, u"by_prebatesamount", from("prebatesamount"));
         rows.setValue(r, u"by_prebatesrate", from("prebatesrate"));
     }
-    rows.setValue(r, u"qty", 1);
-    rows.setValue(r, u"oldprice", base);
-    rows.setValue(r, u"disc", disc);
-    rows.setValue(r, u"newprice", base * disc);
+    rows.setValue(r, u"qty", qty);
+    rows.setValue(r, u"oldprice", p.oldPrice.toDouble());
+    rows.setValue(r, u"disc", p.disc.toDouble());
+    rows.setValue(r, u"newprice", p.oldPrice.toDouble() * p.disc.toDouble());
     rows.setValue(r, u"taxrate", vendrel::client::sessionSettings().purchaserate);
     stateOf(f).posted.remove(rows.storageRow(r));
     rows.setCurrentRow(r);
     return f.postRow(r);
 }
 
+// Goods are added only to a bill with its provider.
+bool readyForGoods(BillForm &f)
+{
+    if (f.value(kProvider).toLongLong() != 0)
+        return true;
+    vendrel::client::ShowMessage(&f, kProviderFirst);
+    f.control(kProvider)->setFocus();
+    return false;
+}
+
 // 新增明细: the ticked goods of the goods picker, until a post is refused.
 void addByPicker(BillForm &f)
 {
-    if (f.viewOnly() || f.audited())
+    if (!billRowsEditable(f) || !readyForGoods(f))
         return;
-    if (f.value(kProvider).toLongLong() == 0) {
-        vendrel::client::ShowMessage(&f, kProviderFirst);
-        f.control(kProvider)->setFocus();
-        return;
-    }
     auto w = runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
                                {{QStringLiteral("useStore"), isBill(f)}}, QStringLiteral("选择产品"));
     if (!w || !w->property("picked").toBool())
@@ -180,8 +222,110 @@ void addByPicker(BillForm &f)
         return;
     const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
     for (int r = 0; r < picked->rowCount(); ++r)
-        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r)))
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r), 1))
             return;
+}
+
+// 当前缺件产品...: the goods whose good stock is short, ticked in their list, each by its
+// shortfall (more on the row of the same goods added by hand), new rows at base price 0
+// and discount 1 whatever the provider; no provider is needed.
+void addShortGoods(BillForm &f)
+{
+    if (!billRowsEditable(f))
+        return;
+    auto w = runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Shortstock"), {}, QStringLiteral("当前缺件产品"));
+    if (!w || !w->property("picked").toBool())
+        return;
+    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    RowSet &rows = f.detail().rows();
+    const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
+    for (int s = 0; s < picked->rowCount(); ++s) {
+        if (tick < 0 || !picked->value(s, tick).toBool())
+            continue;
+        const QVariantMap goods = rowOf(*picked, s);
+        const double shortfall = goods.value(QStringLiteral("by_shortstock")).toDouble();
+        if (const int r = joinedRow(f, goods); r >= 0) {
+            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + shortfall);
+            rows.setCurrentRow(r);
+            if (!f.postRow(r))
+                return;
+            continue;
+        }
+        const int r = rows.appendRow();
+        for (const auto &[field, column] :
+             {std::pair{u"goodsid", "goodsid"}, std::pair{u"by_goodsno", "tablecode"},
+              std::pair{u"by_goodsname", "name"}, std::pair{u"by_goodsmodal", "goodsmodal"},
+              std::pair{u"by_goodsunit", "by_goodsunit"}})
+            rows.setValue(r, field, goods.value(QString::fromLatin1(column)));
+        rows.setValue(r, u"qty", shortfall);
+        rows.setValue(r, u"oldprice", 0);
+        rows.setValue(r, u"disc", 1);
+        rows.setValue(r, u"newprice", 0);
+        rows.setValue(r, u"taxrate", vendrel::client::sessionSettings().purchaserate);
+        stateOf(f).posted.remove(rows.storageRow(r));
+        rows.setCurrentRow(r);
+        if (!f.postRow(r))
+            return;
+    }
+}
+
+// ---------------------------------------------------------------- under the grid
+
+// 选择单价 of a row: the price named for the provider into the list price (column 0) or
+// the business price (column 1); the row rule derives the rest at the post.
+void choosePrice(BillForm &f, int row, int column)
+{
+    const std::optional<double> price = chooseRowPrice(
+        f, row, {.billKind = isBill(f) ? 1 : 0, .column = column, .partnerId = f.value(kProvider).toLongLong()});
+    RowSet &rows = f.detail().rows();
+    if (!price || row >= rows.rowCount())
+        return;
+    rows.setValue(row, column == 0 ? u"oldprice" : u"newprice", *price);
+    f.postRow(row);
+}
+
+QToolButton *stripButton(QWidget *strip, const char *name, const char *caption, std::function<void()> run)
+{
+    auto *b = new QToolButton(strip);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromUtf8(caption));
+    QObject::connect(b, &QToolButton::clicked, strip, std::move(run));
+    return b;
+}
+
+// The strip under the grid: 新增明细, on the order entry form 当前缺件产品..., on the bill
+// entry form 条码扫描 with the barcode panel; the store (bills) and price cell buttons.
+QWidget *goodsStrip(BillForm &f, bool entry)
+{
+    const bool bill = isBill(f);
+    auto *strip = new QWidget(&f);
+    strip->setObjectName(QStringLiteral("PanelGoods"));
+    auto *column = new QVBoxLayout(strip);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(stripButton(strip, "SpeedButton1", "新增明细", [&f] { addByPicker(f); }));
+    if (entry && !bill)
+        buttons->addWidget(stripButton(strip, "SpeedButton2", "当前缺件产品...", [&f] { addShortGoods(f); }));
+    if (entry && bill)
+        addBarcodePanel(f, strip, column, buttons,
+                        {.ready = [&f] { return billRowsEditable(f) && readyForGoods(f); },
+                         .scanned = [&f](const QVariantMap &goods, double qty) { addGoods(f, goods, qty); }});
+    buttons->addStretch();
+    column->addLayout(buttons);
+    QVector<CellButtons::Button> cells{{.field = QStringLiteral("oldprice"),
+                                        .hint = QStringLiteral("选择单价"),
+                                        .run = [&f](int row) { choosePrice(f, row, 0); }},
+                                       {.field = QStringLiteral("newprice"),
+                                        .hint = QStringLiteral("选择单价"),
+                                        .run = [&f](int row) { choosePrice(f, row, 1); }}};
+    if (bill)
+        cells.prepend({.field = QStringLiteral("by_goodsstore"),
+                       .hint = QStringLiteral("选择仓库"),
+                       .run = [&f](int row) { chooseRowStore(f, row); }});
+    CellButtons::install(f.detail().grid(), cells);
+    return strip;
 }
 
 // ---------------------------------------------------------------- quotes
@@ -211,8 +355,8 @@ void quote(BillForm &f, const QuoteSpec &q)
     if (rows.isEmpty()) {
         for (const QString &field : {kProvider, QStringLiteral("chargetypeid"), kDepartment, kSalesman}) {
             const qint64 id = head->fieldValue(field).toLongLong();
-            const QString by = field == kProvider ? QStringLiteral("by_provider")
-                                                  : QStringLiteral("by_") + field.chopped(2);
+            const QString by =
+                field == kProvider ? QStringLiteral("by_provider") : QStringLiteral("by_") + field.chopped(2);
             if (id > 0 && f.control(field))
                 f.setChosen(field, id, head->fieldValue(by).toString());
         }
@@ -242,8 +386,9 @@ void quote(BillForm &f, const QuoteSpec &q)
             rows.setValue(r, u"by_goodsstore", src->value(s, u"by_goodsstore"));
         }
         const double qty = src->value(s, u"qty").toDouble();
-        const double open = src->fieldIndex(QStringLiteral("notqty")) >= 0 ? src->value(s, u"notqty").toDouble()
-                                                                             : qty - src->value(s, u"referqty").toDouble();
+        const double open = src->fieldIndex(QStringLiteral("notqty")) >= 0
+                                ? src->value(s, u"notqty").toDouble()
+                                : qty - src->value(s, u"referqty").toDouble();
         rows.setValue(r, u"qty", open > 0 ? open : qty);
         stateOf(f).posted.remove(rows.storageRow(r));
         f.postRow(r);
@@ -253,10 +398,7 @@ void quote(BillForm &f, const QuoteSpec &q)
 
 Command quoteCommand(const char *name, const char *caption, QuoteSpec spec)
 {
-    return {.name = name,
-            .caption = caption,
-            .needsRow = false,
-            .run = [spec](FrameWindow &w) {
+    return {.name = name, .caption = caption, .needsRow = false, .run = [spec](FrameWindow &w) {
                 if (auto *f = qobject_cast<BillForm *>(&w))
                     quote(*f, spec);
             }};
@@ -318,6 +460,18 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
+// Leaving the provider box of an entry form with a typed name that is not on file: the
+// quick add with the provider role; a saved provider fills the box, else it is emptied.
+void offerNewProvider(BillForm &f, PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<vendrel::client::frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && vendrel::client::AskYesNo(&f, kAskNewProvider, QStringLiteral("询问")))
+        made = quickAddProvider(&f, typed);
+    f.setChosen(kProvider, made ? made->id : 0, made ? made->name : QString());
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+}
+
 QString beforeSave(BillForm &f, bool, QString *field)
 {
     if (f.value(kProvider).toLongLong() == 0) {
@@ -343,29 +497,34 @@ QString providerCondition(const QString &typed)
     return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")") + rest;
 }
 
-QVector<BillPicker> pickers(bool bill)
+QVector<BillPicker> pickers(bool bill, bool entry)
 {
     QVector<BillPicker> out{
         {.field = kProvider,
          .profile =
-             [](BillForm &) {
-                 PickerProfile p = PickerProfile::companies(CompanyColumns::Partner,
-                                                            providerCondition(QString()), QString());
+             [entry](BillForm &f) {
+                 PickerProfile p =
+                     PickerProfile::companies(CompanyColumns::Partner, providerCondition(QString()), QString());
                  p.idColumn = QStringLiteral("a.companyid");
                  p.condition = [](const QString &typed, qint64 chosen) {
                      return chosen > 0 ? QStringLiteral("(a.companyid=%1)").arg(chosen) : providerCondition(typed);
                  };
+                 if (entry)
+                     p.leftUnchosen = [&f](PickerCombo &box) { offerNewProvider(f, box); };
                  return p;
              },
          .next = bill ? "invoiceid" : "chargetypeid"},
         {.field = "chargetypeid",
-         .profile = [](BillForm &) { return PickerProfile::oneColumn(23, "chargetypeid", "该结算方式不存在，请重新选择！"); },
+         .profile =
+             [](BillForm &) { return PickerProfile::oneColumn(23, "chargetypeid", "该结算方式不存在，请重新选择！"); },
          .next = bill ? "chargedate" : "trafficid"},
         {.field = "trafficid",
-         .profile = [](BillForm &) { return PickerProfile::oneColumn(7, "trafficid", "该货运方式不存在，请重新选择！"); },
+         .profile =
+             [](BillForm &) { return PickerProfile::oneColumn(7, "trafficid", "该货运方式不存在，请重新选择！"); },
          .next = kDepartment},
         {.field = kDepartment,
-         .profile = [](BillForm &) { return PickerProfile::oneColumn(25, "departmentid", "该业务部门不存在，请重新选择！"); },
+         .profile =
+             [](BillForm &) { return PickerProfile::oneColumn(25, "departmentid", "该业务部门不存在，请重新选择！"); },
          .next = kSalesman},
         {.field = kSalesman,
          .profile =
@@ -392,23 +551,23 @@ QVector<BillPicker> pickers(bool bill)
          .next = "remark"},
     };
     if (bill)
-        out << BillPicker{.field = "invoiceid",
-                          .profile =
-                              [](BillForm &) {
-                                  return PickerProfile::oneColumn(13, "invoiceid", "该发票类别不存在，请重新选择！");
-                              },
-                          .next = "invoiceno"};
+        out << BillPicker{
+            .field = "invoiceid",
+            .profile =
+                [](BillForm &) { return PickerProfile::oneColumn(13, "invoiceid", "该发票类别不存在，请重新选择！"); },
+            .next = "invoiceno"};
     return out;
 }
 
 QVector<EditorField> tail()
 {
-    return {{.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
-            {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
-            {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-            {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
-            {.field = "billcode", .label = "  单据编号：", .readOnly = true},
-            {.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true}};
+    return {
+        {.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
+        {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+        {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+        {.field = "billcode", .label = "  单据编号：", .readOnly = true},
+        {.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true}};
 }
 
 QVector<Column> goodsColumns()
@@ -469,21 +628,32 @@ BillDecl orderBill(bool edit)
         .table = "pp_order",
         .key = "orderid",
         .query = kOrders,
-        .header = QVector<EditorField>{{.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup,
-                                        .displayField = "by_provider"},
-                                       {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup,
-                                        .displayField = "by_chargetype"},
-                                       {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup,
-                                        .displayField = "by_traffic"},
-                                       {.field = "contractno", .label = "合同号码：", .maxBytes = 50,
-                                        .omitWhenEmpty = true, .tooLongText = "合同号码太长！"},
-                                       {.field = "adr", .label = "到货地址：", .maxBytes = 100, .omitWhenEmpty = true,
-                                        .tooLongText = "到货地址太长！"},
-                                       {.field = "revdate", .label = "预计到货：", .kind = FieldKind::Date,
-                                        .omitWhenEmpty = true},
-                                       {.field = "by_balance", .label = "厂商欠款：", .kind = FieldKind::Number,
-                                        .initial = "0", .readOnly = true, .local = true}} +
-                  tail(),
+        .header =
+            QVector<EditorField>{
+                {.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup, .displayField = "by_provider"},
+                {.field = "chargetypeid",
+                 .label = "结算方式：",
+                 .kind = FieldKind::Lookup,
+                 .displayField = "by_chargetype"},
+                {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"},
+                {.field = "contractno",
+                 .label = "合同号码：",
+                 .maxBytes = 50,
+                 .omitWhenEmpty = true,
+                 .tooLongText = "合同号码太长！"},
+                {.field = "adr",
+                 .label = "到货地址：",
+                 .maxBytes = 100,
+                 .omitWhenEmpty = true,
+                 .tooLongText = "到货地址太长！"},
+                {.field = "revdate", .label = "预计到货：", .kind = FieldKind::Date, .omitWhenEmpty = true},
+                {.field = "by_balance",
+                 .label = "厂商欠款：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
+                 .readOnly = true,
+                 .local = true}} +
+            tail(),
         .detail = {.table = "pp_orderdetail",
                    .key = "orderdetailid",
                    .link = "orderid",
@@ -494,7 +664,7 @@ BillDecl orderBill(bool edit)
         .rightItem = "03001",
         .auditRight = "0300107",
         .mode = edit ? BillMode::Edit : BillMode::Entry,
-        .pickers = pickers(false),
+        .pickers = pickers(false, !edit),
         .headerColumns = 4,
         .viewOnlyCaption = edit ? "单据明细" : "",
         .printRight = edit ? "" : "0300106",
@@ -504,6 +674,7 @@ BillDecl orderBill(bool edit)
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
         .beforeSave = beforeSave,
+        .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
     };
     d.commands << addCommand();
@@ -514,7 +685,11 @@ BillDecl orderBill(bool edit)
                                     u"orderdetailid"})
                    << quoteCommand("MenuItem2", "引用缺件申请单",
                                    {QStringLiteral("TForm_ST_Shortstock_Select1"), QStringLiteral("引用缺件申请单"), 3,
-                                    u"shortstockdetailid"});
+                                    u"shortstockdetailid"})
+                   << Command{.name = "N5", .caption = "当前缺件产品...", .needsRow = false, .run = [](FrameWindow &w) {
+                                  if (auto *f = qobject_cast<BillForm *>(&w))
+                                      addShortGoods(*f);
+                              }};
     }
     return d;
 }
@@ -534,45 +709,64 @@ BillDecl purchaseBill(bool edit)
         .table = "pp_purchase",
         .key = "purchaseid",
         .query = kBills,
-        .header = QVector<EditorField>{{.field = "billtype", .label = "单据类型：", .kind = FieldKind::Choice,
-                                        .choices = {{.text = "采购入库", .value = 0}, {.text = "采购退货", .value = 1}},
-                                        .initial = "0", .readOnly = edit},
-                                       {.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup,
-                                        .displayField = "by_provider"},
-                                       {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup,
-                                        .displayField = "by_invoice"},
-                                       {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50,
-                                        .omitWhenEmpty = true, .tooLongText = "发票号码太长！"},
-                                       {.field = "payamount", .label = "本次现结：", .kind = FieldKind::Number,
-                                        .initial = "0"},
-                                       {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup,
-                                        .displayField = "by_chargetype"},
-                                       {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date,
-                                        .omitWhenEmpty = true},
-                                       {.field = kBillDisc, .label = "整单折扣：", .kind = FieldKind::Number,
-                                        .initial = "1"},
-                                       {.field = "by_balance", .label = "厂商欠款：", .kind = FieldKind::Number,
-                                        .initial = "0", .readOnly = true, .local = true},
-                                       {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup,
-                                        .displayField = "by_traffic"}} +
-                  tail(),
-        .detail = {.table = "pp_purchasedetail",
-                   .key = "purchasedetailid",
-                   .link = "purchaseid",
-                   .query = kBillRows,
-                   .columns = QVector<Column>{{.field = "by_goodsstore", .title = "仓库", .width = 80,
-                                               .footer = FooterKind::Text, .footerText = "合计"}} +
-                              goodsColumns() +
-                              QVector<Column>{{.field = "rebatesamount", .title = "返利金额", .width = 65,
-                                               .footer = FooterKind::Sum, .editable = true},
-                                              {.field = "pull", .title = "需拉货", .width = 45,
-                                               .display = Display::Check, .editable = true},
-                                              {.field = "remark", .title = "备注", .width = 150, .editable = true},
-                                              {.field = "by_referbillcode", .title = "引用单号", .width = 125}}},
+        .header =
+            QVector<EditorField>{
+                {.field = "billtype",
+                 .label = "单据类型：",
+                 .kind = FieldKind::Choice,
+                 .choices = {{.text = "采购入库", .value = 0}, {.text = "采购退货", .value = 1}},
+                 .initial = "0",
+                 .readOnly = edit},
+                {.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup, .displayField = "by_provider"},
+                {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
+                {.field = "invoiceno",
+                 .label = "发票号码：",
+                 .maxBytes = 50,
+                 .omitWhenEmpty = true,
+                 .tooLongText = "发票号码太长！"},
+                {.field = "payamount", .label = "本次现结：", .kind = FieldKind::Number, .initial = "0"},
+                {.field = "chargetypeid",
+                 .label = "结算方式：",
+                 .kind = FieldKind::Lookup,
+                 .displayField = "by_chargetype"},
+                {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date, .omitWhenEmpty = true},
+                {.field = kBillDisc, .label = "整单折扣：", .kind = FieldKind::Number, .initial = "1"},
+                {.field = "by_balance",
+                 .label = "厂商欠款：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
+                 .readOnly = true,
+                 .local = true},
+                {.field = "trafficid",
+                 .label = "货运方式：",
+                 .kind = FieldKind::Lookup,
+                 .displayField = "by_traffic"}} +
+            tail(),
+        .detail =
+            {.table = "pp_purchasedetail",
+             .key = "purchasedetailid",
+             .link = "purchaseid",
+             .query = kBillRows,
+             .columns =
+                 QVector<Column>{{.field = "by_goodsstore",
+                                  .title = "仓库",
+                                  .width = 80,
+                                  .footer = FooterKind::Text,
+                                  .footerText = "合计"}} +
+                 goodsColumns() +
+                 QVector<Column>{
+                     {.field = "rebatesamount",
+                      .title = "返利金额",
+                      .width = 65,
+                      .footer = FooterKind::Sum,
+                      .editable = true},
+                     {.field = "pull", .title = "需拉货", .width = 45, .display = Display::Check, .editable = true},
+                     {.field = "remark", .title = "备注", .width = 150, .editable = true},
+                     {.field = "by_referbillcode", .title = "引用单号", .width = 125}}},
         .rightItem = "03003",
         .auditRight = "0300307",
         .mode = edit ? BillMode::Edit : BillMode::Entry,
-        .pickers = pickers(true),
+        .pickers = pickers(true, !edit),
         .headerColumns = 4,
         .viewOnlyCaption = edit ? "单据明细" : "",
         .printRight = edit ? "" : "0300306",
@@ -586,6 +780,7 @@ BillDecl purchaseBill(bool edit)
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
         .beforeSave = beforeSave,
+        .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
     };
     d.commands << addCommand();

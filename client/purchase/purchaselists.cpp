@@ -3,11 +3,17 @@
 // 40) and purchase bills (kind 1; queries 41 and 42), and the quoting pickers over them:
 // open rows of audited orders (引用采购订单, with 终止), rows of audited receipts (引用采购
 // 入库单; PullOnly 1 keeps only rows to be fetched that delivery orders have not taken
-// in full) and of audited returns. The server keeps the data scope and decides every
-// write.
+// in full) and of audited returns. 高级查询 (TForm_PP_Purchase_GroupCondition) searches
+// the bills of the list and of the bill pickers; an audit in the list names the first
+// sales order behind the bill for the goods' arrival. The server keeps the data scope
+// and decides every write.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/billlist.h"
+#include "client/frames/conditiondialog.h"
 #include "client/frames/formdecl.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/quotepicker.h"
@@ -24,6 +30,47 @@ using vendrel::client::RowSet;
 
 constexpr int kOrders = 39, kOrderRows = 40, kBills = 41, kBillRows = 42;
 constexpr int kOrderReport = 100, kReceiptReport = 101, kReturnReport = 102;
+constexpr int kSalesOrders = 50;
+const QString kBillFilter = QStringLiteral("TForm_PP_Purchase_GroupCondition");
+
+// ---------------------------------------------------------------- 高级查询
+
+using Input = ConditionCriterion::Input;
+using Part = ConditionCriterion::Part;
+
+// The purchase bills' advanced search over query 41 (a the bill, d the provider); the
+// row criteria must all hold for one row of the bill.
+const ConditionDialogRegistrar billFilter({
+    .formClass = kBillFilter,
+    .start = " a.purchaseid>0",
+    .rowsTable = "pp_purchasedetail",
+    .key = "purchaseid",
+    .rowJoin = "and",
+    .criteria =
+        {
+            billCriterion("CheckBox1"),
+            billCriterion("CheckBox2"),
+            billCriterion("CheckBox3"),
+            billCriterion("CheckBox4"),
+            billCriterion("CheckBox6"),
+            {"CheckBox7", "厂商名称", Input::Text, "Edit1", Part::Header,
+             " and (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
+            billCriterion("CheckBox5"),
+            billCriterion("CheckBox12"),
+            billCriterion("CheckBox13"),
+            billCriterion("CheckBox9"),
+            billCriterion("CheckBox16"),
+            billCriterion("CheckBox23"),
+            billCriterion("CheckBox11"),
+            {"CheckBox14", "业务员", Input::List, "BoxSalesman", Part::Header, " and (a.salesmanid=%1)"},
+            billCriterion("CheckBox8"),
+            {"CheckBox10", "需拉货", Input::Flag, "", Part::Row, " x.pull=1"},
+        },
+    .lists = billConditionLists(),
+    .choices = {{"BoxBillState", {{"待审核", 0}, {"已审核", 1}}}, {"BoxBillType", {{"采购入库", 0}, {"采购退货", 1}}}},
+    .fixes = {{"FixedBillState", "CheckBox4", "BoxBillState"}, {"FixedBillType", "CheckBox6", "BoxBillType"}},
+    .reachedFrom = "TForm_PP_Purchase_Query1, TForm_PP_Purchase_Select1, TForm_PP_Purchase_Select2",
+});
 
 QString rowsExist(const char *table, const char *key, const char *match)
 {
@@ -160,11 +207,10 @@ QVector<Column> orderRowColumns(bool picker)
     QVector<Column> c;
     if (picker)
         c << tick();
-    c << goodsColumns()
-      << Column{.field = "qty", .title = "订货量", .width = 50, .footer = FooterKind::Sum}
+    c << goodsColumns() << Column{.field = "qty", .title = "订货量", .width = 50, .footer = FooterKind::Sum}
       << Column{.field = "referqty", .title = "到货量", .width = 50, .footer = FooterKind::Sum}
-      << Column{.field = "notqty", .title = "未到量", .width = 50, .footer = FooterKind::Sum}
-      << priceColumns() << Column{.field = "remark", .title = "备注", .width = 150}
+      << Column{.field = "notqty", .title = "未到量", .width = 50, .footer = FooterKind::Sum} << priceColumns()
+      << Column{.field = "remark", .title = "备注", .width = 150}
       << Column{.field = "by_referbillcode", .title = "引用单号", .width = 125};
     return c;
 }
@@ -178,8 +224,7 @@ QVector<Column> billRowColumns(bool picker)
     c << Column{.field = "by_goodsstore", .title = "仓库", .width = 80} << goodsColumns()
       << Column{.field = "qty", .title = "数量", .width = 50, .footer = FooterKind::Sum}
       << Column{.field = "outinqty", .title = "出入库量", .width = 60, .footer = FooterKind::Sum}
-      << Column{.field = "referqty", .title = "退货量", .width = 50, .footer = FooterKind::Sum}
-      << priceColumns()
+      << Column{.field = "referqty", .title = "退货量", .width = 50, .footer = FooterKind::Sum} << priceColumns()
       << Column{.field = "rebatesamount", .title = "返利金额", .width = 65, .footer = FooterKind::Sum}
       << Column{.field = "pull", .title = "需拉货", .width = 45, .display = Display::Check}
       << Column{.field = "remark", .title = "备注", .width = 150}
@@ -193,9 +238,9 @@ bool printAndCount(PagedList &list, const QString &table, const QString &key, qi
     if (!vendrel::client::PrintReport(0, int(id), QString(), report, &list).done())
         return false;
     callServer([&](vendrel::client::AppSrvDisp &disp, QVariant &result) {
-        QVariant in = vendrel::client::requestOf({table, QStringLiteral("printqty=printqty+1"), key + QStringLiteral("<0"),
-                                 key + QStringLiteral("<0"), QStringLiteral("%1=%2").arg(key).arg(id),
-                                 QStringLiteral("0")});
+        QVariant in = vendrel::client::requestOf({table, QStringLiteral("printqty=printqty+1"),
+                                                  key + QStringLiteral("<0"), key + QStringLiteral("<0"),
+                                                  QStringLiteral("%1=%2").arg(key).arg(id), QStringLiteral("0")});
         return disp.AA_Update1(in, result);
     });
     return true;
@@ -219,11 +264,40 @@ const BillListRegistrar orderList({
     .unauditRight = "0300208",
     .deleteRight = "0300205",
     .printRight = "0300206",
-    .print = [](PagedList &list,
-                qint64 id) { return printAndCount(list, QStringLiteral("pp_order"), QStringLiteral("orderid"), id,
-                                                  kOrderReport); },
+    .print =
+        [](PagedList &list, qint64 id) {
+            return printAndCount(list, QStringLiteral("pp_order"), QStringLiteral("orderid"), id, kOrderReport);
+        },
     .logKind = 1,
 });
+
+// After an audit: the first sales order behind the bill (its rows quote purchase-order
+// rows made from sales-order rows) is named for the goods' arrival; a failed or empty
+// look-up names none.
+void remindArrival(PagedList &list, qint64 billId)
+{
+    RowSet &found = vendrel::client::clientContext().cltCDS2;
+    found.disableControls();
+    const bool ok = vendrel::client::OpenQuery(found, vendrel::client::queryRequest(0, 0, kSalesOrders, 1, QString(),
+                                                                                    QStringLiteral("purchaseOrigin"),
+                                                                                    QString::number(billId)));
+    found.enableControls();
+    const QString code = ok && !found.isEmpty() ? found.value(0, u"billcode").toString() : QString();
+    if (!code.isEmpty())
+        vendrel::client::ShowMessage(&list, QStringLiteral("引用单号：") + code + QStringLiteral(", 提醒到货！"));
+}
+
+// The rows' outinqty is 已出库数量 on a return, 已入库数量 on a receipt or no bill.
+void titleOutInQty(PagedList &list)
+{
+    vendrel::client::DataGrid *grid = list.tabGrid(0);
+    const int column = grid ? grid->findColumn(QStringLiteral("outinqty")) : -1;
+    if (column < 0)
+        return;
+    const RowSet &rows = list.rows();
+    const bool back = rows.isActive() && !rows.isEmpty() && rows.fieldValue(u"billtype").toInt() != 0;
+    grid->setColumnTitle(column, back ? QStringLiteral("已出库数量") : QStringLiteral("已入库数量"));
+}
 
 // Report 101 for a receipt, 102 for a return, by the current row's type.
 bool printBill(PagedList &list, qint64 id)
@@ -241,12 +315,14 @@ const BillListRegistrar billList({
              .key = "purchaseid",
              .rightItem = "03004",
              .columns = billColumns(),
-             .searchModes = billSearches()},
+             .searchModes = billSearches(),
+             .extendTop = [](PagedList &list, QBoxLayout *bar) { addAdvancedSearch(list, bar, kBillFilter); }},
     .family = 0,
     .kind = 1,
     .noun = "采购单",
     .nounField = "by_billtype",
     .rows = {.caption = "采购明细", .query = kBillRows, .columns = billRowColumns(false)},
+    .reloadTabAfterAudit = true,
     .entryClass = "TForm_PP_Purchase",
     .editorClass = "TForm_PP_Purchase_Edit1",
     .auditRight = "0300407",
@@ -255,6 +331,8 @@ const BillListRegistrar billList({
     .printRight = "0300406",
     .print = printBill,
     .logKind = 2,
+    .audited = remindArrival,
+    .actionsApplied = titleOutInQty,
 });
 
 // The provider the caller names (providerid above 0) limits the bills offered.
@@ -289,7 +367,22 @@ const QuotePickerRegistrar orderPicker({
 QString pullOnly(const QWidget &picker)
 {
     return picker.property("PullOnly").toInt() == 1 ? QStringLiteral(" a.pull=1 and a.qty>a.expressqty and")
-                                                     : QString();
+                                                    : QString();
+}
+
+// 高级查询 of a bill picker: the state fixed on 已审核 and the type on the picker's; the
+// picker's own clause kept.
+void advancedSearch(PagedList &list, int billtype)
+{
+    auto f = runRegisteredForm(&list, kBillFilter,
+                               {{QStringLiteral("FixedBillState"), 1}, {QStringLiteral("FixedBillType"), billtype}},
+                               QStringLiteral("高级查询"));
+    const QString condition = f ? f->property("ConditionText").toString() : QString();
+    if (condition.isEmpty())
+        return;
+    list.setCondition(condition + QStringLiteral(" and a.billstate=1 and a.billtype=%1").arg(billtype) +
+                      providerClause(*list.window()));
+    list.page(Paging::Action::First);
 }
 
 QuotePickerDecl billPicker(int billtype)
@@ -307,6 +400,7 @@ QuotePickerDecl billPicker(int billtype)
         .rowsCaption = "采购明细",
         .rowColumns = billRowColumns(true),
         .reachedFrom = receipts ? "TForm_PP_Purchase, the delivery forms" : "the delivery forms",
+        .advanced = [billtype](PagedList &list) { advancedSearch(list, billtype); },
     };
 }
 

@@ -14,6 +14,7 @@
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
 #include "client/login/dialogs.h"
 #include "client/main/formregistry.h"
@@ -520,7 +521,6 @@ QuoteTarget quoteTarget(BillForm &f)
 
 const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
-const QString kNoSuchBarcode = QStringLiteral("该产品条码不存在！");
 
 // Goods are added only to a bill with a customer and, on the entry forms, a salesman.
 bool readyForGoods(BillForm &f)
@@ -641,60 +641,7 @@ void addByChooser(BillForm &f)
             return;
 }
 
-// A look-up of the barcode panel: its first goods, with the panel's quantity (kept as
-// the panel keeps it: no number, or not above 0, is 1).
-void addScanned(BillForm &f, QWidget *panel)
-{
-    const RowSet *found = panel->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    if (!found || found->rowCount() == 0) {
-        ShowMessage(&f, kNoSuchBarcode);
-        return;
-    }
-    const auto *qtyBox = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Qty"));
-    double qty = qtyBox ? qtyBox->text().toDouble() : 1;
-    if (!(qty > 0))
-        qty = 1;
-    addGoods(f, rowOf(*found, 0), qty);
-    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
-        code->setFocus();
-}
-
-// Enter in the panel's barcode box goes to the panel's own look-up only once the bill
-// has its customer and salesman; otherwise the code stays in the box.
-class BarcodeGuard : public QObject {
-public:
-    BarcodeGuard(BillForm &f, QObject *parent) : QObject(parent), m_form(f) {}
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent *>(e)->key();
-            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !readyForGoods(m_form))
-                return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    BillForm &m_form;
-};
-
 // ---------------------------------------------------------------- cell choosers
-
-bool rowsEditable(BillForm &f) { return !f.viewOnly() && !f.audited() && !f.loadFailed(); }
-
-// The row a chooser opened by class hands back: a chooser frame's "chosenRow", else
-// the current row of its ClientDataSet1 once it is marked picked; empty when none.
-QVariantMap chosenOf(QWidget *w)
-{
-    if (!w)
-        return {};
-    if (w->property("confirmed").toBool() || w->property("Confirmed").toBool())
-        return w->property("chosenRow").toMap();
-    if (!w->property("picked").toBool())
-        return {};
-    const RowSet *rows = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    return rows && !rows->isEmpty() ? rowOf(*rows, qMax(0, rows->currentRow())) : QVariantMap{};
-}
 
 // A cell chooser's pick into the row, which is then posted.
 void putChosen(BillForm &f, int row, std::initializer_list<std::pair<const char16_t *, QVariant>> values)
@@ -707,27 +654,16 @@ void putChosen(BillForm &f, int row, std::initializer_list<std::pair<const char1
     f.postRow(row);
 }
 
-// A row's reference from its chooser: the chosen key into the row's column and the
-// chosen name into its display column, then the row is posted.
-struct RowReference {
-    const char *formClass, *caption;
-    const char16_t *column, *display;
-    const char *chosenKey;
-    bool needsGoods;
-};
-// 选择业务员 (a salesman in use) and 选择仓库 (the store of a row that has its goods).
-const RowReference kRowSalesman{"TForm_AA_Staff_Select1", "选择业务员", u"salesmanid", u"by_salesman", "staffid", false};
-const RowReference kRowStore{"TForm_AA_Store_Select1", "选择仓库", u"storeid", u"by_goodsstore", "storeid", true};
-
-void chooseRowReference(BillForm &f, int row, const RowReference &r)
+// 选择业务员: a salesman in use into the row's salesmanid and by_salesman.
+void chooseRowSalesman(BillForm &f, int row)
 {
-    if (!rowsEditable(f) || (r.needsGoods && f.detail().rows().value(row, u"goodsid").toLongLong() <= 0))
+    if (!frames::billRowsEditable(f))
         return;
-    auto w = frames::runRegisteredForm(&f, QString::fromLatin1(r.formClass), {}, QString::fromUtf8(r.caption));
-    const QVariantMap chosen = chosenOf(w.get());
-    const QVariant key = chosen.value(QString::fromLatin1(r.chosenKey));
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Staff_Select1"), {}, QStringLiteral("选择业务员"));
+    const QVariantMap chosen = frames::chosenRowOf(w.get());
+    const QVariant key = chosen.value(QStringLiteral("staffid"));
     if (key.toLongLong() > 0)
-        putChosen(f, row, {{r.column, key}, {r.display, chosen.value(QStringLiteral("name"))}});
+        putChosen(f, row, {{u"salesmanid", key}, {u"by_salesman", chosen.value(QStringLiteral("name"))}});
 }
 
 // 选择单价: a named price of the row's goods for the customer into the list price
@@ -735,26 +671,17 @@ void chooseRowReference(BillForm &f, int row, const RowReference &r)
 // retail entry form drops the pick of an operator bound by the price restriction.
 void chooseRowPrice(BillForm &f, int row, int priceColumn)
 {
-    RowSet &rows = f.detail().rows();
-    if (!rowsEditable(f) || rows.value(row, u"goodsid").toLongLong() <= 0)
-        return;
-    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Price_Select1"),
-                                       {{QStringLiteral("goodsId"), rows.value(row, u"goodsid")},
-                                        {QStringLiteral("priceBillKind"), 3},
-                                        {QStringLiteral("priceColumn"), priceColumn},
-                                        {QStringLiteral("partnerId"), f.value(kCustomer).toLongLong()}},
-                                       QStringLiteral("选择价格"));
-    const QVariantMap chosen = chosenOf(w.get());
-    if (chosen.isEmpty() || !chosen.contains(QStringLiteral("price")))
+    const std::optional<double> price = frames::chooseRowPrice(
+        f, row, {.billKind = 3, .column = priceColumn, .partnerId = f.value(kCustomer).toLongLong()});
+    if (!price)
         return;
     const SaleVariant &v = stateOf(f).v;
     if (v.retail() && !v.edit && boundByPriceRestriction())
         return;
-    const double price = chosen.value(QStringLiteral("price")).toDouble();
     if (priceColumn == 0)
-        putChosen(f, row, {{u"oldprice", price}});
+        putChosen(f, row, {{u"oldprice", *price}});
     else
-        putChosen(f, row, {{u"newprice", price}});
+        putChosen(f, row, {{u"newprice", *price}});
 }
 
 void installCellChoosers(BillForm &f)
@@ -763,10 +690,10 @@ void installCellChoosers(BillForm &f)
         f.detail().grid(),
         {{.field = QStringLiteral("by_salesman"),
           .hint = QStringLiteral("选择业务员"),
-          .run = [&f](int row) { chooseRowReference(f, row, kRowSalesman); }},
+          .run = [&f](int row) { chooseRowSalesman(f, row); }},
          {.field = QStringLiteral("by_goodsstore"),
           .hint = QStringLiteral("选择仓库"),
-          .run = [&f](int row) { chooseRowReference(f, row, kRowStore); }},
+          .run = [&f](int row) { frames::chooseRowStore(f, row); }},
          {.field = QStringLiteral("oldprice"),
           .hint = QStringLiteral("选择单价"),
           .run = [&f](int row) { chooseRowPrice(f, row, 0); }},
@@ -789,32 +716,10 @@ QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
     add->setText(QStringLiteral("新增明细"));
     QObject::connect(add, &QToolButton::clicked, &f, [&f] { addByChooser(f); });
     buttons->addWidget(add);
-    if (!v.edit) {
-        const frames::FormInfo *info = frames::FormCatalogue::find(QStringLiteral("TForm_AA_Barcode_Input"));
-        QWidget *panel = info && info->factory ? info->factory(FormRequest{}, strip) : nullptr;
-        if (panel) {
-            panel->setObjectName(QStringLiteral("Form_AA_Barcode_Input1"));
-            column->addWidget(panel, 0, Qt::AlignLeft);
-            panel->setVisible(sessionSettings().showbarcode);
-            if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
-                code->installEventFilter(new BarcodeGuard(f, panel));
-            // The panel tells a look-up by its lookedUp signal; an action relays it to
-            // the form (the panel's class belongs to another area).
-            auto *relay = new QAction(panel);
-            QObject::connect(panel, SIGNAL(lookedUp()), relay, SLOT(trigger()));
-            QObject::connect(relay, &QAction::triggered, &f, [&f, panel] { addScanned(f, panel); });
-            auto *scan = new QToolButton(strip);
-            scan->setObjectName(QStringLiteral("SpdBarcode"));
-            scan->setText(QStringLiteral("条码扫描"));
-            QObject::connect(scan, &QToolButton::clicked, &f, [panel] {
-                panel->setVisible(!panel->isVisible());
-                if (panel->isVisible())
-                    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
-                        code->setFocus();
-            });
-            buttons->addWidget(scan);
-        }
-    }
+    if (!v.edit)
+        frames::addBarcodePanel(f, strip, column, buttons,
+                                {.ready = [&f] { return readyForGoods(f); },
+                                 .scanned = [&f](const QVariantMap &goods, double qty) { addGoods(f, goods, qty); }});
     buttons->addStretch();
     column->addLayout(buttons);
     installCellChoosers(f);

@@ -16,6 +16,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/billlist.h"
+#include "client/frames/conditiondialog.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
@@ -114,33 +115,6 @@ void sendSms(PagedList &list)
                                {QStringLiteral("Linkman"), rows.fieldValue(u"linkman")},
                                {QStringLiteral("Adr"), rows.fieldValue(u"adr")}},
                               QStringLiteral("发送短信"));
-}
-
-// 高级查询: the filter's condition replaces the list's whole condition, the period
-// included; cancelled, the list stays as it is.
-void advancedSearch(PagedList &list)
-{
-    auto f = frames::runRegisteredForm(&list, QStringLiteral("TForm_SS_Sale_GroupCondition"), {},
-                                       QStringLiteral("高级查询"));
-    const QString condition = f ? f->property("ConditionText").toString() : QString();
-    if (condition.isEmpty())
-        return;
-    list.setCondition(condition);
-    list.page(frames::Paging::Action::First);
-}
-
-void addAdvancedButton(PagedList &list, QBoxLayout *bar)
-{
-    auto *button = new QPushButton(QStringLiteral("高级查询"), bar->parentWidget());
-    button->setObjectName(QStringLiteral("SpeedButton4"));
-    button->setAutoDefault(false);
-    button->setFlat(true);
-    QFont bold = button->font();
-    bold.setBold(true);
-    button->setFont(bold);
-    button->setStyleSheet(QStringLiteral("color: blue"));
-    bar->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, &list, [&list] { advancedSearch(list); });
 }
 
 // After the frame's enabling: the commission rows of an audited bill, the coupon lines
@@ -289,7 +263,10 @@ frames::BillListDecl saleList()
                  .columns = headerColumns(),
                  .searchModes = saleBillSearchModes(),
                  .commands = ownCommands(),
-                 .extendTop = addAdvancedButton,
+                 .extendTop =
+                     [](PagedList &list, QBoxLayout *bar) {
+                         frames::addAdvancedSearch(list, bar, QStringLiteral("TForm_SS_Sale_GroupCondition"));
+                     },
                  .lowerTabs = {linesTab(kCommissionTab, "提成明细", 0), linesTab(kRewardTab, "奖惩明细", 1),
                                couponTab()},
                  .sideButtons = {{QStringLiteral("editCommission"), QStringLiteral("BitBtn4")}}},

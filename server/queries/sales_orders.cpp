@@ -35,6 +35,13 @@ Entry orderHeaders()
                  {"i", "aa_company"}};
     e.orderBy = QStringLiteral("a.billdate, a.orderid");
     e.scopes = orderScopes();
+    // The sales orders behind a purchase bill (the text its purchaseid): a row of the
+    // bill quotes a purchase-order row (1) that quotes a row of the sales order (2).
+    e.searches = {{QStringLiteral("purchaseOrigin"),
+                   QStringLiteral("exists (select 1 from ss_orderdetail s join pp_orderdetail c on c.referbilltype = 2 "
+                                  "and c.referbillid = s.orderdetailid join pp_purchasedetail d on d.referbilltype = 1 "
+                                  "and d.referbillid = c.orderdetailid where s.orderid = a.orderid and "
+                                  "cast(d.purchaseid as varchar(20)) {text})")}};
     e.columns = {"orderid",      "billcode",    "billdate",      "customerid", "chargetypeid",  "trafficid",
                  "contractno",   "linkman",     "phone",         "adr",        "departmentid",  "salesmanid",
                  "remark",       "revdate",     "shopid",        "billstate",  "accreditstaffid", "printqty",

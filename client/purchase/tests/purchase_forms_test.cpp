@@ -3,16 +3,29 @@
 // header into an empty receipt and each ticked row once with its open quantity, and the
 // save counts it on the order; the bill type decides which quote the menu offers and
 // empties the rows; the order picker offers only the caller's provider and the receipt
-// picker with PullOnly only rows still to be fetched.
+// picker with PullOnly only rows still to be fetched. The barcode panel, the quick add
+// of a provider, the cells' choosers, the shortage list, 高级查询, and a receipt saved
+// on the form and audited in the list with what the audit posts.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
+#include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/sessionsettings.h"
 #include "client/testing/scriptedcalls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vendrel;
@@ -35,39 +48,60 @@ void fillRows(RowSet &rows, const QStringList &fields, const QVector<QVariantLis
     }
 }
 
-// A stand-in of the order picker answering one order and its rows; the real one put back.
-struct OrderPicker {
-    OrderPicker() : real(FormRegistry::find(QString(), kOrderPicker))
+// A form registered in place of the real one for a test's scope; the real one put back.
+struct StandIn {
+    StandIn(const QString &formClass, FormFactory make)
+        : formClass(formClass), real(FormRegistry::find(QString(), formClass))
     {
-        FormRegistry::registerForm(kOrderPicker, [this](const FormRequest &r, QWidget *owner) {
-            args = r.args;
-            auto *d = new QDialog(owner);
-            auto *head = new RowSet(d);
-            head->setObjectName("ClientDataSet1");
-            fillRows(*head, headFields, {headRow});
-            auto *rs = new RowSet(d);
-            rs->setObjectName("ClientDataSet2");
-            fillRows(*rs, rowFields, rows);
-            d->setProperty("Picked", 1);
-            return d;
-        });
+        FormRegistry::registerForm(formClass, std::move(make));
     }
-    ~OrderPicker()
+    ~StandIn()
     {
         if (real)
-            FormRegistry::registerForm(kOrderPicker, real);
+            FormRegistry::registerForm(formClass, real);
         else
-            FormRegistry::unregisterForm(kOrderPicker);
+            FormRegistry::unregisterForm(formClass);
     }
+    QString formClass;
     FormFactory real;
-    const QStringList headFields{"orderid",      "billcode",      "providerid", "by_provider", "chargetypeid",
-                                 "by_chargetype", "departmentid", "by_department"};
-    const QStringList rowFields{"by_selectflag", "orderdetailid", "goodsid",  "by_goodsno", "by_goodsname",
-                                "by_goodsmodal", "by_goodsunit",  "qty",      "referqty",   "notqty",
-                                "oldprice",      "disc",          "newprice", "taxrate"};
+};
+
+// A stand-in of a quoting picker answering one bill and its rows, keeping the arguments
+// it was given.
+struct QuotePickerStandIn {
+    QuotePickerStandIn(const QString &formClass, QStringList headFields, QStringList rowFields)
+        : headFields(std::move(headFields)), rowFields(std::move(rowFields)),
+          standIn(formClass, [this](const FormRequest &r, QWidget *owner) {
+              args = r.args;
+              auto *d = new QDialog(owner);
+              auto *head = new RowSet(d);
+              head->setObjectName("ClientDataSet1");
+              fillRows(*head, this->headFields, {headRow});
+              auto *rs = new RowSet(d);
+              rs->setObjectName("ClientDataSet2");
+              fillRows(*rs, this->rowFields, rows);
+              d->setProperty("Picked", 1);
+              return d;
+          })
+    {
+    }
+    const QStringList headFields, rowFields;
     QVariantList headRow;
     QVector<QVariantList> rows;
     QVariantMap args;
+    StandIn standIn;
+};
+
+struct OrderPicker : QuotePickerStandIn {
+    OrderPicker()
+        : QuotePickerStandIn(kOrderPicker,
+                             {"orderid", "billcode", "providerid", "by_provider", "chargetypeid", "by_chargetype",
+                              "departmentid", "by_department"},
+                             {"by_selectflag", "orderdetailid", "goodsid", "by_goodsno", "by_goodsname",
+                              "by_goodsmodal", "by_goodsunit", "qty", "referqty", "notqty", "oldprice", "disc",
+                              "newprice", "taxrate"})
+    {
+    }
 };
 
 class PurchaseForms : public AreaFormTest {
@@ -78,8 +112,9 @@ protected:
         cash = add("insert into aa_chargetype (name) values ('现金')", {}, "chargetypeid");
         dept = add("insert into aa_department (name) values ('采购部')", {}, "departmentid");
         goods = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
-        order = add("insert into pp_order (billcode, billdate, providerid, billstate) values ('CD1', '2024-06-01', ?, 1)",
-                    {provider}, "orderid");
+        order =
+            add("insert into pp_order (billcode, billdate, providerid, billstate) values ('CD1', '2024-06-01', ?, 1)",
+                {provider}, "orderid");
         orderRow = add("insert into pp_orderdetail (orderid, goodsid, qty, newprice, oldprice, disc, referqty, notqty) "
                        "values (?, ?, 5, 100, 100, 1, 2, 3)",
                        {order, goods}, "orderdetailid");
@@ -161,7 +196,9 @@ TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFet
         QVariantMap args;
         QString headers, rows;
     } cases[] = {
-        {"TForm_PP_Order_Select1", {{"providerid", provider}}, QStringLiteral("a.providerid=%1").arg(provider),
+        {"TForm_PP_Order_Select1",
+         {{"providerid", provider}},
+         QStringLiteral("a.providerid=%1").arg(provider),
          "a.escqty=0"},
         {"TForm_PP_Purchase_Select1", {{"PullOnly", 1}}, "a.billtype=0", "a.pull=1 and a.qty>a.expressqty"},
         {"TForm_PP_Purchase_Select1", {}, "a.billtype=0", "a.qty>a.referqty"},
@@ -191,7 +228,8 @@ TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
     const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
                             "values ('CG1', '2024-06-01', 0, ?, 1)",
                             {provider}, "purchaseid");
-    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, 100, 0.9, 90)",
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, 100, 0.9, "
+        "90)",
         {bill, goods}, "purchasedetailid");
     const QStringList goodsFields{"selectflag", "goodsid", "storeid", "by_goodsstore", "tablecode", "name", "pprice"};
     FormRegistry::registerForm("TForm_AA_GoodsItem_Select1", [&](const FormRequest &, QWidget *owner) {
@@ -227,6 +265,493 @@ TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
         EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), c.newPrice);
     }
     FormRegistry::unregisterForm("TForm_AA_GoodsItem_Select1");
+}
+
+// Scanning on the receipt entry form: a provider first (the code stays), the same goods
+// twice joins one row, the panel's quantity counts, an empty Enter adds nothing, an
+// unknown code says so. The order entry form has no panel but 当前缺件产品....
+TEST_P(PurchaseForms, BarcodeScansJoinOneRowOnceTheBillHasItsProvider)
+{
+    seed();
+    sessionSettings().showbarcode = true;
+    sessionSettings().purchaserate = 0;
+    server->exec("update aa_goods set barcode = '690123' where goodsid = ?", {goods});
+    auto f = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(f);
+    auto *panel = f->findChild<QWidget *>("Form_AA_Barcode_Input1");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden()) << "shown at the start under showbarcode";
+    auto *code = panel->findChild<QLineEdit *>("Edit_Barcode");
+    auto *qty = panel->findChild<QLineEdit *>("Edit_Qty");
+    ASSERT_TRUE(code && qty);
+    auto scan = [&](const QString &barcode) {
+        code->setText(barcode);
+        QTest::keyClick(code, Qt::Key_Return);
+    };
+    scan("690123");
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择厂商名称！"));
+    EXPECT_EQ(code->text(), "690123") << "the code stays";
+    f->setChosen("providerid", provider, "海风电器");
+    scan("690123");
+    scan("690123");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
+    qty->setText("3");
+    scan("690123");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 5);
+    const int messages = h.shown.size();
+    scan("");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 5) << "an empty Enter adds nothing";
+    EXPECT_EQ(h.shown.size(), messages);
+    scan("000");
+    EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
+    EXPECT_EQ(rows.rowCount(), 1);
+    press(f.get(), "SpdBarcode");
+    EXPECT_TRUE(panel->isHidden()) << "条码扫描 hides a shown panel";
+
+    auto order = open<BillForm>("TForm_PP_Order");
+    ASSERT_TRUE(order);
+    EXPECT_FALSE(order->findChild<QWidget *>("Form_AA_Barcode_Input1"));
+    EXPECT_TRUE(order->findChild<QAbstractButton *>("SpeedButton2"));
+}
+
+// Leaving the provider box of an entry form with a name not on file: the quick add
+// opened with the provider role locked and the typed text; a saved provider fills the
+// box, a No or a cancelled dialog empties it.
+TEST_P(PurchaseForms, QuickAddOfAProviderFillsTheBoxOrEmptiesIt)
+{
+    QVariantMap args;
+    qint64 saved = 0;
+    StandIn dialog("TForm_AA_CustomerItem_Edit2", [&](const FormRequest &r, QWidget *owner) {
+        args = r.args;
+        auto *d = new QDialog(owner);
+        d->setProperty("saved", saved != 0);
+        d->setProperty("companyId", saved);
+        d->setProperty("Edit1", "新厂商");
+        return d;
+    });
+    auto leave = [](BillForm &f, const QString &typed) {
+        PickerCombo *box = f.picker("providerid");
+        box->lineEdit()->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    const struct {
+        const char *formClass;
+        QMessageBox::StandardButton answer;
+        bool saves;
+    } cases[] = {{"TForm_PP_Purchase", QMessageBox::Yes, true},
+                 {"TForm_PP_Order", QMessageBox::Yes, true},
+                 {"TForm_PP_Purchase", QMessageBox::Yes, false},
+                 {"TForm_PP_Order", QMessageBox::No, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formClass) + (c.answer == QMessageBox::Yes ? " yes" : " no") +
+                     (c.saves ? " saved" : " cancelled"));
+        args.clear();
+        saved = c.saves ? add("insert into aa_company (name, provider) values ('新厂商', 1)", {}, "companyid") : 0;
+        auto f = open<BillForm>(c.formClass);
+        ASSERT_TRUE(f);
+        h.answers.push_back(c.answer);
+        leave(*f, "新厂商139");
+        EXPECT_EQ(h.last(), QStringLiteral("该厂商资料不存在，是否新增？"));
+        const bool opened = c.answer == QMessageBox::Yes;
+        EXPECT_EQ(args.value("typed").toString(), opened ? "新厂商139" : QString());
+        EXPECT_EQ(args.value("CheckBox2").toBool(), opened);
+        EXPECT_EQ(args.value("lockedRole").toString(), opened ? "CheckBox2" : QString());
+        const bool taken = opened && c.saves;
+        EXPECT_EQ(f->picker("providerid")->chosenId(), taken ? saved : 0);
+        EXPECT_EQ(f->picker("providerid")->currentText(), taken ? "新厂商" : QString());
+    }
+}
+
+std::function<int(QDialog *)> confirmRow(const QString &field, const QString &text)
+{
+    return [field, text](QDialog *d) {
+        d->show();
+        auto *chooser = qobject_cast<frames::ChooserDialog *>(d);
+        RowSet *rows = chooser ? &chooser->rows() : d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_TRUE(rows && rows->locate(field, text))
+            << text.toStdString() << " in " << (rows ? column(*rows, field).join('|').toStdString() : "no rows");
+        trigger(d, "confirm");
+        return d->result();
+    };
+}
+
+// The cells' choosers on a receipt row: the store; the provider's prices of his audited
+// rows (kind 1 on bills, 0 on orders) into the list or the business price, the row
+// rule following; a row without goods opens neither.
+TEST_P(PurchaseForms, CellChoosersPutTheStoreAndTheProvidersPricesAndTheRowFollows)
+{
+    seed();
+    standInStoreList();
+    sessionSettings().purchaserate = 0;
+    const qint64 one = store("一仓"), two = store("二仓");
+    const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
+                            "values ('CG7', '2024-06-01', 0, ?, 1)",
+                            {provider}, "purchaseid");
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, 120, "
+        "0.75, 90)",
+        {bill, goods}, "purchasedetailid");
+    auto withRow = [&](const QString &formClass, qint64 goodsId) {
+        auto f = open<BillForm>(formClass);
+        f->setChosen("providerid", provider, "海风电器");
+        RowSet &rows = f->detail().rows();
+        const int r = rows.appendRow();
+        for (const auto &[field, v] :
+             std::initializer_list<std::pair<const char16_t *, QVariant>>{{u"goodsid", goodsId},
+                                                                          {u"qty", 2},
+                                                                          {u"oldprice", 100},
+                                                                          {u"disc", 1},
+                                                                          {u"newprice", 100},
+                                                                          {u"taxrate", 0}})
+            rows.setValue(r, field, v);
+        if (formClass == QLatin1String("TForm_PP_Purchase"))
+            rows.setValue(r, u"storeid", one);
+        EXPECT_TRUE(f->postRow(r));
+        return f;
+    };
+    auto pressCell = [](BillForm &f, const char *field) {
+        DataGrid *grid = f.detail().grid();
+        auto *buttons = dynamic_cast<frames::CellButtons *>(grid->view()->itemDelegate());
+        EXPECT_NE(buttons, nullptr);
+        return buttons && buttons->press(grid->view()->model()->index(0, grid->findColumn(field)));
+    };
+
+    auto f = withRow("TForm_PP_Purchase", goods);
+    RowSet &rows = f->detail().rows();
+    h.drivers.push_back(confirmRow("name", "二仓"));
+    EXPECT_TRUE(pressCell(*f, "by_goodsstore"));
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), two);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), "二仓");
+    {
+        ScriptedCalls calls(*session);
+        h.drivers.push_back([](QDialog *d) {
+            d->show();
+            trigger(d, "confirm");
+            return d->result();
+        });
+        EXPECT_TRUE(pressCell(*f, "oldprice"));
+        EXPECT_EQ(calls.lastRequest(AA_GetPrice),
+                  (QStringList{"0", "0", "1", "0", QString::number(goods), QString::number(provider),
+                               QString::number(clientContext().currentStaffId()), ""}));
+    }
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), 120);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 120) << "the discount stays 1";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 240);
+    h.drivers.push_back([](QDialog *d) {
+        d->show();
+        trigger(d, "confirm");
+        return d->result();
+    });
+    EXPECT_TRUE(pressCell(*f, "newprice"));
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), 120) << "the list price stays";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 90);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), 0.75);
+
+    {
+        auto order = withRow("TForm_PP_Order", goods);
+        ScriptedCalls calls(*session);
+        h.drivers.push_back([](QDialog *d) {
+            d->show();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(pressCell(*order, "oldprice"));
+        EXPECT_EQ(calls.lastRequest(AA_GetPrice).value(2), "0") << "an order asks for order prices";
+        EXPECT_DOUBLE_EQ(order->detail().rows().value(0, u"oldprice").toDouble(), 100) << "cancelled: unchanged";
+    }
+
+    auto empty = withRow("TForm_PP_Purchase", 0);
+    const int shown = h.shown.size();
+    pressCell(*empty, "by_goodsstore");
+    pressCell(*empty, "oldprice");
+    EXPECT_EQ(h.shown.size(), shown);
+    EXPECT_EQ(empty->detail().rows().value(0, u"storeid").toLongLong(), one);
+}
+
+// 当前缺件产品...: without a provider, the ticked short goods become rows of their
+// shortfall at price 0 and discount 1; a second take adds to the row of the same goods.
+TEST_P(PurchaseForms, ShortGoodsJoinTheOrderByTheirShortfallAtPriceZero)
+{
+    seed();
+    sessionSettings().purchaserate = 0.13;
+    const qint64 fan = add("insert into aa_goods (tablecode, name) values ('F1', '风扇')", {}, "goodsid");
+    StandIn shortList("TForm_AA_GoodsItem_Shortstock", [&](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        auto *rows = new RowSet(d);
+        rows->setObjectName("ClientDataSet1");
+        fillRows(*rows, {"selectflag", "goodsid", "tablecode", "name", "goodsmodal", "by_goodsunit", "by_shortstock"},
+                 {{true, goods, "K1", "空调", "KF-35", "台", 4}, {false, fan, "F1", "风扇", "", "台", 9}});
+        d->setProperty("picked", true);
+        return d;
+    });
+    auto f = open<BillForm>("TForm_PP_Order");
+    ASSERT_TRUE(f);
+    press(f.get(), "SpeedButton2");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "the ticked goods only";
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
+    EXPECT_EQ(rows.value(0, u"by_goodsname").toString(), "空调");
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"taxrate").toDouble(), 0.13);
+    trigger(f.get(), "N5");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 8);
+}
+
+// 高级查询 of the purchase bills: each case ticks its boxes on a fresh dialog (制单日期
+// ticked at start) and reads the condition of 确定; the day is 2024-06-15. The row
+// criteria hold for one row together.
+TEST_P(PurchaseForms, AdvancedSearchJoinsTheRowCriteriaForOneRow)
+{
+    seed();
+    const qint64 depot = store("东仓");
+    const auto today = frames::deskToday();
+    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
+    frames::deskToday() = [] { return QDate(2024, 6, 15); };
+    const QString start = " a.purchaseid>0";
+    const QString month = start + " and (a.billdate>='2024-06-01' and a.billdate<'2024-06-16')";
+    const QString rows = " and exists(select 1 from pp_purchasedetail x left join aa_goods y on x.goodsid=y.goodsid "
+                         "where a.purchaseid=x.purchaseid and (";
+    auto check = [](QWidget &d, const char *box) { d.findChild<QCheckBox *>(box)->setChecked(true); };
+    struct Case {
+        const char *what;
+        std::function<void(QWidget &)> set;
+        QString condition;
+    } cases[] = {
+        {"OK untouched", [](QWidget &) {}, month},
+        {"store, goods name and to be fetched: one row meets all",
+         [&](QWidget &d) {
+             check(d, "CheckBox5");
+             auto *box = d.findChild<QComboBox *>("BoxStore");
+             box->setCurrentIndex(box->findText("东仓"));
+             check(d, "CheckBox13");
+             d.findChild<QLineEdit *>("Edit8")->setText("空调");
+             check(d, "CheckBox10");
+         },
+         month + rows +
+             QStringLiteral(" x.storeid=%1 and (y.name like '%空调%' escape '\\' or y.namecode like '%空调%' escape "
+                            "'\\') and x.pull=1 ))")
+                 .arg(depot)},
+        {"the provider's name with an apostrophe and a percent sign",
+         [&](QWidget &d) {
+             check(d, "CheckBox7");
+             d.findChild<QLineEdit *>("Edit1")->setText("O'Neil%");
+         },
+         month + " and (d.name like '%O''Neil\\%%' escape '\\' or d.namecode like '%O''Neil\\%%' escape '\\')"},
+        {"type and state chosen, audit dates to the day after",
+         [&](QWidget &d) {
+             d.findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+             check(d, "CheckBox2");
+             check(d, "CheckBox4");
+             d.findChild<QComboBox *>("BoxBillState")->setCurrentIndex(1);
+             check(d, "CheckBox6");
+             d.findChild<QComboBox *>("BoxBillType")->setCurrentIndex(1);
+         },
+         start + " and (a.empdate>='2024-06-01' and a.empdate<'2024-06-16') and (a.billstate=1) and (a.billtype=1)"},
+        {"ticked without input adds nothing",
+         [&](QWidget &d) {
+             for (const char *b : {"CheckBox3", "CheckBox4", "CheckBox5", "CheckBox16"})
+                 check(d, b);
+         },
+         month},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = open<frames::FrameWindow>("TForm_PP_Purchase_GroupCondition");
+        ASSERT_TRUE(d);
+        c.set(*d);
+        press(d.get(), "BitBtn2");
+        EXPECT_EQ(d->property("ConditionText").toString().toStdString(), c.condition.toStdString());
+    }
+
+    // The receipt picker fixes the state on 已审核 and the type on receipts, and keeps
+    // its own clause; the list takes the condition as it is.
+    for (const auto &[formClass, fixedType] :
+         {std::pair{"TForm_PP_Purchase_Select1", 0}, std::pair{"TForm_PP_Purchase_Query1", -1}}) {
+        SCOPED_TRACE(formClass);
+        auto list = open<QWidget>(formClass, {{"providerid", provider}});
+        ASSERT_TRUE(list);
+        h.drivers.push_back([fixedType](QDialog *d) {
+            d->show();
+            auto *state = d->findChild<QCheckBox *>("CheckBox4");
+            EXPECT_EQ(state->isEnabled(), fixedType < 0);
+            if (fixedType >= 0)
+                EXPECT_EQ(d->findChild<QComboBox *>("BoxBillType")->currentIndex(), fixedType);
+            press(d, "BitBtn2");
+            return d->result();
+        });
+        ScriptedCalls calls(*session);
+        press(list.get(), "SpeedButton4");
+        QString sent;
+        for (const ScriptedCalls::Call &call : calls.callsOf(vendrel::AA_Query))
+            if (const QString c = texts(call.args.value(0).toList()).value(4); c.startsWith(start))
+                sent = c;
+        EXPECT_TRUE(sent.startsWith(month)) << sent.toStdString();
+        EXPECT_EQ(sent.contains(QStringLiteral("a.billtype=0 and a.providerid=%1").arg(provider)), fixedType == 0)
+            << sent.toStdString();
+    }
+
+    // On the server: a bill whose store, goods and fetching lie on different rows is not
+    // found; the bill with one row meeting them all is.
+    const qint64 other = store("西仓");
+    for (const auto &[code, lines] : {std::pair{"CG-A", QVector<std::pair<qint64, int>>{{depot, 1}}},
+                                      std::pair{"CG-B", QVector<std::pair<qint64, int>>{{depot, 0}, {other, 1}}}}) {
+        const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
+                                "values (?, '2020-01-01', 0, ?, 0)",
+                                {code, provider}, "purchaseid");
+        for (const auto &[storeId, pull] : lines)
+            add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, pull) values (?, ?, ?, 1, ?)",
+                {bill, storeId, goods, pull}, "purchasedetailid");
+    }
+    auto list = open<frames::PagedList>("TForm_PP_Purchase_Query1");
+    ASSERT_TRUE(list);
+    h.drivers.push_back([&](QDialog *d) {
+        d->show();
+        d->findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+        cases[1].set(*d);
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    press(list.get(), "SpeedButton4");
+    EXPECT_EQ(column(list->rows(), "billcode"), QStringList{"CG-A"}) << h.texts().join('|').toStdString();
+}
+
+// A receipt quoting a purchase-order row made from a sales order, saved on the entry
+// form with cash paid and audited in the list: the list names the sales order for the
+// arrival, and the audit posts the provider's payable with what was paid (out of the
+// settlement's account), the rebate receivable and one stock bill with the row not to
+// be fetched. A return quoting the receipt, audited on its form, posts its receivable,
+// the rebate's payable and an out-bill, and counts on the receipt's row.
+TEST_P(PurchaseForms, AReceiptAuditedInTheListAndAReturnAuditedOnItsFormPostTheirItemsAndStockBills)
+{
+    seed();
+    sessionSettings().purchaserate = 0.17;
+    const qint64 account = add("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    server->exec("update aa_chargetype set chargeaccountid = ? where chargetypeid = ?", {account, cash});
+    server->exec("update aa_goods set prebatesflag = 1, prebatesamount = 5 where goodsid = ?", {goods});
+    const qint64 depot = store("一仓");
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 sale = add("insert into ss_order (billcode, billdate, customerid, billstate) "
+                            "values ('XS9', '2024-06-01', ?, 1)",
+                            {customer}, "orderid");
+    const qint64 saleRow = add("insert into ss_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 3, 3)",
+                               {sale, goods}, "orderdetailid");
+    server->exec("update pp_orderdetail set referbilltype = 2, referbillid = ? where orderdetailid = ?",
+                 {saleRow, orderRow});
+
+    OrderPicker picker;
+    offer(picker);
+    auto entry = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(entry);
+    trigger(entry.get(), "MenuItem1");
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    rows.setValue(0, u"storeid", depot);
+    rows.setValue(0, u"by_prebatesflag", 1);
+    rows.setValue(0, u"by_prebatesamount", 5);
+    const int pulled = rows.appendRow();
+    for (const auto &[field, v] : std::initializer_list<std::pair<const char16_t *, QVariant>>{{u"goodsid", goods},
+                                                                                               {u"storeid", depot},
+                                                                                               {u"qty", 1},
+                                                                                               {u"oldprice", 100},
+                                                                                               {u"disc", 1},
+                                                                                               {u"newprice", 100},
+                                                                                               {u"taxrate", 0.17},
+                                                                                               {u"pull", true}})
+        rows.setValue(pulled, field, v);
+    ASSERT_TRUE(entry->postRow(pulled));
+    entry->setValue("payamount", "50");
+    entry->setValue("chargedate", "2024-06-02");
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    const qint64 id = server->scalar("select max(purchaseid) from pp_purchase").toLongLong();
+    EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
+    EXPECT_DOUBLE_EQ(server->scalar("select totalamount from pp_purchase where purchaseid = ?", {id}).toDouble(), 468)
+        << "351 quoted + 117 to fetch";
+
+    auto list = open<frames::PagedList>("TForm_PP_Purchase_Query1");
+    ASSERT_TRUE(list);
+    auto *range = list->findChild<QComboBox *>("ComboBox2");
+    ASSERT_TRUE(range);
+    range->setCurrentIndex(range->count() - 1); // 全部业务
+    emit range->activated(range->count() - 1);
+    ASSERT_TRUE(list->rows().locate(u"purchaseid", id));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "audit");
+    EXPECT_EQ(h.last(), QStringLiteral("引用单号：XS9, 提醒到货！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 1);
+
+    EXPECT_DOUBLE_EQ(server
+                         ->scalar("select totalamount from ac_counteract where billtype = 1 and chargetype = 21 and "
+                                  "referbillid = ?",
+                                  {id})
+                         .toDouble(),
+                     468);
+    EXPECT_DOUBLE_EQ(
+        server->scalar("select payamount from ac_counteract where chargetype = 21 and referbillid = ?", {id})
+            .toDouble(),
+        50);
+    EXPECT_DOUBLE_EQ(server
+                         ->scalar("select totalamount from ac_counteract where billtype = 0 and chargetype = 2 and "
+                                  "referbillid = ?",
+                                  {id})
+                         .toDouble(),
+                     20)
+        << "4 received at a rebate of 5 each";
+    EXPECT_DOUBLE_EQ(
+        server->scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {account}).toDouble(), -50);
+    const qint64 inout =
+        server->scalar("select inoutid from st_inout where referbilltype = 1 and referbillid = ?", {id}).toLongLong();
+    ASSERT_GT(inout, 0);
+    EXPECT_EQ(count("select count(*) from st_inoutdetail where inoutid = ?", {inout}), 1) << "without the pull row";
+    EXPECT_DOUBLE_EQ(server->scalar("select qty from st_inoutdetail where inoutid = ?", {inout}).toDouble(), 3);
+    auto *rowsGrid = list->tabGrid(0);
+    ASSERT_TRUE(rowsGrid);
+    EXPECT_EQ(rowsGrid->view()->model()->headerData(rowsGrid->findColumn("outinqty"), Qt::Horizontal).toString(),
+              "已入库数量");
+
+    // A return of one of the received goods, quoted on the return form and audited with
+    // its save: a receivable for the goods, a payable of the rebate given back, an out-bill.
+    const qint64 receiptRow = server
+                                  ->scalar("select purchasedetailid from pp_purchasedetail where purchaseid = ? and "
+                                           "pull = 0",
+                                           {id})
+                                  .toLongLong();
+    QuotePickerStandIn receipts("TForm_PP_Purchase_Select1", {"purchaseid", "billcode", "providerid", "by_provider"},
+                                {"by_selectflag", "purchasedetailid", "goodsid", "storeid", "by_goodsstore", "qty",
+                                 "referqty", "oldprice", "disc", "newprice", "taxrate"});
+    receipts.headRow = {id, "CG9", provider, "海风电器"};
+    receipts.rows = {{true, receiptRow, goods, depot, "一仓", 3, 0, 100, 1, 100, 0.17}};
+    auto back = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(back);
+    qobject_cast<QComboBox *>(back->control("billtype"))->setCurrentIndex(1);
+    trigger(back.get(), "MenuItem2");
+    RowSet &backRows = back->detail().rows();
+    ASSERT_EQ(backRows.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(backRows.value(0, u"qty").toDouble(), 3) << "what was not returned yet";
+    backRows.setValue(0, u"qty", 1);
+    ASSERT_TRUE(back->postRow(0));
+    trigger(back.get(), "audit");
+    ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    const qint64 ret = server->scalar("select max(purchaseid) from pp_purchase where billtype = 1").toLongLong();
+    auto figure = [&](const char *sql) { return server->scalar(QString::fromLatin1(sql), {ret}).toDouble(); };
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 0 and chargetype = 1 and "
+                            "referbillid = ?"),
+                     117);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 1 and chargetype = 22 and "
+                            "referbillid = ?"),
+                     5);
+    EXPECT_DOUBLE_EQ(figure("select sum(b.qty) from st_inout a join st_inoutdetail b on b.inoutid = a.inoutid "
+                            "where a.referbilltype = 21 and a.referbillid = ?"),
+                     1);
+    EXPECT_DOUBLE_EQ(
+        server->scalar("select referqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}).toDouble(),
+        1);
 }
 
 VENDREL_LIVE_BACKENDS(PurchaseForms);

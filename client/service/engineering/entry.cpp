@@ -21,6 +21,7 @@
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
 #include "client/service/engineering/entryrules.h"
 #include "client/service/steps/workorderlines.h"
@@ -45,7 +46,6 @@ namespace {
 
 const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
-const QString kNoSuchBarcode = QStringLiteral("该产品条码不存在！");
 const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 constexpr int kOrdersQuery = 193;
 constexpr int kRowsQuery = 194;
@@ -165,24 +165,6 @@ void addRows(frames::FrameWindow &w)
     mergeGoods(f, steps::pickedRows(picker.get()));
 }
 
-// A scanned code: its goods merged as a pick (a second scan adds to the first row).
-void addScanned(BillForm &f, QWidget *panel)
-{
-    if (!readyForGoods(f))
-        return;
-    const RowSet *found = panel->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    if (!found || found->rowCount() == 0) {
-        ShowMessage(&f, kNoSuchBarcode);
-        return;
-    }
-    QVariantMap goods;
-    for (int i = 0; i < found->fieldCount(); ++i)
-        goods.insert(found->field(i).name.toLower(), found->value(0, i));
-    mergeGoods(f, {goods});
-    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
-        code->setFocus();
-}
-
 // The store and price choosers of a row, as buttons in their cells.
 void pickStore(BillForm &f, int row)
 {
@@ -227,33 +209,23 @@ QWidget *goodsStrip(BillForm &f, bool entry)
          {QStringLiteral("newprice"), QStringLiteral("选择单价"), [&f](int row) { pickPrice(f, row); }}});
     if (!entry)
         return nullptr;
-    const frames::FormInfo *info = frames::FormCatalogue::find(QStringLiteral("TForm_AA_Barcode_Input"));
-    QWidget *panel = info && info->factory ? info->factory(FormRequest{}, &f) : nullptr;
-    if (!panel)
-        return nullptr;
     auto *strip = new QWidget(&f);
     strip->setObjectName(QStringLiteral("PanelGoods"));
     auto *column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
-    panel->setParent(strip);
-    panel->setObjectName(QStringLiteral("Form_AA_Barcode_Input1"));
-    column->addWidget(panel, 0, Qt::AlignLeft);
-    panel->setVisible(sessionSettings().showbarcode);
-    // The panel tells a look-up by its lookedUp signal (its class is another area's).
-    auto *relay = new QAction(panel);
-    QObject::connect(panel, SIGNAL(lookedUp()), relay, SLOT(trigger()));
-    QObject::connect(relay, &QAction::triggered, &f, [&f, panel] { addScanned(f, panel); });
-    auto *scan = new QToolButton(strip);
-    scan->setObjectName(QStringLiteral("SpdBarcode"));
-    scan->setText(QStringLiteral("条码扫描"));
-    QObject::connect(scan, &QToolButton::clicked, &f, [panel] {
-        panel->setVisible(!panel->isVisible());
-        if (panel->isVisible())
-            if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
-                code->setFocus();
-    });
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(scan);
+    // A scanned code: its goods merged as a pick (a second scan adds to the first row).
+    if (!frames::addBarcodePanel(f, strip, column, buttons,
+                                 {.ready = [&f] { return readyForGoods(f); },
+                                  .scanned =
+                                      [&f](const QVariantMap &goods, double) {
+                                          if (readyForGoods(f))
+                                              mergeGoods(f, {goods});
+                                      }})) {
+        delete buttons;
+        delete strip;
+        return nullptr;
+    }
     buttons->addStretch();
     column->addLayout(buttons);
     return strip;

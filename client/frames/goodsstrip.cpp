@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/goodsstrip.h"
+
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/framecore.h"
+#include "client/main/sessionsettings.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace vendrel::client::frames {
+
+namespace {
+
+const QString kPanelClass = QStringLiteral("TForm_AA_Barcode_Input");
+
+QVariantMap rowOf(const RowSet &rows, int r)
+{
+    QVariantMap out;
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
+    return out;
+}
+
+QLineEdit *codeBox(QWidget *panel) { return panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")); }
+
+// Enter in the barcode box goes on to the panel's own look-up only when the form is
+// ready for goods; otherwise the code stays in the box.
+class BarcodeGuard : public QObject {
+public:
+    BarcodeGuard(std::function<bool()> ready, QObject *parent) : QObject(parent), m_ready(std::move(ready)) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && m_ready) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !m_ready())
+                return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<bool()> m_ready;
+};
+
+void takeScan(BillForm &f, QWidget *panel, const BarcodeHooks &hooks)
+{
+    const RowSet *found = panel->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!found || found->rowCount() == 0) {
+        ShowMessage(&f, kNoSuchBarcode);
+        return;
+    }
+    const auto *qtyBox = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Qty"));
+    double qty = qtyBox ? qtyBox->text().toDouble() : 1;
+    if (!(qty > 0))
+        qty = 1;
+    if (hooks.scanned)
+        hooks.scanned(rowOf(*found, 0), qty);
+    if (QLineEdit *code = codeBox(panel))
+        code->setFocus();
+}
+
+} // namespace
+
+QWidget *addBarcodePanel(BillForm &f, QWidget *strip, QBoxLayout *column, QBoxLayout *buttons, BarcodeHooks hooks)
+{
+    const FormInfo *info = FormCatalogue::find(kPanelClass);
+    QWidget *panel = info && info->factory ? info->factory(FormRequest{}, strip) : nullptr;
+    if (!panel)
+        return nullptr;
+    panel->setParent(strip);
+    panel->setObjectName(QStringLiteral("Form_AA_Barcode_Input1"));
+    column->insertWidget(0, panel, 0, Qt::AlignLeft);
+    panel->setVisible(sessionSettings().showbarcode);
+    if (QLineEdit *code = codeBox(panel))
+        code->installEventFilter(new BarcodeGuard(hooks.ready, panel));
+    // The panel tells a look-up by its lookedUp signal; an action relays it to the form
+    // (the panel's class belongs to another area).
+    auto *relay = new QAction(panel);
+    QObject::connect(panel, SIGNAL(lookedUp()), relay, SLOT(trigger()));
+    QObject::connect(relay, &QAction::triggered, &f,
+                     [&f, panel, hooks = std::move(hooks)] { takeScan(f, panel, hooks); });
+    auto *scan = new QToolButton(strip);
+    scan->setObjectName(QStringLiteral("SpdBarcode"));
+    scan->setText(QStringLiteral("条码扫描"));
+    QObject::connect(scan, &QToolButton::clicked, &f, [panel] {
+        panel->setVisible(!panel->isVisible());
+        if (panel->isVisible())
+            if (QLineEdit *code = codeBox(panel))
+                code->setFocus();
+    });
+    buttons->addWidget(scan);
+    return panel;
+}
+
+bool billRowsEditable(BillForm &f) { return !f.viewOnly() && !f.audited() && !f.loadFailed(); }
+
+QVariantMap chosenRowOf(QWidget *chooser)
+{
+    if (!chooser)
+        return {};
+    if (chooser->property("confirmed").toBool() || chooser->property("Confirmed").toBool())
+        return chooser->property("chosenRow").toMap();
+    if (!chooser->property("picked").toBool())
+        return {};
+    const RowSet *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    return rows && !rows->isEmpty() ? rowOf(*rows, qMax(0, rows->currentRow())) : QVariantMap{};
+}
+
+namespace {
+
+bool rowWithGoods(BillForm &f, int row)
+{
+    RowSet &rows = f.detail().rows();
+    return billRowsEditable(f) && row >= 0 && row < rows.rowCount() && rows.value(row, u"goodsid").toLongLong() > 0;
+}
+
+} // namespace
+
+void chooseRowStore(BillForm &f, int row)
+{
+    if (!rowWithGoods(f, row))
+        return;
+    auto w = runRegisteredForm(&f, QStringLiteral("TForm_AA_Store_Select1"), {}, QStringLiteral("选择仓库"));
+    const QVariantMap chosen = chosenRowOf(w.get());
+    RowSet &rows = f.detail().rows();
+    if (row >= rows.rowCount() || chosen.value(QStringLiteral("storeid")).toLongLong() <= 0)
+        return;
+    rows.setValue(row, u"storeid", chosen.value(QStringLiteral("storeid")));
+    rows.setValue(row, u"by_goodsstore", chosen.value(QStringLiteral("name")));
+    f.postRow(row);
+}
+
+std::optional<double> chooseRowPrice(BillForm &f, int row, const PriceChoice &c)
+{
+    if (!rowWithGoods(f, row))
+        return std::nullopt;
+    auto w = runRegisteredForm(&f, QStringLiteral("TForm_AA_Price_Select1"),
+                               {{QStringLiteral("goodsId"), f.detail().rows().value(row, u"goodsid")},
+                                {QStringLiteral("priceBillKind"), c.billKind},
+                                {QStringLiteral("priceColumn"), c.column},
+                                {QStringLiteral("partnerId"), c.partnerId}},
+                               QStringLiteral("选择价格"));
+    const QVariantMap chosen = chosenRowOf(w.get());
+    if (chosen.isEmpty() || !chosen.contains(QStringLiteral("price")) || row >= f.detail().rows().rowCount())
+        return std::nullopt;
+    return chosen.value(QStringLiteral("price")).toDouble();
+}
+
+} // namespace vendrel::client::frames
