@@ -76,28 +76,22 @@ int main(int argc, char **argv)
                 insert.bindValue(k, v[k]);
             vendrel::bench::check(insert.exec(), insert.lastError().text());
         }
-        one.bindValue(0, 5);
-        vendrel::bench::check(one.exec(), one.lastError().text());
-        RowPacket p1;
-        while (one.next()) {
-            QVector<QVariant> row(11);
-            for (int k = 0; k < 11; ++k)
-                row[k] = one.value(k);
-            p1.rows.append(row);
-        }
-        one.finish();
-        vendrel::bench::check(p1.rows.size() == 1, QStringLiteral("one row"));
-        many.bindValue(0, 1);
-        vendrel::bench::check(many.exec(), many.lastError().text());
-        RowPacket p;
-        while (many.next()) {
-            QVector<QVariant> row(11);
-            for (int k = 0; k < 11; ++k)
-                row[k] = many.value(k);
-            p.rows.append(row);
-        }
-        many.finish();
-        vendrel::bench::check(p.rows.size() == 200, QStringLiteral("200 rows"));
+        // Runs a prepared read of one key and copies its rows as the connection does.
+        const auto read = [](QSqlQuery &q, int key, int expected, const char *what) {
+            q.bindValue(0, key);
+            vendrel::bench::check(q.exec(), q.lastError().text());
+            RowPacket p;
+            while (q.next()) {
+                QVector<QVariant> row(11);
+                for (int k = 0; k < 11; ++k)
+                    row[k] = q.value(k);
+                p.rows.append(row);
+            }
+            q.finish();
+            vendrel::bench::check(p.rows.size() == expected, QString::fromLatin1(what));
+        };
+        read(one, 5, 1, "one row");
+        read(many, 1, 200, "200 rows");
         tx.commit();
     };
     std::printf("bench_db: 10 row inserts, a row by key and 200 rows by bill in one transaction, SQLite\n");
