@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <chrono>
 #include <cstdio>
 
@@ -175,6 +176,25 @@ int main(int argc, char **argv)
         std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %8.2fms  (%d rows)\n", c.name, e2e.p50ms(),
                     e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got);
         std::fflush(stdout);
+        if (!c.paged) {
+            // The same statement without the month-day range that the gate puts before a
+            // window of anniversaries: the window's date arithmetic over every customer,
+            // as the statement ran before the month-day index.
+            const gate::ScopedNow now(QDateTime::currentDateTime());
+            const queries::Statement st = queries::build(run, *gate, 0, c.condition);
+            static const QRegularExpression range(QStringLiteral(
+                "\\(cast\\(strftime\\('%m%d', a\\.birthday\\) as integer\\) between \\d+ and \\d+ and "));
+            QString before = st.select;
+            const qsizetype ranges = before.count(range);
+            before.replace(range, QStringLiteral("("));
+            vendrel::bench::check(ranges > 0, QStringLiteral("the birthday window has no month-day range"));
+            const Figures old = measure(n, [&] { (void)bare->query(before, st.params); });
+            std::printf("%-24s %8.2fms %8.2fms | the statement without its month-day range: %8.2fms, %.2fx the "
+                        "end to end\n",
+                        "  before the index", e2e.p50ms(), e2e.p99ms(), old.p50ms(),
+                        e2e.p50ms() > 0 ? old.p50ms() / e2e.p50ms() : 0.0);
+            std::fflush(stdout);
+        }
         if (c.query == 31 && c.paged && c.condition == cases[0].condition)
             targets.push_back({QStringLiteral("directory page 1, end to end p50"), e2e.p50ms(), 10, "ms"});
         else

@@ -5,9 +5,10 @@
 // goods code, each through the query catalogue (gate, condition, page) beside its bare
 // statement (the same select with the page's limit run on the database), in one run.
 //
-//   bench_serials [journal lines] [serial records]   defaults 1000000 and 300000; the
-//                                                    account set is built once under
-//                                                    <build>/bench-cache.
+//   bench_serials [journal lines] [serial records] [--plans]   defaults 1000000 and
+//       300000; the account set is built once under <build>/bench-cache; --plans prints
+//       the statements of the first page and of its count with their query plans.
+#include "bench/benchplan.h"
 #include "bench/benchutil.h"
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
@@ -78,6 +79,9 @@ void build(db::Connection &db, qint64 journal, qint64 serials)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool plans = argc > 1 && qstrcmp(argv[argc - 1], "--plans") == 0;
+    if (plans)
+        --argc;
     const qint64 journal = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 serials = argc > 2 ? std::min(journal, std::max<qint64>(0, atoll(argv[2]))) : 300000;
     const QString cache = vendrel::bench::benchCache(QStringLiteral("serials-%1-%2").arg(journal).arg(serials));
@@ -107,25 +111,66 @@ int main(int argc, char **argv)
     std::printf("bench_serials: query 137 over %lld journal lines, %lld serial records, %d rows a page, SQLite\n",
                 static_cast<long long>(journal), static_cast<long long>(serials), pageSize);
     vendrel::bench::printLoad();
-    std::printf("%-28s %10s %10s | %10s %10s | %6s\n", "case", "page p50", "page p99", "bare p50", "bare p99", "ratio");
-    struct Case {
-        const char *name;
-        QString condition;
-        int page;
-    };
+    std::printf("%-28s %10s %10s | %10s %10s | %6s\n", "case", "p50", "p99", "bare p50", "bare p99", "ratio");
     const QString search = QStringLiteral(" b.tablecode like '%G77%' and") + kInbound;
     const qint64 rows = journal / 2 - serials / 2;
-    const Case cases[] = {{"first page", kInbound, 1},
-                          {"middle page", kInbound, int(std::max<qint64>(1, rows / pageSize / 2))},
-                          {"search by goods code", search, 1}};
-    for (const Case &c : cases) {
-        const auto paged = vendrel::bench::measure(
-            n, [&] { (void)queries::run(*db, *gate, e, true, 0, c.page, c.condition, pageSize); });
-        const auto statement = bare(c.condition, c.page);
-        std::printf("%-28s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", c.name, paged.p50ms(), paged.p99ms(),
-                    statement.p50ms(), statement.p99ms(), statement.p50ms() > 0 ? paged.p50ms() / statement.p50ms() : 0.0);
-        if (c.page == 1)
-            vendrel::bench::target(QStringLiteral("%1 p50").arg(QString::fromUtf8(c.name)), paged.p50ms(), 50, "ms");
+    const int middle = int(std::max<qint64>(1, rows / pageSize / 2));
+    const auto line = [&](const char *name, const vendrel::bench::Figures &paged, const vendrel::bench::Figures &bareOne) {
+        std::printf("%-28s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", name, paged.p50ms(), paged.p99ms(),
+                    bareOne.p50ms(), bareOne.p99ms(), bareOne.p50ms() > 0 ? paged.p50ms() / bareOne.p50ms() : 0.0);
+        std::fflush(stdout);
+    };
+    // A page as the lists ask for it: the rows first, the count in a call of its own.
+    const auto page = [&](const QString &condition, int number, queries::PageRequest::Count count) {
+        queries::PageRequest r;
+        r.page = number;
+        r.count = count;
+        const queries::Page p = queries::run(*db, *gate, e, 0, condition, pageSize, r);
+        vendrel::bench::check(count == queries::PageRequest::Count::Only ? p.recordCount > 0
+                                                                         : p.rows.rows.size() == pageSize,
+                              QStringLiteral("query 137 answered no rows"));
+    };
+    // A count not kept: a write to the journal's table makes the next count read again.
+    const auto touch = [&] {
+        db->exec(QStringLiteral("update st_stockjournal set qty = qty where stockjournalid = 1"));
+    };
+    const struct {
+        const char *name;
+        const QString &condition;
+    } firsts[] = {{"first page", kInbound}, {"search by goods code", search}};
+    if (plans) {
+        for (const auto &c : firsts) {
+            vendrel::bench::printPlans(*db, c.name, [&] { page(c.condition, 1, queries::PageRequest::Count::Later); });
+            vendrel::bench::printPlans(*db, "the count", [&] { page(c.condition, 1, queries::PageRequest::Count::Only); });
+        }
+        return 0;
     }
+    for (const auto &c : firsts) {
+        const auto rowsAlone = vendrel::bench::measure(n, [&] {
+            touch();
+            page(c.condition, 1, queries::PageRequest::Count::Later);
+        });
+        line((QByteArray(c.name) + ": rows").constData(), rowsAlone, bare(c.condition, 1));
+        vendrel::bench::target(QStringLiteral("%1, rows before the count, p50").arg(QString::fromUtf8(c.name)),
+                               rowsAlone.p50ms(), 50, "ms");
+        const QString countSql = QStringLiteral("select count(*) from %1 where %2 and %3").arg(e.from, e.where, c.condition);
+        const auto bareCount = vendrel::bench::measure(5, [&] { (void)db->scalar(countSql); });
+        line((QByteArray(c.name) + ": the count").constData(), vendrel::bench::measure(5, [&] {
+                 touch();
+                 page(c.condition, 1, queries::PageRequest::Count::Only);
+             }),
+             bareCount);
+        line((QByteArray(c.name) + ": the count, kept").constData(),
+             vendrel::bench::measure(n, [&] { page(c.condition, 1, queries::PageRequest::Count::Only); }), bareCount);
+        line((QByteArray(c.name) + ": page with count").constData(), vendrel::bench::measure(5, [&] {
+                 touch();
+                 (void)queries::run(*db, *gate, e, true, 0, 1, c.condition, pageSize);
+             }),
+             bare(c.condition, 1));
+    }
+    // A middle page (the page box): by offset, after the count that the first page kept.
+    line("middle page, count kept",
+         vendrel::bench::measure(n, [&] { page(kInbound, middle, queries::PageRequest::Count::WithPage); }),
+         bare(kInbound, middle));
     return 0;
 }

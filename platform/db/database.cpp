@@ -709,6 +709,22 @@ public:
             return;
         }
         m_q = c.cachedStatement(sql);
+        if (c.m_sqlite) {
+            const QVariant h = m_q->result()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+                m_stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+        }
+        if (m_stmt) {
+            m_cached = true;
+            if (!bindAndStep(params)) {
+                const DbError e = sqliteError();
+                sqlite3_reset(m_stmt);
+                m_cached = false;
+                c.forgetStatement(sql);
+                throw e;
+            }
+            return;
+        }
         for (int i = 0; i < params.size(); ++i)
             m_q->bindValue(i, c.bindable(params[i]));
         if (!m_q->exec()) {
@@ -720,7 +736,9 @@ public:
     }
     ~Run()
     {
-        if (m_cached)
+        if (m_stmt && m_cached)
+            sqlite3_reset(m_stmt);
+        else if (m_cached)
             m_q->finish();
         // A write outside a transaction is committed once it ran (or failed: a bump
         // too many costs a recount, never a stale value).
@@ -731,11 +749,152 @@ public:
     Run &operator=(const Run &) = delete;
     QSqlQuery &q() { return *m_q; }
 
+    // SQLite, a statement kept prepared: bound, stepped and read through SQLite's own
+    // calls rather than Qt's (whose binding formats a placeholder name for every value
+    // and whose reading copies each row through a cache of variants). The values are
+    // those Qt's driver gives: whole numbers as qlonglong, reals as double, texts as
+    // QString, blobs as QByteArray, null as a null QString variant; the values bound are
+    // the same as Qt binds them (bindable() first). Null when Qt runs the statement.
+    sqlite3_stmt *direct() const { return m_stmt; }
+    bool hasRow() const { return m_rc == SQLITE_ROW; }
+    // The next row (false at the end); throws the statement's error.
+    bool step()
+    {
+        m_rc = sqlite3_step(m_stmt);
+        if (m_rc != SQLITE_ROW && m_rc != SQLITE_DONE)
+            throw sqliteError();
+        return m_rc == SQLITE_ROW;
+    }
+    QVariant value(int i) const
+    {
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, i));
+        case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)),
+                                       sqlite3_column_bytes(m_stmt, i)));
+        default: {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, i)));
+        }
+        }
+    }
+
+    // The rows of the statement run through SQLite's own calls, as query() gives them.
+    RowPacket rows(qint64 maxRows)
+    {
+        sqlite3_stmt *stmt = m_stmt;
+        RowPacket p;
+        const int n = sqlite3_column_count(stmt);
+        p.fields.resize(n);
+        QVector<bool> guessed(n, false);
+        for (int i = 0; i < n; ++i) {
+            p.fields[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+            int size = 0;
+            if (const char *decl = sqlite3_column_decltype(stmt, i)) {
+                p.fields[i].type = typeFromDecl(QByteArray(decl), &size);
+                p.fields[i].size = size;
+            } else {
+                guessed[i] = true;
+            }
+        }
+        for (bool more = hasRow(); more; more = step()) {
+            if (maxRows >= 0 && p.rows.size() >= maxRows)
+                break;
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i) {
+                QVariant v = value(i);
+                if (guessed[i] && !v.isNull()) {
+                    p.fields[i].type = typeFromValue(v);
+                    guessed[i] = false;
+                }
+                row[i] = std::move(v);
+            }
+            p.rows.append(std::move(row));
+        }
+        return p;
+    }
+
 private:
+    // Qt binds a null QString, QByteArray or date as null.
+    static bool isNullValue(const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull())
+            return true;
+        switch (v.typeId()) {
+        case QMetaType::QString: return static_cast<const QString *>(v.constData())->isNull();
+        case QMetaType::QByteArray: return static_cast<const QByteArray *>(v.constData())->isNull();
+        case QMetaType::QDateTime: return static_cast<const QDateTime *>(v.constData())->isNull();
+        case QMetaType::QDate: return static_cast<const QDate *>(v.constData())->isNull();
+        case QMetaType::QTime: return static_cast<const QTime *>(v.constData())->isNull();
+        default: return false;
+        }
+    }
+
+    int bindText(int at, const QString &text)
+    {
+        return sqlite3_bind_text16(m_stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+
+    // Binds the values and steps to the first row; false on an error.
+    bool bindAndStep(const QVariantList &params)
+    {
+        sqlite3_reset(m_stmt);
+        if (sqlite3_bind_parameter_count(m_stmt) != params.size()) {
+            m_mismatch = true;
+            return false;
+        }
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant v = m_c.bindable(params[i]);
+            const int at = i + 1;
+            int rc = SQLITE_OK;
+            if (isNullValue(v)) {
+                rc = sqlite3_bind_null(m_stmt, at);
+            } else {
+                switch (v.typeId()) {
+                case QMetaType::QByteArray: {
+                    const QByteArray *b = static_cast<const QByteArray *>(v.constData());
+                    rc = sqlite3_bind_blob(m_stmt, at, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                case QMetaType::Int:
+                case QMetaType::Bool: rc = sqlite3_bind_int(m_stmt, at, v.toInt()); break;
+                case QMetaType::Double: rc = sqlite3_bind_double(m_stmt, at, v.toDouble()); break;
+                case QMetaType::UInt:
+                case QMetaType::LongLong: rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong()); break;
+                case QMetaType::QString: rc = bindText(at, *static_cast<const QString *>(v.constData())); break;
+                default: rc = bindText(at, v.toString()); break;
+                }
+            }
+            if (rc != SQLITE_OK)
+                return false;
+        }
+        m_rc = sqlite3_step(m_stmt);
+        return m_rc == SQLITE_ROW || m_rc == SQLITE_DONE;
+    }
+
+    // The error of the statement, told as Qt's driver tells it (the database's text), or
+    // the server's own text for a statement stopped by its time limit or interrupted.
+    DbError sqliteError() const
+    {
+        if (m_c.m_interrupted.load())
+            return DbError(DbError::Kind::Statement, kInterruptedText);
+        if (m_c.m_timedOut)
+            return DbError(DbError::Kind::Statement, kTimeLimitText.arg(m_c.m_settings.statementTimeoutMs));
+        if (m_mismatch)
+            return DbError(DbError::Kind::Statement, QStringLiteral("Parameter count mismatch"));
+        return DbError(DbError::Kind::Statement,
+                       QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3 *>(m_c.m_sqlite))).trimmed());
+    }
+
     Connection &m_c;
     QSqlQuery *m_q = nullptr;
     std::unique_ptr<QSqlQuery> m_local;
     bool m_cached = false;
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_rc = SQLITE_DONE;
+    bool m_mismatch = false;
 };
 
 QSqlQuery *Connection::cachedStatement(const QString &sql)
@@ -796,6 +955,8 @@ int Connection::exec(const QString &sql, const QVariantList &params)
 {
     StatementClock clock(*this);
     Run run(*this, sql, params);
+    if (run.direct())
+        return sqlite3_changes(static_cast<sqlite3 *>(m_sqlite));
     return run.q().numRowsAffected();
 }
 
@@ -803,6 +964,8 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
 {
     StatementClock clock(*this);
     Run run(*this, sql, params);
+    if (run.direct())
+        return run.rows(maxRows);
     QSqlQuery &q = run.q();
     RowPacket p;
     const QSqlRecord rec = q.record();
@@ -855,6 +1018,8 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
     StatementClock clock(*this);
     Run run(*this, sql, params);
+    if (run.direct())
+        return run.hasRow() ? run.value(0) : QVariant();
     if (run.q().next())
         return run.q().value(0);
     return {};
@@ -870,6 +1035,8 @@ qint64 Connection::insert(const QString &sql, const QVariantList &params, const 
         return run.q().value(0).toLongLong();
     }
     Run run(*this, sql, params);
+    if (run.direct())
+        return sqlite3_last_insert_rowid(static_cast<sqlite3 *>(m_sqlite));
     return run.q().lastInsertId().toLongLong();
 }
 

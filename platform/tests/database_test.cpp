@@ -180,6 +180,69 @@ TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)
 
 // Only a star that stands for a table's columns keeps a statement from staying
 // prepared; counts and products stay prepared like any other statement.
+// A statement with parameters runs prepared (on SQLite through SQLite's own calls), one
+// without through Qt's driver: both give the same fields and the same cells, of the same
+// types, for every kind of value a column holds or a parameter binds; a write answers
+// its changed rows and key the same way either way.
+TEST_P(DatabaseTest, PreparedAndPlainStatementsReadTheSameCells)
+{
+    const Dialect &d = conn->dialect();
+    conn->exec(QStringLiteral("create table cells (id integer primary key, n integer, big bigint, r %1, m %2, t %3, "
+                              "e %3, b %4, dt %5)")
+                   .arg(d.real(), d.decimal(18, 4), d.text(40), d.blob(), d.dateTime()));
+    const QString insert = QStringLiteral("insert into cells (id, n, big, r, m, t, e, b, dt) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QVariantList rows[] = {
+        {1, 7, qlonglong(9000000000123LL), 2.5, QStringLiteral("12.3456"), QString::fromUtf8("海尔\"冰箱\" 'x'"),
+         QString(""), QByteArray("\x00\x01\xff", 3), QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59))},
+        {2, QVariant(), QVariant(), QVariant(), QVariant(), QString(), QVariant(), QVariant(), QVariant()},
+        {3, true, uint(4000000000u), -0.125, 0, QStringLiteral("a"), QStringLiteral(" "), QByteArray(""),
+         QDate(2024, 2, 29)},
+    };
+    for (const QVariantList &r : rows)
+        EXPECT_EQ(conn->exec(insert, r), 1);
+    // The same statement with and without a parameter (a bound 0 and a literal 0).
+    const QString select = QStringLiteral(
+        "select id, n, big, r, m, t, e, b, dt, n + 1 as plus, count(*) over () as total, upper(c.t), "
+        "coalesce(c.t, 'none') as \"quoted\", cast(null as integer) as nocell from cells c where id > %1 order by id");
+    const RowPacket plain = conn->query(select.arg(QStringLiteral("0")));
+    const RowPacket prepared = conn->query(select.arg(QStringLiteral("?")), {0});
+    ASSERT_EQ(plain.rows.size(), 3);
+    ASSERT_EQ(prepared.fields.size(), plain.fields.size());
+    for (int f = 0; f < plain.fields.size(); ++f) {
+        EXPECT_EQ(prepared.fields[f].name, plain.fields[f].name) << f;
+        EXPECT_EQ(int(prepared.fields[f].type), int(plain.fields[f].type)) << plain.fields[f].name.toStdString();
+        EXPECT_EQ(prepared.fields[f].size, plain.fields[f].size) << plain.fields[f].name.toStdString();
+    }
+    ASSERT_EQ(prepared.rows.size(), plain.rows.size());
+    for (int r = 0; r < plain.rows.size(); ++r)
+        for (int f = 0; f < plain.fields.size(); ++f) {
+            const QVariant &a = plain.rows[r][f], &b = prepared.rows[r][f];
+            EXPECT_EQ(b.typeId(), a.typeId()) << r << " " << plain.fields[f].name.toStdString();
+            EXPECT_EQ(b.isNull(), a.isNull()) << r << " " << plain.fields[f].name.toStdString();
+            EXPECT_EQ(b, a) << r << " " << plain.fields[f].name.toStdString();
+        }
+    // Scalars, with and without a row.
+    EXPECT_EQ(conn->scalar(QStringLiteral("select t from cells where id = ?"), {1}),
+              conn->scalar(QStringLiteral("select t from cells where id = 1")));
+    EXPECT_EQ(conn->scalar(QStringLiteral("select e from cells where id = ?"), {2}).isNull(), true);
+    EXPECT_FALSE(conn->scalar(QStringLiteral("select t from cells where id = ?"), {99}).isValid());
+    // Writes: changed rows, keys, and the statement's error.
+    EXPECT_EQ(conn->exec(QStringLiteral("update cells set n = ? where id >= ?"), {5, 2}), 2);
+    EXPECT_EQ(conn->exec(QStringLiteral("update cells set n = 6 where id >= 2")), 2);
+    EXPECT_EQ(conn->insert(QStringLiteral("insert into cells (id, n) values (?, ?)"), {10, 1}, QStringLiteral("id")), 10);
+    try {
+        conn->exec(QStringLiteral("insert into cells (id, n) values (?, ?)"), {10, 1});
+        ADD_FAILURE() << "a duplicate key was written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Statement);
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    // The statement stays usable after its error.
+    EXPECT_EQ(conn->exec(QStringLiteral("insert into cells (id, n) values (?, ?)"), {11, 1}), 1);
+    // A row limit stops the reading.
+    EXPECT_EQ(conn->query(QStringLiteral("select id from cells where id > ? order by id"), {0}, 2).rows.size(), 2);
+}
+
 TEST(StatementCache, StarColumnsAreToldFromCountsAndProducts)
 {
     const struct {

@@ -227,6 +227,11 @@ private:
     bool comparable(T a, T b, bool la, bool lb, int litNode) const;
 
     QString genFunc(int n);
+    // anniversary.cpp: the month-day range that a window of anniversaries needs, to be
+    // put before the window's own test; empty when the window is not of that shape.
+    QString anniversaryRange(int between) const;
+    bool constantDate(int n, QDateTime *out) const;
+    int unwrapped(int n) const;
     QString genSelect(int s, int form, T domain);
     QString genLiteral(int n, T target);
     QString textify(int n);

@@ -1081,8 +1081,10 @@ QString Renderer::gen(int n, T hint)
         const T dom = domainOf(all, 3);
         const QString left = genAgainst(x.a, dom);
         const QString lo = genAgainst(x.b, dom);
-        return left + (x.neg ? QStringLiteral(" not between ") : QStringLiteral(" between ")) + lo
+        const QString window = left + (x.neg ? QStringLiteral(" not between ") : QStringLiteral(" between ")) + lo
             + QStringLiteral(" and ") + genAgainst(x.c, dom);
+        const QString range = anniversaryRange(n);
+        return range.isEmpty() ? window : QLatin1Char('(') + range + QStringLiteral(" and ") + window + QLatin1Char(')');
     }
     case NK::InList: {
         QVarLengthArray<int, 16> all;

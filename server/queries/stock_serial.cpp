@@ -32,8 +32,14 @@ Entry stockRows(int number, bool inbound)
         "a.by_journalid, a.by_referbilltype, a.by_referbillid, a.by_referdetailid, a.by_goodsid, a.by_qty, "
         "a.by_billname, a.by_billcode, a.by_billdate, a.by_company, a.by_linkman, a.by_phone, a.by_invoiceno, "
         "b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, u.name as by_goodsunit");
+    // "+a.by_goodsid": the goods are joined to each movement, never the movements looked
+    // up by goods. The picker's condition repeats "b.checksn=1" as a parameter, which
+    // SQLite takes for a rare value: it then read the movements goods by goods and
+    // sorted all of them for one page (1.3 s over a million lines) where reading the
+    // journal from its end gives a page in milliseconds. The count of a search by goods
+    // reads the whole journal instead (under a second), after the page is shown.
     e.from = QStringLiteral("(") + vendrel::server::serials::movementRows(inbound) +
-             QStringLiteral(") a join aa_goods b on b.goodsid = a.by_goodsid left join aa_unit u on u.unitid = b.unitid");
+             QStringLiteral(") a join aa_goods b on b.goodsid = +a.by_goodsid left join aa_unit u on u.unitid = b.unitid");
     e.where = QStringLiteral("b.checksn = 1");
     const auto col = [](const char *name, gate::ValueType type) { return gate::Column{QString::fromLatin1(name), type}; };
     e.aliases = {Alias{QStringLiteral("a"),

@@ -6,7 +6,9 @@
 // numbers on every path, the warranty refresh and the birthday window on the server's
 // date.
 #include "common/protocol.h"
+#include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +459,35 @@ TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
         fx->clock().set(QDateTime(c.today, QTime(15, 0)));
         EXPECT_EQ(list(31, window(c.n)), c.codes) << c.today.toString(Qt::ISODate).toStdString() << " N=" << c.n;
     }
+    // The window reads the customers of its days from the month-day index rather than
+    // computing every customer's anniversary (the planner told to avoid full scans; the
+    // window alone, since over a handful of customers the key range of "a.companyid>1"
+    // is as good).
+    db::Connection &db = acc();
+    const bool pg = db.dialect().isPostgres();
+    if (pg) {
+        db.exec("set enable_seqscan = off");
+        db.exec("set enable_indexscan = off"); // else the key's index, for the list's order
+    }
+    const gate::ScopedNow now(QDateTime(QDate(2026, 12, 28), QTime(15, 0)));
+    const queries::Statement s = queries::build(queries::forOperator(*queries::Catalogue::instance().find(31), 1),
+                                                *gatecache::forConnection(db), 0,
+                                                window(7).mid(window(7).indexOf(QLatin1String("(dateadd"))));
+    QString sql = s.select;
+    for (const QVariant &v : s.params) {
+        const bool number = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+        sql.replace(sql.indexOf(QLatin1Char('?')), 1,
+                    number ? QString::number(v.toLongLong()) : QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+    }
+    QStringList lines;
+    for (const auto &row : db.query((pg ? "explain " : "explain query plan ") + sql).rows)
+        lines << row.value(row.size() - 1).toString();
+    if (pg) {
+        db.exec("reset enable_seqscan");
+        db.exec("reset enable_indexscan");
+    }
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String("aa_company_birthdaymd")))
+        << lines.join(QLatin1Char('\n')).toStdString() << "\n" << sql.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CustomersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

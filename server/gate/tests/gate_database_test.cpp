@@ -2,6 +2,7 @@
 // condition selects the same rows on both backends (the rows SQL Server would select
 // for the client's text), and value and SET lists write the same values.
 #include "platform/db/database.h"
+#include "platform/db/monthday.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/gate/gate.h"
@@ -272,6 +273,70 @@ TEST_P(GateDatabase, BirthdayReminderSelectsTheSameCustomers)
         expected << 1;
     expected << 4;
     EXPECT_EQ(ids, expected) << w.sql.toStdString();
+}
+
+// The birthday window as the lists send it (this year's anniversary, or next year's
+// when the window runs into it, between today and the last day) over birthdays at the
+// edges of months and years, on 29 February and with a time of day: the rows are those
+// the anniversary itself gives, and the rendering reads the month and day first.
+TEST_P(GateDatabase, AnniversaryWindowsKeepTheirRowsAndReadTheMonthDay)
+{
+    const QList<QDateTime> birthdays = {
+        QDateTime(QDate(1992, 2, 29), QTime(0, 0)),   QDateTime(QDate(1990, 2, 28), QTime(0, 0)),
+        QDateTime(QDate(1985, 3, 1), QTime(0, 0)),    QDateTime(QDate(1979, 12, 31), QTime(0, 0)),
+        QDateTime(QDate(1980, 1, 1), QTime(0, 0)),    QDateTime(QDate(2000, 12, 30), QTime(0, 0)),
+        QDateTime(QDate(1970, 6, 15), QTime(14, 30)), QDateTime(QDate(1999, 1, 2), QTime(0, 0)),
+        QDateTime(QDate(1988, 6, 14), QTime(0, 0)),   QDateTime(QDate(1960, 7, 1), QTime(0, 0))};
+    const QString c = QStringLiteral("insert into aa_customer (companyid, name, birthday, useflag) values (?, ?, ?, 0)");
+    for (int i = 0; i < birthdays.size(); ++i)
+        conn->exec(c, {100 + i, QStringLiteral("b%1").arg(i), birthdays[i]});
+    conn->exec(c, {200, QStringLiteral("none"), QVariant()});
+    // The anniversary of a birthday in a year, 29 February on the 28th in other years.
+    const auto anniversary = [](const QDateTime &b, int year) {
+        QDate d(year, b.date().month(), b.date().day());
+        if (!d.isValid())
+            d = QDate(year, 2, 28);
+        return QDateTime(d, b.time());
+    };
+    const Gate g(catalogue, conn->dialect());
+    const struct {
+        const char *today;
+        int ahead;
+    } windows[] = {{"2025-02-25", 7}, {"2024-02-25", 7}, {"2025-02-28", 0}, {"2024-02-29", 0},
+                   {"2026-12-29", 7}, {"2026-12-31", 1}, {"2026-06-15", 0}, {"2026-06-14", 1},
+                   {"2026-01-01", 400}, {"2026-03-01", 0}};
+    for (const auto &w : windows) {
+        const QDateTime now(QDate::fromString(QString::fromLatin1(w.today), Qt::ISODate), QTime(9, 15, 7));
+        const gate::ScopedNow scoped(now);
+        const QString last = QStringLiteral("convert(varchar,getdate()+%1,23)").arg(w.ahead);
+        const Fragment f = g.condition(
+            QStringLiteral(" a.companyid>=100 and (dateadd(year,datediff(year,a.birthday,convert(varchar,getdate(),23)),"
+                           "a.birthday) between convert(varchar,getdate(),23) and %1 or dateadd(year,datediff(year,"
+                           "a.birthday,%1),a.birthday) between convert(varchar,getdate(),23) and %1)")
+                .arg(last),
+            {{"a", "aa_customer"}});
+        ASSERT_TRUE(f.ok) << f.reason.toStdString();
+        const RowPacket p = conn->query(QStringLiteral("select a.companyid from aa_customer a where 1=1") + f.andClause() +
+                                            QStringLiteral(" order by a.companyid"),
+                                        f.params);
+        QList<int> ids;
+        for (const auto &r : p.rows)
+            ids << r.at(0).toInt();
+        const QDateTime from(now.date(), QTime(0, 0));
+        const QDateTime to(now.date().addDays(w.ahead), QTime(0, 0));
+        QList<int> expected;
+        for (int i = 0; i < birthdays.size(); ++i) {
+            const QDateTime first = anniversary(birthdays[i], from.date().year());
+            const QDateTime second = anniversary(birthdays[i], to.date().year());
+            if ((first >= from && first <= to) || (second >= from && second <= to))
+                expected << 100 + i;
+        }
+        EXPECT_EQ(ids, expected) << w.today << " +" << w.ahead << "\n  " << f.sql.toStdString();
+        // A window shorter than a year reads the month and day first.
+        if (w.ahead < 365)
+            EXPECT_TRUE(f.sql.contains(db::monthDay(conn->dialect(), QStringLiteral("a.birthday"))))
+                << w.today << " +" << w.ahead << "\n  " << f.sql.toStdString();
+    }
 }
 
 TEST_P(GateDatabase, ValueAndSetListsWriteTheSameValues)
