@@ -8,11 +8,9 @@
 #include "client/service/steps/tests/printfolder.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "printfixture.h"
 
 #include <QDate>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -97,19 +95,11 @@ protected:
     QVector<qint64> goods;
 };
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 TEST_P(BillPrints, EachBillPrintsOnItsLayoutFromTheServersData)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!havePdfToText())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     const struct {
         int kind, report;

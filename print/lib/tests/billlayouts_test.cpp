@@ -90,6 +90,19 @@ PrintArgs args(int reportNo)
     return a;
 }
 
+// Prints the report over its bill of rows rows into bill.pdf of the folder.
+PrintOutcome printBill(const Folder &f, int reportNo, int rows)
+{
+    const std::optional<report::ReportData> data = test::billLayoutData(reportNo, rows);
+    EXPECT_TRUE(data);
+    BillSource source(data.value_or(report::ReportData{}));
+    PrintEnvironment env;
+    env.folder = f.dir.path();
+    env.outputFile = f.dir.filePath(QStringLiteral("bill.pdf"));
+    env.interactive = false;
+    return runPrintJob(args(reportNo), source, env);
+}
+
 } // namespace
 
 TEST(BillLayouts, PrintOverTwoPagesWithHeadersTotalsAndTheAmountInCapitals)
@@ -99,17 +112,11 @@ TEST(BillLayouts, PrintOverTwoPagesWithHeadersTotalsAndTheAmountInCapitals)
     for (const BillCase &c : kBills) {
         SCOPED_TRACE(c.reportNo);
         Folder f;
-        const std::optional<report::ReportData> data = test::billLayoutData(c.reportNo, 45);
-        ASSERT_TRUE(data);
-        BillSource source(*data);
-        PrintEnvironment env;
-        env.folder = f.dir.path();
-        env.outputFile = f.dir.filePath(QStringLiteral("bill.pdf"));
-        env.interactive = false;
-        const PrintOutcome o = runPrintJob(args(c.reportNo), source, env);
+        const PrintOutcome o = printBill(f, c.reportNo, 45);
         ASSERT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
-        ASSERT_TRUE(QFileInfo::exists(env.outputFile));
-        const QString text = pdfText(env.outputFile);
+        const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        const QString text = pdfText(pdf);
         const int pages = int(text.count(QChar(u'\f')));
         EXPECT_GE(pages, 2) << text.toStdString();
         EXPECT_EQ(text.count(QString::fromUtf8(c.title)), 1) << "the title heads the first page only";
@@ -134,14 +141,7 @@ TEST(BillLayouts, ABillWithoutRowsStillPrints)
     for (const BillCase &c : kBills) {
         SCOPED_TRACE(c.reportNo);
         Folder f;
-        const std::optional<report::ReportData> data = test::billLayoutData(c.reportNo, 0);
-        ASSERT_TRUE(data);
-        BillSource source(*data);
-        PrintEnvironment env;
-        env.folder = f.dir.path();
-        env.outputFile = f.dir.filePath(QStringLiteral("bill.pdf"));
-        env.interactive = false;
-        const PrintOutcome o = runPrintJob(args(c.reportNo), source, env);
+        const PrintOutcome o = printBill(f, c.reportNo, 0);
         EXPECT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
     }
 }
