@@ -98,6 +98,11 @@ QStringList printRights(int kind, int reportNo);
 // The 打印 codes of the first item of rights areas (14: "1400104"), the print right of a
 // desk whose area has one item.
 QStringList printCodesOfAreas(std::initializer_list<int> areas);
+// The print data of a bill with a header and rows: data set 0 the header as the numbered
+// query headerQuery names it, within the operator's scope of that list; data set 1 its
+// rows (rowsQuery), none when he may not see the header. key is the bill's id column
+// under alias a in both; what names the bill in the refusal of any other data set.
+PrintDataFn headerAndRowsPrint(int headerQuery, int rowsQuery, const char *key, const char *what);
 
 // ------------------------------------------------------------------ report data
 

@@ -5,6 +5,7 @@
 #include "common/rightcodes.h"
 #include "common/text.h"
 #include "server/core/session.h"
+#include "server/queries/catalogue.h"
 
 #include <QHash>
 #include <QPair>
@@ -145,5 +146,24 @@ ScopedReport::ScopedReport(int family, int number, ReportFn fn)
     setReport(family, number, std::move(fn));
 }
 ScopedReport::~ScopedReport() { setReport(m_family, m_number, std::move(m_previous)); }
+
+PrintDataFn headerAndRowsPrint(int headerQuery, int rowsQuery, const char *key, const char *what)
+{
+    return [=](db::Connection &db, const gate::Gate &g, const PrintRequest &q) {
+        if (q.dataSet != 0 && q.dataSet != 1)
+            throw NoRule(QStringLiteral("%1 has two data sets, not %2").arg(QLatin1String(what)).arg(q.dataSet + 1));
+        const queries::Entry *headers = queries::Catalogue::instance().find(headerQuery);
+        const queries::Entry *rows = queries::Catalogue::instance().find(rowsQuery);
+        if (!headers || !rows)
+            throw NoRule(QStringLiteral("no query %1 or %2").arg(headerQuery).arg(rowsQuery));
+        const queries::Entry scoped =
+            queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
+        const QString condition = QStringLiteral("a.%1 = %2").arg(QLatin1String(key)).arg(q.billId);
+        const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
+        if (q.dataSet == 0 || head.rows.isEmpty())
+            return head;
+        return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
+    };
+}
 
 } // namespace vendrel::server::servicerules

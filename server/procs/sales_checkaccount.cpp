@@ -27,7 +27,6 @@
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
-#include "server/queries/catalogue.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -250,27 +249,12 @@ void refuseOn(const QString &why)
 // ---------------------------------------------------------------- print
 
 // Report 203: data set 0 the bill's header as query 67 names it (within the operator's
-// scope), data set 1 its rows (query 68).
-RowPacket checkPrint(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
-{
-    if (q.dataSet != 0 && q.dataSet != 1)
-        throw servicerules::NoRule(QStringLiteral("a reconciliation bill has two data sets, not %1").arg(q.dataSet + 1));
-    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
-    const queries::Entry *rows = queries::Catalogue::instance().find(kRowsQuery);
-    if (!headers || !rows)
-        throw servicerules::NoRule(QStringLiteral("no reconciliation query"));
-    const queries::Entry scoped =
-        queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
-    const QString condition = QStringLiteral("a.checkaccountid = %1").arg(q.billId);
-    const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
-    if (q.dataSet == 0 || head.rows.isEmpty())
-        return head;
-    return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
-}
-
-// 打印单据 of the entry form (0400606) and 打印 of the list (0400706).
+// scope), data set 1 its rows (query 68). 打印单据 of the entry form (0400606) and 打印 of
+// the list (0400706).
 const servicerules::PrintDataRegistrar print(1, 203, {QStringLiteral("0400606"), QStringLiteral("0400706")},
-                                             checkPrint);
+                                             servicerules::headerAndRowsPrint(kHeaderQuery, kRowsQuery,
+                                                                              "checkaccountid",
+                                                                              "a reconciliation bill"));
 
 } // namespace
 

@@ -269,27 +269,11 @@ const tables::Registrar orderTablesRule({
 // ---------------------------------------------------------------- print
 
 // Report 200: data set 0 the order's header as query 50 names it, data set 1 its rows
-// (query 51); both within the operator's scope of the orders.
-RowPacket orderPrint(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
-{
-    if (q.dataSet != 0 && q.dataSet != 1)
-        throw servicerules::NoRule(QStringLiteral("a sales order has two data sets, not %1").arg(q.dataSet + 1));
-    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
-    const queries::Entry *rows = queries::Catalogue::instance().find(kRowsQuery);
-    if (!headers || !rows)
-        throw servicerules::NoRule(QStringLiteral("no sales order query"));
-    const queries::Entry scoped =
-        queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
-    const QString condition = QStringLiteral("a.orderid = %1").arg(q.billId);
-    const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
-    if (q.dataSet == 0 || head.rows.isEmpty())
-        return head;
-    return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
-}
-
-// 打印单据 of the entry form (0400106) and 打印 of the list (0400206).
+// (query 51); both within the operator's scope of the orders. 打印单据 of the entry form
+// (0400106) and 打印 of the list (0400206).
 const servicerules::PrintDataRegistrar print(1, 200, {QStringLiteral("0400106"), QStringLiteral("0400206")},
-                                             orderPrint);
+                                             servicerules::headerAndRowsPrint(kHeaderQuery, kRowsQuery, "orderid",
+                                                                              "a sales order"));
 
 } // namespace
 

@@ -3,7 +3,8 @@
 // work city. No browser is embedded: the window writes the page mymap.html into
 // Mynavigation under the user's data folder and hands it to the desktop's browser; the
 // page's script asks the map service (config.ini [Service] MapApi, MapKey) to place each
-// address. The window also keeps the operator's work area (province and city of city.db).
+// address; the marker pictures lie beside the page in mymapimg. The window also keeps the
+// operator's work area (province and city of city.db).
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
@@ -13,6 +14,7 @@
 #include "client/frames/framecore.h"
 #include "client/main/mainwindow.h"
 #include "client/print/districts.h"
+#include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QBoxLayout>
@@ -21,7 +23,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -69,7 +74,7 @@ function AdrGetPoint(address, info, type, worktype){
   }, #searchcity#);
 }
 function addMarker(point, info, type, worktype){
-  var picture = type == "安装" ? "sico2.gif" : "sico1.gif";
+  var picture = type == "安装" ? "sico2.png" : "sico1.png";
   var icon = new BMap.Icon("mymapimg/" + picture, new BMap.Size(14, 13), {imageOffset: new BMap.Size(0, 0), infoWindowAnchor: new BMap.Size(0, 0)});
   var marker = new BMap.Marker(point, {icon: icon});
   var box = new BMap.InfoWindow("<h4 style='margin:0 0 5px 0;padding:0.2em 0;color:#ff0000'>" + type + worktype + "</h4><p style='margin:0;line-height:1.5;font-size:13px'>" + info + "</p>");
@@ -83,9 +88,50 @@ initMap();
 </html>
 )";
 
-QString cityDbPath()
+// The divisions beside the program, where the address picker reads them.
+QString cityDbPath() { return QDir(printDataFolder()).filePath(QStringLiteral("city.db")); }
+
+// The markers the page places: a pin of the order kind's colour, 14 × 13 pixels as the
+// page sizes them.
+struct Marker {
+    const char *file;
+    QRgb colour;
+};
+const Marker kMarkers[] = {{"sico1.png", qRgb(0xd9, 0x30, 0x25)},  // 维修
+                           {"sico2.png", qRgb(0x1f, 0x6f, 0xd1)}}; // 安装
+
+QImage markerPicture(QRgb colour)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("city.db"));
+    QImage image(14, 13, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pin;
+    pin.moveTo(7, 12.5);
+    pin.cubicTo(4, 8.5, 2, 7, 2, 5);
+    pin.arcTo(QRectF(2, 0.5, 10, 9), 180, -180);
+    pin.cubicTo(12, 7, 10, 8.5, 7, 12.5);
+    p.setPen(QPen(QColor(colour).darker(150), 1));
+    p.setBrush(QColor(colour));
+    p.drawPath(pin);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(7, 5), 1.8, 1.8);
+    return image;
+}
+
+// Writes the marker pictures that are missing into folder; a picture the user put there
+// stays.
+bool writeMarkers(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const Marker &m : kMarkers) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(m.file));
+        if (!QFileInfo::exists(path) && !markerPicture(m.colour).save(path, "PNG"))
+            return false;
+    }
+    return true;
 }
 
 void fill(QComboBox *box, const QVector<District> &items, qint64 selected)
@@ -206,7 +252,10 @@ private:
         }
         f.write(page.toUtf8());
         f.close();
-        m_status->setText(QStringLiteral("工单：%1").arg(rows.rowCount()));
+        // Without its pictures the page still places the orders.
+        const QString markers = QFileInfo(path).dir().filePath(QStringLiteral("mymapimg"));
+        m_status->setText(writeMarkers(markers) ? QStringLiteral("工单：%1").arg(rows.rowCount())
+                                                : QStringLiteral("不能写入 ") + markers);
         OpenDesktopUrl(QUrl::fromLocalFile(path));
     }
 

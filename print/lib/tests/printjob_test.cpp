@@ -1,5 +1,7 @@
 #include "print/lib/printjob.h"
 
+#include "billdata.h"
+
 #include "platform/db/database.h"
 #include "print/engine/testing/testdata.h"
 
@@ -243,8 +245,10 @@ TEST(PrintJob, DeliveredTemplatesLayOut)
         QString err;
         auto t = report::loadTemplate(QStringLiteral(VENDREL_TEMPLATES_DIR "/") + d.printFile, &err);
         ASSERT_TRUE(t) << err.toStdString();
-        report::ReportData data;
-        for (int k = 1; k <= d.qty; ++k) {
+        // The bill layouts name the columns of their server's data sets.
+        const std::optional<report::ReportData> bill = test::billLayoutData(d.flag2, 2);
+        report::ReportData data = bill.value_or(report::ReportData{});
+        for (int k = 1; k <= d.qty && !bill; ++k) {
             RowPacket p;
             if (d.flag1 == 10) {
                 for (const QString &f : waybillFields)

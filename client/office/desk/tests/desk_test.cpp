@@ -7,17 +7,26 @@
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/main/formregistry.h"
+#include "client/main/mainwindow.h"
+#include "client/print/printreport.h"
+#include "client/session/localfiles.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "client/service/steps/tests/printfolder.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -300,6 +309,38 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
     EXPECT_EQ(got, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
 }
 
+// 派工单 of 我的工单 prints the current work order on the slip of its kind, through the
+// print library and the server's print data.
+TEST_P(DeskForms, TheDispatchSlipPrintsTheCurrentWorkOrderOnItsKindsReport)
+{
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const struct {
+        int billType, printKind, report;
+        const char *order, *code;
+    } cases[] = {{1, 4, 502, "rp_repair", "WX-1"}, {0, 5, 600, "is_install", "AZ-1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        server->exec(QStringLiteral("delete from aa_worktechnician"));
+        const qint64 order = add(QStringLiteral("insert into %1 (billcode, billstate, customerid, adr) "
+                                                "values (?, 0, ?, '汉口')")
+                                     .arg(QLatin1String(c.order)),
+                                 {QString::fromLatin1(c.code), customer},
+                                 c.billType == 0 ? QStringLiteral("installid") : QStringLiteral("repairid"));
+        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values (?, ?, 0, ?)",
+                             {QString::fromLatin1(c.code) + QStringLiteral("-P"), c.billType, order},
+                             "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
+        auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+        ASSERT_TRUE(my);
+        ASSERT_EQ(codes(*my), QStringList{QString::fromLatin1(c.code) + QStringLiteral("-P")});
+        steptest::PrintFolder printer(session.get(), c.printKind, c.report);
+        trigger(my.get(), QStringLiteral("N7")); // 派工单
+        EXPECT_EQ(printer.requests(), QStringList{QStringLiteral("0:%1:").arg(w)}) << h.texts().join('|').toStdString();
+        EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+    }
+}
+
 TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
 {
     vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
@@ -463,9 +504,86 @@ TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
     const QString text = QString::fromUtf8(page.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("AdrGetPoint('汉口'"))) << text.left(200).toStdString();
     EXPECT_TRUE(page.fileName().endsWith(QStringLiteral("Mynavigation/mymap.html")));
+    // The markers lie beside the page where it looks for them: one picture per order kind.
+    const QDir markers(QFileInfo(page.fileName()).dir().filePath(QStringLiteral("mymapimg")));
+    QVector<QImage> pictures;
+    for (const QString &f : {QStringLiteral("sico1.png"), QStringLiteral("sico2.png")}) {
+        EXPECT_TRUE(text.contains(QLatin1String("\"") + f + QLatin1Char('"'))) << f.toStdString();
+        pictures << QImage(markers.filePath(f));
+        EXPECT_EQ(pictures.last().size(), QSize(14, 13)) << f.toStdString();
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
     h.clear();
     press(map.get(), QStringLiteral("BitBtn2")); // no province chosen
     EXPECT_EQ(h.last(), QStringLiteral("省不能为空，请重新选择！"));
+}
+
+// 保存我的工作区域: the work area goes to the operator's record and, through the main
+// window, into the session; the next login brings it back and the map shows it again.
+TEST_P(DeskForms, TheWorkAreaSavedOnTheMapComesBackAtTheNextLogin)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VENDREL_CITY_DB), folder.filePath(QStringLiteral("city.db"))));
+    vendrel::client::PrintHost &host = vendrel::client::printHost();
+    const QString savedFolder = host.dataFolder;
+    host.dataFolder = folder.path();
+    vendrel::client::LocalFiles files(folder.path(), folder.filePath(QStringLiteral("secrets")));
+    files.open();
+    auto mainWindow = [&] {
+        session->state().programFolder = folder.path();
+        vendrel::client::TForm_main::Options o;
+        o.showLoadingWindow = false;
+        auto w = std::make_unique<vendrel::client::TForm_main>(*session, files, o);
+        w->show();
+        return w;
+    };
+    auto box = [](QWidget *map, const char *name) { return map->findChild<QComboBox *>(QLatin1String(name)); };
+    auto choose = [](QComboBox *b, const QString &text) {
+        const int i = b->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        b->setCurrentIndex(i);
+        emit b->activated(i);
+    };
+
+    auto main = mainWindow();
+    auto map = open<QWidget>(QStringLiteral("TForm_OA_ServiceMap"));
+    ASSERT_TRUE(map);
+    QComboBox *province = box(map.get(), "ComboBox1");
+    QComboBox *city = box(map.get(), "ComboBox2");
+    ASSERT_TRUE(province && city);
+    EXPECT_EQ(province->currentText(), QString()) << "no work area yet";
+    choose(province, QStringLiteral("浙江省"));
+    choose(city, QStringLiteral("杭州市"));
+    const int provinceId = int(province->currentData().toLongLong());
+    const int cityId = int(city->currentData().toLongLong());
+    ASSERT_GT(provinceId, 0);
+    ASSERT_GT(cityId, 0);
+    h.clear();
+    press(map.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！")) << h.texts().join('|').toStdString();
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    EXPECT_EQ(count("select workproid from aa_staff where staffid = ?", {me}), provinceId);
+    EXPECT_EQ(count("select workcityid from aa_staff where staffid = ?", {me}), cityId);
+    EXPECT_EQ(session->state().op.defaultProvinceId, provinceId);
+    EXPECT_EQ(session->state().op.defaultCityId, cityId);
+    map.reset();
+    main.reset();
+
+    QString why;
+    session->logout();
+    session = server->loginAdministrator(&why);
+    ASSERT_TRUE(session) << why.toStdString();
+    EXPECT_EQ(session->state().op.defaultProvinceId, provinceId);
+    EXPECT_EQ(session->state().op.defaultCityId, cityId);
+    main = mainWindow();
+    map = open<QWidget>(QStringLiteral("TForm_OA_ServiceMap"));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(box(map.get(), "ComboBox1")->currentText(), QStringLiteral("浙江省"));
+    EXPECT_EQ(box(map.get(), "ComboBox2")->currentText(), QStringLiteral("杭州市"));
+    map.reset();
+    main.reset();
+    host.dataFolder = savedFolder;
 }
 
 TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)

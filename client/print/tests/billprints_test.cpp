@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sales and delivery bills printed on their delivered layouts from the server's own
+// print data on both backends: every column a layout names is one the server answers,
+// the rows run over two pages under a repeated column header, and the amount due comes
+// out in capitals.
+#include "client/common/messages.h"
+#include "client/print/printreport.h"
+#include "client/service/steps/tests/printfolder.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+#include "printfixture.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::testing;
+
+namespace {
+
+constexpr int kRows = 45; // 2.5 × (1 + … + 45) = 2587.5
+
+class BillPrints : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        customer = server->insert("insert into aa_company (name, customer) values ('张三家电', 1)", {},
+                                  "companyid");
+        store = server->insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
+        for (int i = 1; i <= kRows; ++i)
+            goods << server->insert("insert into aa_goods (tablecode, name, goodsmodal) values (?, ?, 'KF-35')",
+                                    {QStringLiteral("G%1").arg(i), QStringLiteral("商品%1").arg(i)}, "goodsid");
+    }
+
+    // A header row and one detail row per goods: (id, goods, qty i, price 2.5, amount 2.5 i).
+    qint64 bill(const QString &header, const QVariantList &values, const QString &key, const QString &rows)
+    {
+        const qint64 id = server->insert(header, values, key);
+        for (int i = 1; i <= kRows; ++i)
+            server->exec(rows, {id, goods[i - 1], store, i, 2.5, 2.5 * i});
+        return id;
+    }
+    qint64 order()
+    {
+        return bill("insert into ss_order (billcode, billdate, customerid, linkman, remark, billstate, opid) "
+                    "values ('DD-0001', ?, ?, '张三', '周末送达', 1, 1)",
+                    {QDate(2024, 5, 6), customer}, "orderid",
+                    "insert into ss_orderdetail (orderid, goodsid, storeid, qty, newprice, amount) "
+                    "values (?, ?, ?, ?, ?, ?)");
+    }
+    // Wholesale (typeflag 1): the amount due is the bill's amount.
+    qint64 sale(int billType, const QString &code)
+    {
+        return bill("insert into ss_sale (billcode, billdate, billtype, typeflag, customerid, linkman, remark, "
+                    "billstate, factamount, totalamount, opid) values (?, ?, ?, 1, ?, '张三', '周末送达', 1, 2587.5, "
+                    "2587.5, 1)",
+                    {code, QDate(2024, 5, 6), billType, customer}, "saleid",
+                    "insert into ss_saledetail (saleid, goodsid, storeid, qty, newprice, amount) "
+                    "values (?, ?, ?, ?, ?, ?)");
+    }
+    // One reconciliation row per sale bill: kRows bills of their own.
+    qint64 reconciliation()
+    {
+        const qint64 id = server->insert(
+            "insert into ss_checkaccount (billcode, billdate, billtype, companyid, remark, billstate, totalamount, opid) "
+            "values ('DZ-0001', ?, 1, ?, '周末送达', 1, 2587.5, 1)",
+            {QDate(2024, 5, 6), customer}, "checkaccountid");
+        for (int i = 1; i <= kRows; ++i) {
+            const qint64 saleId = server->insert(
+                "insert into ss_sale (billcode, billdate, billtype, typeflag, customerid, billstate, factamount, "
+                "totalamount, opid) values (?, ?, 0, 0, ?, 1, ?, ?, 1)",
+                {QStringLiteral("XS-R%1").arg(i), QDate(2024, 5, 6), customer, 2.5 * i, 2.5 * i}, "saleid");
+            server->exec("insert into ss_checkaccountdetail (checkaccountid, saleid, amount) values (?, ?, ?)",
+                         {id, saleId, 2.5 * i});
+        }
+        return id;
+    }
+    qint64 delivery(int billType, const QString &code)
+    {
+        const qint64 id = server->insert(
+            "insert into ex_express (billcode, billdate, billtype, billstate, customerid, linkman, remark, "
+            "replaceamount, opid) values (?, ?, ?, 0, ?, '张三', '周末送达', 1580, 1)",
+            {code, QDate(2024, 5, 6), billType, customer}, "expressid");
+        for (int i = 1; i <= kRows; ++i)
+            server->exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag) values (?, ?, ?, ?, 1)",
+                         {id, goods[i - 1], store, i});
+        return id;
+    }
+
+    qint64 customer = 0, store = 0;
+    QVector<qint64> goods;
+};
+
+} // namespace
+
+TEST_P(BillPrints, EachBillPrintsOnItsLayoutFromTheServersData)
+{
+    if (!havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const struct {
+        int kind, report;
+        qint64 id;
+        const char *code, *columnHeader, *capitals;
+    } cases[] = {
+        {1, 200, order(), "DD-0001", "商品名称", "订单金额（大写）：贰仟伍佰捌拾柒圆伍角"},
+        {1, 201, sale(0, QStringLiteral("XS-0001")), "XS-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角"},
+        {1, 202, sale(1, QStringLiteral("XT-0001")), "XT-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角"},
+        {1, 203, reconciliation(), "DZ-0001", "销售单号", "对账金额（大写）：贰仟伍佰捌拾柒圆伍角"},
+        {6, 700, delivery(0, QStringLiteral("SH-0001")), "SH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整"},
+        {6, 701, delivery(1, QStringLiteral("LH-0001")), "LH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整"},
+    };
+    Headless h;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        steptest::PrintFolder printer(session.get(), c.kind, c.report);
+        const PrintOutcome o = PrintReport(0, int(c.id), QString(), c.report);
+        ASSERT_TRUE(o.done()) << o.message.toStdString() << h.texts().join('|').toStdString();
+        const QString text = pdfText(printer.pdf());
+        const int pages = int(text.count(QChar(u'\f')));
+        EXPECT_GE(pages, 2) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("单据编号：") + QString::fromUtf8(c.code)), pages) << text.toStdString();
+        EXPECT_EQ(text.count(QString::fromUtf8(c.columnHeader)), pages) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("张三家电")));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.capitals))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
+    }
+}
+
+VENDREL_LIVE_BACKENDS(BillPrints);

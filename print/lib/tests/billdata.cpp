@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "billdata.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace vendrel::print::test {
+
+namespace {
+
+using Value = std::pair<const char *, QVariant>;
+
+FieldType typeOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double: return FieldType::Decimal;
+    case QMetaType::LongLong:
+    case QMetaType::Int: return FieldType::Integer;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    default: return FieldType::String;
+    }
+}
+
+RowPacket oneRow(const QVector<Value> &values)
+{
+    RowPacket p;
+    QVector<QVariant> row;
+    for (const auto &[name, v] : values) {
+        p.fields.append({QString::fromLatin1(name), typeOf(v), v.typeId() == QMetaType::QString ? 100 : 0});
+        row << v;
+    }
+    p.rows = {row};
+    return p;
+}
+
+void append(RowPacket &all, const RowPacket &one)
+{
+    if (all.fields.isEmpty())
+        all.fields = one.fields;
+    all.rows += one.rows;
+}
+
+// The columns the bills share: who made and audited it, department and salesman.
+QVector<Value> people()
+{
+    return {{"by_op", QStringLiteral("王制单")},
+            {"by_emp", QStringLiteral("李审核")},
+            {"by_department", QStringLiteral("零售部")},
+            {"by_salesman", QStringLiteral("赵业务")}};
+}
+
+QVector<Value> customer()
+{
+    return {{"by_customer", QStringLiteral("张三家电")},
+            {"linkman", QStringLiteral("张三")},
+            {"phone", QStringLiteral("13900001111")},
+            {"adr", QStringLiteral("杭州市西湖区文三路8号")}};
+}
+
+RowPacket goodsRows(int rows, bool priced)
+{
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i) {
+        QVector<Value> v{{"by_goodsno", QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0'))},
+                         {"by_goodsname", QStringLiteral("商品%1").arg(i)},
+                         {"by_goodsmodal", QStringLiteral("KF-%1").arg(i)},
+                         {"by_goodsunit", QStringLiteral("台")},
+                         {"by_goodsstore", QStringLiteral("主仓")},
+                         {"qty", double(i)},
+                         {"remark", QString()}};
+        if (priced)
+            v << Value{"newprice", 2.5} << Value{"amount", 2.5 * i};
+        else
+            v << Value{"by_referbillcode", QStringLiteral("XS-%1").arg(i)};
+        append(all, oneRow(v));
+    }
+    return all;
+}
+
+report::ReportData order(int rows)
+{
+    QVector<Value> h{{"billcode", QStringLiteral("DD-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"revdate", QDate(2024, 5, 9)},
+                     {"contractno", QStringLiteral("HT-7")},
+                     {"by_chargetype", QStringLiteral("现金")},
+                     {"remark", QStringLiteral("周末送达")}};
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + customer() + people()));
+    d.set(report::dataSetName(2), goodsRows(rows, true));
+    return d;
+}
+
+report::ReportData sale(int rows, bool back)
+{
+    QVector<Value> h{{"billcode", back ? QStringLiteral("XT-0001") : QStringLiteral("XS-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"by_saletype", QStringLiteral("普通销售")},
+                     {"by_billstate", QStringLiteral("已审核")},
+                     {"by_shop", QStringLiteral("银泰商场")},
+                     {"by_chargetype", QStringLiteral("现金")},
+                     {"by_invoice", QStringLiteral("普通发票")},
+                     {"invoiceno", QStringLiteral("FP-9")},
+                     {"remark", QStringLiteral("周末送达")},
+                     {"by_dueamount", 2000.5}};
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + customer() + people()));
+    d.set(report::dataSetName(2), goodsRows(rows, true));
+    return d;
+}
+
+report::ReportData reconciliation(int rows)
+{
+    QVector<Value> h{{"billcode", QStringLiteral("DZ-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"by_billtype", QStringLiteral("以旧换新")},
+                     {"by_company", QStringLiteral("商务局")},
+                     {"myno", QStringLiteral("WF-3")},
+                     {"by_chargetype", QStringLiteral("转账")},
+                     {"by_invoice", QStringLiteral("普通发票")},
+                     {"invoiceno", QStringLiteral("FP-9")},
+                     {"payamount", 0.0},
+                     {"remark", QStringLiteral("周末送达")}};
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all, oneRow({{"by_billcode", QStringLiteral("XS-%1").arg(i)},
+                            {"by_customer", QStringLiteral("商品%1").arg(i)},
+                            {"by_phone", QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'))},
+                            {"by_adr", QStringLiteral("文三路%1号").arg(i)},
+                            {"idcard", QString()},
+                            {"by_subsidyamount", 1.0},
+                            {"amount", 2.5 * i},
+                            {"remark", QString()}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + people()));
+    d.set(report::dataSetName(2), all);
+    return d;
+}
+
+report::ReportData delivery(int rows, bool pickup)
+{
+    QVector<Value> h{{"billcode", pickup ? QStringLiteral("LH-0001") : QStringLiteral("SH-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"by_billtype", pickup ? QStringLiteral("拉货") : QStringLiteral("送货")},
+                     {"by_shop", QStringLiteral("银泰商场")},
+                     {"shopno", QStringLiteral("YT-5")},
+                     {"invoiceno", QStringLiteral("FP-9")},
+                     {"by_delivery", QStringLiteral("顺达物流")},
+                     {"carno", QStringLiteral("浙A12345")},
+                     {"ordertime", QDateTime(QDate(2024, 5, 7), QTime(9, 30))},
+                     {"by_priority", QStringLiteral("加急")},
+                     {"replaceamount", 1580.0},
+                     {"remark", QStringLiteral("周末送达")}};
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + customer() + people()));
+    d.set(report::dataSetName(2), goodsRows(rows, false));
+    return d;
+}
+
+} // namespace
+
+std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
+{
+    switch (reportNo) {
+    case 200: return order(rows);
+    case 201: return sale(rows, false);
+    case 202: return sale(rows, true);
+    case 203: return reconciliation(rows);
+    case 700: return delivery(rows, false);
+    case 701: return delivery(rows, true);
+    default: return std::nullopt;
+    }
+}
+
+} // namespace vendrel::print::test

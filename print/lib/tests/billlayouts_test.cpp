@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The delivered bill layouts of the sales and delivery reports printed to PDF from data
+// sets shaped as the server answers them: the title and company line, the bill's header
+// and the table's column header on every page, every row, the totals with the amount in
+// capitals, the bill's remark and the sales terms.
+#include "billdata.h"
+#include "print/lib/printjob.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::print;
+
+namespace {
+
+class BillSource : public report::PrintDataSource {
+public:
+    explicit BillSource(report::ReportData data) : m_data(std::move(data)) {}
+    bool fetch(const report::PrintDataRequest &req, RowPacket *rows, QString *) override
+    {
+        if (const RowPacket *p = m_data.find(report::dataSetName(req.index + 1)))
+            *rows = *p;
+        return true;
+    }
+
+private:
+    report::ReportData m_data;
+};
+
+// A program folder with print.mdb and the delivered templates as the working copies.
+struct Folder {
+    QTemporaryDir dir;
+    Folder()
+    {
+        QString err;
+        EXPECT_TRUE(PrintConfigStore::open(dir.path(), &err)) << err.toStdString();
+        QDir().mkpath(dir.filePath(QStringLiteral("Print")));
+        const QDir delivered(QStringLiteral(VENDREL_TEMPLATES_DIR));
+        for (const QString &f : delivered.entryList({QStringLiteral("*.json")}, QDir::Files))
+            QFile::copy(delivered.filePath(f), templateFilePath(dir.path(), f));
+    }
+};
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct BillCase {
+    int reportNo;
+    const char *title;        // company name and the definition's title
+    const char *header;       // a header field, on every page
+    const char *columnHeader; // a caption of the table's header, on every page
+    const char *total;        // the totals line
+    const char *due;          // the amount due in figures, when the bill shows it so
+    const char *capitals;     // the amount in capitals with its caption
+    bool saleRemark;          // the sales terms under the bill
+};
+
+// 45 rows: 2.5 × (1 + … + 45) = 2587.5.
+const BillCase kBills[] = {
+    {200, "维德家电销售订单", "单据编号：DD-0001", "商品名称", "2587.50", "", "订单金额（大写）：贰仟伍佰捌拾柒圆伍角", true},
+    {201, "维德家电销售出库单", "单据编号：XS-0001", "商品名称", "2587.50", "应收金额：2000.50", "大写：贰仟圆伍角", true},
+    {202, "维德家电销售退货单", "单据编号：XT-0001", "商品名称", "2587.50", "应退金额：2000.50", "大写：贰仟圆伍角", true},
+    {203, "维德家电对账单", "往来单位：商务局", "销售单号", "2587.50", "", "对账金额（大写）：贰仟伍佰捌拾柒圆伍角", true},
+    {700, "维德家电送货单", "车牌号码：浙A12345", "商品名称", "1035.00", "物流代收：1580.00", "大写：壹仟伍佰捌拾圆整", true},
+    {701, "维德家电拉货单", "单据编号：LH-0001", "商品名称", "1035.00", "物流代收：1580.00", "大写：壹仟伍佰捌拾圆整", false},
+};
+
+PrintArgs args(int reportNo)
+{
+    PrintArgs a;
+    a.company = QStringLiteral("维德家电");
+    a.phone = QStringLiteral("0571-1234567");
+    a.zip = QStringLiteral("310000");
+    a.address = QStringLiteral("杭州市");
+    a.saleRemark = QStringLiteral("货物当面点清，过后概不负责");
+    a.operatorId = 7;
+    a.billId = 42;
+    a.reportNo = reportNo;
+    return a;
+}
+
+// Prints the report over its bill of rows rows into bill.pdf of the folder.
+PrintOutcome printBill(const Folder &f, int reportNo, int rows)
+{
+    const std::optional<report::ReportData> data = test::billLayoutData(reportNo, rows);
+    EXPECT_TRUE(data);
+    BillSource source(data.value_or(report::ReportData{}));
+    PrintEnvironment env;
+    env.folder = f.dir.path();
+    env.outputFile = f.dir.filePath(QStringLiteral("bill.pdf"));
+    env.interactive = false;
+    return runPrintJob(args(reportNo), source, env);
+}
+
+} // namespace
+
+TEST(BillLayouts, PrintOverTwoPagesWithHeadersTotalsAndTheAmountInCapitals)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    for (const BillCase &c : kBills) {
+        SCOPED_TRACE(c.reportNo);
+        Folder f;
+        const PrintOutcome o = printBill(f, c.reportNo, 45);
+        ASSERT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
+        const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        const QString text = pdfText(pdf);
+        const int pages = int(text.count(QChar(u'\f')));
+        EXPECT_GE(pages, 2) << text.toStdString();
+        EXPECT_EQ(text.count(QString::fromUtf8(c.title)), 1) << "the title heads the first page only";
+        EXPECT_TRUE(text.contains(QStringLiteral("联系电话：0571-1234567传真：邮编：310000地址：杭州市")));
+        EXPECT_EQ(text.count(QString::fromUtf8(c.header)), pages) << text.toStdString();
+        EXPECT_EQ(text.count(QString::fromUtf8(c.columnHeader)), pages) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("商品1 ")));
+        EXPECT_TRUE(text.contains(QStringLiteral("商品45")));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.total))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.due))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.capitals))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
+        EXPECT_TRUE(text.contains(QStringLiteral("制单人：王制单")));
+        EXPECT_EQ(text.contains(QStringLiteral("货物当面点清，过后概不负责")), c.saleRemark);
+        EXPECT_TRUE(text.contains(QStringLiteral("第%1页 共%1页").arg(pages)));
+    }
+}
+
+// A bill without rows still prints: the sums of no rows are zero, never a stop.
+TEST(BillLayouts, ABillWithoutRowsStillPrints)
+{
+    for (const BillCase &c : kBills) {
+        SCOPED_TRACE(c.reportNo);
+        Folder f;
+        const PrintOutcome o = printBill(f, c.reportNo, 0);
+        EXPECT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
+    }
+}
