@@ -496,6 +496,7 @@ TEST_P(DeliveryTest, TheRegistrationsSaveRequests)
         {"a car number without a vehicle", 0, 0, "customerid,carno", QStringLiteral("%1,'粤X00000'").arg(customer),
          {Row{}}, {}},
         {"action 1 sends it to audit", 1, 0, "customerid", QString::number(customer), {Row{}}, {}, 1},
+        {"action 1 without a customer", 1, 0, "linkman,replaceamount,carno", "'张三',8,'无此车'", {Row{}}, {}, 1},
         {"a sale-out row above its open quantity", 0, 0, "customerid", QString::number(customer),
          {quoting(1, saleOut, "6")}, "第1行超出引用单据的可配送数量！", 0, saleOut, 0},
         {"three of the sale-out row", 0, 0, "customerid", QString::number(customer), {quoting(1, saleOut, "3")}, {},
