@@ -3,7 +3,8 @@
 // the quote menu), and 配送登记 and 修改单据 headless through a real server on both
 // backends: the new bill, the customer kinds, the goods rows and their merge rule, the
 // bill type switch, quoting sale and purchase bills, the incoming call, the save and
-// the audit with the vehicle, the print count, and the editor's changed fields.
+// the audit with the vehicle, the print count, and the editor's changed fields, also
+// as the dispatch desk opens it.
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/delivery/deliverybill.h"
@@ -11,12 +12,14 @@
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/main/sessionsettings.h"
 #include "client/service/steps/tests/printfolder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
@@ -623,6 +626,39 @@ TEST_P(DeliveryForms, TheEditorSendsOnlyWhatChanged)
     EXPECT_EQ(server->scalar("select linkman from ex_express where expressid = ?", {id}).toString(), "乙");
     EXPECT_TRUE(server->scalar("select shopid from ex_express where expressid = ?", {id}).isNull());
     EXPECT_EQ(count("select qty from ex_expressdetail where expressid = ?", {id}), 3);
+}
+
+// 修改单据 of the dispatch desk opens the editor on its current order; a save shows on
+// the desk.
+TEST_P(DeliveryForms, TheDispatchDeskOpensTheEditor)
+{
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setValue("linkman", "王");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    auto desk = open<frames::PagedList>("TForm_EX_Control");
+    ASSERT_TRUE(desk);
+    QApplication::processEvents();
+    ASSERT_TRUE(desk->rows().locate(u"expressid", id));
+    h.drivers.push_back([](QDialog *dialog) {
+        auto *editor = qobject_cast<frames::BillForm *>(dialog);
+        EXPECT_TRUE(editor);
+        if (!editor)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(editor->objectName(), "TForm_EX_BillEdit");
+        EXPECT_EQ(editor->value("linkman"), "王");
+        editor->setValue("linkman", "丙");
+        trigger(editor, "save");
+        return int(QDialog::Accepted);
+    });
+    trigger(desk.get(), "N1");
+    EXPECT_TRUE(h.drivers.empty()) << "the editor was opened";
+    EXPECT_EQ(server->scalar("select linkman from ex_express where expressid = ?", {id}).toString(), "丙");
+    ASSERT_TRUE(desk->rows().locate(u"expressid", id));
+    EXPECT_EQ(desk->rows().fieldValue(u"linkman").toString(), "丙") << "the desk read the order again";
 }
 
 VENDREL_LIVE_BACKENDS(DeliveryForms);
