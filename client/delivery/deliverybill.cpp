@@ -168,6 +168,18 @@ QVariantMap rowOf(const RowSet &rows, int r)
 
 bool rowsEditable(BillForm &f) { return !f.viewOnly() && !f.audited() && !f.loadFailed(); }
 
+// The row a confirmed chooser hands back: its "chosenRow", else the current row of its
+// ClientDataSet1 (a paged list in pick mode); empty when it was left without OK.
+QVariantMap chosenOf(const QWidget *w)
+{
+    if (!w || !(w->property("confirmed").toBool() || w->property("Confirmed").toBool()))
+        return {};
+    if (const QVariantMap row = w->property("chosenRow").toMap(); !row.isEmpty())
+        return row;
+    const RowSet *rows = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    return rows && !rows->isEmpty() ? rowOf(*rows, qMax(0, rows->currentRow())) : QVariantMap{};
+}
+
 void focusAtEnd(QWidget *w)
 {
     if (!w)
@@ -352,11 +364,7 @@ void chooseStore(BillForm &f, int row)
     if (!rowsEditable(f) || row >= rows.rowCount() || rows.value(row, u"goodsid").toLongLong() <= 0)
         return;
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Store_Select1"), {}, QStringLiteral("选择仓库"));
-    if (!w)
-        return;
-    QVariantMap chosen;
-    if (w->property("confirmed").toBool() || w->property("Confirmed").toBool())
-        chosen = w->property("chosenRow").toMap();
+    const QVariantMap chosen = chosenOf(w.get());
     if (chosen.value(QStringLiteral("storeid")).toLongLong() <= 0)
         return;
     rows.setValue(row, u"storeid", chosen.value(QStringLiteral("storeid")));
@@ -478,11 +486,7 @@ void pickAddress(BillForm &f)
 void pickVehicle(BillForm &f)
 {
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_OA_Vehicle_Select1"), {}, QStringLiteral("选择车辆"));
-    if (!w)
-        return;
-    QVariantMap chosen;
-    if (w->property("confirmed").toBool() || w->property("Confirmed").toBool())
-        chosen = w->property("chosenRow").toMap();
+    const QVariantMap chosen = chosenOf(w.get());
     const QString carNo = chosen.value(QStringLiteral("carno")).toString();
     if (carNo.isEmpty())
         return;

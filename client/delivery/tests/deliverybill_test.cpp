@@ -114,7 +114,7 @@ struct StandIn {
                     set->setCurrentRow(0);
             }
             d->setProperty(property, confirm);
-            if (!head.isEmpty())
+            if (!head.isEmpty() && chosenRow)
                 d->setProperty("chosenRow", head.first());
             return d;
         });
@@ -123,6 +123,7 @@ struct StandIn {
     QString m_class;
     QVector<QVariantMap> head, lines;
     bool confirm = true;
+    bool chosenRow = true; // a paged list in pick mode answers its current row only
     QVariantMap args;
     int opened = 0;
 };
@@ -489,7 +490,11 @@ TEST_P(DeliveryForms, SaveAndSendToAudit)
     }
     EXPECT_EQ(calls.count(AA_EditBill), 0);
     f->setValue("linkman", fifty);
-    f->setValue("carno", "粤A12345");
+    StandIn vehicles("TForm_OA_Vehicle_Select1", "Confirmed");
+    vehicles.head = {{{"vehicleid", double(vehicle)}, {"carno", "粤A12345"}}};
+    vehicles.chosenRow = false;
+    QTest::mouseClick(f->findChild<QLabel *>("Panel10"), Qt::LeftButton);
+    EXPECT_EQ(f->value("carno"), "粤A12345");
     trigger(f.get(), "save");
     EXPECT_EQ(h.last(), frames::kBillSaved);
     EXPECT_EQ(server->scalar("select max(linkman) from ex_express").toString(), fifty) << "50 bytes pass";
