@@ -585,16 +585,8 @@ void loadBill(BillForm &f, const RowSet &head)
 void changeBillType(BillForm &f)
 {
     DeliveryState &s = stateOf(f);
-    const int now = f.value(kBillType).toInt();
-    if (now == s.billType)
-        return;
-    if (!f.detail().rows().isEmpty() && !AskYesNo(&f, kAskSwitchBillType, QStringLiteral("询问"))) {
-        f.setValue(kBillType, QString::number(s.billType));
-        return;
-    }
-    s.billType = now;
-    f.reloadRows();
-    switchQuoteMenu(f, now);
+    if (frames::switchBillType(f, kBillType, s.billType))
+        switchQuoteMenu(f, s.billType);
 }
 
 void fieldChanged(BillForm &f, const QString &field)

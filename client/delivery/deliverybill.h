@@ -52,7 +52,6 @@ QString vehicleCondition(const QString &carNo);
 // The delivery note of a bill type: 700 送货, 701 拉货.
 int deliveryNote(int billType);
 
-inline const QString kAskSwitchBillType = QStringLiteral("切换单据类型将清空明细，是否继续？");
 inline const QString kSentToAudit = QStringLiteral("转入审核成功！");
 
 } // namespace vendrel::client::delivery

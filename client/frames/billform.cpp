@@ -658,6 +658,20 @@ FormInfo billInfo(const BillDecl *d, const QString &reachedFrom)
 
 } // namespace
 
+bool switchBillType(BillForm &f, const QString &field, int &current)
+{
+    const int now = f.value(field).toInt();
+    if (now == current)
+        return false;
+    if (!f.detail().rows().isEmpty() && !AskYesNo(&f, kAskSwitchBillType, QStringLiteral("询问"))) {
+        f.setValue(field, QString::number(current));
+        return false;
+    }
+    current = now;
+    f.reloadRows();
+    return true;
+}
+
 BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
 {
     keptBills().push_back(std::move(decl));
