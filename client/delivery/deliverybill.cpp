@@ -134,6 +134,7 @@ const QString kBalance = QStringLiteral("by_balance");
 const QString kRemark = QStringLiteral("remark");
 const QString kCallImport = QStringLiteral("导入来电信息");
 const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
+const QString kTimeEmptied = QStringLiteral("%1不能清空！");
 const QStringList kTimeFields = {"billdate", "deliverytime", "ordertime"};
 constexpr int kOrderCodeKind = 15;
 constexpr int kCompaniesQuery = 44;
@@ -152,6 +153,7 @@ public:
     int billType = 0;
     bool hints = false;
     QString loadedCarNo; // the editor looks the vehicle up again only for a changed car number
+    QHash<QString, QString> loadedTimes; // the editor's times as loaded, by field
 };
 
 DeliveryState &stateOf(BillForm &f) { return *f.findChild<DeliveryState *>(kStateName); }
@@ -567,6 +569,9 @@ void loadBill(BillForm &f, const RowSet &head)
     }
     const QDate buy = head.value(0, u"buydate").toDate();
     f.setValue(QStringLiteral("buydate"), buy.isValid() ? buy.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    s.loadedTimes.clear();
+    for (const QString &field : kTimeFields + QStringList{QStringLiteral("buydate")})
+        s.loadedTimes.insert(field, f.value(field));
     f.setValue(kBalance, frames::numberText(head.value(0, u"by_customerbalance").toDouble()));
     f.setValue(kReplace, frames::numberText(head.value(0, kReplace).toDouble()));
     f.setValue(QStringLiteral("by_op"), head.value(0, u"by_op").toString());
@@ -620,6 +625,15 @@ std::optional<QString> vehicleOf(const QString &carNo)
     return id > 0 ? QString::number(id) : QString();
 }
 
+QString timeCaption(const QString &field)
+{
+    static const QHash<QString, QString> captions{{QStringLiteral("billdate"), QStringLiteral("登记时间")},
+                                                  {QStringLiteral("deliverytime"), QStringLiteral("配送时间")},
+                                                  {QStringLiteral("ordertime"), QStringLiteral("预约时间")},
+                                                  {QStringLiteral("buydate"), QStringLiteral("购买日期")}};
+    return captions.value(field, field);
+}
+
 QString beforeSave(BillForm &f, bool, QString *field)
 {
     DeliveryState &s = stateOf(f);
@@ -635,7 +649,13 @@ QString beforeSave(BillForm &f, bool, QString *field)
     bool saleQuoted = false;
     for (int r = 0; r < rows.rowCount(); ++r)
         saleQuoted = saleQuoted || rows.value(r, u"referbilltype").toInt() == 1 || rows.value(r, u"referbilltype").toInt() == 3;
-    const QString why = saveRefusal(t, f.value(kCustomer).toLongLong(), saleQuoted, rows.rowCount(), field);
+    QString why = saveRefusal(t, f.value(kCustomer).toLongLong(), saleQuoted, rows.rowCount(), field);
+    // A time once set is changed, never emptied: an empty text would be written as a date.
+    for (auto it = s.loadedTimes.cbegin(); why.isEmpty() && it != s.loadedTimes.cend(); ++it)
+        if (!it.value().isEmpty() && f.value(it.key()).trimmed().isEmpty()) {
+            *field = it.key();
+            why = kTimeEmptied.arg(timeCaption(it.key()));
+        }
     if (!why.isEmpty()) {
         if (*field == QLatin1String("detail"))
             f.detail().grid()->setFocus();

@@ -628,6 +628,17 @@ TEST_P(DeliveryForms, TheEditorSendsOnlyWhatChanged)
         EXPECT_EQ(head[6], c.set);
         EXPECT_EQ(e->property("Saved").toInt(), 1);
     }
+    // A time once set is changed, not emptied.
+    auto e = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    ScriptedCalls calls(*session);
+    e->setValue("deliverytime", "");
+    trigger(e.get(), "save");
+    EXPECT_EQ(h.last(), "配送时间不能清空！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    e->setValue("deliverytime", "2026-03-03 08:00:00");
+    trigger(e.get(), "save");
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliverytime='2026-03-03 08:00:00'");
+
     EXPECT_EQ(server->scalar("select linkman from ex_express where expressid = ?", {id}).toString(), "乙");
     EXPECT_TRUE(server->scalar("select shopid from ex_express where expressid = ?", {id}).isNull());
     EXPECT_EQ(count("select qty from ex_expressdetail where expressid = ?", {id}), 3);
