@@ -135,6 +135,8 @@ const QString kRemark = QStringLiteral("remark");
 const QString kCallImport = QStringLiteral("导入来电信息");
 const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
 const QString kTimeEmptied = QStringLiteral("%1不能清空！");
+const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
+const QString kNoSuchCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QStringList kTimeFields = {"billdate", "deliverytime", "ordertime"};
 constexpr int kOrderCodeKind = 15;
 constexpr int kCompaniesQuery = 44;
@@ -263,6 +265,25 @@ void chooseCustomer(BillForm &f)
     f.control(kCustomer)->setEnabled(true);
     takeCustomer(f, *row);
     f.control(kCustomer)->setFocus();
+}
+
+// Leaving the customer box of the registration with a typed name that is not on file:
+// the quick add when the clerk wants it, else the box is cleared.
+void offerNewCustomer(BillForm &f, PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
+        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), false);
+    if (!made) {
+        f.setChosen(kCustomer, 0, QString());
+        return;
+    }
+    f.setChosen(kCustomer, made->id, made->name);
+    f.setValue(QStringLiteral("linkman"), made->linkman);
+    f.setValue(QStringLiteral("phone"), made->phone);
+    f.setValue(QStringLiteral("adr"), made->adr);
+    f.setValue(kBalance, QStringLiteral("0"));
 }
 
 // 导入来电信息: a new bill for the incoming call ("CallerData" of the form or its owners).
@@ -849,7 +870,7 @@ struct Box {
     const char *next;
 };
 
-QVector<frames::BillPicker> pickers()
+QVector<frames::BillPicker> pickers(bool edit)
 {
     const QString customers = QStringLiteral(" a.useflag=0 and a.customer=1 and a.companyid>1");
     const QVector<Box> boxes{
@@ -871,7 +892,7 @@ QVector<frames::BillPicker> pickers()
         out << frames::BillPicker{
             .field = QString::fromLatin1(b.field),
             .profile =
-                [b](BillForm &f) {
+                [b, edit](BillForm &f) {
                     const QString field = QString::fromLatin1(b.field);
                     const QString notFound = QString::fromUtf8(b.notFound);
                     PickerProfile p;
@@ -884,6 +905,10 @@ QVector<frames::BillPicker> pickers()
                     else
                         p = PickerProfile::oneColumn(b.query, QString::fromLatin1(b.idColumn).mid(2), notFound);
                     p.idColumn = QString::fromLatin1(b.idColumn);
+                    if (field == kCustomer && edit)
+                        p.notFoundText = kNoSuchCustomer;
+                    else if (field == kCustomer)
+                        p.leftUnchosen = [&f](PickerCombo &box) { offerNewCustomer(f, box); };
                     p.condition = [b, &f, field](const QString &typed, qint64 kept) {
                         const qint64 department = field == kSalesman ? f.value(kDepartment).toLongLong() : 0;
                         const QString inDepartment =
@@ -925,7 +950,7 @@ frames::BillDecl deliveryBill(const Variant &v)
         .rightItem = v.edit ? QString() : QStringLiteral("05001"),
         .auditRight = v.edit ? QString() : QStringLiteral("0500104"),
         .mode = v.edit ? frames::BillMode::Edit : frames::BillMode::Entry,
-        .pickers = pickers(),
+        .pickers = pickers(v.edit),
         .headerColumns = 4,
         .printRight = v.edit ? QString() : QStringLiteral("0500105"),
         .minimumSize = {835, 500},

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -283,6 +285,48 @@ TEST_P(DeliveryForms, TemporaryCustomerAndBackAndTheReplaceAmount)
         leave(*f, "replaceamount");
         EXPECT_EQ(f->value("replaceamount"), kept) << typed;
     }
+}
+
+// A customer name not on file: the quick add on Yes (its answer fills the header), the
+// box cleared on No.
+TEST_P(DeliveryForms, AnUnknownCustomerNameOffersTheQuickAdd)
+{
+    auto f = registration();
+    const qint64 made = add("insert into aa_company (tablecode, name, customer) values ('C9', '新客户', 1)", {},
+                            "companyid");
+    QVariantMap given;
+    FormRegistry::registerForm("TForm_AA_CustomerItem_Edit2", [&](const FormRequest &r, QWidget *owner) {
+        given = r.args;
+        auto *d = new QDialog(owner);
+        d->setProperty("saved", true);
+        d->setProperty("companyId", made);
+        d->setProperty("Edit1", "新客户");
+        d->setProperty("Edit2", "新联系人");
+        d->setProperty("Edit3", "西街");
+        d->setProperty("Edit4", "13912345678");
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_CustomerItem_Edit2"); });
+    auto leaveCustomer = [&](const QString &typed) {
+        PickerCombo *box = f->picker("customerid");
+        box->lineEdit()->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    leaveCustomer("新客户139");
+    EXPECT_EQ(h.last(), "该客户资料不存在，是否新增？");
+    EXPECT_EQ(given.value("typed").toString(), "新客户139");
+    EXPECT_EQ(f->picker("customerid")->chosenId(), made);
+    EXPECT_EQ(f->value("adr"), "西街");
+    EXPECT_EQ(f->value("phone"), "13912345678");
+
+    f->setChosen("customerid", 0, QString()); // as typing into the box does
+    h.answers.push_back(QMessageBox::No);
+    leaveCustomer("谁");
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+    EXPECT_EQ(f->picker("customerid")->currentText(), "");
 }
 
 // Goods picked join only a hand-added row of the same goods and store.
