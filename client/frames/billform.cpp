@@ -473,7 +473,7 @@ bool BillForm::save(bool audit)
     const int current = m_detail->rows().currentRow();
     if (current >= 0 && m_rowStorage >= 0 && rowDiffers(m_rowStorage) && !postRow(current))
         return false;
-    const QStringList now = values();
+    QStringList now = values();
     int bad = -1;
     QString why = checkFields(m_header, now, &bad);
     if (why.isEmpty()) {
@@ -485,6 +485,8 @@ bool BillForm::save(bool audit)
         why = m_decl.beforeSave(*this, audit, &field);
         if (!why.isEmpty())
             bad = fieldIndex(field);
+        else
+            now = values(); // what the hook filled in (a looked-up id) goes with the save
     }
     if (!why.isEmpty()) {
         ShowMessage(this, why);
@@ -500,6 +502,11 @@ bool BillForm::save(bool audit)
     } else {
         assignments = setList(m_header, now, m_remembered);
     }
+    // A bill whose audit is a step of its own (the delivery registration's 转入审核) names
+    // that step's kind in its property "auditKind".
+    BillDecl sent = m_decl;
+    if (audit && property("auditKind").isValid())
+        sent.kind = property("auditKind").toInt();
     ClearBatch();
     m_detail->buildChangeLists();
     const DetailBatch &b = detailBatch();
@@ -509,7 +516,7 @@ bool BillForm::save(bool audit)
     }
     const int headerMode = billHeaderMode(m_id, assignments);
     const QStringList tail = m_decl.masterTail ? m_decl.masterTail(*this) : QStringList();
-    QVariant master = billMasterRequest(m_decl, headerMode, m_id, columns, assignments, b.insertCount, b.updateCount,
+    QVariant master = billMasterRequest(sent, headerMode, m_id, columns, assignments, b.insertCount, b.updateCount,
                                         b.deleteCount, audit, tail);
     QVariant ins = requestArray(b.insertStrings()), upd = requestArray(b.updateStrings()),
              del = requestArray(b.deleteStrings());
@@ -522,7 +529,7 @@ bool BillForm::save(bool audit)
     if (!a.ok && !a.raised && m_decl.refused && m_decl.refused(*this, a, &retryTail)) {
         if (retryTail.isEmpty())
             return false;
-        master = billMasterRequest(m_decl, headerMode, m_id, columns, assignments, inserts, updates, deletes, audit,
+        master = billMasterRequest(sent, headerMode, m_id, columns, assignments, inserts, updates, deletes, audit,
                                    retryTail);
         a = callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         ClearBatch();
@@ -650,6 +657,20 @@ FormInfo billInfo(const BillDecl *d, const QString &reachedFrom)
 }
 
 } // namespace
+
+bool switchBillType(BillForm &f, const QString &field, int &current)
+{
+    const int now = f.value(field).toInt();
+    if (now == current)
+        return false;
+    if (!f.detail().rows().isEmpty() && !AskYesNo(&f, kAskSwitchBillType, QStringLiteral("询问"))) {
+        f.setValue(field, QString::number(current));
+        return false;
+    }
+    current = now;
+    f.reloadRows();
+    return true;
+}
 
 BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
 {

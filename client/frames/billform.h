@@ -35,6 +35,7 @@ class PickerCombo;
 inline const QString kBillSaved = QStringLiteral("保存成功！");
 inline const QString kBillAudited = QStringLiteral("审核成功！");
 inline const QString kBillNotLoaded = QStringLiteral("单据读取失败，不能保存！");
+inline const QString kAskSwitchBillType = QStringLiteral("切换单据类型将清空明细，是否继续？");
 
 // ReqMaster of AA_EditBill (0..12, and the tail's elements from [12] on).
 QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId, const QString &columns,
@@ -123,6 +124,11 @@ private:
     int m_rowStorage = -1; // the current row as entered, and its values then
     QVector<QVariant> m_rowValues;
 };
+
+// The bill type (a choice field) the user switched: a bill with rows asks first, and No
+// puts `current` back into the field; otherwise the rows are read again (a new bill's:
+// none) and `current` takes the new type. True when the type changed.
+bool switchBillType(BillForm &f, const QString &field, int &current);
 
 // reachedFrom: for a bill form no menu entry opens (an edit form), the forms that open it.
 struct BillRegistrar {

@@ -292,16 +292,7 @@ QString postCheckRow(BillForm &f, int row)
 
 void changeBillType(BillForm &f)
 {
-    CheckState &s = checkState(f);
-    const int now = f.value(kBillType).toInt();
-    if (now == s.billType)
-        return;
-    if (!f.detail().rows().isEmpty() && !AskYesNo(&f, kAskSwitchBillType, QStringLiteral("询问"))) {
-        f.setValue(kBillType, QString::number(s.billType));
-        return;
-    }
-    s.billType = now;
-    f.reloadRows();
+    frames::switchBillType(f, kBillType, checkState(f).billType);
 }
 
 void checkFieldChanged(BillForm &f, const QString &field)

@@ -872,16 +872,10 @@ void applyBillDisc(BillForm &f)
 void changeBillType(BillForm &f)
 {
     SaleState &s = stateOf(f);
-    const int now = f.value(kBillType).toInt();
-    if (now == s.billType)
+    if (!frames::switchBillType(f, kBillType, s.billType))
         return;
-    if (!f.detail().rows().isEmpty() && !AskYesNo(&f, kAskSwitchBillType, QStringLiteral("询问"))) {
-        f.setValue(kBillType, QString::number(s.billType));
-        return;
-    }
-    s.billType = now;
-    stateOf(f).posted.clear();
-    f.reloadRows();
+    const int now = s.billType;
+    s.posted.clear();
     switchQuoteMenu(f, now);
     if (auto *label = widget<QLabel>(f, QStringLiteral("Label20")))
         label->setVisible(now == 0 && s.promotionFound);

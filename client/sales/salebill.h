@@ -151,7 +151,6 @@ SaleRowValues saleRowRules(const SaleRowPost &p);
 QString promotionCondition();
 QString promotionText(const QDateTime &end);
 
-inline const QString kAskSwitchBillType = QStringLiteral("切换单据类型将清空明细，是否继续？");
 inline const QString kBillDiscTooLow = QStringLiteral("整单折扣低于最低折扣，请重新输入！");
 inline const QString kMemberNotFound = QStringLiteral("该会员卡号不存在！");
 inline const QString kAccredited = QStringLiteral("您已被授权修改折扣！");

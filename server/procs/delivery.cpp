@@ -67,6 +67,7 @@ const QString kQuantity = QStringLiteral("第%1行数量必须大于0！");
 const QString kOutInFlag = QStringLiteral("第%1行需出入库不正确！");
 const QString kOverQuoted = QStringLiteral("第%1行超出引用单据的可配送数量！");
 const QString kUnknownSource = QStringLiteral("第%1行引用的单据类型不支持！");
+const QString kQuoteOfOtherType = QStringLiteral("第%1行引用的单据与单据类别不符！");
 const QString kSourceGone = QStringLiteral("第%1行引用的单据明细不存在！");
 const QString kNegativeReplace = QStringLiteral("物流代收不能小于0！");
 const QString kNegativeShop = QStringLiteral("商场结算金额不能小于0！");
@@ -340,6 +341,13 @@ void requireKindInRange(int kind)
 
 // ------------------------------------------------------------------ save and its check
 
+// The rows an order may quote by its type: 送货 sale-outs (1), purchase returns (4) and
+// engineering rows (5); 拉货 purchase receipts (2) and sale returns (3).
+QList<int> quotableBy(int billType)
+{
+    return billType == 1 ? QList<int>{2, 3} : QList<int>{1, 4, 5};
+}
+
 // Each row checked in order; the quoted rows counted again.
 void checkRows(ProcCall &p, qint64 id, const Order &o)
 {
@@ -364,6 +372,8 @@ void checkRows(ProcCall &p, qint64 id, const Order &o)
         if (flag != 0 && flag != 1)
             throw bills::BillRefused(kOutInFlag.arg(line));
         const int type = r.value(3).toInt();
+        if (type != 0 && !quotableBy(o.billType).contains(type))
+            throw bills::BillRefused(kQuoteOfOtherType.arg(line));
         if ((type == 1 || type == 3) && o.customerId <= 0)
             throw bills::BillRefused(kNoCustomer);
         if (type != 0)
@@ -718,7 +728,9 @@ VENDREL_PROCEDURE(ex_editbill)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         const int what = int(p.integer(QStringLiteral("@iFlag2")));
         const QString text = p.text(QStringLiteral("@strFldContent"));
-        if (kind != Save) {
+        // The registration's rows of an order it also sends on (kind 1) are a save's rows.
+        const bool creating = kind == DispatchDone && bills::callMemo().contains(createdKey(id));
+        if (kind != Save && !creating) {
             if (what == 0) {
                 const SetList set = readSet(p, QStringLiteral("ex_express"), text, stepColumns(kind));
                 if (!set.sql.isEmpty())
@@ -863,7 +875,8 @@ const stockbills::SourceRegistrar deliveryPull(rowsAsSource(stockbills::Source::
 // What a customer sends back of a 送货 order comes in against the rows' inqty.
 const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::DeliveryBack, "inqty"));
 
-// The rows a delivery order may quote: audited sale-outs (1) and sale-returns (3),
+// The rows a delivery order may quote: the rows with delivery of audited sale-outs (1)
+// and sale-returns (3),
 // purchase bills (2 in, 4 return) once purchasing keeps them, and the rows with
 // delivery of confirmed engineering orders (5).
 const sourcerows::Registrar quotedRows({
@@ -871,14 +884,16 @@ const sourcerows::Registrar quotedRows({
      .referBillType = 1,
      .table = "ss_saledetail",
      .key = "saledetailid",
-     .quantity = "(select case when h.billstate = 1 and h.billtype = 0 then s.qty else 0 end from ss_sale h "
+     .quantity = "(select case when h.billstate = 1 and h.billtype = 0 and s.deliver = 1 then s.qty else 0 end "
+                 "from ss_sale h "
                  "where h.saleid = s.saleid)",
      .counter = "expressqty"},
     {.consumer = "ex_expressdetail",
      .referBillType = 3,
      .table = "ss_saledetail",
      .key = "saledetailid",
-     .quantity = "(select case when h.billstate = 1 and h.billtype = 1 then s.qty else 0 end from ss_sale h "
+     .quantity = "(select case when h.billstate = 1 and h.billtype = 1 and s.deliver = 1 then s.qty else 0 end "
+                 "from ss_sale h "
                  "where h.saleid = s.saleid)",
      .counter = "expressqty"},
     {.consumer = "ex_expressdetail",
@@ -929,7 +944,7 @@ const QString kReprintNeedsApproval = QStringLiteral("打印次数限制，请�
 const QString kReprintRestriction = QStringLiteral("2702402");
 
 // A client changes an order through the generic writes only by raising its print count
-// after a print (打印 of the dispatch, audit and query desks).
+// after a print (打印 of the registration and of the dispatch, audit and query desks).
 gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^\\s*printqty1\\s*=\\s*printqty1\\s*\\+\\s*1\\s*$"),
@@ -977,7 +992,7 @@ const tables::Registrar printCount({
      .setReader = readPrintCount,
      .checkBefore = beforePrint,
      .stateColumns = {"printqty1"},
-     .stateChange = {"0600106", "0700112", "0800105"}},
+     .stateChange = {"0600106", "0700112", "0800105", "0500105"}},
 });
 
 } // namespace

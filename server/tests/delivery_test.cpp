@@ -407,7 +407,8 @@ TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
     const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
                                      "('XS1', 0, 1, ?)",
                                      {customer}, "saleid");
-    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty) values (?, ?, ?, 5)",
+    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
+                                        "(?, ?, ?, 5, 1)",
                                         {sale, goods, store}, "saledetailid");
     auto quoted = [&] {
         return acc().scalar("select expressqty from ss_saledetail where saledetailid = ?", {saleRow}).toDouble();
@@ -443,6 +444,116 @@ TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
     // A row quoting a sale-out needs a customer.
     const qint64 third = created({two});
     EXPECT_EQ(edit(third, "customerid=null").result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
+}
+
+// The registration's save as its form sends it: header columns of its own choice, the
+// action (0 save, 1 to audit) in the kind and the audit flag, rows quoting sale rows.
+TEST_P(DeliveryTest, TheRegistrationsSaveRequests)
+{
+    auto saleRow = [&](int billType, int deliver, const char *qty) {
+        const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                         "('XS', ?, 1, ?)",
+                                         {billType, customer}, "saleid");
+        return acc().insert(QStringLiteral("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
+                                           "(?, ?, ?, %1, ?)")
+                                .arg(QLatin1String(qty)),
+                            {sale, goods, store, deliver}, "saledetailid");
+    };
+    const qint64 saleOut = saleRow(0, 1, "5");
+    const qint64 saleBack = saleRow(1, 1, "2");
+    const qint64 notDelivered = saleRow(0, 0, "5");
+    auto quoted = [&](qint64 row) {
+        return acc().scalar("select expressqty from ss_saledetail where saledetailid = ?", {row}).toDouble();
+    };
+    auto quoting = [](int type, qint64 row, const char *qty) {
+        Row r;
+        r.referType = type;
+        r.referId = row;
+        r.qty = QString::fromLatin1(qty);
+        return r;
+    };
+    const QString fifty = QString(25, QChar(0x4E2D));
+    struct Case {
+        const char *name;
+        int action, billType;
+        QString cols, vals;
+        QList<Row> rows;
+        QString refusal;  // empty: saved
+        int state = 0;    // of the saved order
+        qint64 sourceRow = 0;
+        double expressQty = 0; // the source row's counter afterwards
+    };
+    const Case cases[] = {
+        {"no customer, a hand-added row", 0, 0, "linkman", "'张三'", {Row{}}, {}},
+        {"no customer, a sale-quoted row", 0, 0, "linkman", "'张三'", {quoting(1, saleOut, "1")},
+         "客户名称不能为空，请重新选择！", 0, saleOut, 0},
+        {"a 50-byte contact", 0, 0, "customerid,linkman", QStringLiteral("%1,'%2'").arg(customer).arg(fifty),
+         {Row{}}, {}},
+        {"a 51-byte contact", 0, 0, "customerid,linkman", QStringLiteral("%1,'a%2'").arg(customer).arg(fifty),
+         {Row{}}, "联系人太长！"},
+        {"a 51-byte remark is within its 100", 0, 0, "customerid,remark",
+         QStringLiteral("%1,'a%2'").arg(customer).arg(fifty), {Row{}}, {}},
+        {"a car number without a vehicle", 0, 0, "customerid,carno", QStringLiteral("%1,'粤X00000'").arg(customer),
+         {Row{}}, {}},
+        {"action 1 sends it to audit", 1, 0, "customerid", QString::number(customer), {Row{}}, {}, 1},
+        {"action 1 without a customer", 1, 0, "linkman,replaceamount,carno", "'张三',8,'无此车'", {Row{}}, {}, 1},
+        {"a sale-out row above its open quantity", 0, 0, "customerid", QString::number(customer),
+         {quoting(1, saleOut, "6")}, "第1行超出引用单据的可配送数量！", 0, saleOut, 0},
+        {"three of the sale-out row", 0, 0, "customerid", QString::number(customer), {quoting(1, saleOut, "3")}, {},
+         0, saleOut, 3},
+        {"the rest of it by a second order", 1, 0, "customerid", QString::number(customer),
+         {quoting(1, saleOut, "2")}, {}, 1, saleOut, 5},
+        {"nothing left of it", 0, 0, "customerid", QString::number(customer), {quoting(1, saleOut, "1")},
+         "第1行超出引用单据的可配送数量！", 0, saleOut, 5},
+        {"a sale row without delivery", 0, 0, "customerid", QString::number(customer),
+         {quoting(1, notDelivered, "1")}, "第1行超出引用单据的可配送数量！", 0, notDelivered, 0},
+        {"拉货 quoting a sale-out row", 0, 1, "customerid", QString::number(customer), {quoting(1, saleOut, "1")},
+         "第1行引用的单据与单据类别不符！", 0, saleOut, 5},
+        {"送货 quoting a sale-return row", 0, 0, "customerid", QString::number(customer),
+         {quoting(3, saleBack, "1")}, "第1行引用的单据与单据类别不符！", 0, saleBack, 0},
+        {"拉货 quoting a sale-return row", 0, 1, "customerid", QString::number(customer),
+         {quoting(3, saleBack, "2")}, {}, 0, saleBack, 2},
+    };
+    actAs(operatorWith({"0500103", "0500104"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = count("select count(*) from ex_express");
+        QStringList ins;
+        for (const Row &r : c.rows)
+            ins += inserted(r);
+        const Answer a = save(head(c.action, 1, 0, QStringLiteral("billtype,") + c.cols,
+                                   QString::number(c.billType) + QLatin1Char(',') + c.vals, int(c.rows.size()), 0, 0,
+                                   c.action),
+                              ins);
+        if (c.refusal.isEmpty()) {
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            const qint64 id = a.result.value(2).toLongLong();
+            EXPECT_EQ(value(id, "billcode").toString(), a.result.value(1));
+            EXPECT_EQ(state(id), c.state);
+            EXPECT_EQ(value(id, "billtype").toInt(), c.billType);
+            EXPECT_TRUE(value(id, "vehicleid").isNull());
+        } else {
+            EXPECT_EQ(a.result.value(0), c.refusal);
+            EXPECT_EQ(count("select count(*) from ex_express"), before) << "nothing written";
+        }
+        if (c.sourceRow)
+            EXPECT_DOUBLE_EQ(quoted(c.sourceRow), c.expressQty);
+    }
+}
+
+// The registration counts its print under its own print right, as the desks do.
+TEST_P(DeliveryTest, TheRegistrationsPrintRightCountsThePrint)
+{
+    const qint64 id = created();
+    auto print = [&] {
+        return simple(AA_Update1, {"ex_express", "printqty1=printqty1+1", "", "", QStringLiteral("expressid=%1").arg(id),
+                                   "0"});
+    };
+    actAs(operatorWith({"0500103"}));
+    EXPECT_NE(print().status, S_OK_) << "saving is no print right";
+    actAs(operatorWith({"0500103", "0500105"}));
+    EXPECT_EQ(print().status, S_OK_);
+    EXPECT_EQ(value(id, "printqty1").toInt(), 1);
 }
 
 TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)

@@ -1,0 +1,726 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The delivery order forms: their decisions without widgets (the save's checks, 物流代收,
+// the quote menu), and 配送登记 and 修改单据 headless through a real server on both
+// backends: the new bill, the customer kinds, the goods rows and their merge rule, the
+// bill type switch, quoting sale and purchase bills, the incoming call, the save and
+// the audit with the vehicle, the print count, and the editor's changed fields, also
+// as the dispatch desk opens it.
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/delivery/deliverybill.h"
+#include "client/common/datagrid.h"
+#include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/tests/frametest.h"
+#include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
+#include "client/service/steps/tests/printfolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QScopeGuard>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QtTest/QTest>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::delivery;
+using namespace frametest;
+
+namespace {
+
+TEST(DeliveryDecisions, SaveChecksInTheirOrder)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RegistrationTexts &)> change;
+        qint64 customer;
+        bool saleQuoted;
+        int rows;
+        QString refusal, field;
+    };
+    auto none = [](RegistrationTexts &) {};
+    const Case cases[] = {
+        {"a complete bill", none, 0, false, 1, "", ""},
+        {"no registration time", [](RegistrationTexts &t) { t.billdate.clear(); }, 5, false, 1, "登记时间不能为空！",
+         "billdate"},
+        {"a registration time that is no time", [](RegistrationTexts &t) { t.billdate = "明天"; }, 5, false, 1,
+         "登记时间格式不正确！", "billdate"},
+        {"a purchase date with a time", [](RegistrationTexts &t) { t.buydate = "2026-03-01 10:00:00"; }, 5, false, 1,
+         "购买日期格式不正确！", "buydate"},
+        {"no customer and a sale-quoted row", none, 0, true, 1, "客户名称不能为空，请重新选择！", "customerid"},
+        {"a customer and a sale-quoted row", none, 5, true, 1, "", ""},
+        {"no rows", none, 5, false, 0, "明细不能为空，请新增！", "detail"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrationTexts t;
+        t.billdate = "2026-03-01 09:30:00";
+        t.buydate = "2026-02-27";
+        c.change(t);
+        QString field;
+        EXPECT_EQ(saveRefusal(t, c.customer, c.saleQuoted, c.rows, &field), c.refusal);
+        EXPECT_EQ(field, c.field);
+    }
+}
+
+TEST(DeliveryDecisions, TypedAmountsQuoteMenuAndVehicleCondition)
+{
+    for (const auto &[typed, kept] : {std::pair{"abc", "0"}, std::pair{"-5", "0"}, std::pair{"", "0"},
+                                      std::pair{"12.5", "12.5"}, std::pair{"0", "0"}})
+        EXPECT_EQ(sanitisedReplaceAmount(typed), kept) << typed;
+    QStringList deliver, fetch;
+    for (const QuoteSource &q : quoteSources())
+        (q.billType == 0 ? deliver : fetch) << q.caption;
+    EXPECT_EQ(deliver, (QStringList{"引用销售出库单", "引用采购退货单", "引用工程出库单"}));
+    EXPECT_EQ(fetch, (QStringList{"引用销售退货单", "引用采购入库单"}));
+    EXPECT_EQ(vehicleCondition("粤A'1"), " a.carno='粤A''1'");
+    EXPECT_EQ(deliveryNote(0), 700);
+    EXPECT_EQ(deliveryNote(1), 701);
+}
+
+// A stand-in chooser of another area: it answers as the real one does, with its rows
+// as ClientDataSet1 (and ClientDataSet2) and its confirmation property.
+struct StandIn {
+    StandIn(const QString &formClass, const char *property) : m_class(formClass)
+    {
+        FormRegistry::registerForm(formClass, [this, property](const FormRequest &r, QWidget *owner) {
+            args = r.args;
+            ++opened;
+            auto *d = new QDialog(owner);
+            for (int i = 0; i < 2; ++i) {
+                const QVector<QVariantMap> &rows = i == 0 ? head : lines;
+                auto *set = new RowSet(d);
+                set->setObjectName(i == 0 ? "ClientDataSet1" : "ClientDataSet2");
+                QVector<FieldDesc> fields;
+                if (!rows.isEmpty())
+                    for (auto it = rows.first().cbegin(); it != rows.first().cend(); ++it)
+                        fields << FieldDesc{.name = it.key(), .type = it.value().typeId() == QMetaType::QString
+                                                                            ? FieldType::String
+                                                                            : FieldType::Float};
+                set->setFields(fields);
+                for (const QVariantMap &row : rows) {
+                    const int n = set->appendRow();
+                    for (auto it = row.cbegin(); it != row.cend(); ++it)
+                        set->setValue(n, it.key(), it.value());
+                }
+                if (!rows.isEmpty())
+                    set->setCurrentRow(0);
+            }
+            d->setProperty(property, confirm);
+            if (!head.isEmpty() && chosenRow)
+                d->setProperty("chosenRow", head.first());
+            return d;
+        });
+    }
+    ~StandIn() { FormRegistry::unregisterForm(m_class); }
+    QString m_class;
+    QVector<QVariantMap> head, lines;
+    bool confirm = true;
+    bool chosenRow = true; // a paged list in pick mode answers its current row only
+    QVariantMap args;
+    int opened = 0;
+};
+
+class DeliveryForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        saved = sessionSettings();
+        customer = add("insert into aa_company (tablecode, name, customer, linkman, phone, adr) values "
+                       "('C1', '王五', 1, '王', '8801', '东街')",
+                       {}, "companyid");
+        mainStore = store("主仓");
+        otherStore = store("二仓");
+        goods = add("insert into aa_goods (tablecode, name, costprice) values ('G1', '空调', 100)", {}, "goodsid");
+        server->exec("update aa_company set name='临时客户', linkman='散客', phone='100', adr='门店' where companyid=1");
+    }
+    void TearDown() override
+    {
+        sessionSettings() = saved;
+        AreaFormTest::TearDown();
+    }
+    std::unique_ptr<frames::BillForm> registration() { return open<frames::BillForm>("TForm_EX_Reg"); }
+    // The goods chooser's row of the goods in a store.
+    static QVariantMap goodsRow(qint64 goods, qint64 store, const QString &storeName)
+    {
+        return {{"selectflag", 1.0},          {"goodsid", double(goods)}, {"storeid", double(store)},
+                {"by_goodsstore", storeName}, {"tablecode", "G1"},        {"name", "空调"},
+                {"goodsmodal", "KF-1"},       {"by_goodsunit", "台"}};
+    }
+    void pickGoods(frames::BillForm &f, qint64 store, const QString &storeName)
+    {
+        StandIn chooser("TForm_AA_GoodsItem_Select1", "picked");
+        chooser.head = {goodsRow(goods, store, storeName)};
+        press(&f, "SpeedButton1");
+        EXPECT_EQ(chooser.args.value("goodsFilter").toInt(), 0);
+    }
+    // An audited sale bill (0 out, 1 return) with one row to deliver of five.
+    std::pair<qint64, qint64> sale(int billType, const QString &code, const QString &remark)
+    {
+        const qint64 id = add("insert into ss_sale (billcode, billtype, billstate, customerid, remark, linkman) values "
+                              "(?, ?, 1, ?, ?, '王')",
+                              {code, billType, customer, remark}, "saleid");
+        const qint64 row = add("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver, expressqty) values "
+                               "(?, ?, ?, 5, 1, 2)",
+                               {id, goods, mainStore}, "saledetailid");
+        return {id, row};
+    }
+    void standInSale(StandIn &picker, const QString &code, qint64 customerId, const QString &remark, qint64 row)
+    {
+        picker.head = {{{"billcode", code},
+                        {"customerid", double(customerId)},
+                        {"by_customer", customerId < 2 ? "临时客户" : "王五"},
+                        {"linkman", "王"},
+                        {"phone", "8801"},
+                        {"adr", "东街"},
+                        {"invoiceno", "FP1"},
+                        {"by_balance", 12.5},
+                        {"shopid", 0.0},
+                        {"by_shop", ""},
+                        {"departmentid", 0.0},
+                        {"by_department", ""},
+                        {"salesmanid", 0.0},
+                        {"by_salesman", ""},
+                        {"remark", remark},
+                        {"billdate", "2026-02-27 10:00:00"}}};
+        picker.lines = {{{"saledetailid", double(row)},
+                         {"by_selectflag", 1.0},
+                         {"goodsid", double(goods)},
+                         {"storeid", double(mainStore)},
+                         {"by_goodsstore", "主仓"},
+                         {"by_goodsno", "G1"},
+                         {"by_goodsname", "空调"},
+                         {"by_goodsmodal", "KF-1"},
+                         {"by_goodsunit", "台"},
+                         {"remark", ""},
+                         {"qty", 5.0},
+                         {"expressqty", 2.0}}};
+    }
+    RowSet &rows(frames::BillForm &f) { return f.detail().rows(); }
+    QString boxText(frames::BillForm &f, const QString &field)
+    {
+        auto *c = qobject_cast<QComboBox *>(f.control(field));
+        return c ? c->currentText() : QString();
+    }
+    void leave(frames::BillForm &f, const QString &field)
+    {
+        auto *e = qobject_cast<QLineEdit *>(f.control(field));
+        ASSERT_TRUE(e) << field.toStdString();
+        emit e->editingFinished();
+    }
+    bool visibleCommand(QWidget *f, const char *name)
+    {
+        auto *a = f->findChild<QAction *>(name);
+        return a && a->isVisible();
+    }
+
+    SessionSettings saved;
+    qint64 customer = 0, mainStore = 0, otherStore = 0, goods = 0;
+};
+
+// The new bill: its defaults, the print box by right and setting, the quote menu by
+// bill type and the hidden call import; 新单 ticks the print box again.
+TEST_P(DeliveryForms, NewBillDefaultsAndThePrintBoxByRight)
+{
+    sessionSettings().defaultprint = true;
+    for (const bool mayPrint : {true, false}) {
+        SCOPED_TRACE(mayPrint ? "with 0500105" : "without 0500105");
+        if (!mayPrint)
+            loginOperator({"0500102", "0500103", "0500104"});
+        auto f = registration();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->windowTitle(), "配送登记");
+        EXPECT_GE(f->minimumWidth(), 835);
+        EXPECT_EQ(boxText(*f, "billtype"), "送货");
+        EXPECT_FALSE(f->value("billcode").isEmpty());
+        EXPECT_FALSE(f->value("billdate").isEmpty());
+        EXPECT_EQ(f->value("replaceamount"), "0");
+        EXPECT_EQ(f->value("by_balance"), "0");
+        EXPECT_EQ(f->value("by_op"), clientContext().op().name);
+        EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton1")->isChecked());
+        ASSERT_TRUE(f->printBox());
+        EXPECT_EQ(f->printBox()->isEnabled(), mayPrint);
+        EXPECT_EQ(f->printBox()->isChecked(), mayPrint);
+        f->printBox()->setChecked(false);
+        trigger(f.get(), "newBill");
+        EXPECT_EQ(f->printBox()->isChecked(), mayPrint);
+        for (const char *q : {"MenuItem1", "N2", "N8"})
+            EXPECT_TRUE(enabled(f.get(), q)) << q;
+        for (const char *q : {"N5", "MenuItem2"})
+            EXPECT_FALSE(enabled(f.get(), q)) << q;
+        EXPECT_FALSE(visibleCommand(f.get(), "N7"));
+        EXPECT_TRUE(f->findChild<QMenu *>("PopupMenu1"));
+        EXPECT_EQ(f->findChild<QAction *>("audit")->text(), "转入审核(&O)");
+    }
+}
+
+TEST_P(DeliveryForms, TemporaryCustomerAndBackAndTheReplaceAmount)
+{
+    auto f = registration();
+    f->setValue("remark", "留");
+    press(f.get(), "RadioButton2");
+    EXPECT_FALSE(f->control("customerid")->isEnabled());
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 1);
+    EXPECT_EQ(f->picker("customerid")->currentText(), "临时客户");
+    EXPECT_EQ(f->value("linkman"), "散客");
+    EXPECT_EQ(f->value("adr"), "门店");
+    press(f.get(), "RadioButton1");
+    EXPECT_TRUE(f->control("customerid")->isEnabled());
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+    EXPECT_EQ(f->value("linkman"), "散客") << "the contact stays";
+    EXPECT_EQ(f->value("remark"), "留");
+
+    for (const auto &[typed, kept] : {std::pair{"abc", "0"}, std::pair{"-5", "0"}, std::pair{"7.5", "7.5"}}) {
+        f->setValue("replaceamount", typed);
+        leave(*f, "replaceamount");
+        EXPECT_EQ(f->value("replaceamount"), kept) << typed;
+    }
+}
+
+// A customer name not on file: the quick add on Yes (its answer fills the header), the
+// box cleared on No.
+TEST_P(DeliveryForms, AnUnknownCustomerNameOffersTheQuickAdd)
+{
+    auto f = registration();
+    const qint64 made = add("insert into aa_company (tablecode, name, customer) values ('C9', '新客户', 1)", {},
+                            "companyid");
+    QVariantMap given;
+    FormRegistry::registerForm("TForm_AA_CustomerItem_Edit2", [&](const FormRequest &r, QWidget *owner) {
+        given = r.args;
+        auto *d = new QDialog(owner);
+        d->setProperty("saved", true);
+        d->setProperty("companyId", made);
+        d->setProperty("Edit1", "新客户");
+        d->setProperty("Edit2", "新联系人");
+        d->setProperty("Edit3", "西街");
+        d->setProperty("Edit4", "13912345678");
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_CustomerItem_Edit2"); });
+    auto leaveCustomer = [&](const QString &typed) {
+        PickerCombo *box = f->picker("customerid");
+        box->lineEdit()->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    leaveCustomer("新客户139");
+    EXPECT_EQ(h.last(), "该客户资料不存在，是否新增？");
+    EXPECT_EQ(given.value("typed").toString(), "新客户139");
+    EXPECT_EQ(f->picker("customerid")->chosenId(), made);
+    EXPECT_EQ(f->value("adr"), "西街");
+    EXPECT_EQ(f->value("phone"), "13912345678");
+
+    f->setChosen("customerid", 0, QString()); // as typing into the box does
+    h.answers.push_back(QMessageBox::No);
+    leaveCustomer("谁");
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+    EXPECT_EQ(f->picker("customerid")->currentText(), "");
+}
+
+// Goods picked join only a hand-added row of the same goods and store.
+TEST_P(DeliveryForms, PickedGoodsJoinOnlyAHandAddedRowOfTheirStore)
+{
+    auto f = registration();
+    pickGoods(*f, mainStore, "主仓");
+    ASSERT_EQ(rows(*f).rowCount(), 1);
+    EXPECT_EQ(rows(*f).value(0, u"qty").toDouble(), 1);
+    EXPECT_TRUE(rows(*f).value(0, u"outinflag").toBool());
+    EXPECT_EQ(rows(*f).value(0, u"by_goodsstore").toString(), "主仓");
+    pickGoods(*f, mainStore, "主仓");
+    pickGoods(*f, otherStore, "二仓");
+    ASSERT_EQ(rows(*f).rowCount(), 2);
+    EXPECT_EQ(rows(*f).value(0, u"qty").toDouble(), 2);
+    EXPECT_EQ(rows(*f).value(1, u"qty").toDouble(), 1);
+
+    // The store button changes the store of a row with goods only.
+    StandIn stores("TForm_AA_Store_Select1", "confirmed");
+    stores.head = {{{"storeid", double(otherStore)}, {"name", "二仓"}}};
+    auto *buttons = f->findChild<frames::CellButtons *>();
+    ASSERT_TRUE(buttons);
+    DataGrid *grid = f->detail().grid();
+    const int storeColumn = grid->findColumn("by_goodsstore");
+    const int empty = rows(*f).appendRow();
+    buttons->press(grid->model()->index(empty, storeColumn));
+    EXPECT_EQ(stores.opened, 0) << "a row without goods";
+    rows(*f).deleteRow(empty);
+    buttons->press(grid->model()->index(1, storeColumn));
+    EXPECT_EQ(stores.opened, 1);
+    EXPECT_EQ(rows(*f).value(1, u"storeid").toLongLong(), otherStore);
+    EXPECT_EQ(rows(*f).value(1, u"by_goodsstore").toString(), "二仓");
+
+    // A quoted row of the same goods and store stays apart.
+    const auto [saleId, saleRow] = sale(0, "XS1", "");
+    StandIn picker("TForm_SS_Sale_Select1", "Confirmed");
+    standInSale(picker, "XS1", customer, "", saleRow);
+    trigger(f.get(), "MenuItem1");
+    ASSERT_EQ(rows(*f).rowCount(), 3);
+    pickGoods(*f, mainStore, "主仓");
+    EXPECT_EQ(rows(*f).value(0, u"qty").toDouble(), 3);
+    EXPECT_EQ(rows(*f).value(2, u"qty").toDouble(), 3) << "the quoted row keeps its open quantity";
+
+    // 删除明细 and 全部删除 ask first.
+    h.answers.push_back(QMessageBox::No);
+    press(f.get(), "SpeedButton3");
+    EXPECT_EQ(rows(*f).rowCount(), 3);
+    h.answers.push_back(QMessageBox::Yes);
+    press(f.get(), "SpeedButton3");
+    EXPECT_EQ(rows(*f).rowCount(), 2);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(f.get(), "N4Action");
+    EXPECT_EQ(h.last(), kAskDeleteAll);
+    EXPECT_EQ(rows(*f).rowCount(), 0);
+}
+
+TEST_P(DeliveryForms, BillTypeSwitchWithRowsAsksAndSwapsTheQuoteCommands)
+{
+    auto f = registration();
+    auto *type = qobject_cast<QComboBox *>(f->control("billtype"));
+    pickGoods(*f, mainStore, "主仓");
+    h.answers.push_back(QMessageBox::No);
+    type->setCurrentIndex(1);
+    EXPECT_EQ(h.last(), kAskSwitchBillType);
+    EXPECT_EQ(type->currentIndex(), 0);
+    EXPECT_EQ(rows(*f).rowCount(), 1);
+    h.answers.push_back(QMessageBox::Yes);
+    type->setCurrentIndex(1);
+    EXPECT_EQ(rows(*f).rowCount(), 0);
+    for (const char *q : {"N5", "MenuItem2"})
+        EXPECT_TRUE(enabled(f.get(), q)) << q;
+    for (const char *q : {"MenuItem1", "N2", "N8"})
+        EXPECT_FALSE(enabled(f.get(), q)) << q;
+    const auto asked = h.shown.size();
+    type->setCurrentIndex(0);
+    EXPECT_EQ(h.shown.size(), asked) << "no rows: nothing to ask";
+}
+
+// Quoting: the same bill twice adds its rows once and joins the remark again; a second
+// bill's header overwrites; a temporary customer's bill locks the box; a purchase bill
+// leaves the customer alone.
+TEST_P(DeliveryForms, QuotingTakesHeaderAndOpenRowsOnce)
+{
+    auto f = registration();
+    f->setValue("remark", "自己的");
+    const auto [firstId, firstRow] = sale(0, "XS1", "一");
+    const auto [secondId, secondRow] = sale(0, "XS2", "二");
+    StandIn picker("TForm_SS_Sale_Select1", "Confirmed");
+    standInSale(picker, "XS1", customer, "一", firstRow);
+    trigger(f.get(), "MenuItem1");
+    EXPECT_EQ(picker.args.value("QuotePurpose").toInt(), 2);
+    ASSERT_EQ(rows(*f).rowCount(), 1);
+    EXPECT_EQ(rows(*f).value(0, u"qty").toDouble(), 3) << "five less the two on delivery orders";
+    EXPECT_EQ(rows(*f).value(0, u"referbilltype").toInt(), 1);
+    EXPECT_EQ(rows(*f).value(0, u"referbillid").toLongLong(), firstRow);
+    EXPECT_EQ(rows(*f).value(0, u"by_referbillcode").toString(), "XS1");
+    EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+    EXPECT_EQ(f->value("invoiceno"), "FP1");
+    EXPECT_EQ(f->value("by_balance"), "12.5");
+    EXPECT_EQ(f->value("buydate"), "2026-02-27");
+    trigger(f.get(), "MenuItem1");
+    EXPECT_EQ(rows(*f).rowCount(), 1) << "the same bill adds nothing";
+    EXPECT_EQ(f->value("remark"), "自己的、一、一");
+
+    standInSale(picker, "XS2", 1, "二", secondRow);
+    trigger(f.get(), "MenuItem1");
+    EXPECT_EQ(rows(*f).rowCount(), 2);
+    EXPECT_EQ(f->value("remark"), "自己的、一、一、二");
+    EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton2")->isChecked());
+    EXPECT_FALSE(f->control("customerid")->isEnabled());
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 1);
+
+    // A purchase return leaves customer, contact and purchase date as they were.
+    StandIn purchase("TForm_PP_Purchase_Select2", "Confirmed");
+    purchase.head = {{{"billcode", "CG1"}, {"customerid", 99.0}, {"linkman", "供"}, {"remark", "三"},
+                      {"departmentid", 0.0}, {"by_department", ""}, {"salesmanid", 0.0}, {"by_salesman", ""},
+                      {"billdate", "2026-01-01 00:00:00"}}};
+    purchase.lines = {{{"purchasedetailid", double(firstRow)}, {"by_selectflag", 1.0}, {"goodsid", double(goods)},
+                       {"storeid", double(mainStore)}, {"qty", 4.0}, {"expressqty", 0.0}}};
+    trigger(f.get(), "N2");
+    EXPECT_EQ(purchase.args.value("PullOnly").toInt(), 1);
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 1);
+    EXPECT_EQ(f->value("linkman"), "王");
+    EXPECT_EQ(f->value("buydate"), "2026-02-27");
+    ASSERT_EQ(rows(*f).rowCount(), 3) << "a purchase row of the same id as a sale row is another source";
+    EXPECT_EQ(rows(*f).value(2, u"referbilltype").toInt(), 4);
+    EXPECT_EQ(f->value("remark"), "自己的、一、一、二、三");
+
+    // A picker left without OK changes nothing.
+    purchase.confirm = false;
+    trigger(f.get(), "N2");
+    EXPECT_EQ(rows(*f).rowCount(), 3);
+}
+
+// The incoming call: customer ids 0 and 1 take the temporary customer's department and
+// salesman with the caller's texts; a formal customer is taken as he is.
+TEST_P(DeliveryForms, TheCallImport)
+{
+    const qint64 dept = add("insert into aa_department (name) values ('配送部')", {}, "departmentid");
+    server->exec("update aa_company set departmentid=? where companyid=1", {dept});
+    for (const qint64 caller : {qint64(0), qint64(1), customer}) {
+        SCOPED_TRACE(caller);
+        QWidget owner;
+        owner.setProperty("CallerData", QVariantMap{{"customerId", caller},
+                                                     {"customerName", "来电人"},
+                                                     {"linkman", "来电联系人"},
+                                                     {"phone", "13900000000"},
+                                                     {"adr", "来电地址"}});
+        auto f = std::unique_ptr<frames::BillForm>(qobject_cast<frames::BillForm *>(
+            FormRegistry::find(QString(), "TForm_EX_Reg")(FormRequest{.formClass = "TForm_EX_Reg"}, &owner)));
+        ASSERT_TRUE(f);
+        f->show();
+        pickGoods(*f, mainStore, "主仓");
+        trigger(f.get(), "N7");
+        EXPECT_EQ(rows(*f).rowCount(), 0) << "a new bill first";
+        const bool temporary = caller < 2;
+        EXPECT_EQ(f->findChild<QRadioButton *>("RadioButton2")->isChecked(), temporary);
+        EXPECT_EQ(f->control("customerid")->isEnabled(), !temporary);
+        EXPECT_EQ(f->picker("customerid")->chosenId(), temporary ? 1 : customer);
+        EXPECT_EQ(f->picker("customerid")->currentText(), "来电人");
+        EXPECT_EQ(f->value("linkman"), "来电联系人");
+        EXPECT_EQ(f->value("phone"), "13900000000");
+        EXPECT_EQ(f->value("adr"), "来电地址");
+        EXPECT_EQ(f->picker("departmentid")->chosenId(), temporary ? dept : 0);
+        f.reset();
+    }
+}
+
+// The save: refused checks send nothing; 保存新增 and 转入审核 make an order in dispatch
+// or in audit, with the vehicle of a known car number; the quoted sale row counts it;
+// a new bill follows.
+TEST_P(DeliveryForms, SaveAndSendToAudit)
+{
+    const qint64 vehicle = add("insert into oa_vehicle (carno) values ('粤A12345')", {}, "vehicleid");
+    const auto [saleId, saleRow] = sale(0, "XS1", "");
+    auto f = registration();
+    f->printBox()->setChecked(false);
+    StandIn picker("TForm_SS_Sale_Select1", "Confirmed");
+    standInSale(picker, "XS1", 0, "", saleRow);
+    trigger(f.get(), "MenuItem1");
+    f->setChosen("customerid", 0, QString());
+    ScriptedCalls calls(*session);
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "客户名称不能为空，请重新选择！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+
+    f->setChosen("customerid", customer, "王五");
+    // Texts are limited in bytes of the system code page, a Chinese character two.
+    const QString fifty(25, QChar(0x4E2D));
+    struct Limit {
+        const char *field;
+        QString text, refusal;
+    };
+    const Limit limits[] = {{"linkman", "a" + fifty, "联系人太长！"},
+                            {"adr", "a" + fifty + fifty, "地址太长！"},
+                            {"carno", "a" + fifty, "车牌号码太长！"},
+                            {"remark", "a" + fifty + fifty, "备注内容太长！"}};
+    for (const Limit &l : limits) {
+        SCOPED_TRACE(l.field);
+        const QString kept = f->value(l.field);
+        f->setValue(l.field, l.text);
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), l.refusal);
+        f->setValue(l.field, kept);
+    }
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    f->setValue("linkman", fifty);
+    StandIn vehicles("TForm_OA_Vehicle_Select1", "Confirmed");
+    vehicles.head = {{{"vehicleid", double(vehicle)}, {"carno", "粤A12345"}}};
+    vehicles.chosenRow = false;
+    QTest::mouseClick(f->findChild<QLabel *>("Panel10"), Qt::LeftButton);
+    EXPECT_EQ(f->value("carno"), "粤A12345");
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), frames::kBillSaved);
+    EXPECT_EQ(server->scalar("select max(linkman) from ex_express").toString(), fifty) << "50 bytes pass";
+    const QStringList head = calls.lastRequest(AA_EditBill);
+    ASSERT_GE(head.size(), 12);
+    EXPECT_EQ(head[1], "0");
+    EXPECT_EQ(head[11], "0");
+    EXPECT_FALSE(head[5].contains("opid")) << "the operator is the server's";
+    EXPECT_FALSE(head[5].contains("replaceamount")) << "物流代收 0 is not sent";
+    const qint64 first = server->scalar("select max(expressid) from ex_express").toLongLong();
+    EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {first}), 0);
+    EXPECT_EQ(count("select vehicleid from ex_express where expressid = ?", {first}), vehicle);
+    EXPECT_EQ(count("select customerid from ex_express where expressid = ?", {first}), customer);
+    EXPECT_EQ(count("select expressqty from ss_saledetail where saledetailid = ?", {saleRow}), 3)
+        << "the live delivery rows of the sale row";
+    EXPECT_EQ(rows(*f).rowCount(), 0) << "a new bill";
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+
+    // 转入审核 with an unknown car number: in audit, no vehicle.
+    pickGoods(*f, mainStore, "主仓");
+    f->setValue("carno", "无此车");
+    f->setValue("replaceamount", "8");
+    trigger(f.get(), "audit");
+    EXPECT_EQ(h.last(), kSentToAudit) << calls.lastRequest(AA_EditBill).join('|').toStdString() << " rows "
+                                      << calls.lastRequest(AA_EditBill, 1).join('|').toStdString();
+    EXPECT_EQ(calls.lastRequest(AA_EditBill)[1], "1");
+    EXPECT_EQ(calls.lastRequest(AA_EditBill)[11], "1");
+    const qint64 second = server->scalar("select max(expressid) from ex_express").toLongLong();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {second}), 1);
+    EXPECT_TRUE(server->scalar("select vehicleid from ex_express where expressid = ?", {second}).isNull());
+    EXPECT_EQ(server->scalar("select carno from ex_express where expressid = ?", {second}).toString(), "无此车");
+    EXPECT_EQ(server->scalar("select replaceamount from ex_express where expressid = ?", {second}).toDouble(), 8);
+}
+
+// A refused save keeps the bill; the next save sends its rows once.
+TEST_P(DeliveryForms, ARefusedSaveKeepsTheBillAndSendsItsRowsOnceLater)
+{
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    pickGoods(*f, mainStore, "主仓");
+    ScriptedCalls calls(*session);
+    calls.refuse(AA_EditBill, "服务器拒绝");
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "服务器拒绝");
+    EXPECT_EQ(rows(*f).rowCount(), 1);
+    EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), frames::kBillSaved);
+    EXPECT_EQ(calls.lastRequest(AA_EditBill)[7], "1");
+    EXPECT_EQ(count("select count(*) from ex_expressdetail"), 1);
+}
+
+// The note follows the saved order's type; only a print that was done is counted.
+TEST_P(DeliveryForms, PrintFollowsTheBillTypeAndCountsWhenDone)
+{
+    for (const int billType : {0, 1}) {
+        SCOPED_TRACE(billType);
+        auto f = registration();
+        qobject_cast<QComboBox *>(f->control("billtype"))->setCurrentIndex(billType);
+        f->setChosen("customerid", customer, "王五");
+        pickGoods(*f, mainStore, "主仓");
+        f->printBox()->setChecked(true);
+        {
+            steptest::PrintFolder printer(session.get(), 6, billType == 0 ? 700 : 701);
+            trigger(f.get(), "save");
+            EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+            EXPECT_FALSE(printer.requests().isEmpty());
+        }
+        const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+        EXPECT_EQ(count("select printqty1 from ex_express where expressid = ?", {id}), 1);
+    }
+
+    // Without the print library the operator is told and nothing is counted.
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    pickGoods(*f, mainStore, "主仓");
+    f->printBox()->setChecked(true);
+    const PrintHost kept = printHost();
+    printHost().libraryFolder = QStringLiteral("/nonexistent");
+    trigger(f.get(), "save");
+    printHost() = kept;
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    EXPECT_EQ(count("select printqty1 from ex_express where expressid = ?", {id}), 0);
+}
+
+// The editor: an order in dispatch loaded, only what changed sent, "Saved" for the desk.
+TEST_P(DeliveryForms, TheEditorSendsOnlyWhatChanged)
+{
+    const qint64 shop = add("insert into aa_company (name, shop) values ('商场', 1)", {}, "companyid");
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setChosen("shopid", shop, "商场");
+    f->setValue("linkman", "甲");
+    f->setValue("deliverytime", "2026-03-02 10:00:00");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+
+    struct Case {
+        const char *name;
+        std::function<void(frames::BillForm &)> change;
+        int mode; // the header mode sent; -1: nothing sent
+        QString set;
+    };
+    const Case cases[] = {
+        {"nothing", [](frames::BillForm &) {}, -1, ""},
+        {"only the contact", [](frames::BillForm &e) { e.setValue("linkman", "乙"); }, 2, "linkman='乙'"},
+        {"only a row's quantity", [this](frames::BillForm &e) { rows(e).setValue(0, u"qty", 3); }, 0, ""},
+        {"the shop emptied", [](frames::BillForm &e) { e.setChosen("shopid", 0, QString()); }, 2, "shopid=null"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->windowTitle(), "修改单据");
+        EXPECT_FALSE(e->control("billtype")->isEnabled());
+        EXPECT_FALSE(e->findChild<QAbstractButton *>("auditButton")->isVisible());
+        EXPECT_EQ(e->value("deliverytime"), "2026-03-02 10:00:00");
+        ScriptedCalls calls(*session);
+        c.change(*e);
+        trigger(e.get(), "save");
+        if (c.mode < 0) {
+            EXPECT_EQ(calls.count(AA_EditBill), 0);
+            continue;
+        }
+        ASSERT_EQ(calls.count(AA_EditBill), 1) << h.texts().join('|').toStdString();
+        const QStringList head = calls.lastRequest(AA_EditBill);
+        EXPECT_EQ(head[2], QString::number(c.mode));
+        EXPECT_EQ(head[6], c.set);
+        EXPECT_EQ(e->property("Saved").toInt(), 1);
+    }
+    // A time once set is changed, not emptied.
+    auto e = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    ScriptedCalls calls(*session);
+    e->setValue("deliverytime", "");
+    trigger(e.get(), "save");
+    EXPECT_EQ(h.last(), "配送时间不能清空！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    e->setValue("deliverytime", "2026-03-03 08:00:00");
+    trigger(e.get(), "save");
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliverytime='2026-03-03 08:00:00'");
+
+    EXPECT_EQ(server->scalar("select linkman from ex_express where expressid = ?", {id}).toString(), "乙");
+    EXPECT_TRUE(server->scalar("select shopid from ex_express where expressid = ?", {id}).isNull());
+    EXPECT_EQ(count("select qty from ex_expressdetail where expressid = ?", {id}), 3);
+}
+
+// 修改单据 of the dispatch desk opens the editor on its current order; a save shows on
+// the desk.
+TEST_P(DeliveryForms, TheDispatchDeskOpensTheEditor)
+{
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setValue("linkman", "王");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    auto desk = open<frames::PagedList>("TForm_EX_Control");
+    ASSERT_TRUE(desk);
+    QApplication::processEvents();
+    ASSERT_TRUE(desk->rows().locate(u"expressid", id));
+    h.drivers.push_back([](QDialog *dialog) {
+        auto *editor = qobject_cast<frames::BillForm *>(dialog);
+        EXPECT_TRUE(editor);
+        if (!editor)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(editor->objectName(), "TForm_EX_BillEdit");
+        EXPECT_EQ(editor->value("linkman"), "王");
+        editor->setValue("linkman", "丙");
+        trigger(editor, "save");
+        return int(QDialog::Accepted);
+    });
+    trigger(desk.get(), "N1");
+    EXPECT_TRUE(h.drivers.empty()) << "the editor was opened";
+    EXPECT_EQ(server->scalar("select linkman from ex_express where expressid = ?", {id}).toString(), "丙");
+    ASSERT_TRUE(desk->rows().locate(u"expressid", id));
+    EXPECT_EQ(desk->rows().fieldValue(u"linkman").toString(), "丙") << "the desk read the order again";
+}
+
+VENDREL_LIVE_BACKENDS(DeliveryForms);
+
+} // namespace
