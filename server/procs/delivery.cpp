@@ -28,6 +28,7 @@
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
 //   removes that while open.
+// - The sign-in names a signer; without a sign time it is signed at the server's now.
 // - Money through the open-item ledger: the shop settlement is a receivable of the
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
 //   the pass of an order with 物流代收 a receivable of the logistics company (44);
@@ -78,7 +79,6 @@ const QString kNoDelivery = QStringLiteral("物流公司不能为空！");
 const QString kNoReason = QStringLiteral("请选择取消原因！");
 const QString kReasonTooLong = QStringLiteral("取消说明太长！");
 const QString kNoSigner = QStringLiteral("签收员不能为空，请重新选择！");
-const QString kNoSignTime = QStringLiteral("签收时间不能为空！");
 const QString kFactQty = QStringLiteral("第%1行退回数量必须在0和已出入库数量之间！");
 const QString kSigned = QStringLiteral("配送单【%1】已签收！");
 const QString kNotSigned = QStringLiteral("配送单【%1】未签收！");
@@ -526,8 +526,9 @@ void signIn(ProcCall &p, const Order &o)
     if (signer <= 0 ||
         !p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {signer}).toLongLong())
         throw bills::BillRefused(kNoSigner);
+    // A sign-in that names no sign time is signed now.
     if (h.rows.first().value(1).isNull())
-        throw bills::BillRefused(kNoSignTime);
+        p.db.exec(QStringLiteral("update ex_express set signtime = ? where expressid = ?"), {p.now(), o.id});
     // What came back is at most what moved: the stock moved of a row with outinflag
     // (out of a 送货 order, in of a 拉货 order), the quantity of a row without.
     const RowPacket rows = p.db.query(QStringLiteral("select factqty, case when outinflag = 1 then (case when ? = 1 "

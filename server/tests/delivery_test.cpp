@@ -264,6 +264,11 @@ TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
             EXPECT_EQ(state(id), c.state);
         }
     }
+    // A sign-in without a sign time is signed at the server's now.
+    const qint64 untimed = inAudit();
+    ASSERT_EQ(step(untimed, 3, QStringLiteral("signmanid=%1").arg(signer)).status, S_OK_);
+    EXPECT_EQ(value(untimed, "signflag").toInt(), 1);
+    EXPECT_FALSE(value(untimed, "signtime").isNull());
     const qint64 done = inAudit();
     EXPECT_GT(value(done, "endempid").toLongLong(), 0);
     EXPECT_FALSE(value(done, "enddate").isNull());
