@@ -158,6 +158,8 @@ struct EditorField {
     // Memo: a button per text under the box (object names insertText1, insertText2 ...)
     // that inserts its text at the caret (a template's placeholders).
     QStringList insertTexts{};
+    // Text: an emptied box is sent as null (a date and time the user may clear).
+    bool emptyIsNull = false;
 };
 
 // How a save writes the record.

@@ -140,7 +140,7 @@ QString sqlValue(const EditorField &f, const QString &text)
         if (toNumber(text, &v))
             return numberText(v);
     }
-    if (isNumeric(f.kind))
+    if (isNumeric(f.kind) || (f.emptyIsNull && text.trimmed().isEmpty()))
         return text.trimmed().isEmpty() ? f.nullText : text.trimmed();
     return SqlLiteral(text);
 }

@@ -12,8 +12,10 @@
 //   in 0 with a reason -> 1; 3 / 4 sign-in and its undo in 1; 5 / 6 shop settlement and
 //   its undo in 1; 7 / 8 logistics settlement and its undo in 1; 9 pass 1 -> 2 (a
 //   cancelled order -> 20); 10 delete in 0 or 20; 11 / 14 progress in 0 / 1; 12 back
-//   1 -> 0 unless cancelled, signed or settled; 13 un-audit 2 -> 1. Sign-in and the
-//   settlements need an order that is not cancelled.
+//   1 -> 0 unless cancelled, signed or settled; 13 un-audit 2 -> 1; 15 deletes one
+//   return visit (named by its visitid) of an order in audit, which stays visited while
+//   another visit is left. Sign-in and the settlements need an order that is not
+//   cancelled.
 // - A step's SET text is written only by its own step, after the state check: the
 //   change procedure keeps it until the step runs, so a save without the step writes
 //   nothing of it.
@@ -26,6 +28,7 @@
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
 //   removes that while open.
+// - The sign-in names a signer; without a sign time it is signed at the server's now.
 // - Money through the open-item ledger: the shop settlement is a receivable of the
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
 //   the pass of an order with 物流代收 a receivable of the logistics company (44);
@@ -77,7 +80,6 @@ const QString kNoDelivery = QStringLiteral("物流公司不能为空！");
 const QString kNoReason = QStringLiteral("请选择取消原因！");
 const QString kReasonTooLong = QStringLiteral("取消说明太长！");
 const QString kNoSigner = QStringLiteral("签收员不能为空，请重新选择！");
-const QString kNoSignTime = QStringLiteral("签收时间不能为空！");
 const QString kFactQty = QStringLiteral("第%1行退回数量必须在0和已出入库数量之间！");
 const QString kSigned = QStringLiteral("配送单【%1】已签收！");
 const QString kNotSigned = QStringLiteral("配送单【%1】未签收！");
@@ -87,6 +89,7 @@ const QString kDeliverySettled = QStringLiteral("配送单【%1】已物流结�
 const QString kDeliveryNotSettled = QStringLiteral("配送单【%1】未物流结算！");
 const QString kNoStore = QStringLiteral("第%1行仓库不能为空！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
 
 constexpr int kCodeSeries = 15;
 constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
@@ -107,6 +110,7 @@ enum StepKind {
     Back = 12,
     Unaudit = 13,
     ProgressInAudit = 14,
+    VisitDelete = 15,
 };
 
 // Open-item kinds of the settlements.
@@ -335,7 +339,7 @@ qint64 op(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -
 
 void requireKindInRange(int kind)
 {
-    if (kind < Save || kind > ProgressInAudit)
+    if (kind < Save || kind > VisitDelete)
         throw bills::BillRefused(kWrongKind);
 }
 
@@ -532,8 +536,9 @@ void signIn(ProcCall &p, const Order &o)
     if (signer <= 0 ||
         !p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {signer}).toLongLong())
         throw bills::BillRefused(kNoSigner);
+    // A sign-in that names no sign time is signed now.
     if (h.rows.first().value(1).isNull())
-        throw bills::BillRefused(kNoSignTime);
+        p.db.exec(QStringLiteral("update ex_express set signtime = ? where expressid = ?"), {p.now(), o.id});
     // What came back is at most what moved: the stock moved of a row with outinflag
     // (out of a 送货 order, in of a 拉货 order), the quantity of a row without.
     const RowPacket rows = p.db.query(QStringLiteral("select factqty, case when outinflag = 1 then (case when ? = 1 "
@@ -678,6 +683,24 @@ void removeOrder(ProcCall &p, const Order &o)
         if (const QString why = recount(p, r.value(0).toInt(), r.value(1).toLongLong(), 0); !why.isEmpty())
             throw bills::BillRefused(why);
     logStep(p, o.id, QStringLiteral("删除单据【%1】").arg(o.code));
+}
+
+// 删除回访单: a delivery visit (billtype 0) of an order in audit, with its result rows.
+void deleteVisit(ProcCall &p, qint64 visitId)
+{
+    const qint64 id =
+        p.db.scalar(QStringLiteral("select referbillid from aa_visit where visitid = ? and billtype = 0"), {visitId})
+            .toLongLong();
+    if (id <= 0 || !readOrder(p, id))
+        throw bills::BillRefused(kNoVisit);
+    const Order o = scopedOrder(p, id);
+    requireState(o, {kAudit});
+    p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid = ?"), {visitId});
+    p.db.exec(QStringLiteral("delete from aa_visit where visitid = ?"), {visitId});
+    if (!p.db.scalar(QStringLiteral("select count(*) from aa_visit where billtype = 0 and referbillid = ?"), {id})
+             .toLongLong())
+        p.db.exec(QStringLiteral("update ex_express set visited = 0 where expressid = ?"), {id});
+    logStep(p, id, QStringLiteral("删除回访单"));
 }
 
 void progress(ProcCall &p, const Order &o, int state)
@@ -827,6 +850,10 @@ VENDREL_PROCEDURE(ex_processbill)
         const int kind = int(p.integer(QStringLiteral("@iFlag")));
         requireKindInRange(kind);
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (kind == VisitDelete) {
+            deleteVisit(p, id); // the id names the visit
+            return 0;
+        }
         Order o = scopedOrder(p, id);
         bills::callMemo().remove(openKey(id));
         switch (kind) {
@@ -858,8 +885,35 @@ const bool checkRegistered = [] {
     return true;
 }();
 
+// The moved counter of a quoted bill row: what the delivery rows quoting it moved.
+struct MovedCounter {
+    int referBillType;
+    const char *table, *key;
+};
+const MovedCounter kMovedCounters[] = {
+    {1, "ss_saledetail", "saledetailid"},         {3, "ss_saledetail", "saledetailid"},
+    {2, "pp_purchasedetail", "purchasedetailid"}, {4, "pp_purchasedetail", "purchasedetailid"},
+    {5, "ep_engineeringdetail", "engineeringdetailid"},
+};
+
+// A delivery row's stock moved (by the audit or un-audit of its generated bill): the
+// bill row it quotes counts the quantity as moved too (outinqty).
+void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select referbilltype, referbillid from ex_expressdetail where expressdetailid = ?"), {rowId});
+    if (r.rows.isEmpty())
+        return;
+    const int type = r.rows.first().value(0).toInt();
+    for (const MovedCounter &m : kMovedCounters)
+        if (m.referBillType == type)
+            p.db.exec(QStringLiteral("update %1 set outinqty = coalesce(outinqty, 0) + ? where %2 = ?")
+                          .arg(QLatin1String(m.table), QLatin1String(m.key)),
+                      {qty.toVariant(), r.rows.first().value(1)});
+}
+
 // The delivery rows as the source of generated stock bills, each with its counter.
-stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *counter)
+stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *counter, bool passOn)
 {
     return {.source = source,
             .header = QStringLiteral("ex_express"),
@@ -867,13 +921,15 @@ stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *count
             .code = QStringLiteral("billcode"),
             .detail = QStringLiteral("ex_expressdetail"),
             .detailKey = QStringLiteral("expressdetailid"),
-            .counter = QString::fromLatin1(counter)};
+            .counter = QString::fromLatin1(counter),
+            .moved = passOn ? passOnMoved : nullptr};
 }
 
-const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty"));
-const stockbills::SourceRegistrar deliveryPull(rowsAsSource(stockbills::Source::DeliveryPull, "inqty"));
-// What a customer sends back of a 送货 order comes in against the rows' inqty.
-const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::DeliveryBack, "inqty"));
+const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty", true));
+const stockbills::SourceRegistrar deliveryPull(rowsAsSource(stockbills::Source::DeliveryPull, "inqty", true));
+// What a customer sends back of a 送货 order comes in against the rows' inqty; the
+// quoted row keeps what the delivery moved.
+const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::DeliveryBack, "inqty", false));
 
 // The rows a delivery order may quote: the rows with delivery of audited sale-outs (1)
 // and sale-returns (3),

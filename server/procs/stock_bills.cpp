@@ -188,9 +188,12 @@ void count(ProcCall &p, const KindSpec &k, qint64 id, const BillState &s, int si
                                       {id});
     for (const auto &r : rows.rows) {
         const Decimal q = Decimal::fromVariant(r.value(1));
+        const Decimal moved = sign > 0 ? q : -q;
         p.db.exec(QStringLiteral("update %1 set %2 = coalesce(%2, 0) + ? where %3 = ?")
                       .arg(src->detail, src->counter, src->detailKey),
-                  {(sign > 0 ? q : -q).toVariant(), r.value(0)});
+                  {moved.toVariant(), r.value(0)});
+        if (src->moved)
+            src->moved(p, r.value(0).toLongLong(), moved);
     }
 }
 

@@ -26,7 +26,7 @@
 // (its tables and row counter) and calls generate() at its audit and removeOpen() at its
 // un-audit; it never posts stock itself. The generated bill is an open in/out bill that
 // the stock keeper audits; its audit raises the source rows' counter by the rows'
-// quantities, its un-audit lowers it again.
+// quantities (and runs the source's moved hook), its un-audit lowers it again.
 //
 //   static const stockbills::SourceRegistrar src({.source = stockbills::Source::PurchaseIn,
 //       .header = "pp_purchase", .key = "purchaseid", .code = "billcode",
@@ -112,6 +112,9 @@ struct SourceSpec {
     QString header{}, key{}, code{}; // the source bill's table, key and code column
     QString detail{}, detailKey{};   // its rows
     QString counter{};               // the rows' counter of quantities moved ("outinqty")
+    // Run for each row after its counter moved (qty negative at the un-audit): a source
+    // whose rows quote rows of other bills passes the moved quantity on to them.
+    std::function<void(ProcCall &p, qint64 sourceRowId, const Decimal &qty)> moved{};
 };
 void registerSource(const SourceSpec &spec);
 void unregisterSource(Source s);

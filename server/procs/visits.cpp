@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Return visits (bill family 5, kind = the visited order's kind: 1 installation, 2
-// repair) as 回访客户 saves them through AA_EditBill: the visit's header with the
+// Return visits (bill family 5, kind = the visited order's kind: 0 delivery, 1
+// installation, 2 repair) as 回访客户 saves them through AA_EditBill: the visit's header with the
 // next 回访单 code (series 16), one row per visit content ticked, and the check after
 // the save, which judges the visit on its order and marks the order visited.
 //
 // Rules a reader must know:
 // - A visit is of an order of its kind (billtype = the kind), in the kind's settlement
-//   state, inside the operator's scope, by a holder of the kind's 回访客户 right
-//   (1100103, 1700104); delivery visits (kind 0) are refused while delivery orders are
-//   not kept.
+//   state (a delivery order: in audit and not cancelled), inside the operator's scope,
+//   by a holder of the kind's 回访客户 right (0700103, 1100103, 1700104).
 // - Department, visitor, visit type and the person visited are required; the
 //   customer's opinion and the remark hold 500 bytes.
 // - Visits are written once: rows are only added to a new visit.
@@ -33,6 +32,7 @@ const QString kOrderGone = QStringLiteral("该服务单不存在，请刷新后�
 const QString kRightMissing = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNotInScope = QStringLiteral("您无权操作该服务单！");
 const QString kNotSettling = QStringLiteral("该服务单不在结算中，不能回访！");
+const QString kDeliveryNotInAudit = QStringLiteral("该配送单不在审核中或已取消，不能回访！");
 const QString kNoDepartment = QStringLiteral("回访部门不能为空，请重新选择！");
 const QString kNoVisitor = QStringLiteral("回访员不能为空，请重新选择！");
 const QString kNoVisitType = QStringLiteral("回访形式不能为空，请重新选择！");
@@ -54,18 +54,56 @@ const bills::BillTables &visitTables()
     return t;
 }
 
+// Delivery orders as the shared order rules see them for a visit: their list (61) scopes
+// them, their log (6) takes the step.
+const OrderKind &deliveryOrders()
+{
+    static const OrderKind k{Kind::Installation, QStringLiteral("ex_express"), QStringLiteral("expressid"), 61, 6, 15, 0,
+                             -1, 1, QString(), QStringLiteral("配送单")};
+    return k;
+}
+
 // The order kind a visit kind visits, with the right of its 回访客户.
 struct VisitKind {
-    Kind kind;
+    const OrderKind *orders;
     const char *right;
+    bool delivery = false;
 };
 VisitKind visitKind(ProcCall &p, const char *flag)
 {
     switch (p.integer(QString::fromLatin1(flag))) {
-    case 1: return {Kind::Installation, "1100103"};
-    case 2: return {Kind::Repair, "1700104"};
+    case 0: return {&deliveryOrders(), "0700103", true};
+    case 1: return {&kindOf(Kind::Installation), "1100103"};
+    case 2: return {&kindOf(Kind::Repair), "1700104"};
     default: throw bills::BillRefused(kNoKind);
     }
+}
+
+// Why the order may not be visited now (empty: it may): gone, out of scope, or not in
+// the kind's settlement state (a delivery order: in audit, not cancelled).
+QString orderRefusal(ProcCall &p, const VisitKind &vk, qint64 orderId)
+{
+    const OrderKind &k = *vk.orders;
+    int state = -1;
+    bool cancelled = false;
+    if (vk.delivery) {
+        const RowPacket r = p.db.query(
+            QStringLiteral("select billstate, coalesce(cancelid, 0) from ex_express where expressid = ?"), {orderId});
+        if (r.rows.isEmpty())
+            return kOrderGone;
+        state = r.rows.first().value(0).toInt();
+        cancelled = r.rows.first().value(1).toLongLong() != 0;
+    } else {
+        const std::optional<Order> o = loadOrder(p, k, orderId);
+        if (!o)
+            return kOrderGone;
+        state = o->state;
+    }
+    if (!inScope(p, k, orderId))
+        return kNotInScope;
+    if (state != k.settleState || cancelled)
+        return vk.delivery ? kDeliveryNotInAudit : kNotSettling;
+    return {};
 }
 
 } // namespace
@@ -109,7 +147,7 @@ VENDREL_PROCEDURE(vi_checkbill)
 {
     return bills::guarded(p, [&] {
         const VisitKind vk = visitKind(p, "@iFlag");
-        const OrderKind &k = kindOf(vk.kind);
+        const OrderKind &k = *vk.orders;
         const RowPacket v = p.db.query(QStringLiteral("select referbillid, departmentid, visitmanid, visittypeid, "
                                                       "linkman, advice, remark from aa_visit where visitid = ?"),
                                        {p.integer(QStringLiteral("@iTbid"))});
@@ -119,13 +157,8 @@ VENDREL_PROCEDURE(vi_checkbill)
         const qint64 orderId = r.value(0).toLongLong();
         if (!actor(p).holds(QString::fromLatin1(vk.right)))
             throw bills::BillRefused(kRightMissing);
-        const std::optional<Order> o = loadOrder(p, k, orderId);
-        if (!o)
-            throw bills::BillRefused(kOrderGone);
-        if (!inScope(p, k, orderId))
-            throw bills::BillRefused(kNotInScope);
-        if (o->state != k.settleState)
-            throw bills::BillRefused(kNotSettling);
+        if (const QString why = orderRefusal(p, vk, orderId); !why.isEmpty())
+            throw bills::BillRefused(why);
         if (r.value(1).toLongLong() <= 0)
             throw bills::BillRefused(kNoDepartment);
         if (r.value(2).toLongLong() <= 0)
@@ -163,7 +196,7 @@ VENDREL_PROCEDURE(vi_checkbill)
 namespace {
 
 const bool checksRegistered = [] {
-    for (int kind : {1, 2})
+    for (int kind : {0, 1, 2})
         bills::registerKind(bills::Visits, kind, bills::Step::Check, QStringLiteral("vi_checkbill"));
     return true;
 }();

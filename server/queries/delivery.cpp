@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of delivery orders: the orders (61) with their lookups, their goods
-// rows (63), the logistics companies with orders to settle (149) and the machine data
+// rows (63), the shops (148) and logistics companies (149) with orders to settle, and the machine data
 // of a delivery row that an installation registration takes over (166). Every one of
 // them lies inside the order scope (own orders under 2700202, else the departments').
 #include "catalogue.h"
@@ -108,6 +108,23 @@ Entry logisticsCompanies()
     return e;
 }
 
+// The shops (d) with audited orders that are neither shop-settled nor cancelled: one
+// row each, narrowed further by the client's condition on those orders.
+Entry shopsToSettle()
+{
+    Entry e;
+    e.number = 148;
+    e.select = QStringLiteral("distinct a.shopid, d.name as by_shop");
+    e.from = QStringLiteral("ex_express a join aa_company d on d.companyid = a.shopid");
+    e.where = QStringLiteral("a.billstate = 1 and a.shopchargeflag = 0 and coalesce(a.cancelid, 0) = 0");
+    e.aliases = {{"a", "ex_express"}, {"d", "aa_company"}};
+    e.orderBy = QStringLiteral("a.shopid");
+    e.paged = false;
+    e.columns = {"shopid", "by_shop"};
+    e.scopes = orderScopes();
+    return e;
+}
+
 // The machine data of a delivery row (b) of order a: c the goods, d its brand, e the
 // machine model of the goods' model, f its type, g the shop; by_registeredqty counts
 // the installation orders not cancelled that quote the row.
@@ -139,5 +156,6 @@ Entry rowMachine()
 }
 
 const Registrar reg({orders(), rows(), logisticsCompanies(), rowMachine()});
+const Registrar shops({shopsToSettle()});
 
 } // namespace

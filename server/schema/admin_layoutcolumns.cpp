@@ -9,6 +9,8 @@
 // runs the step again. System layouts then hold exactly the table's rows; own layouts
 // keep the user's values, lose the columns their list no longer has, gain the new ones
 // with the standard values and take the new standard values (恢复默认值 restores them).
+#include "server/schema/layoutcolumns.h"
+
 #include "server/core/schema.h"
 
 #include <QCryptographicHash>
@@ -980,6 +982,12 @@ void writeLayoutColumns(Connection &db)
     writeSystemLayouts(db, standards);
     followOwnLayouts(db, standards);
 }
+
+} // namespace
+
+void vendrel::server::writeStandardLayoutColumns(Connection &db) { writeLayoutColumns(db); }
+
+namespace {
 
 const QByteArray kStepId = stepId();
 const vendrel::server::SchemaRegistrar layoutColumns(kStepId.constData(), vendrel::server::SchemaTarget::AccountSet,

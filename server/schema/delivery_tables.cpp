@@ -6,6 +6,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/schema/layoutcolumns.h"
 
 namespace {
 
@@ -56,8 +57,9 @@ tables::BillRule step(int kind, QStringList change, QStringList audit, QStringLi
 // The registration adds (0500103) and may finish dispatch with its save (0500104); the
 // dispatch desk changes (0600103), finishes (0600104) and cancels (0600105); the audit
 // desk signs in (0700104/05), settles the shop (0700106/07) and the logistics company
-// (0700108/09), passes (0700110) and sends back (0700111); the query desk un-audits
-// (0800103) and deletes (0800104). The progress has no right of its own.
+// (0700108/09), passes (0700110), sends back (0700111) and deletes a return visit
+// (0700103); the query desk un-audits (0800103) and deletes (0800104). The progress has
+// no right of its own.
 const tables::Registrar deliveryBills({
     step(0, {"0600103"}, {}, {"0500103"}),
     step(1, {}, {"0600104", "0500104"}, {"0500104"}),
@@ -74,6 +76,7 @@ const tables::Registrar deliveryBills({
     step(12, {}, {"0700111"}),
     step(13, {}, {"0800103"}),
     step(14, {tables::kAnyOperator}, {tables::kAnyOperator}),
+    step(15, {}, {"0700103"}),
 });
 
 const tables::ReferenceRegistrar deliveryRefs({
@@ -91,10 +94,18 @@ const tables::ReferenceRegistrar deliveryRefs({
 } // namespace
 
 // Account sets made before the delivery query desk had its system layout (form 7) get
-// it; its standard columns follow with the next layout-columns step.
+// it; its standard columns follow with the step after it.
 VENDREL_SCHEMA_STEP(acc_1121_delivery_query_layout, AccountSet, "1121-delivery-query-layout")
 {
     if (!db.scalar(QStringLiteral("select count(*) from xt_grid where gridid = 7")).toLongLong())
         db.exec(QStringLiteral("insert into xt_grid (gridid, formid, formname, name, fixedcols) values "
                                "(7, 7, '配送查询', '系统默认', 0)"));
+}
+
+// An account set whose query desk layout (form 7) came with the step above, after its
+// layout columns were written, holds that layout without columns: it gets them now.
+VENDREL_SCHEMA_STEP(acc_1270_delivery_query_columns, AccountSet, "1270-delivery-query-layout-columns")
+{
+    if (!db.scalar(QStringLiteral("select count(*) from xt_griddetail where gridid = 7")).toLongLong())
+        vendrel::server::writeStandardLayoutColumns(db);
 }

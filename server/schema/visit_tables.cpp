@@ -17,15 +17,15 @@ VENDREL_SCHEMA_STEP(acc_1000_visit_tables, AccountSet, "1000-visits-tables")
              "create index aa_visitdetail_visit on aa_visitdetail (visitid)"});
 }
 
-// 回访客户 adds visits of installation (1100103) and repair orders (1700104); nobody
-// changes or deletes one through the bill save (删除回访单 is a step of the order).
-// Delivery visits (kind 0) are declared for nobody while delivery orders are not kept.
+// 回访客户 adds visits of delivery (0700103), installation (1100103) and repair orders
+// (1700104); nobody changes or deletes one through the bill save (删除回访单 is a step of
+// the order).
 namespace {
 
 using vendrel::server::tables::BillRule;
 constexpr int kVisits = 5; // the bill save's visits family
 
-const vendrel::server::tables::Registrar visitBills({BillRule{.family = kVisits, .kind = 0},
+const vendrel::server::tables::Registrar visitBills({BillRule{.family = kVisits, .kind = 0, .add = {"0700103"}},
                                                      BillRule{.family = kVisits, .kind = 1, .add = {"1100103"}},
                                                      BillRule{.family = kVisits, .kind = 2, .add = {"1700104"}}});
 

@@ -2,11 +2,14 @@
 // Delivery orders through the real bill save and generic update on both backends: the
 // states each step kind accepts and leaves, the rights and scope of the steps, the
 // columns a step may write, amounts that may not be negative, the rows' rules, quoted
-// sale rows and their counter, the generated stock bills, the settlements' open items
-// and the reprint approval.
+// sale rows and their counter, the generated stock bills and the moved counter of the
+// quoted rows, the settlements' open items, the reprint approval, the return visits of
+// delivery orders with their delete, the shops waiting for their settlement (148) and
+// the query desk's layout columns of an account set made before that layout.
 #include "common/protocol.h"
 #include "ledger_figures.h"
 #include "server/core/admission.h"
+#include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 
 #include <functional>
@@ -261,6 +264,11 @@ TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
             EXPECT_EQ(state(id), c.state);
         }
     }
+    // A sign-in without a sign time is signed at the server's now.
+    const qint64 untimed = inAudit();
+    ASSERT_EQ(step(untimed, 3, QStringLiteral("signmanid=%1").arg(signer)).status, S_OK_);
+    EXPECT_EQ(value(untimed, "signflag").toInt(), 1);
+    EXPECT_FALSE(value(untimed, "signtime").isNull());
     const qint64 done = inAudit();
     EXPECT_GT(value(done, "endempid").toLongLong(), 0);
     EXPECT_FALSE(value(done, "enddate").isNull());
@@ -680,6 +688,171 @@ TEST_P(DeliveryTest, AReprintNeedsALiveApprovalOfItsPurpose)
               S_OK_);
     EXPECT_EQ(value(id, "printqty1").toInt(), 4);
     EXPECT_EQ(state(id), 0);
+}
+
+// A sale-out row quoted by a delivery: what the delivery's generated bill moves counts
+// as moved for the sale row too, and its un-audit takes it back.
+TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
+{
+    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
+                            "1", ""},
+                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
+                            "inoutdetailid"});
+    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                     "('XS1', 0, 1, ?)",
+                                     {customer}, "saleid");
+    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
+                                        "(?, ?, ?, 5, 1)",
+                                        {sale, goods, store}, "saledetailid");
+    auto moved = [&] {
+        return acc().scalar("select outinqty from ss_saledetail where saledetailid = ?", {saleRow}).toDouble();
+    };
+    Row quoted;
+    quoted.referType = 1;
+    quoted.referId = saleRow;
+    const qint64 id = created({quoted});
+    ASSERT_EQ(step(id, 1).status, S_OK_);
+    EXPECT_DOUBLE_EQ(moved(), 0) << "nothing moved before the stock keeper's audit";
+    const qint64 out = generated(4, id);
+    const Answer audited = auditStock(out);
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(moved(), 2);
+    EXPECT_DOUBLE_EQ(acc().scalar("select outqty from ex_expressdetail where expressid = ?", {id}).toDouble(), 2);
+
+    // Goods coming back at the sign-in do not undo what the delivery moved.
+    ASSERT_EQ(signIn(id, "1"), QString());
+    ASSERT_EQ(auditStock(generated(24, id)).status, S_OK_);
+    EXPECT_DOUBLE_EQ(moved(), 2);
+
+    const Answer undone = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(out), "1"});
+    ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(moved(), 0);
+}
+
+// 回访客户 of the audit desk: a visit (family 5, kind 0) of an order in audit that is not
+// cancelled, by a holder of 0700103; 删除回访单 (step 15, named by the visit) leaves the
+// order visited while another visit is left.
+TEST_P(DeliveryTest, AReturnVisitOfAnOrderInAuditAndItsDelete)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
+    const qint64 type = acc().insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
+    const qint64 title = acc().insert("insert into aa_visittitle (name, useflag) values ('服务态度', 0)", {},
+                                      "visittitleid");
+    const qint64 content = acc().insert("insert into aa_visitcontent (name, amount, visittitleid) values ('满意', 0, ?)",
+                                        {title}, "visitcontentid");
+    auto visit = [&](qint64 orderId) {
+        const QStringList head = {"5", "0", "1", "0", "visitid",
+                                  "billdate,departmentid,visitmanid,visittypeid,linkman,referbillid,billtype",
+                                  QStringLiteral("'2026-12-18',%1,%2,%3,'王',%4,0").arg(department).arg(signer).arg(type).arg(orderId),
+                                  "1", "0", "0", "1", "0", ""};
+        return call(AA_EditBill,
+                    {texts(head),
+                     texts({"visitcontentid", QString::number(content), "visitdetailid=0", QString(), "visitdetailid",
+                            QString()}),
+                     texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    auto removeVisit = [&](qint64 visitId) {
+        return save({"4", "15", "0", QString::number(visitId), "visitid", "", "", "0", "0", "0", "1", "1", ""});
+    };
+    const qint64 open = created(), gone = cancelled(), id = inAudit();
+    const qint64 bare = operatorWith({"0700102"}), visitor = operatorWith({"0700102", "0700103"});
+    struct Case {
+        const char *what;
+        qint64 who; // 0: the administrator
+        qint64 order;
+    } refused[] = {
+        {"an order in dispatch", 0, open},
+        {"a cancelled order in audit", 0, gone},
+        {"without 0700103", bare, id},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        if (c.who)
+            actAs(c.who);
+        EXPECT_NE(visit(c.order).status, S_OK_);
+        actAs(1, true);
+    }
+    EXPECT_EQ(count("select count(*) from aa_visit"), 0);
+
+    actAs(visitor);
+    const Answer first = visit(id);
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString();
+    ASSERT_EQ(visit(id).status, S_OK_);
+    EXPECT_EQ(value(id, "visited").toInt(), 1);
+    const QList<qint64> visits = [&] {
+        QList<qint64> out;
+        for (const auto &r : acc().query("select visitid from aa_visit order by visitid").rows)
+            out << r.value(0).toLongLong();
+        return out;
+    }();
+    ASSERT_EQ(visits.size(), 2);
+
+    actAs(bare);
+    EXPECT_NE(removeVisit(visits[0]).status, S_OK_) << "删除回访单 needs 0700103";
+    actAs(visitor);
+    const qint64 installVisit = acc().insert("insert into aa_visit (billcode, billtype, referbillid) values "
+                                             "('HFX', 1, ?)",
+                                             {id}, "visitid");
+    EXPECT_NE(removeVisit(installVisit).status, S_OK_) << "another kind's visit";
+    ASSERT_EQ(removeVisit(visits[0]).status, S_OK_);
+    EXPECT_EQ(value(id, "visited").toInt(), 1) << "another visit is left";
+    ASSERT_EQ(removeVisit(visits[1]).status, S_OK_);
+    EXPECT_EQ(value(id, "visited").toInt(), 0);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail"), 0);
+    actAs(1, true);
+    ASSERT_EQ(step(id, 9).status, S_OK_);
+    EXPECT_NE(visit(id).status, S_OK_) << "a finished order is not visited";
+}
+
+// Query 148 lists a shop while it has an audited order neither shop-settled nor
+// cancelled, once however many it has.
+TEST_P(DeliveryTest, ShopsAreListedWhileAnOrderWaitsForTheirSettlement)
+{
+    auto shops = [&] {
+        const Answer a = simple(AA_Query, {"0", "0", "148", "1", " a.billstate=1"});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        QStringList out;
+        const auto &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QStringLiteral("by_shop")).toString();
+        return out;
+    };
+    created();
+    EXPECT_EQ(shops(), QStringList());
+    const qint64 first = inAudit(), second = inAudit();
+    EXPECT_EQ(shops(), QStringList{QStringLiteral("商场")});
+    ASSERT_EQ(step(first, 5, "shopamount=10").status, S_OK_);
+    EXPECT_EQ(shops(), QStringList{QStringLiteral("商场")});
+    ASSERT_EQ(step(second, 5, "shopamount=0").status, S_OK_);
+    EXPECT_EQ(shops(), QStringList());
+    cancelled();
+    EXPECT_EQ(shops(), QStringList());
+}
+
+// An account set whose query desk layout (form 7) came after its layout columns were
+// written gets the standard columns of that layout.
+TEST_P(DeliveryTest, AnOlderAccountSetGetsTheQueryDeskColumns)
+{
+    auto columns = [&] {
+        QStringList out;
+        for (const auto &r : acc().query("select fieldenname, fieldchname, fieldwidth from xt_griddetail where "
+                                         "gridid = 7 order by defaultorder")
+                                 .rows)
+            out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('|') +
+                       r.value(2).toString();
+        return out;
+    };
+    const QStringList standard = columns();
+    ASSERT_GT(standard.size(), 30);
+    acc().exec("delete from xt_griddetail where gridid = 7");
+    acc().exec("delete from xt_schemasteps where stepid = '1270-delivery-query-layout-columns'");
+    const server::SchemaReport r = server::applySchema(acc(), server::SchemaTarget::AccountSet);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.applied, QStringList{QStringLiteral("1270-delivery-query-layout-columns")});
+    EXPECT_EQ(columns(), standard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeliveryTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

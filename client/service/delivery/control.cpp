@@ -88,6 +88,30 @@ QVector<Column> goodsColumns(bool audit)
     return c;
 }
 
+QVector<Column> returnedGoodsColumns(const char *returnedTitle, bool editable)
+{
+    QVector<Column> c = goodsColumns(true);
+    c.first().footer = FooterKind::Text;
+    c.first().footerText = QStringLiteral("合计");
+    int after = 0;
+    for (int i = 0; i < c.size(); ++i) {
+        if (c[i].field == QLatin1String("qty") || c[i].field == QLatin1String("outqty") ||
+            c[i].field == QLatin1String("inqty"))
+            c[i].footer = FooterKind::Sum;
+        if (c[i].field == QLatin1String("inqty"))
+            after = i + 1;
+        if (c[i].field == QLatin1String("remark"))
+            c[i].editable = editable;
+    }
+    c.insert(after, Column{.field = "factqty",
+                           .title = QString::fromUtf8(returnedTitle),
+                           .width = 70,
+                           .decimals = 2,
+                           .footer = editable ? FooterKind::None : FooterKind::Sum,
+                           .editable = editable});
+    return c;
+}
+
 frames::LowerTab goodsTab(bool audit)
 {
     return {.name = "TabSheet1",

@@ -26,6 +26,10 @@ QVector<frames::SearchMode> searchModes();
 // The goods tab (query 63 of the current order); the audit desk shows what moved.
 QVector<frames::Column> goodsColumns(bool audit);
 frames::LowerTab goodsTab(bool audit);
+// The goods rows with what moved and, after 已入库数量, the returned quantity under its
+// title; the quantities summed under a "合计" footer. Editable: the returned quantity
+// and the remark (the sign-in).
+QVector<frames::Column> returnedGoodsColumns(const char *returnedTitle, bool editable);
 
 // AA_EditBill's header of a step of bill family 4: [4, kind, mode, id, key, "", SET
 // text, 0, 0, 0, operator, 1] (array 0..12); mode 2 with a SET text, else 0.

@@ -112,10 +112,12 @@ void shopCharge(PagedList &desk)
         return;
     if (auditRow(desk).shopSettled)
         return undo(desk, kShopUndo);
-    stepDialog(desk, "0700106", QStringLiteral("TForm_EX_ShopCharge1"),
-               {{QStringLiteral("ExpressId"), desks::currentOrder(desk)},
-                {QStringLiteral("ShopId"), desk.rows().fieldValue(u"shopid")}},
-               QStringLiteral("商场结算"));
+    if (!CheckRight(QStringLiteral("0700106"), &desk))
+        return;
+    desks::runStepDialog(
+        desk, QStringLiteral("TForm_EX_ShopCharge1"),
+        {{QStringLiteral("OrderKind"), 3}, {QStringLiteral("ShopId"), desk.rows().fieldValue(u"shopid")}},
+        QStringLiteral("商场结算"));
 }
 
 void deliveryCharge(PagedList &desk)
@@ -144,8 +146,10 @@ void visitCustomer(PagedList &desk)
         desk, QStringLiteral("TForm_AA_Visit"),
         {{QStringLiteral("OrderKind"), 0}, {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows())}},
         QStringLiteral("回访客户"));
-    if (d && d->property("Confirmed").toBool())
-        desk.loadLowerTab();
+    // The visit dialog answers "saved" once a visit was saved; the order is then visited
+    // on the server, and the refresh shows it with its visits.
+    if (d && d->property("saved").toBool())
+        desk.refresh();
 }
 
 void setAction(PagedList &desk, const char *name, bool enabled, const QString &caption = {})
@@ -215,8 +219,16 @@ frames::LowerTab visitTab()
                                   const frames::WriteAnswer a =
                                       sendStep(kVisitDelete, visits->fieldValue(u"visitid").toLongLong(), {},
                                                QStringLiteral("visitid"));
-                                  if (frames::reportWrite(&desk, a, QStringLiteral("删除失败！")))
-                                      desk.loadLowerTab();
+                                  if (!frames::reportWrite(&desk, a, QStringLiteral("删除失败！")))
+                                      return;
+                                  desk.loadLowerTab();
+                                  // The last visit gone, the order is no longer visited.
+                                  RowSet *left = desk.tabRows(1);
+                                  RowSet &orders = desk.rows();
+                                  if ((!left || left->isEmpty()) && !orders.isEmpty()) {
+                                      orders.setValue(orders.currentRow(), QStringLiteral("visited"), 0);
+                                      orders.acceptChanges();
+                                  }
                               }}},
             .popupName = "PopupMenu3",
             .painter = {.stripe = QColor(255, 240, 244)}};

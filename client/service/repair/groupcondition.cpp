@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 高级查询 of the repair and installation lists: the criteria are a table per order kind
-// (check box, input, fragment); the dialog lays them out in that table's order and
-// builds the condition by walking it.
+// 高级查询 of the repair, installation and delivery lists: the criteria are a table per
+// order kind (check box, input, fragment); the dialog lays them out in that table's
+// order and builds the condition by walking it.
 // Written by hand: no frame answers a condition text from a grid of criteria.
 #include "client/service/repair/groupcondition.h"
 
@@ -41,6 +41,9 @@ struct Criterion {
     Input input;
     const char *control; // the edit or list; for dates the first picker's number
     const char *fragment;
+    // One of the goods criteria: its fragment goes into the kind's goods group, where
+    // the ticked goods criteria hold together for one goods row.
+    bool goods = false;
 };
 
 // The criteria in the order their fragments are appended.
@@ -145,6 +148,40 @@ const Criterion kInstallCriteria[] = {
      "aa.expressid=bb.expressid where aa.billcode like '%%1%' escape '\\' and bb.expressdetailid=a.referbillid))"},
 };
 
+// The delivery orders' criteria. Every date range takes the whole "to" day; the goods
+// criteria hold together for one goods row of the order (the goods group).
+const Criterion kDeliveryCriteria[] = {
+    {"CheckBox1", "制单日期", Input::Days, "1", " and (a.billdate>='%1' and a.billdate<'%2')"},
+    {"CheckBox20", "预约日期", Input::Days, "5", " and (a.ordertime>='%1' and a.ordertime<'%2')"},
+    {"CheckBox21", "签收日期", Input::Days, "7", " and (a.signtime>='%1' and a.signtime<'%2')"},
+    {"CheckBox2", "审核日期", Input::Days, "3", " and (a.empdate>='%1' and a.empdate<'%2')"},
+    {"CheckBox3", "单据编号", Input::Text, "Edit2", " and (a.billcode like '%%1%' escape '\\')"},
+    {"CheckBox4", "单据状态", Input::Fixed, "BoxBillState", " and (a.billstate=%1)"},
+    {"CheckBox6", "单据类别", Input::Fixed, "BoxBillType", " and (a.billtype=%1)"},
+    {"CheckBox7", "客户名称", Input::Text, "Edit1",
+     " and (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+    {"CheckBox18", "联系人", Input::Text, "Edit4", " and (a.linkman like '%%1%' escape '\\')"},
+    {"CheckBox19", "联系电话", Input::Text, "Edit5", " and (a.phone like '%%1%' escape '\\')"},
+    {"CheckBox15", "购买商场", Input::Text, "Edit9",
+     " and (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
+    {"CheckBox17", "物流公司", Input::Text, "Edit10",
+     " and (e.name like '%%1%' escape '\\' or e.namecode like '%%1%' escape '\\')"},
+    {"CheckBox5", "仓库名称", Input::List, "BoxStore", " and x.storeid=%1", true},
+    {"CheckBox12", "产品编号", Input::Text, "Edit7", " and y.tablecode like '%%1%' escape '\\'", true},
+    {"CheckBox13", "产品名称", Input::Text, "Edit8",
+     " and (y.name like '%%1%' escape '\\' or y.namecode like '%%1%' escape '\\')", true},
+    {"CheckBox9", "规格型号", Input::Text, "Edit3", " and y.goodsmodal like '%%1%' escape '\\'", true},
+    {"CheckBox10", "需出入库", Input::Flag, "", " and x.outinflag=1", true},
+    {"CheckBox16", "制单人", Input::List, "BoxOP", " and (a.opid=%1)"},
+    {"CheckBox23", "审核人", Input::List, "BoxEMP", " and (a.empid=%1)"},
+    {"CheckBox11", "业务部门", Input::List, "BoxDepartment", " and (a.departmentid=%1)"},
+    {"CheckBox14", "业务员", Input::List, "BoxSalesman", " and (a.salesmanid=%1)"},
+    {"CheckBox22", "签收员", Input::List, "BoxSign", " and (a.signmanid=%1)"},
+    {"CheckBox24", "取消原因", Input::Text, "Edit11",
+     " and (k.name like '%%1%' escape '\\' or k.namecode like '%%1%' escape '\\')"},
+    {"CheckBox8", "单据备注", Input::Text, "Edit6", " and (a.remark like '%%1%' escape '\\')"},
+};
+
 // The lists filled from queries, in the order they are filled.
 struct ListSource {
     const char *control;
@@ -170,6 +207,15 @@ const ListSource kInstallLists[] = {
     {"BoxTechnician", 35, " a.useflag=0 and a.technician=1", "staffid"},
 };
 
+const ListSource kDeliveryLists[] = {
+    {"BoxStore", 24, " a.useflag=0", "storeid"},
+    {"BoxOP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+    {"BoxEMP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+    {"BoxDepartment", 25, "", "departmentid"},
+    {"BoxSalesman", 35, " a.useflag=0 and a.salesman=1", "staffid"},
+    {"BoxSign", 35, " a.useflag=0 and a.sign=1", "staffid"},
+};
+
 const frames::Choice kRepairStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("质检"), 1},
                                       {QStringLiteral("结算"), 2}, {QStringLiteral("审核"), 3},
                                       {QStringLiteral("结束"), 4}, {QStringLiteral("取消"), 20}};
@@ -180,6 +226,9 @@ const frames::Choice kInstallStates[] = {{QStringLiteral("调度"), 0}, {QString
                                          {QStringLiteral("取消"), 20}};
 const frames::Choice kInstallTypes[] = {{QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1},
                                         {QStringLiteral("免费"), 2}};
+const frames::Choice kDeliveryStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("审核"), 1},
+                                          {QStringLiteral("结束"), 2}, {QStringLiteral("取消"), 20}};
+const frames::Choice kDeliveryTypes[] = {{QStringLiteral("送货"), 0}, {QStringLiteral("拉货"), 1}};
 
 // What differs between the order kinds.
 struct KindTables {
@@ -188,14 +237,26 @@ struct KindTables {
     std::span<const Criterion> criteria;
     std::span<const ListSource> lists;
     std::span<const frames::Choice> states, types;
+    // The test over the order's goods rows (x the row, y its goods) that the ticked
+    // goods criteria complete; empty when the kind has no goods criteria.
+    const char *goodsGroup = "";
 };
-const KindTables &tablesOf(OrderFamily family)
+const KindTables &tablesOf(ConditionKind kind)
 {
     static const KindTables repair{"TForm_RP_GroupCondition", " a.repairid>0", kRepairCriteria, kRepairLists,
                                    kRepairStates, kRepairTypes};
     static const KindTables install{"TForm_IS_GroupCondition", " a.installid>0", kInstallCriteria, kInstallLists,
                                     kInstallStates, kInstallTypes};
-    return family == OrderFamily::Installation ? install : repair;
+    static const KindTables delivery{"TForm_EX_GroupCondition", " a.expressid>0", kDeliveryCriteria, kDeliveryLists,
+                                     kDeliveryStates, kDeliveryTypes,
+                                     " and exists(select 1 from ex_expressdetail x left join aa_goods y on "
+                                     "x.goodsid=y.goodsid where a.expressid=x.expressid"};
+    switch (kind) {
+    case ConditionKind::Installation: return install;
+    case ConditionKind::Delivery: return delivery;
+    case ConditionKind::Repair: break;
+    }
+    return repair;
 }
 
 QString pickerName(int n) { return QStringLiteral("DateTimePicker%1").arg(n); }
@@ -207,9 +268,14 @@ QString patternText(const QString &typed) { return frames::likeText(typed); }
 
 } // namespace
 
-GroupCondition::GroupCondition(QWidget *owner, OrderFamily family) : FrameWindow(owner), m_family(family)
+GroupCondition::GroupCondition(QWidget *owner, OrderFamily family)
+    : GroupCondition(owner, family == OrderFamily::Installation ? ConditionKind::Installation : ConditionKind::Repair)
 {
-    const KindTables &k = tablesOf(family);
+}
+
+GroupCondition::GroupCondition(QWidget *owner, ConditionKind kind) : FrameWindow(owner), m_kind(kind)
+{
+    const KindTables &k = tablesOf(kind);
     setObjectName(QString::fromLatin1(k.formClass));
     setWindowTitle(kCaption);
     auto *grid = new QGridLayout;
@@ -287,64 +353,81 @@ void GroupCondition::fixBillState(int position)
     states->setEnabled(false);
 }
 
+void GroupCondition::fixBillType(int position)
+{
+    auto *box = findChild<QCheckBox *>(QStringLiteral("CheckBox6"));
+    auto *types = findChild<QComboBox *>(QStringLiteral("BoxBillType"));
+    box->setChecked(true);
+    box->setEnabled(false);
+    types->setCurrentIndex(position);
+    types->setEnabled(false);
+}
+
 void GroupCondition::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);
-    // A caller that opened the dialog by class fixes the state through its arguments.
+    // A caller that opened the dialog by class fixes the state and type through its arguments.
     if (const QVariant fixed = property("FixedBillState"); fixed.isValid() && fixed.toInt() >= 0)
         fixBillState(fixed.toInt());
+    if (const QVariant fixed = property("FixedBillType"); fixed.isValid() && fixed.toInt() >= 0)
+        fixBillType(fixed.toInt());
+    // Each range from the first of the month to today: odd pickers "from", even ones "to".
     const QDate today = frames::deskToday()();
-    for (int n = 1; n <= 16; n += 2) {
-        findChild<QDateEdit *>(pickerName(n))->setDate(QDate(today.year(), today.month(), 1));
-        findChild<QDateEdit *>(pickerName(n + 1))->setDate(today);
+    for (QDateEdit *d : findChildren<QDateEdit *>()) {
+        const int n = d->objectName().remove(QStringLiteral("DateTimePicker")).toInt();
+        d->setDate(n % 2 ? QDate(today.year(), today.month(), 1) : today);
     }
 }
 
 QString GroupCondition::buildCondition() const
 {
-    const KindTables &k = tablesOf(m_family);
+    const KindTables &k = tablesOf(m_kind);
     QString out = QString::fromLatin1(k.start);
+    QString goods;
     for (const Criterion &c : k.criteria) {
         if (!findChild<QCheckBox *>(name(c.checkBox))->isChecked())
             continue;
         const QString fragment = QString::fromUtf8(c.fragment);
+        QString &to = c.goods ? goods : out;
         switch (c.input) {
         case Input::Dates: {
             const int first = QString::fromLatin1(c.control).toInt();
-            out += fragment.arg(findChild<QDateEdit *>(pickerName(first))->date().toString(kDateFormat),
-                                findChild<QDateEdit *>(pickerName(first + 1))->date().toString(kDateFormat));
+            to += fragment.arg(findChild<QDateEdit *>(pickerName(first))->date().toString(kDateFormat),
+                               findChild<QDateEdit *>(pickerName(first + 1))->date().toString(kDateFormat));
             break;
         }
         case Input::Days: {
             const int first = QString::fromLatin1(c.control).toInt();
-            out += fragment.arg(findChild<QDateEdit *>(pickerName(first))->date().toString(kDateFormat),
-                                findChild<QDateEdit *>(pickerName(first + 1))->date().addDays(1).toString(kDateFormat));
+            to += fragment.arg(findChild<QDateEdit *>(pickerName(first))->date().toString(kDateFormat),
+                               findChild<QDateEdit *>(pickerName(first + 1))->date().addDays(1).toString(kDateFormat));
             break;
         }
         case Input::Text: {
             const QString typed = findChild<QLineEdit *>(name(c.control))->text();
             if (!typed.isEmpty())
-                out += QString(fragment).replace(QStringLiteral("%1"), patternText(typed));
+                to += QString(fragment).replace(QStringLiteral("%1"), patternText(typed));
             break;
         }
         case Input::List: {
             const QComboBox *l = findChild<QComboBox *>(name(c.control));
             if (!l->currentText().isEmpty())
-                out += fragment.arg(ComboItemId(l));
+                to += fragment.arg(ComboItemId(l));
             break;
         }
         case Input::Fixed: {
             // A state or type ticked without a chosen item adds nothing, like the lists.
             const QComboBox *l = findChild<QComboBox *>(name(c.control));
             if (l->currentIndex() >= 0)
-                out += fragment.arg(l->currentData().toInt());
+                to += fragment.arg(l->currentData().toInt());
             break;
         }
         case Input::Flag:
-            out += fragment;
+            to += fragment;
             break;
         }
     }
+    if (!goods.isEmpty())
+        out += QString::fromLatin1(k.goodsGroup) + goods + QLatin1Char(')');
     return out;
 }
 
@@ -382,6 +465,19 @@ const frames::DialogRegistrar<InstallGroupCondition> installRegistration([] {
     info.formClass = QStringLiteral("TForm_IS_GroupCondition");
     info.caption = kCaption;
     info.reachedFrom = QStringLiteral("the installation desks and the step dialogs of installation orders");
+    return info;
+}());
+
+// The delivery kind: the delivery desks, their step dialogs and the delivered-goods picker.
+class DeliveryGroupCondition : public GroupCondition {
+public:
+    explicit DeliveryGroupCondition(QWidget *owner) : GroupCondition(owner, ConditionKind::Delivery) {}
+};
+const frames::DialogRegistrar<DeliveryGroupCondition> deliveryRegistration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_EX_GroupCondition");
+    info.caption = kCaption;
+    info.reachedFrom = QStringLiteral("the delivery desks, their step dialogs and TForm_EX_Select1");
     return info;
 }());
 

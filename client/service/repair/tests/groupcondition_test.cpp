@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The advanced repair query against a real server on both backends: the condition each
-// criterion adds, a bill state fixed by the caller, typed quotes, % and _ matched
-// literally, and the conditions as query 89 runs them.
+// The advanced repair and delivery queries against a real server on both backends: the
+// condition each criterion adds, a bill state (and type) fixed by the caller, typed
+// quotes, % and _ matched literally, the delivery goods criteria holding for one row,
+// and the conditions as queries 89 and 61 run them.
 #include "client/frames/querydesk.h"
 #include "client/service/repair/groupcondition.h"
 #include "repairtest.h"
@@ -202,6 +203,100 @@ TEST_P(AdvancedQuery, ConditionsFindTheirOrdersOnTheServer)
     tick(d.get(), "CheckBox1", false);
     press(d.get(), "BitBtn2");
     EXPECT_EQ(codes(d->conditionText()), QStringList({"WX-PLAIN", "WX-QC"})) << d->conditionText().toStdString();
+}
+
+// The delivery kind: whole "to" days, the goods criteria joined for one goods row, a
+// picker's fixed state and type.
+TEST_P(AdvancedQuery, DeliveryCriteriaHoldForOneGoodsRowAndWholeDays)
+{
+    const qint64 store = server->insert("insert into aa_store (name, typeflag) values ('北仓', 0)", {}, "storeid");
+    const qint64 other = server->insert("insert into aa_store (name, typeflag) values ('南仓', 0)", {}, "storeid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name, goodsmodal) values ('G1', '空调', 'KF-35')",
+                                        {}, "goodsid");
+    // PS-STORE has a row in 北仓 that moves nothing; PS-MOVE a moving row in 南仓; PS-LATE
+    // was made late on the "to" day.
+    const auto delivery = [&](const char *code, const char *date, qint64 in, int outinflag) {
+        const qint64 id = server->insert("insert into ex_express (billcode, billstate, billtype, customerid, billdate) "
+                                         "values (?, 1, 0, ?, ?)",
+                                         {QString::fromLatin1(code), customer, QString::fromLatin1(date)}, "expressid");
+        server->exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag) values (?, ?, ?, 1, ?)",
+                     {id, goods, in, outinflag});
+        return id;
+    };
+    delivery("PS-STORE", "2026-12-02 09:00:00", store, 0);
+    delivery("PS-MOVE", "2026-12-03 09:00:00", other, 1);
+    delivery("PS-LATE", "2026-12-17 23:30:00", other, 0);
+    delivery("PS-OLD", "2026-11-30 23:00:00", store, 1);
+    const QString group = QStringLiteral(" and exists(select 1 from ex_expressdetail x left join aa_goods y on "
+                                         "x.goodsid=y.goodsid where a.expressid=x.expressid");
+    const QString month = QStringLiteral(" a.expressid>0 and (a.billdate>='2026-12-01' and a.billdate<'2026-12-18')");
+    const auto found = [&](const QString &condition) {
+        RowSet rows;
+        if (!OpenQuery(rows, queryRequest(0, 0, 61, 1, condition)))
+            return QStringList{QStringLiteral("<failed>")};
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << rows.value(r, u"billcode").toString();
+        out.sort();
+        return out;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(GroupCondition *)> set;
+        QString expected;
+        QStringList orders;
+    };
+    const Case cases[] = {
+        {"nothing changed: this month's orders, the last day whole", [](GroupCondition *) {}, month,
+         {"PS-LATE", "PS-MOVE", "PS-STORE"}},
+        {"a store and 需出入库 hold for the same row",
+         [&](GroupCondition *d) {
+             choose(d, "BoxStore", "北仓");
+             tick(d, "CheckBox5", true);
+             tick(d, "CheckBox10", true);
+         },
+         month + group + " and x.storeid=" + QString::number(store) + " and x.outinflag=1)",
+         {}},
+        {"需出入库 alone", [](GroupCondition *d) { tick(d, "CheckBox10", true); }, month + group + " and x.outinflag=1)",
+         {"PS-MOVE"}},
+        {"goods model and name with a quote, after the remark",
+         [](GroupCondition *d) {
+             clearAll(d);
+             tick(d, "CheckBox9", true);
+             type(d, "Edit3", "KF");
+             tick(d, "CheckBox8", true);
+             type(d, "Edit6", "o'k");
+         },
+         " a.expressid>0 and (a.remark like '%o''k%' escape '\\')" + group +
+             " and y.goodsmodal like '%KF%' escape '\\')",
+         {}},
+        {"state and type",
+         [](GroupCondition *d) {
+             clearAll(d);
+             tick(d, "CheckBox4", true);
+             choose(d, "BoxBillState", "审核");
+             tick(d, "CheckBox6", true);
+             choose(d, "BoxBillType", "送货");
+         },
+         " a.expressid>0 and (a.billstate=1) and (a.billtype=0)", {"PS-LATE", "PS-MOVE", "PS-OLD", "PS-STORE"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = make<GroupCondition>("TForm_EX_GroupCondition", {}, true);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->findChild<QCheckBox *>("CheckBox10")->isChecked()) << "需出入库 starts unticked";
+        c.set(d.get());
+        press(d.get(), "BitBtn2");
+        EXPECT_EQ(d->conditionText(), c.expected);
+        EXPECT_EQ(found(d->conditionText()), c.orders);
+    }
+
+    // The delivered-goods picker fixes 结束 and 送货; the user can change neither.
+    auto d = make<GroupCondition>("TForm_EX_GroupCondition", {{"FixedBillState", 2}, {"FixedBillType", 0}}, true);
+    for (const char *locked : {"CheckBox4", "CheckBox6", "BoxBillState", "BoxBillType"})
+        EXPECT_FALSE(d->findChild<QWidget *>(locked)->isEnabled()) << locked;
+    press(d.get(), "BitBtn2");
+    EXPECT_EQ(d->conditionText(), month + " and (a.billstate=2) and (a.billtype=0)");
 }
 
 VENDREL_LIVE_BACKENDS(AdvancedQuery);

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The delivery dialogs through a real server on both backends: the delivered-goods
+// picker of the installation registration (which orders and rows it offers), the shop
+// settlement (the caller's order, a shop without node, the amount sent, a negative one
+// refused), the receipt sign-in (only changed fields sent, the proposed time kept
+// back, the returned quantity capped, an emptied arrival time sent as null) and the
+// audit desk's return visit with its delete.
+#include "client/common/datagrid.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/servicebatch.h"
+#include "client/service/repair/tests/repairtest.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace repairtest;
+using vendrel::client::testing::ScriptedCalls;
+
+namespace {
+
+const QDate kToday(2026, 12, 17);
+
+class DeliveryDialogs : public RepairFormTest {
+protected:
+    void SetUp() override
+    {
+        RepairFormTest::SetUp();
+        m_oldToday = frames::deskToday();
+        frames::deskToday() = [] { return kToday; };
+    }
+    void TearDown() override
+    {
+        frames::deskToday() = m_oldToday;
+        RepairFormTest::TearDown();
+    }
+    qint64 order(const QString &code, int state, const QString &set = {})
+    {
+        const qint64 id = server->insert("insert into ex_express (billcode, billstate, billtype, customerid, billdate) "
+                                         "values (?, ?, 0, ?, '2026-12-17 09:00:00')",
+                                         {code, state, customer}, "expressid");
+        if (!set.isEmpty())
+            server->exec("update ex_express set " + set + " where expressid = " + QString::number(id));
+        return id;
+    }
+    qint64 goodsRow(qint64 orderId, qint64 goodsId, const QString &set = {})
+    {
+        const qint64 id = server->insert("insert into ex_expressdetail (expressid, goodsid, qty, outinflag) values "
+                                         "(?, ?, 1, 0)",
+                                         {orderId, goodsId}, "expressdetailid");
+        if (!set.isEmpty())
+            server->exec("update ex_expressdetail set " + set + " where expressdetailid = " + QString::number(id));
+        return id;
+    }
+    qint64 installOrder(int referType, qint64 referId, int state)
+    {
+        return server->insert("insert into is_install (billcode, billstate, customerid, referbilltype, referbillid) "
+                              "values ('AZ', ?, ?, ?, ?)",
+                              {state, customer, referType, referId}, "installid");
+    }
+
+private:
+    std::function<QDate()> m_oldToday;
+};
+
+// The picker offers finished, or audited and not cancelled, 送货 orders with a row of
+// goods to install that still waits for an installation order; a row quoted from a sale
+// row also counts the orders made from that sale row.
+TEST_P(DeliveryDialogs, ThePickerOffersRowsStillWaitingForAnInstallation)
+{
+    const qint64 machine =
+        server->insert("insert into aa_goods (tablecode, name, goodsflag) values ('J1', '空调', 1)", {}, "goodsid");
+    const qint64 part =
+        server->insert("insert into aa_goods (tablecode, name, goodsflag) values ('P1', '支架', 0)", {}, "goodsid");
+    const auto withRow = [&](const char *code, int state, const QString &set = {}, qint64 goods = 0) {
+        const qint64 id = order(QString::fromLatin1(code), state, set);
+        goodsRow(id, goods ? goods : machine);
+        return id;
+    };
+    withRow("PS-DONE", 2);
+    const qint64 audited = withRow("PS-AUDIT", 1);
+    goodsRow(audited, part);
+    withRow("PS-CANCELLED", 1, "cancelid = 1");
+    withRow("PS-DISPATCH", 0);
+    withRow("PS-VOID", 20);
+    withRow("PS-PULL", 2, "billtype = 1");
+    withRow("PS-PARTS", 2, {}, part);
+    const qint64 registered = order("PS-REGISTERED", 2);
+    const qint64 registeredRow = goodsRow(registered, machine);
+    const qint64 install = installOrder(4, registeredRow, 0);
+    const qint64 sale = server->insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                       "('XS1', 0, 1, ?)",
+                                       {customer}, "saleid");
+    const qint64 saleRow = server->insert("insert into ss_saledetail (saleid, goodsid, qty) values (?, ?, 1)",
+                                          {sale, machine}, "saledetailid");
+    const qint64 viaSale = order("PS-VIA-SALE", 2);
+    goodsRow(viaSale, machine, QStringLiteral("referbilltype = 1, referbillid = %1").arg(saleRow));
+    installOrder(1, saleRow, 0);
+
+    const auto listed = [&] {
+        auto p = make<frames::FrameWindow>("TForm_EX_Select1", {}, true);
+        QApplication::processEvents();
+        QStringList out;
+        const RowSet *orders = p ? p->findChild<RowSet *>("ClientDataSet1") : nullptr;
+        for (int r = 0; orders && r < orders->rowCount(); ++r)
+            out << orders->value(r, u"billcode").toString();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(listed(), (QStringList{"PS-AUDIT", "PS-DONE"}));
+    server->exec("update is_install set billstate = 20 where installid = ?", {install});
+    EXPECT_EQ(listed(), (QStringList{"PS-AUDIT", "PS-DONE", "PS-REGISTERED"})) << "its installation order cancelled";
+
+    // The chosen order's rows: only the goods to install; 确定 confirms with no row ticked.
+    auto p = make<frames::FrameWindow>("TForm_EX_Select1", {}, true);
+    QApplication::processEvents();
+    auto *orders = p->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_TRUE(orders->locate(u"expressid", audited));
+    QApplication::processEvents();
+    const RowSet *rows = p->findChild<RowSet *>("ClientDataSet2");
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->value(0, u"by_goodsno").toString(), "J1");
+    press(p.get(), "SpeedButton8");
+    EXPECT_TRUE(p->property("Confirmed").toBool());
+}
+
+// 商场结算 opened for an order: that order alone, ticked, its shop chosen; the amount
+// typed is the one sent. A negative amount is refused before anything is sent; an order
+// without a shop is not offered.
+TEST_P(DeliveryDialogs, ShopSettlementSettlesTheCallersOrder)
+{
+    const qint64 shop = server->insert("insert into aa_company (name, shop) values ('百货商场', 1)", {}, "companyid");
+    const qint64 a = order("PS-A", 1, "shopid = " + QString::number(shop));
+    const qint64 b = order("PS-B", 1, "shopid = " + QString::number(shop));
+    const qint64 none = order("PS-N", 1);
+    const auto open = [&](qint64 id, qint64 shopId) {
+        auto d = make<frames::ServiceBatchDialog>("TForm_EX_ShopCharge1",
+                                                  {{"OrderKind", 3}, {"OrderId", id}, {"ShopId", shopId}}, true);
+        QApplication::processEvents();
+        return d;
+    };
+
+    auto d = open(a, shop);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    EXPECT_EQ(d->chosenNode(), shop);
+    EXPECT_TRUE(d->isMarked(0));
+    d->rows().setValue(0, u"shopamount", 12.5);
+    ScriptedCalls calls(*session);
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(calls.count(AA_EditBill), 1);
+    const QStringList sent = calls.lastRequest(AA_EditBill);
+    EXPECT_EQ(sent.mid(0, 3), (QStringList{"4", "5", "2"}));
+    EXPECT_EQ(sent.value(6), "shopamount=12.50");
+    EXPECT_TRUE(d->property("Confirmed").toBool());
+    EXPECT_EQ(count("select shopchargeflag from ex_express where expressid = ?", {a}), 1);
+
+    auto negative = open(b, shop);
+    ASSERT_EQ(negative->rows().rowCount(), 1);
+    negative->rows().setValue(0, u"shopamount", -1);
+    trigger(negative.get(), "confirm");
+    EXPECT_EQ(h.last(), "结算费用不能小于0！");
+    EXPECT_EQ(calls.count(AA_EditBill), 1);
+    EXPECT_FALSE(negative->property("Confirmed").toBool());
+
+    auto without = open(none, 0);
+    EXPECT_TRUE(without->rows().isEmpty());
+    EXPECT_LT(without->chosenNode(), 0);
+}
+
+// 回单签收: the signer and times of the header, the returned quantities of the rows.
+TEST_P(DeliveryDialogs, TheSignInSendsWhatChanged)
+{
+    const qint64 signer = server->insert(
+        "insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {}, "staffid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    const qint64 plain = order("PS-S", 1);
+    goodsRow(plain, goods, QStringLiteral("qty = 3, outqty = 2"));
+    const qint64 arrived = order("PS-T", 1,
+                                 QStringLiteral("signmanid = %1, signtime = '2026-12-01 08:00:00', checktime = "
+                                                "'2026-12-01 07:00:00'")
+                                     .arg(signer));
+    goodsRow(arrived, goods);
+    const auto open = [&](qint64 id) {
+        auto f = make<frames::BillForm>("TForm_EX_Signin", {{"ExpressId", id}}, true);
+        QApplication::processEvents();
+        return f;
+    };
+    ScriptedCalls calls(*session);
+
+    auto f = open(plain);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->value("signtime").isEmpty()) << "a sign time is proposed";
+    trigger(f.get(), "audit");
+    EXPECT_EQ(h.last(), "签收员不能为空，请重新选择！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    f->picker("signmanid")->setChosen(signer, QStringLiteral("签收员"));
+    RowSet &rows = f->detail().rows();
+    rows.setValue(0, u"factqty", 5);
+    ASSERT_TRUE(f->postRow(0));
+    EXPECT_DOUBLE_EQ(rows.value(0, u"factqty").toDouble(), 2) << "no more back than went out";
+    trigger(f.get(), "audit");
+    QStringList sent = calls.lastRequest(AA_EditBill);
+    EXPECT_EQ(sent.mid(0, 3), (QStringList{"4", "3", "2"}));
+    EXPECT_EQ(sent.value(6), QStringLiteral("signmanid=%1").arg(signer)) << "the proposed time stays back";
+    EXPECT_EQ(sent.value(8), "1");
+    EXPECT_EQ(sent.value(11), "1");
+    EXPECT_TRUE(f->property("Confirmed").toBool()) << h.texts().join('|').toStdString() << sent.join('|').toStdString();
+    EXPECT_EQ(count("select signflag from ex_express where expressid = ?", {plain}), 1);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ? and factqty = 2", {plain}), 1);
+
+    // A signed order's arrival time cleared: "checktime=null" alone.
+    auto g = open(arrived);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->value("signtime"), "2026-12-01 08:00:00");
+    g->setValue("checktime", QString());
+    trigger(g.get(), "audit");
+    sent = calls.lastRequest(AA_EditBill);
+    EXPECT_EQ(sent.value(2), "2");
+    EXPECT_EQ(sent.value(6), "checktime=null");
+    EXPECT_EQ(
+        count("select count(*) from ex_express where expressid = ? and checktime is null and signflag = 1", {arrived}),
+        1);
+}
+
+// 回访客户 on the audit desk saves a visit of the order, which turns visited; deleting
+// its last visit (删除回访单) turns it back at once.
+TEST_P(DeliveryDialogs, TheAuditDeskVisitsAnOrderAndDeletesTheVisit)
+{
+    server->insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
+    server->insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
+    server->insert("insert into aa_staff (tablecode, name, useflag, visit) values ('HF', '回访员', 0, 1)", {},
+                   "staffid");
+    const qint64 id = order("PS-V", 1, "linkman = '王'");
+    auto desk = make<frames::PagedList>("TForm_EX_Finish", {}, true);
+    ASSERT_TRUE(desk);
+    QApplication::processEvents();
+    ASSERT_EQ(desk->rows().rowCount(), 1);
+    h.drivers.push_back([](QDialog *d) {
+        for (const auto &[box, text] :
+             {std::pair{"ComboBox1", "客服部"}, std::pair{"ComboBox2", "回访员"}, std::pair{"ComboBox3", "电话"}}) {
+            auto *c = d->findChild<QComboBox *>(box);
+            c->setCurrentIndex(c->findText(QString::fromUtf8(text)));
+        }
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    h.answers.push_back(QMessageBox::No); // no next order to visit
+    trigger(desk.get(), "N1");
+    EXPECT_EQ(count("select count(*) from aa_visit where billtype = 0 and referbillid = ?", {id}), 1)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(desk->rows().fieldValue(u"visited").toInt(), 1);
+
+    // The visits' tab (TabSheet2) chosen.
+    QWidget *visitsTab = desk->findChild<QWidget *>("TabSheet2");
+    for (QTabWidget *tabs : desk->findChildren<QTabWidget *>())
+        if (visitsTab && tabs->indexOf(visitsTab) >= 0)
+            tabs->setCurrentWidget(visitsTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(desk->tabRows(1));
+    ASSERT_EQ(desk->tabRows(1)->rowCount(), 1);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(desk.get(), "MenuItem2");
+    EXPECT_EQ(count("select count(*) from aa_visit"), 0) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select visited from ex_express where expressid = ?", {id}), 0);
+    EXPECT_EQ(desk->rows().fieldValue(u"visited").toInt(), 0);
+}
+
+VENDREL_LIVE_BACKENDS(DeliveryDialogs);
+
+} // namespace
