@@ -155,6 +155,13 @@ struct EditorField {
     QString pickCaption{};
     QString pickButton{};
     QString pickHint{};
+    // A picker that answers with its current row (ClientDataSet1) instead of a property:
+    // request arguments from fields' values ({"FilterBrandId", "assetsbrandid"}), and the
+    // row's columns written into text and lookup fields ({"name", "assetsmodal"},
+    // {"brandid", "assetsbrandid"}); pickFocus is the field the focus goes to after a pick.
+    QVector<QPair<QString, QString>> pickArgs{};
+    QVector<QPair<QString, QString>> pickColumns{};
+    QString pickFocus{};
     // Memo: a button per text under the box (object names insertText1, insertText2 ...)
     // that inserts its text at the caret (a template's placeholders).
     QStringList insertTexts{};
@@ -243,6 +250,12 @@ struct EditorDecl {
     // new record; a save writes the operator's name and the editor's clock into those
     // columns of the row.
     bool updateLog = false;
+    // A local check box (复制基本信息): ticked, 保存新增 leaves every field but the code
+    // (codeField) as saved, remembered as unchanged, for the next record.
+    QString copyField;
+    // Fields whose values are joined by " and " to the unique field's duplicate condition
+    // (a name unique within its title: "name='…' and visittitleid=3").
+    QStringList uniqueWith;
 };
 
 // ---------------------------------------------------------------- commands

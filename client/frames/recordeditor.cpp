@@ -182,6 +182,20 @@ QString fixedValue(const FixedValue &v)
 
 } // namespace
 
+namespace {
+
+// " and field=value" of each field the unique field is unique with.
+QString uniqueWithPart(const EditorDecl &e, const QStringList &values)
+{
+    QString out;
+    for (const QString &name : e.uniqueWith)
+        if (const int i = indexOf(e, name); i >= 0)
+            out += QStringLiteral(" and ") + e.fields[i].field + QLatin1Char('=') + sqlValue(e.fields[i], values.value(i));
+    return out;
+}
+
+} // namespace
+
 QVariantList insertRequest(const EditorDecl &e, const QString &table, const QString &key, const QStringList &values)
 {
     const bool draw = drawsCode(e, values);
@@ -196,7 +210,8 @@ QVariantList insertRequest(const EditorDecl &e, const QString &table, const QStr
     QString dup, dupCaption;
     for (int i = 0; i < e.fields.size() && dup.isEmpty(); ++i)
         if (e.fields[i].unique) {
-            dup = e.fields[i].field + QLatin1Char('=') + sqlValue(e.fields[i], values.value(i));
+            dup = e.fields[i].field + QLatin1Char('=') + sqlValue(e.fields[i], values.value(i)) +
+                  uniqueWithPart(e, values);
             dupCaption = fieldCaption(e.fields[i]);
         }
     for (const FixedValue &v : e.insertValues) {
@@ -241,7 +256,12 @@ QString duplicateCondition(const EditorDecl &e, const QString &key, const QStrin
         if (i >= 0 && !sameValue(e.fields[i], now.value(i), remembered.value(i)))
             parts << e.fields[i].field + QLatin1Char('=') + sqlValue(e.fields[i], now.value(i));
     }
-    return parts.isEmpty() ? key + QStringLiteral("<0") : parts.join(QStringLiteral(" or "));
+    if (parts.isEmpty())
+        return key + QStringLiteral("<0");
+    const QString with = uniqueWithPart(e, now);
+    if (with.isEmpty() || parts.size() == 1)
+        return parts.join(QStringLiteral(" or ")) + with;
+    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')') + with;
 }
 
 QVariantList updateRequest(const EditorDecl &e, const QString &table, const QString &key, qint64 id,
@@ -263,7 +283,8 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field, 
         const QString t = values.value(i);
         const QString caption = fieldCaption(f);
         *field = i;
-        const bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : t.isEmpty();
+        // A list's empty item (id 0) is no choice.
+        const bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : isPick(f.kind) ? isEmptyValue(f, t) : t.isEmpty();
         if (f.required && empty && !(drawn && f.field == e.codeField))
             return f.emptyText.isEmpty() ? caption + QStringLiteral("不能为空！") : f.emptyText;
         if (f.maxBytes > 0 && codePageBytes(t) > f.maxBytes)
@@ -448,14 +469,35 @@ QPushButton *RecordEditor::pickButton(const EditorField &f, QWidget *box)
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(f.pickHint);
-    connect(b, &QPushButton::clicked, this, [this, f, box] {
-        const std::unique_ptr<QWidget> picker = runRegisteredForm(this, f.pickForm, {}, f.pickCaption);
-        if (!picker || !picker->property("confirmed").toBool())
-            return;
-        setControlText(box, picker->property(f.pickProperty.toUtf8().constData()).toString());
-        focusNextAfter(box);
-    });
+    connect(b, &QPushButton::clicked, this, [this, f, box] { runPicker(f, box); });
     return b;
+}
+
+void RecordEditor::runPicker(const EditorField &f, QWidget *box)
+{
+    QVariantMap args;
+    for (const auto &[name, field] : f.pickArgs)
+        args.insert(name, value(field).toLongLong());
+    const std::unique_ptr<QWidget> picker = runRegisteredForm(this, f.pickForm, args, f.pickCaption);
+    if (!picker || !(picker->property("confirmed").toBool() || picker->property("Confirmed").toBool()))
+        return;
+    if (f.pickColumns.isEmpty()) {
+        setControlText(box, picker->property(f.pickProperty.toUtf8().constData()).toString());
+    } else {
+        const RowSet *rows = picker->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        if (!rows || rows->currentRow() < 0)
+            return;
+        for (const auto &[column, field] : f.pickColumns) {
+            const int i = fieldIndex(field);
+            if (i < 0 || !control(i))
+                continue;
+            setControlText(control(i), textOfValue(m_decl.fields[i], rows->fieldValue(column)));
+        }
+    }
+    if (const int next = fieldIndex(f.pickFocus); next >= 0)
+        focusField(next);
+    else
+        focusNextAfter(box);
 }
 
 std::function<QDateTime()> &editorNow()
@@ -798,20 +840,38 @@ bool RecordEditor::saveRecord(int mode)
     if (mode == 1) {
         showRecord(2);
     } else {
-        // Controls kept after 保存新增 show the saved value, remembered as cleared.
-        QHash<int, QString> kept;
-        for (int i = 0; i < m_decl.fields.size(); ++i)
-            if (m_decl.fields[i].keepAfterInsert && control(i))
-                kept.insert(i, controlText(control(i)));
+        // Controls kept after 保存新增 show the saved value, remembered as cleared; with
+        // 复制基本信息 every field but the code is kept and remembered as it is.
+        const bool copy = copyTicked();
+        struct Kept {
+            QString text, shown;
+        };
+        QHash<int, Kept> kept;
+        for (int i = 0; i < m_decl.fields.size(); ++i) {
+            const EditorField &f = m_decl.fields[i];
+            QWidget *c = control(i);
+            const bool copied = copy && !f.local && f.field.compare(m_decl.codeField, Qt::CaseInsensitive) != 0;
+            if (c && (f.keepAfterInsert || copied))
+                kept.insert(i, {controlText(c), qobject_cast<PickerCombo *>(c) ? static_cast<QComboBox *>(c)->currentText()
+                                                                                 : QString()});
+        }
         showRecord(0);
         for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-            setControlText(control(it.key()), it.value());
+            setFieldValue(it.key(), it->text, it->shown);
+        if (copy)
+            m_remembered = values();
         if (m_decl.afterInsert == AfterInsert::NewMode)
             m_editMode = 0;
     }
     m_saved = true;
     setProperty("saved", true);
     return true;
+}
+
+bool RecordEditor::copyTicked() const
+{
+    const int i = fieldIndex(m_decl.copyField);
+    return i >= 0 && controlText(control(i)) == QLatin1String("-1");
 }
 
 bool RecordEditor::sendInsert(const QStringList &now, qint64 *newId, QString *code)

@@ -135,6 +135,8 @@ private:
     QVector<DetailGrid *> m_details;
     QLabel *m_updateLog = nullptr; // EditorDecl::updateLog
     QPushButton *pickButton(const EditorField &f, QWidget *box);
+    void runPicker(const EditorField &f, QWidget *box);
+    bool copyTicked() const;
     void showUpdateLog(bool saved);
 };
 

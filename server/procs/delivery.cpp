@@ -72,6 +72,8 @@ const QString kOverQuoted = QStringLiteral("第%1行超出引用单据的可配�
 const QString kUnknownSource = QStringLiteral("第%1行引用的单据类型不支持！");
 const QString kQuoteOfOtherType = QStringLiteral("第%1行引用的单据与单据类别不符！");
 const QString kSourceGone = QStringLiteral("第%1行引用的单据明细不存在！");
+// Engineering rows are quoted by 送货 orders only.
+constexpr int kEngineeringRow = 5;
 const QString kNegativeReplace = QStringLiteral("物流代收不能小于0！");
 const QString kNegativeShop = QStringLiteral("商场结算金额不能小于0！");
 const QString kNegativeDelivery = QStringLiteral("物流结算金额不能小于0！");
@@ -380,6 +382,8 @@ void checkRows(ProcCall &p, qint64 id, const Order &o)
             throw bills::BillRefused(kQuoteOfOtherType.arg(line));
         if ((type == 1 || type == 3) && o.customerId <= 0)
             throw bills::BillRefused(kNoCustomer);
+        if (type == kEngineeringRow && o.billType != 0)
+            throw bills::BillRefused(kUnknownSource.arg(line));
         if (type != 0)
             if (const QString why = recount(p, type, r.value(4).toLongLong(), line); !why.isEmpty())
                 throw bills::BillRefused(why);
@@ -934,7 +938,7 @@ const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::
 // The rows a delivery order may quote: the rows with delivery of audited sale-outs (1)
 // and sale-returns (3),
 // purchase bills (2 in, 4 return) once purchasing keeps them, and the rows with
-// delivery of confirmed engineering orders (5).
+// delivery of engineering orders in construction (5, by 送货 orders).
 const sourcerows::Registrar quotedRows({
     {.consumer = "ex_expressdetail",
      .referBillType = 1,
@@ -968,7 +972,8 @@ const sourcerows::Registrar quotedRows({
      .referBillType = 5,
      .table = "ep_engineeringdetail",
      .key = "engineeringdetailid",
-     .quantity = "(select case when h.billstate >= 1 and coalesce(s.deliver, 0) = 1 then s.qty else 0 end "
+     // Open while the order is in construction; after that what is quoted stays, nothing more.
+     .quantity = "(select case when h.billstate = 2 and coalesce(s.deliver, 0) = 1 then s.qty else s.expressqty end "
                  "from ep_engineering h where h.engineeringid = s.engineeringid)",
      .counter = "expressqty"},
 });

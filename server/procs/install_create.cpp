@@ -178,7 +178,11 @@ static const sourcerows::Registrar kInstallSources({
      .referBillType = 1,
      .table = "ss_saledetail",
      .key = "saledetailid",
-     .quantity = "case when (select max(installrefersale) from xt_accountset) <> 0 then s.qty else s.outinqty end"},
+     // Less the live orders made from the delivery rows that delivered it.
+     .quantity = "case when (select max(installrefersale) from xt_accountset) <> 0 then s.qty else s.outinqty end - "
+                 "(select count(*) from is_install o join ex_expressdetail d on d.expressdetailid = o.referbillid "
+                 "where o.referbilltype = 4 and d.referbilltype = 1 and d.referbillid = s.saledetailid and "
+                 "coalesce(o.cancelid, 0) = 0 and o.billstate <> 20)"},
     {.consumer = "is_install",
      .referBillType = 4,
      .table = "ex_expressdetail",

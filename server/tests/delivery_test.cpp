@@ -564,6 +564,58 @@ TEST_P(DeliveryTest, TheRegistrationsPrintRightCountsThePrint)
     EXPECT_EQ(value(id, "printqty1").toInt(), 1);
 }
 
+// An engineering line of 3 to deliver: 送货 orders quote it while the order is in
+// construction, within qty − expressqty; 拉货 orders, lines without delivery and orders
+// past construction are refused, and what was quoted before stays valid.
+TEST_P(DeliveryTest, EngineeringLinesAreQuotedWhileInConstruction)
+{
+    const qint64 order = acc().insert("insert into ep_engineering (billcode, billstate, customerid) values "
+                                      "('GC1', 2, ?)",
+                                      {customer}, "engineeringid");
+    auto line = [&](int deliver) {
+        return acc().insert("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver) values "
+                            "(?, ?, ?, 3, ?)",
+                            {order, goods, store, deliver}, "engineeringdetailid");
+    };
+    const qint64 toDeliver = line(1), onSite = line(0);
+    auto quoted = [&] {
+        return acc()
+            .scalar("select expressqty from ep_engineeringdetail where engineeringdetailid = ?", {toDeliver})
+            .toDouble();
+    };
+    auto quoting = [&](qint64 id, const char *qty) {
+        Row r;
+        r.referType = 5;
+        r.referId = id;
+        r.qty = QString::fromLatin1(qty);
+        return r;
+    };
+    const qint64 first = created({quoting(toDeliver, "2")});
+    EXPECT_DOUBLE_EQ(quoted(), 2);
+    struct Case {
+        const char *what;
+        Row row;
+        int billType;
+    } refused[] = {
+        {"beyond qty - expressqty", quoting(toDeliver, "2"), 0},
+        {"a 拉货 order", quoting(toDeliver, "1"), 1},
+        {"a line without delivery", quoting(onSite, "1"), 0},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(create({c.row}, c.billType).status, S_OK_);
+    }
+    EXPECT_DOUBLE_EQ(quoted(), 2);
+
+    // Construction done: nothing more is quoted, what was quoted keeps its steps.
+    acc().exec("update ep_engineering set billstate = 3 where engineeringid = ?", {order});
+    EXPECT_EQ(create({quoting(toDeliver, "1")}).result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"));
+    EXPECT_EQ(edit(first, "linkman='李四'").status, S_OK_);
+    ASSERT_EQ(step(first, 1).status, S_OK_);
+    EXPECT_EQ(state(first), 1);
+    EXPECT_DOUBLE_EQ(quoted(), 2);
+}
+
 TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
 {
     // Ten in stock, through an audited stock-in bill.

@@ -186,6 +186,31 @@ TEST_P(InstallCreateTest, AQuotedBillRowAllowsItsQuantityOfLiveOrders)
     EXPECT_EQ(create({row("referbilltype,referbillid", ref5)}).status, E_FAIL_);
 }
 
+// A sale row of 3 machines, 2 delivered by a delivery row: the orders made from the
+// delivery row count against the sale row too.
+TEST_P(InstallCreateTest, OrdersOfADeliveryRowCountAgainstItsSaleRow)
+{
+    acc().exec("update xt_accountset set installrefersale = 1");
+    const qint64 sale = saleRow(3, 3);
+    const qint64 delivery =
+        acc().insert("insert into ex_express (billcode, billtype, billstate) values ('PS1', 0, 2)", {}, "expressid");
+    const qint64 deliveryRow = acc().insert("insert into ex_expressdetail (expressid, goodsid, qty, referbilltype, "
+                                            "referbillid) values (?, 1, 2, 1, ?)",
+                                            {delivery, sale}, "expressdetailid");
+    const QString bySale = QStringLiteral("1,%1").arg(sale), byDelivery = QStringLiteral("4,%1").arg(deliveryRow);
+    ASSERT_EQ(create({row("referbilltype,referbillid", byDelivery), row("referbilltype,referbillid", byDelivery)})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(create({row("referbilltype,referbillid", bySale), row("referbilltype,referbillid", bySale)}).status,
+              E_FAIL_)
+        << "two of three are installed already";
+    EXPECT_EQ(create({row("referbilltype,referbillid", bySale)}).status, S_OK_);
+    // A cancelled order of the delivery row gives its machine back.
+    acc().exec("update is_install set billstate = 20 where referbilltype = 4 and installid = (select min(installid) "
+               "from is_install where referbilltype = 4)");
+    EXPECT_EQ(create({row("referbilltype,referbillid", bySale)}).status, S_OK_);
+}
+
 TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
 {
     ASSERT_EQ(create({row()}).status, S_OK_);

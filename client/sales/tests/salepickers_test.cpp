@@ -3,7 +3,8 @@
 // backends: the sale-out picker serving its callers (a return of a retail sale, purpose
 // 0, and the installation registration's take-over of a sale bill, purpose 3, whose rows
 // to install count against their quantity when installrefersale is on and against what
-// left the store when it is off), and the conditions of 高级查询.
+// left the store when it is off, less the installation orders of the row or of its
+// delivery rows), and the conditions of 高级查询.
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
@@ -101,6 +102,32 @@ TEST_P(SalePickers, PurposesOfferTheirBills)
                  {customer, row});
     sessionSettings().installrefersale = false;
     EXPECT_EQ(quoteHeaders(*picker(3))->rows().rowCount(), 0);
+
+    // Orders made from a delivery row of the retail sale's two machines count as well.
+    sessionSettings().installrefersale = true;
+    const qint64 retailRow = count("select saledetailid from ss_saledetail d join ss_sale s on s.saleid = d.saleid "
+                                   "where s.typeflag = 0");
+    const qint64 delivery = add("insert into ex_express (billcode, billtype, billstate) values ('PS1', 0, 2)", {},
+                                "expressid");
+    const qint64 deliveryRow = add("insert into ex_expressdetail (expressid, goodsid, qty, referbilltype, referbillid) "
+                                   "values (?, ?, 2, 1, ?)",
+                                   {delivery, goods, retailRow}, "expressdetailid");
+    // An order of another delivery row, not of this sale, takes nothing.
+    const qint64 unrelated = add("insert into ex_expressdetail (expressid, goodsid, qty, referbilltype, referbillid) "
+                                 "values (?, ?, 2, 0, 0)",
+                                 {delivery, goods}, "expressdetailid");
+    const struct {
+        qint64 row;
+        int offered;
+    } orders[] = {{unrelated, 1}, {deliveryRow, 1}, {deliveryRow, 0}};
+    int n = 0;
+    for (const auto &o : orders) {
+        SCOPED_TRACE(++n);
+        server->exec("insert into is_install (billcode, billstate, customerid, referbilltype, referbillid) "
+                     "values (?, 0, ?, 4, ?)",
+                     {QStringLiteral("AZD%1").arg(n), customer, o.row});
+        EXPECT_EQ(quoteHeaders(*picker(3))->rows().rowCount(), o.offered) << h.texts().join('|').toStdString();
+    }
 }
 
 TEST_P(SalePickers, ARetailReturnQuotesWhatIsLeftOfTheSale)

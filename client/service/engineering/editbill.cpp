@@ -13,6 +13,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
+#include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QDateTimeEdit>
@@ -87,6 +88,15 @@ QString companyPhone(const QString &phone, const QString &mobile)
     if (mobile.isEmpty() || mobile == phone)
         return phone;
     return phone.isEmpty() ? mobile : phone + QLatin1Char(',') + mobile;
+}
+
+frames::RowPainter goodsRowPainter()
+{
+    return {.stripe = frames::listStripe(),
+            .colours = {{.when = [](const RowSet &rows, int row) {
+                             return !rows.value(row, u"ordertime").toString().isEmpty();
+                         },
+                         .brush = QColor(255, 255, 0)}}};
 }
 
 namespace {
@@ -302,6 +312,7 @@ private:
             {.field = "remark", .title = "备注", .width = 150},
         }));
         m_goods->setColumnFooter(0, FooterKind::Text, QStringLiteral("合计"), true, Qt::AlignCenter);
+        frames::PaintedRowStyle::install(m_goods, goodsRowPainter());
         connect(m_goods->view(), &QTableView::doubleClicked, this, [this] { openSerials(); });
         lay->addWidget(m_goods, 1);
 

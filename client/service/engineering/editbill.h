@@ -8,6 +8,8 @@
 // the columns, the parties and the widths again.
 #pragma once
 
+#include "client/frames/formdecl.h"
+
 #include <QString>
 #include <optional>
 
@@ -34,5 +36,8 @@ QString headerChanges(const HeaderValues &loaded, const HeaderValues &now);
 // The phone text of a company row: the phone, then "," and the mobile when it is
 // another number (the mobile alone without a phone).
 QString companyPhone(const QString &phone, const QString &mobile);
+
+// The goods grid's rows: striped, a row with an appointment date (ordertime) yellow.
+frames::RowPainter goodsRowPainter();
 
 } // namespace vendrel::client::engineering

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 资产目录: the fixed assets under the asset classes (tree kind 181), a child window of
 // the main window; their record editor, which leaves a new asset's code to the server
-// (series 40) while 系统默认编号 is ticked; and the picker 选择资产 of the asset bills,
+// (series 40) while 系统默认编号 is ticked, starts the next asset as a copy of the saved one
+// under 复制基本信息 and takes model and brand from a machine model (the 规格型号 link);
+// and the picker 选择资产 of the asset bills,
 // which adds and changes assets on the spot through the same editor. The counts in
 // store and on loan are the server's: shown, never sent.
 #include "client/common/textutil.h"
@@ -62,7 +64,18 @@ const EditorDecl kAssetEditor = {
                 .treeKind = kTreeKind,
                 .displayField = "by_assetstype",
                 .nullText = "NULL"},
-               text("assetsmodal", "规格型号：", 100, "规格型号太长，请重新输入！"),
+               {.field = "assetsmodal",
+                .label = "规格型号：",
+                .maxBytes = 100,
+                .omitWhenEmpty = true,
+                .tooLongText = "规格型号太长，请重新输入！",
+                .pickForm = "TForm_AA_RepairGoodsModal_Select1",
+                .pickCaption = "选择机器型号",
+                .pickButton = "modelLink",
+                .pickHint = "点击查询机器型号",
+                .pickArgs = {{"FilterBrandId", "assetsbrandid"}},
+                .pickColumns = {{"name", "assetsmodal"}, {"brandid", "assetsbrandid"}},
+                .pickFocus = "assetsunitid"},
                {.field = "assetsunitid",
                 .label = "单位：",
                 .kind = FieldKind::Lookup,
@@ -93,7 +106,12 @@ const EditorDecl kAssetEditor = {
                 .maxBytes = 500,
                 .omitWhenEmpty = true,
                 .tooLongText = "备注太长，请重新输入！"},
-               {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .omitWhenEmpty = true}},
+               {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .omitWhenEmpty = true},
+               {.field = "copybasic",
+                .label = "复制基本信息",
+                .kind = FieldKind::Check,
+                .local = true,
+                .keepAfterInsert = true}},
     .pages = {"基本信息"},
     .afterInsert = AfterInsert::NewMode,
     .save = SaveMethod::MultiTable,
@@ -103,6 +121,7 @@ const EditorDecl kAssetEditor = {
     .updateDuplicates = {"tablecode"},
     .numberingField = "autonumber",
     .publicDefaults = {{"NewClassId", "assetstypeid"}, {"NewClassName", "by_assetstype"}},
+    .copyField = "copybasic",
 };
 
 const EditorRegistrar assetEditor({.editor = kAssetEditor,

@@ -2,17 +2,20 @@
 // The asset catalogue through a real server: a batch delete goes on past the asset the
 // server keeps (in store) and reports it; the class tree narrows the list to a class's
 // subtree; the report windows of one asset get its condition; the editor draws the
-// code of a new asset and writes the saved row back into the list; the receipt takes
+// code of a new asset and writes the saved row back into the list, copies it for the
+// next one and takes a machine model with its brand; the receipt takes
 // its rows from the asset picker, its audit fills the store, and its editor sends a
 // changed provider.
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/recordeditor.h"
 #include "client/stock/tests/stockforms.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -126,6 +129,66 @@ TEST_P(AssetForms, EditorDrawsTheCodeAndWritesTheRowBack)
     EXPECT_EQ(server->scalar("select name from st_assets where tablecode = 'ZC0001'").toString(),
               QStringLiteral("投影仪"))
         << "the short name is taken from the full name";
+}
+
+// 规格型号 opens the machine models of the brand shown (0: any) and takes the picked
+// model with its brand; with 复制基本信息 ticked, 保存新增 starts the next asset as the
+// saved one less its code, unchanged until edited.
+TEST_P(AssetForms, EditorCopiesTheSavedAssetAndTakesAMachineModel)
+{
+    seed();
+    const qint64 gree = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    // The machine models are another area's: a stand-in records the brand asked for and
+    // answers one picked model.
+    const QString chooser = QStringLiteral("TForm_AA_RepairGoodsModal_Select1");
+    const FormFactory real = FormRegistry::find({}, chooser);
+    const auto restore = qScopeGuard([&] { FormRegistry::registerForm(chooser, real); });
+    QList<qint64> brandsAsked;
+    FormRegistry::registerForm(chooser, [&](const FormRequest &r, QWidget *owner) -> QWidget * {
+        brandsAsked << r.args.value("FilterBrandId").toLongLong();
+        auto *d = new QDialog(owner);
+        auto *rows = new RowSet(d);
+        rows->setObjectName("ClientDataSet1");
+        fillRows(*rows, {"name", "brandid", "by_brand"}, {{"G-1", gree, "格力"}});
+        d->setProperty("Confirmed", true);
+        return d;
+    });
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    auto brand = [](QDialog *d) { return d->findChild<QComboBox *>("assetsbrandid")->currentData().toLongLong(); };
+    bool unchangedAfterCopy = false;
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "fullname", QStringLiteral("投影仪"));
+        tick(d, "copybasic", true);
+        press(d, "modelLink");
+        EXPECT_EQ(text(d, "assetsmodal"), "G-1");
+        EXPECT_EQ(brand(d), gree);
+        press(d, "modelLink");
+        d->findChild<QPlainTextEdit *>("remark")->setPlainText(QStringLiteral("会议室"));
+        press(d, "saveNew");
+        EXPECT_EQ(text(d, "tablecode"), "");
+        EXPECT_EQ(text(d, "fullname"), QStringLiteral("投影仪"));
+        EXPECT_EQ(text(d, "assetsmodal"), "G-1");
+        EXPECT_EQ(brand(d), gree);
+        unchangedAfterCopy = !static_cast<vendrel::client::frames::RecordEditor *>(d)->isChanged();
+        type(d, "fullname", QStringLiteral("投影仪二"));
+        press(d, "saveExit");
+        return d->result();
+    });
+    for (int i = 0; i < 2; ++i)
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(brandsAsked, (QList<qint64>{0, gree})) << "no brand first, then the picked model's";
+    EXPECT_TRUE(unchangedAfterCopy);
+    const RowPacket saved = server->account().query("select fullname, tablecode, assetsmodal, assetsbrandid, remark "
+                                                    "from st_assets where assetsmodal = 'G-1' order by assetsid");
+    ASSERT_EQ(saved.rows.size(), 2) << h.texts().join('|').toStdString();
+    EXPECT_EQ(saved.rows[1].value(0).toString(), QStringLiteral("投影仪二"));
+    EXPECT_NE(saved.rows[0].value(1), saved.rows[1].value(1)) << "each gets its own code";
+    for (const auto &r : saved.rows) {
+        EXPECT_EQ(r.value(3).toLongLong(), gree);
+        EXPECT_EQ(r.value(4).toString(), QStringLiteral("会议室"));
+    }
 }
 
 // The asset picker stands in with its ticked rows while it lives.

@@ -11,6 +11,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/servicebatch.h"
 #include "client/frames/tests/frametest.h"
 #include "client/goods/barcodeinput.h"
@@ -996,6 +997,35 @@ TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
     EXPECT_FALSE(saved);
     EXPECT_EQ(h.last(), QStringLiteral("备注太长！"));
     EXPECT_EQ(remark(), QStringLiteral("别处改"));
+}
+
+// The header edit's goods: rows with an appointment date yellow, whatever their stripe;
+// the others striped by record number; the selection over all.
+TEST_P(ConstructionDeskTest, HeaderEditShowsAppointedGoodsInYellow)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    for (const char *appointed : {"2026-03-02 09:00:00", "", ""})
+        server->exec("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver, ordertime) "
+                     "values (?, ?, ?, 1, 0, ?)",
+                     {id, goods, store, *appointed ? QVariant(QString::fromLatin1(appointed)) : QVariant()});
+    auto d = desk();
+    ASSERT_TRUE(d);
+    QList<QColor> backgrounds;
+    QColor selected;
+    bool painted = false;
+    h.drivers.push_back([&](QDialog *dlg) {
+        auto *goods = dlg->findChild<DataGrid *>(QStringLiteral("DBGridEh2"));
+        painted = dynamic_cast<frames::PaintedRowStyle *>(goods->view()->itemDelegate()) != nullptr;
+        const RowSet &rows = *goods->rowSet();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            backgrounds << frames::PaintedRowStyle::coloursOf(goodsRowPainter(), rows, r, false).background;
+        selected = frames::PaintedRowStyle::coloursOf(goodsRowPainter(), rows, 1, true).background;
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), QStringLiteral("N9"));
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(backgrounds, (QList<QColor>{QColor(), QColor(255, 255, 0), QColor(), frames::listStripe()}));
+    EXPECT_EQ(selected, QColor(49, 106, 197));
 }
 
 // 调度派工: the dialog opens on the desk's order, marked; a search lists every order in

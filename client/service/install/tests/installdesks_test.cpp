@@ -564,8 +564,8 @@ TEST_P(InstallDesks, TheAdvancedQueryBuildsItsCriteria)
     EXPECT_FALSE(fixed->findChild<QComboBox *>("BoxBillState")->isEnabled());
     EXPECT_TRUE(fixed->buildCondition().endsWith(" and (a.billstate=1)"));
 
-    // A fixture: a technician's order, orders taken from a sale and a delivery row, and
-    // an installation late on the "to" day.
+    // A fixture: a technician's order, orders taken from a sale row and from a delivery
+    // row, and an installation late on the "to" day.
     const qint64 tech = server->insert("insert into aa_staff (tablecode, name, technician, useflag) values ('T1', '张工', 1, 0)",
                                        {}, "staffid");
     const qint64 withTech = install("AZ-T", 0);
@@ -575,6 +575,11 @@ TEST_P(InstallDesks, TheAdvancedQueryBuildsItsCriteria)
     const qint64 sale = server->insert("insert into ss_sale (billcode) values ('XS-7')", {}, "saleid");
     const qint64 saleRow = server->insert("insert into ss_saledetail (saleid, goodsid) values (?, 0)", {sale}, "saledetailid");
     install("AZ-XS", 0, "referbilltype = 1, referbillid = ?", {saleRow});
+    const qint64 deliveryOrder = server->insert(
+        "insert into ex_express (billcode, billtype, billstate) values ('PS-8', 0, 2)", {}, "expressid");
+    const qint64 deliveryRow = server->insert("insert into ex_expressdetail (expressid, goodsid, qty) values (?, 0, 1)",
+                                              {deliveryOrder}, "expressdetailid");
+    install("AZ-PS", 0, "referbilltype = 4, referbillid = ?", {deliveryRow});
     install("AZ-LATE", 0, "installdate = '2026-05-31 22:30:00'");
     install("AZ-NEXT", 0, "installdate = '2026-06-01 00:00:00'");
 
@@ -597,6 +602,12 @@ TEST_P(InstallDesks, TheAdvancedQueryBuildsItsCriteria)
              c.findChild<QLineEdit *>("Edit12")->setText("XS-");
          },
          {"AZ-XS"}},
+        {"配送单号",
+         [](GroupCondition &c) {
+             c.findChild<QCheckBox *>("CheckBox25")->setChecked(true);
+             c.findChild<QLineEdit *>("Edit13")->setText("PS-");
+         },
+         {"AZ-PS"}},
         {"安装日期 through the whole to day",
          [](GroupCondition &c) {
              c.findChild<QCheckBox *>("CheckBox26")->setChecked(true);
@@ -605,7 +616,7 @@ TEST_P(InstallDesks, TheAdvancedQueryBuildsItsCriteria)
          },
          {"AZ-LATE"}},
     };
-    // The delivery rows are not kept yet: the criterion's text only.
+    // The 配送单号 criterion's text, apostrophes doubled.
     auto delivery = dialog();
     delivery->findChild<QCheckBox *>("CheckBox1")->setChecked(false);
     delivery->findChild<QCheckBox *>("CheckBox25")->setChecked(true);
