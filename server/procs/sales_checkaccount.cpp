@@ -19,6 +19,8 @@
 // - Audit posts one receivable (kind 6) on the partner through the open-item ledger:
 //   total totalamount, paid at source payamount, booked on the method's account.
 //   Un-audit withdraws it, which the ledger refuses once a cash bill settled it.
+// - Every step works only on a bill the operator's list (query 67) shows him, and a
+//   save may not leave the bill outside it (entered for another salesman or department).
 #include "common/decimal.h"
 #include "common/text.h"
 #include "server/core/admission.h"
@@ -65,6 +67,7 @@ const QString kWrongSale = QStringLiteral("销售单【%1】不是已审核的�
 const QString kReconciled = QStringLiteral("销售单【%1】已对帐！");
 const QString kBadAmount = QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(%2)之间！");
 const QString kRowTooLong = QStringLiteral("销售单【%1】的明细内容太长！");
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 
 const bills::BillTables &checkTables()
 {
@@ -156,6 +159,36 @@ int stateOf(ProcCall &p, qint64 id)
     if (!v.isValid() || v.isNull())
         throw bills::BillRefused(kNoBill);
     return v.toInt();
+}
+
+// Whether the operator's list of reconciliation bills (query 67, his own under 2700202,
+// else his departments') shows bill id; the server's own work sees every bill.
+bool inScope(ProcCall &p, qint64 id)
+{
+    if (!p.session)
+        return true;
+    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
+    if (!headers)
+        return false;
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    const queries::Entry scoped =
+        queries::forOperator(*headers, queries::viewerOf(p.db, *headers, who.id, who.administrator, who.codes));
+    return !queries::run(p.db, *bills::gateOf(p.db), scoped, false, 0, 1,
+                         QStringLiteral("a.checkaccountid = %1").arg(id), 0)
+                .rows.rows.isEmpty();
+}
+
+QString scopeKey(qint64 id) { return QStringLiteral("ss_checkaccount.scope:") + QString::number(id); }
+
+// The bill as it stands is inside the operator's scope; a save's rows ask once per call.
+void requireInScope(ProcCall &p, qint64 id, bool once = false)
+{
+    auto &memo = bills::callMemo();
+    if (once && memo.contains(scopeKey(id)))
+        return;
+    if (!inScope(p, id))
+        throw bills::BillRefused(kOutOfScope);
+    memo.insert(scopeKey(id), true);
 }
 
 qint64 rowCount(ProcCall &p, qint64 id)
@@ -304,6 +337,7 @@ VENDREL_PROCEDURE(ss_checkaccount_edit)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAudited);
+        requireInScope(p, id, true);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0: {
             const int type = headerOf(p, id).billType;
@@ -335,6 +369,7 @@ VENDREL_PROCEDURE(ss_checkaccount_finish)
         if (stateOf(p, id) != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
         checkHeader(p, id);
+        requireInScope(p, id);
         return 0;
     });
 }
@@ -347,6 +382,7 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAlreadyAudited);
+        requireInScope(p, id);
         checkHeader(p, id);
         const Header h = headerOf(p, id);
         p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "
@@ -370,6 +406,7 @@ VENDREL_PROCEDURE(ss_checkaccount_unpass)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 1)
             throw bills::BillRefused(kNotAudited);
+        requireInScope(p, id);
         openitems::Ledger ledger = openitems::ledgerOf(p);
         refuseOn(ledger.withdraw(openitems::Side::Receivable, kReceivableKind, id));
         refuseOn(ledger.unbook(bills::Sales, kReceivableKind, id));
@@ -388,6 +425,7 @@ VENDREL_PROCEDURE(ss_checkaccount_delete)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAuditedDelete);
+        requireInScope(p, id);
         p.db.exec(QStringLiteral("delete from ss_checkaccountdetail where checkaccountid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_checkaccount where checkaccountid = ?"), {id});
         return 0;

@@ -309,6 +309,75 @@ TEST_P(Reconciliation, ListsCountAPrintOfOneBillInScopeUnderTheirPrintRight)
     }
 }
 
+// A clerk bound to his own bills (2700202) holding every right of the bill touches no
+// other salesman's bill in any step, reads none of its rows, and enters none for
+// another salesman.
+TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
+{
+    const qint64 own = operatorWith({"0400603", "0400604", "0400607", "0400707", "0400708", "0400705", "2700202"});
+    const qint64 other = operatorWith({});
+    const QString theirs = QStringLiteral("salesmanid");
+    const auto madeFor = [&](qint64 salesman) {
+        const Answer a = create(0, countrySide, {{sale(1), "10"}}, "0", 0, theirs, QString::number(salesman));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    const qint64 open = madeFor(other), audited = madeFor(other);
+    ASSERT_EQ(audit(audited).status, S_OK_) << log().toStdString();
+    const QString item = QStringLiteral("select count(*) from ac_counteract where chargetype = 6 and referbillid = ?");
+    ASSERT_EQ(count(item, {audited}), 1);
+    actAs(own);
+    EXPECT_GT(madeFor(own), 0) << "his own bill";
+    const qint64 bills = count("select count(*) from ss_checkaccount");
+    const struct {
+        const char *name;
+        std::function<Answer()> step;
+    } steps[] = {
+        {"enter for another",
+         [&] {
+             return create(0, countrySide, {{sale(1), "10"}}, "0", 0, theirs, QString::number(other));
+         }},
+        {"give his own away",
+         [&] {
+             const qint64 mine =
+                 acc()
+                     .scalar("select max(checkaccountid) from ss_checkaccount where salesmanid = ?", {own})
+                     .toLongLong();
+             return save(header(2, mine, {}, QStringLiteral("salesmanid=%1").arg(other), 0, 0, 0, 0));
+         }},
+        {"change the header", [&] { return save(header(2, open, {}, "remark='改'", 0, 0, 0, 0)); }},
+        {"add a row",
+         [&] {
+             return save(header(2, open, {}, {}, 1, 0, 0, 0), row({sale(1), "5"}));
+         }},
+        {"audit", [&] { return audit(open); }},
+        {"un-audit", [&] { return unaudit(audited); }},
+        {"delete", [&] { return remove(open); }},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        const Answer a = s.step();
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！")) << log().toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from ss_checkaccount"), bills);
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where salesmanid = ?", {own}), 1);
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {open}), 0);
+    EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where checkaccountid = ?", {open}), 1);
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where remark = '改'"), 0);
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {audited}), 1);
+    EXPECT_EQ(count(item, {audited}), 1);
+    // The rows' query answers his own bill's rows only.
+    for (const auto &[bill, rows] : {std::pair{open, 0}, std::pair{count("select max(checkaccountid) from "
+                                                                         "ss_checkaccount where salesmanid = ?",
+                                                                         {own}),
+                                                                   1}}) {
+        const Answer a = query(68, QStringLiteral(" a.checkaccountid=%1").arg(bill));
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), rows);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Reconciliation, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
