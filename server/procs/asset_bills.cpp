@@ -34,6 +34,17 @@ const QString kBadPrice = QStringLiteral("资产【%1】的单价不能小于零
 const QString kShortForUnaudit = QStringLiteral("资产在库数量不足，不能反审核！");
 const QString kShortInStore = QStringLiteral("资产【%1】在库数量不足！");
 const QString kShortOnLoan = QStringLiteral("资产【%1】借用数量不足！");
+const QString kTooLarge = QStringLiteral("资产【%1】的数量、单价或金额太大！");
+
+// A figure as a stored column can hold it; larger ones are refused, never read as 0
+// or wrapped.
+Decimal storedFigure(const QVariant &v, const QString &name)
+{
+    const std::optional<Decimal> d = Decimal::fromStored(v);
+    if (!d)
+        throw bills::BillRefused(kTooLarge.arg(name));
+    return *d;
+}
 
 // A row's asset: its name, refused when unknown or stopped.
 QString assetInUse(const QVariant &name, const QVariant &useflag)
@@ -78,6 +89,8 @@ void moveCounts(ProcCall &p, const AssetRow &r, int inStore, int onLoan, const Q
     const auto &row = a.rows.first();
     const Decimal store = Decimal::fromVariant(row.value(1)) + (inStore < 0 ? -r.qty : inStore > 0 ? r.qty : Decimal());
     const Decimal loan = Decimal::fromVariant(row.value(2)) + (onLoan < 0 ? -r.qty : onLoan > 0 ? r.qty : Decimal());
+    if (!Decimal::storable(store) || !Decimal::storable(loan))
+        throw bills::BillRefused(kTooLarge.arg(row.value(0).toString()));
     if (store.isNegative())
         throw bills::BillRefused(naming(shortStore, row.value(0).toString()));
     if (loan.isNegative())
@@ -118,15 +131,18 @@ void checkReceiptRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = assetInUse(row.value(2), row.value(3));
-    const Decimal qty = Decimal::fromVariant(row.value(0)).rounded(Decimal::kQuantityPlaces);
+    const Decimal qty = storedFigure(row.value(0), name).rounded(Decimal::kQuantityPlaces);
     if (!qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
-    const Decimal price = Decimal::fromVariant(row.value(1)).rounded(Decimal::kPricePlaces);
+    const Decimal price = storedFigure(row.value(1), name).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(kBadPrice.arg(name));
+    const std::optional<Decimal> amount = qty.storedTimes(price, Decimal::kPricePlaces);
+    if (!amount)
+        throw bills::BillRefused(kTooLarge.arg(name));
     p.db.exec(QStringLiteral("update st_assetsindetail set qty = ?, newprice = ?, amount = ? where "
                              "assetsindetailid = ?"),
-              {qty.toVariant(), price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+              {qty.toVariant(), price.toVariant(), amount->toVariant(), rowId});
 }
 
 // The total is the sum of the rows' amounts.
@@ -193,7 +209,7 @@ void checkBorrowRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = assetInUse(row.value(1), row.value(2));
-    const Decimal qty = Decimal::fromVariant(row.value(0)).rounded(Decimal::kQuantityPlaces);
+    const Decimal qty = storedFigure(row.value(0), name).rounded(Decimal::kQuantityPlaces);
     if (!qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     p.db.exec(QStringLiteral("update st_assetsborrowdetail set qty = ? where assetsborrowdetailid = ?"),

@@ -224,8 +224,8 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
         throw bills::BillRefused(kReconciled.arg(code));
     const Decimal subsidy = Decimal::fromVariant(
         p.db.scalar(QStringLiteral("select coalesce(sum(subsidy), 0) from ss_saledetail where saleid = ?"), {saleId}));
-    const Decimal amount = Decimal::fromVariant(row.value(1));
-    if (amount.isNegative() || subsidy < amount)
+    const std::optional<Decimal> amount = Decimal::fromStored(row.value(1));
+    if (!amount || amount->isNegative() || subsidy < *amount)
         throw bills::BillRefused(kBadAmount.arg(code, subsidy.toString()));
     if (textWidth(row.value(2).toString()) > 20 || textWidth(row.value(3).toString()) > 50 ||
         textWidth(row.value(4).toString()) > 100)
@@ -254,6 +254,10 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kWrongPartner);
     if (textWidth(h.invoiceNo) > 50)
         throw bills::BillRefused(kInvoiceTooLong);
+    const QVariant typedPay =
+        p.db.scalar(QStringLiteral("select payamount from ss_checkaccount where checkaccountid = ?"), {id});
+    if (!Decimal::fromStored(typedPay))
+        throw bills::BillRefused(kPayAboveTotal.arg(typedPay.toString(), h.total.toString()));
     if (h.pay.isNegative())
         throw bills::BillRefused(kNegativePay);
     if (h.total < h.pay)

@@ -295,6 +295,9 @@ TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
         {"a stopped asset", desk, -1, "1", "2", "资产【办公桌】已停用！"},
         {"a zero quantity", pc, -1, "0", "2", "资产【电脑】的数量必须大于零！"},
         {"a price below 0", pc, -1, "1", "-2", "资产【电脑】的单价不能小于零！"},
+        // Each figure fits its column, their product would not (and wrapped in 64 bits).
+        {"an amount beyond what a column holds", pc, -1, "100000000", "100000000",
+         "资产【电脑】的数量、单价或金额太大！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -260,6 +260,13 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
         {"zero quantity", [](Header &, Row &r) { r.qty = "0"; }, "第1行数量必须大于0！"},
         {"negative price", [](Header &, Row &r) { r.price = "-1"; }, "第1行单价、税率和优惠金额不能小于0！"},
         {"stopped goods", [&](Header &, Row &r) { r.goods = 999999; }, "第1行商品不存在或已停用！"},
+        // Each figure fits its column, their product would not (and wrapped in 64 bits).
+        {"an amount beyond what a column holds",
+         [](Header &, Row &r) {
+             r.qty = "100000000";
+             r.price = "100000000";
+         },
+         "第1行数量、单价或金额太大！"},
     };
     qint64 savedOrders = 0;
     for (const Case &c : cases) {
