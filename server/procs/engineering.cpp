@@ -11,8 +11,8 @@
 //   customer record other than the house's own, both contract dates are there and the
 //   sign date is before the end date, the texts fit, there is at least one row. Each
 //   row names goods and a store in use, a quantity above 0 and no negative price, tax
-//   rate or discount; under the price restriction 2702202 its price is the catalogue
-//   price of the customer's price kind. Amounts are the server's: amount = price ×
+//   rate or discount, and a discount not above its goods amount; under the price
+//   restriction 2702202 its price is the catalogue price of the customer's price kind. Amounts are the server's: amount = price ×
 //   quantity, tax = amount × rate, goods amount = amount + tax, subsidy = the lesser of
 //   quantity × the goods' highest subsidy and 13 % of the goods amount (0 for goods
 //   without one). The header's discount must be the sum of the rows' discounts; the
@@ -63,6 +63,7 @@ const QString kGoodsGone = QStringLiteral("第%1行商品不存在或已停用�
 const QString kStoreGone = QStringLiteral("第%1行仓库不存在或已停用！");
 const QString kQuantity = QStringLiteral("第%1行数量必须大于0！");
 const QString kNegativeRow = QStringLiteral("第%1行单价、税率和优惠金额不能小于0！");
+const QString kDiscountAboveRow = QStringLiteral("第%1行优惠金额不能大于价税合计！");
 const QString kRowTooLarge = QStringLiteral("第%1行数量、单价或金额太大！");
 const QString kRowTextTooLong = QStringLiteral("第%1行机器外观、随机附件或备注太长！");
 const QString kNotEntered = QStringLiteral("工程单【%1】已确定，不能修改！");
@@ -229,6 +230,9 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
         const Decimal goods = amount + tax;
         if (!Decimal::storable(goods))
             throw bills::BillRefused(kRowTooLarge.arg(line));
+        // A discount above the row's value would leave the customer owed by the order.
+        if (goods < discount)
+            throw bills::BillRefused(kDiscountAboveRow.arg(line));
         const Decimal cap = Decimal::fromVariant(r.value(8));
         Decimal subsidy;
         if (cap.isPositive()) {
