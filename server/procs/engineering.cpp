@@ -12,10 +12,10 @@
 //   sign date is before the end date, the texts fit, there is at least one row. Each
 //   row names goods and a store in use, a quantity above 0 and no negative price, tax
 //   rate or discount, and a discount not above its goods amount; under the price
-//   restriction 2702202 its price is the catalogue price of the customer's price kind. Amounts are the server's: amount = price ×
-//   quantity, tax = amount × rate, goods amount = amount + tax, subsidy = the lesser of
-//   quantity × the goods' highest subsidy and 13 % of the goods amount (0 for goods
-//   without one). The header's discount must be the sum of the rows' discounts; the
+//   restriction 2702202 its price is the catalogue price of the customer's price kind.
+//   Amounts are the server's: amount = price × quantity, tax = amount × rate, goods
+//   amount = amount + tax, subsidy = the lesser of quantity × the goods' highest
+//   subsidy and 13 % of the goods amount (0 for goods without one). The header's discount must be the sum of the rows' discounts; the
 //   amount due (factamount, totalamount) is Σ goods amount − discount, the subsidy
 //   Σ subsidies. A prepayment is not negative; above 0 it needs a settlement method
 //   and date and stays within the amount due.
