@@ -7,7 +7,9 @@
 // - A borrow (billtype 0) takes them from store onto loan: instock −= qty,
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
 //   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
-// No count goes below 0. Row amounts and the receipt's total are the server's.
+// No count goes below 0. Row amounts and the receipt's total are the server's. Every
+// step keeps to the scope of the bills' list (the operator's own as applicant under
+// 2700202, else his departments').
 #include "common/decimal.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr int kReceiptKind = 10;
 constexpr int kBorrowKind = 11;
+// The lists of receipts and of borrow/return bills, whose data scope their steps keep to.
+constexpr int kReceiptList = 183;
+constexpr int kBorrowList = 185;
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kNotAProvider = QStringLiteral("【%1】不是厂商！");
@@ -255,7 +260,8 @@ struct Registration {
                                      .checkRow = checkReceiptRow,
                                      .afterChange = receiptTotal,
                                      .move = receiptMove,
-                                     .undo = receiptUndo});
+                                     .undo = receiptUndo,
+                                     .scopeQuery = kReceiptList});
         stockbills::registerOwnKind(
             {.kind = kBorrowKind,
              .name = "st_assetsborrow",
@@ -265,7 +271,8 @@ struct Registration {
              .checkHeader = checkBorrowHeader,
              .checkRow = checkBorrowRow,
              .move = borrowMove,
-             .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); }});
+             .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); },
+             .scopeQuery = kBorrowList});
     }
 };
 const Registration registration;

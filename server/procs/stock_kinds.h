@@ -4,7 +4,9 @@
 // change, audit, un-audit and delete procedures every such kind shares:
 // - changes and deletes only while the bill is open (billstate 0);
 // - the audit checks the header again, wants rows, runs the kind's movements and marks
-//   the bill audited; the un-audit runs the kind's undo, then reverses its stock.
+//   the bill audited; the un-audit runs the kind's undo, then reverses its stock;
+// - a kind that names the list of its bills (scopeQuery) works only on bills that list
+//   shows the operator, and a save may not leave a bill outside it.
 //
 //   stockbills::registerOwnKind({.kind = 4, .name = "st_disrecondition", .codeSeries = 25,
 //                                .tables = stockbills::ownTables("st_disrecondition", "disreconditionid", ...),
@@ -33,6 +35,7 @@ struct OwnKind {
     std::function<void(ProcCall &, qint64 id)> afterChange{};  // after every change (totals); may be empty
     std::function<void(ProcCall &, qint64 id)> move{};        // the audit's movements
     std::function<void(ProcCall &, qint64 id)> undo{};        // the un-audit's before the stock; may be empty
+    int scopeQuery = 0; // the numbered query listing its bills (alias a), whose data scope every step keeps to
 };
 void registerOwnKind(const OwnKind &k);
 
