@@ -41,14 +41,9 @@ const QString kShortInStore = QStringLiteral("资产【%1】在库数量不足�
 const QString kShortOnLoan = QStringLiteral("资产【%1】借用数量不足！");
 const QString kTooLarge = QStringLiteral("资产【%1】的数量、单价或金额太大！");
 
-// A figure as a stored column can hold it; larger ones are refused, never read as 0
-// or wrapped.
 Decimal storedFigure(const QVariant &v, const QString &name)
 {
-    const std::optional<Decimal> d = Decimal::fromStored(v);
-    if (!d)
-        throw bills::BillRefused(kTooLarge.arg(name));
-    return *d;
+    return stockbills::storedFigure(v, kTooLarge.arg(name));
 }
 
 // A row's asset: its name, refused when unknown or stopped.
@@ -142,12 +137,10 @@ void checkReceiptRow(ProcCall &p, qint64, qint64 rowId)
     const Decimal price = storedFigure(row.value(1), name).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(kBadPrice.arg(name));
-    const std::optional<Decimal> amount = qty.storedTimes(price, Decimal::kPricePlaces);
-    if (!amount)
-        throw bills::BillRefused(kTooLarge.arg(name));
+    const Decimal amount = stockbills::storedProduct(qty, price, kTooLarge.arg(name));
     p.db.exec(QStringLiteral("update st_assetsindetail set qty = ?, newprice = ?, amount = ? where "
                              "assetsindetailid = ?"),
-              {qty.toVariant(), price.toVariant(), amount->toVariant(), rowId});
+              {qty.toVariant(), price.toVariant(), amount.toVariant(), rowId});
 }
 
 // The total is the sum of the rows' amounts.

@@ -37,22 +37,14 @@ const QString kNegativeCount = QStringLiteral("产品【%1】的实盘数量不�
 const QString kNegativePrice = QStringLiteral("产品【%1】的调后单价不能小于零！");
 const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 
-// A figure as a stored column can hold it; larger ones are refused, never read as 0
-// or wrapped.
 Decimal storedFigure(const QVariant &v, const QString &name)
 {
-    const std::optional<Decimal> d = Decimal::fromStored(v);
-    if (!d)
-        throw bills::BillRefused(kTooLarge.arg(name));
-    return *d;
+    return stockbills::storedFigure(v, kTooLarge.arg(name));
 }
 
 Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
 {
-    const std::optional<Decimal> d = a.storedTimes(b, Decimal::kPricePlaces);
-    if (!d)
-        throw bills::BillRefused(kTooLarge.arg(name));
-    return *d;
+    return stockbills::storedProduct(a, b, kTooLarge.arg(name));
 }
 
 // A row's goods: its name, refused when unknown or stopped.

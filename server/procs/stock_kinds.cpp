@@ -210,6 +210,22 @@ void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missin
         throw bills::BillRefused(why);
 }
 
+Decimal storedFigure(const QVariant &v, const QString &refusal)
+{
+    const std::optional<Decimal> d = Decimal::fromStored(v);
+    if (!d)
+        throw bills::BillRefused(refusal);
+    return *d;
+}
+
+Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal)
+{
+    const std::optional<Decimal> d = a.storedTimes(b, Decimal::kPricePlaces);
+    if (!d)
+        throw bills::BillRefused(refusal);
+    return *d;
+}
+
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey)
 {
     return {QString::fromLatin1(header),

@@ -13,6 +13,7 @@
 //                                .checkHeader = header, .checkRow = row, .move = move});
 #pragma once
 
+#include "common/decimal.h"
 #include "server/core/billregistry.h"
 
 #include <QString>
@@ -42,6 +43,11 @@ void registerOwnKind(const OwnKind &k);
 // A store of a stock bill: present ("missing" otherwise), known, in use, of the wanted
 // typeflag (-1: any) and of the operator's stores; throws bills::BillRefused.
 void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing);
+
+// A figure of a row as a stored column can hold it, and the product of two; anything
+// larger is refused with `refusal` (bills::BillRefused), never read as 0 or wrapped.
+Decimal storedFigure(const QVariant &v, const QString &refusal);
+Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal);
 
 // The tables of such a kind: billcode, billstate, empid, empdate and printqty are the server's.
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey);

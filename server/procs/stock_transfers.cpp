@@ -47,22 +47,14 @@ const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购�
 
 // ---------------------------------------------------------------- shared checks
 
-// A figure of a row as a stored column can hold it; larger ones are refused, never
-// read as 0 or wrapped.
 Decimal storedFigure(const QVariant &v, const QString &name)
 {
-    const std::optional<Decimal> d = Decimal::fromStored(v);
-    if (!d)
-        throw bills::BillRefused(kTooLarge.arg(name));
-    return *d;
+    return stockbills::storedFigure(v, kTooLarge.arg(name));
 }
 
 Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
 {
-    const std::optional<Decimal> d = a.storedTimes(b, Decimal::kPricePlaces);
-    if (!d)
-        throw bills::BillRefused(kTooLarge.arg(name));
-    return *d;
+    return stockbills::storedProduct(a, b, kTooLarge.arg(name));
 }
 
 // The goods and quantity of a saved row: goods in use, a quantity above 0.
