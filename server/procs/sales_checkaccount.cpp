@@ -161,32 +161,17 @@ int stateOf(ProcCall &p, qint64 id)
     return v.toInt();
 }
 
-// Whether the operator's list of reconciliation bills (query 67, his own under 2700202,
-// else his departments') shows bill id; the server's own work sees every bill.
-bool inScope(ProcCall &p, qint64 id)
-{
-    if (!p.session)
-        return true;
-    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
-    if (!headers)
-        return false;
-    const tables::Operator who = tables::operatorOf(p.session, p.db);
-    const queries::Entry scoped =
-        queries::forOperator(*headers, queries::viewerOf(p.db, *headers, who.id, who.administrator, who.codes));
-    return !queries::run(p.db, *bills::gateOf(p.db), scoped, false, 0, 1,
-                         QStringLiteral("a.checkaccountid = %1").arg(id), 0)
-                .rows.rows.isEmpty();
-}
-
 QString scopeKey(qint64 id) { return QStringLiteral("ss_checkaccount.scope:") + QString::number(id); }
 
-// The bill as it stands is inside the operator's scope; a save's rows ask once per call.
+// The bill as it stands is inside the operator's scope (his list of reconciliation
+// bills, query 67: his own under 2700202, else his departments'); a save's rows ask
+// once per call.
 void requireInScope(ProcCall &p, qint64 id, bool once = false)
 {
     auto &memo = bills::callMemo();
     if (once && memo.contains(scopeKey(id)))
         return;
-    if (!inScope(p, id))
+    if (!bills::listShows(p, kHeaderQuery, QStringLiteral("checkaccountid"), id))
         throw bills::BillRefused(kOutOfScope);
     memo.insert(scopeKey(id), true);
 }

@@ -6,9 +6,7 @@
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 #include "server/core/stockledger.h"
-#include "server/core/tableregistry.h"
 #include "server/procs/stock_bills.h"
-#include "server/queries/catalogue.h"
 
 namespace vendrel::server::stockbills {
 
@@ -38,22 +36,6 @@ int state(ProcCall &p, const OwnKind &k, qint64 id)
     return s.toInt();
 }
 
-// Whether the kind's list shows the operator bill id (the server's own work sees all).
-bool inScope(ProcCall &p, const OwnKind &k, qint64 id)
-{
-    if (!k.scopeQuery || !p.session)
-        return true;
-    const queries::Entry *list = queries::Catalogue::instance().find(k.scopeQuery);
-    if (!list)
-        return false;
-    const tables::Operator who = tables::operatorOf(p.session, p.db);
-    const queries::Entry scoped =
-        queries::forOperator(*list, queries::viewerOf(p.db, *list, who.id, who.administrator, who.codes));
-    return !queries::run(p.db, *bills::gateOf(p.db), scoped, false, 0, 1,
-                         QStringLiteral("a.%1 = %2").arg(k.tables.headerKey).arg(id), 0)
-                .rows.rows.isEmpty();
-}
-
 QString scopeKey(const OwnKind &k, qint64 id) { return k.tables.header + QStringLiteral(".scope:%1").arg(id); }
 
 // The bill as it stands lies in the operator's scope; a save's rows ask once per call.
@@ -64,7 +46,7 @@ void keepToScope(ProcCall &p, const OwnKind &k, qint64 id, bool once = false)
     auto &memo = bills::callMemo();
     if (once && memo.contains(scopeKey(k, id)))
         return;
-    if (!inScope(p, k, id))
+    if (!bills::listShows(p, k.scopeQuery, k.tables.headerKey, id))
         throw bills::BillRefused(kOutOfScope);
     memo.insert(scopeKey(k, id), true);
 }
