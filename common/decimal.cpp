@@ -110,6 +110,44 @@ Decimal Decimal::fromVariant(const QVariant &v)
     }
 }
 
+std::optional<Decimal> Decimal::fromStored(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return Decimal();
+    std::optional<Decimal> d;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok && n < kStoredLimit / kUnit && n > -kStoredLimit / kUnit)
+            d = fromInt(n);
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (std::isfinite(v.toDouble()) && std::fabs(v.toDouble()) < 1e14)
+            d = fromVariant(v);
+        break;
+    default:
+        d = fromText(v.toString());
+    }
+    if (d && !storable(*d))
+        d.reset();
+    return d;
+}
+
+std::optional<Decimal> Decimal::storedTimes(Decimal other, int places) const
+{
+    const __int128 units = roundedDivision(__int128(m_units) * other.m_units, kUnit);
+    if (units >= kStoredLimit || units <= -kStoredLimit)
+        return std::nullopt;
+    const Decimal r = fromUnits(qint64(units)).rounded(places);
+    return storable(r) ? std::optional<Decimal>(r) : std::nullopt;
+}
+
 Decimal Decimal::rounded(int places) const
 {
     places = clampPlaces(places);

@@ -37,6 +37,12 @@ public:
     // A database value: a number (read through its shortest exact text, so that a
     // REAL of SQLite holding 0.1 reads as 0.1), a decimal text, or null (0).
     static Decimal fromVariant(const QVariant &v);
+    // A figure a stored column can hold: quantities, prices and amounts are kept with
+    // 18 digits, 4 of them places, so each lies below 10^14 in magnitude.
+    static bool storable(Decimal d) { return d.m_units < kStoredLimit && d.m_units > -kStoredLimit; }
+    // A database value read as fromVariant reads it; nothing when it is no storable
+    // figure (fromVariant would answer 0 or a wrapped figure for it).
+    static std::optional<Decimal> fromStored(const QVariant &v);
 
     qint64 units() const { return m_units; }
     bool isZero() const { return m_units == 0; }
@@ -47,6 +53,9 @@ public:
     Decimal rounded(int places) const;
     // this × other, rounded half up to `places`.
     Decimal times(Decimal other, int places = kPlaces) const;
+    // this × other, rounded half up to `places`; nothing when the product is no storable
+    // figure.
+    std::optional<Decimal> storedTimes(Decimal other, int places = kPlaces) const;
     // this ÷ other, rounded half up to `places`; nothing when other is 0.
     std::optional<Decimal> divided(Decimal other, int places = kPlaces) const;
 
@@ -75,6 +84,7 @@ public:
     double toDouble() const { return double(m_units) / double(kUnit); }
 
 private:
+    static constexpr qint64 kStoredLimit = 100000000000000LL * kUnit; // 10^14 in units
     qint64 m_units = 0;
 };
 

@@ -94,3 +94,35 @@ TEST(Decimal, ReadsDatabaseValues)
     EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("7.125"))).toString(), QStringLiteral("7.125"));
     EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("x"))).toString(), QStringLiteral("0"));
 }
+
+// What a stored column can hold (below 10^14): larger figures, whether read from the
+// database or made by a product, are nothing rather than wrapped or read as 0.
+TEST(Decimal, StoredFiguresStayBelowTheColumnsLimit)
+{
+    const struct {
+        QVariant in;
+        const char *out; // nullptr: no storable figure
+    } reads[] = {
+        {QVariant(qlonglong(99999999999999)), "99999999999999"},
+        {QVariant(qlonglong(100000000000000)), nullptr},
+        {QVariant(qlonglong(-1000000000000000)), nullptr},
+        {QVariant(1e15), nullptr},
+        {QVariant(12.5), "12.5"},
+        {QVariant(QStringLiteral("-99999999999999.9999")), "-99999999999999.9999"},
+        {QVariant(QStringLiteral("100000000000000")), nullptr},
+        {QVariant(QStringLiteral("1000000000000000000000")), nullptr},
+        {QVariant(QStringLiteral("abc")), nullptr},
+        {QVariant(), "0"},
+    };
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.in.toString().toStdString());
+        const std::optional<Decimal> got = Decimal::fromStored(c.in);
+        ASSERT_EQ(got.has_value(), c.out != nullptr);
+        if (got)
+            EXPECT_EQ(got->toString(), QString::fromLatin1(c.out));
+    }
+    EXPECT_EQ(d("10000000").storedTimes(d("9999999.99"), 2)->toString(), "99999999900000");
+    EXPECT_FALSE(d("100000000").storedTimes(d("100000000"), 2).has_value()) << "would wrap in 64 bits";
+    EXPECT_FALSE(d("10000000").storedTimes(d("-10000000"), 2).has_value());
+    EXPECT_EQ(d("2.5").storedTimes(d("0.13"), 2)->toString(), "0.33");
+}

@@ -173,4 +173,9 @@ qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, co
 // xt_createbillid inside the caller's transaction); BillRefused when there is none.
 QString drawBillCode(ProcCall &p, int series);
 
+// Whether the numbered list `query` (the bills under alias a) shows the call's operator
+// the bill whose `key` is id: the data scope that every step on such a bill keeps to.
+// The server's own work (no session) sees every bill.
+bool listShows(ProcCall &p, int query, const QString &key, qint64 id);
+
 } // namespace vendrel::server::bills

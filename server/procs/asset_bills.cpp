@@ -7,7 +7,9 @@
 // - A borrow (billtype 0) takes them from store onto loan: instock −= qty,
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
 //   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
-// No count goes below 0. Row amounts and the receipt's total are the server's.
+// No count goes below 0. Row amounts and the receipt's total are the server's. Every
+// step keeps to the scope of the bills' list (the operator's own as applicant under
+// 2700202, else his departments').
 #include "common/decimal.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr int kReceiptKind = 10;
 constexpr int kBorrowKind = 11;
+// The lists of receipts and of borrow/return bills, whose data scope their steps keep to.
+constexpr int kReceiptList = 183;
+constexpr int kBorrowList = 185;
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kNotAProvider = QStringLiteral("【%1】不是厂商！");
@@ -34,6 +39,12 @@ const QString kBadPrice = QStringLiteral("资产【%1】的单价不能小于零
 const QString kShortForUnaudit = QStringLiteral("资产在库数量不足，不能反审核！");
 const QString kShortInStore = QStringLiteral("资产【%1】在库数量不足！");
 const QString kShortOnLoan = QStringLiteral("资产【%1】借用数量不足！");
+const QString kTooLarge = QStringLiteral("资产【%1】的数量、单价或金额太大！");
+
+Decimal storedFigure(const QVariant &v, const QString &name)
+{
+    return stockbills::storedFigure(v, kTooLarge.arg(name));
+}
 
 // A row's asset: its name, refused when unknown or stopped.
 QString assetInUse(const QVariant &name, const QVariant &useflag)
@@ -78,6 +89,8 @@ void moveCounts(ProcCall &p, const AssetRow &r, int inStore, int onLoan, const Q
     const auto &row = a.rows.first();
     const Decimal store = Decimal::fromVariant(row.value(1)) + (inStore < 0 ? -r.qty : inStore > 0 ? r.qty : Decimal());
     const Decimal loan = Decimal::fromVariant(row.value(2)) + (onLoan < 0 ? -r.qty : onLoan > 0 ? r.qty : Decimal());
+    if (!Decimal::storable(store) || !Decimal::storable(loan))
+        throw bills::BillRefused(kTooLarge.arg(row.value(0).toString()));
     if (store.isNegative())
         throw bills::BillRefused(naming(shortStore, row.value(0).toString()));
     if (loan.isNegative())
@@ -118,15 +131,16 @@ void checkReceiptRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = assetInUse(row.value(2), row.value(3));
-    const Decimal qty = Decimal::fromVariant(row.value(0)).rounded(Decimal::kQuantityPlaces);
+    const Decimal qty = storedFigure(row.value(0), name).rounded(Decimal::kQuantityPlaces);
     if (!qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
-    const Decimal price = Decimal::fromVariant(row.value(1)).rounded(Decimal::kPricePlaces);
+    const Decimal price = storedFigure(row.value(1), name).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(kBadPrice.arg(name));
+    const Decimal amount = stockbills::storedProduct(qty, price, kTooLarge.arg(name));
     p.db.exec(QStringLiteral("update st_assetsindetail set qty = ?, newprice = ?, amount = ? where "
                              "assetsindetailid = ?"),
-              {qty.toVariant(), price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+              {qty.toVariant(), price.toVariant(), amount.toVariant(), rowId});
 }
 
 // The total is the sum of the rows' amounts.
@@ -193,7 +207,7 @@ void checkBorrowRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = assetInUse(row.value(1), row.value(2));
-    const Decimal qty = Decimal::fromVariant(row.value(0)).rounded(Decimal::kQuantityPlaces);
+    const Decimal qty = storedFigure(row.value(0), name).rounded(Decimal::kQuantityPlaces);
     if (!qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     p.db.exec(QStringLiteral("update st_assetsborrowdetail set qty = ? where assetsborrowdetailid = ?"),
@@ -239,7 +253,8 @@ struct Registration {
                                      .checkRow = checkReceiptRow,
                                      .afterChange = receiptTotal,
                                      .move = receiptMove,
-                                     .undo = receiptUndo});
+                                     .undo = receiptUndo,
+                                     .scopeQuery = kReceiptList});
         stockbills::registerOwnKind(
             {.kind = kBorrowKind,
              .name = "st_assetsborrow",
@@ -249,7 +264,8 @@ struct Registration {
              .checkHeader = checkBorrowHeader,
              .checkRow = checkBorrowRow,
              .move = borrowMove,
-             .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); }});
+             .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); },
+             .scopeQuery = kBorrowList});
     }
 };
 const Registration registration;

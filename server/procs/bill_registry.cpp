@@ -4,6 +4,8 @@
 
 #include "server/core/admission.h"
 #include "server/core/session.h"
+#include "server/core/tableregistry.h"
+#include "server/queries/catalogue.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -375,6 +377,20 @@ QString drawBillCode(ProcCall &p, int series)
     if (r.ret != 0)
         throw BillRefused(r.message.isEmpty() ? QStringLiteral("自动创建编号失败！") : r.message);
     return r.output(QStringLiteral("@strBillid")).toString();
+}
+
+bool listShows(ProcCall &p, int query, const QString &key, qint64 id)
+{
+    if (!p.session)
+        return true;
+    const queries::Entry *list = queries::Catalogue::instance().find(query);
+    if (!list)
+        return false;
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    const queries::Entry scoped =
+        queries::forOperator(*list, queries::viewerOf(p.db, *list, who.id, who.administrator, who.codes));
+    return !queries::run(p.db, *gateOf(p.db), scoped, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
+                .rows.rows.isEmpty();
 }
 
 } // namespace vendrel::server::bills

@@ -11,11 +11,11 @@
 //   customer record other than the house's own, both contract dates are there and the
 //   sign date is before the end date, the texts fit, there is at least one row. Each
 //   row names goods and a store in use, a quantity above 0 and no negative price, tax
-//   rate or discount; under the price restriction 2702202 its price is the catalogue
-//   price of the customer's price kind. Amounts are the server's: amount = price ×
-//   quantity, tax = amount × rate, goods amount = amount + tax, subsidy = the lesser of
-//   quantity × the goods' highest subsidy and 13 % of the goods amount (0 for goods
-//   without one). The header's discount must be the sum of the rows' discounts; the
+//   rate or discount, and a discount not above its goods amount; under the price
+//   restriction 2702202 its price is the catalogue price of the customer's price kind.
+//   Amounts are the server's: amount = price × quantity, tax = amount × rate, goods
+//   amount = amount + tax, subsidy = the lesser of quantity × the goods' highest
+//   subsidy and 13 % of the goods amount (0 for goods without one). The header's discount must be the sum of the rows' discounts; the
 //   amount due (factamount, totalamount) is Σ goods amount − discount, the subsidy
 //   Σ subsidies. A prepayment is not negative; above 0 it needs a settlement method
 //   and date and stays within the amount due.
@@ -63,6 +63,8 @@ const QString kGoodsGone = QStringLiteral("第%1行商品不存在或已停用�
 const QString kStoreGone = QStringLiteral("第%1行仓库不存在或已停用！");
 const QString kQuantity = QStringLiteral("第%1行数量必须大于0！");
 const QString kNegativeRow = QStringLiteral("第%1行单价、税率和优惠金额不能小于0！");
+const QString kDiscountAboveRow = QStringLiteral("第%1行优惠金额不能大于价税合计！");
+const QString kRowTooLarge = QStringLiteral("第%1行数量、单价或金额太大！");
 const QString kRowTextTooLong = QStringLiteral("第%1行机器外观、随机附件或备注太长！");
 const QString kNotEntered = QStringLiteral("工程单【%1】已确定，不能修改！");
 const QString kNotConfirmed = QStringLiteral("工程单【%1】未确定！");
@@ -197,10 +199,22 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
             throw bills::BillRefused(kGoodsGone.arg(line));
         if (r.value(14).isNull() || r.value(9).toInt() != 0)
             throw bills::BillRefused(kStoreGone.arg(line));
-        const Decimal qty = Decimal::fromVariant(r.value(3));
-        Decimal price = Decimal::fromVariant(r.value(4));
-        const Decimal rate = Decimal::fromVariant(r.value(5));
-        const Decimal discount = Decimal::fromVariant(r.value(6));
+        const auto figure = [&](const QVariant &v) {
+            const std::optional<Decimal> d = Decimal::fromStored(v);
+            if (!d)
+                throw bills::BillRefused(kRowTooLarge.arg(line));
+            return *d;
+        };
+        const auto product = [&](const Decimal &a, const Decimal &b) {
+            const std::optional<Decimal> d = a.storedTimes(b, 2);
+            if (!d)
+                throw bills::BillRefused(kRowTooLarge.arg(line));
+            return *d;
+        };
+        const Decimal qty = figure(r.value(3));
+        Decimal price = figure(r.value(4));
+        const Decimal rate = figure(r.value(5));
+        const Decimal discount = figure(r.value(6));
         if (!qty.isPositive())
             throw bills::BillRefused(kQuantity.arg(line));
         if (price.isNegative() || rate.isNegative() || discount.isNegative())
@@ -211,13 +225,21 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
         if (!catalogue.isEmpty())
             price = Decimal::fromVariant(
                 p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(catalogue), {r.value(1)}));
-        const Decimal amount = price.times(qty, 2);
-        const Decimal tax = amount.times(rate, 2);
+        const Decimal amount = product(price, qty);
+        const Decimal tax = product(amount, rate);
         const Decimal goods = amount + tax;
+        if (!Decimal::storable(goods))
+            throw bills::BillRefused(kRowTooLarge.arg(line));
+        // A discount above the row's value would leave the customer owed by the order.
+        if (goods < discount)
+            throw bills::BillRefused(kDiscountAboveRow.arg(line));
         const Decimal cap = Decimal::fromVariant(r.value(8));
         Decimal subsidy;
-        if (cap.isPositive())
-            subsidy = std::min(qty.times(cap, 2), goods.times(kSubsidyShare, 2));
+        if (cap.isPositive()) {
+            const Decimal share = goods.times(kSubsidyShare, 2);
+            const std::optional<Decimal> byCap = qty.storedTimes(cap, 2);
+            subsidy = byCap ? std::min(*byCap, share) : share;
+        }
         p.db.exec(QStringLiteral("update ep_engineeringdetail set newprice = ?, amount = ?, taxamount = ?, "
                                  "goodsamount = ?, subsidy = ? where engineeringdetailid = ?"),
                   {price.toVariant(), amount.toVariant(), tax.toVariant(), goods.toVariant(), subsidy.toVariant(),
@@ -328,10 +350,14 @@ VENDREL_PROCEDURE(ep_checkbill)
         const RowSums sums = recomputeRows(p, id, r.value(0).toLongLong());
         if (sums.rows == 0)
             throw bills::BillRefused(kNoRows);
-        if (Decimal::fromVariant(r.value(9)) != sums.discount)
+        const std::optional<Decimal> discount = Decimal::fromStored(r.value(9));
+        if (!discount || *discount != sums.discount)
             throw bills::BillRefused(kDiscountMismatch);
         const Decimal due = sums.goods - sums.discount;
-        const Decimal prepaid = Decimal::fromVariant(r.value(10));
+        const std::optional<Decimal> typedPrepayment = Decimal::fromStored(r.value(10));
+        if (!typedPrepayment)
+            throw bills::BillRefused(kPrepaymentTooHigh);
+        const Decimal prepaid = *typedPrepayment;
         if (prepaid.isNegative())
             throw bills::BillRefused(kNegativePrepayment);
         if (prepaid.isPositive()) {

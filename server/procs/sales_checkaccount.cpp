@@ -19,6 +19,8 @@
 // - Audit posts one receivable (kind 6) on the partner through the open-item ledger:
 //   total totalamount, paid at source payamount, booked on the method's account.
 //   Un-audit withdraws it, which the ledger refuses once a cash bill settled it.
+// - Every step works only on a bill the operator's list (query 67) shows him, and a
+//   save may not leave the bill outside it (entered for another salesman or department).
 #include "common/decimal.h"
 #include "common/text.h"
 #include "server/core/admission.h"
@@ -64,6 +66,7 @@ const QString kWrongSale = QStringLiteral("销售单【%1】不是已审核的�
 const QString kReconciled = QStringLiteral("销售单【%1】已对帐！");
 const QString kBadAmount = QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(%2)之间！");
 const QString kRowTooLong = QStringLiteral("销售单【%1】的明细内容太长！");
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 
 const bills::BillTables &checkTables()
 {
@@ -157,6 +160,21 @@ int stateOf(ProcCall &p, qint64 id)
     return v.toInt();
 }
 
+QString scopeKey(qint64 id) { return QStringLiteral("ss_checkaccount.scope:") + QString::number(id); }
+
+// The bill as it stands is inside the operator's scope (his list of reconciliation
+// bills, query 67: his own under 2700202, else his departments'); a save's rows ask
+// once per call.
+void requireInScope(ProcCall &p, qint64 id, bool once = false)
+{
+    auto &memo = bills::callMemo();
+    if (once && memo.contains(scopeKey(id)))
+        return;
+    if (!bills::listShows(p, kHeaderQuery, QStringLiteral("checkaccountid"), id))
+        throw bills::BillRefused(kOutOfScope);
+    memo.insert(scopeKey(id), true);
+}
+
 qint64 rowCount(ProcCall &p, qint64 id)
 {
     return p.db.scalar(QStringLiteral("select count(*) from ss_checkaccountdetail where checkaccountid = ?"), {id})
@@ -190,8 +208,8 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
         throw bills::BillRefused(kReconciled.arg(code));
     const Decimal subsidy = Decimal::fromVariant(
         p.db.scalar(QStringLiteral("select coalesce(sum(subsidy), 0) from ss_saledetail where saleid = ?"), {saleId}));
-    const Decimal amount = Decimal::fromVariant(row.value(1));
-    if (amount.isNegative() || subsidy < amount)
+    const std::optional<Decimal> amount = Decimal::fromStored(row.value(1));
+    if (!amount || amount->isNegative() || subsidy < *amount)
         throw bills::BillRefused(kBadAmount.arg(code, subsidy.toString()));
     if (textWidth(row.value(2).toString()) > 20 || textWidth(row.value(3).toString()) > 50 ||
         textWidth(row.value(4).toString()) > 100)
@@ -220,6 +238,10 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kWrongPartner);
     if (textWidth(h.invoiceNo) > 50)
         throw bills::BillRefused(kInvoiceTooLong);
+    const QVariant typedPay =
+        p.db.scalar(QStringLiteral("select payamount from ss_checkaccount where checkaccountid = ?"), {id});
+    if (!Decimal::fromStored(typedPay))
+        throw bills::BillRefused(kPayAboveTotal.arg(typedPay.toString(), h.total.toString()));
     if (h.pay.isNegative())
         throw bills::BillRefused(kNegativePay);
     if (h.total < h.pay)
@@ -288,6 +310,7 @@ VENDREL_PROCEDURE(ss_checkaccount_edit)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAudited);
+        requireInScope(p, id, true);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0: {
             const int type = headerOf(p, id).billType;
@@ -319,6 +342,7 @@ VENDREL_PROCEDURE(ss_checkaccount_finish)
         if (stateOf(p, id) != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
         checkHeader(p, id);
+        requireInScope(p, id);
         return 0;
     });
 }
@@ -331,6 +355,7 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAlreadyAudited);
+        requireInScope(p, id);
         checkHeader(p, id);
         const Header h = headerOf(p, id);
         p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "
@@ -354,6 +379,7 @@ VENDREL_PROCEDURE(ss_checkaccount_unpass)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 1)
             throw bills::BillRefused(kNotAudited);
+        requireInScope(p, id);
         openitems::Ledger ledger = openitems::ledgerOf(p);
         refuseOn(ledger.withdraw(openitems::Side::Receivable, kReceivableKind, id));
         refuseOn(ledger.unbook(bills::Sales, kReceivableKind, id));
@@ -372,6 +398,7 @@ VENDREL_PROCEDURE(ss_checkaccount_delete)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAuditedDelete);
+        requireInScope(p, id);
         p.db.exec(QStringLiteral("delete from ss_checkaccountdetail where checkaccountid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_checkaccount where checkaccountid = ?"), {id});
         return 0;

@@ -35,6 +35,17 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kTwice = QStringLiteral("产品【%1】在明细中重复，请删除重复的行！");
 const QString kNegativeCount = QStringLiteral("产品【%1】的实盘数量不能小于零！");
 const QString kNegativePrice = QStringLiteral("产品【%1】的调后单价不能小于零！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
+
+Decimal storedFigure(const QVariant &v, const QString &name)
+{
+    return stockbills::storedFigure(v, kTooLarge.arg(name));
+}
+
+Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
+{
+    return stockbills::storedProduct(a, b, kTooLarge.arg(name));
+}
 
 // A row's goods: its name, refused when unknown or stopped.
 QString goodsInUse(const QVariant &name, const QVariant &useflag)
@@ -79,13 +90,15 @@ void checkCountHeader(ProcCall &p, qint64 id)
 
 // The variance of the figures the row holds (the client's book figures until the audit
 // takes the store's own).
-void countRowFigures(ProcCall &p, qint64 rowId, Decimal book, Decimal counted, Decimal price)
+void countRowFigures(ProcCall &p, qint64 rowId, Decimal book, Decimal counted, Decimal price, const QString &name)
 {
     const Decimal variance = (counted - book).rounded(Decimal::kQuantityPlaces);
+    if (!Decimal::storable(variance))
+        throw bills::BillRefused(kTooLarge.arg(name));
     p.db.exec(QStringLiteral("update st_baldetail set accqty = ?, price = ?, plqty = ?, plamount = ? where "
                              "baldetailid = ?"),
               {book.toVariant(), price.toVariant(), variance.toVariant(),
-               variance.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+               storedProduct(variance, price, name).toVariant(), rowId});
 }
 
 void checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
@@ -98,12 +111,12 @@ void checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = goodsInUse(row.value(4), row.value(5));
-    const Decimal counted = Decimal::fromVariant(row.value(1)).rounded(Decimal::kQuantityPlaces);
+    const Decimal counted = storedFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces);
     if (counted.isNegative())
         throw bills::BillRefused(kNegativeCount.arg(name));
     onceOnBill(p, QStringLiteral("st_baldetail"), QStringLiteral("balid"), id, row.value(0).toLongLong(), name);
-    countRowFigures(p, rowId, Decimal::fromVariant(row.value(2)).rounded(Decimal::kQuantityPlaces), counted,
-                    Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces));
+    countRowFigures(p, rowId, storedFigure(row.value(2), name).rounded(Decimal::kQuantityPlaces), counted,
+                    storedFigure(row.value(3), name).rounded(Decimal::kPricePlaces), name);
 }
 
 // The store's stock and cost now; each variance moves in or out at that cost.
@@ -111,9 +124,10 @@ void countMove(ProcCall &p, qint64 id)
 {
     const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
     const RowPacket rows = p.db.query(
-        QStringLiteral("select d.baldetailid, d.goodsid, d.qty, coalesce(s.stock, 0), coalesce(s.costprice, g.costprice, "
-                       "0) from st_baldetail d join aa_goods g on g.goodsid = d.goodsid left join aa_partstore s on "
-                       "s.goodsid = d.goodsid and s.storeid = ? where d.balid = ? order by d.baldetailid"),
+        QStringLiteral(
+            "select d.baldetailid, d.goodsid, d.qty, coalesce(s.stock, 0), coalesce(s.costprice, g.costprice, "
+            "0), g.name from st_baldetail d join aa_goods g on g.goodsid = d.goodsid left join aa_partstore s on "
+            "s.goodsid = d.goodsid and s.storeid = ? where d.balid = ? order by d.baldetailid"),
         {store, id});
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong();
@@ -121,7 +135,7 @@ void countMove(ProcCall &p, qint64 id)
         const Decimal counted = Decimal::fromVariant(r.value(2)).rounded(Decimal::kQuantityPlaces);
         const Decimal book = Decimal::fromVariant(r.value(3));
         const Decimal cost = Decimal::fromVariant(r.value(4)).rounded(Decimal::kPricePlaces);
-        countRowFigures(p, rowId, book, counted, cost);
+        countRowFigures(p, rowId, book, counted, cost, r.value(5).toString());
         const Decimal variance = (counted - book).rounded(Decimal::kQuantityPlaces);
         if (variance.isZero())
             continue; // the ledger refuses a zero move; nothing to post
@@ -151,13 +165,13 @@ void checkAdjustRow(ProcCall &p, qint64 id, qint64 rowId)
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = goodsInUse(row.value(4), row.value(5));
-    const Decimal newPrice = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces);
+    const Decimal newPrice = storedFigure(row.value(3), name).rounded(Decimal::kPricePlaces);
     if (newPrice.isNegative())
         throw bills::BillRefused(kNegativePrice.arg(name));
     onceOnBill(p, QStringLiteral("st_adjustdetail"), QStringLiteral("adjustid"), id, row.value(0).toLongLong(), name);
-    const Decimal qty = Decimal::fromVariant(row.value(1)), oldPrice = Decimal::fromVariant(row.value(2));
+    const Decimal qty = storedFigure(row.value(1), name), oldPrice = storedFigure(row.value(2), name);
     p.db.exec(QStringLiteral("update st_adjustdetail set newprice = ?, plamount = ? where adjustdetailid = ?"),
-              {newPrice.toVariant(), (newPrice - oldPrice).times(qty, Decimal::kPricePlaces).toVariant(), rowId});
+              {newPrice.toVariant(), storedProduct(newPrice - oldPrice, qty, name).toVariant(), rowId});
 }
 
 // The goods' stock and cost now; then every store of each goods takes the new cost.
@@ -170,7 +184,7 @@ void adjustMove(ProcCall &p, qint64 id)
         const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
         checkAdjustRow(p, id, rowId);
         const RowPacket g =
-            p.db.query(QStringLiteral("select goodstock, costprice from aa_goods where goodsid = ?"), {goods});
+            p.db.query(QStringLiteral("select goodstock, costprice, name from aa_goods where goodsid = ?"), {goods});
         const Decimal qty = Decimal::fromVariant(g.rows.first().value(0));
         const Decimal oldPrice = Decimal::fromVariant(g.rows.first().value(1));
         const Decimal newPrice = Decimal::fromVariant(
@@ -178,7 +192,7 @@ void adjustMove(ProcCall &p, qint64 id)
         p.db.exec(QStringLiteral("update st_adjustdetail set accqty = ?, oldprice = ?, plamount = ? where "
                                  "adjustdetailid = ?"),
                   {qty.toVariant(), oldPrice.toVariant(),
-                   (newPrice - oldPrice).times(qty, Decimal::kPricePlaces).toVariant(), rowId});
+                   storedProduct(newPrice - oldPrice, qty, g.rows.first().value(2).toString()).toVariant(), rowId});
         const stock::Revaluation v{.family = bills::Stock,
                                    .kind = kAdjustKind,
                                    .billId = id,

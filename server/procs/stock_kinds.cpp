@@ -23,6 +23,7 @@ const QString kUnknownStore = QStringLiteral("仓库不存在！");
 const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
 const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
@@ -35,6 +36,21 @@ int state(ProcCall &p, const OwnKind &k, qint64 id)
     return s.toInt();
 }
 
+QString scopeKey(const OwnKind &k, qint64 id) { return k.tables.header + QStringLiteral(".scope:%1").arg(id); }
+
+// The bill as it stands lies in the operator's scope; a save's rows ask once per call.
+void keepToScope(ProcCall &p, const OwnKind &k, qint64 id, bool once = false)
+{
+    if (!k.scopeQuery)
+        return;
+    auto &memo = bills::callMemo();
+    if (once && memo.contains(scopeKey(k, id)))
+        return;
+    if (!bills::listShows(p, k.scopeQuery, k.tables.headerKey, id))
+        throw bills::BillRefused(kOutOfScope);
+    memo.insert(scopeKey(k, id), true);
+}
+
 int create(ProcCall &p, const OwnKind &k)
 {
     return bills::guarded(p, [&] {
@@ -45,6 +61,7 @@ int create(ProcCall &p, const OwnKind &k)
                 k.createColumns,
             QVariantList{code, 0, 0} + k.createValues);
         k.checkHeader(p, id);
+        keepToScope(p, k, id);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -57,12 +74,14 @@ int edit(ProcCall &p, const OwnKind &k)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAudited);
+        keepToScope(p, k, id, true);
         if (k.beforeChange)
             k.beforeChange(p, id);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0:
             bills::updateHeader(p, k.tables);
             k.checkHeader(p, id);
+            keepToScope(p, k, id);
             break;
         case 1:
             k.checkRow(p, id, bills::insertDetail(p, k.tables));
@@ -93,6 +112,7 @@ int audit(ProcCall &p, const OwnKind &k)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAlreadyAudited);
+        keepToScope(p, k, id);
         k.checkHeader(p, id);
         if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey),
                         {id})
@@ -112,6 +132,7 @@ int unaudit(ProcCall &p, const OwnKind &k)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (state(p, k, id) != 1)
             throw bills::BillRefused(kNotAudited);
+        keepToScope(p, k, id);
         if (k.undo)
             k.undo(p, id);
         if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
@@ -129,6 +150,7 @@ int removeBill(ProcCall &p, const OwnKind &k)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAuditedDelete);
+        keepToScope(p, k, id);
         if (k.beforeChange)
             k.beforeChange(p, id);
         p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey), {id});
@@ -168,6 +190,22 @@ void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missin
         throw bills::BillRefused((typeFlag == 0 ? kNotGoodStore : kNotWasteStore).arg(s.value(0).toString()));
     if (const QString why = stock::storeRefusal(p, storeId); !why.isEmpty())
         throw bills::BillRefused(why);
+}
+
+Decimal storedFigure(const QVariant &v, const QString &refusal)
+{
+    const std::optional<Decimal> d = Decimal::fromStored(v);
+    if (!d)
+        throw bills::BillRefused(refusal);
+    return *d;
+}
+
+Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal)
+{
+    const std::optional<Decimal> d = a.storedTimes(b, Decimal::kPricePlaces);
+    if (!d)
+        throw bills::BillRefused(refusal);
+    return *d;
 }
 
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey)

@@ -4,13 +4,16 @@
 // change, audit, un-audit and delete procedures every such kind shares:
 // - changes and deletes only while the bill is open (billstate 0);
 // - the audit checks the header again, wants rows, runs the kind's movements and marks
-//   the bill audited; the un-audit runs the kind's undo, then reverses its stock.
+//   the bill audited; the un-audit runs the kind's undo, then reverses its stock;
+// - a kind that names the list of its bills (scopeQuery) works only on bills that list
+//   shows the operator, and a save may not leave a bill outside it.
 //
 //   stockbills::registerOwnKind({.kind = 4, .name = "st_disrecondition", .codeSeries = 25,
 //                                .tables = stockbills::ownTables("st_disrecondition", "disreconditionid", ...),
 //                                .checkHeader = header, .checkRow = row, .move = move});
 #pragma once
 
+#include "common/decimal.h"
 #include "server/core/billregistry.h"
 
 #include <QString>
@@ -33,12 +36,18 @@ struct OwnKind {
     std::function<void(ProcCall &, qint64 id)> afterChange{};  // after every change (totals); may be empty
     std::function<void(ProcCall &, qint64 id)> move{};        // the audit's movements
     std::function<void(ProcCall &, qint64 id)> undo{};        // the un-audit's before the stock; may be empty
+    int scopeQuery = 0; // the numbered query listing its bills (alias a), whose data scope every step keeps to
 };
 void registerOwnKind(const OwnKind &k);
 
 // A store of a stock bill: present ("missing" otherwise), known, in use, of the wanted
 // typeflag (-1: any) and of the operator's stores; throws bills::BillRefused.
 void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing);
+
+// A figure of a row as a stored column can hold it, and the product of two; anything
+// larger is refused with `refusal` (bills::BillRefused), never read as 0 or wrapped.
+Decimal storedFigure(const QVariant &v, const QString &refusal);
+Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal);
 
 // The tables of such a kind: billcode, billstate, empid, empdate and printqty are the server's.
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey);

@@ -39,12 +39,23 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 const QString kBadRefer = QStringLiteral("引用的调拨申请明细不存在或不符！");
 const QString kReferClosed = QStringLiteral("引用的调拨申请明细【%1】已完成或已终止！");
 const QString kApplicationQuoted = QStringLiteral("该申请单已被调拨单引用，不能反审核！");
 const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！");
 
 // ---------------------------------------------------------------- shared checks
+
+Decimal storedFigure(const QVariant &v, const QString &name)
+{
+    return stockbills::storedFigure(v, kTooLarge.arg(name));
+}
+
+Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
+{
+    return stockbills::storedProduct(a, b, kTooLarge.arg(name));
+}
 
 // The goods and quantity of a saved row: goods in use, a quantity above 0.
 struct Row {
@@ -65,7 +76,8 @@ Row checkedRow(ProcCall &p, const QString &table, const QString &key, qint64 row
         throw bills::BillRefused(kNoGoods);
     if (row.value(3).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(row.value(2).toString()));
-    const Row out{row.value(0).toLongLong(), row.value(2).toString(), Decimal::fromVariant(row.value(1))};
+    const Row out{row.value(0).toLongLong(), row.value(2).toString(),
+                  storedFigure(row.value(1), row.value(2).toString())};
     if (!out.qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(out.name));
     return out;
@@ -75,12 +87,13 @@ Row checkedRow(ProcCall &p, const QString &table, const QString &key, qint64 row
 void priceRow(ProcCall &p, const QString &table, const QString &key, qint64 rowId, const Row &row)
 {
     const Decimal price =
-        Decimal::fromVariant(p.db.scalar(QStringLiteral("select price from %1 where %2 = ?").arg(table, key), {rowId}))
+        storedFigure(p.db.scalar(QStringLiteral("select price from %1 where %2 = ?").arg(table, key), {rowId}),
+                     row.name)
             .rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(kBadPrice.arg(row.name));
     p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?").arg(table, key),
-              {price.toVariant(), row.qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+              {price.toVariant(), storedProduct(row.qty, price, row.name).toVariant(), rowId});
 }
 
 // Refuses while a row of the bill counts quoted quantities.
@@ -231,8 +244,11 @@ void moveTransfer(ProcCall &p, qint64 id)
         m.qty = qty;
         m.price = price;
         postOrRefuse(p, m);
+        const Decimal amount = storedProduct(
+            qty, price,
+            p.db.scalar(QStringLiteral("select name from aa_goods where goodsid = ?"), {r.value(1)}).toString());
         p.db.exec(QStringLiteral("update st_allotdetail set price = ?, goodsamount = ? where allotdetailid = ?"),
-                  {price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+                  {price.toVariant(), amount.toVariant(), rowId});
     }
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of the reconciliation bills: the headers (67) with the names of what
 // they name, scoped as the sale bills are (his own under 2700202, else his
-// departments'), and their rows (68) with the sale bill each row reconciles.
+// departments'), and their rows (68) with the sale bill each row reconciles, scoped
+// through their bill.
 #include "catalogue.h"
+#include "stock_scopes.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ Entry checkRows()
     e.aliases = {{"a", "ss_checkaccountdetail"}, {"b", "ss_sale"}, {"c", "aa_company"}};
     e.orderBy = QStringLiteral("a.checkaccountdetailid");
     e.paged = false;
+    e.scopes =
+        vendrel::server::queries::stockRowScopes(QStringLiteral("ss_checkaccount"), QStringLiteral("checkaccountid"));
     e.columns = {"checkaccountdetailid", "checkaccountid", "saleid",      "amount",     "idcard",   "changedocno",
                  "remark",               "by_billcode",    "by_subsidyamount", "by_customer", "by_linkman", "by_phone",
                  "by_adr"};

@@ -295,6 +295,9 @@ TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
         {"a stopped asset", desk, -1, "1", "2", "资产【办公桌】已停用！"},
         {"a zero quantity", pc, -1, "0", "2", "资产【电脑】的数量必须大于零！"},
         {"a price below 0", pc, -1, "1", "-2", "资产【电脑】的单价不能小于零！"},
+        // Each figure fits its column, their product would not (and wrapped in 64 bits).
+        {"an amount beyond what a column holds", pc, -1, "100000000", "100000000",
+         "资产【电脑】的数量、单价或金额太大！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,6 +319,62 @@ TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
               QStringLiteral("【客户甲】不是厂商！"));
     EXPECT_EQ(count("select providerid from st_assetsin where assetsinid = ?", {id}), maker);
     EXPECT_DOUBLE_EQ(acc().scalar("select totalamount from st_assetsin where assetsinid = ?", {id}).toDouble(), 7.5);
+}
+
+// A clerk bound to his own bills (2700202) holding every right of both kinds touches no
+// other applicant's receipt or borrow in any step, and enters none for another.
+TEST_P(AssetTest, EveryStepKeepsToTheOperatorsScope)
+{
+    const qint64 own = operatorWith({"2202703", "2202704", "2202805", "2202707", "2202808", "2202903", "2202904",
+                                     "2203005", "2202907", "2203008", "2700202"});
+    const qint64 other = operatorWith({});
+    ASSERT_EQ(receipt(pc, "5").status, S_OK_) << log().toStdString(); // assets in store to borrow
+    const auto bill = [&](int kind, qint64 salesman, int audit) {
+        const QString cols = kind == 10 ? QStringLiteral("billdate,opid,salesmanid")
+                                        : QStringLiteral("billdate,opid,billtype,salesmanid");
+        const QString vals = kind == 10 ? QStringLiteral("'2024-06-01',57,%1").arg(salesman)
+                                        : QStringLiteral("'2024-06-02',57,0,%1").arg(salesman);
+        const QStringList rows = kind == 10 ? row(10, "assetsid,qty,newprice", QStringLiteral("%1,1,10").arg(pc))
+                                            : row(11, "assetsid,qty", QStringLiteral("%1,1").arg(pc));
+        return save(header(kind, 1, 0, cols, vals, audit), rows);
+    };
+    for (const int kind : {10, 11}) {
+        SCOPED_TRACE(kind);
+        actAs(1, true);
+        const qint64 open = billOf(bill(kind, other, 0)), audited = billOf(bill(kind, other, 1));
+        ASSERT_GT(open * audited, 0) << log().toStdString();
+        actAs(own);
+        const qint64 mine = billOf(bill(kind, own, 0));
+        ASSERT_GT(mine, 0) << "his own bill" << log().toStdString();
+        const QString table = kind == 10 ? QStringLiteral("st_assetsin") : QStringLiteral("st_assetsborrow");
+        const QString key = kind == 10 ? QStringLiteral("assetsinid") : QStringLiteral("assetsborrowid");
+        const QString counts0 = counts(pc);
+        const qint64 bills = count("select count(*) from " + table);
+        const struct {
+            const char *name;
+            std::function<Answer()> step;
+        } steps[] = {
+            {"enter for another", [&] { return bill(kind, other, 0); }},
+            {"give his own away",
+             [&] { return save(header(kind, 2, mine, {}, QStringLiteral("salesmanid=%1").arg(other), 0)); }},
+            {"change the header", [&] { return save(header(kind, 2, open, {}, "remark='改'", 0)); }},
+            {"audit", [&] { return audit(kind, open); }},
+            {"un-audit", [&] { return unaudit(kind, audited); }},
+            {"delete", [&] { return removeBill(kind, open); }},
+        };
+        for (const auto &st : steps) {
+            SCOPED_TRACE(st.name);
+            const Answer a = st.step();
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！")) << log().toStdString();
+        }
+        EXPECT_EQ(count("select count(*) from " + table), bills);
+        EXPECT_EQ(count(QStringLiteral("select salesmanid from %1 where %2 = ?").arg(table, key), {mine}), own);
+        EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(table, key), {open}), 0);
+        EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(table, key), {audited}), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where remark = '改'").arg(table)), 0);
+        EXPECT_EQ(counts(pc), counts0);
+    }
 }
 
 // Counts as "in store/on loan" after each step.

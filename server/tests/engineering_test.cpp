@@ -260,6 +260,25 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
         {"zero quantity", [](Header &, Row &r) { r.qty = "0"; }, "第1行数量必须大于0！"},
         {"negative price", [](Header &, Row &r) { r.price = "-1"; }, "第1行单价、税率和优惠金额不能小于0！"},
         {"stopped goods", [&](Header &, Row &r) { r.goods = 999999; }, "第1行商品不存在或已停用！"},
+        // Each figure fits its column, their product would not (and wrapped in 64 bits).
+        {"a row discount above its goods amount, which would make the amount due negative",
+         [](Header &h, Row &r) {
+             h.discount = "1170.01";
+             r.discount = "1170.01";
+         },
+         "第1行优惠金额不能大于价税合计！"},
+        {"a row discount of its whole goods amount",
+         [](Header &h, Row &r) {
+             h.discount = "1170";
+             r.discount = "1170";
+         },
+         ""},
+        {"an amount beyond what a column holds",
+         [](Header &, Row &r) {
+             r.qty = "100000000";
+             r.price = "100000000";
+         },
+         "第1行数量、单价或金额太大！"},
     };
     qint64 savedOrders = 0;
     for (const Case &c : cases) {

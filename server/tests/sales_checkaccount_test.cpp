@@ -136,6 +136,19 @@ TEST_P(Reconciliation, RowsAreStoredOnlyForTheProgrammesUnclaimedAuditedRetailSa
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message).replace("XS%1", code)) << log().toStdString();
         EXPECT_EQ(count("select count(*) from ss_checkaccount"), before + (*c.message ? 0 : 1));
     }
+    // An amount beyond what the column holds is refused (by the database itself on
+    // PostgreSQL), never read as 0 and summed into the total.
+    {
+        const qint64 before = count("select count(*) from ss_checkaccount");
+        const qint64 s = sale(1);
+        const Answer a = create(0, countrySide, {{s, "1844674407370956"}});
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(count("select count(*) from ss_checkaccount"), before);
+        if (GetParam() == db::Backend::SQLite)
+            EXPECT_EQ(a.result.value(0),
+                      QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(100)之间！")
+                          .arg(acc().scalar("select billcode from ss_sale where saleid = ?", {s}).toString()));
+    }
     // The same sale bill twice in one bill is refused as well.
     const qint64 twice = sale(1);
     EXPECT_EQ(create(0, countrySide, {{twice, "1"}, {twice, "1"}}).result.value(0),
@@ -306,6 +319,75 @@ TEST_P(Reconciliation, ListsCountAPrintOfOneBillInScopeUnderTheirPrintRight)
         actAs(operatorWith({QString::fromLatin1(c.right), "2700202"}));
         EXPECT_NE(update(c.table, "printqty=printqty+1", cond).status, S_OK_) << "out of scope";
         EXPECT_EQ(count(printed), 1);
+    }
+}
+
+// A clerk bound to his own bills (2700202) holding every right of the bill touches no
+// other salesman's bill in any step, reads none of its rows, and enters none for
+// another salesman.
+TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
+{
+    const qint64 own = operatorWith({"0400603", "0400604", "0400607", "0400707", "0400708", "0400705", "2700202"});
+    const qint64 other = operatorWith({});
+    const QString theirs = QStringLiteral("salesmanid");
+    const auto madeFor = [&](qint64 salesman) {
+        const Answer a = create(0, countrySide, {{sale(1), "10"}}, "0", 0, theirs, QString::number(salesman));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    const qint64 open = madeFor(other), audited = madeFor(other);
+    ASSERT_EQ(audit(audited).status, S_OK_) << log().toStdString();
+    const QString item = QStringLiteral("select count(*) from ac_counteract where chargetype = 6 and referbillid = ?");
+    ASSERT_EQ(count(item, {audited}), 1);
+    actAs(own);
+    EXPECT_GT(madeFor(own), 0) << "his own bill";
+    const qint64 bills = count("select count(*) from ss_checkaccount");
+    const struct {
+        const char *name;
+        std::function<Answer()> step;
+    } steps[] = {
+        {"enter for another",
+         [&] {
+             return create(0, countrySide, {{sale(1), "10"}}, "0", 0, theirs, QString::number(other));
+         }},
+        {"give his own away",
+         [&] {
+             const qint64 mine =
+                 acc()
+                     .scalar("select max(checkaccountid) from ss_checkaccount where salesmanid = ?", {own})
+                     .toLongLong();
+             return save(header(2, mine, {}, QStringLiteral("salesmanid=%1").arg(other), 0, 0, 0, 0));
+         }},
+        {"change the header", [&] { return save(header(2, open, {}, "remark='改'", 0, 0, 0, 0)); }},
+        {"add a row",
+         [&] {
+             return save(header(2, open, {}, {}, 1, 0, 0, 0), row({sale(1), "5"}));
+         }},
+        {"audit", [&] { return audit(open); }},
+        {"un-audit", [&] { return unaudit(audited); }},
+        {"delete", [&] { return remove(open); }},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        const Answer a = s.step();
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！")) << log().toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from ss_checkaccount"), bills);
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where salesmanid = ?", {own}), 1);
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {open}), 0);
+    EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where checkaccountid = ?", {open}), 1);
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where remark = '改'"), 0);
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {audited}), 1);
+    EXPECT_EQ(count(item, {audited}), 1);
+    // The rows' query answers his own bill's rows only.
+    for (const auto &[bill, rows] : {std::pair{open, 0}, std::pair{count("select max(checkaccountid) from "
+                                                                         "ss_checkaccount where salesmanid = ?",
+                                                                         {own}),
+                                                                   1}}) {
+        const Answer a = query(68, QStringLiteral(" a.checkaccountid=%1").arg(bill));
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), rows);
     }
 }
 

@@ -152,6 +152,9 @@ TEST_P(StockCountTest, SaveRefusesWhatIsNotACount)
          0,
          {QStringLiteral("%1,1,0,0,0,0").arg(goods), QStringLiteral("%1,2,0,0,0,0").arg(goods)},
          "产品【空调】在明细中重复，请删除重复的行！"},
+        // Each figure fits its column, the variance's amount would not (and wrapped in 64 bits).
+        {"an amount beyond what a column holds", good, 0, {QStringLiteral("%1,100000000,0,100000000,0,0").arg(goods)},
+         "产品【空调】的数量、单价或金额太大！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
