@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The replaceable services of the forms beside the message boxes: modal dialog runs,
-// file and folder choosers, the URL opener and the progress window.
+// file and folder choosers, the URL opener, the font and colour choosers and the
+// progress window.
 #include "client/common/messages.h"
+#include "client/common/stylechoosers.h"
 #include "client/common/uihelpers.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QUrl>
 
 namespace vendrel::client {
@@ -26,6 +30,16 @@ UrlOpener &urlOpener()
 {
     static UrlOpener o;
     return o;
+}
+FontChooser &fontChooser()
+{
+    static FontChooser c;
+    return c;
+}
+ColourChooser &colourChooser()
+{
+    static ColourChooser c;
+    return c;
 }
 ProgressFactory &progressFactory()
 {
@@ -101,6 +115,27 @@ bool OpenDesktopUrl(const QUrl &url)
     if (urlOpener())
         return urlOpener()(url);
     return QDesktopServices::openUrl(url);
+}
+
+FontChooser setFontChooser(FontChooser chooser) { return swapIn(fontChooser(), std::move(chooser)); }
+
+std::optional<FontChoice> ChooseFont(QWidget *parent, const FontChoice &initial)
+{
+    if (fontChooser())
+        return fontChooser()(parent, initial);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial.font, parent);
+    return ok ? std::optional<FontChoice>(FontChoice{font, initial.colour}) : std::nullopt;
+}
+
+ColourChooser setColourChooser(ColourChooser chooser) { return swapIn(colourChooser(), std::move(chooser)); }
+
+std::optional<QColor> ChooseColour(QWidget *parent, const QColor &initial)
+{
+    if (colourChooser())
+        return colourChooser()(parent, initial);
+    const QColor c = QColorDialog::getColor(initial, parent);
+    return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
 }
 
 ProgressFactory setProgressFactory(ProgressFactory factory) { return swapIn(progressFactory(), std::move(factory)); }
