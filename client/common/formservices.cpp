@@ -16,36 +16,18 @@
 namespace vendrel::client {
 
 namespace {
-DialogRunner &dialogRunner()
+// The installed service of each kind; an empty one stands for the standard service.
+template <typename Service> Service &installed()
 {
-    static DialogRunner r;
-    return r;
+    static Service s;
+    return s;
 }
-FileDialogHandler &fileHandler()
-{
-    static FileDialogHandler h;
-    return h;
-}
-UrlOpener &urlOpener()
-{
-    static UrlOpener o;
-    return o;
-}
-FontChooser &fontChooser()
-{
-    static FontChooser c;
-    return c;
-}
-ColourChooser &colourChooser()
-{
-    static ColourChooser c;
-    return c;
-}
-ProgressFactory &progressFactory()
-{
-    static ProgressFactory f;
-    return f;
-}
+DialogRunner &dialogRunner() { return installed<DialogRunner>(); }
+FileDialogHandler &fileHandler() { return installed<FileDialogHandler>(); }
+UrlOpener &urlOpener() { return installed<UrlOpener>(); }
+FontChooser &fontChooser() { return installed<FontChooser>(); }
+ColourChooser &colourChooser() { return installed<ColourChooser>(); }
+ProgressFactory &progressFactory() { return installed<ProgressFactory>(); }
 
 template <typename T> T swapIn(T &slot, T value)
 {
