@@ -6,7 +6,8 @@
 // Rules: 合计应发 = 底薪 + 津贴 + 提成金额 + 奖励金额 - 罚款金额 - 考勤扣款 - 其它扣款,
 // worked out for every row as it is read or changed. The figures of the month are
 // summed by the server; generating needs 2401803 and saving 2401804, both checked by
-// the server. Years run from 1998 to next year.
+// the server. Years run from 1998 to next year; the sheet opens on the server's month
+// (the workstation's when the server does not tell it).
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -36,7 +37,8 @@ public:
     {
         setObjectName(QStringLiteral("TForm_OA_Salary"));
         setWindowTitle(QStringLiteral("员工月度薪资"));
-        const QDate today = deskToday()();
+        // The month of the server's date: the month the server generates and sums by.
+        const QDate today = serverToday().value_or(deskToday()());
         m_year = new QComboBox(this);
         m_year->setObjectName(QStringLiteral("ComboBox1"));
         for (int y = 1998; y <= today.year() + 1; ++y)

@@ -1,37 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The replaceable services of the forms beside the message boxes: modal dialog runs,
-// file and folder choosers, the URL opener and the progress window.
+// file and folder choosers, the URL opener, the font and colour choosers and the
+// progress window.
 #include "client/common/messages.h"
+#include "client/common/stylechoosers.h"
 #include "client/common/uihelpers.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QUrl>
 
 namespace vendrel::client {
 
 namespace {
-DialogRunner &dialogRunner()
+// The installed service of each kind; an empty one stands for the standard service.
+template <typename Service> Service &installed()
 {
-    static DialogRunner r;
-    return r;
+    static Service s;
+    return s;
 }
-FileDialogHandler &fileHandler()
-{
-    static FileDialogHandler h;
-    return h;
-}
-UrlOpener &urlOpener()
-{
-    static UrlOpener o;
-    return o;
-}
-ProgressFactory &progressFactory()
-{
-    static ProgressFactory f;
-    return f;
-}
+DialogRunner &dialogRunner() { return installed<DialogRunner>(); }
+FileDialogHandler &fileHandler() { return installed<FileDialogHandler>(); }
+UrlOpener &urlOpener() { return installed<UrlOpener>(); }
+FontChooser &fontChooser() { return installed<FontChooser>(); }
+ColourChooser &colourChooser() { return installed<ColourChooser>(); }
+ProgressFactory &progressFactory() { return installed<ProgressFactory>(); }
 
 template <typename T> T swapIn(T &slot, T value)
 {
@@ -101,6 +97,27 @@ bool OpenDesktopUrl(const QUrl &url)
     if (urlOpener())
         return urlOpener()(url);
     return QDesktopServices::openUrl(url);
+}
+
+FontChooser setFontChooser(FontChooser chooser) { return swapIn(fontChooser(), std::move(chooser)); }
+
+std::optional<FontChoice> ChooseFont(QWidget *parent, const FontChoice &initial)
+{
+    if (fontChooser())
+        return fontChooser()(parent, initial);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial.font, parent);
+    return ok ? std::optional<FontChoice>(FontChoice{font, initial.colour}) : std::nullopt;
+}
+
+ColourChooser setColourChooser(ColourChooser chooser) { return swapIn(colourChooser(), std::move(chooser)); }
+
+std::optional<QColor> ChooseColour(QWidget *parent, const QColor &initial)
+{
+    if (colourChooser())
+        return colourChooser()(parent, initial);
+    const QColor c = QColorDialog::getColor(initial, parent);
+    return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
 }
 
 ProgressFactory setProgressFactory(ProgressFactory factory) { return swapIn(progressFactory(), std::move(factory)); }

@@ -388,6 +388,15 @@ int GetContractType(int kind, const QString &deviceSerial)
     return int(v);
 }
 
+std::optional<QDate> serverToday()
+{
+    RowSet rs;
+    if (!OpenQuery(rs, queryRequest(0, 0, 1330, 1, QStringLiteral(" "))) || rs.isEmpty())
+        return std::nullopt;
+    const QDate d = rs.fieldValue(u"by_today").toDate();
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
 SharedWindows &sharedWindows()
 {
     static SharedWindows w;

@@ -9,10 +9,12 @@
 
 #include "client/common/rowset.h"
 
+#include <QDate>
 #include <QMetaType>
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QTreeWidget;
@@ -101,6 +103,9 @@ QString GetNewBillCode(int billKind, int post = 0);
 int LoadOrSaveSearchMode(int op, const QString &formCaption, int index);
 // AA_ContractType: the contract's reference bill type, 0 on failure.
 int GetContractType(int kind, const QString &deviceSerial);
+// The server's date (query 1330), for forms that open on the server's day or month
+// rather than the workstation's; nothing when the server did not answer.
+std::optional<QDate> serverToday();
 
 // The three shared windows belong to other subsystems; they register their openers
 // here. Without an opener nothing happens and the call answers false.

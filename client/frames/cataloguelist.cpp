@@ -122,6 +122,8 @@ void CatalogueList::switchTo(const CatalogueDecl &decl)
 
 void CatalogueList::setSidePanel(QWidget *panel) { m_body->insertWidget(0, panel); }
 
+void CatalogueList::setContentPanel(QWidget *panel) { m_body->addWidget(panel); }
+
 void CatalogueList::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);

@@ -44,6 +44,8 @@ public:
     void switchTo(const CatalogueDecl &decl);
     // Puts a widget left of the grid (the tree of the lists).
     void setSidePanel(QWidget *panel);
+    // Puts a widget right of the grid (the text of the current row).
+    void setContentPanel(QWidget *panel);
 
     void refreshList();
     void addRecord();

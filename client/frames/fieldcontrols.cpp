@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/fieldcontrols.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -15,6 +18,40 @@
 namespace vendrel::client::frames {
 
 namespace {
+
+// A date that may be empty: a tick box before the date edit; unticked, no date.
+class ClearableDate : public QWidget {
+public:
+    ClearableDate(const QString &field, QWidget *parent) : QWidget(parent)
+    {
+        m_tick = new QCheckBox(this);
+        m_tick->setObjectName(field + QStringLiteral("Check"));
+        m_date = new QDateEdit(this);
+        m_date->setCalendarPopup(true);
+        m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(m_tick);
+        row->addWidget(m_date, 1);
+        setFocusProxy(m_date);
+        QObject::connect(m_tick, &QCheckBox::toggled, m_date, &QWidget::setEnabled);
+        m_date->setEnabled(false);
+    }
+    QString text() const
+    {
+        return m_tick->isChecked() ? m_date->date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    }
+    void setText(const QString &text)
+    {
+        const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        m_date->setDate(d.isValid() ? d : QDate::currentDate());
+        m_tick->setChecked(d.isValid());
+    }
+
+private:
+    QCheckBox *m_tick;
+    QDateEdit *m_date;
+};
 
 // A list of a numbered query's rows after an empty item with the id 0: filled when it
 // is made, or (lookupOnDropDown) each time it is opened. A refill selects the item of
@@ -27,6 +64,8 @@ public:
         setMaxVisibleItems(20);
         if (!f.lookupOnDropDown)
             fill();
+        if (!f.follows.isEmpty())
+            QObject::connect(this, &QComboBox::activated, this, [this](int i) { setLeader(i); });
     }
     void showPopup() override
     {
@@ -36,13 +75,44 @@ public:
     }
 
 private:
+    static constexpr int kLeaderRole = Qt::UserRole + 1;
+    // The list this one follows (named after its field), or null.
+    QComboBox *leader() const
+    {
+        return m_field.follows.isEmpty() ? nullptr : window()->findChild<QComboBox *>(m_field.follows);
+    }
+    QString condition() const
+    {
+        const QComboBox *l = leader();
+        const qint64 id = l && l->currentIndex() >= 0 ? l->currentData().toLongLong() : 0;
+        return id == 0 ? m_field.lookupCondition
+                       : m_field.lookupCondition + QString(m_field.followCondition).arg(id);
+    }
     void fill()
     {
         const bool had = currentIndex() >= 0;
         const qint64 was = had ? currentData().toLongLong() : 0;
-        FillComboFromQuery(0, this, m_field.lookupQuery, m_field.lookupCondition, m_field.lookupText,
+        FillComboFromQuery(0, this, m_field.lookupQuery, condition(), m_field.lookupText,
                            m_field.lookupId.isEmpty() ? m_field.field : m_field.lookupId);
+        if (!m_field.follows.isEmpty()) {
+            // The rows stay in the shared rows the list was filled from, one item each
+            // after the empty one.
+            const RowSet &rs = clientContext().cltCDS1;
+            const int col = rs.fieldIndex(m_field.follows);
+            for (int r = 0; col >= 0 && r < rs.rowCount() && r + 1 < count(); ++r)
+                setItemData(r + 1, rs.value(r, col), kLeaderRole);
+        }
         setCurrentIndex(had ? itemOfValue(this, was) : -1);
+    }
+    void setLeader(int item)
+    {
+        QComboBox *l = leader();
+        const QVariant v = itemData(item, kLeaderRole);
+        if (!l || !v.isValid() || v.isNull())
+            return;
+        const int at = itemOfValue(l, v.toLongLong());
+        if (at >= 0)
+            l->setCurrentIndex(at);
     }
     EditorField m_field;
 };
@@ -128,6 +198,10 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         break;
     }
     case FieldKind::Date: {
+        if (f.clearable) {
+            c = new ClearableDate(f.field, parent);
+            break;
+        }
         auto *d = new QDateEdit(parent);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -153,6 +227,8 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
 
 QString controlText(const QWidget *c)
 {
+    if (auto *d = dynamic_cast<const ClearableDate *>(c))
+        return d->text();
     if (auto *p = qobject_cast<const PickerCombo *>(c))
         return QString::number(p->chosenId());
     if (auto *e = qobject_cast<const QLineEdit *>(c))
@@ -170,6 +246,10 @@ QString controlText(const QWidget *c)
 
 void setControlText(QWidget *c, const QString &text)
 {
+    if (auto *d = dynamic_cast<ClearableDate *>(c)) {
+        d->setText(text);
+        return;
+    }
     if (auto *e = qobject_cast<QLineEdit *>(c))
         e->setText(text);
     else if (auto *m = qobject_cast<QPlainTextEdit *>(c))
@@ -224,7 +304,7 @@ QVariant rowValueOf(const EditorField &f, const QString &text)
     case FieldKind::Check:
         return text == QLatin1String("0") ? 0 : 1;
     case FieldKind::Date:
-        return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        return text.isEmpty() ? QVariant() : QVariant(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
     case FieldKind::Text:
     case FieldKind::Memo:
         break;

@@ -127,6 +127,9 @@ struct EditorField {
     QString displayField; // Lookup, Tree: the row's column showing the chosen item's text ("by_brand")
     QString nullText = QStringLiteral("null"); // Lookup, Tree, an empty number: what a save sends for none
     QString note;                // grey text beside the control
+    // Date: a tick box (object name field + "Check") before the date; unticked the field
+    // is empty: an insert with omitWhenEmpty leaves it out, a change sends nullText.
+    bool clearable = false;
     bool local = false;          // a control of the dialog only: never read from, sent or written into a row
     bool quoteInInsert = false;  // an insert sends the value between single quotes
     bool keepAfterInsert = false; // 保存新增 leaves the control as saved (remembered as its initial value)
@@ -139,6 +142,12 @@ struct EditorField {
     // loaded row shows its own value (with displayField's text) until then, and a list
     // that no longer offers the value shows no item and keeps it.
     bool lookupOnDropDown = false;
+    // Lookup: a list that follows another Lookup field of the editor (the salesmen of the
+    // chosen department): while that field has a value, followCondition ("%1" standing
+    // for it) joins lookupCondition; choosing an item here sets that field to the value
+    // of the item's row in the column of the same name (the salesman's department).
+    QString follows;
+    QString followCondition;
     QString insertOmits;    // an insert leaves the column out while its value is this (numbers as numbers)
     QString notNumberValue; // Number, Integer: a text that is no number becomes this at save, silently
     bool enterSkips = false; // Enter passes over this control (Tab and the mouse still reach it)
@@ -493,6 +502,9 @@ struct PagedListDecl {
     // Buttons of declared commands on a panel right of the list: (command, button name).
     QVector<std::pair<QString, QString>> sideButtons;
     QString sideName = QStringLiteral("Panel8");
+    // A column of the current row shown read-only under the list, on a tab "内容"
+    // (the text of a message or an entry); empty: none.
+    QString contentField{};
 };
 
 // ---------------------------------------------------------------- choosers

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -294,7 +296,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         split->addWidget(m_tree->parentWidget()->parentWidget());
     }
     QWidget *legend = rowLegend(decl.painter, this);
-    if (decl.lowerTabs.isEmpty() && !legend && !decl.below) {
+    if (decl.lowerTabs.isEmpty() && !legend && !decl.below && decl.contentField.isEmpty()) {
         split->addWidget(m_grid);
     } else {
         // The list over its legend, and the lower tabs under both.
@@ -309,6 +311,16 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         column->addWidget(upper);
         if (decl.below)
             column->addWidget(decl.below(*this, column));
+        if (!decl.contentField.isEmpty()) {
+            auto *tabs = new QTabWidget(column);
+            tabs->setObjectName(QStringLiteral("contentTabs"));
+            m_content = new QPlainTextEdit(tabs);
+            m_content->setObjectName(QStringLiteral("contentMemo"));
+            m_content->setReadOnly(true);
+            tabs->addTab(m_content, QStringLiteral("内容"));
+            tabs->setMaximumHeight(140);
+            column->addWidget(tabs);
+        }
         if (!decl.lowerTabs.isEmpty()) {
             buildLowerTabs(column);
             column->addWidget(m_lowerTabs);
@@ -700,6 +712,43 @@ void PagedList::reload()
     openPage();
 }
 
+namespace {
+
+// Moves the focus from a box to the next control when Enter is pressed in it.
+class EnterMovesOn : public QObject {
+public:
+    EnterMovesOn(QWidget *from, QWidget *to) : QObject(from), m_to(to) { from->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && m_to) {
+                m_to->setFocus();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QPointer<QWidget> m_to;
+};
+
+} // namespace
+
+void leadToSearchModes(PagedList &list, QComboBox *box)
+{
+    QWidget *next = list.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    if (!next || next == box)
+        next = list.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    if (!next)
+        return;
+    new EnterMovesOn(box, next);
+    QObject::connect(box, &QComboBox::activated, next, [next] { next->setFocus(); });
+}
+
 void embedList(PagedList *list)
 {
     list->setWindowFlags(Qt::Widget);
@@ -823,6 +872,8 @@ int PagedList::activeLowerTab() const { return m_lowerTabs ? m_lowerTabs->curren
 
 void PagedList::rowMoved()
 {
+    if (m_content)
+        m_content->setPlainText(m_rows->isEmpty() ? QString() : m_rows->fieldValue(m_decl.contentField).toString());
     if (m_decl.rowChanged)
         m_decl.rowChanged(*this);
     if (m_tabs.empty() || m_refreshing)

@@ -29,6 +29,7 @@
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -89,6 +90,11 @@ struct Paging {
 // A paged list as a page of another form: no window of its own, its shortcuts its own,
 // no 退出 of its own (the form's).
 void embedList(PagedList *list);
+
+// A box of the form's own in front of the search modes (a period or scope box): Enter
+// in it, and a choice made in it, move the focus on to the search modes (ComboBox1), or
+// to the search text when the list has no modes.
+void leadToSearchModes(PagedList &list, QComboBox *box);
 
 // Fills a tree with the root "全部" and one node per row of the tree's query, in the
 // order of the rows, fully expanded; a failed query leaves the root alone.
@@ -232,6 +238,7 @@ private:
     QTabWidget *m_lowerTabs = nullptr;
     std::vector<TabState> m_tabs;
     QVariant m_tabParent; // the key of the row the tabs were loaded for
+    QPlainTextEdit *m_content = nullptr; // the current row's contentField
 };
 
 struct PagedListRegistrar {

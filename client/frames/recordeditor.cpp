@@ -142,6 +142,8 @@ QString sqlValue(const EditorField &f, const QString &text)
     }
     if (isNumeric(f.kind) || (f.emptyIsNull && text.trimmed().isEmpty()))
         return text.trimmed().isEmpty() ? f.nullText : text.trimmed();
+    if (f.kind == FieldKind::Date && text.trimmed().isEmpty())
+        return f.nullText; // a cleared date
     return SqlLiteral(text);
 }
 

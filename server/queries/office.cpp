@@ -66,9 +66,13 @@ const Registrar reg({
      .columns = {"studyid", "studytypeid", "title", "content", "opid", "optime", "typeflag", "by_op",
                  "by_studytype"}},
     // The company's vehicles with the names of the entering operator (b), the
-    // department (c), the salesman (d) and the operator of the last change.
+    // department (c), the salesman (d) and the operator of the last change, and the
+    // time of the latest delivery order that names the vehicle (by_regdate), cancelled
+    // orders left out.
     {.number = 206,
-     .select = "a.*, b.name as by_op, c.name as by_department, d.name as by_salesman, e.name as by_updateop",
+     .select = "a.*, b.name as by_op, c.name as by_department, d.name as by_salesman, e.name as by_updateop, "
+               "(select max(x.billdate) from ex_express x where x.vehicleid = a.vehicleid and x.billstate <> 20) "
+               "as by_regdate",
      .from = "oa_vehicle a left join aa_staff b on b.staffid = a.opid "
              "left join aa_department c on c.departmentid = a.departmentid "
              "left join aa_staff d on d.staffid = a.salesmanid left join aa_staff e on e.staffid = a.updateopid",
@@ -80,7 +84,26 @@ const Registrar reg({
                  "phone", "adr", "driver", "driverphone", "licenseno", "permissionvehicle", "vehicleno",
                  "departmentid", "salesmanid", "userdef1", "userdef2", "userdef3", "userdef4", "userdef5",
                  "updatetime", "updateopid", "billdate", "opid", "by_op", "by_department", "by_salesman",
-                 "by_updateop"}},
+                 "by_updateop", "by_regdate"}},
+    // Vehicle trips: the delivery orders (a) that name a vehicle (b), with the order's
+    // customer (c); the rows the operator may see of the delivery orders.
+    {.number = 207,
+     .select = "a.expressid, a.billtype, a.billcode, a.billdate, a.vehicleid, "
+               "case a.billtype when 0 then '送货' when 1 then '拉货' else '' end as by_billtype, "
+               "a.billcode as by_billcode, a.billdate as by_billdate, c.name as by_customer, a.linkman as by_linkman, "
+               "a.phone as by_phone, a.adr as by_adr, b.carno, b.vehicletype, b.color, b.driver, b.driverphone, "
+               "b.licenseno, b.permissionvehicle, b.useflag, b.remark, b.userdef1, b.userdef2, b.userdef3, "
+               "b.userdef4, b.userdef5",
+     .from = "ex_express a left join oa_vehicle b on b.vehicleid = a.vehicleid "
+             "left join aa_company c on c.companyid = a.customerid",
+     .where = "a.vehicleid > 0",
+     .scopes = vendrel::server::queries::orderScopes(),
+     .aliases = {{"a", "ex_express"}, {"b", "oa_vehicle"}, {"c", "aa_company"}},
+     .orderBy = "a.billdate desc, a.expressid desc",
+     .columns = {"expressid", "by_billtype", "by_billcode", "by_billdate", "by_customer", "by_linkman", "by_phone",
+                 "by_adr", "carno", "vehicletype", "color", "driver", "driverphone", "licenseno",
+                 "permissionvehicle", "useflag", "remark", "userdef1", "userdef2", "userdef3", "userdef4",
+                 "userdef5"}},
     // Saved statements of the user-defined statistics, by name.
     {.number = 211,
      .select = "a.*",

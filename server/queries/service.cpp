@@ -245,7 +245,9 @@ const Registrar reg({
                "cast(null as varchar(50)) as by_technician, e.name as by_invoice, f.name as by_chargetype, "
                "d.sprice as by_sprice, c.name as by_emp, g.name as by_serviceplan, k.name as by_cancel, "
                "l.name as by_emp2, case a.billstate when 0 then '待确认' when 1 then '已确认' when 2 then '待施工' "
-               "when 3 then '待审核' when 4 then '已结束' when 20 then '取消' else '' end as by_billstate",
+               "when 3 then '待审核' when 4 then '已结束' when 20 then '取消' else '' end as by_billstate, "
+               "a.invoiceno as buyinvoiceno, cast(null as timestamp) as enddate2, "
+               "cast(null as varchar(50)) as by_endemp",
      // b the maker, c the confirmer, d the customer, e the invoice kind, f the settlement
      // method, g the progress, h the salesman, j the department, k the cancel reason,
      // l the auditor, p the information provider.
@@ -275,7 +277,7 @@ const Registrar reg({
                  "totalamount", "subsidyamount", "chargetypeid", "chargedate", "phone", "adr", "departmentid",
                  "salesmanid", "opid", "empid", "empdate", "by_department", "by_salesman", "by_op", "by_invoice",
                  "by_chargetype", "by_sprice", "by_emp", "serviceplanremark", "by_serviceplan", "by_cancel",
-                 "by_emp2", "by_billstate", "auditdate"},
+                 "by_emp2", "by_billstate", "auditdate", "buyinvoiceno", "enddate2", "by_endemp"},
      .completeRows = servicerows::completeEngineering},
     // The goods rows of engineering orders (a the row, b its goods, s its store, c the
     // goods' colour, e its order), inside the scope of their orders.

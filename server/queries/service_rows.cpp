@@ -241,7 +241,46 @@ void completeInstallations(db::Connection &db, RowPacket &rows)
     fillChargeStart(db, rows);
 }
 
-void completeEngineering(db::Connection &db, RowPacket &rows) { fillOrderTechnicians(db, rows, "engineeringid", 2); }
+// When and by whom the construction of an engineering order was finished (完工时间
+// enddate2, 完工审核人 by_endemp): the step log's latest line of the finishing step, as
+// long as no return to construction or cancellation came after it and the order is in
+// audit or ended. An order's own enddate is its contract's end, so the log is where the
+// finishing is kept; the step writes its line in the same transaction as the state.
+void fillEngineeringCompletion(db::Connection &db, RowPacket &rows)
+{
+    const QList<qint64> keys = keysOf(rows, "engineeringid");
+    const QString finished = QStringLiteral("施工完成");
+    struct Last {
+        QString step;
+        QVariant at;
+        QString name;
+    };
+    QHash<qint64, Last> last;
+    eachSlice(db,
+              QStringLiteral("select l.billid, l.opcontent, l.opdate, s.name from xt_oplog l "
+                             "left join aa_staff s on s.staffid = l.opid "
+                             "where l.logflag = 29 and l.opcontent in (?, ?, ?) and l.billid in (%1) "
+                             "order by l.billid, l.opdate, l.oplogid"),
+              keys, {finished, QStringLiteral("返回施工"), QStringLiteral("取消工程")},
+              [&](const QVector<QVariant> &r) {
+                  last[r.value(0).toLongLong()] = {r.value(1).toString(), r.value(2), r.value(3).toString()};
+              });
+    auto done = [&](int i) {
+        const int state = cell(rows, i, "billstate").toInt();
+        const auto it = last.constFind(keys[i]);
+        return (state == 3 || state == 4) && cell(rows, i, "cancelid").toLongLong() == 0 && it != last.cend() &&
+               it->step == finished;
+    };
+    fill(rows, "enddate2", FieldType::DateTime, [&](int i) { return done(i) ? last.value(keys[i]).at : QVariant(); });
+    fill(rows, "by_endemp", FieldType::String,
+         [&](int i) { return done(i) ? QVariant(last.value(keys[i]).name) : QVariant(QString()); });
+}
+
+void completeEngineering(db::Connection &db, RowPacket &rows)
+{
+    fillOrderTechnicians(db, rows, "engineeringid", 2);
+    fillEngineeringCompletion(db, rows);
+}
 
 // A work order's technicians, and its time in hand from dispatch to completion (a
 // paused one: to the pause) without the hours it stood paused.

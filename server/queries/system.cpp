@@ -2,9 +2,27 @@
 // tool bar, grid layouts and column choices, bill-number rules, waybill print history.
 #include "catalogue.h"
 
+#include "server/gate/gate.h"
+
+#include <QDateTime>
+
 namespace {
 
+using vendrel::FieldDesc;
+using vendrel::FieldType;
+using vendrel::RowPacket;
 using vendrel::server::queries::Registrar;
+
+// The server's date of the request (the query procedure sets its clock), else the
+// machine's, in by_today of every row.
+void addToday(vendrel::db::Connection &, RowPacket &rows)
+{
+    const QDateTime set = vendrel::gate::ScopedNow::current();
+    const QDate today = (set.isValid() ? set : QDateTime::currentDateTime()).date();
+    rows.fields.push_back(FieldDesc{QStringLiteral("by_today"), FieldType::Date});
+    for (auto &r : rows.rows)
+        r.push_back(today);
+}
 
 // The settings row: every visible setting and the member-portal login's name. The
 // storage folders (plain folder names under the server's storage root) are answered
@@ -130,6 +148,16 @@ const Registrar reg({
      .aliases = {{"a", "aa_expressprint"}},
      .orderBy = "a.expressprintid",
      .columns = {"expressprintid", "backid", "reportno", "opdate", "by_op"}},
+    // The server's date (by_today) on the account set's one settings row: the forms that
+    // open on the current month take it from here, not from the workstation's clock.
+    {.number = 1330,
+     .select = "a.accountsetid",
+     .from = "xt_accountset a",
+     .aliases = {{"a", "xt_accountset"}},
+     .orderBy = "a.accountsetid",
+     .paged = false,
+     .columns = {"by_today"},
+     .completeRows = addToday},
 });
 
 } // namespace

@@ -119,6 +119,13 @@ VENDREL_SCHEMA_STEP(acc_1072_office_vehicle, AccountSet, "1072-office-vehicle")
     });
 }
 
+// The delivery orders of a vehicle: its latest delivery in the vehicle lists, its
+// trips, and the test that keeps a vehicle an order names.
+VENDREL_SCHEMA_STEP(acc_1330_office_vehicletrips, AccountSet, "1330-office-vehicletrips")
+{
+    db.exec(QStringLiteral("create index ex_express_vehicle on ex_express (vehicleid, billdate)"));
+}
+
 // Internal notices are deleted by their owners (the copies addressed to them and the
 // sender copies of what they sent); saved statements of the user statistics are an
 // administrator's. The call record and the SMS queue: server/schema/office_desk_tables.cpp.

@@ -474,6 +474,50 @@ TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWh
     EXPECT_EQ(bills(audited), 1);
 }
 
+// The order list answers when construction was finished and who finished it, while the
+// order is in audit or ended and was neither sent back nor cancelled after it, and the
+// order's invoice number under 发票号码.
+TEST_P(EngineeringTest, OrderListTellsWhenConstructionWasFinished)
+{
+    const QString me = acc().scalar("select name from aa_staff where staffid = ?", {fx->session().operatorId}).toString();
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    Header h = header();
+    h.invoiceno = QStringLiteral("'FP-9'");
+    const qint64 id = saved(h, {row()}, 1);
+    const qint64 cancelled = saved(header(), {row()}, 1);
+    auto finished = [&](qint64 order) {
+        const Answer a = call(AA_Query, {texts({"0", "0", "193", "1", QStringLiteral(" a.engineeringid=%1").arg(order)}),
+                                         QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        EXPECT_EQ(rows.rows.size(), 1);
+        if (rows.rows.size() != 1)
+            return std::pair<QDateTime, QString>();
+        if (order == id)
+            EXPECT_EQ(rows.value(0, QStringLiteral("buyinvoiceno")).toString(), QStringLiteral("FP-9"));
+        return std::pair(rows.value(0, QStringLiteral("enddate2")).toDateTime(),
+                         rows.value(0, QStringLiteral("by_endemp")).toString());
+    };
+    const QDateTime first(QDate(2026, 4, 2), QTime(15, 30)), second(QDate(2026, 4, 3), QTime(9, 0));
+    fx->clock().set(first);
+    EXPECT_EQ(finished(id), std::pair(QDateTime(), QString()));
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    ASSERT_EQ(step(id, 3).status, S_OK_);
+    EXPECT_EQ(finished(id), std::pair(first, me));
+    fx->clock().set(second);
+    ASSERT_EQ(step(id, 10).status, S_OK_);
+    EXPECT_EQ(finished(id), std::pair(QDateTime(), QString())) << "sent back to construction";
+    ASSERT_EQ(step(id, 3).status, S_OK_);
+    EXPECT_EQ(finished(id), std::pair(second, me));
+
+    ASSERT_EQ(step(cancelled, 6).status, S_OK_);
+    ASSERT_EQ(step(cancelled, 3).status, S_OK_);
+    ASSERT_EQ(step(cancelled, 10).status, S_OK_);
+    ASSERT_EQ(step(cancelled, 100, QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason)).status, S_OK_);
+    EXPECT_EQ(state(cancelled), 3);
+    EXPECT_EQ(finished(cancelled), std::pair(QDateTime(), QString())) << "a cancelled order was never finished";
+}
+
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any
 // step, and cannot enter one for another salesman.
 TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)

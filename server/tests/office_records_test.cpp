@@ -259,6 +259,83 @@ TEST_P(OfficeRecordsTest, VehicleSearches)
     }
 }
 
+// The vehicle trips (the delivery orders that name a vehicle, with the vehicle and the
+// customer), periods of the server's date, the operator's scope of delivery orders,
+// and a vehicle's latest delivery in the vehicle list.
+TEST_P(OfficeRecordsTest, VehicleTripsAndTheLatestDelivery)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
+    const qint64 own = operatorWith({"2700202"}, QStringLiteral("业务甲"));
+    const qint64 customer =
+        acc().insert("insert into aa_company (name, namecode, customer) values ('甲公司', 'JGS', 1)", {}, "companyid");
+    const qint64 v1 = acc().insert("insert into oa_vehicle (carno, driver, useflag) values ('京A1', '老王', 0)", {},
+                                   "vehicleid");
+    const qint64 v2 = acc().insert("insert into oa_vehicle (carno, remark, useflag) values ('京B2', '备用车', 1)", {},
+                                   "vehicleid");
+    const qint64 idle = acc().insert("insert into oa_vehicle (carno) values ('京C3')", {}, "vehicleid");
+    auto order = [&](const char *code, int type, const QVariant &vehicle, const QDateTime &at, qint64 salesman) {
+        return QString::number(acc().insert("insert into ex_express (billcode, billtype, vehicleid, billdate, "
+                                            "customerid, linkman, salesmanid) values (?, ?, ?, ?, ?, '张三', ?)",
+                                            {QString::fromLatin1(code), type, vehicle, at, customer, salesman},
+                                            "expressid"));
+    };
+    const QString today = order("PS1", 1, v1, QDateTime(QDate(2026, 3, 5), QTime(9, 30)), own);
+    const QString month = order("PS2", 0, v1, QDateTime(QDate(2026, 3, 1), QTime(18, 0)), 0);
+    const QString earlier = order("PS3", 0, v2, QDateTime(QDate(2026, 2, 1), QTime(8, 0)), 0);
+    order("PS4", 0, QVariant(), QDateTime(QDate(2026, 3, 5), QTime(8, 0)), 0);
+    order("PS5", 0, 0, QDateTime(QDate(2026, 3, 5), QTime(8, 0)), 0);
+
+    const struct {
+        const char *condition;
+        QStringList rows;
+    } cases[] = {
+        {"", {today, month, earlier}},
+        {" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)", {today}},
+        {" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)", {today, month}},
+        {" b.carno like '%A%' and a.expressid>0", {today, month}},
+        {" b.remark like '%备用%'", {earlier}},
+        {" (c.name like '%JG%' or c.namecode like '%JG%')", {today, month, earlier}},
+        {" a.linkman like '%张%' and convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)", {today}},
+    };
+    for (const auto &c : cases) {
+        QStringList want = c.rows;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(keys(207, "expressid", QString::fromUtf8(c.condition)), want) << c.condition;
+    }
+    ASSERT_EQ(keys(207, "expressid").size(), 3);
+    const RowPacket &rows = fx->session().queryClt;
+    for (int r = 0; r < 3; ++r)
+        if (rows.value(r, QStringLiteral("expressid")).toString() == today) {
+            EXPECT_EQ(rows.value(r, QStringLiteral("by_billtype")).toString(), QStringLiteral("拉货"));
+            EXPECT_EQ(rows.value(r, QStringLiteral("by_billcode")).toString(), QStringLiteral("PS1"));
+            EXPECT_EQ(rows.value(r, QStringLiteral("by_customer")).toString(), QStringLiteral("甲公司"));
+            EXPECT_EQ(rows.value(r, QStringLiteral("driver")).toString(), QStringLiteral("老王"));
+        }
+
+    // An operator who sees only his own business sees only his own orders' trips.
+    const qint64 was = fx->session().operatorId;
+    const bool wasAdministrator = fx->session().isAdministrator;
+    actAs(own);
+    EXPECT_EQ(keys(207, "expressid"), QStringList{today});
+
+    // The latest delivery of each vehicle; none for a vehicle without orders or with a
+    // cancelled one only.
+    acc().exec("insert into ex_express (billcode, vehicleid, billdate, billstate) values ('PS6', ?, ?, 20)",
+               {idle, QDateTime(QDate(2026, 3, 4), QTime(8, 0))});
+    actAs(was, wasAdministrator);
+    EXPECT_EQ(keys(206, "vehicleid").size(), 3);
+    const RowPacket &vehicles = fx->session().queryClt;
+    for (int r = 0; r < int(vehicles.rows.size()); ++r) {
+        const qint64 id = vehicles.value(r, QStringLiteral("vehicleid")).toLongLong();
+        const QVariant latest = vehicles.value(r, QStringLiteral("by_regdate"));
+        SCOPED_TRACE(id);
+        if (id == idle)
+            EXPECT_TRUE(latest.isNull() || latest.toString().isEmpty());
+        else
+            EXPECT_EQ(latest.toDateTime().date(), id == v1 ? QDate(2026, 3, 5) : QDate(2026, 2, 1));
+    }
+}
+
 // Deleting one vehicle, all of them, and a vehicle still named by delivery orders.
 TEST_P(OfficeRecordsTest, VehicleDeletes)
 {

@@ -7,6 +7,7 @@
 #include "client/frames/cataloguelist.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "server/core/clock.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -193,7 +194,9 @@ TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
 
 TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
 {
-    const QDate today = vendrel::client::frames::deskToday()();
+    // The sheet opens on the server's month, whatever the workstation's clock says.
+    const QDate today(2031, 3, 14);
+    server->clock().set(QDateTime(today, QTime(9, 0)));
     const qint64 staff = server->insert("insert into aa_staff (tablecode, name, absepay, subsidy) values ('A1', '甲', 3000, 200)",
                                         {}, "staffid");
     const QDateTime inMonth(QDate(today.year(), today.month(), 1), QTime(18, 0));
@@ -204,6 +207,8 @@ TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
                  {QDateTime(inMonth.date(), QTime(0, 0)), staff});
     auto sheet = open<QDialog>("TForm_OA_Salary");
     ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QComboBox *>("ComboBox1")->currentText(), "2031");
+    EXPECT_EQ(sheet->findChild<QComboBox *>("ComboBox2")->currentText(), "3");
     auto *rows = sheet->findChild<RowSet *>("ClientDataSet1");
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->rowCount(), 0);

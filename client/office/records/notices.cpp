@@ -514,23 +514,7 @@ PagedListDecl noticeList()
         return noticeFolderCondition(int(listTreeNodeId(list.tree()->currentItem())),
                                      clientContext().currentStaffId());
     };
-    // 内容: the current message's text, read-only, under the list.
-    d.below = [](PagedList &, QWidget *parent) -> QWidget * {
-        auto *tabs = new QTabWidget(parent);
-        tabs->setObjectName(QStringLiteral("PageControl2"));
-        auto *memo = new QPlainTextEdit(tabs);
-        memo->setObjectName(QStringLiteral("contentMemo"));
-        memo->setReadOnly(true);
-        tabs->addTab(memo, QStringLiteral("内容"));
-        tabs->setMaximumHeight(140);
-        return tabs;
-    };
-    d.rowChanged = [](PagedList &list) {
-        if (auto *memo = list.findChild<QPlainTextEdit *>(QStringLiteral("contentMemo"))) {
-            const int row = list.rows().currentRow();
-            memo->setPlainText(row < 0 ? QString() : list.rows().value(row, u"content").toString());
-        }
-    };
+    d.contentField = QStringLiteral("content");
     d.opening = [](PagedList &list) {
         arrangeFolders(list.tree());
         for (QTreeWidgetItemIterator it(list.tree()); *it; ++it)

@@ -74,6 +74,7 @@ const PagedListRegistrar studyItems({
     .likeEscape = true,
     .calculated = {kTypeFlag},
     .exportRight = "2402009",
+    .contentField = "content",
 });
 
 } // namespace

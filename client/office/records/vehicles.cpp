@@ -7,7 +7,12 @@
 // vehicle that delivery bills name.
 #include "client/common/clientcontext.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/billlist.h"
+#include "client/frames/framecore.h"
 #include "client/frames/recordeditor.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
 
 namespace vendrel::client::office {
 namespace {
@@ -78,7 +83,8 @@ EditorDecl vehicleEditor()
                  {"maintenancedate", "最近保养："},   {"nextmaintenancedate", "下次保养："},
                  {"quarterdetection", "季检日期："},  {"annualinspection", "年检日期："}};
     for (const auto &d : dates)
-        e.fields.push_back({.field = d.field, .label = d.label, .kind = FieldKind::Date, .omitWhenEmpty = true});
+        e.fields.push_back(
+            {.field = d.field, .label = d.label, .kind = FieldKind::Date, .omitWhenEmpty = true, .clearable = true});
     e.fields.push_back({.field = "maintenancemileage",
                         .label = "保养里程：",
                         .kind = FieldKind::Number,
@@ -98,9 +104,13 @@ EditorDecl vehicleEditor()
                         .kind = FieldKind::Lookup,
                         .page = 1,
                         .lookupQuery = 36,
+                        .lookupCondition = " a.useflag=0 and a.salesman=1",
                         .lookupId = "staffid",
                         .displayField = "by_salesman",
-                        .nullText = "NULL"});
+                        .nullText = "NULL",
+                        .lookupOnDropDown = true,
+                        .follows = "departmentid",
+                        .followCondition = " and a.departmentid=%1"});
     e.fields.push_back({.field = "useflag", .label = "停用标志", .kind = FieldKind::Check});
     return e;
 }
@@ -224,8 +234,11 @@ PagedListDecl chooser()
     d.key = QStringLiteral("vehicleid");
     d.codeField = QStringLiteral("carno");
     d.rightItem = QStringLiteral("24026");
-    d.columns = vehicleColumns();
-    d.calculated = {namedValues("by_useflag", "useflag", {"", "是"})};
+    d.columns = {{.field = "carno", .title = "车牌号码", .width = 90},
+                 {.field = "driver", .title = "驾驶员", .width = 80},
+                 {.field = "driverphone", .title = "驾驶员电话", .width = 100},
+                 {.field = "vehicletype", .title = "车型", .width = 80},
+                 {.field = "by_regdate", .title = "最近配送时间", .width = 130, .display = Display::DateTime}};
     d.markField = QString();
     d.modeBox = false;
     d.likeEscape = true;
@@ -254,6 +267,111 @@ PagedListDecl chooser()
 }
 
 const PagedListRegistrar vehicleChooser(chooser());
+
+// 出车情况: the delivery orders that name a vehicle, of today, this month (both by the
+// server's date) or all time, under the period box; every search keeps the period.
+const char *const kPeriods[] = {"今日业务", "本月业务", "全部业务"};
+
+QString tripPeriod(const PagedList &list)
+{
+    const auto *box = list.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    const int i = box ? box->currentIndex() : 0;
+    // The bill lists' periods: 0 today, 1 this month, 4 all.
+    return billServerPeriodCondition(i == 1 ? 1 : i == 2 ? 4 : 0, QStringLiteral("expressid"));
+}
+
+QVector<SearchMode> tripModes()
+{
+    QVector<SearchMode> m;
+    auto add = [&m](const char *caption, const QString &condition) {
+        m.push_back({.caption = QString::fromUtf8(caption), .condition = condition, .escapeLike = true});
+    };
+    auto like = [](const char *column) {
+        return QStringLiteral(" %1 like '%%2%' escape '\\'").arg(QString::fromLatin1(column), QStringLiteral("%1"));
+    };
+    add("按服务单号查询", like("a.billcode"));
+    add("按制单日期查询", like("a.billdate"));
+    add("按车牌号查询", like("b.carno"));
+    add("按车型查询", like("b.vehicletype"));
+    add("按颜色查询", like("b.color"));
+    add("按客户名称查询", QStringLiteral(" (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"));
+    add("按客户联系人查询", like("a.linkman"));
+    add("按客户电话查询", like("a.phone"));
+    add("按客户地址查询", like("a.adr"));
+    add("按驾驶员查询", like("b.driver"));
+    add("按驾驶员电话查询", like("b.driverphone"));
+    add("按驾驶证号查询", like("b.licenseno"));
+    add("按准驾车型查询", like("b.permissionvehicle"));
+    for (int i = 1; i <= 5; ++i)
+        m.push_back({.caption = QStringLiteral("按自定义%1查询").arg(i),
+                     .condition = QStringLiteral(" b.userdef%1 like '%%2%' escape '\\'").arg(i).arg(QStringLiteral("%1")),
+                     .escapeLike = true});
+    add("按备注查询", like("b.remark"));
+    m.push_back({.caption = QStringLiteral("显示全部")});
+    return m;
+}
+
+void addPeriodBox(PagedList &list, QBoxLayout *bar)
+{
+    auto *box = new QComboBox(&list);
+    box->setObjectName(QStringLiteral("ComboBox2"));
+    for (const char *p : kPeriods)
+        box->addItem(QString::fromUtf8(p));
+    bar->insertWidget(0, box);
+    // A new period lists the period alone: the search typed before is dropped.
+    QObject::connect(box, &QComboBox::activated, &list, [&list] { list.reload(); });
+    leadToSearchModes(list, box);
+}
+
+void showTrip(PagedList &list)
+{
+    if (list.rows().isEmpty())
+        return;
+    runRegisteredForm(&list, QStringLiteral("TForm_EX_Detail"),
+                      {{QStringLiteral("ExpressId"), list.rows().fieldValue(u"expressid")}}, list.windowTitle());
+}
+
+PagedListDecl trips()
+{
+    PagedListDecl d;
+    d.formClass = QStringLiteral("TForm_OA_Vehicle_Query");
+    d.caption = QStringLiteral("出车情况");
+    d.query = 207;
+    d.condition = QStringLiteral(" 1=1");
+    d.table = QStringLiteral("ex_express");
+    d.key = QStringLiteral("expressid");
+    d.codeField = QStringLiteral("by_billcode");
+    d.rightItem = QStringLiteral("24027");
+    d.exportRight = QStringLiteral("2402709");
+    const std::pair<const char *, const char *> columns[] = {
+        {"by_billtype", "单据类型"}, {"by_billcode", "服务单号"}, {"by_billdate", "制单时间"},
+        {"by_customer", "客户名称"}, {"by_linkman", "客户联系人"}, {"by_phone", "客户电话"},
+        {"by_adr", "客户地址"},      {"carno", "车牌号"},          {"vehicletype", "车型"},
+        {"color", "颜色"},           {"driver", "驾驶员"},         {"driverphone", "驾驶员电话"},
+        {"licenseno", "驾驶证号"},   {"permissionvehicle", "准驾车型"}, {"by_useflag", "停用"},
+        {"remark", "备注"},          {"userdef1", "自定义1"},      {"userdef2", "自定义2"},
+        {"userdef3", "自定义3"},     {"userdef4", "自定义4"},      {"userdef5", "自定义5"}};
+    for (const auto &[field, title] : columns)
+        d.columns.push_back({.field = QString::fromLatin1(field), .title = QString::fromUtf8(title)});
+    d.calculated = {namedValues("by_useflag", "useflag", {"", "是"})};
+    d.redText = stopped;
+    d.searchModes = tripModes();
+    d.markField = QString();
+    d.likeEscape = true;
+    d.readOnly = true;
+    d.commands = {{.name = "N1",
+                   .caption = "明细",
+                   .shortcut = QKeySequence(Qt::CTRL | Qt::Key_M),
+                   .run = [](FrameWindow &w) { showTrip(static_cast<PagedList &>(w)); }}};
+    d.sideButtons = {{"N1", "BitBtn1"}};
+    d.doubleClicked = showTrip;
+    d.opening = [](PagedList &list) { list.setCondition(QStringLiteral(" 1=1 and") + tripPeriod(list)); };
+    d.conditionSuffix = [](PagedList &list) { return QStringLiteral(" and") + tripPeriod(list); };
+    d.extendTop = addPeriodBox;
+    return d;
+}
+
+const PagedListRegistrar vehicleTrips(trips());
 
 } // namespace
 } // namespace vendrel::client::office

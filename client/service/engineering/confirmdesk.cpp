@@ -335,6 +335,8 @@ const frames::PagedListRegistrar confirmDesk([] {
             desk.setCondition(kDesk.stateFilter + scopeClause(desk));
             desk.page(frames::Paging::Action::First);
         });
+        // Enter or a choice in the scope box goes on to the search modes.
+        frames::leadToSearchModes(desk, scope);
         if (top)
             top(desk, bar);
     };

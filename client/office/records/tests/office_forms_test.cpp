@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The office forms over a real server: the knowledge base and the notepad show the
-// operator his own rows and the shared ones, and a category selects its subtree.
+// operator his own rows and the shared ones, a category selects its subtree, and the
+// author restyles his note.
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
+#include "client/common/stylechoosers.h"
 #include "client/frames/tests/frametest.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -65,6 +69,10 @@ TEST_P(OfficeForms, KnowledgeBaseShowsOwnAndSharedEntriesBySubtree)
     tree->setCurrentItem(found.first());
     emit tree->itemClicked(found.first(), 0);
     EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "我的"}));
+    // The current entry's text under the list.
+    auto *content = list->findChild<QPlainTextEdit *>(QStringLiteral("contentMemo"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->toPlainText(), QStringLiteral("正文"));
 }
 
 TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
@@ -91,6 +99,76 @@ TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
     QStringList flags = frametest::column(*rows, QStringLiteral("by_flag"));
     std::sort(flags.begin(), flags.end());
     EXPECT_EQ(flags, (QStringList{"共享", "私有"}));
+}
+
+// 字体样式 and 背景颜色: only the author restyles a note, only the style columns that
+// changed are sent, and the note's text is shown beside the list in its style.
+TEST_P(OfficeForms, NoteStyleIsTheAuthorsAndSendsWhatChanged)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402302", "2402303", "2402304", "2402305"}, QStringLiteral("作者"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    const qint64 mine =
+        add("insert into oa_note (title, content, opid, flag) values ('我的', '正文', ?, 0)", {me}, "noteid");
+    add("insert into oa_note (title, content, opid, flag) values ('共享的', '别人的正文', ?, 1)", {other}, "noteid");
+    QFont chosen(QStringLiteral("Courier"), 12);
+    chosen.setBold(true);
+    int fontAsks = 0;
+    const auto oldFont = setFontChooser([&](QWidget *, const FontChoice &) {
+        ++fontAsks;
+        return std::optional<FontChoice>(FontChoice{chosen, QColor(255, 0, 0)});
+    });
+    const auto oldColour =
+        setColourChooser([](QWidget *, const QColor &) { return std::optional<QColor>(QColor(0, 0, 255)); });
+    const auto restore = qScopeGuard([&] {
+        setFontChooser(oldFont);
+        setColourChooser(oldColour);
+    });
+    auto list = frametest::make<QWidget>("TForm_OA_Note");
+    ASSERT_TRUE(list);
+    list->show();
+    auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    auto *text = list->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_TRUE(rows && text);
+    auto choose = [&](const QString &title) {
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->value(r, rows->fieldIndex(u"title")).toString() == title)
+                rows->setCurrentRow(r);
+    };
+    auto note = [&](const char *column) {
+        return server->scalar(QStringLiteral("select %1 from oa_note where noteid = ?").arg(QLatin1String(column)),
+                              {mine});
+    };
+
+    choose(QStringLiteral("我的"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("正文"));
+    frametest::trigger(list.get(), QStringLiteral("N1"));
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(note("font").toString(), QStringLiteral("Courier"));
+    EXPECT_EQ(note("color").toLongLong(), 255);
+    EXPECT_EQ(note("fontsize").toInt(), 12);
+    EXPECT_NE(note("bold").toInt(), 0);
+    EXPECT_EQ(note("italic").toInt(), 0);
+    EXPECT_TRUE(text->font().bold());
+
+    // The same choice again sends nothing: a style changed behind the list stays.
+    server->exec("update oa_note set font = 'Other' where noteid = ?", {mine});
+    frametest::trigger(list.get(), QStringLiteral("N1"));
+    EXPECT_EQ(note("font").toString(), QStringLiteral("Other"));
+
+    frametest::trigger(list.get(), QStringLiteral("N2"));
+    EXPECT_EQ(note("background").toLongLong(), 16711680);
+
+    // Another author's note: refused before any chooser opens.
+    choose(QStringLiteral("共享的"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("别人的正文"));
+    h.clear();
+    const int asked = fontAsks;
+    frametest::trigger(list.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.texts(), QStringList{"该记事信息不是由您所新增，不能设置！"});
+    EXPECT_EQ(fontAsks, asked);
 }
 
 VENDREL_LIVE_BACKENDS(OfficeForms);

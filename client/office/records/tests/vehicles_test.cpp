@@ -6,8 +6,12 @@
 #include "client/frames/tests/frametest.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "server/core/clock.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -101,6 +105,163 @@ TEST_P(Vehicles, ChooserFindsTheFirstVehicleAndOnlyThoseInUse)
     frametest::type(chooser.get(), QStringLiteral("Edit1"), QStringLiteral("配送"));
     frametest::trigger(chooser.get(), QStringLiteral("search"));
     EXPECT_EQ(plates(*chooser), QStringList{"京A10001"});
+}
+
+// 出车情况: the delivery orders that name a vehicle, of the server's day, month or all
+// time; a new period drops the search, every search keeps the period; Enter walks from
+// the period box to the search modes.
+TEST_P(Vehicles, TripsListThePeriodOfTheServersDate)
+{
+    vendrel::client::testing::Headless h;
+    seed();
+    server->clock().set(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
+    const qint64 customer =
+        add("insert into aa_company (name, namecode, customer) values ('甲公司', 'JGS', 1)", {}, "companyid");
+    const struct {
+        const char *code;
+        const char *carno; // none: no vehicle
+        QDateTime at;
+    } orders[] = {{"PS1", "京A10001", QDateTime(QDate(2026, 3, 5), QTime(9, 0))},
+                  {"PS2", "京A10002", QDateTime(QDate(2026, 3, 1), QTime(18, 0))},
+                  {"PS3", "京B20001", QDateTime(QDate(2026, 1, 10), QTime(8, 0))},
+                  {"PS4", nullptr, QDateTime(QDate(2026, 3, 5), QTime(8, 0))}};
+    for (const auto &o : orders) {
+        const QVariant vehicle =
+            o.carno ? server->scalar("select vehicleid from oa_vehicle where carno = ?", {QString::fromUtf8(o.carno)})
+                    : QVariant();
+        add("insert into ex_express (billcode, billtype, vehicleid, billdate, customerid, linkman) values (?, 0, ?, ?, "
+            "?, '张三')",
+            {QString::fromLatin1(o.code), vehicle, o.at, customer}, "expressid");
+    }
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle_Query");
+    ASSERT_TRUE(list);
+    auto codes = [&] {
+        QStringList c = frametest::column(list->rows(), QStringLiteral("by_billcode"));
+        c.sort();
+        return c;
+    };
+    auto *period = list->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *modes = list->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    ASSERT_TRUE(period && modes);
+    ASSERT_EQ(modes->count(), 20);
+    EXPECT_EQ(codes(), QStringList{"PS1"});
+    const struct {
+        int period;
+        int mode; // -1: the period chosen alone
+        const char *text;
+        QStringList want;
+    } cases[] = {
+        {1, -1, "", {"PS1", "PS2"}},
+        {2, -1, "", {"PS1", "PS2", "PS3"}},
+        {2, 2, "B2", {"PS3"}},           // 按车牌号查询: the stopped vehicle's trip is listed
+        {1, 2, "A1", {"PS1", "PS2"}},    // the period stays behind the search
+        {2, 5, "JG", {"PS1", "PS2", "PS3"}}, // 按客户名称查询 by name or initials
+        {2, 18, "100%", {"PS1"}},        // 按备注查询: the vehicle's remark, % typed matches itself
+        {2, 18, "%旧", {}},
+        {0, 1, "2026-03", {"PS1"}},      // 按制单日期查询 within today
+        {2, -1, "", {"PS1", "PS2", "PS3"}}, // a new period drops the text
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.period) + "/" + std::to_string(c.mode));
+        period->setCurrentIndex(c.period);
+        emit period->activated(c.period);
+        if (c.mode >= 0)
+            frametest::searchList(list.get(), c.mode, QString::fromUtf8(c.text));
+        EXPECT_EQ(codes(), c.want);
+    }
+    // A stopped vehicle's trip in red.
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        EXPECT_EQ(list->declaration().redText(list->rows(), r),
+                  list->rows().value(r, list->rows().fieldIndex(u"by_billcode")).toString() == "PS3");
+
+    period->setFocus();
+    QTest::keyClick(period, Qt::Key_Return);
+    EXPECT_EQ(list->focusWidget(), modes);
+
+    // 明细 on an empty list does nothing.
+    frametest::searchList(list.get(), 0, QStringLiteral("没有"));
+    ASSERT_TRUE(list->rows().isEmpty());
+    h.clear();
+    frametest::trigger(list.get(), QStringLiteral("N1"));
+    EXPECT_TRUE(h.texts().isEmpty() && h.dialogsRun.isEmpty());
+}
+
+// The vehicle editor: a date is kept only while ticked and a cleared one is stored as
+// NULL; the salesman list offers the salesmen of the chosen department, and choosing a
+// salesman sets his department.
+TEST_P(Vehicles, EditorClearsDatesAndNarrowsSalesmenByDepartment)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402602", "2402603", "2402604", "2402605"}, QStringLiteral("车管"));
+    const qint64 delivery = add("insert into aa_department (name) values ('配送部')", {}, "departmentid");
+    const qint64 service = add("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+    auto staff = [&](const char *code, const char *name, int salesman, qint64 department) {
+        return add("insert into aa_staff (tablecode, name, salesman, useflag, departmentid) values (?, ?, ?, 0, ?)",
+                   {QString::fromLatin1(code), QString::fromUtf8(name), salesman, department}, "staffid");
+    };
+    const qint64 first = staff("S1", "送货甲", 1, delivery);
+    staff("S2", "售后乙", 1, service);
+    staff("S3", "内勤丙", 0, delivery);
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
+    ASSERT_TRUE(list);
+
+    auto items = [](QComboBox *box) {
+        box->showPopup();
+        box->hidePopup();
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            if (!box->itemText(i).isEmpty())
+                out << box->itemText(i);
+        return out;
+    };
+    auto choose = [](QComboBox *box, const QString &text) {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    };
+    QStringList offered, narrowed;
+    QString departmentAfterPick;
+    h.drivers.push_back([&](QDialog *d) {
+        frametest::type(d, QStringLiteral("carno"), QStringLiteral("京Z9"));
+        auto *bought = d->findChild<QWidget *>(QStringLiteral("shoppingdate"));
+        frametest::tick(d, QStringLiteral("shoppingdateCheck"), true);
+        bought->findChild<QDateEdit *>()->setDate(QDate(2024, 5, 6));
+        auto *department = d->findChild<QComboBox *>(QStringLiteral("departmentid"));
+        auto *salesman = d->findChild<QComboBox *>(QStringLiteral("salesmanid"));
+        offered = items(salesman);
+        choose(salesman, QStringLiteral("售后乙"));
+        departmentAfterPick = department->currentText();
+        choose(department, QStringLiteral("配送部"));
+        narrowed = items(salesman);
+        choose(salesman, QStringLiteral("送货甲"));
+        frametest::press(d, QStringLiteral("saveExit"));
+        return d->result();
+    });
+    frametest::trigger(list.get(), frames::cmd::add);
+    EXPECT_TRUE(offered.contains("送货甲") && offered.contains("售后乙") && !offered.contains("内勤丙"))
+        << offered.join('|').toStdString();
+    EXPECT_EQ(departmentAfterPick, QStringLiteral("售后部"));
+    EXPECT_EQ(narrowed, QStringList{"送货甲"});
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_vehicle where carno = '京Z9' and departmentid = ? and salesmanid = ? and "
+                    "shoppingdate is not null and repairdate is null and annualinspection is null",
+                    {delivery, first}),
+              1);
+    EXPECT_EQ(server->scalar("select shoppingdate from oa_vehicle where carno = '京Z9'").toDate(), QDate(2024, 5, 6));
+
+    // Clearing the date stores NULL; the salesman shown from the row stays his.
+    ASSERT_EQ(list->rows().rowCount(), 1);
+    h.drivers.push_back([&](QDialog *d) {
+        frametest::tick(d, QStringLiteral("shoppingdateCheck"), false);
+        frametest::press(d, QStringLiteral("saveExit"));
+        return d->result();
+    });
+    frametest::trigger(list.get(), frames::cmd::edit);
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_vehicle where carno = '京Z9' and shoppingdate is null and salesmanid = ?",
+                    {first}),
+              1);
 }
 
 VENDREL_LIVE_BACKENDS(Vehicles);

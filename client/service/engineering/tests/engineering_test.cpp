@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -608,6 +609,34 @@ TEST_P(EngineeringFormsTest, ScopeBoxNarrowsTheListAndEverySearch)
         }
         EXPECT_EQ(listed(), QString::fromUtf8(c.codes));
     }
+}
+
+// Enter walks from the scope box to the search modes and the search text, and there
+// searches; choosing a scope also moves on to the search modes.
+TEST_P(EngineeringFormsTest, EnterWalksFromTheScopeBoxToTheSearch)
+{
+    order(QStringLiteral("GC1"), 0);
+    order(QStringLiteral("GC2"), 1);
+    Headless h;
+    auto desk = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query"));
+    ASSERT_TRUE(desk);
+    auto *scope = desk->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *modes = desk->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *text = desk->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    ASSERT_TRUE(scope && modes && text);
+    scope->setCurrentIndex(4);
+    emit scope->activated(4);
+    EXPECT_EQ(desk->focusWidget(), modes) << "a scope chosen";
+    scope->setFocus();
+    QTest::keyClick(scope, Qt::Key_Return);
+    EXPECT_EQ(desk->focusWidget(), modes) << "Enter in the scope box";
+    modes->setCurrentIndex(0);
+    QTest::keyClick(modes, Qt::Key_Return);
+    EXPECT_EQ(desk->focusWidget(), text) << "Enter in the search modes";
+    text->setText(QStringLiteral("GC2"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(frametest::column(desk->rows(), QStringLiteral("billcode")), QStringList{"GC2"});
+    EXPECT_EQ(scope->currentIndex(), 4);
 }
 
 // 高级查询: the criteria as one condition of the order list; the states follow the desk
