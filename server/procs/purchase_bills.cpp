@@ -80,6 +80,7 @@ const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重�
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBadFigure = QStringLiteral("产品【%1】的数量、单价、税率或返利不正确！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kInvoiceTooLong = QStringLiteral("发票号码不能超过50个字节！");
 const QString kRemarkTooLong = QStringLiteral("备注不能超过100个字节！");
@@ -297,13 +298,21 @@ RowFacts checkedRow(ProcCall &p, const bills::BillTables &t, qint64 rowId)
     f.name = row.value(2).toString();
     if (row.value(3).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(f.name));
+    // Figures as a column holds them (never read as 0 or wrapped); a typed price, tax
+    // rate or rebate below 0 would turn the payable round.
     auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
-    f.qty = dec(4);
+    auto typed = [&](int i) {
+        const Decimal d = stockbills::storedFigure(row.value(i), kBadFigure.arg(f.name));
+        if (d.isNegative())
+            throw bills::BillRefused(kBadFigure.arg(f.name));
+        return d;
+    };
+    f.qty = stockbills::storedFigure(row.value(4), kBadFigure.arg(f.name));
     if (!f.qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(f.name));
-    f.newPrice = dec(5);
-    f.taxRate = dec(6);
-    f.rebate = dec(7);
+    f.newPrice = typed(5);
+    f.taxRate = typed(6);
+    f.rebate = typed(7);
     f.rebateKind = row.value(8).toInt();
     f.rebatePerUnit = dec(9);
     f.rebateRate = dec(10);

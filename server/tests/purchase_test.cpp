@@ -158,6 +158,7 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
         {"not a provider", {.provider = 1}, {Row{}}, "厂商名称不能为空，请重新选择！"},
         {"no rows", {}, {}, "明细不能为空，请新增！"},
         {"quantity 0", {}, {Row{.qty = "0"}}, "产品【空调】的数量必须大于零！"},
+        {"a price below 0", {}, {Row{.newprice = "-100"}}, "产品【空调】的数量、单价、税率或返利不正确！"},
         {"paid above the total", {.extraColumns = pay, .extraValues = QStringLiteral(",300,%1,'2026-06-01'").arg(cash)},
          {Row{}}, "本次现结金额(300)大于应结金额(234)！"},
         {"paid without a settlement date", {.extraColumns = ",payamount,chargetypeid",
