@@ -112,7 +112,10 @@ QString sanitisedReplaceAmount(const QString &typed)
     return typed.trimmed();
 }
 
-QString vehicleCondition(const QString &carNo) { return QStringLiteral(" a.carno='") + QuoteSql(carNo) + QLatin1Char('\''); }
+QString vehicleCondition(const QString &carNo)
+{
+    return QStringLiteral(" a.carno='") + QuoteSql(carNo) + QLatin1Char('\'');
+}
 
 int deliveryNote(int billType) { return billType == 1 ? 701 : 700; }
 
@@ -153,8 +156,7 @@ public:
     DeliveryState(bool editor, QObject *parent) : QObject(parent), edit(editor) { setObjectName(kStateName); }
     const bool edit;
     int billType = 0;
-    bool hints = false;
-    QString loadedCarNo; // the editor looks the vehicle up again only for a changed car number
+    QString loadedCarNo;                 // the editor looks the vehicle up again only for a changed car number
     QHash<QString, QString> loadedTimes; // the editor's times as loaded, by field
 };
 
@@ -202,7 +204,8 @@ void takeCustomer(BillForm &f, const QVariantMap &row)
 {
     auto text = [&](const char *c) { return row.value(QString::fromLatin1(c)).toString(); };
     auto id = [&](const char *c) { return row.value(QString::fromLatin1(c)).toLongLong(); };
-    const qint64 department = row.contains(QStringLiteral("by_departmentid")) ? id("by_departmentid") : id("departmentid");
+    const qint64 department =
+        row.contains(QStringLiteral("by_departmentid")) ? id("by_departmentid") : id("departmentid");
     f.setChosen(kCustomer, id("companyid"), text("name"));
     f.setValue(QStringLiteral("linkman"), text("linkman"));
     f.setValue(QStringLiteral("phone"), frames::customerPhoneText(text("phone"), text("mobile")));
@@ -218,7 +221,8 @@ void setRadio(BillForm &f, bool temporary, bool silently)
     if (!b || b->isChecked())
         return;
     if (silently) {
-        auto *other = widget<QRadioButton>(f, temporary ? QStringLiteral("RadioButton1") : QStringLiteral("RadioButton2"));
+        auto *other =
+            widget<QRadioButton>(f, temporary ? QStringLiteral("RadioButton1") : QStringLiteral("RadioButton2"));
         const QSignalBlocker b1(b), b2(other);
         b->setChecked(true);
         if (other)
@@ -547,17 +551,10 @@ void buildLinkPanels(BillForm &f)
 
 void installButtonHints(BillForm &f)
 {
-    DeliveryState &s = stateOf(f);
-    if (s.hints)
-        return;
-    s.hints = true;
-    const std::pair<const char *, const char16_t *> hints[] = {{"newBillButton", u"产生新的单据编号"},
-                                                              {"saveButton", u"保存当前单据信息"},
-                                                              {"closeButton", u"退出当前功能模块"},
-                                                              {"SpdOperator", u"点击引用单据"}};
-    for (const auto &[button, tip] : hints)
-        if (auto *b = f.findChild<QWidget *>(QString::fromLatin1(button)))
-            InstallHintBalloon(b, QString::fromUtf16(tip), &f);
+    installBarHints(f, {{"newBillButton", u"产生新的单据编号"},
+                        {"saveButton", u"保存当前单据信息"},
+                        {"closeButton", u"退出当前功能模块"},
+                        {"SpdOperator", u"点击引用单据"}});
 }
 
 // ---------------------------------------------------------------- new, loaded, changed
@@ -627,7 +624,7 @@ void fieldChanged(BillForm &f, const QString &field)
         const QVariantMap row = f.picker(kSalesman)->chosenRow();
         if (f.picker(kSalesman)->chosenId() != 0 && row.value(QStringLiteral("departmentid")).toLongLong() > 0)
             f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
-                         row.value(QStringLiteral("by_department")).toString());
+                        row.value(QStringLiteral("by_department")).toString());
     } else if (field == kReplace) {
         f.setValue(kReplace, sanitisedReplaceAmount(f.value(kReplace)));
     }
@@ -669,7 +666,8 @@ QString beforeSave(BillForm &f, bool, QString *field)
     const RowSet &rows = f.detail().rows();
     bool saleQuoted = false;
     for (int r = 0; r < rows.rowCount(); ++r)
-        saleQuoted = saleQuoted || rows.value(r, u"referbilltype").toInt() == 1 || rows.value(r, u"referbilltype").toInt() == 3;
+        saleQuoted =
+            saleQuoted || rows.value(r, u"referbilltype").toInt() == 1 || rows.value(r, u"referbilltype").toInt() == 3;
     QString why = saveRefusal(t, f.value(kCustomer).toLongLong(), saleQuoted, rows.rowCount(), field);
     // A time once set is changed, never emptied: an empty text would be written as a date.
     for (auto it = s.loadedTimes.cbegin(); why.isEmpty() && it != s.loadedTimes.cend(); ++it)
@@ -722,21 +720,7 @@ QWidget *buildBars(BillForm &f, const Variant &v)
     auto *title = new QLabel(v.edit ? QStringLiteral("修改单据") : QStringLiteral("配送登记"), &f);
     title->setObjectName(QStringLiteral("Label25"));
     bar->addWidget(title);
-    auto *formal = new QRadioButton(QStringLiteral("正式客户"), &f);
-    formal->setObjectName(QStringLiteral("RadioButton1"));
-    formal->setChecked(true);
-    auto *temporary = new QRadioButton(QStringLiteral("临时客户"), &f);
-    temporary->setObjectName(QStringLiteral("RadioButton2"));
-    QObject::connect(formal, &QRadioButton::toggled, &f, [&f](bool on) {
-        if (on)
-            setCustomerKind(f, false);
-    });
-    QObject::connect(temporary, &QRadioButton::toggled, &f, [&f](bool on) {
-        if (on)
-            setCustomerKind(f, true);
-    });
-    bar->addWidget(formal);
-    bar->addWidget(temporary);
+    addCustomerKindChoice(f, setCustomerKind);
     bar->addStretch();
     buildLinkPanels(f);
     if (QWidget *vehicle = f.control(kVehicle)) {
@@ -785,11 +769,9 @@ QWidget *buildBars(BillForm &f, const Variant &v)
     });
     row->addWidget(quoteButton);
     row->addStretch();
-    frames::CellButtons::install(
-        f.detail().grid(),
-        {{.field = QStringLiteral("by_goodsstore"), .hint = QStringLiteral("选择仓库"), .run = [&f](int r) {
-              chooseStore(f, r);
-          }}});
+    frames::CellButtons::install(f.detail().grid(), {{.field = QStringLiteral("by_goodsstore"),
+                                                      .hint = QStringLiteral("选择仓库"),
+                                                      .run = [&f](int r) { chooseStore(f, r); }}});
     return strip;
 }
 
@@ -817,8 +799,8 @@ QVector<frames::EditorField> headerFields(bool edit)
             .field = field, .label = label, .maxBytes = bytes, .omitWhenEmpty = true, .tooLongText = tooLong};
     };
     auto pick = [](const char *field, const char *label, const char *display) {
-        return EditorField{.field = field, .label = label, .kind = FieldKind::Lookup, .omitWhenEmpty = true,
-                           .displayField = display};
+        return EditorField{
+            .field = field, .label = label, .kind = FieldKind::Lookup, .omitWhenEmpty = true, .displayField = display};
     };
     return {
         EditorField{.field = "billdate", .label = "  登记时间："},
@@ -874,18 +856,48 @@ QVector<frames::BillPicker> pickers(bool edit)
 {
     const QString customers = QStringLiteral(" a.useflag=0 and a.customer=1 and a.companyid>1");
     const QVector<Box> boxes{
-        {"customerid", kCompaniesQuery, "a.companyid",
-         {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile"}, customers, "", "linkman"},
-        {"shopid", kCompaniesQuery, "a.companyid", {"a.name", "a.namecode", "a.tablecode"},
-         " a.useflag=0 and a.shop=1 and a.companyid>1", "该购买商场不存在，请重新选择！", "shopno"},
-        {"deliveryid", kCompaniesQuery, "a.companyid", {"a.name", "a.namecode", "a.tablecode"},
-         " a.useflag=0 and a.express=1 and a.companyid>1", "该物流公司不存在，请重新选择！", "replaceamount"},
-        {"priorityid", 64, "a.priorityid", {"a.name", "a.namecode"}, "", "该优先级不存在，请重新选择！",
+        {"customerid",
+         kCompaniesQuery,
+         "a.companyid",
+         {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile"},
+         customers,
+         "",
+         "linkman"},
+        {"shopid",
+         kCompaniesQuery,
+         "a.companyid",
+         {"a.name", "a.namecode", "a.tablecode"},
+         " a.useflag=0 and a.shop=1 and a.companyid>1",
+         "该购买商场不存在，请重新选择！",
+         "shopno"},
+        {"deliveryid",
+         kCompaniesQuery,
+         "a.companyid",
+         {"a.name", "a.namecode", "a.tablecode"},
+         " a.useflag=0 and a.express=1 and a.companyid>1",
+         "该物流公司不存在，请重新选择！",
+         "replaceamount"},
+        {"priorityid",
+         64,
+         "a.priorityid",
+         {"a.name", "a.namecode"},
+         "",
+         "该优先级不存在，请重新选择！",
          "departmentid"},
-        {"departmentid", 25, "a.departmentid", {"a.name", "a.namecode"}, "", "该业务部门不存在，请重新选择！",
+        {"departmentid",
+         25,
+         "a.departmentid",
+         {"a.name", "a.namecode"},
+         "",
+         "该业务部门不存在，请重新选择！",
          "salesmanid"},
-        {"salesmanid", 36, "a.staffid", {"a.name", "a.namecode", "a.tablecode"}, " a.useflag=0 and a.salesman=1",
-         "该业务员不存在，请重新选择！", "remark"},
+        {"salesmanid",
+         36,
+         "a.staffid",
+         {"a.name", "a.namecode", "a.tablecode"},
+         " a.useflag=0 and a.salesman=1",
+         "该业务员不存在，请重新选择！",
+         "remark"},
     };
     QVector<frames::BillPicker> out;
     for (const Box &b : boxes) {
@@ -918,8 +930,8 @@ QVector<frames::BillPicker> pickers(bool edit)
                         if (typed.isEmpty())
                             return b.base.isEmpty() && !inDepartment.isEmpty() ? inDepartment.mid(5)
                                                                                : b.base + inDepartment;
-                        QString c = QString(frames::likeSearch(b.searched)).replace(QStringLiteral("%1"),
-                                                                                     frames::likeText(typed));
+                        QString c = QString(frames::likeSearch(b.searched))
+                                        .replace(QStringLiteral("%1"), frames::likeText(typed));
                         if (!b.base.isEmpty())
                             c += QStringLiteral(" and") + b.base;
                         return c + inDepartment;
@@ -973,28 +985,26 @@ frames::BillDecl deliveryBill(const Variant &v)
     for (const QuoteSource &q : quoteSources()) {
         if (v.edit && q.referBillType == 5)
             continue; // the editor quotes sale and purchase bills
-        d.commands << frames::Command{.name = q.name,
-                                      .caption = q.caption,
-                                      .needsRow = false,
-                                      .run = [name = q.name](frames::FrameWindow &w) {
-                                          if (auto *f = qobject_cast<BillForm *>(&w))
-                                              quote(*f, name);
-                                      }};
+        d.commands << frames::Command{
+            .name = q.name, .caption = q.caption, .needsRow = false, .run = [name = q.name](frames::FrameWindow &w) {
+                if (auto *f = qobject_cast<BillForm *>(&w))
+                    quote(*f, name);
+            }};
     }
     if (!v.edit)
-        d.commands << frames::Command{.name = "N7",
-                                      .caption = kCallImport,
-                                      .needsRow = false,
-                                      .run = [](frames::FrameWindow &w) {
-                                          if (auto *f = qobject_cast<BillForm *>(&w))
-                                              importCall(*f);
-                                      }};
+        d.commands << frames::Command{
+            .name = "N7", .caption = kCallImport, .needsRow = false, .run = [](frames::FrameWindow &w) {
+                if (auto *f = qobject_cast<BillForm *>(&w))
+                    importCall(*f);
+            }};
     return d;
 }
 
-const frames::BillRegistrar registration(deliveryBill({.edit = false, .formClass = "TForm_EX_Reg", .caption = "配送登记"}));
-const frames::BillRegistrar editor(deliveryBill({.edit = true, .formClass = "TForm_EX_BillEdit", .caption = "修改单据"}),
-                                   QStringLiteral("TForm_EX_Control"));
+const frames::BillRegistrar
+    registration(deliveryBill({.edit = false, .formClass = "TForm_EX_Reg", .caption = "配送登记"}));
+const frames::BillRegistrar
+    editor(deliveryBill({.edit = true, .formClass = "TForm_EX_BillEdit", .caption = "修改单据"}),
+           QStringLiteral("TForm_EX_Control"));
 
 } // namespace
 

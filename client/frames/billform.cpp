@@ -8,6 +8,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/fieldcontrols.h"
 #include "client/frames/pickers.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <deque>
@@ -50,11 +52,10 @@ QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId,
                                const QString &values, int inserts, int updates, int deletes, bool audit,
                                const QStringList &tail)
 {
-    QVariantList r = requestOf({QString::number(b.family), QString::number(b.kind), QString::number(headerMode),
-                                QString::number(billId), b.key, columns, values, QString::number(inserts),
-                                QString::number(updates), QString::number(deletes),
-                                QString::number(clientContext().currentStaffId()),
-                                audit ? QStringLiteral("1") : QStringLiteral("0")});
+    QVariantList r = requestOf(
+        {QString::number(b.family), QString::number(b.kind), QString::number(headerMode), QString::number(billId),
+         b.key, columns, values, QString::number(inserts), QString::number(updates), QString::number(deletes),
+         QString::number(clientContext().currentStaffId()), audit ? QStringLiteral("1") : QStringLiteral("0")});
     // requestOf closes the array with one empty element: the tail goes before it.
     r.removeLast();
     for (const QString &t : tail.isEmpty() ? QStringList{QString()} : tail)
@@ -104,8 +105,8 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
                                               : QStringLiteral("保存(&S)"),
                QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
     const QString auditCaption = !m_decl.auditCaption.isEmpty() ? m_decl.auditCaption
-                                 : plain                          ? QStringLiteral("审核")
-                                                                  : QStringLiteral("审核(&O)");
+                                 : plain                        ? QStringLiteral("审核")
+                                                                : QStringLiteral("审核(&O)");
     addCommand(kAudit, auditCaption, {}, [this] {
         if (allowed(m_decl.auditRight))
             save(true);
@@ -701,6 +702,35 @@ BillRegistrar::BillRegistrar(QVector<BillDecl> variants, std::function<int(const
         return form;
     };
     registerDeclaredForm(info);
+}
+
+void addCustomerKindChoice(BillForm &f, void (*kind)(BillForm &, bool temporary))
+{
+    auto *formal = new QRadioButton(QStringLiteral("正式客户"), &f);
+    formal->setObjectName(QStringLiteral("RadioButton1"));
+    formal->setChecked(true);
+    auto *temporary = new QRadioButton(QStringLiteral("临时客户"), &f);
+    temporary->setObjectName(QStringLiteral("RadioButton2"));
+    QObject::connect(formal, &QRadioButton::toggled, &f, [&f, kind](bool on) {
+        if (on)
+            kind(f, false);
+    });
+    QObject::connect(temporary, &QRadioButton::toggled, &f, [&f, kind](bool on) {
+        if (on)
+            kind(f, true);
+    });
+    f.titleBar()->addWidget(formal);
+    f.titleBar()->addWidget(temporary);
+}
+
+void installBarHints(BillForm &f, std::initializer_list<std::pair<const char *, const char16_t *>> hints)
+{
+    if (f.property("barHints").toBool())
+        return;
+    f.setProperty("barHints", true);
+    for (const auto &[button, tip] : hints)
+        if (auto *b = f.findChild<QWidget *>(QString::fromLatin1(button)))
+            InstallHintBalloon(b, QString::fromUtf16(tip), &f);
 }
 
 } // namespace vendrel::client::frames

@@ -130,6 +130,14 @@ private:
 // none) and `current` takes the new type. True when the type changed.
 bool switchBillType(BillForm &f, const QString &field, int &current);
 
+// The title bar's 正式客户/临时客户 pair (RadioButton1 ticked, RadioButton2): `kind` runs
+// with true when 临时客户 is chosen, false when 正式客户 is.
+void addCustomerKindChoice(BillForm &f, void (*kind)(BillForm &, bool temporary));
+
+// Balloon tips on the bar's buttons by object name, once per form (the bar exists once
+// the frame has built it).
+void installBarHints(BillForm &f, std::initializer_list<std::pair<const char *, const char16_t *>> hints);
+
 // reachedFrom: for a bill form no menu entry opens (an edit form), the forms that open it.
 struct BillRegistrar {
     explicit BillRegistrar(BillDecl decl, const QString &reachedFrom = {});

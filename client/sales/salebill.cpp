@@ -26,24 +26,24 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QVBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vendrel::client::sales {
 
 using frames::BillForm;
-using frames::WriteAnswer;
 using frames::callServer;
 using frames::Choice;
 using frames::PickerCombo;
 using frames::PickerProfile;
+using frames::WriteAnswer;
 
 namespace {
 
@@ -325,7 +325,6 @@ public:
     int priceLevel = 2;
     QString checkedMemberCode;
     bool promotionFound = false;
-    bool buttonHints = false;
     int billType = 0;
     // Prices and gift mark of each row as last posted, by storage row; a row not
     // here was loaded as it is (key above 0) or is new (0 and no gift).
@@ -426,16 +425,27 @@ QString postSaleRow(BillForm &f, int row)
     if (auto it = s.posted.constFind(storage); it != s.posted.constEnd()) {
         start = *it;
     } else if (rows.value(row, u"saledetailid").toLongLong() > 0) {
-        auto original = [&](const char16_t *field) { return rows.originalValue(storage, rows.fieldIndex(QString::fromUtf16(field))); };
-        start = {dec(original(u"oldprice")), dec(original(u"disc")), dec(original(u"newprice")), original(u"qift").toBool()};
+        auto original = [&](const char16_t *field) {
+            return rows.originalValue(storage, rows.fieldIndex(QString::fromUtf16(field)));
+        };
+        start = {dec(original(u"oldprice")), dec(original(u"disc")), dec(original(u"newprice")),
+                 original(u"qift").toBool()};
     }
-    SaleRowPost p{.startOld = start.oldPrice, .startDisc = start.disc, .startNew = start.newPrice,
-                  .startGift = start.gift, .oldPrice = dec(rows.value(row, u"oldprice")),
-                  .disc = dec(rows.value(row, u"disc")), .newPrice = dec(rows.value(row, u"newprice")),
-                  .gift = rows.value(row, u"qift").toBool(), .qty = dec(rows.value(row, u"qty")),
-                  .taxRate = dec(rows.value(row, u"taxrate")), .billDisc = Decimal::parse(f.value(kDisc)),
-                  .retail = s.v.retail(), .saleType = f.value(kSaleType).toInt(),
-                  .capRural = dec(rows.value(row, u"by_highsubsidy")), .capTradeIn = dec(rows.value(row, u"by_highchange")),
+    SaleRowPost p{.startOld = start.oldPrice,
+                  .startDisc = start.disc,
+                  .startNew = start.newPrice,
+                  .startGift = start.gift,
+                  .oldPrice = dec(rows.value(row, u"oldprice")),
+                  .disc = dec(rows.value(row, u"disc")),
+                  .newPrice = dec(rows.value(row, u"newprice")),
+                  .gift = rows.value(row, u"qift").toBool(),
+                  .qty = dec(rows.value(row, u"qty")),
+                  .taxRate = dec(rows.value(row, u"taxrate")),
+                  .billDisc = Decimal::parse(f.value(kDisc)),
+                  .retail = s.v.retail(),
+                  .saleType = f.value(kSaleType).toInt(),
+                  .capRural = dec(rows.value(row, u"by_highsubsidy")),
+                  .capTradeIn = dec(rows.value(row, u"by_highchange")),
                   .capEnergy = dec(rows.value(row, u"by_highenvironmental")),
                   .rebateKind = rows.value(row, u"by_srebatesflag").toInt(),
                   .rebateTyped = dec(rows.value(row, u"rebatesamount")),
@@ -465,10 +475,7 @@ QString postSaleRow(BillForm &f, int row)
 }
 
 // [12] the discount authoriser of a new bill, [13] who waives the minimum price ("0").
-QStringList saleMasterTail(BillForm &f)
-{
-    return {QString::number(stateOf(f).accreditStaffId), QStringLiteral("0")};
-}
+QStringList saleMasterTail(BillForm &f) { return {QString::number(stateOf(f).accreditStaffId), QStringLiteral("0")}; }
 
 // A retail save refused for a price below the minimum: the question, then an
 // authoriser who may waive it lets the same request go once more.
@@ -547,7 +554,8 @@ std::pair<QVariant, QVariant> newRowPrice(BillForm &f, const QVariantMap &goods)
     const double billDisc = f.value(kDisc).toDouble();
     if (column == QLatin1String("historyprice")) {
         RowSet &prices = clientContext().cltCDS2;
-        if (QueryGoodsPrices(0, 3, 0, goods.value(QStringLiteral("goodsid")).toLongLong(), f.value(kCustomer).toLongLong()) &&
+        if (QueryGoodsPrices(0, 3, 0, goods.value(QStringLiteral("goodsid")).toLongLong(),
+                             f.value(kCustomer).toLongLong()) &&
             !prices.isEmpty())
             return {prices.value(0, u"price"), prices.value(0, u"disc")};
         return {goods.value(QStringLiteral("sprice")), billDisc};
@@ -629,7 +637,8 @@ void addByChooser(BillForm &f)
 {
     if (!readyForGoods(f))
         return;
-    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"), {}, QStringLiteral("选择产品"));
+    auto w =
+        frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"), {}, QStringLiteral("选择产品"));
     if (!w || !w->property("picked").toBool())
         return;
     const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
@@ -686,20 +695,18 @@ void chooseRowPrice(BillForm &f, int row, int priceColumn)
 
 void installCellChoosers(BillForm &f)
 {
-    frames::CellButtons::install(
-        f.detail().grid(),
-        {{.field = QStringLiteral("by_salesman"),
-          .hint = QStringLiteral("选择业务员"),
-          .run = [&f](int row) { chooseRowSalesman(f, row); }},
-         {.field = QStringLiteral("by_goodsstore"),
-          .hint = QStringLiteral("选择仓库"),
-          .run = [&f](int row) { frames::chooseRowStore(f, row); }},
-         {.field = QStringLiteral("oldprice"),
-          .hint = QStringLiteral("选择单价"),
-          .run = [&f](int row) { chooseRowPrice(f, row, 0); }},
-         {.field = QStringLiteral("newprice"),
-          .hint = QStringLiteral("选择单价"),
-          .run = [&f](int row) { chooseRowPrice(f, row, 1); }}});
+    frames::CellButtons::install(f.detail().grid(), {{.field = QStringLiteral("by_salesman"),
+                                                      .hint = QStringLiteral("选择业务员"),
+                                                      .run = [&f](int row) { chooseRowSalesman(f, row); }},
+                                                     {.field = QStringLiteral("by_goodsstore"),
+                                                      .hint = QStringLiteral("选择仓库"),
+                                                      .run = [&f](int row) { frames::chooseRowStore(f, row); }},
+                                                     {.field = QStringLiteral("oldprice"),
+                                                      .hint = QStringLiteral("选择单价"),
+                                                      .run = [&f](int row) { chooseRowPrice(f, row, 0); }},
+                                                     {.field = QStringLiteral("newprice"),
+                                                      .hint = QStringLiteral("选择单价"),
+                                                      .run = [&f](int row) { chooseRowPrice(f, row, 1); }}});
 }
 
 // The strip under the grid: 新增明细 and, on the entry forms, 条码扫描 with the barcode
@@ -1014,7 +1021,8 @@ void buildLinkPanels(BillForm &f, const SaleVariant &v)
         InstallHintBalloon(l, tip, &f);
         return l;
     };
-    if (QLabel *customer = panel(kCustomer, QStringLiteral("Panel_HintCustomer"), QStringLiteral("点击查询详细客户资料"))) {
+    if (QLabel *customer =
+            panel(kCustomer, QStringLiteral("Panel_HintCustomer"), QStringLiteral("点击查询详细客户资料"))) {
         customer->setStyleSheet(QStringLiteral("color: red"));
         if (v.retail() && v.edit)
             customer->installEventFilter(new PanelClick(customer, [&f] { chooseCustomer(f); }));
@@ -1028,17 +1036,10 @@ void buildLinkPanels(BillForm &f, const SaleVariant &v)
 // The balloon tips of the bar's buttons; they exist once the frame has built its bar.
 void installButtonHints(BillForm &f)
 {
-    SaleState &s = stateOf(f);
-    if (s.buttonHints)
-        return;
-    s.buttonHints = true;
-    const std::pair<const char *, const char16_t *> hints[] = {{"newBillButton", u"产生新的单据编号"},
-                                                              {"saveButton", u"保存当前单据信息"},
-                                                              {"auditButton", u"审核当前单据信息"},
-                                                              {"closeButton", u"退出当前功能模块"}};
-    for (const auto &[button, tip] : hints)
-        if (auto *b = f.findChild<QAbstractButton *>(QString::fromLatin1(button)))
-            InstallHintBalloon(b, QString::fromUtf16(tip), &f);
+    installBarHints(f, {{"newBillButton", u"产生新的单据编号"},
+                        {"saveButton", u"保存当前单据信息"},
+                        {"auditButton", u"审核当前单据信息"},
+                        {"closeButton", u"退出当前功能模块"}});
 }
 
 // A new bill on an entry form.
@@ -1107,21 +1108,7 @@ QWidget *buildTitle(BillForm &f, const SaleVariant &v)
     title->setObjectName(QStringLiteral("Label25"));
     bar->addWidget(title);
     if (v.retail()) {
-        auto *formal = new QRadioButton(QStringLiteral("正式客户"), &f);
-        formal->setObjectName(QStringLiteral("RadioButton1"));
-        formal->setChecked(true);
-        auto *temporary = new QRadioButton(QStringLiteral("临时客户"), &f);
-        temporary->setObjectName(QStringLiteral("RadioButton2"));
-        QObject::connect(formal, &QRadioButton::toggled, &f, [&f](bool on) {
-            if (on)
-                setCustomerKind(f, false);
-        });
-        QObject::connect(temporary, &QRadioButton::toggled, &f, [&f](bool on) {
-            if (on)
-                setCustomerKind(f, true);
-        });
-        bar->addWidget(formal);
-        bar->addWidget(temporary);
+        addCustomerKindChoice(f, setCustomerKind);
     }
     buildLinkPanels(f, v);
     auto *accredit = new QToolButton(&f);
@@ -1334,21 +1321,17 @@ frames::BillDecl saleBill(const SaleVariant &v)
                                       if (auto *f = qobject_cast<BillForm *>(&w))
                                           addByChooser(*f);
                                   }};
-    d.commands << frames::Command{.name = "N5",
-                                  .caption = "我的配置列",
-                                  .needsRow = false,
-                                  .run = [title = v.title](frames::FrameWindow &w) {
-                                      if (auto *f = qobject_cast<BillForm *>(&w))
-                                          ConfigureGridColumns(1, title, f->detail().grid(), f);
-                                  }};
+    d.commands << frames::Command{
+        .name = "N5", .caption = "我的配置列", .needsRow = false, .run = [title = v.title](frames::FrameWindow &w) {
+            if (auto *f = qobject_cast<BillForm *>(&w))
+                ConfigureGridColumns(1, title, f->detail().grid(), f);
+        }};
     for (const QuoteCommand &q : v.quotes)
-        d.commands << frames::Command{.name = q.name,
-                                      .caption = q.caption,
-                                      .needsRow = false,
-                                      .run = [name = q.name](frames::FrameWindow &w) {
-                                          if (auto *f = qobject_cast<BillForm *>(&w))
-                                              quoteIntoSale(*f, name, quoteTarget(*f));
-                                      }};
+        d.commands << frames::Command{
+            .name = q.name, .caption = q.caption, .needsRow = false, .run = [name = q.name](frames::FrameWindow &w) {
+                if (auto *f = qobject_cast<BillForm *>(&w))
+                    quoteIntoSale(*f, name, quoteTarget(*f));
+            }};
     return d;
 }
 

@@ -3,6 +3,7 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -14,7 +15,6 @@
 #include "client/frames/pickers.h"
 #include "client/login/dialogs.h"
 #include "client/main/sessionsettings.h"
-#include "client/common/gridlayout.h"
 #include "client/print/printreport.h"
 #include "client/sales/quotepicker.h"
 #include "client/sales/salebill.h"
@@ -177,8 +177,8 @@ void addByChooser(BillForm &f)
         f.control(kCustomer)->setFocus();
         return;
     }
-    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"), {{QStringLiteral("useStore"), false}},
-                                       QStringLiteral("选择产品"));
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
+                                       {{QStringLiteral("useStore"), false}}, QStringLiteral("选择产品"));
     if (!w || !w->property("picked").toBool())
         return;
     const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
@@ -243,7 +243,8 @@ void setCustomerKind(BillForm &f, bool temporary)
 
 void setKindSilently(BillForm &f, bool temporary)
 {
-    auto *radio = f.findChild<QRadioButton *>(temporary ? QStringLiteral("RadioButton2") : QStringLiteral("RadioButton1"));
+    auto *radio =
+        f.findChild<QRadioButton *>(temporary ? QStringLiteral("RadioButton2") : QStringLiteral("RadioButton1"));
     if (!radio || radio->isChecked())
         return;
     QSignalBlocker block(radio);
@@ -393,21 +394,7 @@ QWidget *buildTitle(BillForm &f)
     auto *title = new QLabel(kTitle, &f);
     title->setObjectName(QStringLiteral("Label25"));
     bar->addWidget(title);
-    auto *formal = new QRadioButton(QStringLiteral("正式客户"), &f);
-    formal->setObjectName(QStringLiteral("RadioButton1"));
-    formal->setChecked(true);
-    auto *temporary = new QRadioButton(QStringLiteral("临时客户"), &f);
-    temporary->setObjectName(QStringLiteral("RadioButton2"));
-    QObject::connect(formal, &QRadioButton::toggled, &f, [&f](bool on) {
-        if (on)
-            setCustomerKind(f, false);
-    });
-    QObject::connect(temporary, &QRadioButton::toggled, &f, [&f](bool on) {
-        if (on)
-            setCustomerKind(f, true);
-    });
-    bar->addWidget(formal);
-    bar->addWidget(temporary);
+    addCustomerKindChoice(f, setCustomerKind);
     auto link = [&](const char *name, const char *text, const char *tip, void (*run)(BillForm &)) {
         auto *b = new QToolButton(&f);
         b->setObjectName(QString::fromLatin1(name));
@@ -453,17 +440,29 @@ QVector<EditorField> headerFields()
     return {
         {.field = kCustomer, .label = "客户名称", .kind = FieldKind::Lookup, .displayField = "by_customer"},
         {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
-        {.field = "contractno", .label = "合同号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "合同号码太长！"},
+        {.field = "contractno",
+         .label = "合同号码：",
+         .maxBytes = 50,
+         .omitWhenEmpty = true,
+         .tooLongText = "合同号码太长！"},
         {.field = "revdate", .label = "预计收货：", .kind = FieldKind::Date, .omitWhenEmpty = true},
         {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"},
         {.field = "shopid", .label = "购买商场：", .kind = FieldKind::Lookup, .displayField = "by_shop"},
         {.field = "linkman", .label = "联系人：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "联系人太长！"},
-        {.field = "phone", .label = "联系电话：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "联系电话太长！"},
+        {.field = "phone",
+         .label = "联系电话：",
+         .maxBytes = 50,
+         .omitWhenEmpty = true,
+         .tooLongText = "联系电话太长！"},
         {.field = "adr", .label = "收货地址", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "收货地址太长！"},
         {.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
         {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
         {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-        {.field = "by_balance", .label = "客户欠款：", .kind = FieldKind::Number, .initial = "0", .readOnly = true,
+        {.field = "by_balance",
+         .label = "客户欠款：",
+         .kind = FieldKind::Number,
+         .initial = "0",
+         .readOnly = true,
          .local = true},
         {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
         {.field = "billcode", .label = "  单据编号：", .readOnly = true},
@@ -538,7 +537,10 @@ frames::BillDecl orderBill(bool edit)
         .fieldChanged = fieldChanged,
         .rowPost = postOrderRow,
         .beforeSave = beforeSave,
-        .masterTail = [](BillForm &f) { return QStringList{QString::number(stateOf(f).authoriser), QString()}; },
+        .masterTail =
+            [](BillForm &f) {
+                return QStringList{QString::number(stateOf(f).authoriser), QString()};
+            },
         .panel = [](BillForm &f) { return buildTitle(f); },
         .reachedFrom = edit ? "TForm_SS_Order_Query1, the stock views" : "",
     };
@@ -552,21 +554,17 @@ frames::BillDecl orderBill(bool edit)
                                       if (auto *f = qobject_cast<BillForm *>(&w))
                                           addByChooser(*f);
                                   }};
-    d.commands << frames::Command{.name = "N5",
-                                  .caption = "我的配置列",
-                                  .needsRow = false,
-                                  .run = [](frames::FrameWindow &w) {
-                                      if (auto *f = qobject_cast<BillForm *>(&w))
-                                          ConfigureGridColumns(1, kTitle, f->detail().grid(), f);
-                                  }};
+    d.commands << frames::Command{
+        .name = "N5", .caption = "我的配置列", .needsRow = false, .run = [](frames::FrameWindow &w) {
+            if (auto *f = qobject_cast<BillForm *>(&w))
+                ConfigureGridColumns(1, kTitle, f->detail().grid(), f);
+        }};
     if (!edit)
-        d.commands << frames::Command{.name = "MenuItem2",
-                                      .caption = kCallImport,
-                                      .needsRow = false,
-                                      .run = [](frames::FrameWindow &w) {
-                                          if (auto *f = qobject_cast<BillForm *>(&w))
-                                              importCall(*f);
-                                      }};
+        d.commands << frames::Command{
+            .name = "MenuItem2", .caption = kCallImport, .needsRow = false, .run = [](frames::FrameWindow &w) {
+                if (auto *f = qobject_cast<BillForm *>(&w))
+                    importCall(*f);
+            }};
     return d;
 }
 
@@ -652,9 +650,17 @@ QVector<Column> orderRows(bool picker)
 {
     QVector<Column> c;
     if (picker)
-        c << Column{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check,
-                    .footer = FooterKind::Text, .editable = true, .footerText = "合计"};
-    c << Column{.field = "by_goodsno", .title = "编号", .width = 100, .footer = picker ? FooterKind::None : FooterKind::Text,
+        c << Column{.field = "by_selectflag",
+                    .title = "选中",
+                    .width = 40,
+                    .display = Display::Check,
+                    .footer = FooterKind::Text,
+                    .editable = true,
+                    .footerText = "合计"};
+    c << Column{.field = "by_goodsno",
+                .title = "编号",
+                .width = 100,
+                .footer = picker ? FooterKind::None : FooterKind::Text,
                 .footerText = picker ? "" : "合计"}
       << Column{.field = "by_goodsname", .title = "名称", .width = 120}
       << Column{.field = "by_goodsmodal", .title = "规格型号", .width = 80}
@@ -681,9 +687,9 @@ bool printOrder(PagedList &list, qint64 id)
     if (!PrintReport(0, int(id), QString(), kOrderReport, &list).done())
         return false;
     frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
-        QVariant in = requestOf({QStringLiteral("ss_order"), QStringLiteral("printqty=printqty+1"),
-                                 QStringLiteral("orderid<0"), QStringLiteral("orderid<0"),
-                                 QStringLiteral("orderid=%1").arg(id), QStringLiteral("0")});
+        QVariant in =
+            requestOf({QStringLiteral("ss_order"), QStringLiteral("printqty=printqty+1"), QStringLiteral("orderid<0"),
+                       QStringLiteral("orderid<0"), QStringLiteral("orderid=%1").arg(id), QStringLiteral("0")});
         return disp.AA_Update1(in, result);
     });
     return true;
@@ -763,7 +769,8 @@ NewRowPrice orderRowPrice(const QString &column, const QVariantMap &goods, doubl
 {
     if (column == QLatin1String("historyprice")) {
         if (history)
-            return {history->value(QStringLiteral("price")).toDouble(), history->value(QStringLiteral("disc")).toDouble()};
+            return {history->value(QStringLiteral("price")).toDouble(),
+                    history->value(QStringLiteral("disc")).toDouble()};
         return {goods.value(QStringLiteral("sprice")).toDouble(), customerDisc};
     }
     if (column.isEmpty())
