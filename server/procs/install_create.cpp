@@ -171,6 +171,17 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
 
 } // namespace vendrel::server::orders
 
+// What a sale row (alias s on the delivery row that delivered it) has left for orders
+// made from that delivery row.
+#define kSaleRowLeft                                                                                                   \
+    "(select case when (select max(installrefersale) from xt_accountset) <> 0 then sd.qty else sd.outinqty end "      \
+    "from ss_saledetail sd where sd.saledetailid = s.referbillid) - "                                                  \
+    "(select count(*) from is_install o where o.referbilltype = 1 and o.referbillid = s.referbillid and "              \
+    "coalesce(o.cancelid, 0) = 0 and o.billstate <> 20) - "                                                            \
+    "(select count(*) from is_install o join ex_expressdetail d on d.expressdetailid = o.referbillid "                 \
+    "where o.referbilltype = 4 and d.referbilltype = 1 and d.referbillid = s.referbillid and "                         \
+    "d.expressdetailid <> s.expressdetailid and coalesce(o.cancelid, 0) = 0 and o.billstate <> 20)"
+
 // The bill rows an installation order may be registered from. The delivery rows come
 // with the delivery orders' tables; until then a delivery row is refused.
 static const sourcerows::Registrar kInstallSources({
@@ -187,7 +198,10 @@ static const sourcerows::Registrar kInstallSources({
      .referBillType = 4,
      .table = "ex_expressdetail",
      .key = "expressdetailid",
-     .quantity = "s.qty"},
+     // A delivery row that delivered a sale row allows no more than the sale row has
+     // left: its machines less the live orders made from the sale row itself and from
+     // the other delivery rows that delivered it.
+     .quantity = "case when s.referbilltype = 1 and s.qty > (" kSaleRowLeft ") then (" kSaleRowLeft ") else s.qty end"},
     {.consumer = "is_install",
      .referBillType = 5,
      .table = "oa_draftcontract",

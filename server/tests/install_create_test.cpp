@@ -209,6 +209,19 @@ TEST_P(InstallCreateTest, OrdersOfADeliveryRowCountAgainstItsSaleRow)
     acc().exec("update is_install set billstate = 20 where referbilltype = 4 and installid = (select min(installid) "
                "from is_install where referbilltype = 4)");
     EXPECT_EQ(create({row("referbilltype,referbillid", bySale)}).status, S_OK_);
+
+    // And the other way round: a delivery row with room left allows no more than its
+    // sale row has (3 machines: 2 registered from the sale row, 1 from the delivery row).
+    const qint64 sale2 = saleRow(3, 3);
+    const qint64 deliveryRow2 = acc().insert("insert into ex_expressdetail (expressid, goodsid, qty, referbilltype, "
+                                             "referbillid) values (?, 1, 2, 1, ?)",
+                                             {delivery, sale2}, "expressdetailid");
+    const QString bySale2 = QStringLiteral("1,%1").arg(sale2), byDelivery2 = QStringLiteral("4,%1").arg(deliveryRow2);
+    ASSERT_EQ(create({row("referbilltype,referbillid", bySale2), row("referbilltype,referbillid", bySale2)}).status,
+              S_OK_);
+    ASSERT_EQ(create({row("referbilltype,referbillid", byDelivery2)}).status, S_OK_);
+    EXPECT_EQ(create({row("referbilltype,referbillid", byDelivery2)}).status, E_FAIL_)
+        << "the sale row's three machines are all registered";
 }
 
 TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
