@@ -16,6 +16,7 @@
 #include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
+#include "bench/query/orderseed.h"
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
@@ -36,7 +37,9 @@ using namespace vendrel::server;
 namespace {
 
 using vendrel::bench::Figures;
+using vendrel::bench::markOrdersBuilt;
 using vendrel::bench::measure;
+using vendrel::bench::seedOrderAccountSet;
 
 const QString kDb = QStringLiteral("BenchInstall");
 constexpr int kQuery = 75;
@@ -45,23 +48,9 @@ constexpr qint64 kRecent = 20000;
 
 void build(db::Connection &db, qint64 rows)
 {
-    std::printf("building %lld installation orders (once)...\n", static_cast<long long>(rows));
-    std::fflush(stdout);
-    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
-    if (!rep.ok())
-        throw std::runtime_error(rep.error.toStdString());
-    db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
+    seedOrderAccountSet(db, rows, "installation orders");
     auto *rng = QRandomGenerator::global();
     db::Transaction tx(db);
-    for (int i = 1; i <= 2000; ++i)
-        db.exec(QStringLiteral("insert into aa_company (name, namecode, customer, phone, adr) values (?, ?, 1, ?, ?)"),
-                {QStringLiteral("客户%1").arg(i), QStringLiteral("KH%1").arg(i),
-                 QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("深圳市南山区%1号").arg(i)});
-    for (int i = 1; i <= 200; ++i)
-        db.exec(QStringLiteral("insert into aa_repairmodal (name) values (?)"), {QStringLiteral("KFR-%1GW").arg(20 + i)});
-    for (int i = 1; i <= 50; ++i)
-        db.exec(QStringLiteral("insert into aa_staff (tablecode, name, namecode) values (?, ?, ?)"),
-                {QStringLiteral("S%1").arg(i), QStringLiteral("业务员%1").arg(i), QStringLiteral("ywy%1").arg(i)});
     const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
     for (qint64 i = 1; i <= rows; ++i) {
         // Staff 1 sells every 50th order.
@@ -80,10 +69,8 @@ void build(db::Connection &db, qint64 rows)
             std::fflush(stdout);
         }
     }
-    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
-    db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
     tx.commit();
-    db.exec(QStringLiteral("analyze"));
+    markOrdersBuilt(db, rows);
 }
 
 // The newest orders spread over this month up to now, a tenth of them today, so that

@@ -14,6 +14,7 @@
 #include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
+#include "bench/query/orderseed.h"
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
@@ -42,33 +43,17 @@ using namespace vendrel::server;
 namespace {
 
 using vendrel::bench::Figures;
+using vendrel::bench::markOrdersBuilt;
 using vendrel::bench::measure;
+using vendrel::bench::seedOrderAccountSet;
 
 const QString kDb = QStringLiteral("BenchQuery");
 
 void build(db::Connection &db, qint64 rows)
 {
-    std::printf("building %lld repair orders (once)...\n", static_cast<long long>(rows));
-    std::fflush(stdout);
-    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
-    if (!rep.ok())
-        throw std::runtime_error(rep.error.toStdString());
-    db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
+    seedOrderAccountSet(db, rows, "repair orders");
     auto *rng = QRandomGenerator::global();
     db::Transaction tx(db);
-    for (int i = 1; i <= 2000; ++i)
-        db.exec(QStringLiteral("insert into aa_company (name, namecode, customer, phone, adr) values (?, ?, 1, ?, ?)"),
-                {QStringLiteral("客户%1").arg(i), QStringLiteral("KH%1").arg(i), QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')),
-                 QStringLiteral("深圳市南山区科技园%1号").arg(i)});
-    for (int i = 1; i <= 200; ++i)
-        db.exec(QStringLiteral("insert into aa_repairmodal (name) values (?)"), {QStringLiteral("KFR-%1GW").arg(20 + i)});
-    // Salesmen (staff 2 to 51) and technicians (52 to 101); staff 1 is the bench's operator.
-    for (int i = 1; i <= 100; ++i)
-        db.exec(QStringLiteral("insert into aa_staff (tablecode, name, namecode) values (?, ?, ?)"),
-                {QStringLiteral("S%1").arg(i), QStringLiteral("%1%2").arg(i <= 50 ? QStringLiteral("业务员")
-                                                                                  : QStringLiteral("技术员"))
-                                                   .arg(i),
-                 QStringLiteral("%1%2").arg(i <= 50 ? QStringLiteral("ywy") : QStringLiteral("jsy")).arg(i)});
     const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
     for (qint64 i = 1; i <= rows; ++i) {
         // Staff 1 sells every 50th order.
@@ -95,10 +80,8 @@ void build(db::Connection &db, qint64 rows)
             std::fflush(stdout);
         }
     }
-    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
-    db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
     tx.commit();
-    db.exec(QStringLiteral("analyze"));
+    markOrdersBuilt(db, rows);
 }
 
 } // namespace
