@@ -231,6 +231,13 @@ private:
     // put before the window's own test; empty when the window is not of that shape.
     QString anniversaryRange(int between) const;
     bool constantDate(int n, QDateTime *out) const;
+    // daterange.cpp: the half-open range on a date column that a comparison of the
+    // column's date text (cut to a year, month or day) with a known value needs, to be
+    // put before the comparison; empty when the comparison is not of that shape.
+    QString datePrefixRange(int n) const;
+    bool datePrefix(int n, int *column, int *length) const;
+    bool constantText(int n, QString *out) const;
+    bool periodOf(int side, T domain, int length, QDate *floor, bool *exact) const;
     int unwrapped(int n) const;
     QString genSelect(int s, int form, T domain);
     QString genLiteral(int n, T target);

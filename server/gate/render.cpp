@@ -1044,7 +1044,9 @@ QString Renderer::gen(int n, T hint)
         const int both[] = {x.a, x.b};
         const T dom = domainOf(both, 2);
         const QString sa = genAgainst(x.a, dom);
-        return sa + QLatin1String(ops[x.op]) + genAgainst(x.b, dom);
+        const QString cmp = sa + QLatin1String(ops[x.op]) + genAgainst(x.b, dom);
+        const QString range = datePrefixRange(n);
+        return range.isEmpty() ? cmp : QLatin1Char('(') + range + QStringLiteral(" and ") + cmp + QLatin1Char(')');
     }
     case NK::And:
     case NK::Or: {
@@ -1083,7 +1085,9 @@ QString Renderer::gen(int n, T hint)
         const QString lo = genAgainst(x.b, dom);
         const QString window = left + (x.neg ? QStringLiteral(" not between ") : QStringLiteral(" between ")) + lo
             + QStringLiteral(" and ") + genAgainst(x.c, dom);
-        const QString range = anniversaryRange(n);
+        QString range = anniversaryRange(n);
+        if (range.isEmpty())
+            range = datePrefixRange(n);
         return range.isEmpty() ? window : QLatin1Char('(') + range + QStringLiteral(" and ") + window + QLatin1Char(')');
     }
     case NK::InList: {
@@ -1172,6 +1176,11 @@ QString Renderer::genFunc(int n)
     case FnConvert: {
         const int a = arg(0);
         const T t = m_types[a];
+        // The text of a date known while rendering (today's, under ScopedNow) is written
+        // as that text: the statement then stays the same all day, and so does a count
+        // kept for it. It holds digits, dashes, colons and a space only.
+        if (QString known; isDateish(t) && constantText(n, &known))
+            return m_pg ? QStringLiteral("cast('%1' as text)").arg(known) : QLatin1Char('\'') + known + QLatin1Char('\'');
         QString r;
         int width = -1;
         if (isDateish(t) && x.num2 >= 0) {

@@ -339,6 +339,115 @@ TEST_P(GateDatabase, AnniversaryWindowsKeepTheirRowsAndReadTheMonthDay)
     }
 }
 
+// The lists' periods (today, this month, dates typed into the criteria) compare the
+// date text of a column with a known date: rows at midnight, at month and year ends,
+// on 29 February and without a date give exactly the rows of the comparison itself,
+// and the comparisons of a cut date text with a known value read a range of the column
+// first. A column of texts, an unknown right side, another shape of text and <> add
+// nothing.
+TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
+{
+    const QList<QDateTime> at = {
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1)),      QDateTime(QDate(2025, 1, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(2025, 2, 1), QTime(0, 0)),         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)),
+        QDateTime(QDate(2024, 3, 1), QTime(0, 0)),         QDateTime(QDate(2025, 6, 14), QTime(23, 59, 59)),
+        QDateTime(QDate(2025, 6, 15), QTime(0, 0)),        QDateTime(QDate(2025, 6, 15), QTime(9, 15, 7)),
+        QDateTime(QDate(2025, 6, 16), QTime(0, 0)),        QDateTime(QDate(2025, 6, 30), QTime(23, 59, 59)),
+        QDateTime(QDate(2025, 5, 16), QTime(0, 0)),        QDateTime(QDate(2025, 2, 15), QTime(23, 0)),
+        QDateTime()};
+    const QString s = QStringLiteral("insert into ss_sale (saleid, billcode, billdate, billstate, remark) values (?, ?, ?, 0, ?)");
+    for (int i = 0; i < at.size(); ++i)
+        conn->exec(s, {100 + i, QStringLiteral("P%1").arg(i), at[i],
+                       at[i].isValid() ? QVariant(at[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant()});
+
+    using Holds = std::function<bool(const QDateTime &)>;
+    const auto day = [](const QDateTime &c) { return c.date(); };
+    const QDateTime now(QDate(2025, 6, 15), QTime(9, 15, 7));
+    const struct Case {
+        const char *condition;
+        bool ranged;
+        Holds holds;
+    } cases[] = {
+        {"convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)", true,
+         [&](const QDateTime &c) { return day(c) == QDate(2025, 6, 15); }},
+        {"convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)", true,
+         [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() == 6; }},
+        {"convert(varchar(10),a.billdate,120)>='2025-01-01'", true,
+         [&](const QDateTime &c) { return day(c) >= QDate(2025, 1, 1); }},
+        {"convert(varchar,a.billdate,23)<'2025-01-01'", true,
+         [&](const QDateTime &c) { return day(c) < QDate(2025, 1, 1); }},
+        {"convert(varchar(7),a.billdate,23)<='2025-01'", true,
+         [&](const QDateTime &c) { return day(c) < QDate(2025, 2, 1); }},
+        {"convert(varchar(7),a.billdate,120)>'2025-01'", true,
+         [&](const QDateTime &c) { return day(c) >= QDate(2025, 2, 1); }},
+        {"convert(varchar(4),a.billdate,20)='2024'", true, [&](const QDateTime &c) { return day(c).year() == 2024; }},
+        {"convert(varchar(20),a.billdate,23) between '2024-02-29' and '2025-01-31'", true,
+         [&](const QDateTime &c) { return day(c) >= QDate(2024, 2, 29) && day(c) <= QDate(2025, 1, 31); }},
+        {"convert(varchar,a.billdate,23)>=convert(varchar,getdate()-1,23)", true,
+         [&](const QDateTime &c) { return day(c) >= QDate(2025, 6, 14); }},
+        {"convert(varchar,a.billdate,23)<=convert(varchar,dateadd(month,-4,getdate()),23)", true,
+         [&](const QDateTime &c) { return day(c) <= QDate(2025, 2, 15); }},
+        {"'2025-01-31'>=convert(varchar,a.billdate,23)", true,
+         [&](const QDateTime &c) { return day(c) <= QDate(2025, 1, 31); }},
+        {"(convert(varchar,a.billdate,23))=('2024-02-29')", true,
+         [&](const QDateTime &c) { return day(c) == QDate(2024, 2, 29); }},
+        // Compared with a date, the day's text stands for its midnight.
+        {"convert(varchar,a.billdate,23)>=getdate()-1", true,
+         [&](const QDateTime &c) { return day(c) >= QDate(2025, 6, 15); }},
+        {"convert(varchar,a.billdate,23)<getdate()", true, [&](const QDateTime &c) { return day(c) <= QDate(2025, 6, 15); }},
+        {"convert(varchar,a.billdate,23)=getdate()", true, [&](const QDateTime &) { return false; }},
+        {"convert(varchar,a.billdate,23) between convert(varchar,getdate()-30,23) and getdate()", true,
+         [&](const QDateTime &c) { return day(c) >= QDate(2025, 5, 16) && day(c) <= QDate(2025, 6, 15); }},
+        // Nothing added.
+        {"convert(varchar,a.billdate,23)<>'2025-01-01'", false,
+         [&](const QDateTime &c) { return day(c) != QDate(2025, 1, 1); }},
+        {"convert(varchar(7),a.billdate,120)='2025-1'", false, [&](const QDateTime &) { return false; }},
+        {"convert(varchar,a.billdate,120)>='2025-01-01'", false,
+         [&](const QDateTime &c) { return day(c) >= QDate(2025, 1, 1); }},
+        {"convert(varchar,a.billdate,23) not between '2025-01-01' and '2025-06-15'", false,
+         [&](const QDateTime &c) { return day(c) < QDate(2025, 1, 1) || day(c) > QDate(2025, 6, 15); }},
+        {"convert(varchar(7),a.remark,120)='2025-01'", false,
+         [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() == 1; }},
+        {"convert(varchar,a.billdate,23)=convert(varchar,a.billdate,23)", false, [&](const QDateTime &) { return true; }},
+    };
+    const Gate g(catalogue, conn->dialect());
+    const gate::ScopedNow scoped(now);
+    for (const Case &c : cases) {
+        const Fragment f = g.condition(QStringLiteral("a.saleid>=100 and ") + QString::fromLatin1(c.condition), {{"a", "ss_sale"}});
+        ASSERT_TRUE(f.ok) << c.condition << ": " << f.reason.toStdString();
+        QList<int> expected;
+        for (int i = 0; i < at.size(); ++i)
+            if (at[i].isValid() && c.holds(at[i]))
+                expected << 100 + i;
+        EXPECT_EQ(saleIds(f), expected) << c.condition << "\n  " << f.sql.toStdString();
+        EXPECT_EQ(f.sql.contains(QLatin1String("a.billdate >= '")) || f.sql.contains(QLatin1String("a.billdate < '")),
+                  c.ranged)
+            << c.condition << "\n  " << f.sql.toStdString();
+    }
+
+    // Today's rows are read from the column's index (the planner told to avoid full scans).
+    conn->exec(QStringLiteral("create index ss_sale_billdate on ss_sale (billdate)"));
+    const bool pg = conn->dialect().isPostgres();
+    if (pg)
+        conn->exec(QStringLiteral("set enable_seqscan = off"));
+    for (const char *period : {"convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)",
+                               "convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)"}) {
+        const Fragment f = g.condition(QString::fromLatin1(period), {{"a", "ss_sale"}});
+        ASSERT_TRUE(f.ok) << f.reason.toStdString();
+        QString sql = QStringLiteral("select a.saleid from ss_sale a where ") + f.sql;
+        for (const QVariant &v : f.params)
+            sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+        QStringList lines;
+        for (const auto &row : conn->query((pg ? "explain " : "explain query plan ") + sql).rows)
+            lines << row.value(row.size() - 1).toString();
+        EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String("ss_sale_billdate")))
+            << lines.join(QLatin1Char('\n')).toStdString() << "\n" << sql.toStdString();
+    }
+    if (pg)
+        conn->exec(QStringLiteral("reset enable_seqscan"));
+}
+
 TEST_P(GateDatabase, ValueAndSetListsWriteTheSameValues)
 {
     const Gate g(catalogue, conn->dialect());

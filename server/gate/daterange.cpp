@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Date texts compared with a known date: the lists send their periods as
+//   convert(varchar,c,23) = convert(varchar,getdate(),23)             (today)
+//   convert(varchar(7),c,120) = convert(varchar(7),getdate(),120)     (this month)
+//   convert(varchar,c,23) >= '2024-05-01', ... between ... and ...
+// Written as it stands, the test formats the date column c of every row, so no index
+// on c serves it. When c's text is cut to a whole year, month or day (yyyy, yyyy-mm,
+// yyyy-mm-dd) and the other side is known while the fragment is rendered (a text of
+// the same shape, or a date: getdate() under ScopedNow, whole days added, dateadd,
+// convert), the rendering puts a half-open range on c itself before the comparison:
+// "c >= d0 and c < d1". The range holds every row the comparison holds, and the
+// comparison stays, so the rows are exactly those of the comparison alone (a null c
+// passes neither). A column of texts, a right side known only to the database, another
+// shape of text, <> and not between add nothing.
+#include "server/gate/engine.h"
+
+#include <QDate>
+
+namespace vendrel::gate::detail {
+
+namespace {
+
+// The formats of a date text cut to a year, a month or a day.
+QString prefixFormat(int length)
+{
+    switch (length) {
+    case 4: return QStringLiteral("yyyy");
+    case 7: return QStringLiteral("yyyy-MM");
+    case 10: return QStringLiteral("yyyy-MM-dd");
+    default: return QString();
+    }
+}
+
+QDate nextPeriod(const QDate &d, int length)
+{
+    return length == 4 ? d.addYears(1) : length == 7 ? d.addMonths(1) : d.addDays(1);
+}
+
+// A bound the backends compare in the order of dates: the date text of years 1-9999
+// (SQLite compares the stored texts, yyyy-mm-dd first, as texts).
+QString boundText(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return QString();
+    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
+
+Op mirrored(Op op)
+{
+    switch (op) {
+    case OpLt: return OpGt;
+    case OpGt: return OpLt;
+    case OpLe: return OpGe;
+    case OpGe: return OpLe;
+    default: return op;
+    }
+}
+
+} // namespace
+
+bool Renderer::datePrefix(int n, int *column, int *length) const
+{
+    const Node &x = m_ast.nodes[unwrapped(n)];
+    if (x.kind != NK::Func || x.fn != FnConvert || x.count != 1)
+        return false;
+    const int c = unwrapped(m_ast.lists[x.list]);
+    if (m_ast.nodes[c].kind != NK::Col || m_colRender[c].isEmpty() || !isDateish(m_types[c]))
+        return false;
+    int width = 0;
+    switch (x.num2) {
+    case 23: width = 10; break;
+    case 20:
+    case 120: width = 19; break;
+    default: return false;
+    }
+    const int cut = x.num1 > 0 ? std::min(x.num1, width) : width;
+    if (prefixFormat(cut).isEmpty())
+        return false;
+    *column = c;
+    *length = cut;
+    return true;
+}
+
+bool Renderer::constantText(int n, QString *out) const
+{
+    n = unwrapped(n);
+    const Node &x = m_ast.nodes[n];
+    if (x.kind == NK::Lit) {
+        const Token &tk = m_lx.toks[x.tok];
+        if (tk.kind != Tk::String)
+            return false;
+        *out = m_lx.strings[tk.str];
+        return true;
+    }
+    if (x.kind != NK::Func || x.fn != FnConvert || x.count != 1)
+        return false;
+    // As the rendering writes it: a date by its style, a text as it is; then cut.
+    const int a = m_ast.lists[x.list];
+    QString text;
+    if (isDateish(m_types[a])) {
+        QDateTime at;
+        if (!constantDate(a, &at))
+            return false;
+        switch (x.num2) {
+        case 23: text = at.toString(QStringLiteral("yyyy-MM-dd")); break;
+        case 20:
+        case 120: text = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
+        default: return false;
+        }
+    } else if (!constantText(a, &text) || m_ast.nodes[unwrapped(a)].kind != NK::Lit) {
+        return false;
+    }
+    if (x.num1 > 0)
+        text.truncate(x.num1);
+    *out = text;
+    return true;
+}
+
+// The first period of c's cut text that a known side stands at or after (floor), and
+// whether it stands exactly at that period's start; false when the side is unknown or
+// of another shape. A text is read as the start of its period; a date (the comparison
+// then reads c's day text as that day's midnight) within its day.
+bool Renderer::periodOf(int side, T domain, int length, QDate *floor, bool *exact) const
+{
+    if (domain == T::DT) {
+        QDateTime at;
+        if (length != 10 || !constantDate(side, &at))
+            return false;
+        *floor = at.date();
+        *exact = at.time() == QTime(0, 0);
+        return true;
+    }
+    if (domain != T::Text)
+        return false;
+    QString text;
+    if (!constantText(side, &text) || text.size() != length)
+        return false;
+    const QString format = prefixFormat(length);
+    const QDate d = QDate::fromString(text, format);
+    if (!d.isValid() || d.toString(format) != text)
+        return false;
+    *floor = d;
+    *exact = true;
+    return true;
+}
+
+QString Renderer::datePrefixRange(int n) const
+{
+    const Node &x = m_ast.nodes[n];
+    int column = -1, length = 0;
+    QDate from, to; // c >= from, c < to
+    const auto atLeast = [&](const QDate &floor, bool exact, bool strict) {
+        from = strict || !exact ? nextPeriod(floor, length) : floor;
+    };
+    const auto below = [&](const QDate &floor, bool exact, bool orEqual) {
+        to = orEqual || !exact ? nextPeriod(floor, length) : floor;
+    };
+    if (x.kind == NK::Cmp) {
+        Op op = Op(x.op);
+        int side = x.b;
+        if (!datePrefix(x.a, &column, &length)) {
+            if (!datePrefix(x.b, &column, &length))
+                return QString();
+            side = x.a;
+            op = mirrored(op);
+        }
+        const int both[] = {x.a, x.b};
+        QDate floor;
+        bool exact = false;
+        if (!periodOf(side, domainOf(both, 2), length, &floor, &exact))
+            return QString();
+        switch (op) {
+        case OpEq:
+            atLeast(floor, exact, false);
+            below(floor, exact, true);
+            break;
+        case OpGe: atLeast(floor, exact, false); break;
+        case OpGt: atLeast(floor, exact, true); break;
+        case OpLe: below(floor, exact, true); break;
+        case OpLt: below(floor, exact, false); break;
+        default: return QString();
+        }
+    } else if (x.kind == NK::Between && !x.neg) {
+        if (!datePrefix(x.a, &column, &length))
+            return QString();
+        const int all[] = {x.a, x.b, x.c};
+        const T domain = domainOf(all, 3);
+        QDate floor;
+        bool exact = false;
+        if (periodOf(x.b, domain, length, &floor, &exact))
+            atLeast(floor, exact, false);
+        if (periodOf(x.c, domain, length, &floor, &exact))
+            below(floor, exact, true);
+    } else {
+        return QString();
+    }
+    const QString c = m_colRender[column];
+    const QString lo = boundText(from), hi = boundText(to);
+    if (!lo.isEmpty() && !hi.isEmpty())
+        return c + QStringLiteral(" >= ") + lo + QStringLiteral(" and ") + c + QStringLiteral(" < ") + hi;
+    if (!lo.isEmpty())
+        return c + QStringLiteral(" >= ") + lo;
+    if (!hi.isEmpty())
+        return c + QStringLiteral(" < ") + hi;
+    return QString();
+}
+
+} // namespace vendrel::gate::detail
