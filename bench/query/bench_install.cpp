@@ -152,6 +152,8 @@ int main(int argc, char **argv)
         for (const Case &c : cases) {
             const QString title = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(c.name), QLatin1String(scope));
             if (plans) {
+                // As the server runs it: getdate() is the server's clock.
+                const gate::ScopedNow now(QDateTime::currentDateTime());
                 vendrel::bench::printPlans(*bare, qPrintable(title), [&] {
                     (void)queries::run(*bare, *gate, scoped, true, 0, 1, c.condition, 100);
                 });
