@@ -153,7 +153,8 @@ int main(int argc, char **argv)
         line((QByteArray(c.name) + ": rows").constData(), rowsAlone, bare(c.condition, 1));
         vendrel::bench::target(QStringLiteral("%1, rows before the count, p50").arg(QString::fromUtf8(c.name)),
                                rowsAlone.p50ms(), 50, "ms");
-        const QString countSql = QStringLiteral("select count(*) from %1 where %2 and %3").arg(e.from, e.where, c.condition);
+        const QString countSql = QStringLiteral("select count(*) from %1 where %2 and %3")
+                                     .arg(e.countFrom.isEmpty() ? e.from : e.countFrom, e.where, c.condition);
         const auto bareCount = vendrel::bench::measure(5, [&] { (void)db->scalar(countSql); });
         line((QByteArray(c.name) + ": the count").constData(), vendrel::bench::measure(5, [&] {
                  touch();

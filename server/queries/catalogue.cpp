@@ -315,7 +315,8 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
     s.select = QStringLiteral("select ") + select + QStringLiteral(" from ") + from + where;
     if (!e.orderBy.isEmpty())
         s.select += QStringLiteral(" order by ") + e.orderBy;
-    s.count = QStringLiteral("select count(*) from ") + from + where;
+    s.countFrom = e.countFrom.isEmpty() ? from : e.countFrom;
+    s.count = QStringLiteral("select count(*) from ") + s.countFrom + where;
     s.params = w.params;
     return s;
 }
@@ -607,7 +608,7 @@ RowPacket keyPage(db::Connection &db, const gate::Gate &g, const Entry &e, const
 // The record count, with only the joins that the condition needs.
 qint64 recordCount(db::Connection &db, const Statement &s)
 {
-    return db.scalar(QStringLiteral("select count(*) from ") + reducedFrom(s.from, s.where) + s.where, s.params).toLongLong();
+    return db.scalar(QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where, s.params).toLongLong();
 }
 
 } // namespace
@@ -683,7 +684,7 @@ bool keyHoldsNull(db::Connection &db, const Entry &e, const QList<KeyTerm> &term
 // The record count of a statement, kept while its tables are unchanged.
 qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
 {
-    return countcache::count(db, g.catalogue(), QStringLiteral("select count(*) from ") + reducedFrom(s.from, s.where) +
+    return countcache::count(db, g.catalogue(), QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) +
                                                     s.where,
                              s.params, e.dependsOnViewer() ? viewer : -1, [&] { return recordCount(db, s); });
 }
@@ -692,7 +693,7 @@ qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const 
 qint64 countIfKept(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
 {
     return countcache::kept(db, g.catalogue(),
-                            QStringLiteral("select count(*) from ") + reducedFrom(s.from, s.where) + s.where, s.params,
+                            QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where, s.params,
                             e.dependsOnViewer() ? viewer : -1)
         .value_or(-1);
 }

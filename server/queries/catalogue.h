@@ -177,6 +177,10 @@ struct Entry {
     // A from clause made when the query runs (open bill lines that areas register),
     // in place of from.
     QString (*fromText)() = nullptr;
+    // The from clause of the record count when the page's does not suit a count (a join
+    // written so that a page reads the main table from its end, where a count narrowed
+    // by a joined table had better start from that table). The same rows; empty: from.
+    QString countFrom{};
     // Completes the rows of one answer (a page, or all rows) with figures computed for
     // those rows only; adds its fields also when there are no rows.
     void (*completeRows)(db::Connection &db, RowPacket &rows) = nullptr;
@@ -194,6 +198,7 @@ struct Statement {
     QString count;       // "select count(*) from ... where ..."
     QVariantList params; // of the condition, for both statements
     QString from, where; // the from clause, and " where ..." (or empty)
+    QString countFrom;   // the from clause of the count
 };
 
 class Catalogue {

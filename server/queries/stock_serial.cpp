@@ -36,10 +36,13 @@ Entry stockRows(int number, bool inbound)
     // up by goods. The picker's condition repeats "b.checksn=1" as a parameter, which
     // SQLite takes for a rare value: it then read the movements goods by goods and
     // sorted all of them for one page (1.3 s over a million lines) where reading the
-    // journal from its end gives a page in milliseconds. The count of a search by goods
-    // reads the whole journal instead (under a second), after the page is shown.
-    e.from = QStringLiteral("(") + vendrel::server::serials::movementRows(inbound) +
-             QStringLiteral(") a join aa_goods b on b.goodsid = +a.by_goodsid left join aa_unit u on u.unitid = b.unitid");
+    // journal from its end gives a page in milliseconds. A count sorts nothing: it
+    // joins plainly, so that a search by goods reads the movements of the goods found
+    // through the journal's goods index instead of the whole journal.
+    const QString movements = QStringLiteral("(") + vendrel::server::serials::movementRows(inbound) + QStringLiteral(") a");
+    const QString units = QStringLiteral(" left join aa_unit u on u.unitid = b.unitid");
+    e.from = movements + QStringLiteral(" join aa_goods b on b.goodsid = +a.by_goodsid") + units;
+    e.countFrom = movements + QStringLiteral(" join aa_goods b on b.goodsid = a.by_goodsid") + units;
     e.where = QStringLiteral("b.checksn = 1");
     const auto col = [](const char *name, gate::ValueType type) { return gate::Column{QString::fromLatin1(name), type}; };
     e.aliases = {Alias{QStringLiteral("a"),

@@ -5,7 +5,9 @@
 // for serial entry; and a serialised stock bill that cannot be un-audited.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
+#include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +245,26 @@ TEST_P(StockSerialTest, StockRowsOfferedAreTheAuditedMovesOfSerialisedGoods)
                   .status,
               S_OK_);
     EXPECT_TRUE(fx->session().queryClt.rows.isEmpty()) << "a row is offered once per direction";
+
+    // The record count, in its own call and joined for a count, counts the rows a list
+    // shows, searched by goods code or not.
+    move(washer, 0, "1");
+    const struct {
+        int query;
+        const char *search;
+        qint64 rows;
+    } counts[] = {{137, "", 2},   {137, " b.tablecode like '%K%' and", 1}, {137, " b.tablecode like '%X1%' and", 1},
+                  {137, " b.tablecode like '%Y%' and", 0}, {141, "", 1}, {141, " b.tablecode like '%K%' and", 1},
+                  {141, " b.tablecode like '%X1%' and", 0}};
+    const auto g = gatecache::forConnection(acc());
+    for (const auto &c : counts) {
+        const queries::Entry &e = *queries::Catalogue::instance().find(c.query);
+        const QString condition = QString::fromLatin1(c.search) + QStringLiteral(" a.by_referbillid>0 and b.checksn=1");
+        queries::PageRequest only;
+        only.count = queries::PageRequest::Count::Only;
+        EXPECT_EQ(queries::run(acc(), *g, e, 0, condition, 30, only).recordCount, c.rows) << c.query << c.search;
+        EXPECT_EQ(queries::run(acc(), *g, e, false, 0, 1, condition, 30).rows.rows.size(), c.rows) << c.query << c.search;
+    }
 
     // The empty layouts of the serial entry: bill rows, then serial records (key first).
     for (const auto &[which, first] : {std::pair{"0", "referbilltype"}, std::pair{"1", "goodssn1detailid"}}) {
