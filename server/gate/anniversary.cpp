@@ -98,7 +98,7 @@ bool Renderer::constantDate(int n, QDateTime *out) const
             const QDateTime now = ScopedNow::current();
             if (x.count != 0 || now.isNull())
                 return false; // the database's own time: not known here
-            *out = now;
+            *out = now.addMSecs(-now.time().msec()); // to the second, as it is written
             return true;
         }
         if (x.fn == FnDateadd && x.count == 2) {

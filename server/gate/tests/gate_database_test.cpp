@@ -412,8 +412,7 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
         {"convert(varchar,a.billdate,23)=convert(varchar,a.billdate,23)", false, [&](const QDateTime &) { return true; }},
     };
     const Gate g(catalogue, conn->dialect());
-    const gate::ScopedNow scoped(now);
-    for (const Case &c : cases) {
+    const auto check = [&](const Case &c) {
         const Fragment f = g.condition(QStringLiteral("a.saleid>=100 and ") + QString::fromLatin1(c.condition), {{"a", "ss_sale"}});
         ASSERT_TRUE(f.ok) << c.condition << ": " << f.reason.toStdString();
         QList<int> expected;
@@ -424,7 +423,16 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
         EXPECT_EQ(f.sql.contains(QLatin1String("a.billdate >= '")) || f.sql.contains(QLatin1String("a.billdate < '")),
                   c.ranged)
             << c.condition << "\n  " << f.sql.toStdString();
+    };
+    {
+        const gate::ScopedNow scoped(now);
+        for (const Case &c : cases)
+            check(c);
     }
+    // Half a second after midnight: getdate() is written to the second, so the day's
+    // midnight is not after it.
+    const gate::ScopedNow midnight(QDateTime(QDate(2025, 6, 15), QTime(0, 0, 0, 500)));
+    check({"convert(varchar,a.billdate,23)>=getdate()", true, [&](const QDateTime &c) { return day(c) >= QDate(2025, 6, 15); }});
 
     // Today's rows are read from the column's index (the planner told to avoid full scans).
     conn->exec(QStringLiteral("create index ss_sale_billdate on ss_sale (billdate)"));
