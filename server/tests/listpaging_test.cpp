@@ -248,6 +248,52 @@ TEST_P(ListPagingTest, EveryKeyedListReadsItsPagesFromAnIndex)
     EXPECT_GE(keyed, 8);
 }
 
+// The desks' 今日业务 and 本月业务 compare the order's date text with the server's
+// date: the list shows the orders of the server's day and month, midnight and month
+// ends included, and its count and pages read the date index (the planner told to
+// avoid full scans).
+TEST_P(ListPagingTest, TheDesksPeriodsShowTheServersDayAndReadTheDateIndex)
+{
+    fx->clock().set(QDateTime(QDate(2026, 12, 31), QTime(15, 0)));
+    for (const char *at : {"2026-11-30 23:59:59", "2026-12-01 00:00:00", "2026-12-30 23:59:59", "2026-12-31 00:00:00",
+                           "2026-12-31 23:59:59", "2027-01-01 00:00:00"})
+        acc().exec("insert into is_install (billcode, billdate) values ('AZ', ?)", {QString::fromLatin1(at)});
+    acc().exec("insert into is_install (billcode) values ('AZ')");
+    const QString today = QStringLiteral(" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)");
+    const QString month = QStringLiteral(" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)");
+    EXPECT_EQ(shownCount(75, today), 2);
+    EXPECT_EQ(shownCount(75, month), 4);
+
+    db::Connection &db = acc();
+    const bool pg = db.dialect().isPostgres();
+    if (pg)
+        db.exec("set enable_seqscan = off");
+    auto g = gatecache::forConnection(db);
+    const gate::ScopedNow now(QDateTime(QDate(2026, 12, 31), QTime(15, 0)));
+    for (const int number : {75, 89}) {
+        for (const QString &condition : {today, month}) {
+            SCOPED_TRACE("query " + std::to_string(number) + condition.toStdString());
+            const queries::Entry e = queries::forOperator(*queries::Catalogue::instance().find(number), 1);
+            queries::PageRequest last;
+            last.step = queries::PageRequest::Step::Last;
+            const queries::KeyStatement page = queries::keyPageStatement(db, *g, e, condition, last, 30);
+            const queries::Statement s = queries::build(e, *g, 0, condition);
+            for (const QString &sql : {s.count, page.sql}) {
+                ASSERT_TRUE(s.params.isEmpty() && page.params.isEmpty());
+                QStringList lines;
+                for (const auto &row : db.query((pg ? "explain " : "explain query plan ") + sql).rows)
+                    lines << row.value(row.size() - 1).toString();
+                const QString text = lines.join(QLatin1Char('\n'));
+                EXPECT_TRUE(text.contains(QLatin1String("_datekey")) &&
+                            text.contains(pg ? QLatin1String("Index Cond") : QLatin1String("(billdate>")))
+                    << text.toStdString() << "\n" << sql.toStdString();
+            }
+        }
+    }
+    if (pg)
+        db.exec("reset enable_seqscan");
+}
+
 TEST_P(ListPagingTest, EveryWriterChangesTheCountAListShows)
 {
     // Generic writes: the work types.
