@@ -113,20 +113,9 @@ bool Renderer::constantDate(int n, QDateTime *out) const
             default: return false;
             }
         }
-        if (x.fn == FnConvert && x.count == 1) {
-            QDateTime at;
-            if (!constantDate(arg(0), &at))
-                return false;
-            QString text;
-            switch (x.num2) {
-            case 23: text = at.toString(QStringLiteral("yyyy-MM-dd")); break;
-            case 20:
-            case 120: text = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
-            default: return false;
-            }
-            if (x.num1 > 0)
-                text.truncate(x.num1);
-            return dateOfText(text, out);
+        if (x.fn == FnConvert) {
+            QString text; // daterange.cpp: the text as the rendering writes it
+            return constantText(n, &text) && dateOfText(text, out);
         }
         return false;
     }
