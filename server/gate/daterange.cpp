@@ -24,10 +24,14 @@ namespace {
 QString prefixFormat(int length)
 {
     switch (length) {
-    case 4: return QStringLiteral("yyyy");
-    case 7: return QStringLiteral("yyyy-MM");
-    case 10: return QStringLiteral("yyyy-MM-dd");
-    default: return QString();
+    case 4:
+        return QStringLiteral("yyyy");
+    case 7:
+        return QStringLiteral("yyyy-MM");
+    case 10:
+        return QStringLiteral("yyyy-MM-dd");
+    default:
+        return QString();
     }
 }
 
@@ -48,11 +52,16 @@ QString boundText(const QDate &d)
 Op mirrored(Op op)
 {
     switch (op) {
-    case OpLt: return OpGt;
-    case OpGt: return OpLt;
-    case OpLe: return OpGe;
-    case OpGe: return OpLe;
-    default: return op;
+    case OpLt:
+        return OpGt;
+    case OpGt:
+        return OpLt;
+    case OpLe:
+        return OpGe;
+    case OpGe:
+        return OpLe;
+    default:
+        return op;
     }
 }
 
@@ -68,10 +77,15 @@ bool Renderer::datePrefix(int n, int *column, int *length) const
         return false;
     int width = 0;
     switch (x.num2) {
-    case 23: width = 10; break;
+    case 23:
+        width = 10;
+        break;
     case 20:
-    case 120: width = 19; break;
-    default: return false;
+    case 120:
+        width = 19;
+        break;
+    default:
+        return false;
     }
     const int cut = x.num1 > 0 ? std::min(x.num1, width) : width;
     if (prefixFormat(cut).isEmpty())
@@ -102,10 +116,15 @@ bool Renderer::constantText(int n, QString *out) const
         if (!constantDate(a, &at))
             return false;
         switch (x.num2) {
-        case 23: text = at.toString(QStringLiteral("yyyy-MM-dd")); break;
+        case 23:
+            text = at.toString(QStringLiteral("yyyy-MM-dd"));
+            break;
         case 20:
-        case 120: text = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
-        default: return false;
+        case 120:
+            text = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            break;
+        default:
+            return false;
         }
     } else if (!constantText(a, &text) || m_ast.nodes[unwrapped(a)].kind != NK::Lit) {
         return false;
@@ -174,11 +193,20 @@ QString Renderer::datePrefixRange(int n) const
             atLeast(floor, exact, false);
             below(floor, exact, true);
             break;
-        case OpGe: atLeast(floor, exact, false); break;
-        case OpGt: atLeast(floor, exact, true); break;
-        case OpLe: below(floor, exact, true); break;
-        case OpLt: below(floor, exact, false); break;
-        default: return QString();
+        case OpGe:
+            atLeast(floor, exact, false);
+            break;
+        case OpGt:
+            atLeast(floor, exact, true);
+            break;
+        case OpLe:
+            below(floor, exact, true);
+            break;
+        case OpLt:
+            below(floor, exact, false);
+            break;
+        default:
+            return QString();
         }
     } else if (x.kind == NK::Between && !x.neg) {
         if (!datePrefix(x.a, &column, &length))

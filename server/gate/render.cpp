@@ -1180,7 +1180,8 @@ QString Renderer::genFunc(int n)
         // as that text: the statement then stays the same all day, and so does a count
         // kept for it. It holds digits, dashes, colons and a space only.
         if (QString known; isDateish(t) && constantText(n, &known))
-            return m_pg ? QStringLiteral("cast('%1' as text)").arg(known) : QLatin1Char('\'') + known + QLatin1Char('\'');
+            return m_pg ? QStringLiteral("cast('%1' as text)").arg(known)
+                        : QLatin1Char('\'') + known + QLatin1Char('\'');
         QString r;
         int width = -1;
         if (isDateish(t) && x.num2 >= 0) {

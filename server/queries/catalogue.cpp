@@ -608,7 +608,8 @@ RowPacket keyPage(db::Connection &db, const gate::Gate &g, const Entry &e, const
 // The record count, with only the joins that the condition needs.
 qint64 recordCount(db::Connection &db, const Statement &s)
 {
-    return db.scalar(QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where, s.params).toLongLong();
+    return db.scalar(QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where, s.params)
+        .toLongLong();
 }
 
 } // namespace
@@ -684,8 +685,8 @@ bool keyHoldsNull(db::Connection &db, const Entry &e, const QList<KeyTerm> &term
 // The record count of a statement, kept while its tables are unchanged.
 qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
 {
-    return countcache::count(db, g.catalogue(), QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) +
-                                                    s.where,
+    return countcache::count(db, g.catalogue(),
+                             QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where,
                              s.params, e.dependsOnViewer() ? viewer : -1, [&] { return recordCount(db, s); });
 }
 
@@ -693,8 +694,8 @@ qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const 
 qint64 countIfKept(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
 {
     return countcache::kept(db, g.catalogue(),
-                            QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where, s.params,
-                            e.dependsOnViewer() ? viewer : -1)
+                            QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where,
+                            s.params, e.dependsOnViewer() ? viewer : -1)
         .value_or(-1);
 }
 

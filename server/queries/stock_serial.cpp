@@ -39,7 +39,8 @@ Entry stockRows(int number, bool inbound)
     // journal from its end gives a page in milliseconds. A count sorts nothing: it
     // joins plainly, so that a search by goods reads the movements of the goods found
     // through the journal's goods index instead of the whole journal.
-    const QString movements = QStringLiteral("(") + vendrel::server::serials::movementRows(inbound) + QStringLiteral(") a");
+    const QString movements =
+        QStringLiteral("(") + vendrel::server::serials::movementRows(inbound) + QStringLiteral(") a");
     const QString units = QStringLiteral(" left join aa_unit u on u.unitid = b.unitid");
     e.from = movements + QStringLiteral(" join aa_goods b on b.goodsid = +a.by_goodsid") + units;
     e.countFrom = movements + QStringLiteral(" join aa_goods b on b.goodsid = a.by_goodsid") + units;

@@ -286,7 +286,8 @@ TEST_P(ListPagingTest, TheDesksPeriodsShowTheServersDayAndReadTheDateIndex)
                 const QString text = lines.join(QLatin1Char('\n'));
                 EXPECT_TRUE(text.contains(QLatin1String("_datekey")) &&
                             text.contains(pg ? QLatin1String("Index Cond") : QLatin1String("(billdate>")))
-                    << text.toStdString() << "\n" << sql.toStdString();
+                    << text.toStdString() << "\n"
+                    << sql.toStdString();
             }
         }
     }

@@ -253,8 +253,12 @@ TEST_P(StockSerialTest, StockRowsOfferedAreTheAuditedMovesOfSerialisedGoods)
         int query;
         const char *search;
         qint64 rows;
-    } counts[] = {{137, "", 2},   {137, " b.tablecode like '%K%' and", 1}, {137, " b.tablecode like '%X1%' and", 1},
-                  {137, " b.tablecode like '%Y%' and", 0}, {141, "", 1}, {141, " b.tablecode like '%K%' and", 1},
+    } counts[] = {{137, "", 2},
+                  {137, " b.tablecode like '%K%' and", 1},
+                  {137, " b.tablecode like '%X1%' and", 1},
+                  {137, " b.tablecode like '%Y%' and", 0},
+                  {141, "", 1},
+                  {141, " b.tablecode like '%K%' and", 1},
                   {141, " b.tablecode like '%X1%' and", 0}};
     const auto g = gatecache::forConnection(acc());
     for (const auto &c : counts) {
@@ -263,7 +267,8 @@ TEST_P(StockSerialTest, StockRowsOfferedAreTheAuditedMovesOfSerialisedGoods)
         queries::PageRequest only;
         only.count = queries::PageRequest::Count::Only;
         EXPECT_EQ(queries::run(acc(), *g, e, 0, condition, 30, only).recordCount, c.rows) << c.query << c.search;
-        EXPECT_EQ(queries::run(acc(), *g, e, false, 0, 1, condition, 30).rows.rows.size(), c.rows) << c.query << c.search;
+        EXPECT_EQ(queries::run(acc(), *g, e, false, 0, 1, condition, 30).rows.rows.size(), c.rows)
+            << c.query << c.search;
     }
 
     // The empty layouts of the serial entry: bill rows, then serial records (key first).

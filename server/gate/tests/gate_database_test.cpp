@@ -347,16 +347,23 @@ TEST_P(GateDatabase, AnniversaryWindowsKeepTheirRowsAndReadTheMonthDay)
 // nothing.
 TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
 {
-    const QList<QDateTime> at = {
-        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
-        QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1)),      QDateTime(QDate(2025, 1, 31), QTime(23, 59, 59)),
-        QDateTime(QDate(2025, 2, 1), QTime(0, 0)),         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)),
-        QDateTime(QDate(2024, 3, 1), QTime(0, 0)),         QDateTime(QDate(2025, 6, 14), QTime(23, 59, 59)),
-        QDateTime(QDate(2025, 6, 15), QTime(0, 0)),        QDateTime(QDate(2025, 6, 15), QTime(9, 15, 7)),
-        QDateTime(QDate(2025, 6, 16), QTime(0, 0)),        QDateTime(QDate(2025, 6, 30), QTime(23, 59, 59)),
-        QDateTime(QDate(2025, 5, 16), QTime(0, 0)),        QDateTime(QDate(2025, 2, 15), QTime(23, 0)),
-        QDateTime()};
-    const QString s = QStringLiteral("insert into ss_sale (saleid, billcode, billdate, billstate, remark) values (?, ?, ?, 0, ?)");
+    const QList<QDateTime> at = {QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)),
+                                 QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                 QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1)),
+                                 QDateTime(QDate(2025, 1, 31), QTime(23, 59, 59)),
+                                 QDateTime(QDate(2025, 2, 1), QTime(0, 0)),
+                                 QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)),
+                                 QDateTime(QDate(2024, 3, 1), QTime(0, 0)),
+                                 QDateTime(QDate(2025, 6, 14), QTime(23, 59, 59)),
+                                 QDateTime(QDate(2025, 6, 15), QTime(0, 0)),
+                                 QDateTime(QDate(2025, 6, 15), QTime(9, 15, 7)),
+                                 QDateTime(QDate(2025, 6, 16), QTime(0, 0)),
+                                 QDateTime(QDate(2025, 6, 30), QTime(23, 59, 59)),
+                                 QDateTime(QDate(2025, 5, 16), QTime(0, 0)),
+                                 QDateTime(QDate(2025, 2, 15), QTime(23, 0)),
+                                 QDateTime()};
+    const QString s =
+        QStringLiteral("insert into ss_sale (saleid, billcode, billdate, billstate, remark) values (?, ?, ?, 0, ?)");
     for (int i = 0; i < at.size(); ++i)
         conn->exec(s, {100 + i, QStringLiteral("P%1").arg(i), at[i],
                        at[i].isValid() ? QVariant(at[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant()});
@@ -395,7 +402,8 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
         // Compared with a date, the day's text stands for its midnight.
         {"convert(varchar,a.billdate,23)>=getdate()-1", true,
          [&](const QDateTime &c) { return day(c) >= QDate(2025, 6, 15); }},
-        {"convert(varchar,a.billdate,23)<getdate()", true, [&](const QDateTime &c) { return day(c) <= QDate(2025, 6, 15); }},
+        {"convert(varchar,a.billdate,23)<getdate()", true,
+         [&](const QDateTime &c) { return day(c) <= QDate(2025, 6, 15); }},
         {"convert(varchar,a.billdate,23)=getdate()", true, [&](const QDateTime &) { return false; }},
         {"convert(varchar,a.billdate,23) between convert(varchar,getdate()-30,23) and getdate()", true,
          [&](const QDateTime &c) { return day(c) >= QDate(2025, 5, 16) && day(c) <= QDate(2025, 6, 15); }},
@@ -409,11 +417,13 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
          [&](const QDateTime &c) { return day(c) < QDate(2025, 1, 1) || day(c) > QDate(2025, 6, 15); }},
         {"convert(varchar(7),a.remark,120)='2025-01'", false,
          [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() == 1; }},
-        {"convert(varchar,a.billdate,23)=convert(varchar,a.billdate,23)", false, [&](const QDateTime &) { return true; }},
+        {"convert(varchar,a.billdate,23)=convert(varchar,a.billdate,23)", false,
+         [&](const QDateTime &) { return true; }},
     };
     const Gate g(catalogue, conn->dialect());
     const auto check = [&](const Case &c) {
-        const Fragment f = g.condition(QStringLiteral("a.saleid>=100 and ") + QString::fromLatin1(c.condition), {{"a", "ss_sale"}});
+        const Fragment f =
+            g.condition(QStringLiteral("a.saleid>=100 and ") + QString::fromLatin1(c.condition), {{"a", "ss_sale"}});
         ASSERT_TRUE(f.ok) << c.condition << ": " << f.reason.toStdString();
         QList<int> expected;
         for (int i = 0; i < at.size(); ++i)
@@ -432,7 +442,8 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
     // Half a second after midnight: getdate() is written to the second, so the day's
     // midnight is not after it.
     const gate::ScopedNow midnight(QDateTime(QDate(2025, 6, 15), QTime(0, 0, 0, 500)));
-    check({"convert(varchar,a.billdate,23)>=getdate()", true, [&](const QDateTime &c) { return day(c) >= QDate(2025, 6, 15); }});
+    check({"convert(varchar,a.billdate,23)>=getdate()", true,
+           [&](const QDateTime &c) { return day(c) >= QDate(2025, 6, 15); }});
 
     // Today's rows are read from the column's index (the planner told to avoid full scans).
     conn->exec(QStringLiteral("create index ss_sale_billdate on ss_sale (billdate)"));
@@ -450,7 +461,8 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
         for (const auto &row : conn->query((pg ? "explain " : "explain query plan ") + sql).rows)
             lines << row.value(row.size() - 1).toString();
         EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String("ss_sale_billdate")))
-            << lines.join(QLatin1Char('\n')).toStdString() << "\n" << sql.toStdString();
+            << lines.join(QLatin1Char('\n')).toStdString() << "\n"
+            << sql.toStdString();
     }
     if (pg)
         conn->exec(QStringLiteral("reset enable_seqscan"));
