@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QDateTime>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -364,4 +365,139 @@ TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
     EXPECT_EQ(read.rows->rows[6][5].toDate(), QDate(2013, 11, 13)); // round the shorter column
     EXPECT_EQ(read.rows->rows[0][7].toByteArray(), QByteArray("\x00\x01\xff", 3));
     EXPECT_EQ(read.rows->rows[2][7].typeId(), QMetaType::QByteArray);
+}
+
+// Texts as their UTF-8 bytes arrive, read as Qt's decoder reads them: the plain ones
+// and every form a decoder may settle its own way (byte order marks, noncharacters,
+// characters beyond U+FFFF, overlong and cut sequences, surrogates), first in a row and
+// after rows of plain texts, alone and with ASCII runs around them.
+TEST(ReadRowsAnswer, TextsReadAsQtDecodesTheirBytes)
+{
+    const char *const texts[] = {
+        "",
+        "BCD-215 plain ASCII of more than eight bytes",
+        "\xe5\x86\xb0\xe7\xae\xb1",                     // 冰箱
+        "KFR-35GW/\xe6\xb5\xb7\xe5\xb0\x94 12345678",   // ASCII runs around Chinese
+        "\xc3\xa9t\xc3\xa9 \xc2\xa0",                    // two-byte characters
+        "\xef\xbb\xbf\xe5\x86\xb0",                     // a byte order mark first
+        "\xe5\x86\xb0\xef\xbb\xbf",                     // and later
+        "\xef\xb7\x90 \xef\xbf\xbe \xef\xbf\xbf",       // noncharacters U+FDD0, U+FFFE, U+FFFF
+        "\xf0\x9f\x98\x80\xf0\xa0\x80\x8b",             // beyond U+FFFF
+        "\xc0\x80",                                     // overlong
+        "\xe0\x80\x80",                                 // overlong, three bytes
+        "\xed\xa0\x80",                                 // a surrogate
+        "\xe5\x86",                                     // cut short
+        "abc\x80",                                      // a lone continuation byte
+        "\xf5\x80\x80\x80",                             // beyond U+10FFFF
+        "\xff",
+    };
+    const QCborArray fields = fieldsOf({{"id", FieldType::Integer}, {"name", FieldType::String}});
+    for (const char *text : texts) {
+        const QByteArray raw(text);
+        const QString placeholder(raw.size(), QLatin1Char('#'));
+        for (const int before : {0, 40}) {
+            QCborArray rows;
+            for (int i = 0; i < before; ++i)
+                rows.append(QCborArray{i, QStringLiteral("海尔 %1").arg(i)});
+            rows.append(QCborArray{before, placeholder});
+            QByteArray cbor = answerOf(QCborArray{fields, rows});
+            if (!raw.isEmpty()) {
+                const qsizetype at = cbor.lastIndexOf(placeholder.toLatin1());
+                ASSERT_GE(at, 0);
+                cbor.replace(at, raw.size(), raw);
+            }
+            expectSameAnswer(cbor, wire::Limits{}, "text " + raw.toHex().toStdString() + " after " +
+                                                       std::to_string(before) + " rows");
+        }
+    }
+}
+
+// A packet whose last rows hold what the server's own encoding never writes (a row of
+// indefinite length, a half float, a cell of another kind, a tag) after many plain
+// rows: read as a whole with the same cells, refused alike.
+TEST(ReadRowsAnswer, OddRowsAfterPlainOnesGiveTheSameCells)
+{
+    const auto answerWith = [](const std::function<void(QCborStreamWriter &)> &last) {
+        QByteArray bytes;
+        QCborStreamWriter w(&bytes);
+        w.startArray(2);
+        w.append(4);
+        w.startArray(2);
+        w.startArray(3);
+        for (const auto &[name, type] : {std::pair{"id", FieldType::Integer}, std::pair{"price", FieldType::Decimal},
+                                         std::pair{"name", FieldType::String}}) {
+            w.startArray(3);
+            w.append(QString::fromLatin1(name));
+            w.append(int(type));
+            w.append(20);
+            w.endArray();
+        }
+        w.endArray();
+        w.startArray(51);
+        for (int i = 0; i < 50; ++i) {
+            w.startArray(3);
+            w.append(i);
+            w.append(double(i) / 4);
+            w.append(QStringLiteral("冰箱 %1").arg(i));
+            w.endArray();
+        }
+        last(w);
+        w.endArray();
+        w.endArray();
+        w.endArray();
+        return bytes;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(QCborStreamWriter &)> last;
+    } const cases[] = {
+        {"a row of indefinite length",
+         [](QCborStreamWriter &w) {
+             w.startArray();
+             w.append(7);
+             w.append(1.5);
+             w.append(QStringLiteral("乙"));
+             w.endArray();
+         }},
+        {"a half float",
+         [](QCborStreamWriter &w) {
+             w.startArray(3);
+             w.append(7);
+             w.append(qfloat16(2.5f));
+             w.append(QStringLiteral("丙"));
+             w.endArray();
+         }},
+        {"cells of other kinds",
+         [](QCborStreamWriter &w) {
+             w.startArray(3);
+             w.append(QStringLiteral("7"));
+             w.append(true);
+             w.append(2.5);
+             w.endArray();
+         }},
+        {"a tag",
+         [](QCborStreamWriter &w) {
+             w.startArray(3);
+             w.append(QCborTag(1));
+             w.append(7);
+             w.append(1.0);
+             w.append(QStringLiteral("丁"));
+             w.endArray();
+         }},
+        {"a short row",
+         [](QCborStreamWriter &w) {
+             w.startArray(2);
+             w.append(7);
+             w.append(1.0);
+             w.endArray();
+         }},
+    };
+    for (const Case &c : cases)
+        expectSameAnswer(answerWith(c.last), wire::Limits{}, c.what);
+    // The limits: the plain rows alone already take this many items.
+    const QByteArray odd = answerWith(cases[0].last);
+    for (qint64 items = 150; items <= 260; ++items)
+        expectSameAnswer(odd, wire::Limits{1 << 20, 16, items}, "items " + std::to_string(items));
+    for (const int depth : {2, 3, 4})
+        expectSameAnswer(odd, wire::Limits{1 << 20, depth, 1 << 20}, "depth " + std::to_string(depth));
 }
