@@ -131,20 +131,32 @@ bool SocketConnection::sendAll(const QByteArray &data, QString *error)
 {
     const char *p = data.constData();
     qsizetype left = data.size();
+    // A request mostly fits the socket's buffer at once: the wait for room comes only
+    // when it does not (one system call less on every call).
+    bool wait = false;
     while (left > 0) {
-        pollfd pfd{m_fd, POLLOUT, 0};
-        const int r = ::poll(&pfd, 1, m_opt.callTimeoutMs);
-        if (r <= 0) {
-            *error = r == 0 ? QStringLiteral("send timed out") : QString::fromLocal8Bit(strerror(errno));
-            return false;
-        }
-        const ssize_t n = ::send(m_fd, p, size_t(left), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+        if (wait) {
+            pollfd pfd{m_fd, POLLOUT, 0};
+            const int r = ::poll(&pfd, 1, m_opt.callTimeoutMs);
+            if (r < 0 && errno == EINTR)
                 continue;
+            if (r <= 0) {
+                *error = r == 0 ? QStringLiteral("send timed out") : QString::fromLocal8Bit(strerror(errno));
+                return false;
+            }
+        }
+        const ssize_t n = ::send(m_fd, p, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                wait = true;
+                continue;
+            }
             *error = QString::fromLocal8Bit(strerror(errno));
             return false;
         }
+        wait = false;
         p += n;
         left -= n;
     }
