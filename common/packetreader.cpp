@@ -801,12 +801,25 @@ private:
             return false;
         const FieldType t = col.type();
         const Parsed p = parseDate(c, n);
-        if (t == FieldType::Date && p.date.isValid())
+        if (t == FieldType::Date && p.date.isValid()) {
             col.appendInteger(p.date.toJulianDay());
-        else if (t == FieldType::DateTime && p.time.isValid())
+        } else if (t == FieldType::DateTime && p.time.isValid()) {
             col.appendInteger(CellColumn::wallMs(p.date, p.time));
-        else
+        } else if (t == FieldType::DateTime && p.dateOnly) {
+            // A date alone is the start of its day in local time, which takes a look at
+            // the time zone: once for each day of the packet.
+            const qint64 day = p.date.toJulianDay();
+            if (const auto known = m_dayStarts.constFind(day); known != m_dayStarts.cend()) {
+                col.appendInteger(*known);
+            } else {
+                col.append(dateValue(QString::fromLatin1(c, n), t));
+                const int last = col.size() - 1;
+                if (col.state(last) == CellColumn::State::Value)
+                    m_dayStarts.insert(day, col.integerAt(last));
+            }
+        } else {
             col.append(dateValue(QString::fromLatin1(c, n), t));
+        }
         return true;
     }
 
@@ -815,6 +828,7 @@ private:
     const quint8 *const m_begin;
     const quint8 *m_p;
     const quint8 *const m_end;
+    QHash<qint64, qint64> m_dayStarts; // Julian day -> wall-clock milliseconds of its start
 };
 
 RowColumns Reader::readColumns()

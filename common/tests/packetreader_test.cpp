@@ -501,3 +501,32 @@ TEST(ReadRowsAnswer, OddRowsAfterPlainOnesGiveTheSameCells)
     for (const int depth : {2, 3, 4})
         expectSameAnswer(odd, wire::Limits{1 << 20, depth, 1 << 20}, "depth " + std::to_string(depth));
 }
+
+// Dates alone in a date-time field are the start of their day in local time, taken
+// once for each day of a packet: the same cells as the tree reader's for days that
+// repeat, in a zone whose clocks skipped a midnight (the day then starts at 01:00).
+TEST(ReadRowsAnswer, DatesAloneInDateTimeFieldsStartTheirDayInLocalTime)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const QCborArray fields = fieldsOf({{"id", FieldType::Integer}, {"birthday", FieldType::DateTime}});
+    QCborArray rows;
+    int id = 0;
+    for (const char *day : {"2018-11-04", "2018-11-03", "2018-11-04", "1957-12-18", "2018-11-03", "2018-11-04",
+                            "1957-12-18", "2013-02-30", "2018-11-05 00:00:00"})
+        rows.append(QCborArray{id++, QString::fromLatin1(day)});
+    const QByteArray cbor = answerOf(QCborArray{fields, rows});
+    for (const char *zone : {"UTC", "Asia/Shanghai", "America/Sao_Paulo"}) {
+        qputenv("TZ", zone);
+        expectSameAnswer(cbor, wire::Limits{}, zone);
+        const RowColumnsAnswer read = ReadRowColumnsAnswer(cbor, wire::Limits{});
+        ASSERT_TRUE(read.rows);
+        EXPECT_EQ(read.rows->value(0, 1).toDateTime(), QDate(2018, 11, 4).startOfDay()) << zone;
+        EXPECT_EQ(read.rows->value(5, 1).toDateTime(), QDate(2018, 11, 4).startOfDay()) << zone;
+    }
+    EXPECT_EQ(QDate(2018, 11, 4).startOfDay().time(), QTime(1, 0)); // the skipped midnight
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+}
