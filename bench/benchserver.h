@@ -148,4 +148,14 @@ inline RowPacket fetchRows(net::SocketConnection &conn, const QString &what)
     return p;
 }
 
+// The same rows held by column, as the client's lists read them.
+inline RowColumns fetchColumns(net::SocketConnection &conn, const QString &what)
+{
+    RowColumns c;
+    QString err;
+    if (!conn.getRecordColumns(QString::fromLatin1(kProviderClt), &c, &err))
+        fail(QStringLiteral("%1: the rows could not be fetched: %2").arg(what, err));
+    return c;
+}
+
 } // namespace vendrel::bench
