@@ -3,9 +3,10 @@
 // 2,000,000 devices: the customer directory's page 1 (query 31), its searches by
 // name, common phone and first serial number, one keystroke of the company picker
 // (query 44, when it is there), the birthday window, and the warranty refresh of
-// 100,000 expired devices. Each case is measured end to end (call and rows over TCP, the rows read by column as the client's lists read them)
-// beside the same statement run bare on the database; prints p50/p99 and the ratio,
-// and the bare statement's p50 on a connection without the memory map.
+// 100,000 expired devices. Each case is measured end to end (call and rows over TCP,
+// the rows read by column as the client's lists read them) beside the same statement
+// run bare on the database; prints p50/p99 and the ratio, and the bare statement's p50
+// on a connection without the memory map.
 //
 //   bench_customers [customers] [--plans]
 //       customers defaults to 1000000 (twice as many devices); the account set is
