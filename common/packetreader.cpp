@@ -215,17 +215,37 @@ private:
     // As wire::toInt64: integers as they are, doubles cut, anything else the default.
     qint64 toInt64(qint64 def)
     {
-        if (r.isUnsignedInteger() || r.isNegativeInteger())
+        if (isInteger())
             return integer();
-        if (r.isFloat16() || r.isFloat() || r.isDouble())
+        if (isReal())
             return wire::toInt64(QCborValue(floating()), def);
         skip();
         return def;
     }
+    // An integer within qint64. Beyond it the tree reader's QCborValue holds a double,
+    // so it is read as one (isReal, floating) to give the same cell.
+    bool isInteger() const
+    {
+        if (r.isUnsignedInteger())
+            return r.toUnsignedInteger() <= quint64(std::numeric_limits<qint64>::max());
+        if (r.isNegativeInteger()) // its absolute value
+            return quint64(r.toNegativeInteger()) <= quint64(std::numeric_limits<qint64>::max()) + 1;
+        return false;
+    }
+    bool isReal() const
+    {
+        return r.isFloat16() || r.isFloat() || r.isDouble() ||
+               ((r.isUnsignedInteger() || r.isNegativeInteger()) && !isInteger());
+    }
     double floating()
     {
         double d = 0;
-        if (r.isFloat16())
+        if (r.isUnsignedInteger() || r.isNegativeInteger()) {
+            // As QCborValue takes it: the item decoded alone (its head of nine bytes).
+            const qsizetype at = qsizetype(r.currentOffset());
+            d = QCborValue::fromCbor(QByteArray::fromRawData(m_data + at, std::min<qsizetype>(9, m_size - at)))
+                    .toDouble();
+        } else if (r.isFloat16())
             d = double(float(r.toFloat16()));
         else if (r.isFloat())
             d = double(r.toFloat());
@@ -291,7 +311,7 @@ private:
             FieldDesc f;
             count();
             f.name = text();
-            if (!r.isInteger())
+            if (!isInteger())
                 fail("bad field description");
             count();
             const qint64 t = toInt64(-1);
@@ -354,9 +374,9 @@ private:
             return;
         case FieldType::Float:
         case FieldType::Decimal:
-            if (r.isUnsignedInteger() || r.isNegativeInteger())
+            if (isInteger())
                 col.appendReal(double(integer()));
-            else if (r.isFloat16() || r.isFloat() || r.isDouble())
+            else if (isReal())
                 col.appendReal(floating());
             else {
                 skip();
@@ -379,7 +399,7 @@ private:
         case FieldType::String:
             if (r.isString())
                 textInto(col);
-            else if (r.isUnsignedInteger() || r.isNegativeInteger())
+            else if (isInteger())
                 col.appendText(QString::number(integer()));
             else
                 col.appendText(otherAsText().toString());
@@ -423,9 +443,9 @@ private:
             return QVariant(toInt64(0));
         case FieldType::Float:
         case FieldType::Decimal:
-            if (r.isUnsignedInteger() || r.isNegativeInteger())
+            if (isInteger())
                 return QVariant(double(integer()));
-            if (r.isFloat16() || r.isFloat() || r.isDouble())
+            if (isReal())
                 return QVariant(floating());
             skip();
             return QVariant(0.0);
@@ -447,7 +467,7 @@ private:
         case FieldType::String:
             if (r.isString())
                 return QVariant(text());
-            if (r.isUnsignedInteger() || r.isNegativeInteger())
+            if (isInteger())
                 return QVariant(QString::number(integer()));
             return otherAsText();
         }
@@ -459,7 +479,7 @@ private:
     // an integer.
     QVariant otherAsText()
     {
-        if (r.isFloat16() || r.isFloat() || r.isDouble())
+        if (isReal())
             return QVariant(QVariant(floating()).toString());
         if (r.isBool()) {
             const bool b = r.toBool();

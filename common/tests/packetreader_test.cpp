@@ -530,3 +530,67 @@ TEST(ReadRowsAnswer, DatesAloneInDateTimeFieldsStartTheirDayInLocalTime)
     else
         qunsetenv("TZ");
 }
+
+// The server's own encoding of every cell kind, with one byte changed at every place to
+// a few telling values (heads of other kinds, lengths, breaks, half floats, integers
+// beyond 64 bits signed, which the tree reader holds as doubles) and cut short at every
+// length: the readers take or refuse each alike, with the same cells.
+TEST(ReadRowsAnswer, EveryChangedByteIsReadOrRefusedAlike)
+{
+    RowPacket p;
+    p.fields = {{"id", FieldType::Integer, 0},   {"name", FieldType::String, 50},      {"price", FieldType::Decimal, 0},
+                {"rate", FieldType::Float, 0},   {"billdate", FieldType::DateTime, 0}, {"day", FieldType::Date, 0},
+                {"done", FieldType::Boolean, 0}, {"photo", FieldType::Bytes, 0}};
+    p.rows.append({qint64(300), QStringLiteral("冰箱ab"), 12.5, 0.25, QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)),
+                   QDate(2013, 11, 13), true, QByteArray("\x01\x02", 2)});
+    p.rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    p.rows.append({qint64(-7), QStringLiteral("é"), 0.0, -1.5, QDateTime(QDate(2000, 2, 5), QTime(0, 0)),
+                   QDate(2099, 12, 31), false, QByteArray()});
+    const QByteArray answer = answerOf(p.toCbor());
+    // The readers alike: taken or refused, broken or not, the same text, the same cells
+    // (numbers by their bits, so that a changed byte that makes a NaN compares too).
+    const auto same = [](const QVariant &a, const QVariant &b) {
+        if (a.typeId() != b.typeId() || a.isValid() != b.isValid())
+            return false;
+        if (a.typeId() != QMetaType::Double)
+            return a == b;
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    const auto expectAlike = [&](const QByteArray &cbor, const std::string &what) {
+        SCOPED_TRACE(what);
+        const RowsAnswer tree = viaMessage(cbor, wire::Limits{});
+        const RowsAnswer rows = ReadRowsAnswer(cbor, wire::Limits{});
+        const RowColumnsAnswer columns = ReadRowColumnsAnswer(cbor, wire::Limits{});
+        ASSERT_EQ(tree.rows.has_value(), rows.rows.has_value()) << tree.error.toStdString();
+        ASSERT_EQ(tree.rows.has_value(), columns.rows.has_value()) << columns.error.toStdString();
+        EXPECT_EQ(tree.broken, rows.broken);
+        EXPECT_EQ(tree.broken, columns.broken);
+        EXPECT_EQ(rows.error, columns.error);
+        if (!tree.rows)
+            return;
+        EXPECT_EQ(tree.rows->fields, columns.rows->fields);
+        ASSERT_EQ(tree.rows->rows.size(), rows.rows->rows.size());
+        ASSERT_EQ(tree.rows->rows.size(), columns.rows->rowCount);
+        for (int r = 0; r < tree.rows->rows.size(); ++r)
+            for (int f = 0; f < tree.rows->fields.size(); ++f) {
+                const QVariant &a = tree.rows->rows[r][f];
+                const QVariant &b = rows.rows->rows[r][f];
+                const QVariant c = columns.rows->value(r, f);
+                EXPECT_TRUE(same(a, b) && same(a, c))
+                    << "row " << r << " field " << f << ": " << a.toString().toStdString() << " / "
+                    << b.toString().toStdString() << " / " << c.toString().toStdString();
+            }
+    };
+    const char values[] = {'\x00', '\x01', '\x17', '\x18', '\x1b', '\x1f', '\x20', '\x3f', '\x40', '\x5f', '\x61',
+                           '\x7b', '\x7f', '\x80', '\x83', '\x9f', '\xa1', '\xc1', '\xe5', '\xf4', '\xf6', '\xf9',
+                           '\xfa', '\xfb', '\xff'};
+    for (qsizetype at = 0; at < answer.size(); ++at)
+        for (const char v : values) {
+            QByteArray changed = answer;
+            changed[at] = v;
+            expectAlike(changed, "byte " + std::to_string(at) + " = " + std::to_string(quint8(v)));
+        }
+    for (qsizetype n = 0; n < answer.size(); ++n)
+        expectAlike(answer.left(n), "cut to " + std::to_string(n));
+}
