@@ -95,7 +95,6 @@ bool decodeFrame(const QByteArray &cbor, const wire::Limits &limits, QCborValue 
     return true;
 }
 
-
 // The socket of a connection as the thread that answers its call writes to it: a
 // duplicate of the socket's descriptor taken for that one call, so that the number
 // names this socket for as long as the call holds it, whatever Qt does with its own
