@@ -137,15 +137,27 @@ inline void call(net::SocketConnection &conn, int dispid, QVariantList &args, co
     fail(QStringLiteral("%1: call %2 failed: %3").arg(what).arg(dispid).arg(err.isEmpty() ? said.join(QLatin1String(" | ")) : err));
 }
 
-// The rows the connection's last read left ("DSPClt"); the benchmark stops when they
-// cannot be fetched.
+// The rows the connection's last read left ("DSPClt") as get reads them; the benchmark
+// stops when they cannot be fetched.
+template <typename Rows>
+Rows fetchWith(net::SocketConnection &conn, const QString &what,
+               bool (net::SocketConnection::*get)(const QString &, Rows *, QString *))
+{
+    Rows rows;
+    QString err;
+    if (!(conn.*get)(QString::fromLatin1(kProviderClt), &rows, &err))
+        fail(QStringLiteral("%1: the rows could not be fetched: %2").arg(what, err));
+    return rows;
+}
+// As rows of QVariant cells (as the print library reads them).
 inline RowPacket fetchRows(net::SocketConnection &conn, const QString &what)
 {
-    RowPacket p;
-    QString err;
-    if (!conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err))
-        fail(QStringLiteral("%1: the rows could not be fetched: %2").arg(what, err));
-    return p;
+    return fetchWith(conn, what, &net::SocketConnection::getRecords);
+}
+// Held by column, as the client's lists read them.
+inline RowColumns fetchColumns(net::SocketConnection &conn, const QString &what)
+{
+    return fetchWith(conn, what, &net::SocketConnection::getRecordColumns);
 }
 
 } // namespace vendrel::bench

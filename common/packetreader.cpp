@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -57,27 +58,12 @@ public:
         end();
         return p;
     }
-    RowColumns readColumns()
-    {
-        RowColumns c;
-        enterArray("rows packet is not an array", "rows packet has the wrong shape");
-        readFields(&c.fields);
-        const int width = int(c.fields.size());
-        for (const FieldDesc &f : std::as_const(c.fields))
-            c.columns.emplace_back(f.type);
-        readRows(
-            width,
-            [&](qsizetype n) {
-                for (CellColumn &col : c.columns)
-                    col.reserve(int(std::min<qsizetype>(n, 1 << 24)));
-            },
-            [&](int i) { cellInto(c.columns[size_t(i)], c.fields[i].type); }, [&] { ++c.rowCount; });
-        end();
-        return c;
-    }
-    qint64 offset() const { return r.currentOffset(); }
+    RowColumns readColumns();
+    qint64 offset() const { return m_end >= 0 ? m_end : r.currentOffset(); }
 
 private:
+    class FastRows;
+
     void end()
     {
         leave("rows packet has the wrong shape");
@@ -229,17 +215,37 @@ private:
     // As wire::toInt64: integers as they are, doubles cut, anything else the default.
     qint64 toInt64(qint64 def)
     {
-        if (r.isUnsignedInteger() || r.isNegativeInteger())
+        if (isInteger())
             return integer();
-        if (r.isFloat16() || r.isFloat() || r.isDouble())
+        if (isReal())
             return wire::toInt64(QCborValue(floating()), def);
         skip();
         return def;
     }
+    // An integer within qint64. Beyond it the tree reader's QCborValue holds a double,
+    // so it is read as one (isReal, floating) to give the same cell.
+    bool isInteger() const
+    {
+        if (r.isUnsignedInteger())
+            return r.toUnsignedInteger() <= quint64(std::numeric_limits<qint64>::max());
+        if (r.isNegativeInteger()) // its absolute value
+            return quint64(r.toNegativeInteger()) <= quint64(std::numeric_limits<qint64>::max()) + 1;
+        return false;
+    }
+    bool isReal() const
+    {
+        return r.isFloat16() || r.isFloat() || r.isDouble() ||
+               ((r.isUnsignedInteger() || r.isNegativeInteger()) && !isInteger());
+    }
     double floating()
     {
         double d = 0;
-        if (r.isFloat16())
+        if (r.isUnsignedInteger() || r.isNegativeInteger()) {
+            // As QCborValue takes it: the item decoded alone (its head of nine bytes).
+            const qsizetype at = qsizetype(r.currentOffset());
+            d = QCborValue::fromCbor(QByteArray::fromRawData(m_data + at, std::min<qsizetype>(9, m_size - at)))
+                    .toDouble();
+        } else if (r.isFloat16())
             d = double(float(r.toFloat16()));
         else if (r.isFloat())
             d = double(r.toFloat());
@@ -305,7 +311,7 @@ private:
             FieldDesc f;
             count();
             f.name = text();
-            if (!r.isInteger())
+            if (!isInteger())
                 fail("bad field description");
             count();
             const qint64 t = toInt64(-1);
@@ -368,9 +374,9 @@ private:
             return;
         case FieldType::Float:
         case FieldType::Decimal:
-            if (r.isUnsignedInteger() || r.isNegativeInteger())
+            if (isInteger())
                 col.appendReal(double(integer()));
-            else if (r.isFloat16() || r.isFloat() || r.isDouble())
+            else if (isReal())
                 col.appendReal(floating());
             else {
                 skip();
@@ -393,7 +399,7 @@ private:
         case FieldType::String:
             if (r.isString())
                 textInto(col);
-            else if (r.isUnsignedInteger() || r.isNegativeInteger())
+            else if (isInteger())
                 col.appendText(QString::number(integer()));
             else
                 col.appendText(otherAsText().toString());
@@ -437,9 +443,9 @@ private:
             return QVariant(toInt64(0));
         case FieldType::Float:
         case FieldType::Decimal:
-            if (r.isUnsignedInteger() || r.isNegativeInteger())
+            if (isInteger())
                 return QVariant(double(integer()));
-            if (r.isFloat16() || r.isFloat() || r.isDouble())
+            if (isReal())
                 return QVariant(floating());
             skip();
             return QVariant(0.0);
@@ -461,7 +467,7 @@ private:
         case FieldType::String:
             if (r.isString())
                 return QVariant(text());
-            if (r.isUnsignedInteger() || r.isNegativeInteger())
+            if (isInteger())
                 return QVariant(QString::number(integer()));
             return otherAsText();
         }
@@ -473,7 +479,7 @@ private:
     // an integer.
     QVariant otherAsText()
     {
-        if (r.isFloat16() || r.isFloat() || r.isDouble())
+        if (isReal())
             return QVariant(QVariant(floating()).toString());
         if (r.isBool()) {
             const bool b = r.toBool();
@@ -560,7 +566,323 @@ private:
     const wire::Limits m_lim;
     int m_depth;
     qint64 m_items;
+    qint64 m_end = -1; // where the packet ended when its rows were read by FastRows
 };
+
+// Well-formed UTF-8 of characters below U+10000 decoded to UTF-16 at out (room for n
+// units); the number of units, or -1 for anything else: bytes that are not UTF-8, a
+// character beyond U+FFFF, a noncharacter, a byte order mark. Those the caller leaves to
+// Qt's decoder, which settles them its own way.
+qsizetype utf8ToUtf16(const quint8 *s, qsizetype n, char16_t *out)
+{
+    const quint8 *const end = s + n;
+    char16_t *o = out;
+    while (s < end) {
+        if (end - s >= 8) {
+            quint64 word;
+            std::memcpy(&word, s, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    o[k] = s[k];
+                s += 8;
+                o += 8;
+                continue;
+            }
+        }
+        const quint8 b = *s;
+        if (b < 0x80) {
+            *o++ = b;
+            ++s;
+        } else if ((b & 0xf0) == 0xe0) {
+            if (end - s < 3 || (s[1] & 0xc0) != 0x80 || (s[2] & 0xc0) != 0x80)
+                return -1;
+            const char16_t c = char16_t((b & 0x0f) << 12 | (s[1] & 0x3f) << 6 | (s[2] & 0x3f));
+            if (c < 0x800 || (c >= 0xd800 && c <= 0xdfff) || (c >= 0xfdd0 && c <= 0xfdef) || c == 0xfeff || c >= 0xfffe)
+                return -1;
+            *o++ = c;
+            s += 3;
+        } else if (b >= 0xc2 && b < 0xe0) {
+            if (end - s < 2 || (s[1] & 0xc0) != 0x80)
+                return -1;
+            *o++ = char16_t((b & 0x1f) << 6 | (s[1] & 0x3f));
+            s += 2;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
+}
+
+// The rows of a packet in the server's own encoding (definite lengths, each cell null
+// or of its field's kind, as appendRowPacketCbor writes them) read straight from the
+// bytes into the columns: the cells Reader::cellInto gives, the limits Reader keeps.
+// read() gives the offset where the rows end, or -1 for anything else (indefinite
+// lengths, tags, a cell of another kind, a text left to Qt's decoder, a limit reached,
+// bytes cut short), which the Reader then reads itself from the rows' start.
+class Reader::FastRows {
+public:
+    FastRows(Reader &reader, RowColumns &c)
+        : m_r(reader), m_c(c), m_begin(reinterpret_cast<const quint8 *>(reader.m_data)),
+          m_p(m_begin + reader.r.currentOffset()), m_end(m_begin + reader.m_size)
+    {
+    }
+
+    qsizetype read()
+    {
+        const quint64 width = quint64(m_c.fields.size());
+        quint64 n = 0;
+        if (m_p > m_end || !arrayHead(&n))
+            return -1;
+        // Reader counts the rows' array, each row and its cells, and enters two levels.
+        // A row takes at least one byte and one per cell.
+        const quint64 left = quint64(m_end - m_p);
+        if (m_r.m_depth + 1 >= m_r.m_lim.maxDepth || (n > 0 && n > left / (1 + width)))
+            return -1;
+        const qint64 items = m_r.m_items + 1 + qint64(n * (1 + width));
+        if (items > m_r.m_lim.maxItems)
+            return -1;
+        for (CellColumn &col : m_c.columns)
+            col.reserve(int(n));
+        for (quint64 row = 0; row < n; ++row) {
+            quint64 w = 0;
+            if (!arrayHead(&w) || w != width)
+                return -1;
+            for (CellColumn &col : m_c.columns)
+                if (!cell(col))
+                    return -1;
+            ++m_c.rowCount;
+        }
+        m_r.m_items = items;
+        return m_p - m_begin;
+    }
+
+private:
+    // The head of the item at m_p: its major type and argument, and where its content
+    // starts; false for an indefinite length, a reserved value or a head cut short.
+    bool head(int *major, quint64 *arg, const quint8 **content) const
+    {
+        if (m_p >= m_end)
+            return false;
+        *major = *m_p >> 5;
+        const int info = *m_p & 0x1f;
+        if (info < 24) {
+            *arg = quint64(info);
+            *content = m_p + 1;
+            return true;
+        }
+        const int bytes = info == 24 ? 1 : info == 25 ? 2 : info == 26 ? 4 : info == 27 ? 8 : 0;
+        if (bytes == 0 || m_end - m_p <= bytes)
+            return false;
+        quint64 v = 0;
+        for (int i = 1; i <= bytes; ++i)
+            v = v << 8 | m_p[i];
+        *arg = v;
+        *content = m_p + 1 + bytes;
+        return true;
+    }
+    bool arrayHead(quint64 *n)
+    {
+        int major = 0;
+        const quint8 *next = nullptr;
+        if (!head(&major, n, &next) || major != 4)
+            return false;
+        m_p = next;
+        return true;
+    }
+    // A definite text or byte string: its bytes, within the packet.
+    bool string(int wanted, const quint8 **bytes, qsizetype *n)
+    {
+        int major = 0;
+        quint64 len = 0;
+        const quint8 *next = nullptr;
+        if (!head(&major, &len, &next) || major != wanted || len > quint64(m_end - next))
+            return false;
+        *bytes = next;
+        *n = qsizetype(len);
+        m_p = next + len;
+        return true;
+    }
+    bool integer(qint64 *v)
+    {
+        int major = 0;
+        quint64 arg = 0;
+        const quint8 *next = nullptr;
+        if (!head(&major, &arg, &next) || major > 1 || arg > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        *v = major == 0 ? qint64(arg) : -1 - qint64(arg);
+        m_p = next;
+        return true;
+    }
+    // A double or a single-precision float (half floats are left to the Reader).
+    bool real(double *d)
+    {
+        if (m_p >= m_end || (*m_p != 0xfb && *m_p != 0xfa))
+            return false;
+        int major = 0;
+        quint64 bits = 0;
+        const quint8 *next = nullptr;
+        if (!head(&major, &bits, &next))
+            return false;
+        if (*m_p == 0xfb) {
+            std::memcpy(d, &bits, sizeof *d);
+        } else {
+            const quint32 b32 = quint32(bits);
+            float f;
+            std::memcpy(&f, &b32, sizeof f);
+            *d = double(f);
+        }
+        m_p = next;
+        return true;
+    }
+
+    bool cell(CellColumn &col)
+    {
+        if (m_p >= m_end)
+            return false;
+        if (*m_p == 0xf6 || *m_p == 0xf7) { // null, undefined
+            ++m_p;
+            col.appendNull();
+            return true;
+        }
+        qint64 v = 0;
+        double d = 0;
+        switch (col.type()) {
+        case FieldType::Integer:
+            if (integer(&v))
+                col.appendInteger(v);
+            else if (real(&d))
+                col.appendInteger(wire::toInt64(QCborValue(d), 0));
+            else
+                return false;
+            return true;
+        case FieldType::Float:
+        case FieldType::Decimal:
+            if (integer(&v))
+                col.appendReal(double(v));
+            else if (real(&d))
+                col.appendReal(d);
+            else
+                return false;
+            return true;
+        case FieldType::Boolean:
+            if (*m_p == 0xf4 || *m_p == 0xf5)
+                col.appendInteger(*m_p++ == 0xf5 ? 1 : 0);
+            else if (integer(&v))
+                col.appendInteger(v != 0 ? 1 : 0);
+            else if (real(&d))
+                col.appendInteger(wire::toInt64(QCborValue(d), 0) != 0 ? 1 : 0);
+            else
+                return false;
+            return true;
+        case FieldType::Date:
+        case FieldType::DateTime:
+            return date(col);
+        case FieldType::String:
+            if (integer(&v)) {
+                col.appendText(QString::number(v));
+                return true;
+            }
+            return text(col);
+        case FieldType::Bytes: {
+            const quint8 *bytes = nullptr;
+            qsizetype n = 0;
+            if (!string(2, &bytes, &n))
+                return false;
+            col.append(QVariant(n > 0 ? QByteArray(reinterpret_cast<const char *>(bytes), n) : QByteArray()));
+            return true;
+        }
+        }
+        return false;
+    }
+    bool text(CellColumn &col)
+    {
+        const quint8 *at = m_p;
+        const quint8 *bytes = nullptr;
+        qsizetype n = 0;
+        if (!string(3, &bytes, &n))
+            return false;
+        const qsizetype used = utf8ToUtf16(bytes, n, col.textSpace(n));
+        if (used < 0) {
+            m_p = at;
+            return false;
+        }
+        col.commitText(used);
+        return true;
+    }
+    // As Reader::dateInto, for a text of ASCII.
+    bool date(CellColumn &col)
+    {
+        const quint8 *bytes = nullptr;
+        qsizetype n = 0;
+        if (!string(3, &bytes, &n))
+            return false;
+        const char *c = reinterpret_cast<const char *>(bytes);
+        if (!std::all_of(c, c + n, [](char ch) { return quint8(ch) < 0x80; }))
+            return false;
+        const FieldType t = col.type();
+        const Parsed p = parseDate(c, n);
+        if (t == FieldType::Date && p.date.isValid()) {
+            col.appendInteger(p.date.toJulianDay());
+        } else if (t == FieldType::DateTime && p.time.isValid()) {
+            col.appendInteger(CellColumn::wallMs(p.date, p.time));
+        } else if (t == FieldType::DateTime && p.dateOnly) {
+            // A date alone is the start of its day in local time, which takes a look at
+            // the time zone: once for each day of the packet.
+            const qint64 day = p.date.toJulianDay();
+            if (const auto known = m_dayStarts.constFind(day); known != m_dayStarts.cend()) {
+                col.appendInteger(*known);
+            } else {
+                col.append(dateValue(QString::fromLatin1(c, n), t));
+                const int last = col.size() - 1;
+                if (col.state(last) == CellColumn::State::Value)
+                    m_dayStarts.insert(day, col.integerAt(last));
+            }
+        } else {
+            col.append(dateValue(QString::fromLatin1(c, n), t));
+        }
+        return true;
+    }
+
+    Reader &m_r;
+    RowColumns &m_c;
+    const quint8 *const m_begin;
+    const quint8 *m_p;
+    const quint8 *const m_end;
+    QHash<qint64, qint64> m_dayStarts; // Julian day -> wall-clock milliseconds of its start
+};
+
+RowColumns Reader::readColumns()
+{
+    RowColumns c;
+    const qsizetype parts = enterArray("rows packet is not an array", "rows packet has the wrong shape");
+    readFields(&c.fields);
+    const int width = int(c.fields.size());
+    for (const FieldDesc &f : std::as_const(c.fields))
+        c.columns.emplace_back(f.type);
+    // The rows are the packet's last part: read straight from the bytes when they
+    // are in the server's own encoding, else (or if the bytes hold anything that
+    // encoding never writes) by the reader below, from the start of the rows again.
+    if (parts == 2) {
+        const qsizetype endAt = FastRows(*this, c).read();
+        if (endAt >= 0) {
+            --m_depth;
+            m_end = endAt;
+            return c;
+        }
+        c.rowCount = 0;
+        for (int f = 0; f < width; ++f)
+            c.columns[size_t(f)] = CellColumn(c.fields[f].type);
+    }
+    readRows(
+        width,
+        [&](qsizetype n) {
+            for (CellColumn &col : c.columns)
+                col.reserve(int(std::min<qsizetype>(n, 1 << 24)));
+        },
+        [&](int i) { cellInto(c.columns[size_t(i)], c.fields[i].type); }, [&] { ++c.rowCount; });
+    end();
+    return c;
+}
 
 template <typename Rows>
 Rows readWith(Reader &reader)

@@ -168,28 +168,38 @@ QVariant uncell(const QCborValue &c, FieldType t)
     return {};
 }
 // CBOR as QCborValue::toCbor writes it (definite lengths, shortest heads, doubles in
-// eight bytes), appended to one buffer.
+// eight bytes), appended to one buffer. The buffer grows ahead of the writing (room()),
+// and is cut to what was written when the writer goes.
 class CborBytes {
 public:
-    explicit CborBytes(QByteArray &out) : m_out(out) {}
+    explicit CborBytes(QByteArray &out) : m_out(out), m_at(out.size()) {}
+    ~CborBytes() { m_out.resize(m_at); }
+    CborBytes(const CborBytes &) = delete;
+    CborBytes &operator=(const CborBytes &) = delete;
 
     void head(quint8 major, quint64 n)
     {
+        char *p = room(9);
         const char m = char(major << 5);
         if (n < 24) {
-            m_out.append(char(m | char(n)));
+            p[0] = char(m | char(n));
+            m_at += 1;
         } else if (n <= 0xff) {
-            m_out.append(char(m | 24));
-            m_out.append(char(n));
+            p[0] = char(m | 24);
+            p[1] = char(n);
+            m_at += 2;
         } else if (n <= 0xffff) {
-            m_out.append(char(m | 25));
-            big(n, 2);
+            p[0] = char(m | 25);
+            big(p + 1, n, 2);
+            m_at += 3;
         } else if (n <= 0xffffffffu) {
-            m_out.append(char(m | 26));
-            big(n, 4);
+            p[0] = char(m | 26);
+            big(p + 1, n, 4);
+            m_at += 5;
         } else {
-            m_out.append(char(m | 27));
-            big(n, 8);
+            p[0] = char(m | 27);
+            big(p + 1, n, 8);
+            m_at += 9;
         }
     }
     void integer(qint64 v) { v >= 0 ? head(0, quint64(v)) : head(1, quint64(-1 - v)); }
@@ -197,20 +207,22 @@ public:
     {
         quint64 bits;
         std::memcpy(&bits, &d, sizeof bits);
-        m_out.append(char(0xfb));
-        big(bits, 8);
+        char *p = room(9);
+        p[0] = char(0xfb);
+        big(p + 1, bits, 8);
+        m_at += 9;
     }
-    void null() { m_out.append(char(0xf6)); }
-    void boolean(bool b) { m_out.append(char(b ? 0xf5 : 0xf4)); }
+    void null() { byte(char(0xf6)); }
+    void boolean(bool b) { byte(char(b ? 0xf5 : 0xf4)); }
     void bytes(const QByteArray &b)
     {
         head(2, quint64(b.size()));
-        m_out.append(b);
+        raw(b.constData(), b.size());
     }
     void ascii(const char *s, qsizetype n)
     {
         head(3, quint64(n));
-        m_out.append(s, n);
+        raw(s, n);
     }
     void text(QStringView s)
     {
@@ -222,15 +234,14 @@ public:
             if (u >= 0xd800 && u <= 0xdfff) {
                 const QByteArray utf8 = s.toUtf8();
                 head(3, quint64(utf8.size()));
-                m_out.append(utf8);
+                raw(utf8.constData(), utf8.size());
                 return;
             }
             n += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
         }
         head(3, quint64(n));
-        const qsizetype at = m_out.size();
-        m_out.resize(at + n);
-        auto *p = reinterpret_cast<unsigned char *>(m_out.data() + at);
+        auto *p = reinterpret_cast<unsigned char *>(room(n));
+        m_at += n;
         for (const QChar c : s) {
             const char16_t u = c.unicode();
             if (u < 0x80) {
@@ -273,10 +284,28 @@ public:
     }
 
 private:
-    void big(quint64 v, int n)
+    // Room for n more bytes at the writing place (m_at), which the caller moves on.
+    char *room(qsizetype n)
     {
-        for (int i = n - 1; i >= 0; --i)
-            m_out.append(char((v >> (8 * i)) & 0xff));
+        if (m_at + n > m_out.size())
+            m_out.resize(std::max(m_at + n, m_out.size() + m_out.size() / 2 + 4096));
+        return m_out.data() + m_at;
+    }
+    void byte(char c)
+    {
+        *room(1) = c;
+        ++m_at;
+    }
+    void raw(const char *s, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(room(n), s, size_t(n));
+        m_at += n;
+    }
+    static void big(char *p, quint64 v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            p[i] = char((v >> (8 * (n - 1 - i))) & 0xff);
     }
     static void put(char *p, int v)
     {
@@ -285,6 +314,7 @@ private:
     }
 
     QByteArray &m_out;
+    qsizetype m_at; // where the next byte goes; the bytes past it are room
 };
 
 // One cell as cell() makes it, written as bytes.
@@ -330,8 +360,8 @@ void appendRowPacketCbor(const RowPacket &p, QByteArray &out)
 {
     const auto &fields = p.fields;
     const auto &rows = p.rows;
-    CborBytes w(out);
     out.reserve(out.size() + 16 + qsizetype(rows.size()) * qsizetype(fields.size()) * 8);
+    CborBytes w(out);
     w.head(4, 2);
     w.head(4, quint64(fields.size()));
     for (const auto &d : fields) {

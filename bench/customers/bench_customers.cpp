@@ -3,9 +3,10 @@
 // 2,000,000 devices: the customer directory's page 1 (query 31), its searches by
 // name, common phone and first serial number, one keystroke of the company picker
 // (query 44, when it is there), the birthday window, and the warranty refresh of
-// 100,000 expired devices. Each case is measured end to end (call and rows over TCP)
-// beside the same statement run bare on the database; prints p50/p99 and the ratio,
-// and the bare statement's p50 on a connection without the memory map.
+// 100,000 expired devices. Each case is measured end to end (call and rows over TCP,
+// the rows read by column as the client's lists read them) beside the same statement
+// run bare on the database; prints p50/p99 and the ratio, and the bare statement's p50
+// on a connection without the memory map.
 //
 //   bench_customers [customers] [--plans]
 //       customers defaults to 1000000 (twice as many devices); the account set is
@@ -14,6 +15,7 @@
 #include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
+#include "common/process.h"
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "server/core/gatecache.h"
@@ -93,6 +95,7 @@ void resetWarranty(db::Connection &db)
 
 int main(int argc, char **argv)
 {
+    prepareProcess(); // as the server and the client programs run
     QCoreApplication app(argc, argv);
     const auto [customers, plans] = vendrel::bench::listBenchArgs(argc, argv);
     vendrel::bench::ServedAccountSet served(QStringLiteral("customers-%1").arg(customers), kDb, customers,
@@ -163,7 +166,7 @@ int main(int argc, char **argv)
                                            QString::number(c.query), QStringLiteral("1"), c.condition},
                               QVariant()};
             vendrel::bench::call(conn, AA_Query, args, QString::fromUtf8(c.name));
-            got = int(vendrel::bench::fetchRows(conn, QString::fromUtf8(c.name)).rows.size());
+            got = vendrel::bench::fetchColumns(conn, QString::fromUtf8(c.name)).rowCount;
         }, c.paged ? vendrel::bench::kServerWarmup : -1);
         const Figures b = measure(n, [&] {
             const gate::ScopedNow now(QDateTime::currentDateTime());

@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QDateTime>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -364,4 +365,232 @@ TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
     EXPECT_EQ(read.rows->rows[6][5].toDate(), QDate(2013, 11, 13)); // round the shorter column
     EXPECT_EQ(read.rows->rows[0][7].toByteArray(), QByteArray("\x00\x01\xff", 3));
     EXPECT_EQ(read.rows->rows[2][7].typeId(), QMetaType::QByteArray);
+}
+
+// Texts as their UTF-8 bytes arrive, read as Qt's decoder reads them: the plain ones
+// and every form a decoder may settle its own way (byte order marks, noncharacters,
+// characters beyond U+FFFF, overlong and cut sequences, surrogates), first in a row and
+// after rows of plain texts, alone and with ASCII runs around them.
+TEST(ReadRowsAnswer, TextsReadAsQtDecodesTheirBytes)
+{
+    const char *const texts[] = {
+        "",
+        "BCD-215 plain ASCII of more than eight bytes",
+        "\xe5\x86\xb0\xe7\xae\xb1",                     // 冰箱
+        "KFR-35GW/\xe6\xb5\xb7\xe5\xb0\x94 12345678",   // ASCII runs around Chinese
+        "\xc3\xa9t\xc3\xa9 \xc2\xa0",                    // two-byte characters
+        "\xef\xbb\xbf\xe5\x86\xb0",                     // a byte order mark first
+        "\xe5\x86\xb0\xef\xbb\xbf",                     // and later
+        "\xef\xb7\x90 \xef\xbf\xbe \xef\xbf\xbf",       // noncharacters U+FDD0, U+FFFE, U+FFFF
+        "\xf0\x9f\x98\x80\xf0\xa0\x80\x8b",             // beyond U+FFFF
+        "\xc0\x80",                                     // overlong
+        "\xe0\x80\x80",                                 // overlong, three bytes
+        "\xed\xa0\x80",                                 // a surrogate
+        "\xe5\x86",                                     // cut short
+        "abc\x80",                                      // a lone continuation byte
+        "\xf5\x80\x80\x80",                             // beyond U+10FFFF
+        "\xff",
+    };
+    const QCborArray fields = fieldsOf({{"id", FieldType::Integer}, {"name", FieldType::String}});
+    for (const char *text : texts) {
+        const QByteArray raw(text);
+        const QString placeholder(raw.size(), QLatin1Char('#'));
+        for (const int before : {0, 40}) {
+            QCborArray rows;
+            for (int i = 0; i < before; ++i)
+                rows.append(QCborArray{i, QStringLiteral("海尔 %1").arg(i)});
+            rows.append(QCborArray{before, placeholder});
+            QByteArray cbor = answerOf(QCborArray{fields, rows});
+            if (!raw.isEmpty()) {
+                const qsizetype at = cbor.lastIndexOf(placeholder.toLatin1());
+                ASSERT_GE(at, 0);
+                cbor.replace(at, raw.size(), raw);
+            }
+            expectSameAnswer(cbor, wire::Limits{}, "text " + raw.toHex().toStdString() + " after " +
+                                                       std::to_string(before) + " rows");
+        }
+    }
+}
+
+// A packet whose last rows hold what the server's own encoding never writes (a row of
+// indefinite length, a half float, a cell of another kind, a tag) after many plain
+// rows: read as a whole with the same cells, refused alike.
+TEST(ReadRowsAnswer, OddRowsAfterPlainOnesGiveTheSameCells)
+{
+    const auto answerWith = [](const std::function<void(QCborStreamWriter &)> &last) {
+        QByteArray bytes;
+        QCborStreamWriter w(&bytes);
+        w.startArray(2);
+        w.append(4);
+        w.startArray(2);
+        w.startArray(3);
+        for (const auto &[name, type] : {std::pair{"id", FieldType::Integer}, std::pair{"price", FieldType::Decimal},
+                                         std::pair{"name", FieldType::String}}) {
+            w.startArray(3);
+            w.append(QString::fromLatin1(name));
+            w.append(int(type));
+            w.append(20);
+            w.endArray();
+        }
+        w.endArray();
+        w.startArray(51);
+        for (int i = 0; i < 50; ++i) {
+            w.startArray(3);
+            w.append(i);
+            w.append(double(i) / 4);
+            w.append(QStringLiteral("冰箱 %1").arg(i));
+            w.endArray();
+        }
+        last(w);
+        w.endArray();
+        w.endArray();
+        w.endArray();
+        return bytes;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(QCborStreamWriter &)> last;
+    } const cases[] = {
+        {"a row of indefinite length",
+         [](QCborStreamWriter &w) {
+             w.startArray();
+             w.append(7);
+             w.append(1.5);
+             w.append(QStringLiteral("乙"));
+             w.endArray();
+         }},
+        {"a half float",
+         [](QCborStreamWriter &w) {
+             w.startArray(3);
+             w.append(7);
+             w.append(qfloat16(2.5f));
+             w.append(QStringLiteral("丙"));
+             w.endArray();
+         }},
+        {"cells of other kinds",
+         [](QCborStreamWriter &w) {
+             w.startArray(3);
+             w.append(QStringLiteral("7"));
+             w.append(true);
+             w.append(2.5);
+             w.endArray();
+         }},
+        {"a tag",
+         [](QCborStreamWriter &w) {
+             w.startArray(3);
+             w.append(QCborTag(1));
+             w.append(7);
+             w.append(1.0);
+             w.append(QStringLiteral("丁"));
+             w.endArray();
+         }},
+        {"a short row",
+         [](QCborStreamWriter &w) {
+             w.startArray(2);
+             w.append(7);
+             w.append(1.0);
+             w.endArray();
+         }},
+    };
+    for (const Case &c : cases)
+        expectSameAnswer(answerWith(c.last), wire::Limits{}, c.what);
+    // The limits: the plain rows alone already take this many items.
+    const QByteArray odd = answerWith(cases[0].last);
+    for (qint64 items = 150; items <= 260; ++items)
+        expectSameAnswer(odd, wire::Limits{1 << 20, 16, items}, "items " + std::to_string(items));
+    for (const int depth : {2, 3, 4})
+        expectSameAnswer(odd, wire::Limits{1 << 20, depth, 1 << 20}, "depth " + std::to_string(depth));
+}
+
+// Dates alone in a date-time field are the start of their day in local time, taken
+// once for each day of a packet: the same cells as the tree reader's for days that
+// repeat, in a zone whose clocks skipped a midnight (the day then starts at 01:00).
+TEST(ReadRowsAnswer, DatesAloneInDateTimeFieldsStartTheirDayInLocalTime)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const QCborArray fields = fieldsOf({{"id", FieldType::Integer}, {"birthday", FieldType::DateTime}});
+    QCborArray rows;
+    int id = 0;
+    for (const char *day : {"2018-11-04", "2018-11-03", "2018-11-04", "1957-12-18", "2018-11-03", "2018-11-04",
+                            "1957-12-18", "2013-02-30", "2018-11-05 00:00:00"})
+        rows.append(QCborArray{id++, QString::fromLatin1(day)});
+    const QByteArray cbor = answerOf(QCborArray{fields, rows});
+    for (const char *zone : {"UTC", "Asia/Shanghai", "America/Sao_Paulo"}) {
+        qputenv("TZ", zone);
+        expectSameAnswer(cbor, wire::Limits{}, zone);
+        const RowColumnsAnswer read = ReadRowColumnsAnswer(cbor, wire::Limits{});
+        ASSERT_TRUE(read.rows);
+        EXPECT_EQ(read.rows->value(0, 1).toDateTime(), QDate(2018, 11, 4).startOfDay()) << zone;
+        EXPECT_EQ(read.rows->value(5, 1).toDateTime(), QDate(2018, 11, 4).startOfDay()) << zone;
+    }
+    EXPECT_EQ(QDate(2018, 11, 4).startOfDay().time(), QTime(1, 0)); // the skipped midnight
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+}
+
+// The server's own encoding of every cell kind, with one byte changed at every place to
+// a few telling values (heads of other kinds, lengths, breaks, half floats, integers
+// beyond 64 bits signed, which the tree reader holds as doubles) and cut short at every
+// length: the readers take or refuse each alike, with the same cells.
+TEST(ReadRowsAnswer, EveryChangedByteIsReadOrRefusedAlike)
+{
+    RowPacket p;
+    p.fields = {{"id", FieldType::Integer, 0},   {"name", FieldType::String, 50},      {"price", FieldType::Decimal, 0},
+                {"rate", FieldType::Float, 0},   {"billdate", FieldType::DateTime, 0}, {"day", FieldType::Date, 0},
+                {"done", FieldType::Boolean, 0}, {"photo", FieldType::Bytes, 0}};
+    p.rows.append({qint64(300), QStringLiteral("冰箱ab"), 12.5, 0.25, QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)),
+                   QDate(2013, 11, 13), true, QByteArray("\x01\x02", 2)});
+    p.rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    p.rows.append({qint64(-7), QStringLiteral("é"), 0.0, -1.5, QDateTime(QDate(2000, 2, 5), QTime(0, 0)),
+                   QDate(2099, 12, 31), false, QByteArray()});
+    const QByteArray answer = answerOf(p.toCbor());
+    // The readers alike: taken or refused, broken or not, the same text, the same cells
+    // (numbers by their bits, so that a changed byte that makes a NaN compares too).
+    const auto same = [](const QVariant &a, const QVariant &b) {
+        if (a.typeId() != b.typeId() || a.isValid() != b.isValid())
+            return false;
+        if (a.typeId() != QMetaType::Double)
+            return a == b;
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    const auto expectAlike = [&](const QByteArray &cbor, const std::string &what) {
+        SCOPED_TRACE(what);
+        const RowsAnswer tree = viaMessage(cbor, wire::Limits{});
+        const RowsAnswer rows = ReadRowsAnswer(cbor, wire::Limits{});
+        const RowColumnsAnswer columns = ReadRowColumnsAnswer(cbor, wire::Limits{});
+        ASSERT_EQ(tree.rows.has_value(), rows.rows.has_value()) << tree.error.toStdString();
+        ASSERT_EQ(tree.rows.has_value(), columns.rows.has_value()) << columns.error.toStdString();
+        EXPECT_EQ(tree.broken, rows.broken);
+        EXPECT_EQ(tree.broken, columns.broken);
+        EXPECT_EQ(rows.error, columns.error);
+        if (!tree.rows)
+            return;
+        EXPECT_EQ(tree.rows->fields, columns.rows->fields);
+        ASSERT_EQ(tree.rows->rows.size(), rows.rows->rows.size());
+        ASSERT_EQ(tree.rows->rows.size(), columns.rows->rowCount);
+        for (int r = 0; r < tree.rows->rows.size(); ++r)
+            for (int f = 0; f < tree.rows->fields.size(); ++f) {
+                const QVariant &a = tree.rows->rows[r][f];
+                const QVariant &b = rows.rows->rows[r][f];
+                const QVariant c = columns.rows->value(r, f);
+                EXPECT_TRUE(same(a, b) && same(a, c))
+                    << "row " << r << " field " << f << ": " << a.toString().toStdString() << " / "
+                    << b.toString().toStdString() << " / " << c.toString().toStdString();
+            }
+    };
+    const char values[] = {'\x00', '\x01', '\x17', '\x18', '\x1b', '\x1f', '\x20', '\x3f', '\x40', '\x5f', '\x61',
+                           '\x7b', '\x7f', '\x80', '\x83', '\x9f', '\xa1', '\xc1', '\xe5', '\xf4', '\xf6', '\xf9',
+                           '\xfa', '\xfb', '\xff'};
+    for (qsizetype at = 0; at < answer.size(); ++at)
+        for (const char v : values) {
+            QByteArray changed = answer;
+            changed[at] = v;
+            expectAlike(changed, "byte " + std::to_string(at) + " = " + std::to_string(quint8(v)));
+        }
+    for (qsizetype n = 0; n < answer.size(); ++n)
+        expectAlike(answer.left(n), "cut to " + std::to_string(n));
 }

@@ -13,7 +13,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vendrel::net {
 
@@ -109,6 +111,9 @@ bool SocketConnection::open(const Options &o, QString *error)
             *error = err;
         return false;
     }
+    const timeval wait{time_t(o.callTimeoutMs / 1000), suseconds_t(o.callTimeoutMs % 1000) * 1000};
+    m_receiveTimesOut =
+        o.callTimeoutMs > 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0;
     QCborArray req{int(MsgType::CreateObject), o.serverName};
     QCborValue ans;
     if (!roundTripLocked(req, &ans, &err)) {
@@ -131,20 +136,32 @@ bool SocketConnection::sendAll(const QByteArray &data, QString *error)
 {
     const char *p = data.constData();
     qsizetype left = data.size();
+    // A request mostly fits the socket's buffer at once: the wait for room comes only
+    // when it does not (one system call less on every call).
+    bool wait = false;
     while (left > 0) {
-        pollfd pfd{m_fd, POLLOUT, 0};
-        const int r = ::poll(&pfd, 1, m_opt.callTimeoutMs);
-        if (r <= 0) {
-            *error = r == 0 ? QStringLiteral("send timed out") : QString::fromLocal8Bit(strerror(errno));
-            return false;
-        }
-        const ssize_t n = ::send(m_fd, p, size_t(left), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+        if (wait) {
+            pollfd pfd{m_fd, POLLOUT, 0};
+            const int r = ::poll(&pfd, 1, m_opt.callTimeoutMs);
+            if (r < 0 && errno == EINTR)
                 continue;
+            if (r <= 0) {
+                *error = r == 0 ? QStringLiteral("send timed out") : QString::fromLocal8Bit(strerror(errno));
+                return false;
+            }
+        }
+        const ssize_t n = ::send(m_fd, p, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                wait = true;
+                continue;
+            }
             *error = QString::fromLocal8Bit(strerror(errno));
             return false;
         }
+        wait = false;
         p += n;
         left -= n;
     }
@@ -156,6 +173,7 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
     QElapsedTimer t;
     t.start();
     char buf[64 * 1024];
+    bool firstWait = true;
     for (;;) {
         switch (take(*error)) {
         case wire::FrameReader::Status::Message: return true;
@@ -167,13 +185,19 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
             *error = QStringLiteral("the server did not answer in time");
             return false;
         }
-        pollfd pfd{m_fd, POLLIN, 0};
-        const int r = ::poll(&pfd, 1, int(left));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            *error = r == 0 ? QStringLiteral("the server did not answer in time") : QString::fromLocal8Bit(strerror(errno));
-            return false;
+        // The first wait of a call is the receive itself, bounded by the socket's
+        // receive time-out (the call's time-out, set when connecting): one system call
+        // less on every call. Later waits poll for what is left of the call's time.
+        if (!std::exchange(firstWait, false) || !m_receiveTimesOut) {
+            pollfd pfd{m_fd, POLLIN, 0};
+            const int r = ::poll(&pfd, 1, int(left));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                *error = r == 0 ? QStringLiteral("the server did not answer in time")
+                                : QString::fromLocal8Bit(strerror(errno));
+                return false;
+            }
         }
         const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
         if (n == 0) {
@@ -181,8 +205,8 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
             return false;
         }
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue; // a receive that timed out finds no time left
             *error = QString::fromLocal8Bit(strerror(errno));
             return false;
         }

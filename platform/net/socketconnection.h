@@ -67,6 +67,7 @@ private:
     mutable std::mutex m_mutex;
     Options m_opt;
     int m_fd = -1;
+    bool m_receiveTimesOut = false; // the socket's receive waits at most the call's time-out
     wire::FrameReader m_reader;
 };
 

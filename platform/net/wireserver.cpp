@@ -45,6 +45,22 @@ QString addressKey(const QHostAddress &peer)
     return QHostAddress(a).toString() + QStringLiteral("/64");
 }
 
+// What the kernel takes of bytes at once from the descriptor fd, without waiting.
+qint64 sendNow(int fd, const char *bytes, qint64 size)
+{
+    qint64 sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, bytes + sent, size_t(size - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // full (the rest waits in the socket's buffer) or broken (the socket finds out)
+    }
+    return sent;
+}
+
 } // namespace
 
 Answer Answer::written(QByteArray bytes)
@@ -87,40 +103,40 @@ bool decodeFrame(const QByteArray &cbor, const wire::Limits &limits, QCborValue 
 // the network thread writes the rest in order, then reads the next frame. It is used
 // only when nothing of an earlier answer waited to be sent, and the network thread
 // writes nothing to a connection while its call runs, so answers keep their order.
+// The duplicate is taken only once the call has left the network thread (a call
+// answered there needs none); an answer that comes before it takes the network
+// thread's road.
 struct WireServer::DirectWrite {
-    int fd = -1;
+    std::atomic<int> fd{-1};
     std::atomic<bool> open{true}; // false once the connection is closed or closing
-    explicit DirectWrite(int dup) : fd(dup) {}
+    DirectWrite() = default;
     ~DirectWrite()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (const int d = fd.load(); d >= 0)
+            ::close(d);
     }
     DirectWrite(const DirectWrite &) = delete;
     DirectWrite &operator=(const DirectWrite &) = delete;
 
-    // What the kernel takes of bytes now, without waiting.
+    // Takes the duplicate of the socket's descriptor (on the network thread); out of
+    // descriptors, the answer takes the network thread's road.
+    void attach(qintptr socketFd)
+    {
+        if (socketFd >= 0)
+            fd.store(::fcntl(int(socketFd), F_DUPFD_CLOEXEC, 0));
+    }
     qint64 send(const QByteArray &bytes)
     {
-        qint64 sent = 0;
-        while (open.load() && sent < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent),
-                                     MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0)
-                sent += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break; // full (the network thread writes the rest) or broken (it finds out)
-        }
-        return sent;
+        const int d = fd.load();
+        return d >= 0 && open.load() ? sendNow(d, bytes.constData(), bytes.size()) : 0;
     }
     // The connection closes: the socket itself ends now, not when the call lets go of
     // its descriptor.
     void close()
     {
         if (open.exchange(false))
-            ::shutdown(fd, SHUT_RDWR);
+            if (const int d = fd.load(); d >= 0)
+                ::shutdown(d, SHUT_RDWR);
     }
 };
 
@@ -447,20 +463,19 @@ void WireServer::dispatch(Conn &c)
                                  Qt::QueuedConnection);
                      });
     Inline done = std::exchange(m_inline, Inline{});
-    if (done.answered)
+    if (done.answered) {
         deliver(id, encodeAnswer(done.answer), 0, done.closeAfter, false);
+        return;
+    }
+    if (Conn *still = m_conns.value(id); still && still->direct)
+        still->direct->attach(still->socket->socketDescriptor());
 }
 
 std::shared_ptr<WireServer::DirectWrite> WireServer::directWrite(Conn &c)
 {
-    if (c.closing || c.socket->bytesToWrite() > 0)
+    if (c.closing || c.socket->bytesToWrite() > 0 || c.socket->socketDescriptor() < 0)
         return nullptr;
-    const qintptr fd = c.socket->socketDescriptor();
-    if (fd < 0)
-        return nullptr;
-    // Out of descriptors: the answer takes the network thread's road.
-    const int dup = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
-    return dup >= 0 ? std::make_shared<DirectWrite>(dup) : nullptr;
+    return std::make_shared<DirectWrite>();
 }
 
 // ---------------------------------------------------------------- answering
@@ -474,6 +489,12 @@ void WireServer::deliver(quint64 id, const QByteArray &frame, qint64 sent, bool 
     c->direct.reset();
     c->lastActiveAt = now();
     c->lastActivity = QDateTime::currentDateTimeUtc();
+    // With nothing of an earlier answer waiting, the answer goes to the socket's own
+    // descriptor: through the QTcpSocket, its write notifier would be switched on and
+    // off, waking this thread's event loop twice for nothing.
+    if (sent < frame.size() && c->socket->bytesToWrite() == 0 && !c->closing)
+        if (const qintptr fd = c->socket->socketDescriptor(); fd >= 0)
+            sent += sendNow(int(fd), frame.constData() + sent, frame.size() - sent);
     if (sent < frame.size()) {
         c->socket->write(frame.constData() + sent, frame.size() - sent);
         c->socket->flush();

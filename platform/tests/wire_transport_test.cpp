@@ -6,6 +6,8 @@
 #include <QCborArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
 #include <arpa/inet.h>
@@ -348,4 +350,54 @@ TEST(WireTransport, AClientThatLeavesDuringItsCallCostsNoDescriptor)
     qint32 status = -1;
     EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
     EXPECT_EQ(args.value(0).toString(), QStringLiteral("again"));
+}
+
+// A call whose answer does not come within the call's time-out fails with the reason
+// and ends the connection, whether nothing of the answer came or only part of it; the
+// server then serves a new connection.
+TEST(WireTransport, ACallThatIsNotAnsweredInTimeFails)
+{
+    auto srv = std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<ThreadedHandler>(); });
+    auto *handler = static_cast<ThreadedHandler *>(srv->handler());
+    SocketConnection c;
+    SocketConnection::Options o;
+    o.port = srv->port();
+    o.callTimeoutMs = 300;
+    QString err;
+    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
+    QVariantList args{QStringLiteral("hold")};
+    qint32 status = -1;
+    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::TransportError);
+    EXPECT_EQ(err, QStringLiteral("the server did not answer in time"));
+    EXPECT_FALSE(c.connected());
+    handler->release();
+
+    // Part of an answer, then silence: the time-out holds for the rest as well.
+    QTcpServer half;
+    ASSERT_TRUE(half.listen(QHostAddress::LocalHost));
+    std::thread peer([&] {
+        ASSERT_TRUE(half.waitForNewConnection(5000));
+        QTcpSocket *s = half.nextPendingConnection();
+        ASSERT_TRUE(s->waitForReadyRead(5000));
+        s->readAll();
+        s->write(wire::encodeFrame(QCborArray{1}));
+        s->flush();
+        ASSERT_TRUE(s->waitForReadyRead(5000));
+        s->readAll();
+        s->write(wire::encodeFrame(QCborArray{2, 0, QCborArray{QStringLiteral("partly")}}).left(6));
+        s->flush();
+        s->waitForDisconnected(5000);
+    });
+    SocketConnection partly;
+    o.port = half.serverPort();
+    ASSERT_TRUE(partly.open(o, &err)) << err.toStdString();
+    EXPECT_EQ(partly.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::TransportError);
+    EXPECT_EQ(err, QStringLiteral("the server did not answer in time"));
+    peer.join();
+
+    SocketConnection again;
+    o.port = srv->port();
+    ASSERT_TRUE(again.open(o, &err)) << err.toStdString();
+    QVariantList more{QStringLiteral("again")};
+    EXPECT_EQ(again.invoke(AA_CheckConn, more, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
 }
