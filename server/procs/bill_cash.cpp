@@ -253,18 +253,21 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
         throw bills::BillRefused(kDiscountAbove[b.kind]);
     if (b.account <= 0)
         throw bills::BillRefused(kNoAccount);
-    const RowPacket a = p.db.query(QStringLiteral("select name, useflag from aa_chargeaccount where chargeaccountid = ?"),
-                                   {b.account});
-    if (a.rows.isEmpty())
+    // The account and whether the partner exists, in one read.
+    const RowPacket a = p.db.query(
+        QStringLiteral("select a.chargeaccountid, a.name, a.useflag, (select count(*) from aa_company where companyid = ?) "
+                       "from (select 1 as one) x left join aa_chargeaccount a on a.chargeaccountid = ?"),
+        {b.partner, b.account});
+    const auto &account = a.rows.first();
+    if (account.value(0).isNull())
         throw bills::BillRefused(kAccountGone);
-    if (a.rows.first().value(1).toInt() != 0)
-        throw bills::BillRefused(kAccountStopped.arg(a.rows.first().value(0).toString()));
+    if (account.value(2).toInt() != 0)
+        throw bills::BillRefused(kAccountStopped.arg(account.value(1).toString()));
     if (origin == Origin::Transfer && b.partner > 0)
         throw bills::BillRefused(kTransferPartner);
     if (needsPartner(b.type) && b.partner <= 0)
         throw bills::BillRefused(kNoPartner);
-    if (b.partner > 0 &&
-        p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {b.partner}).toLongLong() == 0)
+    if (b.partner > 0 && account.value(3).toLongLong() == 0)
         throw bills::BillRefused(kPartnerUnknown);
     bills::callMemo().insert(headerKey(b.id, origin), true);
 }
