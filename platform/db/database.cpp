@@ -1014,6 +1014,33 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
     return p;
 }
 
+void Connection::forEachRow(const QString &sql, const QVariantList &params,
+                            const std::function<void(const RowView &)> &fn)
+{
+    StatementClock clock(*this);
+    Run run(*this, sql, params);
+    if (run.direct()) {
+        // SQLite, a kept statement: each cell read from the statement as it stands.
+        struct Direct final : RowView {
+            const Run &run;
+            explicit Direct(const Run &r) : run(r) {}
+            QVariant value(int column) const override { return run.value(column); }
+        } view(run);
+        for (bool more = run.hasRow(); more; more = run.step())
+            fn(view);
+        return;
+    }
+    struct Through final : RowView {
+        QSqlQuery &q;
+        explicit Through(QSqlQuery &query) : q(query) {}
+        QVariant value(int column) const override { return q.value(column); }
+    } view(run.q());
+    while (run.q().next())
+        fn(view);
+    if (run.q().lastError().isValid())
+        fail(run.q());
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
     StatementClock clock(*this);
