@@ -106,6 +106,21 @@ public:
     CallScope(const CallScope &) = delete;
     CallScope &operator=(const CallScope &) = delete;
 };
+// The inserted rows of one save, for insertDetailBatched: open while the save runs
+// its row procedures for new rows, written by write() before anything reads the rows
+// (the check step, the audit). Dropped unwritten when the save fails. Does nothing
+// outside a CallScope of the same connection.
+class RowBatch {
+public:
+    explicit RowBatch(db::Connection &db);
+    ~RowBatch();
+    RowBatch(const RowBatch &) = delete;
+    RowBatch &operator=(const RowBatch &) = delete;
+    void write();
+
+private:
+    bool m_open;
+};
 std::shared_ptr<const gate::Gate> gateOf(db::Connection &db);
 // Values a procedure remembers for the rest of the call (a bill's state checked by
 // its first row, for its next rows); empty outside a CallScope. A procedure that
@@ -163,6 +178,12 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
 // @strFldContent and the row condition @strCondition for a change; the row
 // condition for a delete. A row of another bill counts as missing (BillRefused).
 qint64 insertDetail(ProcCall &p, const BillTables &t);
+// insertDetail for a row procedure that needs neither the new row's id nor the row
+// written before the save's next row: while the save holds a RowBatch the row is
+// checked at once but written with the next rows of the same shape, several to a
+// statement, when the batch is written (answers 0 then); otherwise it is written at
+// once. A row written, changed or deleted at once first writes the rows queued before it.
+qint64 insertDetailBatched(ProcCall &p, const BillTables &t);
 void updateDetail(ProcCall &p, const BillTables &t);
 void deleteDetail(ProcCall &p, const BillTables &t);
 // The row id of a row condition "<key>=<id>" (the only form a bill row condition

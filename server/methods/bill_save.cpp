@@ -239,6 +239,9 @@ qint32 saveBill(CallContext &c, bool document)
             const auto rows = parseInserted(c.request(1).elements(), h.inserted);
             if (!rows)
                 throw std::runtime_error("the inserted rows are fewer than their count");
+            // Row procedures that need no row written before the next one hand their rows
+            // to the batch, written together before the changed rows and the check step.
+            bills::RowBatch batch(tx.db());
             for (const InsertedRow &row : *rows) {
                 const ProcResult out = runRow(tx,
                                               editArgs(h.kind, 1, row.columns + QLatin1Char(',') + h.key,
@@ -251,6 +254,7 @@ qint32 saveBill(CallContext &c, bool document)
                                   quotedLiteral(sn) + QLatin1Char(',') + QString::number(detailId), QString());
                 }
             }
+            batch.write();
             if (h.mode != 1)
                 changes += QStringLiteral("【新增】明细、");
         }

@@ -471,7 +471,7 @@ VENDREL_PROCEDURE(ac_editbill)
             normaliseHeader(p, b);
             break;
         }
-        case 1: bills::insertDetail(p, t); break;
+        case 1: bills::insertDetailBatched(p, t); break;
         case 2: bills::updateDetail(p, t); break;
         case 3: bills::deleteDetail(p, t); break;
         default: throw bills::BillRefused(QStringLiteral("操作类型错误！"));

@@ -196,8 +196,65 @@ struct ScopedGate {
         gate::Gate::ValueColumns values;
     };
     QHash<QString, DetailColumns> detailColumns;
+    // Rows handed over by insertDetailBatched while a RowBatch is open, in the bill's
+    // order: the insert up to its value list, the row's rendered values and their
+    // parameters.
+    struct QueuedRow {
+        QString insert;
+        QString values;
+        QVariantList params;
+    };
+    bool batching = false;
+    QList<QueuedRow> queued;
 };
 thread_local ScopedGate t_scope;
+
+// At most this many rows, and this many parameters, go into one insert: a run of rows
+// is cut into chunks whose sizes are powers of two, so that a few statement texts
+// serve every bill and stay prepared.
+constexpr qsizetype kMostBatchedRows = 64;
+constexpr qsizetype kMostBatchedParams = 900;
+
+// Writes the queued rows in their order: consecutive rows of one insert and one
+// rendered value list share a statement.
+void writeQueuedRows()
+{
+    QList<ScopedGate::QueuedRow> rows;
+    rows.swap(t_scope.queued);
+    db::Connection &db = *t_scope.db;
+    for (qsizetype i = 0; i < rows.size();) {
+        const ScopedGate::QueuedRow &first = rows[i];
+        qsizetype end = i + 1;
+        while (end < rows.size() && rows[end].insert == first.insert && rows[end].values == first.values)
+            ++end;
+        qsizetype most = kMostBatchedRows;
+        while (most > 1 && most * std::max<qsizetype>(1, first.params.size()) > kMostBatchedParams)
+            most /= 2;
+        while (i < end) {
+            qsizetype n = most;
+            while (n > end - i)
+                n /= 2;
+            QString sql = first.insert + first.values + QLatin1Char(')');
+            QVariantList params;
+            params.reserve(n * first.params.size());
+            for (qsizetype k = 0; k < n; ++k) {
+                if (k)
+                    sql += QStringLiteral(", (") + first.values + QLatin1Char(')');
+                params += rows[i + k].params;
+            }
+            db.exec(sql, params);
+            i += n;
+        }
+    }
+}
+
+// Rows queued earlier are written before a row is written, changed or deleted at once,
+// so that the rows keep the bill's order and every statement sees them.
+void writeQueuedRowsOf(const db::Connection &db)
+{
+    if (t_scope.db == &db && !t_scope.queued.isEmpty())
+        writeQueuedRows();
+}
 
 bool namesAny(const QStringList &names, const QStringList &forbidden)
 {
@@ -213,6 +270,30 @@ qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.sessio
 } // namespace
 
 CallScope::CallScope(db::Connection &db) { t_scope = ScopedGate{&db, nullptr, {}}; }
+
+RowBatch::RowBatch(db::Connection &db) : m_open(t_scope.db == &db)
+{
+    if (m_open)
+        t_scope.batching = true;
+}
+
+RowBatch::~RowBatch()
+{
+    // Left without write(): the save is failing and its transaction rolls back.
+    if (m_open) {
+        t_scope.batching = false;
+        t_scope.queued.clear();
+    }
+}
+
+void RowBatch::write()
+{
+    if (!m_open)
+        return;
+    t_scope.batching = false;
+    if (!t_scope.queued.isEmpty())
+        writeQueuedRows();
+}
 
 QHash<QString, QVariant> &callMemo()
 {
@@ -300,7 +381,9 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
     return p.db.exec(sql, params) > 0;
 }
 
-qint64 insertDetail(ProcCall &p, const BillTables &t)
+namespace {
+
+qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched)
 {
     auto g = gateOf(p.db);
     const qint64 bill = p.integer(QStringLiteral("@iTbid"));
@@ -332,11 +415,22 @@ qint64 insertDetail(ProcCall &p, const BillTables &t)
     // ... and the bill id the save appended is this bill's.
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+    if (batched && scoped && t_scope.batching) {
+        t_scope.queued.append({known->list.sql, vals.sql, vals.params});
+        return 0;
+    }
+    writeQueuedRowsOf(p.db);
     return p.db.insert(known->list.sql + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
 }
 
+} // namespace
+
+qint64 insertDetail(ProcCall &p, const BillTables &t) { return writeDetail(p, t, false); }
+qint64 insertDetailBatched(ProcCall &p, const BillTables &t) { return writeDetail(p, t, true); }
+
 void updateDetail(ProcCall &p, const BillTables &t)
 {
+    writeQueuedRowsOf(p.db);
     auto g = gateOf(p.db);
     const QString text = p.text(QStringLiteral("@strFldContent"));
     const gate::Fragment set = text.trimmed().isEmpty() ? gate::Fragment{true} : need(g->setList(t.detail, text), "row SET list");
@@ -358,6 +452,7 @@ void updateDetail(ProcCall &p, const BillTables &t)
 
 void deleteDetail(ProcCall &p, const BillTables &t)
 {
+    writeQueuedRowsOf(p.db);
     auto g = gateOf(p.db);
     const qint64 id = rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition")));
     if (p.db.exec(QStringLiteral("delete from %1 where %2 = ? and %3 = ?")

@@ -109,6 +109,92 @@ TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
     EXPECT_EQ(count("select count(*) from ac_cashdetail"), 0);
 }
 
+// A receipt of many rows written several to a statement: the rows keep the order they
+// were sent in across runs of different column orders and chunk sizes, so that of two
+// faulty rows the first sent is named; a row refused by the gate after others were
+// queued, and a bill refused by its check after they were written, leave nothing.
+TEST_P(BillCashTest, ManyRowsKeepTheirOrderAndFailWhole)
+{
+    const qint64 c = partner(), other = partner();
+    const qint64 cash = account();
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    constexpr int kRows = 101;
+    QList<qint64> items;
+    for (int i = 0; i < kRows; ++i)
+        items << openItem(c, 0, 1000);
+    const qint64 foreign = openItem(other, 0, 1000);
+    // Codes that tell the items apart in a refusal.
+    fx->account().exec("update ac_counteract set billcode = 'YS' || cast(counteractid as varchar(20))");
+    // Row i settles 1.01 + i cents.
+    auto amountOf = [](int i) { return QStringLiteral("%1.%2").arg((101 + i) / 100).arg((101 + i) % 100, 2, 10, QLatin1Char('0')); };
+    // Rows 70-89 name their columns the other way round.
+    auto rowsOf = [&](const QList<qint64> &its, int garbled) {
+        QStringList rows;
+        for (int i = 0; i < its.size(); ++i) {
+            const QString amount = i == garbled ? QStringLiteral("'x'") : amountOf(i);
+            if (i >= 70 && i < 90)
+                rows += QStringList{QStringLiteral("amount,counteractid"), amount + QLatin1Char(',') + QString::number(its[i]),
+                                    QStringLiteral("cashdetailid=0"), QString(), QStringLiteral("cashdetailid")};
+            else
+                rows += cashRow(its[i], amount);
+        }
+        return rows;
+    };
+    Decimal total;
+    for (int i = 0; i < kRows; ++i)
+        total += Decimal::parse(amountOf(i));
+    const QString vals = QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3").arg(total.toString()).arg(c).arg(cash);
+
+    struct Case {
+        const char *what;
+        int foreignAt;  // a row of another partner at this place, -1 none
+        int writtenOff; // a written-off item at this place, -1 none
+        int garbled;    // a value list the gate refuses at this place, -1 none
+        int named;      // the row whose item the refusal names, -1 none
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"two faulty rows, the first in the reversed run", 85, 95, -1, 85, "不属于该往来单位"},
+        {"two faulty rows, the first in the first chunk", 80, 3, -1, 3, "已注销"},
+        {"a value list refused after 99 queued rows", -1, -1, 99, -1, "审核失败！"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        QList<qint64> its = items;
+        if (k.foreignAt >= 0)
+            its[k.foreignAt] = foreign;
+        if (k.writtenOff >= 0)
+            ASSERT_EQ(simple(AA_BaddebtAnnul, {"0", "0", QString::number(its[k.writtenOff])}).status, S_OK_);
+        const Answer a = save(cashHeader(0, 1, 0, cols, vals, kRows, 1), rowsOf(its, k.garbled));
+        if (k.writtenOff >= 0)
+            ASSERT_EQ(simple(AA_BaddebtAnnul, {"1", "0", QString::number(its[k.writtenOff])}).status, S_OK_);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(k.refusal))) << a.result.value(0).toStdString();
+        if (k.named >= 0) {
+            const QString code =
+                fx->account().scalar("select billcode from ac_counteract where counteractid = ?", {its[k.named]}).toString();
+            EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("【%1】").arg(code))) << a.result.value(0).toStdString();
+        }
+        EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+        EXPECT_EQ(count("select count(*) from ac_cashdetail"), 0);
+    }
+
+    const Answer a = save(cashHeader(0, 1, 0, cols, vals, kRows, 1), rowsOf(items, -1));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    const RowPacket rows = fx->account().query(
+        "select counteractid, amount from ac_cashdetail where cashid = ? order by cashdetailid", {a.result[2]});
+    ASSERT_EQ(rows.rows.size(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(rows.rows[i].value(0).toLongLong(), items[i]) << "row " << i;
+        EXPECT_EQ(Decimal::fromVariant(rows.rows[i].value(1)), Decimal::parse(amountOf(i))) << "row " << i;
+        EXPECT_EQ(Decimal::fromVariant(fx->account().scalar("select referamount from ac_counteract where counteractid = ?",
+                                                            {items[i]})),
+                  Decimal::parse(amountOf(i)))
+            << "row " << i;
+    }
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 // The count a list shows after a bill save: the due list (query 151) counts the open
 // items still owed; a receipt that settles one through the bill save, and its un-audit
 // that gives it back, change that count at once, although the same count was just
