@@ -173,7 +173,30 @@ struct Bill {
     bool saleOut() const { return billtype == 0; }
 };
 
-QString memoKey(qint64 id) { return QStringLiteral("ss_sale.bill:") + QString::number(id); }
+// The memo keys of a bill, made once for the bill in hand (every row of a save asks
+// for several of them).
+struct BillKeys {
+    qint64 id = -1;
+    QString bill, department, lowest, marked, rowsBefore, kept, created, changeRight;
+};
+const BillKeys &keysOf(qint64 id)
+{
+    thread_local BillKeys k;
+    if (k.id != id) {
+        const QString n = QString::number(id);
+        k = {id,
+             QStringLiteral("ss_sale.bill:") + n,
+             QStringLiteral("ss_sale.department:") + n,
+             QStringLiteral("ss_sale.lowest:") + n,
+             QStringLiteral("ss_sale.marked:") + n,
+             QStringLiteral("ss_sale.rowsBefore:") + n,
+             QStringLiteral("ss_sale.kept:") + n,
+             QStringLiteral("ss_sale.created:") + n,
+             QStringLiteral("ss_sale.changeRight:") + n};
+    }
+    return k;
+}
+const QString &memoKey(qint64 id) { return keysOf(id).bill; }
 
 // The bill's kind and state; BillRefused when there is none. Remembered for the rest
 // of the call (the rows of one bill ask once); a step that changes it forgets it.
@@ -193,7 +216,7 @@ Bill billOf(ProcCall &p, qint64 id)
     memo.insert(memoKey(id), QVariantList{b.state, b.typeflag, b.billtype, b.saletype});
     return b;
 }
-QString departmentKey(qint64 id) { return QStringLiteral("ss_sale.department:") + QString::number(id); }
+const QString &departmentKey(qint64 id) { return keysOf(id).department; }
 void forget(qint64 id)
 {
     bills::callMemo().remove(memoKey(id));
@@ -259,7 +282,7 @@ std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b);
 std::optional<Decimal> lowestDiscount(ProcCall &p, const Bill &b)
 {
     auto &memo = bills::callMemo();
-    const QString key = QStringLiteral("ss_sale.lowest:") + QString::number(b.id);
+    const QString key = keysOf(b.id).lowest;
     if (const QVariant v = memo.value(key); v.isValid())
         return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
     const std::optional<Decimal> low = readLowestDiscount(p, b);
@@ -650,10 +673,10 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
 // Inside a bill save the rows it inserts or changes are checked together when the
 // save is finished (finishRows: one read for all); a row procedure run alone checks
 // its row at once.
-QString markKey(qint64 billId) { return QStringLiteral("ss_sale.marked:") + QString::number(billId); }
+const QString &markKey(qint64 billId) { return keysOf(billId).marked; }
 // The rows a save adds are the bill's rows that were not there before its first new
 // one, so that the save need not know their keys (they may be written together later).
-QString newRowsKey(qint64 billId) { return QStringLiteral("ss_sale.rowsBefore:") + QString::number(billId); }
+const QString &newRowsKey(qint64 billId) { return keysOf(billId).rowsBefore; }
 void noteNewRows(ProcCall &p, const Bill &b)
 {
     if (!bills::inCallScope())
@@ -664,7 +687,7 @@ void noteNewRows(ProcCall &p, const Bill &b)
         return;
     QVariantList before;
     // A bill made by this call has no rows before its new ones.
-    if (!memo.contains(QStringLiteral("ss_sale.created:") + QString::number(b.id)))
+    if (!memo.contains(keysOf(b.id).created))
         for (const auto &r : p.db.query(QStringLiteral("select saledetailid from ss_saledetail where saleid = ?"), {b.id}).rows)
             before << r.value(0);
     memo.insert(key, before);
@@ -788,6 +811,13 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         CheckedRow checked;
     };
     QVector<Pending> pending;
+    struct GoodsTerms {
+        bool known = false;
+        Goods goods;
+        int dispatchFlag = 0;
+        Decimal dispatchAmount, dispatchRate;
+    };
+    QHash<qint64, GoodsTerms> goodsSeen;
     FinishedRows out;
     p.db.forEachRow(sql, {b.id}, [&](const db::Connection::RowView &row) {
         if (out.ret != 0)
@@ -795,20 +825,31 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
         const RowFigures f = figuresOf([&](int i) { return row.value(i); }, 0);
         const qint64 id = row.value(kRest).toLongLong();
-        const bool known = !row.value(kRest + 6).isNull();
-        Goods g;
-        if (known) {
-            g.name = row.value(kRest + 7).toString();
-            g.inUse = row.value(kRest + 8).toInt() == 0;
-            g.costPrice = dec(kRest + 9);
-            g.lowPrice = dec(kRest + 10);
-            g.capRural = dec(kRest + 11);
-            g.capTradeIn = dec(kRest + 12);
-            g.capEnergy = dec(kRest + 13);
-            g.rebateKind = row.value(kRest + 14).toInt();
-            g.rebatePerUnit = dec(kRest + 15);
-            g.rebateRate = dec(kRest + 16);
+        // The goods' columns are read at its first row (a bill names few goods).
+        auto seen = goodsSeen.constFind(f.goodsId);
+        if (seen == goodsSeen.constEnd()) {
+            GoodsTerms t;
+            t.known = !row.value(kRest + 6).isNull();
+            if (t.known) {
+                Goods &g = t.goods;
+                g.name = row.value(kRest + 7).toString();
+                g.inUse = row.value(kRest + 8).toInt() == 0;
+                g.costPrice = dec(kRest + 9);
+                g.lowPrice = dec(kRest + 10);
+                g.capRural = dec(kRest + 11);
+                g.capTradeIn = dec(kRest + 12);
+                g.capEnergy = dec(kRest + 13);
+                g.rebateKind = row.value(kRest + 14).toInt();
+                g.rebatePerUnit = dec(kRest + 15);
+                g.rebateRate = dec(kRest + 16);
+                t.dispatchFlag = row.value(kRest + 17).toInt();
+                t.dispatchAmount = dec(kRest + 18);
+                t.dispatchRate = dec(kRest + 19);
+            }
+            seen = goodsSeen.insert(f.goodsId, t);
         }
+        const bool known = seen->known;
+        const Goods &g = seen->goods;
         CheckedRow c{{f.oldPrice, f.disc, f.newPrice}, {}};
         if ((added && !before.contains(id)) || marked.contains(id)) {
             if (!known)
@@ -838,9 +879,9 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         k.subsidy = a.subsidy;
         k.discount = dec(kRest + 1);
         k.amount = a.line.amount;
-        k.dispatchFlag = row.value(kRest + 17).toInt();
-        k.dispatchAmount = dec(kRest + 18);
-        k.dispatchRate = dec(kRest + 19);
+        k.dispatchFlag = seen->dispatchFlag;
+        k.dispatchAmount = seen->dispatchAmount;
+        k.dispatchRate = seen->dispatchRate;
         out.costDiffers = out.costDiffers || dec(kRest + 2) != k.cost;
         BillTotals &t = out.kept.totals;
         t.goods += a.line.total;
@@ -856,7 +897,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     return out;
 }
 
-QString keptKey(qint64 billId) { return QStringLiteral("ss_sale.kept:") + QString::number(billId); }
+const QString &keptKey(qint64 billId) { return keysOf(billId).kept; }
 void keep(qint64 billId, KeptBill kept) { bills::callMemo().insert(keptKey(billId), QVariant::fromValue(std::move(kept))); }
 std::optional<KeptBill> taken(qint64 billId)
 {
@@ -1094,7 +1135,7 @@ VENDREL_PROCEDURE(ss_sale_create)
         if (id == 0)
             throw bills::BillRefused(kBadBillType);
         requireRight(p, billOf(p, id), "0400303", "0400403");
-        bills::callMemo().insert(QStringLiteral("ss_sale.created:") + QString::number(id), true);
+        bills::callMemo().insert(keysOf(id).created, true);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -1114,10 +1155,10 @@ VENDREL_PROCEDURE(ss_sale_edit)
         const Bill b = billOf(p, id);
         if (b.state != 0)
             throw bills::BillRefused(kAudited);
-        const QString rightKey = QStringLiteral("ss_sale.changeRight:") + QString::number(id);
+        const QString rightKey = keysOf(id).changeRight;
         if (!bills::callMemo().contains(rightKey)) {
             // A bill made by this call is being filled, not changed.
-            const bool created = bills::callMemo().contains(QStringLiteral("ss_sale.created:") + QString::number(id));
+            const bool created = bills::callMemo().contains(keysOf(id).created);
             if (!created)
                 requireRight(p, b, "0400304", "0400404");
             bills::callMemo().insert(rightKey, true);
