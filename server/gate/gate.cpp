@@ -184,6 +184,42 @@ Fragment Gate::valueList(const QString &table, const QStringList &columns, QStri
     return valueList(cols, text);
 }
 
+namespace detail {
+
+// A parsed value list kept for the next list of the same columns: the tokens' kinds (a
+// name's spelling with them) and the tree with its items. The tree names tokens by
+// their place, so it serves any list whose tokens have the same kinds in the same places.
+struct ValueShape {
+    QByteArray tokens;
+    Ast ast;
+    QVarLengthArray<int, 32> items;
+};
+
+} // namespace detail
+
+namespace {
+
+// The kinds of a list's tokens with what the parser decides by besides the kind: the
+// keyword and spelling of a name, and the form of a number.
+QByteArray tokenKinds(QStringView text, const Lexed &lx)
+{
+    QByteArray out;
+    out.reserve(lx.toks.size() * 2);
+    for (const Token &t : lx.toks) {
+        out += char(t.kind);
+        if (t.kind == Tk::Number)
+            out += char((t.decimal ? 1 : 0) | (t.exponent ? 2 : 0));
+        if (t.kind == Tk::Ident) {
+            out += char(t.kw);
+            out += text.mid(t.pos, t.len).toString().toLower().toUtf8();
+            out += '\0';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
 {
     return guarded(text, m_limits, [&](Fragment &f) {
@@ -193,8 +229,17 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
         QVarLengthArray<int, 32> items;
         Lexed lx;
         Ast ast;
+        QByteArray kinds;
+        const ValueShape *kept = nullptr;
         if (!isBlankText(text)) {
             lex(text, m_limits, lx);
+            kinds = tokenKinds(text, lx);
+            if (columns.shape && columns.shape->tokens == kinds)
+                kept = columns.shape.get();
+        }
+        if (kept) {
+            items = kept->items;
+        } else if (!isBlankText(text)) {
             Parser p(text, lx, m_limits, ast);
             for (;;) {
                 const int start = p.peek().pos;
@@ -213,7 +258,8 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
         }
         if (items.size() != cols.size())
             refuse(QStringLiteral("%1 values for %2 columns").arg(items.size()).arg(cols.size()));
-        Renderer r(m_cat, m_dialect, text, lx, ast);
+        const Ast &tree = kept ? kept->ast : ast;
+        Renderer r(m_cat, m_dialect, text, lx, tree);
         r.forbidSubqueries();
         QString sql;
         for (int k = 0; k < items.size(); ++k) {
@@ -223,8 +269,11 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
             sql += r.genAssign(items[k], *cols[k]);
         }
         r.finish(sql, f);
+        f.names.reserve(cols.size());
         for (const Column *c : cols)
             f.names << c->name;
+        if (!kept && !kinds.isEmpty())
+            columns.shape = std::make_shared<const ValueShape>(ValueShape{std::move(kinds), std::move(ast), items});
     });
 }
 

@@ -26,8 +26,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 namespace vendrel::gate {
+
+namespace detail {
+struct ValueShape;
+}
 
 // Value types as the gate sees them. Boolean is a 0/1 flag (SQL Server's bit).
 enum class ValueType { Unknown, Integer, Decimal, Float, Text, DateTime, Date, Boolean, Bytes };
@@ -223,10 +228,16 @@ public:
     // denied) for rows that send their values for the same columns: valueList(columns,
     // text) then reads each row's values with every check valueList(table, ...) makes.
     // The columns point into this gate's catalogue: use them with this gate only.
+    // The rows of one list mostly write their values alike ("12,'x',3.5" then
+    // "13,'y',4.5"): the parse of the last list read for these columns is kept, and a
+    // list whose tokens are of the same kinds (names spelt alike) takes it instead of
+    // being parsed again; its literals are still read, converted and checked one by
+    // one. The kept parse makes ValueColumns a value of one thread.
     struct ValueColumns {
         bool ok = false;
         QString reason; // why the columns were refused (only when !ok)
         QList<const Column *> columns;
+        mutable std::shared_ptr<const detail::ValueShape> shape;
         explicit operator bool() const { return ok; }
     };
     ValueColumns valueColumns(const QString &table, const QStringList &columns) const;

@@ -279,6 +279,54 @@ TEST(GateAccept, ParameterTypesFollowTheBackend)
     EXPECT_EQ(s.params[3].typeId(), QMetaType::QString);
 }
 
+// The rows of a bill read their value lists through one ValueColumns, which keeps the
+// parse of the list before: whatever list came before, every list reads as it reads
+// alone (the same text and parameters, or the same refusal), whether its tokens are of
+// the kept kinds or not.
+TEST(GateAccept, ValueListsReadAfterAnyOtherListAsAlone)
+{
+    const Catalogue cat = testCatalogue();
+    const QStringList columns{"billcode", "billdate", "totalamount", "billstate"};
+    const char *lists[] = {
+        "'A1','2024-1-5',7.25,0",
+        "'B2','2024-02-29',8.5,1",
+        "'C3','2023-02-29',8.5,1",          // no such day
+        "'一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十X','2024-1-5',1.5,0", // 31 characters
+        "'D4','2024-1-5',7,0",
+        "'E5',getdate(),-7.25,null",
+        "'F6',GetDate(),-8.25,null",
+        "'G7','x',1.5,'1'",                 // not a date
+        "'H8','2024-1-5',1.5,'1.5'",        // not a whole number
+        "'I9','2024-1-5',1.5,2,3",          // five values
+        "'J','2024-1-5',1.5,totalamount",   // a column
+        "'K','2024-1-5',1.5,null",
+        "1,'2024-1-5',1.5,0",
+        "'L',45000,1.5,0",
+        "'M',45000.5,1.5,0",                // days with a fraction
+        "'N',4500000,1.5,0",                // beyond the days a date may count
+        "'O','2024-1-5',1e3,0",
+        "",
+    };
+    for (const auto b : {db::Backend::SQLite, db::Backend::PostgreSQL}) {
+        const Gate g(cat, db::Dialect(b));
+        for (const char *before : lists) {
+            for (const char *list : lists) {
+                SCOPED_TRACE(std::string(before) + "  then  " + list);
+                const Gate::ValueColumns shared = g.valueColumns(QStringLiteral("ss_sale"), columns);
+                ASSERT_TRUE(shared);
+                (void)g.valueList(shared, QString::fromUtf8(before));
+                const Fragment read = g.valueList(shared, QString::fromUtf8(list));
+                const Fragment alone = g.valueList(QStringLiteral("ss_sale"), columns, QString::fromUtf8(list));
+                EXPECT_EQ(read.ok, alone.ok);
+                EXPECT_EQ(read.sql.toStdString(), alone.sql.toStdString());
+                EXPECT_EQ(read.params, alone.params);
+                EXPECT_EQ(read.reason.toStdString(), alone.reason.toStdString());
+                EXPECT_EQ(read.names, alone.names);
+            }
+        }
+    }
+}
+
 TEST(GateAccept, EmptyConditionAndAndClause)
 {
     const Gate g(testCatalogue(), db::Dialect(db::Backend::SQLite));
