@@ -118,6 +118,15 @@ QVariant opOf(const Actor &a) { return a.operatorId > 0 ? QVariant(a.operatorId)
 
 QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
+// The account journal's line of a booking (the account's amount moves beside it).
+void journalLine(db::Connection &db, const Actor &actor, qint64 accountId, Decimal amount, int family, int kind,
+                 qint64 sourceId)
+{
+    db.exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid, opid, opdate) "
+                           "values (?, ?, ?, ?, ?, ?, ?)"),
+            {accountId, amount.toVariant(), family, kind, sourceId, opOf(actor), stamp(actor.now)});
+}
+
 } // namespace
 
 std::span<const SourceKind> sourceKinds() { return kKinds; }
@@ -305,6 +314,15 @@ QString Ledger::writeOff(qint64 itemId, bool on)
 
 QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId)
 {
+    // An account in use takes the money in one statement; the read below only tells why
+    // it did not (an account gone or stopped, or nothing to book).
+    const Decimal amount = signedAmount.rounded(kMoneyPlaces);
+    if (!amount.isZero() &&
+        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ? and useflag = 0"),
+                  {amount.toVariant(), accountId}) > 0) {
+        journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
+        return QString();
+    }
     const RowPacket r = m_db.query(QStringLiteral("select name, useflag from aa_chargeaccount where chargeaccountid = ?"),
                                    {accountId});
     if (r.rows.isEmpty())
@@ -339,9 +357,7 @@ void Ledger::journal(qint64 accountId, Decimal signedAmount, int family, int kin
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     if (amount.isZero())
         return;
-    m_db.exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid, opid, opdate) "
-                             "values (?, ?, ?, ?, ?, ?, ?)"),
-              {accountId, amount.toVariant(), family, kind, sourceId, opOf(m_actor), stamp(m_actor.now)});
+    journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
     m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ?"),
               {amount.toVariant(), accountId});
 }

@@ -32,20 +32,29 @@ ProcArgs &ProcArgs::bytes(const QString &name, const QByteArray &value)
 ProcCall::ProcCall(db::Connection &d, const ProcArgs &args, QString msg, Session *s, AppServer *a)
     : db(d), session(s), app(a), message(std::move(msg))
 {
+    m_inputs.reserve(args.params().size());
     for (const auto &p : args.params())
-        m_inputs.insert(p.name, p.value);
+        m_inputs.emplace_back(p.name, p.value);
+}
+
+const QVariant *ProcCall::input(const QString &name) const
+{
+    for (auto it = m_inputs.crbegin(); it != m_inputs.crend(); ++it)
+        if (it->first == name)
+            return &it->second;
+    return nullptr;
 }
 
 QDateTime ProcCall::now() const { return app ? app->clock().now() : systemClock()->now(); }
 
-bool ProcCall::has(const QString &name) const { return m_inputs.contains(name); }
+bool ProcCall::has(const QString &name) const { return input(name) != nullptr; }
 
 QVariant ProcCall::in(const QString &name) const
 {
-    auto it = m_inputs.constFind(name);
-    if (it == m_inputs.constEnd())
+    const QVariant *v = input(name);
+    if (!v)
         throw std::invalid_argument("procedure parameter missing: " + name.toStdString());
-    return *it;
+    return *v;
 }
 
 QString ProcCall::text(const QString &name) const { return in(name).toString(); }

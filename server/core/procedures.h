@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vendrel::server {
@@ -81,7 +82,10 @@ public:
     }
 
 private:
-    QHash<QString, QVariant> m_inputs;
+    const QVariant *input(const QString &name) const;
+    // A procedure has a handful of parameters: a list searched from its end (a name
+    // given twice counts with its last value) costs less than a hash built per call.
+    std::vector<std::pair<QString, QVariant>> m_inputs;
     QHash<QString, QVariant> m_outputs;
 };
 

@@ -7,6 +7,7 @@
 #include "server/core/session.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <optional>
 #include <tuple>
 
@@ -155,6 +156,9 @@ struct CashBill {
     Decimal amount, discount;
     QString code;
     QDateTime date;
+    // The amounts and flag as stored, for normaliseHeader: ar, factar, ap, factap, disc,
+    // hedgingflag.
+    QVariantList stored;
     Origin origin() const
     {
         if (hedging != 0)
@@ -168,8 +172,8 @@ CashBill readBill(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(
         QStringLiteral("select billtype, chargetype, coalesce(companyid, 0), coalesce(chargeaccountid, 0), aramount, "
-                       "apamount, discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate "
-                       "from ac_cash where cashid = ?"),
+                       "apamount, discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate, "
+                       "factaramount, factapamount from ac_cash where cashid = ?"),
         {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
@@ -187,6 +191,42 @@ CashBill readBill(ProcCall &p, qint64 id)
     b.state = row.value(9).toInt();
     b.code = row.value(10).toString();
     b.date = row.value(11).toDateTime();
+    b.stored = {row.value(4), row.value(12), row.value(5), row.value(13), row.value(6), row.value(7)};
+    return b;
+}
+
+// A bill read once in a call is kept for the call's next steps (the save's check step,
+// then its audit) until anything of its header changes.
+QString billKey(qint64 id) { return QStringLiteral("ac_cash.bill:") + QString::number(id); }
+
+void keepBill(const CashBill &b)
+{
+    bills::callMemo().insert(billKey(b.id),
+                             QVariantList{b.kind, b.type, b.hedging, b.state, b.partner, b.account, b.pair,
+                                          b.amount.toVariant(), b.discount.toVariant(), b.code, b.date, b.stored});
+}
+
+void forgetBill(qint64 id) { bills::callMemo().remove(billKey(id)); }
+
+CashBill billOf(ProcCall &p, qint64 id)
+{
+    const QVariantList v = bills::callMemo().value(billKey(id)).toList();
+    if (v.size() != 12)
+        return readBill(p, id);
+    CashBill b;
+    b.id = id;
+    b.kind = v[0].toInt();
+    b.type = v[1].toInt();
+    b.hedging = v[2].toInt();
+    b.state = v[3].toInt();
+    b.partner = v[4].toLongLong();
+    b.account = v[5].toLongLong();
+    b.pair = v[6].toLongLong();
+    b.amount = Decimal::fromVariant(v[7]);
+    b.discount = Decimal::fromVariant(v[8]);
+    b.code = v[9].toString();
+    b.date = v[10].toDateTime();
+    b.stored = v[11].toList();
     return b;
 }
 
@@ -213,18 +253,21 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
         throw bills::BillRefused(kDiscountAbove[b.kind]);
     if (b.account <= 0)
         throw bills::BillRefused(kNoAccount);
-    const RowPacket a = p.db.query(QStringLiteral("select name, useflag from aa_chargeaccount where chargeaccountid = ?"),
-                                   {b.account});
-    if (a.rows.isEmpty())
+    // The account and whether the partner exists, in one read.
+    const RowPacket a = p.db.query(
+        QStringLiteral("select a.chargeaccountid, a.name, a.useflag, (select count(*) from aa_company where companyid = ?) "
+                       "from (select 1 as one) x left join aa_chargeaccount a on a.chargeaccountid = ?"),
+        {b.partner, b.account});
+    const auto &account = a.rows.first();
+    if (account.value(0).isNull())
         throw bills::BillRefused(kAccountGone);
-    if (a.rows.first().value(1).toInt() != 0)
-        throw bills::BillRefused(kAccountStopped.arg(a.rows.first().value(0).toString()));
+    if (account.value(2).toInt() != 0)
+        throw bills::BillRefused(kAccountStopped.arg(account.value(1).toString()));
     if (origin == Origin::Transfer && b.partner > 0)
         throw bills::BillRefused(kTransferPartner);
     if (needsPartner(b.type) && b.partner <= 0)
         throw bills::BillRefused(kNoPartner);
-    if (b.partner > 0 &&
-        p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {b.partner}).toLongLong() == 0)
+    if (b.partner > 0 && account.value(3).toLongLong() == 0)
         throw bills::BillRefused(kPartnerUnknown);
     bills::callMemo().insert(headerKey(b.id, origin), true);
 }
@@ -239,9 +282,19 @@ void forgetHeader(qint64 id)
 
 // The amounts the server keeps: the paid amount is the amount less the discount, the
 // other side's amounts are 0; hedgingflag tells an offsetting's bills.
-void normaliseHeader(ProcCall &p, const CashBill &b)
+void normaliseHeader(ProcCall &p, CashBill &b)
 {
     const QVariant amount = b.amount.toVariant(), paid = b.paid().toVariant(), zero = Decimal().toVariant();
+    // Nothing to write when the client sent the amounts as the server keeps them.
+    const Decimal kept[] = {b.kind == 0 ? b.amount : Decimal(), b.kind == 0 ? b.paid() : Decimal(),
+                            b.kind == 1 ? b.amount : Decimal(), b.kind == 1 ? b.paid() : Decimal(), b.discount};
+    bool same = b.stored.size() == 6 && b.stored[5].toInt() == (b.origin() == Origin::Offset ? 1 : 0);
+    for (int i = 0; same && i < 5; ++i)
+        same = !b.stored[i].isNull() && Decimal::fromVariant(b.stored[i]) == kept[i];
+    if (same)
+        return;
+    b.stored = {kept[0].toVariant(), kept[1].toVariant(), kept[2].toVariant(), kept[3].toVariant(), kept[4].toVariant(),
+                b.origin() == Origin::Offset ? 1 : 0};
     p.db.exec(QStringLiteral("update ac_cash set aramount = ?, factaramount = ?, apamount = ?, factapamount = ?, "
                              "discamount = ?, hedgingflag = ? where cashid = ?"),
               {b.kind == 0 ? amount : zero, b.kind == 0 ? paid : zero, b.kind == 1 ? amount : zero,
@@ -252,7 +305,7 @@ void normaliseHeader(ProcCall &p, const CashBill &b)
 // off, once in the bill, with an amount above 0, and all of them summing to the amount
 // to the cent; only bills of the types that settle items have rows. The rows and their
 // items are read in one statement and checked in the order they were written.
-void checkRows(ProcCall &p, const CashBill &b)
+QVariantList checkRows(ProcCall &p, const CashBill &b)
 {
     const RowPacket rows = p.db.query(
         QStringLiteral("select d.amount, c.billtype, coalesce(c.companyid, 0), c.baddebt, c.billcode, c.counteractid "
@@ -262,7 +315,7 @@ void checkRows(ProcCall &p, const CashBill &b)
     if (!settlesItems(b.type)) {
         if (!rows.rows.isEmpty())
             throw bills::BillRefused(kNoRowsAllowed);
-        return;
+        return {};
     }
     if (rows.rows.isEmpty())
         throw bills::BillRefused(kNoRows);
@@ -271,6 +324,8 @@ void checkRows(ProcCall &p, const CashBill &b)
         if (!row.value(5).isNull())
             ++takers[row.value(5).toLongLong()];
     Decimal sum;
+    QVariantList settled;
+    settled.reserve(2 * rows.rows.size());
     for (const auto &row : rows.rows) {
         if (row.value(5).isNull())
             throw bills::BillRefused(kRowItemGone);
@@ -287,9 +342,11 @@ void checkRows(ProcCall &p, const CashBill &b)
         if (!amount.isPositive())
             throw bills::BillRefused(kRowAmount);
         sum += amount;
+        settled << row.value(5) << row.value(0);
     }
     if (sum != b.amount)
         throw bills::BillRefused(kRowsDiffer[b.kind]);
+    return settled;
 }
 
 QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
@@ -303,8 +360,9 @@ void checkBill(ProcCall &p, const CashBill &b)
         return;
     if (!bills::callMemo().contains(headerKey(b.id, b.origin())))
         checkHeader(p, b, b.origin());
-    checkRows(p, b);
-    bills::callMemo().insert(checkedKey(b.id), true);
+    // Kept with the mark: the items and amounts of the rows, each item once, for the
+    // audit's settlement in the same call.
+    bills::callMemo().insert(checkedKey(b.id), checkRows(p, b));
 }
 
 // The second bill of a pair against the first: an offsetting settles one partner's
@@ -331,6 +389,20 @@ void refuseOn(const QString &why)
 // settled.
 void settle(openitems::Ledger &ledger, ProcCall &p, qint64 cashId, int sign)
 {
+    // The rows of a bill checked whole in this call and not changed since: each item once.
+    const QVariant checked = bills::callMemo().value(checkedKey(cashId));
+    if (sign > 0 && checked.typeId() == QMetaType::QVariantList) {
+        const QVariantList rows = checked.toList();
+        QMap<qint64, Decimal> byItem;
+        for (qsizetype i = 0; i + 1 < rows.size(); i += 2)
+            byItem[rows[i].toLongLong()] += Decimal::fromVariant(rows[i + 1]);
+        QList<openitems::Ledger::Settlement> settlements;
+        settlements.reserve(byItem.size());
+        for (auto it = byItem.cbegin(); it != byItem.cend(); ++it)
+            settlements.append({it.key(), it.value()});
+        refuseOn(ledger.counteract(settlements));
+        return;
+    }
     const RowPacket rows = p.db.query(QStringLiteral("select counteractid, sum(amount) from ac_cashdetail "
                                                      "where cashid = ? and counteractid is not null "
                                                      "group by counteractid order by counteractid"),
@@ -363,6 +435,7 @@ void auditOne(ProcCall &p, const CashBill &b)
     p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
               {actingOp(p), p.now(), b.id});
     forgetState(b.id);
+    forgetBill(b.id);
 }
 
 // Takes one bill's audit back: refused once its advance item was settled or written off.
@@ -375,6 +448,7 @@ void unauditOne(ProcCall &p, const CashBill &b)
     refuseOn(ledger.unbook(bills::Cash, b.kind, b.id));
     p.db.exec(QStringLiteral("update ac_cash set billstate = 0, empid = null, empdate = null where cashid = ?"), {b.id});
     forgetState(b.id);
+    forgetBill(b.id);
 }
 
 // The other bill of a pair in the given state, if any.
@@ -439,6 +513,9 @@ VENDREL_PROCEDURE(ac_createbill)
             checkPair(*firstBill, bill, origin);
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {first, id});
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {id, first});
+            forgetBill(first);
+        } else {
+            keepBill(bill);
         }
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
@@ -465,10 +542,12 @@ VENDREL_PROCEDURE(ac_editbill)
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0: {
             forgetHeader(id);
+            forgetBill(id);
             bills::updateHeader(p, t);
-            const CashBill b = readBill(p, id);
+            CashBill b = readBill(p, id);
             checkHeader(p, b, b.origin());
             normaliseHeader(p, b);
+            keepBill(b);
             break;
         }
         case 1: bills::insertDetailBatched(p, t); break;
@@ -490,7 +569,7 @@ VENDREL_PROCEDURE(ac_checkbill)
         requireCashKind(kind);
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         cashState(p, id, kind);
-        checkBill(p, readBill(p, id));
+        checkBill(p, billOf(p, id));
         return 0;
     });
 }
@@ -508,7 +587,7 @@ VENDREL_PROCEDURE(ac_passbill)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (cashState(p, id, kind) != 0)
             throw bills::BillRefused(QStringLiteral("单据已审核！"));
-        const CashBill b = readBill(p, id);
+        const CashBill b = billOf(p, id);
         auditOne(p, b);
         if (const auto other = pairIn(p, b, 0))
             auditOne(p, *other);
@@ -560,6 +639,7 @@ VENDREL_PROCEDURE(ac_deletebill)
             p.db.exec(QStringLiteral("delete from ac_cashdetail where cashid = ?"), {b});
             p.db.exec(QStringLiteral("delete from ac_cash where cashid = ?"), {b});
             forgetState(b.toLongLong());
+            forgetBill(b.toLongLong());
         }
         return 0;
     });

@@ -64,16 +64,15 @@ VENDREL_PROCEDURE(xt_createbillid)
     const QVariantList key{kind, dp, department};
     const qint64 start = std::max<qint64>(1, code.startno.toLongLong());
     qint64 number = start;
-    const int changed = p.db.exec(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and "
-                                                 "datepart = ? and departmentid = ?"),
-                                  key);
-    if (changed == 0) {
+    // The counter moved and read in one statement.
+    const RowPacket moved = p.db.query(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and "
+                                                      "datepart = ? and departmentid = ? returning lastno"),
+                                       key);
+    if (moved.rows.isEmpty()) {
         p.db.exec(QStringLiteral("insert into xt_billno (billconfigid, datepart, departmentid, lastno) values (?, ?, ?, ?)"),
                   key + QVariantList{start});
     } else {
-        number = p.db.scalar(QStringLiteral("select lastno from xt_billno where billconfigid = ? and datepart = ? and "
-                                            "departmentid = ?"),
-                             key).toLongLong();
+        number = moved.rows.first().value(0).toLongLong();
         if (number < start) {
             number = start;
             p.db.exec(QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and departmentid = ?"),
