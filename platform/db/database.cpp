@@ -1014,6 +1014,49 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
     return p;
 }
 
+void Connection::forEachRow(const QString &sql, const QVariantList &params,
+                            const std::function<void(const RowView &)> &fn)
+{
+    QVector<QVector<QVariant>> rows;
+    {
+        StatementClock clock(*this);
+        Run run(*this, sql, params);
+        if (run.direct()) {
+            // SQLite, a kept statement: each cell read from the statement as it stands
+            // (other statements may run meanwhile: SQLite keeps several open).
+            struct Direct final : RowView {
+                const Run &run;
+                explicit Direct(const Run &r) : run(r) {}
+                QVariant value(int column) const override { return run.value(column); }
+            } view(run);
+            for (bool more = run.hasRow(); more; more = run.step())
+                fn(view);
+            return;
+        }
+        // Through Qt (PostgreSQL, or a statement not kept): the rows are read whole
+        // first, since the driver loses a result still being read when the caller runs
+        // another statement.
+        QSqlQuery &q = run.q();
+        const int n = q.record().count();
+        while (q.next()) {
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = q.value(i);
+            rows.append(std::move(row));
+        }
+        if (q.lastError().isValid())
+            fail(q);
+    }
+    struct Kept final : RowView {
+        const QVector<QVariant> *row = nullptr;
+        QVariant value(int column) const override { return row->value(column); }
+    } view;
+    for (const QVector<QVariant> &row : rows) {
+        view.row = &row;
+        fn(view);
+    }
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
     StatementClock clock(*this);

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -121,6 +122,16 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT and answers the new key of idColumn.
     qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn);
+    // A read whose rows are handed to fn one at a time: a long read that its caller
+    // folds into figures costs no row list on SQLite (the other backend reads the rows
+    // whole first). The cells are the values query() gives; the view lives only while
+    // fn runs, which may run other statements. An exception from fn ends the read.
+    class RowView {
+    public:
+        virtual ~RowView() = default;
+        virtual QVariant value(int column) const = 0;
+    };
+    void forEachRow(const QString &sql, const QVariantList &params, const std::function<void(const RowView &)> &fn);
     void execScript(const QString &script); // statements separated by ";\n"
 
     bool tableExists(const QString &table);

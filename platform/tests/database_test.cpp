@@ -221,6 +221,29 @@ TEST_P(DatabaseTest, PreparedAndPlainStatementsReadTheSameCells)
             EXPECT_EQ(b.isNull(), a.isNull()) << r << " " << plain.fields[f].name.toStdString();
             EXPECT_EQ(b, a) << r << " " << plain.fields[f].name.toStdString();
         }
+    // Rows handed over one at a time carry the same cells, with and without a parameter,
+    // while the caller runs other statements; a read its caller ends by throwing leaves
+    // the statement usable.
+    for (const QString &form : {QStringLiteral("0"), QStringLiteral("?")}) {
+        const QVariantList params = form == QLatin1String("?") ? QVariantList{0} : QVariantList{};
+        int r = 0;
+        conn->forEachRow(select.arg(form), params, [&](const Connection::RowView &row) {
+            ASSERT_LT(r, plain.rows.size());
+            EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from cells where id > ?"), {0}).toInt(), 3);
+            for (int f = 0; f < plain.fields.size(); ++f) {
+                const QVariant a = plain.rows[r][f], b = row.value(f);
+                EXPECT_EQ(b.typeId(), a.typeId()) << r << " " << plain.fields[f].name.toStdString();
+                EXPECT_EQ(b.isNull(), a.isNull()) << r << " " << plain.fields[f].name.toStdString();
+                EXPECT_EQ(b, a) << r << " " << plain.fields[f].name.toStdString();
+            }
+            ++r;
+        });
+        EXPECT_EQ(r, plain.rows.size()) << form.toStdString();
+        EXPECT_THROW(conn->forEachRow(select.arg(form), params,
+                                      [](const Connection::RowView &) { throw std::runtime_error("enough"); }),
+                     std::runtime_error);
+        EXPECT_EQ(conn->query(select.arg(form), params).rows.size(), plain.rows.size()) << form.toStdString();
+    }
     // Scalars, with and without a row.
     EXPECT_EQ(conn->scalar(QStringLiteral("select t from cells where id = ?"), {1}),
               conn->scalar(QStringLiteral("select t from cells where id = 1")));

@@ -173,7 +173,30 @@ struct Bill {
     bool saleOut() const { return billtype == 0; }
 };
 
-QString memoKey(qint64 id) { return QStringLiteral("ss_sale.bill:") + QString::number(id); }
+// The memo keys of a bill, made once for the bill in hand (every row of a save asks
+// for several of them).
+struct BillKeys {
+    qint64 id = -1;
+    QString bill, department, lowest, marked, rowsBefore, kept, created, changeRight;
+};
+const BillKeys &keysOf(qint64 id)
+{
+    thread_local BillKeys k;
+    if (k.id != id) {
+        const QString n = QString::number(id);
+        k = {id,
+             QStringLiteral("ss_sale.bill:") + n,
+             QStringLiteral("ss_sale.department:") + n,
+             QStringLiteral("ss_sale.lowest:") + n,
+             QStringLiteral("ss_sale.marked:") + n,
+             QStringLiteral("ss_sale.rowsBefore:") + n,
+             QStringLiteral("ss_sale.kept:") + n,
+             QStringLiteral("ss_sale.created:") + n,
+             QStringLiteral("ss_sale.changeRight:") + n};
+    }
+    return k;
+}
+const QString &memoKey(qint64 id) { return keysOf(id).bill; }
 
 // The bill's kind and state; BillRefused when there is none. Remembered for the rest
 // of the call (the rows of one bill ask once); a step that changes it forgets it.
@@ -193,7 +216,7 @@ Bill billOf(ProcCall &p, qint64 id)
     memo.insert(memoKey(id), QVariantList{b.state, b.typeflag, b.billtype, b.saletype});
     return b;
 }
-QString departmentKey(qint64 id) { return QStringLiteral("ss_sale.department:") + QString::number(id); }
+const QString &departmentKey(qint64 id) { return keysOf(id).department; }
 void forget(qint64 id)
 {
     bills::callMemo().remove(memoKey(id));
@@ -259,7 +282,7 @@ std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b);
 std::optional<Decimal> lowestDiscount(ProcCall &p, const Bill &b)
 {
     auto &memo = bills::callMemo();
-    const QString key = QStringLiteral("ss_sale.lowest:") + QString::number(b.id);
+    const QString key = keysOf(b.id).lowest;
     if (const QVariant v = memo.value(key); v.isValid())
         return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
     const std::optional<Decimal> low = readLowestDiscount(p, b);
@@ -299,24 +322,6 @@ struct Goods {
     Decimal costPrice, lowPrice, capRural, capTradeIn, capEnergy, rebatePerUnit, rebateRate;
     int rebateKind = 0;
 };
-Goods readGoods(ProcCall &p, qint64 id);
-// Remembered for the call: the rows of one bill mostly name a few goods.
-Goods goodsOf(ProcCall &p, qint64 id)
-{
-    auto &memo = bills::callMemo();
-    const QString key = QStringLiteral("ss_sale.goods:") + QString::number(id);
-    if (const QVariant v = memo.value(key); v.isValid()) {
-        const QVariantList l = v.toList();
-        auto d = [&](int i) { return Decimal::fromUnits(l.value(i).toLongLong()); };
-        return {l.value(0).toString(), l.value(1).toBool(), d(2), d(3), d(4), d(5), d(6), d(7), d(8), l.value(9).toInt()};
-    }
-    const Goods g = readGoods(p, id);
-    memo.insert(key, QVariantList{g.name, g.inUse, g.costPrice.units(), g.lowPrice.units(), g.capRural.units(),
-                                  g.capTradeIn.units(), g.capEnergy.units(), g.rebatePerUnit.units(),
-                                  g.rebateRate.units(), g.rebateKind});
-    return g;
-}
-
 Goods readGoods(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(
@@ -345,27 +350,6 @@ Goods readGoods(ProcCall &p, qint64 id)
 struct PlanTerms {
     std::optional<Decimal> price, disc;
 };
-PlanTerms readPlanTerms(ProcCall &p, qint64 goods, qint64 department);
-// Remembered for the call: the plan in force does not change inside the save.
-PlanTerms planTerms(ProcCall &p, qint64 goods, qint64 department)
-{
-    auto &memo = bills::callMemo();
-    const QString key = QStringLiteral("ss_sale.plan:%1:%2").arg(goods).arg(department);
-    auto term = [](const QVariant &v) {
-        return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
-    };
-    if (const QVariant v = memo.value(key); v.isValid()) {
-        const QVariantList l = v.toList();
-        return {term(l.value(0)), term(l.value(1))};
-    }
-    const PlanTerms t = readPlanTerms(p, goods, department);
-    auto stored = [](const std::optional<Decimal> &d) {
-        return d ? QVariant(d->units()) : QVariant(QMetaType(QMetaType::LongLong));
-    };
-    memo.insert(key, QVariantList{stored(t.price), stored(t.disc)});
-    return t;
-}
-
 PlanTerms readPlanTerms(ProcCall &p, qint64 goods, qint64 department)
 {
     const ProcResult r = callProcedure(QStringLiteral("aa_authorization"), p.db,
@@ -530,84 +514,69 @@ RowAmounts rowAmounts(const Bill &b, Decimal qty, Decimal newPrice, Decimal taxR
     return out;
 }
 
-// The checks and server values of a row just inserted or changed. Answers
-// kNeedsAuthoriser when its price is below the goods' minimum and no waiver came.
-// The columns a row check reads, after the row key.
-const char *const kCheckedColumns = "goodsid, qty, oldprice, disc, newprice, qift, typeflag, taxrate, rebatesamount, "
-                                    "amount, taxamount, goodsamount, subsidy";
+// The figures of a row its check reads.
+struct RowFigures {
+    qint64 goodsId = 0;
+    Decimal qty, oldPrice, disc, newPrice, taxRate, rebate, amount, tax, total, subsidy;
+    bool gift = false;
+    int typeflag = 0;
+};
 
-int checkRowValues(ProcCall &p, const Bill &b, qint64 rowId, const QVector<QVariant> &row);
+// A checked row's server prices and amounts.
+struct CheckedRow {
+    lr::Prices prices;
+    RowAmounts amounts;
+};
 
-int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
-{
-    const RowPacket r =
-        p.db.query(QStringLiteral("select %1 from ss_saledetail where saledetailid = ?").arg(QString::fromLatin1(kCheckedColumns)),
-                   {rowId});
-    if (r.rows.isEmpty())
-        throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
-    return checkRowValues(p, b, rowId, r.rows.first());
-}
+// The checks of the rows of one bill: the settings, the plan terms of each goods and
+// the operator's lowest discount are read once for all the rows it checks.
+class RowChecker {
+public:
+    RowChecker(ProcCall &p, const Bill &b) : m_p(p), m_b(b), m_settings(settingsOf(p)) {}
+    // Checks a row just inserted or changed; answers kNeedsAuthoriser when its price is
+    // below the goods' minimum and no waiver came, else 0 with its server prices and
+    // amounts in out.
+    int check(const RowFigures &r, const Goods &g, CheckedRow &out);
 
-// Inside a bill save the rows it inserts or changes are checked together when the
-// save is finished (checkMarkedRows: one read for all); a row procedure run alone
-// checks its row at once.
-QString markKey(qint64 billId) { return QStringLiteral("ss_sale.marked:") + QString::number(billId); }
-int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
-{
-    if (!bills::inCallScope())
-        return checkRow(p, b, rowId);
-    // Taken out and put back, so that adding a row does not copy the list the memo holds.
-    auto &memo = bills::callMemo();
-    QVariantList marked = memo.take(markKey(b.id)).toList();
-    marked << rowId;
-    memo.insert(markKey(b.id), std::move(marked));
-    return 0;
-}
-
-// The marked rows of the bill in the order they were written, each checked as
-// checkRow does; the first refusal (or the question for an authoriser) ends it.
-int checkMarkedRows(ProcCall &p, const Bill &b)
-{
-    const QVariantList marked = bills::callMemo().take(markKey(b.id)).toList();
-    if (marked.isEmpty())
-        return 0;
-    QSet<qint64> ids;
-    for (const QVariant &v : marked)
-        ids.insert(v.toLongLong());
-    const RowPacket r = p.db.query(QStringLiteral("select saledetailid, %1 from ss_saledetail where saleid = ? "
-                                                  "order by saledetailid")
-                                       .arg(QString::fromLatin1(kCheckedColumns)),
-                                   {b.id});
-    for (const auto &row : r.rows) {
-        const qint64 id = row.value(0).toLongLong();
-        if (!ids.contains(id))
-            continue;
-        if (const int ret = checkRowValues(p, b, id, row.mid(1)); ret != 0)
-            return ret;
+private:
+    PlanTerms plan(qint64 goods)
+    {
+        if (auto it = m_plans.constFind(goods); it != m_plans.constEnd())
+            return *it;
+        if (!m_department)
+            m_department = departmentOf(m_p, m_b.id);
+        return *m_plans.insert(goods, readPlanTerms(m_p, goods, *m_department));
     }
-    return 0;
-}
+    const std::optional<Decimal> &lowest()
+    {
+        if (!m_lowest)
+            m_lowest = lowestDiscount(m_p, m_b);
+        return *m_lowest;
+    }
 
-int checkRowValues(ProcCall &p, const Bill &b, qint64 rowId, const QVector<QVariant> &row)
+    ProcCall &m_p;
+    const Bill m_b;
+    const Settings m_settings;
+    std::optional<qint64> m_department;
+    QHash<qint64, PlanTerms> m_plans;
+    std::optional<std::optional<Decimal>> m_lowest;
+};
+
+int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
 {
-    const qint64 goodsId = row.value(0).toLongLong();
-    const Goods g = goodsOf(p, goodsId);
     if (!g.inUse)
         throw bills::BillRefused(kGoodsStopped.arg(g.name));
-    if (!Decimal::fromVariant(row.value(1)).isPositive())
+    if (!r.qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(g.name));
-    if (row.value(6).toInt() != 0)
+    if (r.typeflag != 0)
         throw bills::BillRefused(kBadRowKind);
-    lr::Prices prices{Decimal::fromVariant(row.value(2)), Decimal::fromVariant(row.value(3)),
-                      Decimal::fromVariant(row.value(4))};
-    const bool gift = row.value(5).toInt() != 0;
-    const Settings settings = settingsOf(p);
+    lr::Prices prices{r.oldPrice, r.disc, r.newPrice};
 
     // A retail sale-out row takes the plan in force; the plan's terms are the
     // company's own, so they are not held against the operator's lowest discount.
     bool byPlan = false;
-    if (b.retail() && b.saleOut() && settings.promotions && !gift) {
-        const PlanTerms t = planTerms(p, goodsId, departmentOf(p, b.id));
+    if (m_b.retail() && m_b.saleOut() && m_settings.promotions && !r.gift) {
+        const PlanTerms t = plan(r.goodsId);
         if (t.price || t.disc) {
             byPlan = true;
             lr::Prices planned = prices;
@@ -619,38 +588,120 @@ int checkRowValues(ProcCall &p, const Bill &b, qint64 rowId, const QVector<QVari
         }
     }
 
-    if (!gift && !byPlan) {
-        if (const std::optional<Decimal> low = lowestDiscount(p, b)) {
+    if (!r.gift && !byPlan) {
+        if (const std::optional<Decimal> &low = lowest()) {
             const bool below = prices.disc < *low ||
                                (prices.oldPrice.isPositive() &&
                                 prices.newPrice.divided(prices.oldPrice).value_or(Decimal()) < *low);
             if (below)
-                throw bills::BillRefused(b.retail() ? kRetailLowDisc : kWholesaleLowDisc);
+                throw bills::BillRefused(m_b.retail() ? kRetailLowDisc : kWholesaleLowDisc);
         }
     }
-    if (!gift && b.saleOut() && settings.priceLimit && g.lowPrice.isPositive() && prices.newPrice < g.lowPrice) {
-        const bills::PriceWaiver w = bills::priceWaiver(p);
+    if (!r.gift && m_b.saleOut() && m_settings.priceLimit && g.lowPrice.isPositive() && prices.newPrice < g.lowPrice) {
+        const bills::PriceWaiver w = bills::priceWaiver(m_p);
         switch (w.state) {
         case bills::PriceWaiver::State::None:
-            p.message = kBelowMinimum.arg(g.name, prices.newPrice.toString(), g.lowPrice.toString());
+            m_p.message = kBelowMinimum.arg(g.name, prices.newPrice.toString(), g.lowPrice.toString());
             return bills::kNeedsAuthoriser;
         case bills::PriceWaiver::State::Unproven: throw bills::BillRefused(kWaiverUnproven);
         case bills::PriceWaiver::State::Proven: bills::callMemo().insert(QStringLiteral("ss_sale.waived"), w.staffId); break;
         }
     }
-    // The amounts now, in the same statement, so that the bill's recount at the end of
-    // the save finds them right and writes nothing; a row the client sent right (its
-    // line rules are these) is not written at all. The cost price is the save's
-    // (takeCostPrices).
-    auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
-    const RowAmounts a = rowAmounts(b, dec(1), prices.newPrice, dec(7), dec(8), g);
-    if (prices.oldPrice != dec(2) || prices.disc != dec(3) || prices.newPrice != dec(4) || a.line.amount != dec(9) ||
-        a.line.tax != dec(10) || a.line.total != dec(11) || a.subsidy != dec(12) || a.rebate != dec(8))
+    // The amounts now, so that the bill's totals need no second pass.
+    out = {prices, rowAmounts(m_b, r.qty, prices.newPrice, r.taxRate, r.rebate, g)};
+    return 0;
+}
+
+// Writes a checked row's server prices and amounts where they differ from the stored
+// ones: a row the client sent right (its line rules are these) is not written at all.
+// The cost price is the save's (takeCostPrices).
+void writeChecked(ProcCall &p, qint64 rowId, const RowFigures &r, const CheckedRow &c)
+{
+    const lr::Prices &prices = c.prices;
+    const RowAmounts &a = c.amounts;
+    if (prices.oldPrice != r.oldPrice || prices.disc != r.disc || prices.newPrice != r.newPrice ||
+        a.line.amount != r.amount || a.line.tax != r.tax || a.line.total != r.total || a.subsidy != r.subsidy ||
+        a.rebate != r.rebate)
         p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, amount = ?, "
                                  "taxamount = ?, goodsamount = ?, subsidy = ?, rebatesamount = ? where saledetailid = ?"),
                   {prices.oldPrice.toVariant(), prices.disc.toVariant(), prices.newPrice.toVariant(),
                    a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
                    a.rebate.toVariant(), rowId});
+}
+
+// The row's figures from cells in the order of kCheckedColumns, starting at column at.
+template <typename Cell>
+RowFigures figuresOf(const Cell &cell, int at)
+{
+    auto dec = [&](int i) { return Decimal::fromVariant(cell(at + i)); };
+    RowFigures r;
+    r.goodsId = cell(at).toLongLong();
+    r.qty = dec(1);
+    r.oldPrice = dec(2);
+    r.disc = dec(3);
+    r.newPrice = dec(4);
+    r.gift = cell(at + 5).toInt() != 0;
+    r.typeflag = cell(at + 6).toInt();
+    r.taxRate = dec(7);
+    r.rebate = dec(8);
+    r.amount = dec(9);
+    r.tax = dec(10);
+    r.total = dec(11);
+    r.subsidy = dec(12);
+    return r;
+}
+// The columns a row check reads.
+const char *const kCheckedColumns = "goodsid, qty, oldprice, disc, newprice, qift, typeflag, taxrate, rebatesamount, "
+                                    "amount, taxamount, goodsamount, subsidy";
+
+int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select %1 from ss_saledetail where saledetailid = ?").arg(QString::fromLatin1(kCheckedColumns)),
+                   {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+    const auto &row = r.rows.first();
+    const RowFigures f = figuresOf([&](int i) { return row.value(i); }, 0);
+    CheckedRow c;
+    if (const int ret = RowChecker(p, b).check(f, readGoods(p, f.goodsId), c); ret != 0)
+        return ret;
+    writeChecked(p, rowId, f, c);
+    return 0;
+}
+
+// Inside a bill save the rows it inserts or changes are checked together when the
+// save is finished (finishRows: one read for all); a row procedure run alone checks
+// its row at once.
+const QString &markKey(qint64 billId) { return keysOf(billId).marked; }
+// The rows a save adds are the bill's rows that were not there before its first new
+// one, so that the save need not know their keys (they may be written together later).
+const QString &newRowsKey(qint64 billId) { return keysOf(billId).rowsBefore; }
+void noteNewRows(ProcCall &p, const Bill &b)
+{
+    if (!bills::inCallScope())
+        return;
+    auto &memo = bills::callMemo();
+    const QString key = newRowsKey(b.id);
+    if (memo.contains(key))
+        return;
+    QVariantList before;
+    // A bill made by this call has no rows before its new ones.
+    if (!memo.contains(keysOf(b.id).created))
+        for (const auto &r : p.db.query(QStringLiteral("select saledetailid from ss_saledetail where saleid = ?"), {b.id}).rows)
+            before << r.value(0);
+    memo.insert(key, before);
+}
+
+int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
+{
+    if (!bills::inCallScope())
+        return checkRow(p, b, rowId);
+    // Taken out and put back, so that adding a row does not copy the list the memo holds.
+    auto &memo = bills::callMemo();
+    QVariantList marked = memo.take(markKey(b.id)).toList();
+    marked << rowId;
+    memo.insert(markKey(b.id), std::move(marked));
     return 0;
 }
 
@@ -670,6 +721,23 @@ struct BillTotals {
     Decimal goods, subsidy, rowDiscounts;
     int rows = 0;
 };
+
+// Of each row, what the audit's generated stock bill and commission lines take.
+struct KeptRow {
+    qint64 id = 0, goods = 0, store = 0, salesman = 0;
+    bool deliver = false;
+    QString goodsName;
+    Decimal qty, cost, total, subsidy, discount, amount, dispatchAmount, dispatchRate;
+    int dispatchFlag = 0;
+};
+// What the end of a save counted, for the audit in the same call: nothing writes the
+// rows between the two, so the audit's own reading would find the same. Any change of
+// the bill's rows forgets it.
+struct KeptBill {
+    BillTotals totals;
+    QVector<KeptRow> rows;
+};
+
 // All rows in one statement; a row is written only where a stored amount differs (the
 // rows a save checked already hold theirs).
 BillTotals recomputeRows(ProcCall &p, const Bill &b)
@@ -706,22 +774,137 @@ BillTotals recomputeRows(ProcCall &p, const Bill &b)
     return t;
 }
 
-// The totals the end of a save recounted, for the audit in the same call: nothing
-// writes the rows between the two, so the audit's recount would find the same. Any
-// change of the bill's rows forgets them.
-QString totalsKey(qint64 billId) { return QStringLiteral("ss_sale.totals:") + QString::number(billId); }
-void keepTotals(qint64 billId, const BillTotals &t)
+// The end of a save over the bill's rows, from one read of them with their goods: the
+// rows the save wrote are checked in the order they were written (as checkRow checks
+// one; the first refusal or the question for an authoriser ends it), every row's
+// amounts are brought to the line rules (as recomputeRows does), and the bill's totals
+// are counted. The rows whose stored figures differ are written once the read is over.
+// costDiffers tells whether a row's cost price is not its goods' one.
+struct FinishedRows {
+    int ret = 0;
+    KeptBill kept;
+    bool costDiffers = false;
+};
+FinishedRows finishRows(ProcCall &p, const Bill &b)
 {
-    bills::callMemo().insert(totalsKey(billId), QVariantList{t.goods.units(), t.subsidy.units(), t.rowDiscounts.units(), t.rows});
+    QSet<qint64> marked;
+    for (const QVariant &v : bills::callMemo().take(markKey(b.id)).toList())
+        marked.insert(v.toLongLong());
+    const QVariant rowsBefore = bills::callMemo().take(newRowsKey(b.id));
+    const bool added = rowsBefore.isValid();
+    QSet<qint64> before;
+    for (const QVariant &v : rowsBefore.toList())
+        before.insert(v.toLongLong());
+    // The row's checked columns come first (figuresOf), then the rest.
+    const QString sql =
+        QStringLiteral("select d.%1, d.saledetailid, d.discamount, d.costprice, d.deliver, d.storeid, d.salesmanid, "
+                       "g.goodsid, g.name, g.useflag, g.costprice, g.lowprice, g.highsubsidy, g.highchange, "
+                       "g.highenvironmental, g.srebatesflag, g.srebatesamount, g.srebatesrate, g.dispatchflag, "
+                       "g.dispatchamount, g.dispatchrate from ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
+                       "where d.saleid = ? order by d.saledetailid")
+            .arg(QString::fromLatin1(kCheckedColumns).replace(QStringLiteral(", "), QStringLiteral(", d.")));
+    constexpr int kRest = 13;
+    std::optional<RowChecker> checker;
+    struct Pending {
+        qint64 id;
+        RowFigures stored;
+        CheckedRow checked;
+    };
+    QVector<Pending> pending;
+    struct GoodsTerms {
+        bool known = false;
+        Goods goods;
+        int dispatchFlag = 0;
+        Decimal dispatchAmount, dispatchRate;
+    };
+    QHash<qint64, GoodsTerms> goodsSeen;
+    FinishedRows out;
+    p.db.forEachRow(sql, {b.id}, [&](const db::Connection::RowView &row) {
+        if (out.ret != 0)
+            return;
+        auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+        const RowFigures f = figuresOf([&](int i) { return row.value(i); }, 0);
+        const qint64 id = row.value(kRest).toLongLong();
+        // The goods' columns are read at its first row (a bill names few goods).
+        auto seen = goodsSeen.constFind(f.goodsId);
+        if (seen == goodsSeen.constEnd()) {
+            GoodsTerms t;
+            t.known = !row.value(kRest + 6).isNull();
+            if (t.known) {
+                Goods &g = t.goods;
+                g.name = row.value(kRest + 7).toString();
+                g.inUse = row.value(kRest + 8).toInt() == 0;
+                g.costPrice = dec(kRest + 9);
+                g.lowPrice = dec(kRest + 10);
+                g.capRural = dec(kRest + 11);
+                g.capTradeIn = dec(kRest + 12);
+                g.capEnergy = dec(kRest + 13);
+                g.rebateKind = row.value(kRest + 14).toInt();
+                g.rebatePerUnit = dec(kRest + 15);
+                g.rebateRate = dec(kRest + 16);
+                t.dispatchFlag = row.value(kRest + 17).toInt();
+                t.dispatchAmount = dec(kRest + 18);
+                t.dispatchRate = dec(kRest + 19);
+            }
+            seen = goodsSeen.insert(f.goodsId, t);
+        }
+        const bool known = seen->known;
+        const Goods &g = seen->goods;
+        CheckedRow c{{f.oldPrice, f.disc, f.newPrice}, {}};
+        if ((added && !before.contains(id)) || marked.contains(id)) {
+            if (!known)
+                throw bills::BillRefused(kNoGoods);
+            if (!checker)
+                checker.emplace(p, b);
+            if ((out.ret = checker->check(f, g, c)) != 0)
+                return;
+        } else {
+            c.amounts = rowAmounts(b, f.qty, f.newPrice, f.taxRate, f.rebate, g);
+        }
+        const RowAmounts &a = c.amounts;
+        if (c.prices != lr::Prices{f.oldPrice, f.disc, f.newPrice} || a.line.amount != f.amount ||
+            a.line.tax != f.tax || a.line.total != f.total || a.subsidy != f.subsidy || a.rebate != f.rebate)
+            pending.append({id, f, c});
+        KeptRow k;
+        k.id = id;
+        k.goods = f.goodsId;
+        k.store = row.value(kRest + 4).toLongLong();
+        k.salesman = row.value(kRest + 5).toLongLong();
+        k.deliver = row.value(kRest + 3).toInt() != 0;
+        if (k.store <= 0)
+            k.goodsName = g.name;
+        k.qty = f.qty;
+        k.cost = g.costPrice; // what takeCostPrices gives every row
+        k.total = a.line.total;
+        k.subsidy = a.subsidy;
+        k.discount = dec(kRest + 1);
+        k.amount = a.line.amount;
+        k.dispatchFlag = seen->dispatchFlag;
+        k.dispatchAmount = seen->dispatchAmount;
+        k.dispatchRate = seen->dispatchRate;
+        out.costDiffers = out.costDiffers || dec(kRest + 2) != k.cost;
+        BillTotals &t = out.kept.totals;
+        t.goods += a.line.total;
+        t.subsidy += a.subsidy;
+        t.rowDiscounts += k.discount;
+        ++t.rows;
+        out.kept.rows.append(std::move(k));
+    });
+    if (out.ret != 0)
+        return out;
+    for (const Pending &w : pending)
+        writeChecked(p, w.id, w.stored, w.checked);
+    return out;
 }
-std::optional<BillTotals> keptTotals(qint64 billId)
+
+const QString &keptKey(qint64 billId) { return keysOf(billId).kept; }
+void keep(qint64 billId, KeptBill kept) { bills::callMemo().insert(keptKey(billId), QVariant::fromValue(std::move(kept))); }
+std::optional<KeptBill> taken(qint64 billId)
 {
-    const QVariant v = bills::callMemo().take(totalsKey(billId));
+    const QVariant v = bills::callMemo().take(keptKey(billId));
     if (!v.isValid())
         return std::nullopt;
-    const QVariantList l = v.toList();
-    return BillTotals{Decimal::fromUnits(l.value(0).toLongLong()), Decimal::fromUnits(l.value(1).toLongLong()),
-                      Decimal::fromUnits(l.value(2).toLongLong()), l.value(3).toInt()};
+    return v.value<KeptBill>();
 }
 
 Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
@@ -779,18 +962,50 @@ void post(ProcCall &p, const Bill &b, const Header &h, Decimal due)
             throw bills::BillRefused(why);
 }
 
-void generateStock(ProcCall &p, const Bill &b)
+// The rows of an audit that runs without a save before it in the same call: what
+// finishRows keeps, read from the stored rows.
+QVector<KeptRow> readKeptRows(ProcCall &p, const Bill &b)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select d.saledetailid, d.goodsid, d.storeid, d.qty, d.costprice, g.name "
-                                                  "from ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
-                                                  "where d.saleid = ? and d.deliver = 0 order by d.saledetailid"),
-                                   {b.id});
+    QVector<KeptRow> rows;
+    p.db.forEachRow(QStringLiteral("select d.saledetailid, d.goodsid, d.storeid, d.salesmanid, d.deliver, d.qty, "
+                                   "d.costprice, d.goodsamount, d.subsidy, d.discamount, d.amount, g.name, "
+                                   "g.dispatchflag, g.dispatchamount, g.dispatchrate from ss_saledetail d "
+                                   "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ? "
+                                   "order by d.saledetailid"),
+                    {b.id}, [&](const db::Connection::RowView &row) {
+                        auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+                        KeptRow k;
+                        k.id = row.value(0).toLongLong();
+                        k.goods = row.value(1).toLongLong();
+                        k.store = row.value(2).toLongLong();
+                        k.salesman = row.value(3).toLongLong();
+                        k.deliver = row.value(4).toInt() != 0;
+                        k.qty = dec(5);
+                        k.cost = dec(6);
+                        k.total = dec(7);
+                        k.subsidy = dec(8);
+                        k.discount = dec(9);
+                        k.amount = dec(10);
+                        if (k.store <= 0)
+                            k.goodsName = row.value(11).toString();
+                        k.dispatchFlag = row.value(12).toInt();
+                        k.dispatchAmount = dec(13);
+                        k.dispatchRate = dec(14);
+                        rows.append(std::move(k));
+                    });
+    return rows;
+}
+
+// The rows without delivery (deliver 0) go into one open generated stock bill.
+void generateStock(ProcCall &p, const Bill &b, const QVector<KeptRow> &kept)
+{
     QList<stockbills::GeneratedRow> rows;
-    for (const auto &row : r.rows) {
-        if (row.value(2).toLongLong() <= 0)
-            throw bills::BillRefused(kNoStore.arg(row.value(5).toString()));
-        rows.append({row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
-                     Decimal::fromVariant(row.value(3)), Decimal::fromVariant(row.value(4))});
+    for (const KeptRow &k : kept) {
+        if (k.deliver)
+            continue;
+        if (k.store <= 0)
+            throw bills::BillRefused(kNoStore.arg(k.goodsName));
+        rows.append({k.id, k.goods, k.store, k.qty, k.cost});
     }
     if (!rows.isEmpty())
         stockbills::generate(p, stockSourceOf(b), b.id, rows);
@@ -806,16 +1021,11 @@ struct MemberFigures {
 // The automatic commission lines of the bill: each member (the maker over the whole
 // bill, each salesman over his rows -- a row without a salesman of its own is the
 // header salesman's) gets the result of his sales formula.
-void computeCommissions(ProcCall &p, const Bill &b, const Header &h)
+void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVector<KeptRow> &rows)
 {
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                              "and referbillid = ?"),
               {kCommissionReferKind, b.id});
-    const RowPacket r = p.db.query(
-        QStringLiteral("select d.salesmanid, d.goodsamount, d.subsidy, d.discamount, d.costprice, d.qty, d.amount, "
-                       "g.dispatchflag, g.dispatchamount, g.dispatchrate from ss_saledetail d "
-                       "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ?"),
-        {b.id});
     QMap<qint64, MemberFigures> members;
     if (h.maker > 0)
         members[h.maker].maker = true;
@@ -824,18 +1034,15 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h)
         m.cost += cost;
         m.goodsCommission += commission;
     };
-    for (const auto &row : r.rows) {
-        const Decimal qty = Decimal::fromVariant(row.value(5));
-        const Decimal due = Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2)) -
-                            Decimal::fromVariant(row.value(3));
-        const Decimal cost = Decimal::fromVariant(row.value(4)).times(qty);
-        const int flag = row.value(7).toInt();
-        const Decimal commission = flag == 1   ? Decimal::fromVariant(row.value(8)).times(qty)
-                                   : flag == 2 ? Decimal::fromVariant(row.value(9)).times(Decimal::fromVariant(row.value(6)))
-                                               : Decimal();
+    for (const KeptRow &row : rows) {
+        const Decimal due = row.total - row.subsidy - row.discount;
+        const Decimal cost = row.cost.times(row.qty);
+        const Decimal commission = row.dispatchFlag == 1   ? row.dispatchAmount.times(row.qty)
+                                   : row.dispatchFlag == 2 ? row.dispatchRate.times(row.amount)
+                                                           : Decimal();
         if (h.maker > 0)
             add(members[h.maker], due, cost, commission);
-        const qint64 salesman = row.value(0).toLongLong() > 0 ? row.value(0).toLongLong() : h.salesman;
+        const qint64 salesman = row.salesman > 0 ? row.salesman : h.salesman;
         if (salesman > 0) {
             MemberFigures &m = members[salesman];
             m.salesman = true;
@@ -928,7 +1135,7 @@ VENDREL_PROCEDURE(ss_sale_create)
         if (id == 0)
             throw bills::BillRefused(kBadBillType);
         requireRight(p, billOf(p, id), "0400303", "0400403");
-        bills::callMemo().insert(QStringLiteral("ss_sale.created:") + QString::number(id), true);
+        bills::callMemo().insert(keysOf(id).created, true);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -944,14 +1151,14 @@ VENDREL_PROCEDURE(ss_sale_edit)
 {
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        bills::callMemo().remove(totalsKey(id));
+        bills::callMemo().remove(keptKey(id));
         const Bill b = billOf(p, id);
         if (b.state != 0)
             throw bills::BillRefused(kAudited);
-        const QString rightKey = QStringLiteral("ss_sale.changeRight:") + QString::number(id);
+        const QString rightKey = keysOf(id).changeRight;
         if (!bills::callMemo().contains(rightKey)) {
             // A bill made by this call is being filled, not changed.
-            const bool created = bills::callMemo().contains(QStringLiteral("ss_sale.created:") + QString::number(id));
+            const bool created = bills::callMemo().contains(keysOf(id).created);
             if (!created)
                 requireRight(p, b, "0400304", "0400404");
             bills::callMemo().insert(rightKey, true);
@@ -966,12 +1173,16 @@ VENDREL_PROCEDURE(ss_sale_edit)
             forget(id);
             return 0;
         case 1: {
-            const qint64 row = bills::insertDetail(p, saleTables());
             // A row whose column list names no quote quotes nothing (the column has no
-            // default): there is nothing to read back.
-            if (p.text(QStringLiteral("@strFldName")).contains(QLatin1String("referbilltype"), Qt::CaseInsensitive))
+            // default): there is nothing to read back, and it may be written with the
+            // save's next new rows (it is checked with them when the save is finished).
+            const bool quotes =
+                p.text(QStringLiteral("@strFldName")).contains(QLatin1String("referbilltype"), Qt::CaseInsensitive);
+            noteNewRows(p, b);
+            const qint64 row = quotes ? bills::insertDetail(p, saleTables()) : bills::insertDetailBatched(p, saleTables());
+            if (quotes)
                 checkQuote(p, b, row, true);
-            return checkLater(p, b, row);
+            return row == 0 ? 0 : checkLater(p, b, row);
         }
         case 2: {
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
@@ -1008,8 +1219,9 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Bill b = billOf(p, id);
         if (b.state != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
-        if (const int ret = checkMarkedRows(p, b); ret != 0)
-            return ret;
+        FinishedRows rows = finishRows(p, b);
+        if (rows.ret != 0)
+            return rows.ret;
         if (!lr::isSaleType(b.saletype) || (!b.retail() && b.saletype != 0))
             throw bills::BillRefused(kBadSaleType);
         const RowPacket r = p.db.query(QStringLiteral("select customerid, shopid, payamount, chargetypeid, chargedate, "
@@ -1023,10 +1235,11 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Settings settings = settingsOf(p);
         if (b.retail() && settings.shopRequired && h.value(1).toLongLong() <= 0)
             throw bills::BillRefused(kNoShop);
-        const BillTotals t = recomputeRows(p, b);
+        const BillTotals t = rows.kept.totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
-        takeCostPrices(p, id);
+        if (rows.costDiffers)
+            takeCostPrices(p, id);
         const Decimal discount = Decimal::fromVariant(h.value(5));
         if (b.retail() && discount != t.rowDiscounts)
             throw bills::BillRefused(kDiscMismatch);
@@ -1045,7 +1258,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Decimal net = t.goods - discount;
         p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
                   {net.toVariant(), net.toVariant(), id});
-        keepTotals(id, t);
+        keep(id, std::move(rows.kept));
         if (const QVariant waived = bills::callMemo().value(QStringLiteral("ss_sale.waived")); waived.isValid()) {
             bills::callMemo().remove(QStringLiteral("ss_sale.waived"));
             log(p, id, waived.toLongLong(), kWaiverLog);
@@ -1067,16 +1280,20 @@ VENDREL_PROCEDURE(ss_sale_pass)
         if (b.state != 0)
             throw bills::BillRefused(kAlreadyAudited);
         const Header h = headerOf(p, id);
-        const std::optional<BillTotals> kept = keptTotals(id);
-        const BillTotals t = kept ? *kept : recomputeRows(p, b);
+        std::optional<KeptBill> kept = taken(id);
+        if (!kept)
+            kept = KeptBill{recomputeRows(p, b), {}};
+        const BillTotals &t = kept->totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
         p.db.exec(QStringLiteral("update ss_sale set billstate = 1, empid = ?, empdate = ? where saleid = ?"),
                   {actingOp(p), p.now(), id});
         forget(id);
         post(p, b, h, amountDue(b, t, h.discount));
-        generateStock(p, b);
-        computeCommissions(p, b, h);
+        if (kept->rows.isEmpty())
+            kept->rows = readKeptRows(p, b);
+        generateStock(p, b, kept->rows);
+        computeCommissions(p, b, h, kept->rows);
         smsrules::queue(p, smsrules::Moment::SaleAudited, smsrules::OrderTable::Sale, id);
         return 0;
     });

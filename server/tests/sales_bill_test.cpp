@@ -46,6 +46,7 @@ protected:
         const char *qty = "2", *oldprice = "200", *disc = "0.9", *newprice = "180";
         const char *discamount = "0";
         int gift = 0, deliver = 0;
+        qint64 goods = 0; // 0: the fixture's
     };
 
     QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit,
@@ -59,7 +60,7 @@ protected:
     {
         // The client's amounts are deliberately wrong: the server computes its own.
         const QString values = QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,0")
-                                   .arg(goods)
+                                   .arg(r.goods ? r.goods : goods)
                                    .arg(store)
                                    .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice),
                                         QString::fromLatin1(r.disc), QString::fromLatin1(r.newprice),
@@ -277,6 +278,24 @@ TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
     Bill back = retail;
     back.billtype = 1;
     EXPECT_EQ(create(back, {cheap}).status, S_OK_) << log().toStdString();
+
+    // Rows added to a saved bill are checked, however many come together; the rows it
+    // held before are not asked again.
+    approve(holder, false, QStringLiteral("2702502"), ApprovalPurpose::BelowMinimumPrice);
+    const Answer waived = create(retail, {cheap, Row{}}, 0, 0, holder);
+    ASSERT_EQ(waived.status, S_OK_) << log().toStdString();
+    const qint64 id = waived.result[2].toLongLong();
+    auto add = [&](const QList<Row> &rows) {
+        QStringList ins;
+        for (const Row &r : rows)
+            ins << row(r);
+        return save(header(0, id, {}, {}, int(rows.size()), 0, 0), ins);
+    };
+    EXPECT_EQ(add({Row{}, Row{}, Row{}}).status, S_OK_) << log().toStdString();
+    const Answer asked = add({Row{}, Row{}, cheap, Row{}});
+    EXPECT_EQ(asked.result.value(0), QStringLiteral("产品【空调】的业务单价(90)低于最低售价(100)"));
+    EXPECT_EQ(asked.result.value(3), QStringLiteral("E_Accredit"));
+    EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 5);
 }
 
 TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBack)
@@ -350,6 +369,78 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
     // An open bill is deleted with its rows.
     ASSERT_EQ(remove(id).status, S_OK_) << log().toStdString();
     EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 0);
+}
+
+// The audit in the same call as the save works from what the save counted; alone it
+// reads the stored rows. Both give the same generated stock bill (rows without
+// delivery, returned goods at the cost price the last save took), commission lines and
+// open item, also when the goods' cost changed after the bill was first saved.
+TEST_P(SaleBills, AnAuditInTheSavesCallPostsWhatAnAuditAloneDoes)
+{
+    const qint64 salesman = operatorWith({});
+    acc().exec("update aa_staff set ssformula = '<业务毛利>*0.1+<产品明细>' where staffid = ?", {salesman});
+    const qint64 heater = acc().insert("insert into aa_goods (tablecode, name, costprice, dispatchflag, dispatchamount) "
+                                       "values ('R1', '热水器', 45, 1, 5)",
+                                       {}, "goodsid");
+    const Bill bill{.typeflag = 0, .billtype = 1, .extraColumns = ",shopid,salesmanid",
+                    .extraValues = QStringLiteral(",%1,%2").arg(shop).arg(salesman)};
+    const QList<Row> rows{Row{}, Row{.qty = "3", .goods = heater}, Row{.deliver = 1}};
+    struct Posted {
+        QStringList stock, commissions;
+        double total = 0;
+    };
+    auto posted = [&](qint64 id) {
+        Posted p;
+        for (const auto &r : acc().query("select d.goodsid, d.storeid, d.qty, d.price, d.goodsamount from st_inoutdetail d "
+                                         "join st_inout h on h.inoutid = d.inoutid where h.referbilltype = 22 and "
+                                         "h.referbillid = ? order by d.inoutdetailid",
+                                         {id})
+                                  .rows)
+            p.stock << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(r[0].toLongLong() == goods ? "K1" : "R1")
+                           .arg(r[1].toLongLong() == store)
+                           .arg(r[2].toDouble())
+                           .arg(r[3].toDouble())
+                           .arg(r[4].toDouble());
+        for (const auto &r : acc().query("select staffid, amount from aa_dispatchdetail where referbilltype = 0 and "
+                                         "referbillid = ? and autoflag = 1 order by staffid",
+                                         {id})
+                                  .rows)
+            p.commissions << QStringLiteral("%1 %2").arg(r[0].toLongLong() == salesman).arg(r[1].toDouble());
+        p.total = figure("select totalamount from ac_counteract where chargetype = 23 and referbillid = ?", {id});
+        return p;
+    };
+    // Due 421.2 + 631.8 + 421.2; cost 2 × 60 + 3 × 45 + 2 × 60; 3 × 5 by the heater's own rate.
+    const QStringList stock{"K1 1 2 60 120", "R1 1 3 45 135"};
+    const QStringList commissions{"1 124.92"};
+
+    const Answer together = create(bill, rows, 1);
+    ASSERT_EQ(together.status, S_OK_) << together.result.join(' ').toStdString() << log().toStdString();
+    const Posted a = posted(together.result[2].toLongLong());
+    EXPECT_EQ(a.stock, stock);
+    EXPECT_EQ(a.commissions, commissions);
+    EXPECT_DOUBLE_EQ(a.total, 1474.2);
+
+    const Answer first = create(bill, rows);
+    ASSERT_EQ(first.status, S_OK_) << first.result.join(' ').toStdString() << log().toStdString();
+    const qint64 alone = first.result[2].toLongLong();
+    ASSERT_EQ(audit(alone).status, S_OK_) << log().toStdString();
+    const Posted b = posted(alone);
+    EXPECT_EQ(b.stock, stock);
+    EXPECT_EQ(b.commissions, commissions);
+    EXPECT_DOUBLE_EQ(b.total, 1474.2);
+
+    acc().exec("update aa_goods set costprice = 30 where goodsid = ?", {heater});
+    const Answer open = create(bill, rows);
+    ASSERT_EQ(open.status, S_OK_) << open.result.join(' ').toStdString() << log().toStdString();
+    const qint64 changed = open.result[2].toLongLong();
+    acc().exec("update aa_goods set costprice = 45 where goodsid = ?", {heater});
+    const Answer later = save(header(2, changed, {}, QStringLiteral("remark='x'"), 0, 0, 1));
+    ASSERT_EQ(later.status, S_OK_) << later.result.join(' ').toStdString() << log().toStdString();
+    const Posted c = posted(changed);
+    EXPECT_EQ(c.stock, stock);
+    EXPECT_EQ(c.commissions, commissions);
+    EXPECT_DOUBLE_EQ(c.total, 1474.2);
 }
 
 TEST_P(SaleBills, HistoryPriceIsTheCustomersLatestAuditedSale)
