@@ -337,13 +337,6 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     if (!form)
         throw vendrel::server::FragmentRefused(
             QStringLiteral("short-stock report refused: not one of the four forms of its list"));
-    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
-    QHash<qint64, Decimal> minimum;
-    if (form->minStock)
-        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
-                                                     "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
-                                 .rows)
-            minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     const auto names = {"goodsid",   "tablecode",     "name",         "goodsmodal",  "by_goodsunit",
                         "goodstock", "by_orderstock", "by_usedstock", "by_minstock", "by_shortstock",
                         "by_goodsprovider"};
@@ -359,38 +352,59 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                                                  : FieldType::Decimal,
                                 0};
     }
-    // Short goods hold less than they need (reservations and the minimum) with what
-    // they have (good stock and, counted, goods on order): one pass over the goods.
-    const RowPacket goods = db.query(QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, "
-                                                    "a.goodstock, h.name from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a")
-                                                    " left join aa_company h on h.companyid = a.providerid"));
-    QList<int> candidates;
+    // Short goods hold less than they need (reservations and the minimum of the good
+    // stores) with what they have (good stock and, counted, goods on order). One
+    // statement reads the goods with what they need and keeps those that may be short:
+    // its sums may be floating point, so it keeps a margin of one and the exact test
+    // below decides.
+    QString sql = QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, a.goodstock, h.name, "
+                                 "coalesce(u.qty, 0), ") +
+                  (form->minStock ? QStringLiteral("coalesce(m.qty, 0)") : QStringLiteral("0")) +
+                  QStringLiteral(" from aa_goods a left join (") + openlines::sumsPerGoods(openlines::Kind::Reserved) +
+                  QStringLiteral(") u on u.goodsid = a.goodsid");
+    if (form->minStock)
+        sql += QStringLiteral(" left join (select p.goodsid, sum(p.minstock) as qty from aa_partstore p join aa_store s "
+                              "on s.storeid = p.storeid where p.minstock <> 0 and s.typeflag = 0 group by p.goodsid) m "
+                              "on m.goodsid = a.goodsid");
+    sql += QStringLiteral(" left join " VENDREL_UNIT_JOIN("c", "a") " left join aa_company h on h.companyid = a.providerid "
+                          "where a.goodstock < coalesce(u.qty, 0) + ") +
+           (form->minStock ? QStringLiteral("coalesce(m.qty, 0)") : QStringLiteral("0")) + QStringLiteral(" + 1");
+    const RowPacket goods = db.query(sql);
+    struct Short {
+        int row;
+        QString code;
+        qint64 id;
+        Decimal stock, need;
+    };
+    std::vector<Short> candidates;
     QList<qint64> ids;
     for (int i = 0; i < goods.rows.size(); ++i) {
-        const qint64 id = goods.rows[i].value(0).toLongLong();
-        if (Decimal::fromVariant(goods.rows[i].value(5)) < used.value(id) + minimum.value(id)) {
-            candidates << i;
+        const auto &r = goods.rows[i];
+        const Decimal stock = Decimal::fromVariant(r.value(5));
+        const Decimal need = Decimal::fromVariant(r.value(7)) + Decimal::fromVariant(r.value(8));
+        if (stock < need) {
+            const qint64 id = r.value(0).toLongLong();
+            candidates.push_back({i, r.value(1).toString(), id, stock, need});
             ids << id;
         }
     }
     const QHash<qint64, Decimal> ordered =
         form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, ids) : QHash<qint64, Decimal>();
-    for (int i : std::as_const(candidates)) {
-        const auto &r = goods.rows[i];
-        const qint64 id = r.value(0).toLongLong();
-        const Decimal stock = Decimal::fromVariant(r.value(5));
-        const Decimal need = used.value(id) + minimum.value(id);
-        const Decimal have = stock + ordered.value(id);
-        if (!(have < need))
-            continue;
-        out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
-                         ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
-                         (need - have).toDouble(), r.value(6)});
-    }
-    std::sort(out.rows.begin(), out.rows.end(), [](const QVector<QVariant> &a, const QVector<QVariant> &b) {
-        const QString ca = a.value(2).toString(), cb = b.value(2).toString();
-        return ca != cb ? ca < cb : a.value(1).toLongLong() < b.value(1).toLongLong();
+    // By code, then by id.
+    std::sort(candidates.begin(), candidates.end(), [](const Short &a, const Short &b) {
+        const int c = QString::compare(a.code, b.code);
+        return c != 0 ? c < 0 : a.id < b.id;
     });
+    out.rows.reserve(qsizetype(candidates.size()));
+    for (const Short &s : candidates) {
+        const auto &r = goods.rows[s.row];
+        const Decimal have = s.stock + ordered.value(s.id);
+        if (!(have < s.need))
+            continue;
+        out.rows.append({false, s.id, r.value(1), r.value(2), r.value(3), r.value(4), s.stock.toDouble(),
+                         ordered.value(s.id).toDouble(), Decimal::fromVariant(r.value(7)).toDouble(),
+                         Decimal::fromVariant(r.value(8)).toDouble(), (s.need - have).toDouble(), r.value(6)});
+    }
     return out;
 }
 
