@@ -19,19 +19,12 @@ QString marks(qsizetype n)
     return m.join(QLatin1Char(','));
 }
 
-// What makes a line of the source open, and the extra condition.
-QString openWhere(const Source &s, const QString &extra)
+// One source's open lines with the common columns, limited by an extra condition.
+QString sourceSelect(const Source &s, const QString &extra)
 {
     QString where = s.where.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("(") + s.where + QLatin1Char(')');
     if (!extra.isEmpty())
         where += QStringLiteral(" and ") + extra;
-    return where;
-}
-
-// One source's open lines with the common columns, limited by an extra condition.
-QString sourceSelect(const Source &s, const QString &extra)
-{
-    const QString where = openWhere(s, extra);
     return QStringLiteral("select %1 as goodsid, %2 as storeid, %3 as qty, %4 as referbilltype, %5 as referbillid, "
                           "%6 as billcode, %7 as billdate, %8 as billtype from %9 where %10")
         .arg(s.goods, s.store, s.qty, QString::number(s.referBillType), s.billId, s.billCode, s.billDate,
@@ -41,7 +34,9 @@ QString sourceSelect(const Source &s, const QString &extra)
 // Sums of one source grouped by the given expressions, limited by an extra condition.
 QString sourceSum(const Source &s, const QStringList &groups, const QString &extra)
 {
-    const QString where = openWhere(s, extra);
+    QString where = s.where.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("(") + s.where + QLatin1Char(')');
+    if (!extra.isEmpty())
+        where += QStringLiteral(" and ") + extra;
     return QStringLiteral("select %1, sum(%2) from %3 where %4 group by %1")
         .arg(groups.join(QStringLiteral(", ")), s.qty, s.from, where);
 }
@@ -145,19 +140,13 @@ QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind 
     return out;
 }
 
-QString sumsPerGoods(Kind k)
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k)
 {
-    QStringList parts;
+    QHash<qint64, Decimal> out;
     for (const Source &s : Registry::instance().sources(k))
-        parts << QStringLiteral("select %1 as goodsid, sum(%2) as qty from %3 where %4 group by %1")
-                     .arg(s.goods, s.qty, s.from, openWhere(s, QString()));
-    if (parts.isEmpty())
-        return QStringLiteral("select 0 as goodsid, 0 as qty where 1 = 0");
-    if (parts.size() == 1)
-        return parts.first();
-    // Each source sums over its own index; the few rows a goods has left add up here.
-    return QStringLiteral("select goodsid, sum(qty) as qty from (") + parts.join(QStringLiteral(" union all ")) +
-           QStringLiteral(") t group by goodsid");
+        for (const auto &r : db.query(sourceSum(s, {s.goods}, QString())).rows)
+            out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    return out;
 }
 
 std::optional<Use> firstOpenLine(db::Connection &db, qint64 goods)

@@ -84,10 +84,8 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
                                 std::optional<qint64> store = std::nullopt);
 // The open quantity per (goods, store) of the given goods.
 QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind k, const QList<qint64> &goods);
-// The open quantity of every goods that has open lines, as a statement with the
-// columns goodsid and qty, one row a goods, for a join (the short-stock report):
-// "left join (" + sumsPerGoods(...) + ") u on u.goodsid = a.goodsid".
-QString sumsPerGoods(Kind k);
+// The open quantity of every goods that has open lines (the short-stock report).
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k);
 // Whether the goods has open lines of any kind, and the first one's bill code and
 // kind text (what a delete refusal names).
 struct Use {

@@ -353,58 +353,65 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                 0};
     }
     // Short goods hold less than they need (reservations and the minimum of the good
-    // stores) with what they have (good stock and, counted, goods on order). One
-    // statement reads the goods with what they need and keeps those that may be short:
-    // its sums may be floating point, so it keeps a margin of one and the exact test
-    // below decides.
-    QString sql = QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, a.goodstock, h.name, "
-                                 "coalesce(u.qty, 0), ") +
-                  (form->minStock ? QStringLiteral("coalesce(m.qty, 0)") : QStringLiteral("0")) +
-                  QStringLiteral(" from aa_goods a left join (") + openlines::sumsPerGoods(openlines::Kind::Reserved) +
-                  QStringLiteral(") u on u.goodsid = a.goodsid");
+    // stores) with what they have (good stock and, counted, goods on order; these count
+    // only for goods short without them). The stock of every goods decides which are
+    // short; only those are read in full.
+    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
+    QHash<qint64, Decimal> minimum;
     if (form->minStock)
-        sql += QStringLiteral(" left join (select p.goodsid, sum(p.minstock) as qty from aa_partstore p join aa_store s "
-                              "on s.storeid = p.storeid where p.minstock <> 0 and s.typeflag = 0 group by p.goodsid) m "
-                              "on m.goodsid = a.goodsid");
-    sql += QStringLiteral(" left join " VENDREL_UNIT_JOIN("c", "a") " left join aa_company h on h.companyid = a.providerid "
-                          "where a.goodstock < coalesce(u.qty, 0) + ") +
-           (form->minStock ? QStringLiteral("coalesce(m.qty, 0)") : QStringLiteral("0")) + QStringLiteral(" + 1");
-    const RowPacket goods = db.query(sql);
-    struct Short {
-        int row;
-        QString code;
-        qint64 id;
-        Decimal stock, need;
-    };
-    std::vector<Short> candidates;
-    QList<qint64> ids;
-    for (int i = 0; i < goods.rows.size(); ++i) {
-        const auto &r = goods.rows[i];
-        const Decimal stock = Decimal::fromVariant(r.value(5));
-        const Decimal need = Decimal::fromVariant(r.value(7)) + Decimal::fromVariant(r.value(8));
-        if (stock < need) {
-            const qint64 id = r.value(0).toLongLong();
-            candidates.push_back({i, r.value(1).toString(), id, stock, need});
-            ids << id;
+        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
+                                                     "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
+                                 .rows)
+            minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    QList<qint64> candidates;
+    QHash<qint64, Decimal> stocks;
+    for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.goodstock from aa_goods a")).rows) {
+        const qint64 id = r.value(0).toLongLong();
+        const Decimal stock = Decimal::fromVariant(r.value(1));
+        if (stock < used.value(id) + minimum.value(id)) {
+            candidates << id;
+            stocks.insert(id, stock);
         }
     }
     const QHash<qint64, Decimal> ordered =
-        form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, ids) : QHash<qint64, Decimal>();
-    // By code, then by id.
-    std::sort(candidates.begin(), candidates.end(), [](const Short &a, const Short &b) {
-        const int c = QString::compare(a.code, b.code);
-        return c != 0 ? c < 0 : a.id < b.id;
-    });
-    out.rows.reserve(qsizetype(candidates.size()));
-    for (const Short &s : candidates) {
-        const auto &r = goods.rows[s.row];
-        const Decimal have = s.stock + ordered.value(s.id);
-        if (!(have < s.need))
-            continue;
-        out.rows.append({false, s.id, r.value(1), r.value(2), r.value(3), r.value(4), s.stock.toDouble(),
-                         ordered.value(s.id).toDouble(), Decimal::fromVariant(r.value(7)).toDouble(),
-                         Decimal::fromVariant(r.value(8)).toDouble(), (s.need - have).toDouble(), r.value(6)});
+        form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, candidates) : QHash<qint64, Decimal>();
+    QVariantList shortIds;
+    for (qint64 id : std::as_const(candidates))
+        if (stocks.value(id) + ordered.value(id) < used.value(id) + minimum.value(id))
+            shortIds << id;
+    // The short goods in full, in runs of a bounded number of parameters.
+    constexpr int kRun = 500;
+    for (qsizetype from = 0; from < shortIds.size(); from += kRun) {
+        const QVariantList run = shortIds.mid(from, kRun);
+        const QString marks = QStringList(run.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, h.name "
+                                                     "from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a") " left join "
+                                                     "aa_company h on h.companyid = a.providerid where a.goodsid in (") +
+                                          marks + QLatin1Char(')'),
+                                      run)
+                                 .rows) {
+            const qint64 id = r.value(0).toLongLong();
+            const Decimal stock = stocks.value(id), need = used.value(id) + minimum.value(id),
+                          have = stock + ordered.value(id);
+            out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
+                             ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
+                             (need - have).toDouble(), r.value(5)});
+        }
     }
+    // By code, then by id.
+    std::vector<std::pair<QString, qint64>> order;
+    order.reserve(size_t(out.rows.size()));
+    for (qsizetype i = 0; i < out.rows.size(); ++i)
+        order.emplace_back(out.rows[i].value(2).toString(), i);
+    std::sort(order.begin(), order.end(), [&out](const auto &a, const auto &b) {
+        const int c = QString::compare(a.first, b.first);
+        return c != 0 ? c < 0 : out.rows[a.second].value(1).toLongLong() < out.rows[b.second].value(1).toLongLong();
+    });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(out.rows.size());
+    for (const auto &o : order)
+        sorted.append(std::move(out.rows[o.second]));
+    out.rows = std::move(sorted);
     return out;
 }
 
