@@ -203,7 +203,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
     m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenView->setPalette(pal);
-    m_frozenView->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    // No border; a frame shape rather than a style sheet, which would give the view a
+    // style of its own to build and polish with every grid.
+    m_frozenView->setFrameShape(QFrame::NoFrame);
     m_frozenView->setWordWrap(false);
     m_frozenView->hide();
     m_view->viewport()->stackUnder(m_frozenView);
