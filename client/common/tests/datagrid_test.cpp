@@ -5,6 +5,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace vendrel;
@@ -208,4 +211,38 @@ TEST(DataGrid, FindColumnsAndFrozenColumns)
     EXPECT_EQ(grid.frozenColumns(), 2);
     grid.setFrozenColumns(0);
     grid.grab();
+}
+
+// Ctrl+F opens the find bar (built on first use): Enter finds the next row, a text
+// found nowhere says so, and Escape closes the bar and hands the focus back.
+TEST(DataGrid, FindBarFindsRowsAndCloses)
+{
+    RowSet rs;
+    rs.load(stock());
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns(columns());
+    grid.resize(400, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.view()->setFocus();
+    QTest::keyClick(grid.view(), Qt::Key_F, Qt::ControlModifier);
+    auto *edit = grid.findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isVisible());
+    edit->setText(QStringLiteral("空调"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(rs.currentRow(), 1);
+    edit->setText(QStringLiteral("没有"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(rs.currentRow(), 1);
+    bool saidSo = false;
+    for (const QLabel *l : grid.findChildren<QLabel *>())
+        saidSo = saidSo || l->text() == QStringLiteral("未找到");
+    EXPECT_TRUE(saidSo);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit->isVisible());
+    grid.showFindBar(); // again: the same bar
+    EXPECT_EQ(grid.findChildren<QLineEdit *>().size(), 1);
+    EXPECT_TRUE(edit->isVisible());
 }
