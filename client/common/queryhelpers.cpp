@@ -338,7 +338,7 @@ void FillCategoryTree(bool withRoot, QTreeWidget *tree, int queryNo, const QStri
         else
             tree->addTopLevelItem(items[r]);
     }
-    tree->collapseAll();
+    // The items are new, so every one is collapsed: only the root opens.
     if (root)
         root->setExpanded(true);
     tree->setUpdatesEnabled(true);
