@@ -178,16 +178,26 @@ TEST(DataGrid, CurrentRecordFollowsBothWays)
     EXPECT_EQ(grid.view()->currentIndex().row(), rs.currentRow());
 }
 
+// The stock rows in a grid of the sample columns, shown.
+struct ShownGrid {
+    explicit ShownGrid(int width)
+    {
+        rs.load(stock());
+        grid.setRowSet(&rs);
+        grid.setColumns(columns());
+        grid.resize(width, 200);
+        grid.show();
+        QCoreApplication::processEvents();
+    }
+    RowSet rs;
+    DataGrid grid;
+};
+
 TEST(DataGrid, FindColumnsAndFrozenColumns)
 {
-    RowSet rs;
-    rs.load(stock());
-    DataGrid grid;
-    grid.setRowSet(&rs);
-    grid.setColumns(columns());
-    grid.resize(300, 200);
-    grid.show();
-    QCoreApplication::processEvents();
+    ShownGrid shown(300);
+    RowSet &rs = shown.rs;
+    DataGrid &grid = shown.grid;
     EXPECT_TRUE(grid.findNext(QStringLiteral("洗衣")));
     EXPECT_EQ(rs.currentRow(), 2);
     EXPECT_TRUE(grid.findNext(QStringLiteral("冰箱"))); // wraps
@@ -217,14 +227,9 @@ TEST(DataGrid, FindColumnsAndFrozenColumns)
 // found nowhere says so, and Escape closes the bar and hands the focus back.
 TEST(DataGrid, FindBarFindsRowsAndCloses)
 {
-    RowSet rs;
-    rs.load(stock());
-    DataGrid grid;
-    grid.setRowSet(&rs);
-    grid.setColumns(columns());
-    grid.resize(400, 200);
-    grid.show();
-    QCoreApplication::processEvents();
+    ShownGrid shown(400);
+    RowSet &rs = shown.rs;
+    DataGrid &grid = shown.grid;
     grid.view()->setFocus();
     QTest::keyClick(grid.view(), Qt::Key_F, Qt::ControlModifier);
     auto *edit = grid.findChild<QLineEdit *>();
