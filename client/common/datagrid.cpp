@@ -203,7 +203,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
     m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenView->setPalette(pal);
-    m_frozenView->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    // No border; a frame shape rather than a style sheet, which would give the view a
+    // style of its own to build and polish with every grid.
+    m_frozenView->setFrameShape(QFrame::NoFrame);
     m_frozenView->setWordWrap(false);
     m_frozenView->hide();
     m_view->viewport()->stackUnder(m_frozenView);
@@ -238,39 +240,15 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
                 emit currentRowChanged(cur.isValid() ? cur.row() : -1);
             });
 
-    // Find bar (Ctrl+F).
-    m_findBar = new QWidget(this);
-    auto *fl = new QHBoxLayout(m_findBar);
-    fl->setContentsMargins(2, 2, 2, 2);
-    fl->addWidget(new QLabel(QStringLiteral("查找："), m_findBar));
-    m_findEdit = new QLineEdit(m_findBar);
-    fl->addWidget(m_findEdit, 1);
-    auto *next = new QPushButton(QStringLiteral("查找下一个"), m_findBar);
-    fl->addWidget(next);
-    m_findStatus = new QLabel(m_findBar);
-    fl->addWidget(m_findStatus);
-    auto *close = new QPushButton(QStringLiteral("关闭"), m_findBar);
-    fl->addWidget(close);
-    m_findBar->hide();
-    auto doFind = [this] {
-        const bool found = findNext(m_findEdit->text());
-        m_findStatus->setText(found ? QString() : QStringLiteral("未找到"));
-    };
-    connect(m_findEdit, &QLineEdit::returnPressed, this, doFind);
-    connect(next, &QPushButton::clicked, this, doFind);
-    connect(close, &QPushButton::clicked, this, &DataGrid::hideFindBar);
+    // Find bar (Ctrl+F), built when first shown.
     auto *sc = new QShortcut(QKeySequence::Find, this);
     sc->setContext(Qt::WidgetWithChildrenShortcut);
     connect(sc, &QShortcut::activated, this, &DataGrid::showFindBar);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), m_findBar);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &DataGrid::hideFindBar);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(m_view, 1);
-    lay->addWidget(m_findBar);
     setFocusProxy(m_view);
 }
 
@@ -508,8 +486,37 @@ bool DataGrid::findNext(const QString &text, Qt::CaseSensitivity cs)
     return false;
 }
 
+void DataGrid::buildFindBar()
+{
+    m_findBar = new QWidget(this);
+    auto *fl = new QHBoxLayout(m_findBar);
+    fl->setContentsMargins(2, 2, 2, 2);
+    fl->addWidget(new QLabel(QStringLiteral("查找："), m_findBar));
+    m_findEdit = new QLineEdit(m_findBar);
+    fl->addWidget(m_findEdit, 1);
+    auto *next = new QPushButton(QStringLiteral("查找下一个"), m_findBar);
+    fl->addWidget(next);
+    m_findStatus = new QLabel(m_findBar);
+    fl->addWidget(m_findStatus);
+    auto *close = new QPushButton(QStringLiteral("关闭"), m_findBar);
+    fl->addWidget(close);
+    auto doFind = [this] {
+        const bool found = findNext(m_findEdit->text());
+        m_findStatus->setText(found ? QString() : QStringLiteral("未找到"));
+    };
+    connect(m_findEdit, &QLineEdit::returnPressed, this, doFind);
+    connect(next, &QPushButton::clicked, this, doFind);
+    connect(close, &QPushButton::clicked, this, &DataGrid::hideFindBar);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), m_findBar);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &DataGrid::hideFindBar);
+    layout()->addWidget(m_findBar);
+}
+
 void DataGrid::showFindBar()
 {
+    if (!m_findBar)
+        buildFindBar();
     m_findBar->show();
     m_findEdit->setFocus();
     m_findEdit->selectAll();
@@ -517,7 +524,8 @@ void DataGrid::showFindBar()
 
 void DataGrid::hideFindBar()
 {
-    m_findBar->hide();
+    if (m_findBar)
+        m_findBar->hide();
     m_view->setFocus();
 }
 

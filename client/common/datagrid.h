@@ -83,6 +83,7 @@ signals:
 
 private:
     void applyColumnGeometry();
+    void buildFindBar();
     void onTitleClicked(int logical);
     void syncCurrentFromRowSet(int row);
     void updateFooterVisibility();
@@ -91,9 +92,9 @@ private:
     detail::GridView *m_view;
     QTableView *m_frozenView = nullptr;
     detail::FooterBar *m_footer;
-    QWidget *m_findBar;
-    QLineEdit *m_findEdit;
-    QLabel *m_findStatus;
+    QWidget *m_findBar = nullptr; // built when first shown
+    QLineEdit *m_findEdit = nullptr;
+    QLabel *m_findStatus = nullptr;
     int m_frozen = 0;
     bool m_titleSort = true;
     bool m_syncing = false;

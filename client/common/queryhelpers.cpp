@@ -153,6 +153,11 @@ bool RunListPage(int mode, int queryNo, int page, const QString &condition, cons
         return false;
     keys->first = resultElement(2).toString();
     keys->last = resultElement(3).toString();
+    qint64 pages = 0, records = 0;
+    if (elementInt(0, &pages) && elementInt(1, &records)) {
+        keys->pages = pages;
+        keys->records = records;
+    }
     if (list)
         OpenDataset(*list);
     return true;
@@ -162,6 +167,16 @@ int RunListCount(int mode, int queryNo, int page, const QString &condition, cons
                  const QString &searchText, StatusPanels *panels)
 {
     return RunPagedQuery(listPageRequest(mode, queryNo, page, condition, search, searchText, 2), panels, 1, page);
+}
+
+int ShowListCounts(StatusPanels *panels, qint64 pages, qint64 records, int page)
+{
+    if (panels) {
+        panels->setPanelText(0, QStringLiteral("总记录：") + QString::number(records));
+        panels->setPanelText(1, QStringLiteral("总页数：") + QString::number(pages));
+        panels->setPanelText(2, QStringLiteral("当前页：") + QString::number(pages != 0 && records != 0 ? page : 0));
+    }
+    return int(pages);
 }
 
 void ShowFailedCounts(StatusPanels *panels, int paging)
@@ -193,12 +208,8 @@ int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging,
     }
     if (list)
         OpenDataset(*list);
-    if (paging != 0) {
-        set(0, QStringLiteral("总记录：") + QString::number(records));
-        set(1, QStringLiteral("总页数：") + QString::number(pages));
-        set(2, QStringLiteral("当前页：") + QString::number(pages != 0 && records != 0 ? page : 0));
-        return int(pages);
-    }
+    if (paging != 0)
+        return ShowListCounts(panels, pages, records, page);
     set(1, QStringLiteral("总页数：1"));
     set(2, QStringLiteral("当前页：1"));
     return 0;
@@ -327,7 +338,7 @@ void FillCategoryTree(bool withRoot, QTreeWidget *tree, int queryNo, const QStri
         else
             tree->addTopLevelItem(items[r]);
     }
-    tree->collapseAll();
+    // The items are new, so every one is collapsed: only the root opens.
     if (root)
         root->setExpanded(true);
     tree->setUpdatesEnabled(true);

@@ -54,6 +54,9 @@ int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging,
 enum class PageStep { Offset = 0, After = 1, Before = 2, Last = 3 };
 struct ListPageKeys {
     QString first, last; // the sort keys of the page's first and last rows; empty: none
+    // The counts, when the server answered them with the page (kept from an earlier
+    // count of the same list); -1: RunListCount asks for them.
+    qint64 pages = -1, records = -1;
 };
 // AA_Query's paged request of a page alone (count 1) or of the counts alone (count 2).
 QVariantList listPageRequest(int mode, int queryNo, int page, const QString &condition, const QString &search,
@@ -66,6 +69,10 @@ bool RunListPage(int mode, int queryNo, int page, const QString &condition, cons
 // the page count (0 on failure, with the failure's panels).
 int RunListCount(int mode, int queryNo, int page, const QString &condition, const QString &search,
                  const QString &searchText, StatusPanels *panels);
+
+// The counts of a paged list into the panels ("总记录：", "总页数：", "当前页："); answers
+// the page count.
+int ShowListCounts(StatusPanels *panels, qint64 pages, qint64 records, int page);
 
 // The panels of a failed list query: "总记录：0" (paging on), "总页数：0", "当前页：0".
 void ShowFailedCounts(StatusPanels *panels, int paging);

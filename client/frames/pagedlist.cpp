@@ -558,10 +558,15 @@ void PagedList::openPage(PageStep step)
     m_rows->enableControls();
     int pages = 0;
     if (shown) {
-        // The rows are painted before the list is counted.
-        if (m_grid->isVisible())
-            m_grid->view()->viewport()->repaint();
-        pages = RunListCount(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, m_panels);
+        // The rows are painted before the list is counted; counts kept on the server
+        // came with the rows.
+        if (m_keys.records >= 0) {
+            pages = ShowListCounts(m_panels, m_keys.pages, m_keys.records, m_paging.page);
+        } else {
+            if (m_grid->isVisible())
+                m_grid->view()->viewport()->repaint();
+            pages = RunListCount(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, m_panels);
+        }
     } else {
         ShowFailedCounts(m_panels, 1);
     }

@@ -227,8 +227,9 @@ VENDREL_METHOD(AA_Delete1)
 // [9] that key, as [3] of an earlier answer gave it.
 // The rows go to the provider "DSPClt"; result 0..2: with paging [0] page count and
 // [1] record count. A request with [7] has result 0..3: [0] and [1] empty when the
-// counts were not asked for, [2] and [3] the sort keys of the page's first and last
-// rows (empty for a query without a sort key).
+// counts were neither asked for nor kept from an earlier count of the same list, [2]
+// and [3] the sort keys of the page's first and last rows (empty for a query without a
+// sort key).
 VENDREL_METHOD(AA_Query)
 {
     const Request r = c.request(0);

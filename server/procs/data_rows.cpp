@@ -278,10 +278,11 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // scope that applies to him; entries that answer administrators more (or others
 // less) ask who he is first. @strSearch names a search of the entry (queries::Search)
 // that the server builds from the text @strSearchText.
-// Paged, @iCount 1 answers the page without the counts (@iCounted 0) and 2 the counts
-// without rows; @iStep 1 or 2 reads the page after or before the row whose sort key
-// is @strKey, 3 the last page (queries::PageRequest). Answers the sort keys of the
-// page's first and last rows as @strFirstKey and @strLastKey.
+// Paged, @iCount 1 answers the page without the counts unless they are kept already
+// (@iCounted 0 when not) and 2 the counts without rows; @iStep 1 or 2 reads the page
+// after or before the row whose sort key is @strKey, 3 the last page
+// (queries::PageRequest). Answers the sort keys of the page's first and last rows as
+// @strFirstKey and @strLastKey.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const gate::ScopedNow now(p.now());

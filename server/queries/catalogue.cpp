@@ -718,11 +718,14 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
     // The counts: asked for, or needed to find the page (by offset past page 1, or the last).
     const bool needCount = r.count != PageRequest::Count::Later || r.step == PageRequest::Step::Last ||
                            (!byKey && r.page > 1);
-    if (needCount) {
-        out.recordCount = keptCount(db, g, e, s, r.viewer);
+    // A page asked for before its count still answers a count already kept for it, so
+    // that a list turning its pages needs no second call for the count.
+    const qint64 known = needCount ? keptCount(db, g, e, s, r.viewer) : countIfKept(db, g, e, s, r.viewer);
+    if (known >= 0) {
+        out.recordCount = known;
         out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
     }
-    out.counted = r.count != PageRequest::Count::Later;
+    out.counted = known >= 0;
     if (r.count == PageRequest::Count::Only)
         return out;
     if (byKey) {
@@ -733,10 +736,10 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
     } else {
         const qint64 p = std::max(1, r.page);
         const qint64 offset = (p - 1) * pageSize;
-        // A page asked for before its count still uses a count already kept for it (a
-        // search or a refresh again): the page then ends at the last matching row
-        // instead of reading on through the table for rows that are not there.
-        const qint64 total = needCount ? out.recordCount : countIfKept(db, g, e, s, r.viewer);
+        // A count already kept for a page asked for before it (a search or a refresh
+        // again) ends the page at the last matching row instead of reading on through
+        // the table for rows that are not there.
+        const qint64 total = known;
         // Past the end: no rows, but the fields still describe the query.
         const qint64 take = total < 0         ? pageSize
                             : offset >= total ? 0

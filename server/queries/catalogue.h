@@ -254,7 +254,7 @@ struct Page {
     RowPacket rows;
     qint64 pageCount = 0;
     qint64 recordCount = 0;
-    bool counted = true; // false: the counts were not asked for (PageRequest::Count::Later)
+    bool counted = true; // false: asked for later (PageRequest::Count::Later) and not kept yet
     // The sort key of the page's first and last rows (keyText), for the next request's
     // anchor; empty without a sort key or rows.
     QString firstKey, lastKey;

@@ -337,13 +337,6 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     if (!form)
         throw vendrel::server::FragmentRefused(
             QStringLiteral("short-stock report refused: not one of the four forms of its list"));
-    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
-    QHash<qint64, Decimal> minimum;
-    if (form->minStock)
-        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
-                                                     "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
-                                 .rows)
-            minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     const auto names = {"goodsid",   "tablecode",     "name",         "goodsmodal",  "by_goodsunit",
                         "goodstock", "by_orderstock", "by_usedstock", "by_minstock", "by_shortstock",
                         "by_goodsprovider"};
@@ -359,38 +352,66 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                                                  : FieldType::Decimal,
                                 0};
     }
-    // Short goods hold less than they need (reservations and the minimum) with what
-    // they have (good stock and, counted, goods on order): one pass over the goods.
-    const RowPacket goods = db.query(QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, "
-                                                    "a.goodstock, h.name from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a")
-                                                    " left join aa_company h on h.companyid = a.providerid"));
-    QList<int> candidates;
-    QList<qint64> ids;
-    for (int i = 0; i < goods.rows.size(); ++i) {
-        const qint64 id = goods.rows[i].value(0).toLongLong();
-        if (Decimal::fromVariant(goods.rows[i].value(5)) < used.value(id) + minimum.value(id)) {
-            candidates << i;
-            ids << id;
+    // Short goods hold less than they need (reservations and the minimum of the good
+    // stores) with what they have (good stock and, counted, goods on order; these count
+    // only for goods short without them). The stock of every goods decides which are
+    // short; only those are read in full.
+    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
+    QHash<qint64, Decimal> minimum;
+    if (form->minStock)
+        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
+                                                     "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
+                                 .rows)
+            minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    QList<qint64> candidates;
+    QHash<qint64, Decimal> stocks;
+    for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.goodstock from aa_goods a")).rows) {
+        const qint64 id = r.value(0).toLongLong();
+        const Decimal stock = Decimal::fromVariant(r.value(1));
+        if (stock < used.value(id) + minimum.value(id)) {
+            candidates << id;
+            stocks.insert(id, stock);
         }
     }
     const QHash<qint64, Decimal> ordered =
-        form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, ids) : QHash<qint64, Decimal>();
-    for (int i : std::as_const(candidates)) {
-        const auto &r = goods.rows[i];
-        const qint64 id = r.value(0).toLongLong();
-        const Decimal stock = Decimal::fromVariant(r.value(5));
-        const Decimal need = used.value(id) + minimum.value(id);
-        const Decimal have = stock + ordered.value(id);
-        if (!(have < need))
-            continue;
-        out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
-                         ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
-                         (need - have).toDouble(), r.value(6)});
+        form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, candidates) : QHash<qint64, Decimal>();
+    QVariantList shortIds;
+    for (qint64 id : std::as_const(candidates))
+        if (stocks.value(id) + ordered.value(id) < used.value(id) + minimum.value(id))
+            shortIds << id;
+    // The short goods in full, in runs of a bounded number of parameters.
+    constexpr int kRun = 500;
+    for (qsizetype from = 0; from < shortIds.size(); from += kRun) {
+        const QVariantList run = shortIds.mid(from, kRun);
+        const QString marks = QStringList(run.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, h.name "
+                                                     "from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a") " left join "
+                                                     "aa_company h on h.companyid = a.providerid where a.goodsid in (") +
+                                          marks + QLatin1Char(')'),
+                                      run)
+                                 .rows) {
+            const qint64 id = r.value(0).toLongLong();
+            const Decimal stock = stocks.value(id), need = used.value(id) + minimum.value(id),
+                          have = stock + ordered.value(id);
+            out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
+                             ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
+                             (need - have).toDouble(), r.value(5)});
+        }
     }
-    std::sort(out.rows.begin(), out.rows.end(), [](const QVector<QVariant> &a, const QVector<QVariant> &b) {
-        const QString ca = a.value(2).toString(), cb = b.value(2).toString();
-        return ca != cb ? ca < cb : a.value(1).toLongLong() < b.value(1).toLongLong();
+    // By code, then by id.
+    std::vector<std::pair<QString, qint64>> order;
+    order.reserve(size_t(out.rows.size()));
+    for (qsizetype i = 0; i < out.rows.size(); ++i)
+        order.emplace_back(out.rows[i].value(2).toString(), i);
+    std::sort(order.begin(), order.end(), [&out](const auto &a, const auto &b) {
+        const int c = QString::compare(a.first, b.first);
+        return c != 0 ? c < 0 : out.rows[a.second].value(1).toLongLong() < out.rows[b.second].value(1).toLongLong();
     });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(out.rows.size());
+    for (const auto &o : order)
+        sorted.append(std::move(out.rows[o.second]));
+    out.rows = std::move(sorted);
     return out;
 }
 

@@ -864,6 +864,36 @@ TEST_P(GoodsStockTest, ShortStockAcceptsOnlyTheFourFormsOfItsList)
     EXPECT_EQ(logLines(), lines + 2);
 }
 
+// The report's statement sums with a margin; the exact figures decide at the edge, and
+// the lines of every source of reserved stock add up for one goods.
+TEST_P(GoodsStockTest, ShortStockWeighsTheEdgeExactlyOverEverySource)
+{
+    const openlines::ScopedSource held(openlines::Source{
+        .name = "tt_held", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
+        .where = "d.billstate = 2", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty", .billId = "d.saleid",
+        .billCode = "d.billcode", .billDate = "d.billdate", .billType = "'零售出库'"});
+    // b: 3 in stock, 2 reserved by the first source.
+    struct Case {
+        const char *held, *minimum, *rows;
+    };
+    for (const Case &c : {Case{"0.75", "0", "A:3 D:1"}, Case{"0.75", "0.25", "A:3 D:1"},
+                          Case{"0.75", "0.26", "A:3 B:0.01 D:1"}, Case{"0", "1.5", "A:3 B:0.5 D:1"},
+                          Case{"1.25", "0", "A:3 B:0.25 D:1"}}) {
+        acc().exec("delete from tt_saleline where billstate = 2");
+        acc().exec("insert into tt_saleline values (90, 190, ?, ?, ?, 'XS90', '2024-05-01', 2)", {b, store1, c.held});
+        acc().exec("update aa_partstore set minstock=? where goodsid=? and storeid=?", {c.minimum, b, store1});
+        QVariantList args{texts({"9", "0", "", "", " (a.by_usedstock+a.by_minstock)-(a.goodstock+0)",
+                                 " (a.goodstock+0<a.by_usedstock+a.by_minstock)"})};
+        ASSERT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &r = fx->session().queryClt;
+        QStringList rows;
+        for (int i = 0; i < r.rows.size(); ++i)
+            rows << r.value(i, "tablecode").toString() + QLatin1Char(':') +
+                        QString::number(r.value(i, "by_shortstock").toDouble());
+        EXPECT_EQ(rows.join(' '), QString::fromLatin1(c.rows)) << c.held << " held, minimum " << c.minimum;
+    }
+}
+
 TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
 {
     const qint64 clerk = operatorWith({"2200302", "2200402"});

@@ -87,7 +87,9 @@ TEST_P(ListPagingTest, KeyedPagesHoldEveryRowOnceWhateverTheSortValues)
             r.anchor = p.lastKey;
             r.count = queries::PageRequest::Count::Later;
             p = queries::run(acc(), *g, e, 0, QString(), size, r);
-            EXPECT_FALSE(p.counted);
+            // Page 1 counted the list: the later pages answer the kept count with their rows.
+            EXPECT_TRUE(p.counted);
+            EXPECT_EQ(p.recordCount, all.size());
             seen += idsOf(p.rows);
         }
         EXPECT_EQ(seen, all);
@@ -145,6 +147,12 @@ TEST_P(ListPagingTest, TheLogListPagesByKeyOverTheWire)
     a = listCall(47, QString(), 2);
     EXPECT_EQ(a.result.value(0), QStringLiteral("3"));
     EXPECT_EQ(a.result.value(1), QStringLiteral("7"));
+    // Once counted, a page alone answers the kept counts with its rows.
+    a = listCall(47, QString(), 1, 1, last, 2);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("3"));
+    EXPECT_EQ(a.result.value(1), QStringLiteral("7"));
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 3);
     // The old request keeps its answer: the page with its counts, nothing more.
     a = simple(AA_Query, {"1", "0", "47", "1", ""});
     ASSERT_EQ(a.status, S_OK_);

@@ -139,22 +139,23 @@ TEST_P(Lists, ModelSearchModes)
         const char *text;
         QString condition; // empty: nothing sent
         int rows;
+        int calls; // the page, then its counts unless the server kept them for that list
     };
     const Case cases[] = {
-        {0, "", " 1=1", 3},
-        {3, "", " 1=1", 3},
-        {3, "x", QString(), 3},
-        {0, "K'F", " (" + likeAny("K''F", {"a.name", "a.namecode"}) + ")", 1},
-        {0, "50%", " (" + likeAny("50\\%", {"a.name", "a.namecode"}) + ")", 1},
-        {1, "_", " (c.brandid>0 and (" + likeAny("\\_", {"c.name", "c.namecode"}) + "))", 0},
-        {2, "空", " (b.repairtypeid>0 and (" + likeAny("空", {"b.name", "b.namecode"}) + "))", 2},
+        {0, "", " 1=1", 3, 2},
+        {3, "", " 1=1", 3, 1},
+        {3, "x", QString(), 3, 0},
+        {0, "K'F", " (" + likeAny("K''F", {"a.name", "a.namecode"}) + ")", 1, 2},
+        {0, "50%", " (" + likeAny("50\\%", {"a.name", "a.namecode"}) + ")", 1, 2},
+        {1, "_", " (c.brandid>0 and (" + likeAny("\\_", {"c.name", "c.namecode"}) + "))", 0, 2},
+        {2, "空", " (b.repairtypeid>0 and (" + likeAny("空", {"b.name", "b.namecode"}) + "))", 2, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in mode " + std::to_string(c.mode));
         calls.clear();
         mode->setCurrentIndex(c.mode);
         search(list.get(), QString::fromUtf8(c.text));
-        EXPECT_EQ(calls.count(AA_Query), c.condition.isEmpty() ? 0 : 2) << "the page, then its counts";
+        EXPECT_EQ(calls.count(AA_Query), c.calls);
         if (!c.condition.isEmpty())
             EXPECT_EQ(condition(calls), c.condition);
         EXPECT_EQ(rowsOf(list.get()).rowCount(), c.rows);

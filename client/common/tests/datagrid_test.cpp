@@ -5,6 +5,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace vendrel;
@@ -175,16 +178,26 @@ TEST(DataGrid, CurrentRecordFollowsBothWays)
     EXPECT_EQ(grid.view()->currentIndex().row(), rs.currentRow());
 }
 
+// The stock rows in a grid of the sample columns, shown.
+struct ShownGrid {
+    explicit ShownGrid(int width)
+    {
+        rs.load(stock());
+        grid.setRowSet(&rs);
+        grid.setColumns(columns());
+        grid.resize(width, 200);
+        grid.show();
+        QCoreApplication::processEvents();
+    }
+    RowSet rs;
+    DataGrid grid;
+};
+
 TEST(DataGrid, FindColumnsAndFrozenColumns)
 {
-    RowSet rs;
-    rs.load(stock());
-    DataGrid grid;
-    grid.setRowSet(&rs);
-    grid.setColumns(columns());
-    grid.resize(300, 200);
-    grid.show();
-    QCoreApplication::processEvents();
+    ShownGrid shown(300);
+    RowSet &rs = shown.rs;
+    DataGrid &grid = shown.grid;
     EXPECT_TRUE(grid.findNext(QStringLiteral("洗衣")));
     EXPECT_EQ(rs.currentRow(), 2);
     EXPECT_TRUE(grid.findNext(QStringLiteral("冰箱"))); // wraps
@@ -208,4 +221,33 @@ TEST(DataGrid, FindColumnsAndFrozenColumns)
     EXPECT_EQ(grid.frozenColumns(), 2);
     grid.setFrozenColumns(0);
     grid.grab();
+}
+
+// Ctrl+F opens the find bar (built on first use): Enter finds the next row, a text
+// found nowhere says so, and Escape closes the bar and hands the focus back.
+TEST(DataGrid, FindBarFindsRowsAndCloses)
+{
+    ShownGrid shown(400);
+    RowSet &rs = shown.rs;
+    DataGrid &grid = shown.grid;
+    grid.view()->setFocus();
+    QTest::keyClick(grid.view(), Qt::Key_F, Qt::ControlModifier);
+    auto *edit = grid.findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isVisible());
+    edit->setText(QStringLiteral("空调"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(rs.currentRow(), 1);
+    edit->setText(QStringLiteral("没有"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(rs.currentRow(), 1);
+    bool saidSo = false;
+    for (const QLabel *l : grid.findChildren<QLabel *>())
+        saidSo = saidSo || l->text() == QStringLiteral("未找到");
+    EXPECT_TRUE(saidSo);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit->isVisible());
+    grid.showFindBar(); // again: the same bar
+    EXPECT_EQ(grid.findChildren<QLineEdit *>().size(), 1);
+    EXPECT_TRUE(edit->isVisible());
 }
