@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vendrel::bench {
@@ -59,6 +60,40 @@ inline Figures measure(int n, const std::function<void()> &fn, int warmup = -1)
     const double total = std::chrono::duration<double>(Clock::now() - start).count();
     std::sort(us.begin(), us.end());
     return {total > 0 ? n / total : 0, us[us.size() / 2], us[std::min(us.size() - 1, size_t(us.size() * 0.99))]};
+}
+
+// Times a and b alternately, n runs each after n/10 of each to warm up, so that both
+// see the same load of a shared machine: the ratio of their medians holds where their
+// absolute times drift.
+inline std::pair<Figures, Figures> measureAlternately(int n, const std::function<void()> &a,
+                                                      const std::function<void()> &b)
+{
+    using Clock = std::chrono::steady_clock;
+    n = std::max(1, n);
+    std::vector<double> ta, tb;
+    ta.reserve(size_t(n));
+    tb.reserve(size_t(n));
+    auto timed = [](const std::function<void()> &fn) {
+        const auto t = Clock::now();
+        fn();
+        return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+    };
+    for (int i = 0; i < std::max(1, n / 10); ++i) {
+        a();
+        b();
+    }
+    for (int i = 0; i < n; ++i) {
+        ta.push_back(timed(a));
+        tb.push_back(timed(b));
+    }
+    auto figures = [](std::vector<double> &us) {
+        std::sort(us.begin(), us.end());
+        Figures f;
+        f.p50us = us[us.size() / 2];
+        f.p99us = us[std::min(us.size() - 1, size_t(us.size() * 0.99))];
+        return f;
+    };
+    return {figures(ta), figures(tb)};
 }
 
 // Ends the benchmark with the reason: a figure that timed failed work would be

@@ -32,36 +32,9 @@ using namespace vendrel::server;
 namespace {
 
 using vendrel::bench::Figures;
+using vendrel::bench::measureAlternately;
 
 const QString kDb = QStringLiteral("BenchBill");
-
-// Times a and b alternately, n runs each after n/10 of each to warm up, so that both
-// see the same load of a shared machine.
-std::pair<Figures, Figures> measureAlternately(int n, const std::function<void()> &a, const std::function<void()> &b)
-{
-    std::vector<double> ta, tb;
-    auto timed = [](const std::function<void()> &fn) {
-        const auto t = std::chrono::steady_clock::now();
-        fn();
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
-    };
-    for (int i = 0; i < std::max(1, n / 10); ++i) {
-        a();
-        b();
-    }
-    for (int i = 0; i < n; ++i) {
-        ta.push_back(timed(a));
-        tb.push_back(timed(b));
-    }
-    auto figures = [](std::vector<double> &us) {
-        std::sort(us.begin(), us.end());
-        Figures f;
-        f.p50us = us[us.size() / 2];
-        f.p99us = us[std::min(us.size() - 1, size_t(us.size() * 0.99))];
-        return f;
-    };
-    return {figures(ta), figures(tb)};
-}
 
 } // namespace
 
