@@ -23,9 +23,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace vendrel;
@@ -54,6 +60,45 @@ RowPacket rowsOf(int n)
         p.rows.append({qint64(i), QString::fromUtf8("海尔冰箱 BCD-%1").arg(200 + i), QStringLiteral("KFR-35GW/%1").arg(i),
                        1999.0 + i, QDateTime(QDate(2026, 12, 16), QTime(9, 0))});
     return p;
+}
+
+// The floor under any call on this machine: one byte sent over loopback TCP to a thread
+// that waits for it in a blocking read and sends it back, timed the same way as the
+// calls. A bare call cannot be faster than the two wake-ups this takes.
+Figures loopbackRoundTrip(int n)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        vendrel::bench::fail(QStringLiteral("no loopback socket for the round trip"));
+    std::thread echo([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        const int one = 1;
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        char b[16];
+        while (::read(c, b, sizeof b) > 0)
+            if (::write(c, b, 1) != 1)
+                break;
+        ::close(c);
+    });
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    if (s < 0 || ::connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        vendrel::bench::fail(QStringLiteral("no loopback connection for the round trip"));
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const Figures f = measure(n, [s] {
+        char b[16] = {1};
+        vendrel::bench::check(::write(s, b, 1) == 1 && ::read(s, b, sizeof b) == 1,
+                              QStringLiteral("the loopback echo failed"));
+    });
+    ::close(s);
+    echo.join();
+    ::close(listener);
+    return f;
 }
 
 } // namespace
@@ -108,6 +153,9 @@ int main(int argc, char **argv)
         local.invoke(session, AA_CheckConn, args);
     });
     print("AA_CheckConn", wCheck, lCheck);
+    const Figures loop = loopbackRoundTrip(n);
+    std::printf("%-22s p50 %7.1f us  p99 %7.1f us | the bare call is %.2fx that\n", "loopback round trip", loop.p50us,
+                loop.p99us, loop.p50us > 0 ? wCheck.p50us / loop.p50us : 0.0);
 
     const Figures wRows = measure(n / 4, [&] {
         QVariantList args{QVariantList{QStringLiteral("1")}};
