@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -25,7 +24,9 @@ bool validKind(int kind) { return kind >= RepairPicture && kind <= ContractDocum
 QString root(const AppServer &app)
 {
     const QDir home(app.options().home);
-    QString r = QProcessEnvironment::systemEnvironment().value(QStringLiteral("VENDREL_STORAGE_ROOT"));
+    // One variable read, not the whole environment copied: this runs on every save that
+    // may touch a file.
+    QString r = qEnvironmentVariable("VENDREL_STORAGE_ROOT");
     if (r.isEmpty())
         r = app.options().storageRoot.trimmed();
     if (r.isEmpty()) {
@@ -44,8 +45,7 @@ constexpr qint64 kDefaultMaxBytes = qint64(64) * 1024 * 1024;
 qint64 environmentMaxBytes()
 {
     bool ok = false;
-    const qint64 n =
-        QProcessEnvironment::systemEnvironment().value(QStringLiteral("VENDREL_STORAGE_MAX_BYTES")).toLongLong(&ok);
+    const qint64 n = qEnvironmentVariable("VENDREL_STORAGE_MAX_BYTES").toLongLong(&ok);
     return ok && n > 0 ? n : 0;
 }
 } // namespace
