@@ -74,6 +74,44 @@ QVariantList cborToVariants(const QCborArray &a)
     return out;
 }
 
+bool unchangedSince(const QVariant &now, const QVariant &sent)
+{
+    if (now.metaType() != sent.metaType())
+        return false;
+    switch (now.typeId()) {
+    case QMetaType::UnknownType: return true;
+    case QMetaType::QString: {
+        const QString &a = *static_cast<const QString *>(now.constData());
+        const QString &b = *static_cast<const QString *>(sent.constData());
+        return a.size() == b.size() && a.constData() == b.constData();
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &a = *static_cast<const QByteArray *>(now.constData());
+        const QByteArray &b = *static_cast<const QByteArray *>(sent.constData());
+        return a.size() == b.size() && a.constData() == b.constData();
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList &a = *static_cast<const QVariantList *>(now.constData());
+        const QVariantList &b = *static_cast<const QVariantList *>(sent.constData());
+        return a.size() == b.size() && a.constData() == b.constData();
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: return now == sent && now.isNull() == sent.isNull();
+    default: return false;
+    }
+}
+
+QCborArray answerArguments(const QVariantList &now, const QVariantList &sent)
+{
+    QCborArray a;
+    for (qsizetype i = 0; i < now.size(); ++i)
+        a.append(i < sent.size() && unchangedSince(now[i], sent[i]) ? QCborValue(QCborSimpleType::Undefined)
+                                                                   : variantToCbor(now[i]));
+    return a;
+}
+
 qint64 toInt64(const QCborValue &v, qint64 def)
 {
     if (v.isInteger())

@@ -14,7 +14,7 @@ namespace vendrel::wire {
 enum class MsgType : int {
     Fault = 0,           // [0, text]                       server -> client
     CreateObject = 1,    // [1, progId or clsid]  -> [1]
-    Invoke = 2,          // [2, dispid, [args]]   -> [2, status, [args]]
+    Invoke = 2,          // [2, dispid, [args], flags?] -> [2, status, [args]]
     ProviderNames = 3,   // [3]                   -> [3, [names]]
     GetRecords = 4,      // [4, provider]         -> [4, rowpacket]
     ProviderCommand = 5, // [5, provider, kind, payload] -> always a fault (refused)
@@ -31,6 +31,20 @@ QCborValue variantToCbor(const QVariant &v);
 QVariant cborToVariant(const QCborValue &v);
 QCborArray variantsToCbor(const QVariantList &list);
 QVariantList cborToVariants(const QCborArray &a);
+
+// Flags of a call ([2, dispid, [args], flags]; absent: none).
+enum InvokeFlag : qint64 {
+    // The caller keeps what it sent: an argument that the call leaves as it came may be
+    // answered as undefined instead of sent back (a bill's rows are not echoed).
+    KeepsUnchangedArguments = 1,
+};
+
+// Whether `now` is still the very value `sent` was (a copy of it, not detached since):
+// texts, bytes and lists by their shared data, scalars by value. False when unsure.
+bool unchangedSince(const QVariant &now, const QVariant &sent);
+// The arguments of an answer: each as variantToCbor gives it, or undefined where the
+// call left it as it was sent (unchangedSince) and the caller keeps its own.
+QCborArray answerArguments(const QVariantList &now, const QVariantList &sent);
 
 // The integer in v: integers as they are, reals truncated and clamped to the range
 // (Qt's own conversion is undefined for reals out of range), anything else def.

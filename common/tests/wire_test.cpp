@@ -46,6 +46,33 @@ TEST(Wire, VariantsSurviveTheRoundTrip)
     EXPECT_EQ(variantToCbor(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))).toString(), "2026-01-02 03:04:05");
 }
 
+// A caller that keeps what it sent gets back undefined for every argument the call left
+// as it came, and the value for every other: one changed in place (detached), replaced
+// by an equal value, or of another type.
+TEST(Wire, AnAnswerSendsBackOnlyWhatTheCallChanged)
+{
+    const QVariantList sent{QVariant(), QString::fromUtf8("明细"), qint64(12), 2.5, true, QByteArray("ab"),
+                            QVariantList{QString("a"), QString("b")}, QString("kept"), QVariantList{1, 2}, 7};
+    QVariantList now = sent;
+    QVariantList list = now[8].toList();
+    list.append(3); // detached from what was sent
+    now[8] = list;
+    now[9] = qint64(7);                       // the same number as another type
+    now[7] = QString("ke") + QString("pt"); // an equal text, but not the one sent
+    now[2] = qint64(13);
+    const QCborArray a = answerArguments(now, sent);
+    ASSERT_EQ(a.size(), now.size());
+    const std::vector<bool> undefined{true, true, false, true, true, true, true, false, false, false};
+    for (int i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i].isUndefined(), undefined[size_t(i)]) << "argument " << i;
+    EXPECT_EQ(a[2].toInteger(), 13);
+    EXPECT_EQ(a[7].toString(), "kept");
+    EXPECT_EQ(a[8].toArray().size(), 3);
+    // Without what was sent, every argument goes back.
+    for (const QCborValue &v : answerArguments(now, {}))
+        EXPECT_FALSE(v.isUndefined());
+}
+
 TEST(Wire, FrameReaderReassemblesSplitAndJoinedFrames)
 {
     const QByteArray a = encodeFrame(QCborArray{2, 339, QCborArray{1, "x"}});

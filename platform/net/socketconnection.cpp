@@ -252,7 +252,8 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
 {
     QCborValue ans;
     QString err;
-    if (!roundTrip(QCborArray{int(MsgType::Invoke), dispid, wire::variantsToCbor(args)}, &ans, &err)) {
+    if (!roundTrip(QCborArray{int(MsgType::Invoke), dispid, wire::variantsToCbor(args), wire::KeepsUnchangedArguments},
+                   &ans, &err)) {
         if (error)
             *error = err;
         return CallResult::TransportError;
@@ -260,9 +261,11 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
     const QCborArray a = ans.toArray();
     const qint64 type = wire::toInt64(a.at(0), -1);
     if (type == int(MsgType::Invoke) && a.size() >= 3 && a[2].isArray()) {
-        const QVariantList back = wire::cborToVariants(a[2].toArray());
+        // An argument answered as undefined is one the call left as it was sent.
+        const QCborArray back = a[2].toArray();
         for (int i = 0; i < args.size() && i < back.size(); ++i)
-            args[i] = back[i];
+            if (!back[i].isUndefined())
+                args[i] = wire::cborToVariant(back[i]);
         if (status)
             *status = qint32(wire::toInt64(a[1]));
         return CallResult::Ok;

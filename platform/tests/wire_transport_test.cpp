@@ -44,6 +44,10 @@ public:
             return;
         case wire::MsgType::Invoke: {
             QCborArray args = a.at(2).toArray();
+            // A caller that keeps what it sent gets undefined for what is unchanged.
+            if ((wire::toInt64(a.at(3)) & wire::KeepsUnchangedArguments) != 0)
+                for (qsizetype i = 1; i < args.size(); ++i)
+                    args[i] = QCborValue(QCborSimpleType::Undefined);
             args.append(QString("ignored")); // more than was sent: the client keeps its count
             args[0] = QString("seen");
             reply(QCborArray{2, 0, args}, false);
@@ -167,7 +171,8 @@ TEST(WireTransport, CallsRoundTripAndTheObjectMustBeNamed)
     EXPECT_EQ(status, 0);
     ASSERT_EQ(args.size(), 2);
     EXPECT_EQ(args[0].toString(), "seen");
-    EXPECT_EQ(args[1].toInt(), 7);
+    EXPECT_EQ(args[1].toInt(), 7); // answered as undefined: the client keeps its own
+    EXPECT_EQ(args[1].typeId(), QMetaType::Int);
     RowPacket rows;
     ASSERT_TRUE(c.getRecords(kProviderClt, &rows, &err));
     EXPECT_EQ(rows.value(0, "iid").toInt(), 5);

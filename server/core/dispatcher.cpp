@@ -144,11 +144,15 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
             return wire::faultMessage(QStringLiteral("Malformed call"));
         QVariantList args = wire::cborToVariants(a.at(2).toArray());
         const qint64 dispid = a.at(1).toInteger();
+        // A caller that keeps what it sent gets back only the arguments the call changed.
+        const bool keeps = a.size() > 3 && (wire::toInt64(a.at(3)) & wire::KeepsUnchangedArguments) != 0;
+        const QVariantList sent = keeps ? args : QVariantList();
         const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args);
         *closeAfter = s.closeAfterAnswer;
         if (o.fault)
             return wire::faultMessage(o.faultText);
-        return QCborArray{int(MsgType::Invoke), o.status, wire::variantsToCbor(args)};
+        return QCborArray{int(MsgType::Invoke), o.status,
+                          keeps ? wire::answerArguments(args, sent) : wire::variantsToCbor(args)};
     }
     case MsgType::ProviderNames:
         if (!s.objectCreated)

@@ -65,6 +65,37 @@ TEST(Dispatcher, ObjectProvidersAndUnknownCalls)
     EXPECT_TRUE(close);
 }
 
+// A caller that keeps what it sent (flag 1) gets back only the arguments the call
+// changed; one that does not gets every argument back.
+TEST(Dispatcher, AnswersOnlyTheChangedArgumentsToACallerThatKeepsItsOwn)
+{
+    QString why;
+    auto fx = ServerFixture::create(db::Backend::SQLite, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    auto s = fx->newSession();
+    Dispatcher &d = fx->dispatcher();
+    bool close = false;
+    // A save of an unknown bill family: refused, its answer in the fifth argument.
+    const QCborArray rows{"counteractid,amount", "1,1", "cashdetailid=0", "", "cashdetailid", ""};
+    const QCborArray args{QCborArray{"99", "0", "1", "0", "cashid", "billtype", "0", "1", "0", "0", "1", "0", ""}, rows,
+                          QCborArray{""}, QCborArray{""}, QCborValue()};
+    for (const bool keeps : {true, false}) {
+        QCborArray call{2, int(AA_EditBill), args};
+        if (keeps)
+            call.append(qint64(wire::KeepsUnchangedArguments));
+        const QCborArray ans = d.handle(*s, call, &close).toArray();
+        ASSERT_EQ(ans.at(0).toInteger(), 2) << ans.at(1).toString().toStdString();
+        const QCborArray back = ans.at(2).toArray();
+        ASSERT_EQ(back.size(), 5);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(back[i].isUndefined(), keeps) << "argument " << i;
+        EXPECT_EQ(back[1].isUndefined() ? rows : back[1].toArray(), rows);
+        EXPECT_TRUE(back[4].isArray()); // the answer, always sent
+        EXPECT_EQ(back[4].toArray().at(0).toString(), QStringLiteral("保存失败！"));
+    }
+    EXPECT_FALSE(close);
+}
+
 TEST(ServerHost, CallsOverTheWireAndTheClientCount)
 {
     QString why;
