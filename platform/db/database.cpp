@@ -708,7 +708,8 @@ public:
             m_q = m_local.get();
             return;
         }
-        m_q = c.cachedStatement(sql);
+        m_entry = &c.cachedStatement(sql);
+        m_q = m_entry->query.get();
         if (c.m_sqlite) {
             const QVariant h = m_q->result()->handle();
             if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
@@ -787,16 +788,30 @@ public:
         sqlite3_stmt *stmt = m_stmt;
         RowPacket p;
         const int n = sqlite3_column_count(stmt);
-        p.fields.resize(n);
-        QVector<bool> guessed(n, false);
-        for (int i = 0; i < n; ++i) {
-            p.fields[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
-            int size = 0;
-            if (const char *decl = sqlite3_column_decltype(stmt, i)) {
-                p.fields[i].type = typeFromDecl(QByteArray(decl), &size);
-                p.fields[i].size = size;
-            } else {
-                guessed[i] = true;
+        QVector<bool> guessed;
+        // A kept statement's fields are read once (its columns are fixed until SQLite
+        // prepares it again, after a change of the schema).
+        const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (m_entry && m_entry->fieldsPrepared == prepared && m_entry->fields.size() == n) {
+            p.fields = m_entry->fields;
+            guessed = m_entry->guessed;
+        } else {
+            p.fields.resize(n);
+            guessed.fill(false, n);
+            for (int i = 0; i < n; ++i) {
+                p.fields[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+                int size = 0;
+                if (const char *decl = sqlite3_column_decltype(stmt, i)) {
+                    p.fields[i].type = typeFromDecl(QByteArray(decl), &size);
+                    p.fields[i].size = size;
+                } else {
+                    guessed[i] = true;
+                }
+            }
+            if (m_entry) {
+                m_entry->fields = p.fields;
+                m_entry->guessed = guessed;
+                m_entry->fieldsPrepared = prepared;
             }
         }
         for (bool more = hasRow(); more; more = step()) {
@@ -890,6 +905,7 @@ private:
 
     Connection &m_c;
     QSqlQuery *m_q = nullptr;
+    Connection::Cached *m_entry = nullptr; // the kept statement's entry
     std::unique_ptr<QSqlQuery> m_local;
     bool m_cached = false;
     sqlite3_stmt *m_stmt = nullptr;
@@ -897,13 +913,13 @@ private:
     bool m_mismatch = false;
 };
 
-QSqlQuery *Connection::cachedStatement(const QString &sql)
+Connection::Cached &Connection::cachedStatement(const QString &sql)
 {
     ++m_uses;
     auto it = m_statements.find(sql);
     if (it != m_statements.end()) {
         it->second.lastUse = m_uses;
-        return it->second.query.get();
+        return it->second;
     }
     if (int(m_statements.size()) >= kCachedStatements) {
         auto oldest = m_statements.begin();
@@ -916,9 +932,7 @@ QSqlQuery *Connection::cachedStatement(const QString &sql)
     q->setForwardOnly(true);
     if (!q->prepare(sql))
         fail(*q);
-    QSqlQuery *out = q.get();
-    m_statements.emplace(sql, Cached{std::move(q), m_uses});
-    return out;
+    return m_statements.emplace(sql, Cached{std::move(q), m_uses}).first->second;
 }
 
 void Connection::forgetStatement(const QString &sql) { m_statements.erase(sql); }

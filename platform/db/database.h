@@ -163,7 +163,8 @@ private:
     // Opens a transaction: sqliteBegin on SQLite; on PostgreSQL postgresFirst (when
     // given) as its first statement.
     void startTransaction(const QString &sqliteBegin, const QString &postgresFirst);
-    QSqlQuery *cachedStatement(const QString &sql);
+    struct Cached;
+    Cached &cachedStatement(const QString &sql);
     void forgetStatement(const QString &sql);
     DbError errorOf(const QSqlQuery &q);
     [[noreturn]] void fail(const QSqlQuery &q) { throw errorOf(q); }
@@ -185,6 +186,13 @@ private:
     struct Cached {
         std::unique_ptr<QSqlQuery> query;
         quint64 lastUse = 0;
+        // The result's fields as their declarations give them (guessed: no declared
+        // type, told by the first value), read at the statement's first rows and kept
+        // while SQLite has not prepared it again (fieldsPrepared: its count of
+        // re-preparations then; -1 not read yet).
+        QVector<FieldDesc> fields;
+        QVector<bool> guessed;
+        int fieldsPrepared = -1;
     };
     std::unordered_map<QString, Cached> m_statements;
     quint64 m_uses = 0;

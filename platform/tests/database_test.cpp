@@ -178,6 +178,39 @@ TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)
     EXPECT_EQ(conn->scalar(count, {2}).toInt(), 1);
 }
 
+// A kept statement describes its fields as the table declares them now: after another
+// connection makes the table again with other types, and a field without a declared
+// type is told by the values of each answer (none in the first, a real in the second).
+TEST_P(DatabaseTest, KeptStatementsDescribeTheirFieldsAsTheTablesAreNow)
+{
+    const Dialect &d = conn->dialect();
+    auto other = Connection::open(settings, uniqueConnectionName("dbt3"));
+    other->exec(QStringLiteral("create table kinds (id integer primary key, v integer)"));
+    const QString select = QStringLiteral("select v, id + 0.5 as half from kinds where id > ?");
+    const RowPacket empty = conn->query(select, {0});
+    ASSERT_EQ(empty.fields.size(), 2);
+    EXPECT_EQ(int(empty.fields[0].type), int(FieldType::Integer));
+    EXPECT_TRUE(empty.rows.isEmpty());
+    other->exec(QStringLiteral("insert into kinds (id, v) values (1, 5)"));
+    const RowPacket one = conn->query(select, {0});
+    ASSERT_EQ(one.rows.size(), 1);
+    EXPECT_EQ(int(one.fields[0].type), int(FieldType::Integer));
+    EXPECT_NE(int(one.fields[1].type), int(FieldType::String)) << "the sum is told by its value";
+    // PostgreSQL refuses a kept plan whose result types changed (and prepares the
+    // statement afresh on its next run); only SQLite prepares it again by itself.
+    if (d.isPostgres())
+        return;
+    other->exec(QStringLiteral("drop table kinds"));
+    other->exec(QStringLiteral("create table kinds (id integer primary key, v %1)").arg(d.text(12)));
+    other->exec(QStringLiteral("insert into kinds (id, v) values (1, 'x')"));
+    const RowPacket again = conn->query(select, {0});
+    ASSERT_EQ(again.rows.size(), 1);
+    EXPECT_EQ(int(again.fields[0].type), int(FieldType::String));
+    EXPECT_EQ(again.fields[0].size, 12);
+    EXPECT_EQ(again.rows[0][0].toString(), QStringLiteral("x"));
+    EXPECT_EQ(int(again.fields[1].type), int(one.fields[1].type));
+}
+
 // Only a star that stands for a table's columns keeps a statement from staying
 // prepared; counts and products stay prepared like any other statement.
 // A statement with parameters runs prepared (on SQLite through SQLite's own calls), one
