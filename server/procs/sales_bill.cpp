@@ -758,28 +758,30 @@ struct BillRow {
 BillRow readBillRow(ProcCall &p, qint64 id)
 {
     // The settings are the first row of xt_accountset, as readSettings takes them.
-    const RowPacket r = p.db.query(
+    std::optional<BillRow> found;
+    p.db.forEachRow(
         QStringLiteral("select h.billstate, h.typeflag, h.billtype, h.saletype, h.departmentid, h.shopid, h.customerid, "
                        "h.chargetypeid, h.salesmanid, h.opid, h.billcode, h.billdate, h.payamount, h.discamount, "
-                       "h.chargedate, h.disc, (select count(*) from aa_company c where c.companyid = h.customerid), "
-                       "s.saleshop, s.saleoutpricelimit, s.promotionplan from ss_sale h left join (select saleshop, "
-                       "saleoutpricelimit, promotionplan from xt_accountset limit 1) s on 1 = 1 where h.saleid = ?"),
-        {id});
-    if (r.rows.isEmpty())
+                       "h.chargedate, h.disc, (select count(c.companyid) from aa_company c where c.companyid = "
+                       "h.customerid), s.saleshop, s.saleoutpricelimit, s.promotionplan from ss_sale h left join "
+                       "(select saleshop, saleoutpricelimit, promotionplan from xt_accountset limit 1) s on 1 = 1 "
+                       "where h.saleid = ?"),
+        {id}, [&](const db::Connection::RowView &v) {
+            BillRow &b = found.emplace();
+            b.bill = {id, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt()};
+            b.department = v.value(4).toLongLong();
+            b.shop = v.value(5).toLongLong();
+            b.header = {v.value(6).toLongLong(), v.value(7).toLongLong(), v.value(8).toLongLong(),
+                        v.value(9).toLongLong(), v.value(10).toString(), v.value(11).toDateTime(),
+                        Decimal::fromVariant(v.value(12)), Decimal::fromVariant(v.value(13))};
+            b.chargeDate = v.value(14);
+            b.disc = Decimal::fromVariant(v.value(15));
+            b.customerKnown = v.value(16).toLongLong() > 0;
+            b.settings = {v.value(17).toInt() != 0, v.value(18).toInt() != 0, v.value(19).toInt() != 0};
+        });
+    if (!found)
         throw bills::BillRefused(kNoBill);
-    const auto &v = r.rows.first();
-    BillRow b;
-    b.bill = {id, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt()};
-    b.department = v.value(4).toLongLong();
-    b.shop = v.value(5).toLongLong();
-    b.header = {v.value(6).toLongLong(), v.value(7).toLongLong(), v.value(8).toLongLong(), v.value(9).toLongLong(),
-                v.value(10).toString(), v.value(11).toDateTime(), Decimal::fromVariant(v.value(12)),
-                Decimal::fromVariant(v.value(13))};
-    b.chargeDate = v.value(14);
-    b.disc = Decimal::fromVariant(v.value(15));
-    b.customerKnown = v.value(16).toLongLong() > 0;
-    b.settings = {v.value(17).toInt() != 0, v.value(18).toInt() != 0, v.value(19).toInt() != 0};
-    return b;
+    return *found;
 }
 
 // Of each row, what the audit's generated stock bill and commission lines take.
