@@ -707,6 +707,19 @@ void noteNewRows(ProcCall &p, const Bill &b)
     memo.insert(key, before);
 }
 
+// Whether a new row's column list names its quote. The new rows of a save share their
+// list, so the answer for the list before is kept while the list is the same.
+bool namesQuote(const QString &columns)
+{
+    thread_local QString last;
+    thread_local bool names = false;
+    if (columns != last || last.isNull()) {
+        names = columns.contains(QLatin1String("referbilltype"), Qt::CaseInsensitive);
+        last = columns;
+    }
+    return names;
+}
+
 int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
 {
     if (!bills::inCallScope())
@@ -1221,8 +1234,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
             // A row whose column list names no quote quotes nothing (the column has no
             // default): there is nothing to read back, and it may be written with the
             // save's next new rows (it is checked with them when the save is finished).
-            const bool quotes =
-                p.text(QStringLiteral("@strFldName")).contains(QLatin1String("referbilltype"), Qt::CaseInsensitive);
+            const bool quotes = namesQuote(p.text(QStringLiteral("@strFldName")));
             noteNewRows(p, b);
             const qint64 row = quotes ? bills::insertDetail(p, saleTables()) : bills::insertDetailBatched(p, saleTables());
             if (quotes)
