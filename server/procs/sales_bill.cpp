@@ -733,12 +733,19 @@ int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
 }
 
 // The rows of an open bill take their goods' cost price at every save, in one
-// statement (the audit's commissions and returned goods are valued at it).
-void takeCostPrices(ProcCall &p, qint64 billId)
+// statement (the audit's commissions and returned goods are valued at it). When every
+// row's goods hold one stored cost (oneCost, as SQLite gives it: the value itself), it
+// is written as it is, without looking the goods up again for each row.
+void takeCostPrices(ProcCall &p, qint64 billId, const std::optional<QVariant> &oneCost)
 {
-    const QString cost = QStringLiteral("coalesce((select g.costprice from aa_goods g where g.goodsid = "
-                                        "ss_saledetail.goodsid), 0)");
-    p.db.exec(QStringLiteral("update ss_saledetail set costprice = %1 where saleid = ? and costprice <> %1").arg(cost),
+    if (oneCost && !p.dialect().isPostgres()) {
+        p.db.exec(QStringLiteral("update ss_saledetail set costprice = ? where saleid = ? and costprice <> ?"),
+                  {*oneCost, billId, *oneCost});
+        return;
+    }
+    p.db.exec(QStringLiteral("update ss_saledetail set costprice = coalesce((select g.costprice from aa_goods g where "
+                             "g.goodsid = ss_saledetail.goodsid), 0) where saleid = ? and costprice <> coalesce((select "
+                             "g.costprice from aa_goods g where g.goodsid = ss_saledetail.goodsid), 0)"),
               {billId});
 }
 
@@ -820,11 +827,14 @@ struct KeptBill {
 // one; the first refusal or the question for an authoriser ends it), every row's
 // amounts are brought to the line rules (as readKeptBill does), and the bill's totals
 // are counted. The rows whose stored figures differ are written once the read is over.
-// costDiffers tells whether a row's cost price is not its goods' one.
+// costDiffers tells whether a row's cost price is not its goods' one; oneCost holds the
+// stored cost price of the goods of every row when they all hold the same (0 for a row
+// whose goods are gone).
 struct FinishedRows {
     int ret = 0;
     KeptBill kept;
     bool costDiffers = false;
+    std::optional<QVariant> oneCost;
 };
 FinishedRows finishRows(ProcCall &p, const Bill &b)
 {
@@ -855,11 +865,13 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     struct GoodsTerms {
         bool known = false;
         Goods goods;
+        QVariant storedCost{qlonglong(0)};
         int dispatchFlag = 0;
         Decimal dispatchAmount, dispatchRate;
     };
     QHash<qint64, GoodsTerms> goodsSeen;
     FinishedRows out;
+    bool manyCosts = false;
     p.db.forEachRow(sql, {b.id}, [&](const db::Connection::RowView &row) {
         if (out.ret != 0)
             return;
@@ -876,6 +888,8 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
                 g.name = row.value(kRest + 7).toString();
                 g.inUse = row.value(kRest + 8).toInt() == 0;
                 g.costPrice = dec(kRest + 9);
+                if (const QVariant cost = row.value(kRest + 9); !cost.isNull())
+                    t.storedCost = cost;
                 g.lowPrice = dec(kRest + 10);
                 g.capRural = dec(kRest + 11);
                 g.capTradeIn = dec(kRest + 12);
@@ -924,6 +938,10 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         k.dispatchAmount = seen->dispatchAmount;
         k.dispatchRate = seen->dispatchRate;
         out.costDiffers = out.costDiffers || dec(kRest + 2) != k.cost;
+        if (!out.oneCost)
+            out.oneCost = seen->storedCost;
+        else if (out.oneCost->typeId() != seen->storedCost.typeId() || *out.oneCost != seen->storedCost)
+            manyCosts = true;
         BillTotals &t = out.kept.totals;
         t.goods += a.line.total;
         t.subsidy += a.subsidy;
@@ -933,6 +951,8 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     });
     if (out.ret != 0)
         return out;
+    if (manyCosts)
+        out.oneCost.reset();
     for (const Pending &w : pending)
         writeChecked(p, w.id, w.stored, w.checked);
     return out;
@@ -1297,7 +1317,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
         if (rows.costDiffers)
-            takeCostPrices(p, id);
+            takeCostPrices(p, id, rows.oneCost);
         const Decimal discount = h.header.discount;
         if (b.retail() && discount != t.rowDiscounts)
             throw bills::BillRefused(kDiscMismatch);

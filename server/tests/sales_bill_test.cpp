@@ -508,6 +508,54 @@ TEST_P(SaleBills, AnAuditAloneTakesTheGoodsTermsOfTheAuditAsASaveAndAuditTogethe
     }
 }
 
+TEST_P(SaleBills, EverySaveOfAnOpenBillGivesItsRowsTheirGoodsCostPrice)
+{
+    const qint64 twin = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('K2', '空调二', 60)", {},
+                                     "goodsid");
+    const qint64 heater = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('R1', '热水器', 45.5)",
+                                       {}, "goodsid");
+    struct Case {
+        const char *what;
+        QList<qint64> goods;
+    } cases[] = {
+        {"one goods", {goods, goods}},
+        {"two goods of one cost", {goods, twin}},
+        {"two goods of two costs", {goods, heater, goods}},
+    };
+    auto costs = [&](qint64 id) {
+        QList<double> out;
+        for (const auto &r : acc().query("select costprice from ss_saledetail where saleid = ? order by saledetailid", {id}).rows)
+            out << r[0].toDouble();
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QMap<qint64, double> cost{{goods, 60}, {twin, 60}, {heater, 45.5}};
+        for (auto it = cost.cbegin(); it != cost.cend(); ++it)
+            acc().exec("update aa_goods set costprice = ? where goodsid = ?", {it.value(), it.key()});
+        QList<Row> rows;
+        QList<double> expected;
+        for (qint64 g : c.goods) {
+            rows << Row{.goods = g};
+            expected << cost.value(g);
+        }
+        const Answer a = create({.typeflag = 1}, rows);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        EXPECT_EQ(costs(id), expected);
+
+        // A later save of the open bill takes the goods' costs of then.
+        cost = {{goods, 61.25}, {twin, 61.25}, {heater, 45}};
+        for (auto it = cost.cbegin(); it != cost.cend(); ++it)
+            acc().exec("update aa_goods set costprice = ? where goodsid = ?", {it.value(), it.key()});
+        expected.clear();
+        for (qint64 g : c.goods)
+            expected << cost.value(g);
+        ASSERT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(costs(id), expected);
+    }
+}
+
 TEST_P(SaleBills, HistoryPriceIsTheCustomersLatestAuditedSale)
 {
     auto history = [&] {
