@@ -1078,6 +1078,7 @@ KeptBill readKeptBill(ProcCall &p, const Bill &b)
 void generateStock(ProcCall &p, const Bill &b, const QString &code, const QVector<KeptRow> &kept)
 {
     QList<stockbills::GeneratedRow> rows;
+    rows.reserve(kept.size());
     for (const KeptRow &k : kept) {
         if (k.deliver)
             continue;
