@@ -84,8 +84,10 @@ QStringList valuesOf(const RowPacket &o, bool repair)
 int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
 {
     // Without a rule in use for the moment nothing is queued: the order's row (read
-    // with all its columns, prepared afresh each time) is not read at all.
-    if (p.db.scalar(QStringLiteral("select count(*) from oa_smstactics where billtype = ? and useflag = 0"),
+    // with all its columns, prepared afresh each time) is not read at all. The count
+    // names its column: a star in a statement's text has it searched for star columns
+    // at every run.
+    if (p.db.scalar(QStringLiteral("select count(smstacticsid) from oa_smstactics where billtype = ? and useflag = 0"),
                     {int(moment)})
             .toLongLong() == 0)
         return 0;

@@ -198,6 +198,10 @@ const BillKeys &keysOf(qint64 id)
 }
 const QString &memoKey(qint64 id) { return keysOf(id).bill; }
 
+void remember(const Bill &b)
+{
+    bills::callMemo().insert(memoKey(b.id), QVariantList{b.state, b.typeflag, b.billtype, b.saletype});
+}
 // The bill's kind and state; BillRefused when there is none. Remembered for the rest
 // of the call (the rows of one bill ask once); a step that changes it forgets it.
 Bill billOf(ProcCall &p, qint64 id)
@@ -213,7 +217,7 @@ Bill billOf(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoBill);
     const auto &row = r.rows.first();
     const Bill b{id, row.value(0).toInt(), row.value(1).toInt(), row.value(2).toInt(), row.value(3).toInt()};
-    memo.insert(memoKey(id), QVariantList{b.state, b.typeflag, b.billtype, b.saletype});
+    remember(b);
     return b;
 }
 const QString &departmentKey(qint64 id) { return keysOf(id).department; }
@@ -252,16 +256,26 @@ struct Settings {
     bool shopRequired = false, priceLimit = false, promotions = false;
 };
 Settings readSettings(ProcCall &p);
+const QString kSettingsKey = QStringLiteral("ss_sale.settings");
+std::optional<Settings> rememberedSettings()
+{
+    const QVariant v = bills::callMemo().value(kSettingsKey);
+    if (!v.isValid())
+        return std::nullopt;
+    const QVariantList l = v.toList();
+    return Settings{l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool()};
+}
+void remember(const Settings &s)
+{
+    bills::callMemo().insert(kSettingsKey, QVariantList{s.shopRequired, s.priceLimit, s.promotions});
+}
 // Read once per call: the settings do not change inside the save's transaction.
 Settings settingsOf(ProcCall &p)
 {
-    auto &memo = bills::callMemo();
-    if (const QVariant v = memo.value(QStringLiteral("ss_sale.settings")); v.isValid()) {
-        const QVariantList l = v.toList();
-        return {l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool()};
-    }
+    if (const std::optional<Settings> s = rememberedSettings())
+        return *s;
     const Settings s = readSettings(p);
-    memo.insert(QStringLiteral("ss_sale.settings"), QVariantList{s.shopRequired, s.priceLimit, s.promotions});
+    remember(s);
     return s;
 }
 
@@ -693,6 +707,19 @@ void noteNewRows(ProcCall &p, const Bill &b)
     memo.insert(key, before);
 }
 
+// Whether a new row's column list names its quote. The new rows of a save share their
+// list, so the answer for the list before is kept while the list is the same.
+bool namesQuote(const QString &columns)
+{
+    thread_local QString last;
+    thread_local bool names = false;
+    if (columns != last || last.isNull()) {
+        names = columns.contains(QLatin1String("referbilltype"), Qt::CaseInsensitive);
+        last = columns;
+    }
+    return names;
+}
+
 int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
 {
     if (!bills::inCallScope())
@@ -706,12 +733,19 @@ int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
 }
 
 // The rows of an open bill take their goods' cost price at every save, in one
-// statement (the audit's commissions and returned goods are valued at it).
-void takeCostPrices(ProcCall &p, qint64 billId)
+// statement (the audit's commissions and returned goods are valued at it). When every
+// row's goods hold one stored cost (oneCost, as SQLite gives it: the value itself), it
+// is written as it is, without looking the goods up again for each row.
+void takeCostPrices(ProcCall &p, qint64 billId, const std::optional<QVariant> &oneCost)
 {
-    const QString cost = QStringLiteral("coalesce((select g.costprice from aa_goods g where g.goodsid = "
-                                        "ss_saledetail.goodsid), 0)");
-    p.db.exec(QStringLiteral("update ss_saledetail set costprice = %1 where saleid = ? and costprice <> %1").arg(cost),
+    if (oneCost && !p.dialect().isPostgres()) {
+        p.db.exec(QStringLiteral("update ss_saledetail set costprice = ? where saleid = ? and costprice <> ?"),
+                  {*oneCost, billId, *oneCost});
+        return;
+    }
+    p.db.exec(QStringLiteral("update ss_saledetail set costprice = coalesce((select g.costprice from aa_goods g where "
+                             "g.goodsid = ss_saledetail.goodsid), 0) where saleid = ? and costprice <> coalesce((select "
+                             "g.costprice from aa_goods g where g.goodsid = ss_saledetail.goodsid), 0)"),
               {billId});
 }
 
@@ -722,6 +756,54 @@ struct BillTotals {
     int rows = 0;
 };
 
+// What the audit posts of the header.
+struct Header {
+    qint64 customer = 0, chargeType = 0, salesman = 0, maker = 0;
+    QString code;
+    QDateTime date;
+    Decimal pay, discount;
+};
+// The bill's row as the end of a save checks it and its audit posts it, read in one
+// statement with what they look up beside it: whether the customer exists and the
+// settings. BillRefused when there is no bill.
+struct BillRow {
+    Bill bill;
+    qint64 department = 0, shop = 0;
+    Header header;
+    QVariant chargeDate;
+    Decimal disc;
+    bool customerKnown = false;
+    Settings settings;
+};
+BillRow readBillRow(ProcCall &p, qint64 id)
+{
+    // The settings are the first row of xt_accountset, as readSettings takes them.
+    std::optional<BillRow> found;
+    p.db.forEachRow(
+        QStringLiteral("select h.billstate, h.typeflag, h.billtype, h.saletype, h.departmentid, h.shopid, h.customerid, "
+                       "h.chargetypeid, h.salesmanid, h.opid, h.billcode, h.billdate, h.payamount, h.discamount, "
+                       "h.chargedate, h.disc, (select count(c.companyid) from aa_company c where c.companyid = "
+                       "h.customerid), s.saleshop, s.saleoutpricelimit, s.promotionplan from ss_sale h left join "
+                       "(select saleshop, saleoutpricelimit, promotionplan from xt_accountset limit 1) s on 1 = 1 "
+                       "where h.saleid = ?"),
+        {id}, [&](const db::Connection::RowView &v) {
+            BillRow &b = found.emplace();
+            b.bill = {id, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt()};
+            b.department = v.value(4).toLongLong();
+            b.shop = v.value(5).toLongLong();
+            b.header = {v.value(6).toLongLong(), v.value(7).toLongLong(), v.value(8).toLongLong(),
+                        v.value(9).toLongLong(), v.value(10).toString(), v.value(11).toDateTime(),
+                        Decimal::fromVariant(v.value(12)), Decimal::fromVariant(v.value(13))};
+            b.chargeDate = v.value(14);
+            b.disc = Decimal::fromVariant(v.value(15));
+            b.customerKnown = v.value(16).toLongLong() > 0;
+            b.settings = {v.value(17).toInt() != 0, v.value(18).toInt() != 0, v.value(19).toInt() != 0};
+        });
+    if (!found)
+        throw bills::BillRefused(kNoBill);
+    return *found;
+}
+
 // Of each row, what the audit's generated stock bill and commission lines take.
 struct KeptRow {
     qint64 id = 0, goods = 0, store = 0, salesman = 0;
@@ -730,60 +812,29 @@ struct KeptRow {
     Decimal qty, cost, total, subsidy, discount, amount, dispatchAmount, dispatchRate;
     int dispatchFlag = 0;
 };
-// What the end of a save counted, for the audit in the same call: nothing writes the
-// rows between the two, so the audit's own reading would find the same. Any change of
-// the bill's rows forgets it.
+// What the end of a save read and counted, for the audit in the same call: the bill's
+// kind and state, the header the audit posts, the totals and the rows. Nothing writes
+// the bill between the two, so the audit's own reading would find the same.
 struct KeptBill {
+    Bill bill;
+    Header header;
     BillTotals totals;
     QVector<KeptRow> rows;
 };
 
-// All rows in one statement; a row is written only where a stored amount differs (the
-// rows a save checked already hold theirs).
-BillTotals recomputeRows(ProcCall &p, const Bill &b)
-{
-    const RowPacket r = p.db.query(QStringLiteral("select d.saledetailid, d.qty, d.newprice, d.taxrate, d.rebatesamount, "
-                                                  "d.discamount, g.highsubsidy, g.highchange, g.highenvironmental, "
-                                                  "g.srebatesflag, g.srebatesamount, g.srebatesrate, d.amount, "
-                                                  "d.taxamount, d.goodsamount, d.subsidy from ss_saledetail d "
-                                                  "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ? "
-                                                  "order by d.saledetailid"),
-                                   {b.id});
-    BillTotals t;
-    for (const auto &row : r.rows) {
-        auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
-        Goods terms;
-        terms.capRural = dec(6);
-        terms.capTradeIn = dec(7);
-        terms.capEnergy = dec(8);
-        terms.rebateKind = row.value(9).toInt();
-        terms.rebatePerUnit = dec(10);
-        terms.rebateRate = dec(11);
-        const RowAmounts a = rowAmounts(b, dec(1), dec(2), dec(3), dec(4), terms);
-        if (a.line.amount != dec(12) || a.line.tax != dec(13) || a.line.total != dec(14) || a.subsidy != dec(15) ||
-            a.rebate != dec(4))
-            p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
-                                     "rebatesamount = ? where saledetailid = ?"),
-                      {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
-                       a.rebate.toVariant(), row.value(0)});
-        t.goods += a.line.total;
-        t.subsidy += a.subsidy;
-        t.rowDiscounts += dec(5);
-        ++t.rows;
-    }
-    return t;
-}
-
 // The end of a save over the bill's rows, from one read of them with their goods: the
 // rows the save wrote are checked in the order they were written (as checkRow checks
 // one; the first refusal or the question for an authoriser ends it), every row's
-// amounts are brought to the line rules (as recomputeRows does), and the bill's totals
+// amounts are brought to the line rules (as readKeptBill does), and the bill's totals
 // are counted. The rows whose stored figures differ are written once the read is over.
-// costDiffers tells whether a row's cost price is not its goods' one.
+// costDiffers tells whether a row's cost price is not its goods' one; oneCost holds the
+// stored cost price of the goods of every row when they all hold the same (0 for a row
+// whose goods are gone).
 struct FinishedRows {
     int ret = 0;
     KeptBill kept;
     bool costDiffers = false;
+    std::optional<QVariant> oneCost;
 };
 FinishedRows finishRows(ProcCall &p, const Bill &b)
 {
@@ -796,7 +847,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     for (const QVariant &v : rowsBefore.toList())
         before.insert(v.toLongLong());
     // The row's checked columns come first (figuresOf), then the rest.
-    const QString sql =
+    static const QString sql =
         QStringLiteral("select d.%1, d.saledetailid, d.discamount, d.costprice, d.deliver, d.storeid, d.salesmanid, "
                        "g.goodsid, g.name, g.useflag, g.costprice, g.lowprice, g.highsubsidy, g.highchange, "
                        "g.highenvironmental, g.srebatesflag, g.srebatesamount, g.srebatesrate, g.dispatchflag, "
@@ -814,11 +865,13 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     struct GoodsTerms {
         bool known = false;
         Goods goods;
+        QVariant storedCost{qlonglong(0)};
         int dispatchFlag = 0;
         Decimal dispatchAmount, dispatchRate;
     };
     QHash<qint64, GoodsTerms> goodsSeen;
     FinishedRows out;
+    bool manyCosts = false;
     p.db.forEachRow(sql, {b.id}, [&](const db::Connection::RowView &row) {
         if (out.ret != 0)
             return;
@@ -835,6 +888,8 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
                 g.name = row.value(kRest + 7).toString();
                 g.inUse = row.value(kRest + 8).toInt() == 0;
                 g.costPrice = dec(kRest + 9);
+                if (const QVariant cost = row.value(kRest + 9); !cost.isNull())
+                    t.storedCost = cost;
                 g.lowPrice = dec(kRest + 10);
                 g.capRural = dec(kRest + 11);
                 g.capTradeIn = dec(kRest + 12);
@@ -883,6 +938,10 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         k.dispatchAmount = seen->dispatchAmount;
         k.dispatchRate = seen->dispatchRate;
         out.costDiffers = out.costDiffers || dec(kRest + 2) != k.cost;
+        if (!out.oneCost)
+            out.oneCost = seen->storedCost;
+        else if (out.oneCost->typeId() != seen->storedCost.typeId() || *out.oneCost != seen->storedCost)
+            manyCosts = true;
         BillTotals &t = out.kept.totals;
         t.goods += a.line.total;
         t.subsidy += a.subsidy;
@@ -892,11 +951,15 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     });
     if (out.ret != 0)
         return out;
+    if (manyCosts)
+        out.oneCost.reset();
     for (const Pending &w : pending)
         writeChecked(p, w.id, w.stored, w.checked);
     return out;
 }
 
+// What the end of a save kept of a bill lasts until its audit takes it; a change of
+// its rows or header, its un-audit or its delete forgets it.
 const QString &keptKey(qint64 billId) { return keysOf(billId).kept; }
 void keep(qint64 billId, KeptBill kept) { bills::callMemo().insert(keptKey(billId), QVariant::fromValue(std::move(kept))); }
 std::optional<KeptBill> taken(qint64 billId)
@@ -913,25 +976,6 @@ Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
 }
 
 // ---------------------------------------------------------------- audit
-
-struct Header {
-    qint64 customer = 0, chargeType = 0, salesman = 0, maker = 0;
-    QString code;
-    QDateTime date;
-    Decimal pay, discount, fact;
-};
-Header headerOf(ProcCall &p, qint64 id)
-{
-    const RowPacket r = p.db.query(QStringLiteral("select customerid, chargetypeid, salesmanid, opid, billcode, billdate, "
-                                                  "payamount, discamount, factamount from ss_sale where saleid = ?"),
-                                   {id});
-    if (r.rows.isEmpty())
-        throw bills::BillRefused(kNoBill);
-    const auto &h = r.rows.first();
-    return {h.value(0).toLongLong(), h.value(1).toLongLong(), h.value(2).toLongLong(), h.value(3).toLongLong(),
-            h.value(4).toString(), h.value(5).toDateTime(), Decimal::fromVariant(h.value(6)),
-            Decimal::fromVariant(h.value(7)), Decimal::fromVariant(h.value(8))};
-}
 
 openitems::Side sideOf(const Bill &b) { return b.saleOut() ? openitems::Side::Receivable : openitems::Side::Payable; }
 int itemKindOf(const Bill &b)
@@ -962,18 +1006,34 @@ void post(ProcCall &p, const Bill &b, const Header &h, Decimal due)
             throw bills::BillRefused(why);
 }
 
-// The rows of an audit that runs without a save before it in the same call: what
-// finishRows keeps, read from the stored rows.
-QVector<KeptRow> readKeptRows(ProcCall &p, const Bill &b)
+// The rows of an audit that runs without a save before it in the same call, from one
+// read of the stored rows with their goods: every row's amounts are brought to the line
+// rules (the rows whose stored amounts differ are written once the read is over; the
+// rows a save checked already hold theirs), the bill's totals are counted, and each row
+// is kept as finishRows keeps it, at its own stored cost price.
+KeptBill readKeptBill(ProcCall &p, const Bill &b)
 {
-    QVector<KeptRow> rows;
+    struct Pending {
+        qint64 id;
+        RowAmounts amounts;
+    };
+    QVector<Pending> pending;
+    KeptBill kept;
     p.db.forEachRow(QStringLiteral("select d.saledetailid, d.goodsid, d.storeid, d.salesmanid, d.deliver, d.qty, "
-                                   "d.costprice, d.goodsamount, d.subsidy, d.discamount, d.amount, g.name, "
-                                   "g.dispatchflag, g.dispatchamount, g.dispatchrate from ss_saledetail d "
-                                   "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ? "
-                                   "order by d.saledetailid"),
+                                   "d.costprice, d.discamount, d.newprice, d.taxrate, d.rebatesamount, d.amount, "
+                                   "d.taxamount, d.goodsamount, d.subsidy, g.name, g.dispatchflag, g.dispatchamount, "
+                                   "g.dispatchrate, g.highsubsidy, g.highchange, g.highenvironmental, g.srebatesflag, "
+                                   "g.srebatesamount, g.srebatesrate from ss_saledetail d left join aa_goods g on "
+                                   "g.goodsid = d.goodsid where d.saleid = ? order by d.saledetailid"),
                     {b.id}, [&](const db::Connection::RowView &row) {
                         auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+                        Goods terms;
+                        terms.capRural = dec(19);
+                        terms.capTradeIn = dec(20);
+                        terms.capEnergy = dec(21);
+                        terms.rebateKind = row.value(22).toInt();
+                        terms.rebatePerUnit = dec(23);
+                        terms.rebateRate = dec(24);
                         KeptRow k;
                         k.id = row.value(0).toLongLong();
                         k.goods = row.value(1).toLongLong();
@@ -982,24 +1042,43 @@ QVector<KeptRow> readKeptRows(ProcCall &p, const Bill &b)
                         k.deliver = row.value(4).toInt() != 0;
                         k.qty = dec(5);
                         k.cost = dec(6);
-                        k.total = dec(7);
-                        k.subsidy = dec(8);
-                        k.discount = dec(9);
-                        k.amount = dec(10);
+                        k.discount = dec(7);
+                        const Decimal rebate = dec(10);
+                        const RowAmounts a = rowAmounts(b, k.qty, dec(8), dec(9), rebate, terms);
+                        if (a.line.amount != dec(11) || a.line.tax != dec(12) || a.line.total != dec(13) ||
+                            a.subsidy != dec(14) || a.rebate != rebate)
+                            pending.append({k.id, a});
+                        k.total = a.line.total;
+                        k.subsidy = a.subsidy;
+                        k.amount = a.line.amount;
                         if (k.store <= 0)
-                            k.goodsName = row.value(11).toString();
-                        k.dispatchFlag = row.value(12).toInt();
-                        k.dispatchAmount = dec(13);
-                        k.dispatchRate = dec(14);
-                        rows.append(std::move(k));
+                            k.goodsName = row.value(15).toString();
+                        k.dispatchFlag = row.value(16).toInt();
+                        k.dispatchAmount = dec(17);
+                        k.dispatchRate = dec(18);
+                        BillTotals &t = kept.totals;
+                        t.goods += a.line.total;
+                        t.subsidy += a.subsidy;
+                        t.rowDiscounts += k.discount;
+                        ++t.rows;
+                        kept.rows.append(std::move(k));
                     });
-    return rows;
+    for (const Pending &w : pending) {
+        const RowAmounts &a = w.amounts;
+        p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
+                                 "rebatesamount = ? where saledetailid = ?"),
+                  {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
+                   a.rebate.toVariant(), w.id});
+    }
+    return kept;
 }
 
-// The rows without delivery (deliver 0) go into one open generated stock bill.
-void generateStock(ProcCall &p, const Bill &b, const QVector<KeptRow> &kept)
+// The rows without delivery (deliver 0) go into one open generated stock bill, which
+// takes the bill's code as the audit read it.
+void generateStock(ProcCall &p, const Bill &b, const QString &code, const QVector<KeptRow> &kept)
 {
     QList<stockbills::GeneratedRow> rows;
+    rows.reserve(kept.size());
     for (const KeptRow &k : kept) {
         if (k.deliver)
             continue;
@@ -1008,7 +1087,7 @@ void generateStock(ProcCall &p, const Bill &b, const QVector<KeptRow> &kept)
         rows.append({k.id, k.goods, k.store, k.qty, k.cost});
     }
     if (!rows.isEmpty())
-        stockbills::generate(p, stockSourceOf(b), b.id, rows);
+        stockbills::generate(p, stockSourceOf(b), {b.id, code}, rows);
 }
 
 // ---------------------------------------------------------------- commissions
@@ -1176,8 +1255,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
             // A row whose column list names no quote quotes nothing (the column has no
             // default): there is nothing to read back, and it may be written with the
             // save's next new rows (it is checked with them when the save is finished).
-            const bool quotes =
-                p.text(QStringLiteral("@strFldName")).contains(QLatin1String("referbilltype"), Qt::CaseInsensitive);
+            const bool quotes = namesQuote(p.text(QStringLiteral("@strFldName")));
             noteNewRows(p, b);
             const qint64 row = quotes ? bills::insertDetail(p, saleTables()) : bills::insertDetailBatched(p, saleTables());
             if (quotes)
@@ -1216,7 +1294,15 @@ VENDREL_PROCEDURE(ss_sale_finish)
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         forget(id);
-        const Bill b = billOf(p, id);
+        // The header with the customer's existence and the settings in one read, taken
+        // as the bill's kind, department and settings for the rest of the call: the row
+        // checks below write only rows.
+        const BillRow h = readBillRow(p, id);
+        const Bill &b = h.bill;
+        remember(b);
+        bills::callMemo().insert(departmentKey(id), h.department);
+        const Settings settings = rememberedSettings().value_or(h.settings);
+        remember(settings);
         if (b.state != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
         FinishedRows rows = finishRows(p, b);
@@ -1224,40 +1310,35 @@ VENDREL_PROCEDURE(ss_sale_finish)
             return rows.ret;
         if (!lr::isSaleType(b.saletype) || (!b.retail() && b.saletype != 0))
             throw bills::BillRefused(kBadSaleType);
-        const RowPacket r = p.db.query(QStringLiteral("select customerid, shopid, payamount, chargetypeid, chargedate, "
-                                                      "discamount, disc from ss_sale where saleid = ?"),
-                                       {id});
-        const auto &h = r.rows.first();
-        const qint64 customer = h.value(0).toLongLong();
-        if (customer <= 0 ||
-            p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {customer}).toLongLong() == 0)
+        if (h.header.customer <= 0 || !h.customerKnown)
             throw bills::BillRefused(kNoCustomer);
-        const Settings settings = settingsOf(p);
-        if (b.retail() && settings.shopRequired && h.value(1).toLongLong() <= 0)
+        if (b.retail() && settings.shopRequired && h.shop <= 0)
             throw bills::BillRefused(kNoShop);
         const BillTotals t = rows.kept.totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
         if (rows.costDiffers)
-            takeCostPrices(p, id);
-        const Decimal discount = Decimal::fromVariant(h.value(5));
+            takeCostPrices(p, id, rows.oneCost);
+        const Decimal discount = h.header.discount;
         if (b.retail() && discount != t.rowDiscounts)
             throw bills::BillRefused(kDiscMismatch);
         const Decimal due = amountDue(b, t, discount);
-        const Decimal pay = Decimal::fromVariant(h.value(2));
+        const Decimal pay = h.header.pay;
         if (pay.isNegative())
             throw bills::BillRefused(kPayNegative);
         if (pay > due + kPayTolerance)
             throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), due.toString()));
-        if (pay.isPositive() && h.value(3).toLongLong() <= 0)
+        if (pay.isPositive() && h.header.chargeType <= 0)
             throw bills::BillRefused(kNoChargeType);
-        if (pay.isPositive() && (h.value(4).isNull() || h.value(4).toString().trimmed().isEmpty()))
+        if (pay.isPositive() && (h.chargeDate.isNull() || h.chargeDate.toString().trimmed().isEmpty()))
             throw bills::BillRefused(kNoChargeDate);
-        if (const std::optional<Decimal> low = lowestDiscount(p, b); low && Decimal::fromVariant(h.value(6)) < *low)
+        if (const std::optional<Decimal> low = lowestDiscount(p, b); low && h.disc < *low)
             throw bills::BillRefused(kBillLowDisc);
         const Decimal net = t.goods - discount;
         p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
                   {net.toVariant(), net.toVariant(), id});
+        rows.kept.bill = b;
+        rows.kept.header = h.header;
         keep(id, std::move(rows.kept));
         if (const QVariant waived = bills::callMemo().value(QStringLiteral("ss_sale.waived")); waived.isValid()) {
             bills::callMemo().remove(QStringLiteral("ss_sale.waived"));
@@ -1275,14 +1356,21 @@ VENDREL_PROCEDURE(ss_sale_pass)
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         forget(id);
-        const Bill b = billOf(p, id);
+        // The end of a save in the same call kept the bill as it left it; an audit alone
+        // reads it.
+        std::optional<KeptBill> kept = taken(id);
+        std::optional<BillRow> row;
+        if (!kept)
+            row = readBillRow(p, id);
+        const Bill b = kept ? kept->bill : row->bill;
         requireRight(p, b, "0400307", "0400407", "0400507");
         if (b.state != 0)
             throw bills::BillRefused(kAlreadyAudited);
-        const Header h = headerOf(p, id);
-        std::optional<KeptBill> kept = taken(id);
-        if (!kept)
-            kept = KeptBill{recomputeRows(p, b), {}};
+        if (!kept) {
+            kept = readKeptBill(p, b);
+            kept->header = row->header;
+        }
+        const Header &h = kept->header;
         const BillTotals &t = kept->totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
@@ -1290,9 +1378,7 @@ VENDREL_PROCEDURE(ss_sale_pass)
                   {actingOp(p), p.now(), id});
         forget(id);
         post(p, b, h, amountDue(b, t, h.discount));
-        if (kept->rows.isEmpty())
-            kept->rows = readKeptRows(p, b);
-        generateStock(p, b, kept->rows);
+        generateStock(p, b, h.code, kept->rows);
         computeCommissions(p, b, h, kept->rows);
         smsrules::queue(p, smsrules::Moment::SaleAudited, smsrules::OrderTable::Sale, id);
         return 0;
@@ -1307,6 +1393,7 @@ VENDREL_PROCEDURE(ss_sale_unpass)
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         forget(id);
+        bills::callMemo().remove(keptKey(id));
         const Bill b = billOf(p, id);
         if (b.state != 1)
             throw bills::BillRefused(kNotAudited);
@@ -1355,6 +1442,7 @@ VENDREL_PROCEDURE(ss_sale_delete)
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         forget(id);
+        bills::callMemo().remove(keptKey(id));
         if (billOf(p, id).state != 0)
             throw bills::BillRefused(kAuditedDelete);
         p.db.exec(QStringLiteral("delete from aa_dispatchdetail where referbilltype = ? and referbillid = ?"),

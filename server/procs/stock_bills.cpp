@@ -453,48 +453,108 @@ void unregisterSource(Source s)
     r.sources.remove(int(s));
 }
 
-qint64 generate(ProcCall &p, Source source, qint64 sourceId, const QList<GeneratedRow> &rows)
+namespace {
+
+SourceSpec registeredSource(Source source)
 {
     const auto src = sourceSpec(int(source));
     if (!src || !sourceInfo(int(source)))
         throw std::runtime_error(QStringLiteral("stock bill source %1 is not registered").arg(int(source)).toStdString());
-    const KindSpec &k = inoutKind();
+    return *src;
+}
+
+// One generated bill per source bill.
+void refuseSecond(ProcCall &p, Source source, qint64 sourceId)
+{
     const QVariant existing = p.db.scalar(
         QStringLiteral("select billcode from st_inout where referbilltype = ? and referbillid = ?"), {int(source), sourceId});
     if (existing.isValid() && !existing.isNull())
         throw bills::BillRefused(kAlreadyGenerated.arg(existing.toString()));
-    const RowPacket head = p.db.query(QStringLiteral("select %1 from %2 where %3 = ?").arg(src->code, src->header, src->key),
-                                      {sourceId});
-    if (head.rows.isEmpty())
-        throw std::runtime_error(QStringLiteral("stock bill source %1: no bill %2").arg(int(source)).arg(sourceId).toStdString());
+}
+
+// The insert of count generated rows, made once per count and thread (a bill of hundreds
+// of rows is a few statements, each kept prepared).
+const QString &rowsInsert(qsizetype count)
+{
+    thread_local QHash<qsizetype, QString> texts;
+    if (auto it = texts.constFind(count); it != texts.constEnd())
+        return *it;
+    QString sql = QStringLiteral("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount, "
+                                 "referbilltype, referbillid) values ");
+    for (qsizetype i = 0; i < count; ++i)
+        sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+    return *texts.insert(count, sql);
+}
+
+// The figure's bound text, made again only when it differs from the one before (the rows
+// of a bill mostly share their quantities and prices).
+class FigureTexts {
+public:
+    const QVariant &of(const Decimal &d)
+    {
+        if (!m_text.isValid() || d != m_last) {
+            m_last = d;
+            m_text = d.toVariant();
+        }
+        return m_text;
+    }
+
+private:
+    Decimal m_last;
+    QVariant m_text;
+};
+
+qint64 writeGenerated(ProcCall &p, Source source, qint64 sourceId, const QVariant &sourceCode,
+                      const QList<GeneratedRow> &rows)
+{
+    const KindSpec &k = inoutKind();
     const int out = direction(source);
     const QString code = bills::drawBillCode(p, k.codeSeries);
     const qint64 id = p.db.insert(
         QStringLiteral("insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
                        "billstate, opid, printqty) values (?, ?, ?, ?, ?, ?, 0, ?, 0)"),
-        {code, p.now(), out, int(source), sourceId, head.rows.first().value(0), actingOp(p)}, QStringLiteral("inoutid"));
+        {code, p.now(), out, int(source), sourceId, sourceCode, actingOp(p)}, QStringLiteral("inoutid"));
     for (const GeneratedRow &r : rows)
         if (!r.qty.isPositive())
             throw bills::BillRefused(kBadQty.arg(r.goodsId));
-    // The rows go in by statements of up to kRowsPerInsert rows (a bill of hundreds of
-    // rows is a few statements, each prepared once per size).
+    // The rows go in by statements of up to kRowsPerInsert rows; an outgoing row has no
+    // price (the stock keeper's audit values it at the store's cost).
+    const QVariant bill(id), referType(static_cast<int>(source));
+    FigureTexts qtys, prices, amounts;
     for (qsizetype from = 0; from < rows.size(); from += kRowsPerInsert) {
         const qsizetype count = std::min<qsizetype>(kRowsPerInsert, rows.size() - from);
-        QString sql = QStringLiteral("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount, "
-                                     "referbilltype, referbillid) values ");
         QVariantList params;
         params.reserve(count * 8);
         for (qsizetype i = 0; i < count; ++i) {
             const GeneratedRow &r = rows[from + i];
             const Decimal price = out ? Decimal() : r.unitCost.rounded(Decimal::kPricePlaces);
-            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
-            params << id << r.goodsId << r.storeId << r.qty.rounded(Decimal::kQuantityPlaces).toVariant()
-                   << price.toVariant() << r.qty.times(price, Decimal::kPricePlaces).toVariant() << int(source)
+            params << bill << r.goodsId << r.storeId << qtys.of(r.qty.rounded(Decimal::kQuantityPlaces))
+                   << prices.of(price) << amounts.of(r.qty.times(price, Decimal::kPricePlaces)) << referType
                    << r.sourceRowId;
         }
-        p.db.exec(sql, params);
+        p.db.exec(rowsInsert(count), params);
     }
     return id;
+}
+
+} // namespace
+
+qint64 generate(ProcCall &p, Source source, qint64 sourceId, const QList<GeneratedRow> &rows)
+{
+    const SourceSpec src = registeredSource(source);
+    refuseSecond(p, source, sourceId);
+    const RowPacket head = p.db.query(QStringLiteral("select %1 from %2 where %3 = ?").arg(src.code, src.header, src.key),
+                                      {sourceId});
+    if (head.rows.isEmpty())
+        throw std::runtime_error(QStringLiteral("stock bill source %1: no bill %2").arg(int(source)).arg(sourceId).toStdString());
+    return writeGenerated(p, source, sourceId, head.rows.first().value(0), rows);
+}
+
+qint64 generate(ProcCall &p, Source source, const HeldSource &held, const QList<GeneratedRow> &rows)
+{
+    registeredSource(source);
+    refuseSecond(p, source, held.id);
+    return writeGenerated(p, source, held.id, held.code, rows);
 }
 
 QString removeOpen(ProcCall &p, Source source, qint64 sourceId)

@@ -134,6 +134,14 @@ struct GeneratedRow {
 // its id. Throws bills::BillRefused when the source already has one or a row is
 // unusable, and std::runtime_error when the source is not registered or not found.
 qint64 generate(ProcCall &p, Source source, qint64 sourceId, const QList<GeneratedRow> &rows);
+// A source bill as its audit holds it: the audit read its code in the same call.
+struct HeldSource {
+    qint64 id = 0;
+    QString code;
+};
+// generate() for an audit that holds its bill: the source's code is the one held (the
+// generated bill's referbillcode), so the source is not read again.
+qint64 generate(ProcCall &p, Source source, const HeldSource &held, const QList<GeneratedRow> &rows);
 // Deletes the open generated bill of a source bill before the source's un-audit;
 // answers the refusal when it is audited (nothing deleted), empty when done or none.
 QString removeOpen(ProcCall &p, Source source, qint64 sourceId);

@@ -388,9 +388,11 @@ TEST_P(SaleBills, AnAuditInTheSavesCallPostsWhatAnAuditAloneDoes)
     struct Posted {
         QStringList stock, commissions;
         double total = 0;
+        QString referCode; // the generated stock bill's code of its sale
     };
     auto posted = [&](qint64 id) {
         Posted p;
+        p.referCode = value("select referbillcode from st_inout where referbilltype = 22 and referbillid = ?", {id}).toString();
         for (const auto &r : acc().query("select d.goodsid, d.storeid, d.qty, d.price, d.goodsamount from st_inoutdetail d "
                                          "join st_inout h on h.inoutid = d.inoutid where h.referbilltype = 22 and "
                                          "h.referbillid = ? order by d.inoutdetailid",
@@ -417,6 +419,7 @@ TEST_P(SaleBills, AnAuditInTheSavesCallPostsWhatAnAuditAloneDoes)
     const Answer together = create(bill, rows, 1);
     ASSERT_EQ(together.status, S_OK_) << together.result.join(' ').toStdString() << log().toStdString();
     const Posted a = posted(together.result[2].toLongLong());
+    EXPECT_EQ(a.referCode, together.result[1]);
     EXPECT_EQ(a.stock, stock);
     EXPECT_EQ(a.commissions, commissions);
     EXPECT_DOUBLE_EQ(a.total, 1474.2);
@@ -426,6 +429,7 @@ TEST_P(SaleBills, AnAuditInTheSavesCallPostsWhatAnAuditAloneDoes)
     const qint64 alone = first.result[2].toLongLong();
     ASSERT_EQ(audit(alone).status, S_OK_) << log().toStdString();
     const Posted b = posted(alone);
+    EXPECT_EQ(b.referCode, first.result[1]);
     EXPECT_EQ(b.stock, stock);
     EXPECT_EQ(b.commissions, commissions);
     EXPECT_DOUBLE_EQ(b.total, 1474.2);
@@ -438,9 +442,118 @@ TEST_P(SaleBills, AnAuditInTheSavesCallPostsWhatAnAuditAloneDoes)
     const Answer later = save(header(2, changed, {}, QStringLiteral("remark='x'"), 0, 0, 1));
     ASSERT_EQ(later.status, S_OK_) << later.result.join(' ').toStdString() << log().toStdString();
     const Posted c = posted(changed);
+    EXPECT_EQ(c.referCode, open.result[1]);
     EXPECT_EQ(c.stock, stock);
     EXPECT_EQ(c.commissions, commissions);
     EXPECT_DOUBLE_EQ(c.total, 1474.2);
+}
+
+TEST_P(SaleBills, AnAuditAloneTakesTheGoodsTermsOfTheAuditAsASaveAndAuditTogetherDo)
+{
+    const qint64 salesman = operatorWith({});
+    acc().exec("update aa_staff set ssformula = '<业务总额>*0.1' where staffid = ?", {salesman});
+    // The rows, the open item and the commissions of a bill.
+    auto posted = [&](qint64 id) {
+        QStringList out;
+        for (const auto &r : acc().query("select amount, taxamount, goodsamount, subsidy, rebatesamount from "
+                                         "ss_saledetail where saleid = ? order by saledetailid",
+                                         {id})
+                                  .rows)
+            out << QStringLiteral("row %1 %2 %3 %4 %5")
+                       .arg(r[0].toDouble())
+                       .arg(r[1].toDouble())
+                       .arg(r[2].toDouble())
+                       .arg(r[3].toDouble())
+                       .arg(r[4].toDouble());
+        out << QStringLiteral("item %1").arg(
+            figure("select totalamount from ac_counteract where chargetype in (3, 4) and referbillid = ?", {id}));
+        for (const auto &r : acc().query("select staffid, amount from aa_dispatchdetail where referbilltype = 0 and "
+                                         "referbillid = ? and autoflag = 1 order by staffid",
+                                         {id})
+                                  .rows)
+            out << QStringLiteral("commission %1 %2").arg(r[0].toLongLong() == salesman).arg(r[1].toDouble());
+        return out;
+    };
+    struct Case {
+        const char *what;
+        Bill bill;
+        const char *terms; // the goods' terms changed between the save and the audit
+        QStringList expected;
+    } cases[] = {
+        // 2 × 180 = 360, tax 61.2, total 421.2; subsidy min(2 × 20, 421.2 × 13 %); due 421.2 - 40.
+        {"retail rural sale, the subsidy's cap lowered",
+         {.saletype = 1, .extraColumns = ",shopid,salesmanid", .extraValues = QStringLiteral(",%1,%2").arg(shop).arg(salesman)},
+         "highsubsidy = 20",
+         {"row 360 61.2 421.2 40 0", "row 180 30.6 210.6 20 0", "item 571.8", "commission 1 57.18"}},
+        // A rebate of 7 a unit now; the amount due keeps the rebate.
+        {"wholesale sale, a rebate per unit set",
+         {.typeflag = 1, .extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(salesman)},
+         "srebatesflag = 1, srebatesamount = 7",
+         {"row 360 61.2 421.2 0 14", "row 180 30.6 210.6 0 7", "item 631.8", "commission 1 63.18"}},
+    };
+    const QList<Row> rows{Row{}, Row{.qty = "1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_goods set highsubsidy = 100, srebatesflag = 0, srebatesamount = 0 where goodsid = ?", {goods});
+        const Answer open = create(c.bill, rows);
+        ASSERT_EQ(open.status, S_OK_) << open.result.join(' ').toStdString() << log().toStdString();
+        const qint64 alone = open.result[2].toLongLong();
+        acc().exec(QStringLiteral("update aa_goods set %1 where goodsid = ?").arg(QString::fromLatin1(c.terms)), {goods});
+        ASSERT_EQ(audit(alone).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(posted(alone), c.expected);
+
+        const Answer together = create(c.bill, rows, 1);
+        ASSERT_EQ(together.status, S_OK_) << together.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(posted(together.result[2].toLongLong()), c.expected);
+    }
+}
+
+TEST_P(SaleBills, EverySaveOfAnOpenBillGivesItsRowsTheirGoodsCostPrice)
+{
+    const qint64 twin = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('K2', '空调二', 60)", {},
+                                     "goodsid");
+    const qint64 heater = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('R1', '热水器', 45.5)",
+                                       {}, "goodsid");
+    struct Case {
+        const char *what;
+        QList<qint64> goods;
+    } cases[] = {
+        {"one goods", {goods, goods}},
+        {"two goods of one cost", {goods, twin}},
+        {"two goods of two costs", {goods, heater, goods}},
+    };
+    auto costs = [&](qint64 id) {
+        QList<double> out;
+        for (const auto &r : acc().query("select costprice from ss_saledetail where saleid = ? order by saledetailid", {id}).rows)
+            out << r[0].toDouble();
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QMap<qint64, double> cost{{goods, 60}, {twin, 60}, {heater, 45.5}};
+        for (auto it = cost.cbegin(); it != cost.cend(); ++it)
+            acc().exec("update aa_goods set costprice = ? where goodsid = ?", {it.value(), it.key()});
+        QList<Row> rows;
+        QList<double> expected;
+        for (qint64 g : c.goods) {
+            rows << Row{.goods = g};
+            expected << cost.value(g);
+        }
+        const Answer a = create({.typeflag = 1}, rows);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        EXPECT_EQ(costs(id), expected);
+
+        // A later save of the open bill takes the goods' costs of then.
+        cost = {{goods, 61.25}, {twin, 61.25}, {heater, 45}};
+        for (auto it = cost.cbegin(); it != cost.cend(); ++it)
+            acc().exec("update aa_goods set costprice = ? where goodsid = ?", {it.value(), it.key()});
+        expected.clear();
+        for (qint64 g : c.goods)
+            expected << cost.value(g);
+        ASSERT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(costs(id), expected);
+    }
 }
 
 TEST_P(SaleBills, HistoryPriceIsTheCustomersLatestAuditedSale)
