@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QTime>
 #include <cmath>
+#include <iterator>
 
 namespace vendrel::gate::detail {
 
@@ -226,6 +227,70 @@ bool dateTimeFromText(const QString &raw, QDateTime *out)
             return false;
     }
     *out = QDateTime(date, time);
+    return true;
+}
+
+// A number token without exponent ("12", "0.17", ".5", "180.00") read without
+// QString::toDouble, when its value takes one exact division: its digits, with the
+// fraction's trailing zeros dropped, make a whole number below 10^15, and at most 22
+// places follow the point. Both operands are then exact doubles and the division rounds
+// to nearest, so the value is the double nearest to the text, as QString::toDouble
+// answers it. Any other text answers false.
+struct ShortNumber {
+    double value = 0;
+    int places = 0; // after the point, trailing zeros dropped
+};
+
+bool shortNumber(QStringView digits, bool negative, ShortNumber *out)
+{
+    constexpr qint64 kLimit = 1000000000000000; // 10^15
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    qint64 m = 0;
+    int places = 0, zeros = 0;
+    bool point = false;
+    for (const QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        if (point && c == '0') {
+            ++zeros;
+            continue;
+        }
+        for (; zeros > 0; --zeros, ++places)
+            if ((m *= 10) >= kLimit)
+                return false;
+        m = m * 10 + (c - '0');
+        if (m >= kLimit)
+            return false;
+        if (point)
+            ++places;
+    }
+    if (places >= int(std::size(kPowers)))
+        return false;
+    const double v = double(m) / kPowers[places];
+    out->value = negative ? -v : v;
+    out->places = places;
+    return true;
+}
+
+// A whole number token of at most 18 digits, which a qlonglong always holds.
+bool shortInteger(QStringView digits, bool negative, qlonglong *out)
+{
+    if (digits.isEmpty() || digits.size() > 18)
+        return false;
+    qlonglong v = 0;
+    for (const QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    *out = negative ? -v : v;
     return true;
 }
 
@@ -884,13 +949,22 @@ QString Renderer::genLiteral(int n, T target)
             return param(s, T::Text);
         }
     }
-    // A number.
-    QString text = m_text.mid(tk.pos, tk.len).toString();
+    // A number. Most are short and go straight to their value; the rest read their text.
+    const T natural = tk.exponent ? T::Flt : tk.decimal ? T::Dec : T::Int;
+    const QStringView digits = m_text.mid(tk.pos, tk.len);
+    if (target != T::Text && !isDateish(target) && target != T::Bool) {
+        qlonglong whole = 0;
+        ShortNumber number;
+        if (natural == T::Int && shortInteger(digits, negative, &whole))
+            return param(whole, T::Int);
+        if (natural == T::Dec && !m_pg && shortNumber(digits, negative, &number))
+            return param(number.value, T::Flt);
+    }
+    QString text = digits.toString();
     if (text.startsWith(QLatin1Char('.')))
         text.prepend(QLatin1Char('0'));
     if (negative)
         text.prepend(QLatin1Char('-'));
-    const T natural = tk.exponent ? T::Flt : tk.decimal ? T::Dec : T::Int;
     switch (target) {
     case T::Text:
         return param(text, T::Text);
