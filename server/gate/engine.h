@@ -249,6 +249,7 @@ private:
     QString param(const QVariant &v, T t);
     QString litText(int n, bool *isString, bool *negative) const;
     QString genFlag(int n, const Column &col, T ct);
+    bool numberAtScale(int n, int scale) const;
 
     const Catalogue &m_cat;
     const db::Dialect &m_d;

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QTime>
 #include <cmath>
+#include <algorithm>
 #include <iterator>
 
 namespace vendrel::gate::detail {
@@ -239,6 +240,7 @@ bool dateTimeFromText(const QString &raw, QDateTime *out)
 struct ShortNumber {
     double value = 0;
     int places = 0; // after the point, trailing zeros dropped
+    int whole = 0;  // digits before the point, leading zeros dropped
 };
 
 bool shortNumber(QStringView digits, bool negative, ShortNumber *out)
@@ -249,6 +251,7 @@ bool shortNumber(QStringView digits, bool negative, ShortNumber *out)
     qint64 m = 0;
     int places = 0, zeros = 0;
     bool point = false;
+    out->whole = 0;
     for (const QChar ch : digits) {
         const char16_t c = ch.unicode();
         if (c == '.' && !point) {
@@ -269,6 +272,8 @@ bool shortNumber(QStringView digits, bool negative, ShortNumber *out)
             return false;
         if (point)
             ++places;
+        else if (m > 0)
+            ++out->whole;
     }
     if (places >= int(std::size(kPowers)))
         return false;
@@ -1380,9 +1385,30 @@ QString Renderer::genAssign(int n, const Column &col)
             refuseAt(QStringLiteral("binary column '%1'").arg(shortName(col.name)), pos);
         }
     }
-    if (!m_pg && ct == T::Dec && col.scale >= 0)
+    if (!m_pg && ct == T::Dec && col.scale >= 0 && !(isLiteral(n) && numberAtScale(n, col.scale)))
         s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
     return s;
+}
+
+// A number literal that round(x, scale) on SQLite stores as it is. round() prints the
+// double with scale places, at most 16 significant digits and the rest zeros, and reads
+// the text back (in long double, then to double). The literal is bound as the double
+// nearest to its text; that double comes back unchanged when the text has no exponent,
+// no more places than scale and at most 4 (reading back m / 10^places is then never
+// rounded twice), and its whole digits and scale's places make at most 15 digits (the
+// print is then exact and gives the text back). Anything else keeps round().
+bool Renderer::numberAtScale(int n, int scale) const
+{
+    constexpr int kMaxPlaces = 4;
+    constexpr int kMaxDigits = 15;
+    int core = n;
+    while (m_ast.nodes[core].kind == NK::Paren)
+        core = m_ast.nodes[core].a;
+    const Node &x = m_ast.nodes[core];
+    const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+    ShortNumber number;
+    return tk.kind == Tk::Number && !tk.exponent && shortNumber(m_text.mid(tk.pos, tk.len), false, &number)
+        && number.places <= std::min(scale, kMaxPlaces) && number.whole + scale <= kMaxDigits;
 }
 
 // A literal written to a flag as a bit column stores it: any non-zero number and
