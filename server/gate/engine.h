@@ -194,6 +194,7 @@ public:
     void addScope(const Scope &scope);
     void addTableUnqualified(const Catalogue::Table *t); // SET lists: bare column names
     void forbidSubqueries() { m_subqueries = false; }    // SET and value lists
+    void reserveParams(qsizetype n) { m_params.reserve(n); }
 
     // Analysis: resolves names and types; refuses what does not fit.
     T analyse(int n);

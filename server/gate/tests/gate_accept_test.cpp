@@ -300,6 +300,9 @@ TEST(GateAccept, ValueListsReadAfterAnyOtherListAsAlone)
         "'D4','2024-1-5',7,0",
         "'E5',getdate(),-7.25,null",
         "'F6',GetDate(),-8.25,null",
+        "'P',now(),-7.25,null",             // another name where getdate() stood
+        "'Q',GETDATE(),-7.25,NULL",
+        "'R',getdatex(),-7.25,null",
         "'G7','x',1.5,'1'",                 // not a date
         "'H8','2024-1-5',1.5,'1.5'",        // not a whole number
         "'I9','2024-1-5',1.5,2,3",          // five values
