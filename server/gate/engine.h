@@ -207,6 +207,8 @@ public:
 
     // Final text: parameter markers replaced by "?", params in order.
     void finish(const QString &sql, Fragment &out) const;
+    // The same for the renderer's last text: its parameters move into out.
+    void finishLast(QString &&sql, Fragment &out);
 
     // Whether a predicate holds whatever the row (after analysis; truth.cpp).
     Truth truth(int n) const;

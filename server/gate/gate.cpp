@@ -295,7 +295,7 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
                 sql += QStringLiteral(", ");
             sql += r.genAssign(items[k], *cols[k]);
         }
-        r.finish(sql, f);
+        r.finishLast(std::move(sql), f);
         f.names = columns.names;
         if (!kept && !blank)
             columns.shape = std::make_shared<const ValueShape>(ValueShape{text.toString(), std::move(lx.toks), std::move(ast), items});

@@ -299,6 +299,18 @@ bool shortInteger(QStringView digits, bool negative, qlonglong *out)
     return true;
 }
 
+// The marker of parameter idx; the first ones are made once and shared.
+QString markerOf(int idx)
+{
+    static const QList<QString> shared = [] {
+        QList<QString> out;
+        for (int k = 0; k < 256; ++k)
+            out << QString(QChar(char16_t(kMarkerBase + k)));
+        return out;
+    }();
+    return idx < shared.size() ? shared.at(idx) : QString(QChar(char16_t(kMarkerBase + idx)));
+}
+
 // An ASCII name in lower case, in one allocation.
 QString lowerName(QStringView v)
 {
@@ -885,8 +897,8 @@ QString Renderer::param(const QVariant &v, T t)
     } else if (t == T::Bool) {
         value = v.toBool();
     }
-    m_params.append(value);
-    const QString marker(QChar(char16_t(kMarkerBase + idx)));
+    m_params.append(std::move(value));
+    const QString marker = markerOf(idx);
     if (!m_pg)
         return marker;
     return QStringLiteral("cast(") + marker + QStringLiteral(" as ") + QLatin1String(pgTypeOf(t)) + QLatin1Char(')');
@@ -1436,6 +1448,30 @@ QString Renderer::genFlag(int n, const Column &col, T ct)
         on = m_text.mid(tk.pos, tk.len).toString().toDouble() != 0;
     }
     return param(on ? 1 : 0, ct == T::Bool ? T::Bool : T::Int);
+}
+
+void Renderer::finishLast(QString &&sql, Fragment &out)
+{
+    // Mostly each parameter stands once, in the order made: the text is changed in
+    // place and the parameters move over as they are.
+    char16_t *p = reinterpret_cast<char16_t *>(sql.data());
+    const qsizetype n = sql.size();
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < n && next >= 0; ++i) {
+        const char16_t c = p[i];
+        if (c >= kMarkerBase && c < kMarkerBase + m_params.size())
+            next = c - kMarkerBase == next ? next + 1 : -1;
+    }
+    if (next != m_params.size()) {
+        finish(sql, out);
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] >= kMarkerBase && p[i] < kMarkerBase + m_params.size())
+            p[i] = u'?';
+    out.sql = std::move(sql);
+    out.params = std::move(m_params);
+    m_params.clear();
 }
 
 void Renderer::finish(const QString &sql, Fragment &out) const
