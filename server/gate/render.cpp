@@ -969,19 +969,20 @@ QString Renderer::genLiteral(int n, T target)
     // A number. Most are short and go straight to their value; the rest read their text.
     const T natural = tk.exponent ? T::Flt : tk.decimal ? T::Dec : T::Int;
     const QStringView digits = m_text.mid(tk.pos, tk.len);
+    auto numberText = [&]() -> QString {
+        return (negative ? QStringLiteral("-") : QString()) + (digits.startsWith(u'.') ? QStringLiteral("0") : QString())
+            + digits;
+    };
     if (target != T::Text && !isDateish(target) && target != T::Bool) {
         qlonglong whole = 0;
         ShortNumber number;
         if (natural == T::Int && shortInteger(digits, negative, &whole))
             return param(whole, T::Int);
-        if (natural == T::Dec && !m_pg && shortNumber(digits, negative, &number))
-            return param(number.value, T::Flt);
+        // A short decimal is finite: PostgreSQL takes its text as it is.
+        if (natural == T::Dec && shortNumber(digits, negative, &number))
+            return m_pg ? param(numberText(), T::Dec) : param(number.value, T::Flt);
     }
-    QString text = digits.toString();
-    if (text.startsWith(QLatin1Char('.')))
-        text.prepend(QLatin1Char('0'));
-    if (negative)
-        text.prepend(QLatin1Char('-'));
+    const QString text = numberText();
     switch (target) {
     case T::Text:
         return param(text, T::Text);
