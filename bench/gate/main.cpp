@@ -30,10 +30,11 @@ Catalogue benchCatalogue()
     cat.addTable(QStringLiteral("aa_staff"), {c("staffid", V::Integer), c("name", V::Text, 50), c("departmentid", V::Integer)});
     cat.addTable(QStringLiteral("aa_staffstore"), {c("staffstoreid", V::Integer), c("staffid", V::Integer), c("storeid", V::Integer)});
     cat.addTable(QStringLiteral("ss_saledetail"),
-                 {c("saledetailid", V::Integer), c("saleid", V::Integer), c("storeid", V::Integer), c("goodsid", V::Integer),
-                  c("qty", V::Decimal, 0, 2), c("oldprice", V::Decimal, 0, 4), c("disc", V::Decimal, 0, 4),
-                  c("newprice", V::Decimal, 0, 4), c("amount", V::Decimal, 0, 4), c("taxrate", V::Decimal, 0, 4),
-                  c("taxamount", V::Decimal, 0, 4), c("goodsamount", V::Decimal, 0, 4)});
+                 {c("saledetailid", V::Integer), c("saleid", V::Integer), c("storeid", V::Integer),
+                  c("goodsid", V::Integer), c("qty", V::Decimal, 0, 2), c("oldprice", V::Decimal, 0, 4),
+                  c("disc", V::Decimal, 0, 4), c("newprice", V::Decimal, 0, 4), c("amount", V::Decimal, 0, 4),
+                  c("taxrate", V::Decimal, 0, 4), c("taxamount", V::Decimal, 0, 4),
+                  c("goodsamount", V::Decimal, 0, 4)});
     return cat;
 }
 
@@ -80,8 +81,8 @@ void runRows(const char *label, db::Backend backend, const Catalogue &cat, int b
 {
     const db::Dialect dialect(backend);
     const Gate g(cat, dialect);
-    const QStringList columns{"goodsid", "storeid", "qty", "oldprice", "disc", "newprice", "taxrate", "amount", "taxamount",
-                              "goodsamount", "saleid"};
+    const QStringList columns{"goodsid", "storeid", "qty",       "oldprice",    "disc",  "newprice",
+                              "taxrate", "amount",  "taxamount", "goodsamount", "saleid"};
     QStringList rows;
     for (int r = 0; r < 200; ++r)
         rows << QStringLiteral("%1,%2,1,200,0.9,180,0.17,180,30.6,210.6,%3").arg(100 + r % 7).arg(1 + r % 3).arg(5000);
@@ -106,7 +107,8 @@ void runRows(const char *label, db::Backend backend, const Catalogue &cat, int b
     }
     std::sort(us.begin(), us.end());
     const double p50 = us[us.size() / 2], p99 = us[us.size() * 99 / 100];
-    std::printf("%-11s value lists (200 rows of 11): p50 %7.1f us  p99 %7.1f us per bill  (%zu)\n", label, p50, p99, sink % 10);
+    std::printf("%-11s value lists (200 rows of 11): p50 %7.1f us  p99 %7.1f us per bill  (%zu)\n", label, p50, p99,
+                sink % 10);
 }
 
 } // namespace

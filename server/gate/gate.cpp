@@ -235,8 +235,8 @@ bool sameShape(QStringView text, const Lexed &lx, const ValueShape &kept)
             return false;
         if (t.kind == Tk::Number && (t.decimal != k.decimal || t.exponent != k.exponent))
             return false;
-        if (t.kind == Tk::Ident
-            && (t.kw != k.kw || !sameName(text.mid(t.pos, t.len), QStringView(kept.text).mid(k.pos, k.len))))
+        if (t.kind == Tk::Ident &&
+            (t.kw != k.kw || !sameName(text.mid(t.pos, t.len), QStringView(kept.text).mid(k.pos, k.len))))
             return false;
     }
     return true;
@@ -298,7 +298,8 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
         r.finishLast(std::move(sql), f);
         f.names = columns.names;
         if (!kept && !blank)
-            columns.shape = std::make_shared<const ValueShape>(ValueShape{text.toString(), std::move(lx.toks), std::move(ast), items});
+            columns.shape = std::make_shared<const ValueShape>(
+                ValueShape{text.toString(), std::move(lx.toks), std::move(ast), items});
     });
 }
 

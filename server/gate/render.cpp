@@ -9,8 +9,8 @@
 
 #include <QDate>
 #include <QTime>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace vendrel::gate::detail {
@@ -970,8 +970,8 @@ QString Renderer::genLiteral(int n, T target)
     const T natural = tk.exponent ? T::Flt : tk.decimal ? T::Dec : T::Int;
     const QStringView digits = m_text.mid(tk.pos, tk.len);
     auto numberText = [&]() -> QString {
-        return (negative ? QStringLiteral("-") : QString()) + (digits.startsWith(u'.') ? QStringLiteral("0") : QString())
-            + digits;
+        return (negative ? QStringLiteral("-") : QString()) +
+               (digits.startsWith(u'.') ? QStringLiteral("0") : QString()) + digits;
     };
     if (target != T::Text && !isDateish(target) && target != T::Bool) {
         qlonglong whole = 0;
@@ -1420,8 +1420,8 @@ bool Renderer::numberAtScale(int n, int scale) const
     const Node &x = m_ast.nodes[core];
     const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
     ShortNumber number;
-    return tk.kind == Tk::Number && !tk.exponent && shortNumber(m_text.mid(tk.pos, tk.len), false, &number)
-        && number.places <= std::min(scale, kMaxPlaces) && number.whole + scale <= kMaxDigits;
+    return tk.kind == Tk::Number && !tk.exponent && shortNumber(m_text.mid(tk.pos, tk.len), false, &number) &&
+           number.places <= std::min(scale, kMaxPlaces) && number.whole + scale <= kMaxDigits;
 }
 
 // A literal written to a flag as a bit column stores it: any non-zero number and

@@ -355,7 +355,8 @@ TEST(GateAccept, NumberLiteralsBindTheValueTheirTextReads)
     for (int k = 0; k < 20000; ++k) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         const int length = 1 + int((seed >> 33) % 17);
-        QString digits = QString::number((seed >> 7) % 100000000000000000ULL).rightJustified(length, QLatin1Char('0')).right(length);
+        QString digits =
+            QString::number((seed >> 7) % 100000000000000000ULL).rightJustified(length, QLatin1Char('0')).right(length);
         digits.insert(int((seed >> 3) % quint64(length + 1)), QLatin1Char('.'));
         texts << digits;
     }

@@ -557,22 +557,24 @@ TEST_P(GateDatabase, DecimalLiteralsAtTheirScaleStoreAsRoundedOnes)
             conn->exec(insert.arg(f.sql), f.params);
             if (pg) {
                 EXPECT_FALSE(f.sql.contains(QLatin1String("round("))) << f.sql.toStdString();
-                EXPECT_TRUE(f.sql.endsWith(QLatin1String(", cast(? as numeric)")) || f.sql.endsWith(QLatin1String(", cast(? as bigint)"))
-                            || f.sql.endsWith(QLatin1String(", cast(? as double precision)")))
+                EXPECT_TRUE(f.sql.endsWith(QLatin1String(", cast(? as numeric)")) ||
+                            f.sql.endsWith(QLatin1String(", cast(? as bigint)")) ||
+                            f.sql.endsWith(QLatin1String(", cast(? as double precision)")))
                     << f.sql.toStdString();
-                EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from gate_scale where id = ? and %1 = round(cast(? as numeric), %2)")
-                                           .arg(column).arg(scale),
-                                       {id, QString::fromLatin1(l.text)})
-                              .toInt(),
-                          1);
+                const QString same = QStringLiteral("select count(*) from gate_scale where id = ? and %1 = "
+                                                    "round(cast(? as numeric), %2)")
+                                         .arg(column)
+                                         .arg(scale);
+                EXPECT_EQ(conn->scalar(same, {id, QString::fromLatin1(l.text)}).toInt(), 1);
                 continue;
             }
             const bool bare = l.from >= 0 && l.from <= scale && scale <= l.to;
             const QString rounded = QStringLiteral("?, round(?, %1)").arg(scale);
             EXPECT_EQ(f.sql.toStdString(), (bare ? QStringLiteral("?, ?") : rounded).toStdString());
             conn->exec(insert.arg(rounded), {++id, f.params[1]});
-            const RowPacket p = conn->query(QStringLiteral("select typeof(%1), %1 from gate_scale where id in (?, ?) order by id").arg(column),
-                                            {id - 1, id});
+            const RowPacket p = conn->query(
+                QStringLiteral("select typeof(%1), %1 from gate_scale where id in (?, ?) order by id").arg(column),
+                {id - 1, id});
             ASSERT_EQ(p.rows.size(), 2);
             const QVariant &asWritten = p.rows[0].at(1), &asRounded = p.rows[1].at(1);
             EXPECT_EQ(p.rows[0].at(0).toString().toStdString(), p.rows[1].at(0).toString().toStdString());
@@ -597,8 +599,8 @@ TEST_P(GateDatabase, ShortDecimalsAtTheirScaleStoreAsRoundedOnesAllAlong)
     QString columns;
     for (int scale = 1; scale <= 8; ++scale)
         columns += QStringLiteral(", b%1 %2").arg(scale).arg(conn->dialect().decimal(30, scale));
-    conn->exec(QStringLiteral("create table gate_round (id integer primary key, scale integer, r ") + conn->dialect().decimal(30, 8) +
-               columns + QLatin1Char(')'));
+    conn->exec(QStringLiteral("create table gate_round (id integer primary key, scale integer, r ") +
+               conn->dialect().decimal(30, 8) + columns + QLatin1Char(')'));
     const Gate g(Catalogue::fromConnection(*conn), conn->dialect());
     quint64 seed = 2024;
     for (int scale = 1; scale <= 8; ++scale) {
@@ -613,7 +615,9 @@ TEST_P(GateDatabase, ShortDecimalsAtTheirScaleStoreAsRoundedOnesAllAlong)
             const int length = places + int((seed >> 33) % quint64(15 - scale + 1));
             if (length == 0)
                 continue;
-            QString digits = QString::number((seed >> 7) % 1000000000000000ULL).rightJustified(length, QLatin1Char('0')).right(length);
+            QString digits = QString::number((seed >> 7) % 1000000000000000ULL)
+                                 .rightJustified(length, QLatin1Char('0'))
+                                 .right(length);
             if (places > 0)
                 digits.insert(length - places, QLatin1Char('.'));
             if ((seed >> 60) & 1)
@@ -628,14 +632,18 @@ TEST_P(GateDatabase, ShortDecimalsAtTheirScaleStoreAsRoundedOnesAllAlong)
                 continue;
             }
             ASSERT_EQ(f.sql.toStdString(), "?");
-            conn->exec(QStringLiteral("insert into gate_round (scale, r, %1) values (?, round(?, %2), ?)").arg(column).arg(scale),
+            conn->exec(QStringLiteral("insert into gate_round (scale, r, %1) values (?, round(?, %2), ?)")
+                           .arg(column)
+                           .arg(scale),
                        QVariantList{scale} + f.params + f.params);
         }
         tx.commit();
         if (pg)
             continue;
-        const RowPacket p = conn->query(QStringLiteral("select typeof(%1), typeof(r), %1, r from gate_round where scale = ? order by id").arg(column),
-                                        {scale});
+        const RowPacket p = conn->query(
+            QStringLiteral("select typeof(%1), typeof(r), %1, r from gate_round where scale = ? order by id")
+                .arg(column),
+            {scale});
         ASSERT_GT(p.rows.size(), 3000);
         for (const auto &row : p.rows) {
             SCOPED_TRACE(row.at(3).toString().toStdString() + " at " + std::to_string(scale));
