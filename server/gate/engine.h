@@ -194,6 +194,7 @@ public:
     void addScope(const Scope &scope);
     void addTableUnqualified(const Catalogue::Table *t); // SET lists: bare column names
     void forbidSubqueries() { m_subqueries = false; }    // SET and value lists
+    void reserveParams(qsizetype n) { m_params.reserve(n); }
 
     // Analysis: resolves names and types; refuses what does not fit.
     T analyse(int n);
@@ -206,6 +207,8 @@ public:
 
     // Final text: parameter markers replaced by "?", params in order.
     void finish(const QString &sql, Fragment &out) const;
+    // The same for the renderer's last text: its parameters move into out.
+    void finishLast(QString &&sql, Fragment &out);
 
     // Whether a predicate holds whatever the row (after analysis; truth.cpp).
     Truth truth(int n) const;
@@ -249,6 +252,7 @@ private:
     QString param(const QVariant &v, T t);
     QString litText(int n, bool *isString, bool *negative) const;
     QString genFlag(int n, const Column &col, T ct);
+    bool numberAtScale(int n, int scale) const;
 
     const Catalogue &m_cat;
     const db::Dialect &m_d;

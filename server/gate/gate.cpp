@@ -163,13 +163,18 @@ Gate::ValueColumns Gate::valueColumns(const QString &table, const QStringList &c
     ValueColumns out;
     const Fragment f = guarded(QStringView(), m_limits, [&](Fragment &) {
         const Catalogue::Table *t = requireTable(m_cat, table);
-        for (const QString &name : columns)
-            out.columns << &requireColumn(m_cat, t, name, 0);
+        for (const QString &name : columns) {
+            const Column &c = requireColumn(m_cat, t, name, 0);
+            out.columns << &c;
+            out.names << c.name;
+        }
     });
     out.ok = f.ok;
     out.reason = f.reason;
-    if (!out.ok)
+    if (!out.ok) {
         out.columns.clear();
+        out.names.clear();
+    }
     return out;
 }
 
@@ -186,11 +191,12 @@ Fragment Gate::valueList(const QString &table, const QStringList &columns, QStri
 
 namespace detail {
 
-// A parsed value list kept for the next list of the same columns: the tokens' kinds (a
-// name's spelling with them) and the tree with its items. The tree names tokens by
-// their place, so it serves any list whose tokens have the same kinds in the same places.
+// A parsed value list kept for the next list of the same columns: its text and tokens,
+// and the tree with its items. The tree names tokens by their place, so it serves any
+// list whose tokens have the same kinds in the same places.
 struct ValueShape {
-    QByteArray tokens;
+    QString text;
+    QVector<Token> toks;
     Ast ast;
     QVarLengthArray<int, 32> items;
 };
@@ -199,23 +205,41 @@ struct ValueShape {
 
 namespace {
 
-// The kinds of a list's tokens with what the parser decides by besides the kind: the
-// keyword and spelling of a name, and the form of a number.
-QByteArray tokenKinds(QStringView text, const Lexed &lx)
+// Whether two names are spelt alike but for the case of ASCII letters (the only letters
+// of a name that have a case: the others are CJK ideographs).
+bool sameName(QStringView a, QStringView b)
 {
-    QByteArray out;
-    out.reserve(lx.toks.size() * 2);
-    for (const Token &t : lx.toks) {
-        out += char(t.kind);
-        if (t.kind == Tk::Number)
-            out += char((t.decimal ? 1 : 0) | (t.exponent ? 2 : 0));
-        if (t.kind == Tk::Ident) {
-            out += char(t.kw);
-            out += text.mid(t.pos, t.len).toString().toLower().toUtf8();
-            out += '\0';
-        }
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
     }
-    return out;
+    return true;
+}
+
+// Whether a list's tokens are those of the kept list in what the parser decides by: the
+// kind, a name's keyword and spelling, and a number's form.
+bool sameShape(QStringView text, const Lexed &lx, const ValueShape &kept)
+{
+    if (lx.toks.size() != kept.toks.size())
+        return false;
+    for (qsizetype i = 0; i < lx.toks.size(); ++i) {
+        const Token &t = lx.toks[i], &k = kept.toks[i];
+        if (t.kind != k.kind)
+            return false;
+        if (t.kind == Tk::Number && (t.decimal != k.decimal || t.exponent != k.exponent))
+            return false;
+        if (t.kind == Tk::Ident &&
+            (t.kw != k.kw || !sameName(text.mid(t.pos, t.len), QStringView(kept.text).mid(k.pos, k.len))))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -229,17 +253,18 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
         QVarLengthArray<int, 32> items;
         Lexed lx;
         Ast ast;
-        QByteArray kinds;
+        const bool blank = isBlankText(text);
         const ValueShape *kept = nullptr;
-        if (!isBlankText(text)) {
+        if (!blank) {
+            if (columns.shape)
+                lx.toks.reserve(columns.shape->toks.size());
             lex(text, m_limits, lx);
-            kinds = tokenKinds(text, lx);
-            if (columns.shape && columns.shape->tokens == kinds)
+            if (columns.shape && sameShape(text, lx, *columns.shape))
                 kept = columns.shape.get();
         }
         if (kept) {
             items = kept->items;
-        } else if (!isBlankText(text)) {
+        } else if (!blank) {
             Parser p(text, lx, m_limits, ast);
             for (;;) {
                 const int start = p.peek().pos;
@@ -261,19 +286,20 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
         const Ast &tree = kept ? kept->ast : ast;
         Renderer r(m_cat, m_dialect, text, lx, tree);
         r.forbidSubqueries();
+        r.reserveParams(items.size());
         QString sql;
+        sql.reserve(items.size() * 4);
         for (int k = 0; k < items.size(); ++k) {
             r.requireValue(items[k]);
             if (k)
                 sql += QStringLiteral(", ");
             sql += r.genAssign(items[k], *cols[k]);
         }
-        r.finish(sql, f);
-        f.names.reserve(cols.size());
-        for (const Column *c : cols)
-            f.names << c->name;
-        if (!kept && !kinds.isEmpty())
-            columns.shape = std::make_shared<const ValueShape>(ValueShape{std::move(kinds), std::move(ast), items});
+        r.finishLast(std::move(sql), f);
+        f.names = columns.names;
+        if (!kept && !blank)
+            columns.shape = std::make_shared<const ValueShape>(
+                ValueShape{text.toString(), std::move(lx.toks), std::move(ast), items});
     });
 }
 

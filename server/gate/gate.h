@@ -237,6 +237,7 @@ public:
         bool ok = false;
         QString reason; // why the columns were refused (only when !ok)
         QList<const Column *> columns;
+        QStringList names; // the columns as the catalogue spells them
         mutable std::shared_ptr<const detail::ValueShape> shape;
         explicit operator bool() const { return ok; }
     };

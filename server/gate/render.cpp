@@ -9,7 +9,9 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vendrel::gate::detail {
 
@@ -227,6 +229,86 @@ bool dateTimeFromText(const QString &raw, QDateTime *out)
     }
     *out = QDateTime(date, time);
     return true;
+}
+
+// A number token without exponent ("12", "0.17", ".5", "180.00") read without
+// QString::toDouble, when its value takes one exact division: its digits, with the
+// fraction's trailing zeros dropped, make a whole number below 10^15, and at most 22
+// places follow the point. Both operands are then exact doubles and the division rounds
+// to nearest, so the value is the double nearest to the text, as QString::toDouble
+// answers it. Any other text answers false.
+struct ShortNumber {
+    double value = 0;
+    int places = 0; // after the point, trailing zeros dropped
+    int whole = 0;  // digits before the point, leading zeros dropped
+};
+
+bool shortNumber(QStringView digits, bool negative, ShortNumber *out)
+{
+    constexpr qint64 kLimit = 1000000000000000; // 10^15
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    qint64 m = 0;
+    int places = 0, zeros = 0;
+    bool point = false;
+    out->whole = 0;
+    for (const QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        if (point && c == '0') {
+            ++zeros;
+            continue;
+        }
+        for (; zeros > 0; --zeros, ++places)
+            if ((m *= 10) >= kLimit)
+                return false;
+        m = m * 10 + (c - '0');
+        if (m >= kLimit)
+            return false;
+        if (point)
+            ++places;
+        else if (m > 0)
+            ++out->whole;
+    }
+    if (places >= int(std::size(kPowers)))
+        return false;
+    const double v = double(m) / kPowers[places];
+    out->value = negative ? -v : v;
+    out->places = places;
+    return true;
+}
+
+// A whole number token of at most 18 digits, which a qlonglong always holds.
+bool shortInteger(QStringView digits, bool negative, qlonglong *out)
+{
+    if (digits.isEmpty() || digits.size() > 18)
+        return false;
+    qlonglong v = 0;
+    for (const QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    *out = negative ? -v : v;
+    return true;
+}
+
+// The marker of parameter idx; the first ones are made once and shared.
+QString markerOf(int idx)
+{
+    static const QList<QString> shared = [] {
+        QList<QString> out;
+        for (int k = 0; k < 256; ++k)
+            out << QString(QChar(char16_t(kMarkerBase + k)));
+        return out;
+    }();
+    return idx < shared.size() ? shared.at(idx) : QString(QChar(char16_t(kMarkerBase + idx)));
 }
 
 // An ASCII name in lower case, in one allocation.
@@ -815,8 +897,8 @@ QString Renderer::param(const QVariant &v, T t)
     } else if (t == T::Bool) {
         value = v.toBool();
     }
-    m_params.append(value);
-    const QString marker(QChar(char16_t(kMarkerBase + idx)));
+    m_params.append(std::move(value));
+    const QString marker = markerOf(idx);
     if (!m_pg)
         return marker;
     return QStringLiteral("cast(") + marker + QStringLiteral(" as ") + QLatin1String(pgTypeOf(t)) + QLatin1Char(')');
@@ -884,13 +966,23 @@ QString Renderer::genLiteral(int n, T target)
             return param(s, T::Text);
         }
     }
-    // A number.
-    QString text = m_text.mid(tk.pos, tk.len).toString();
-    if (text.startsWith(QLatin1Char('.')))
-        text.prepend(QLatin1Char('0'));
-    if (negative)
-        text.prepend(QLatin1Char('-'));
+    // A number. Most are short and go straight to their value; the rest read their text.
     const T natural = tk.exponent ? T::Flt : tk.decimal ? T::Dec : T::Int;
+    const QStringView digits = m_text.mid(tk.pos, tk.len);
+    auto numberText = [&]() -> QString {
+        return (negative ? QStringLiteral("-") : QString()) +
+               (digits.startsWith(u'.') ? QStringLiteral("0") : QString()) + digits;
+    };
+    if (target != T::Text && !isDateish(target) && target != T::Bool) {
+        qlonglong whole = 0;
+        ShortNumber number;
+        if (natural == T::Int && shortInteger(digits, negative, &whole))
+            return param(whole, T::Int);
+        // A short decimal is finite: PostgreSQL takes its text as it is.
+        if (natural == T::Dec && shortNumber(digits, negative, &number))
+            return m_pg ? param(numberText(), T::Dec) : param(number.value, T::Flt);
+    }
+    const QString text = numberText();
     switch (target) {
     case T::Text:
         return param(text, T::Text);
@@ -1306,9 +1398,30 @@ QString Renderer::genAssign(int n, const Column &col)
             refuseAt(QStringLiteral("binary column '%1'").arg(shortName(col.name)), pos);
         }
     }
-    if (!m_pg && ct == T::Dec && col.scale >= 0)
+    if (!m_pg && ct == T::Dec && col.scale >= 0 && !(isLiteral(n) && numberAtScale(n, col.scale)))
         s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
     return s;
+}
+
+// A number literal that round(x, scale) on SQLite stores as it is. round() prints the
+// double with scale places, at most 16 significant digits and the rest zeros, and reads
+// the text back (in long double, then to double). The literal is bound as the double
+// nearest to its text; that double comes back unchanged when the text has no exponent,
+// no more places than scale and at most 4 (reading back m / 10^places is then never
+// rounded twice), and its whole digits and scale's places make at most 15 digits (the
+// print is then exact and gives the text back). Anything else keeps round().
+bool Renderer::numberAtScale(int n, int scale) const
+{
+    constexpr int kMaxPlaces = 4;
+    constexpr int kMaxDigits = 15;
+    int core = n;
+    while (m_ast.nodes[core].kind == NK::Paren)
+        core = m_ast.nodes[core].a;
+    const Node &x = m_ast.nodes[core];
+    const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+    ShortNumber number;
+    return tk.kind == Tk::Number && !tk.exponent && shortNumber(m_text.mid(tk.pos, tk.len), false, &number) &&
+           number.places <= std::min(scale, kMaxPlaces) && number.whole + scale <= kMaxDigits;
 }
 
 // A literal written to a flag as a bit column stores it: any non-zero number and
@@ -1336,6 +1449,30 @@ QString Renderer::genFlag(int n, const Column &col, T ct)
         on = m_text.mid(tk.pos, tk.len).toString().toDouble() != 0;
     }
     return param(on ? 1 : 0, ct == T::Bool ? T::Bool : T::Int);
+}
+
+void Renderer::finishLast(QString &&sql, Fragment &out)
+{
+    // Mostly each parameter stands once, in the order made: the text is changed in
+    // place and the parameters move over as they are.
+    char16_t *p = reinterpret_cast<char16_t *>(sql.data());
+    const qsizetype n = sql.size();
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < n && next >= 0; ++i) {
+        const char16_t c = p[i];
+        if (c >= kMarkerBase && c < kMarkerBase + m_params.size())
+            next = c - kMarkerBase == next ? next + 1 : -1;
+    }
+    if (next != m_params.size()) {
+        finish(sql, out);
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] >= kMarkerBase && p[i] < kMarkerBase + m_params.size())
+            p[i] = u'?';
+    out.sql = std::move(sql);
+    out.params = std::move(m_params);
+    m_params.clear();
 }
 
 void Renderer::finish(const QString &sql, Fragment &out) const

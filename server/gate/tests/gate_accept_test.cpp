@@ -2,6 +2,7 @@
 // the SQL the gate renders for SQLite and for PostgreSQL and the bound parameters.
 #include "server/gate/tests/gatetestutil.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -205,11 +206,15 @@ const Accepted kAccepted[] = {
      R"(stock = cast(? as numeric), name = cast(? as text))",
      {"12.5", "12"}},
     {"v:ss_sale:billcode,billdate,totalamount,billstate", "", R"('A''1','2013-11-13 09:30:00',15.5,1)",
-     R"(?, ?, round(?, 2), ?)",
+     R"(?, ?, ?, ?)",
      R"(cast(? as text), cast(? as timestamp), cast(? as numeric), cast(? as bigint))",
      {"A'1", "2013-11-13 09:30:00", "15.5", "1"}},
+    {"v:ss_sale:billcode,billdate,totalamount,billstate", "", R"('A2','2013-11-13',15.555,1)",
+     R"(?, ?, round(?, 2), ?)",
+     R"(cast(? as text), cast(? as timestamp), cast(? as numeric), cast(? as bigint))",
+     {"A2", "2013-11-13 00:00:00", "15.555", "1"}},
     {"v:ss_sale:billcode,billdate,totalamount,billstate", "", R"('x',getdate(),-2,null)",
-     R"(?, strftime('%Y-%m-%d %H:%M:%S','now','localtime'), round(?, 2), null)",
+     R"(?, strftime('%Y-%m-%d %H:%M:%S','now','localtime'), ?, null)",
      R"(cast(? as text), localtimestamp(0), cast(? as bigint), null)",
      {"x", "-2"}},
     {"v:ss_sale:billcode,billdate,totalamount,billstate", "", R"(N'单',  '2024-1-5' , '7.25' ,'0')",
@@ -295,6 +300,9 @@ TEST(GateAccept, ValueListsReadAfterAnyOtherListAsAlone)
         "'D4','2024-1-5',7,0",
         "'E5',getdate(),-7.25,null",
         "'F6',GetDate(),-8.25,null",
+        "'P',now(),-7.25,null",             // another name where getdate() stood
+        "'Q',GETDATE(),-7.25,NULL",
+        "'R',getdatex(),-7.25,null",
         "'G7','x',1.5,'1'",                 // not a date
         "'H8','2024-1-5',1.5,'1.5'",        // not a whole number
         "'I9','2024-1-5',1.5,2,3",          // five values
@@ -323,6 +331,62 @@ TEST(GateAccept, ValueListsReadAfterAnyOtherListAsAlone)
                 EXPECT_EQ(read.reason.toStdString(), alone.reason.toStdString());
                 EXPECT_EQ(read.names, alone.names);
             }
+        }
+    }
+}
+
+// A number literal binds the value its text reads as: a whole number that a qlonglong
+// holds as that integer, any other number as the double QString::toDouble reads, to the
+// last bit and sign (SQLite binds decimals as doubles; PostgreSQL keeps a decimal's text).
+TEST(GateAccept, NumberLiteralsBindTheValueTheirTextReads)
+{
+    const char *numbers[] = {
+        "0", "7", "007", "123456789012345", "999999999999999999", "9223372036854775807", "9223372036854775808",
+        "99999999999999999999", "0.0", "0.1", ".5", "5.", "0.9", "0.17", "30.6", "210.6", "0.3333", "180.00",
+        "1.10000", "100000000000000.0", "99999999999999.9", "999999999999999.9", "123456789.123456", "0.1234567890123456",
+        "0.0000000000000000000001", "0.00000000000000000000001", "0.000000000000000000000010", "4503599627370497.5",
+        "1e3", "2.5E-3", "1.7976931348623157e308", "1e-400",
+    };
+    QStringList texts;
+    for (const char *number : numbers)
+        texts << QString::fromLatin1(number);
+    // And decimals of 1 to 17 digits with the point anywhere, from a fixed sequence.
+    quint64 seed = 12345;
+    for (int k = 0; k < 20000; ++k) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = 1 + int((seed >> 33) % 17);
+        QString digits =
+            QString::number((seed >> 7) % 100000000000000000ULL).rightJustified(length, QLatin1Char('0')).right(length);
+        digits.insert(int((seed >> 3) % quint64(length + 1)), QLatin1Char('.'));
+        texts << digits;
+    }
+    const Gate s(testCatalogue(), db::Dialect(db::Backend::SQLite));
+    const Gate p(testCatalogue(), db::Dialect(db::Backend::PostgreSQL));
+    const QStringList columns{QStringLiteral("totalamount")};
+    for (const QString &number : texts) {
+        for (const QString &text : {number, QLatin1Char('-') + number}) {
+            SCOPED_TRACE(text.toStdString());
+            const Fragment f = s.valueList(QStringLiteral("ss_sale"), columns, text);
+            ASSERT_TRUE(f.ok) << f.reason.toStdString();
+            ASSERT_EQ(f.params.size(), 1);
+            QString read = text;
+            if (read.startsWith(QLatin1Char('.')) || read.startsWith(QLatin1String("-.")))
+                read.insert(read.indexOf(QLatin1Char('.')), QLatin1Char('0'));
+            bool whole = false;
+            const qlonglong integer = read.toLongLong(&whole);
+            if (whole) {
+                EXPECT_EQ(f.params[0].typeId(), QMetaType::LongLong);
+                EXPECT_EQ(f.params[0].toLongLong(), integer);
+            } else {
+                const double expected = read.toDouble();
+                ASSERT_EQ(f.params[0].typeId(), QMetaType::Double);
+                const double got = f.params[0].toDouble();
+                EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " read as " << expected;
+            }
+            const Fragment pg = p.valueList(QStringLiteral("ss_sale"), columns, text);
+            ASSERT_TRUE(pg.ok) << pg.reason.toStdString();
+            if (!whole && !read.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+                EXPECT_EQ(pg.params[0].toString().toStdString(), read.toStdString());
         }
     }
 }

@@ -3,6 +3,7 @@
 // for the client's text), and value and SET lists write the same values.
 #include "platform/db/database.h"
 #include "platform/db/monthday.h"
+#include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/gate/gate.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -512,6 +514,146 @@ TEST_P(GateDatabase, ValueAndSetListsWriteTheSameValues)
     const Fragment w = g.condition(QStringLiteral("a.billdate>='2024-01-06' and a.billdate<'2024-01-07'"), {{"a", "ss_sale"}});
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(saleIds(w), QList<int>{7});
+}
+
+// On SQLite a value for a decimal column with a scale is written round(x, scale),
+// except a number literal that round() leaves as it is. Such a literal stores exactly as
+// it stores through round(): the same storage class and the same value, to the last bit
+// of a double. PostgreSQL casts every literal and never rounds in the text.
+TEST_P(GateDatabase, DecimalLiteralsAtTheirScaleStoreAsRoundedOnes)
+{
+    const int scales[] = {0, 1, 2, 4, 6, 8};
+    QString columns;
+    for (int scale : scales)
+        columns += QStringLiteral(", s%1 %2").arg(scale).arg(conn->dialect().decimal(30, scale));
+    conn->exec(QStringLiteral("create table gate_scale (id integer primary key") + columns + QLatin1Char(')'));
+    const Gate g(Catalogue::fromConnection(*conn), conn->dialect());
+    const bool pg = conn->dialect().isPostgres();
+    struct Literal {
+        const char *text;
+        int from, to; // the scales at which it is written bare; from -1: never
+    };
+    const Literal literals[] = {
+        {"0", 0, 15}, {"-0", 0, 15}, {"7", 0, 14}, {"-7", 0, 14}, {"000012", 0, 13}, {"999999999999999", 0, 0},
+        {"-999999999999999", 0, 0}, {"1234567890123456", -1, 0}, {"-9223372036854775807", -1, 0}, {"0.0", 0, 15},
+        {"-0.0", 0, 15}, {"5.0", 0, 14}, {"180.00", 0, 12}, {"0.1", 1, 15}, {"-0.1", 1, 15}, {"0.9", 1, 15},
+        {"30.6", 1, 13}, {"210.6", 1, 12}, {"-210.6", 1, 12}, {"0.17", 2, 15}, {"12.34", 2, 13}, {"1.005", 3, 14},
+        {"2.675", 3, 14}, {"-0.125", 3, 15}, {"0.3333", 4, 15}, {"-0.3333", 4, 15}, {"12.3456", 4, 13},
+        {"0.5001", 4, 15}, {"12.34567", -1, 0}, {"0.0000001", -1, 0}, {"0.12345678", -1, 0}, {"1.999999995", -1, 0},
+        {"99999999999999.9", 1, 1}, {"9999999999999.99", 2, 2}, {"99999999999.9999", 4, 4},
+        {"32895368659924.9", 1, 1}, {"1234567890123.45", 2, 2}, {"9999999.99999999", -1, 0},
+        {"999999999999999.9", -1, 0}, {"12345678901234.56", -1, 0}, {"0.1234567890123456", -1, 0}, {"1e3", -1, 0},
+        {"2.5E-3", -1, 0}, {"-1.5e1", -1, 0}, {"1.23456789e5", -1, 0},
+    };
+    int id = 0;
+    for (const Literal &l : literals) {
+        for (int scale : scales) {
+            const QString column = QStringLiteral("s%1").arg(scale);
+            SCOPED_TRACE(std::string(l.text) + " into " + column.toStdString());
+            const Fragment f = g.valueList(QStringLiteral("gate_scale"), {QStringLiteral("id"), column},
+                                           QStringLiteral("%1,%2").arg(++id).arg(QLatin1String(l.text)));
+            ASSERT_TRUE(f.ok) << f.reason.toStdString();
+            const QString insert = QStringLiteral("insert into gate_scale (id, %1) values (%2)").arg(column);
+            conn->exec(insert.arg(f.sql), f.params);
+            if (pg) {
+                EXPECT_FALSE(f.sql.contains(QLatin1String("round("))) << f.sql.toStdString();
+                EXPECT_TRUE(f.sql.endsWith(QLatin1String(", cast(? as numeric)")) ||
+                            f.sql.endsWith(QLatin1String(", cast(? as bigint)")) ||
+                            f.sql.endsWith(QLatin1String(", cast(? as double precision)")))
+                    << f.sql.toStdString();
+                const QString same = QStringLiteral("select count(*) from gate_scale where id = ? and %1 = "
+                                                    "round(cast(? as numeric), %2)")
+                                         .arg(column)
+                                         .arg(scale);
+                EXPECT_EQ(conn->scalar(same, {id, QString::fromLatin1(l.text)}).toInt(), 1);
+                continue;
+            }
+            const bool bare = l.from >= 0 && l.from <= scale && scale <= l.to;
+            const QString rounded = QStringLiteral("?, round(?, %1)").arg(scale);
+            EXPECT_EQ(f.sql.toStdString(), (bare ? QStringLiteral("?, ?") : rounded).toStdString());
+            conn->exec(insert.arg(rounded), {++id, f.params[1]});
+            const RowPacket p = conn->query(
+                QStringLiteral("select typeof(%1), %1 from gate_scale where id in (?, ?) order by id").arg(column),
+                {id - 1, id});
+            ASSERT_EQ(p.rows.size(), 2);
+            const QVariant &asWritten = p.rows[0].at(1), &asRounded = p.rows[1].at(1);
+            EXPECT_EQ(p.rows[0].at(0).toString().toStdString(), p.rows[1].at(0).toString().toStdString());
+            ASSERT_EQ(asWritten.typeId(), asRounded.typeId());
+            if (asWritten.typeId() == QMetaType::Double) {
+                const double a = asWritten.toDouble(), b = asRounded.toDouble();
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " stored, " << b << " through round()";
+            } else {
+                EXPECT_EQ(asWritten, asRounded);
+            }
+        }
+    }
+}
+
+// Every decimal that the gate writes bare on SQLite (at most 4 places and no more than its
+// column keeps, at most 15 digits with the column's places) stores as it stores through
+// round(): decimals of every length and place from a fixed sequence, each beside the
+// same value rounded.
+TEST_P(GateDatabase, ShortDecimalsAtTheirScaleStoreAsRoundedOnesAllAlong)
+{
+    const bool pg = conn->dialect().isPostgres();
+    QString columns;
+    for (int scale = 1; scale <= 8; ++scale)
+        columns += QStringLiteral(", b%1 %2").arg(scale).arg(conn->dialect().decimal(30, scale));
+    conn->exec(QStringLiteral("create table gate_round (id integer primary key, scale integer, r ") +
+               conn->dialect().decimal(30, 8) + columns + QLatin1Char(')'));
+    const Gate g(Catalogue::fromConnection(*conn), conn->dialect());
+    quint64 seed = 2024;
+    for (int scale = 1; scale <= 8; ++scale) {
+        const QString column = QStringLiteral("b%1").arg(scale);
+        const Gate::ValueColumns values = g.valueColumns(QStringLiteral("gate_round"), {column});
+        ASSERT_TRUE(values);
+        db::Transaction tx(*conn);
+        for (int k = 0; k < 4000; ++k) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            // At most 15 - scale whole digits and min(scale, 4) places.
+            const int places = int((seed >> 3) % quint64(std::min(scale, 4) + 1));
+            const int length = places + int((seed >> 33) % quint64(15 - scale + 1));
+            if (length == 0)
+                continue;
+            QString digits = QString::number((seed >> 7) % 1000000000000000ULL)
+                                 .rightJustified(length, QLatin1Char('0'))
+                                 .right(length);
+            if (places > 0)
+                digits.insert(length - places, QLatin1Char('.'));
+            if ((seed >> 60) & 1)
+                digits.prepend(QLatin1Char('-'));
+            SCOPED_TRACE(digits.toStdString() + " at " + std::to_string(scale));
+            const Fragment f = g.valueList(values, digits);
+            ASSERT_TRUE(f.ok) << f.reason.toStdString();
+            if (pg) {
+                // PostgreSQL casts the text and rounds in the column's type.
+                ASSERT_TRUE(f.sql == QLatin1String("cast(? as numeric)") || f.sql == QLatin1String("cast(? as bigint)"))
+                    << f.sql.toStdString();
+                continue;
+            }
+            ASSERT_EQ(f.sql.toStdString(), "?");
+            conn->exec(QStringLiteral("insert into gate_round (scale, r, %1) values (?, round(?, %2), ?)")
+                           .arg(column)
+                           .arg(scale),
+                       QVariantList{scale} + f.params + f.params);
+        }
+        tx.commit();
+        if (pg)
+            continue;
+        const RowPacket p = conn->query(
+            QStringLiteral("select typeof(%1), typeof(r), %1, r from gate_round where scale = ? order by id")
+                .arg(column),
+            {scale});
+        ASSERT_GT(p.rows.size(), 3000);
+        for (const auto &row : p.rows) {
+            SCOPED_TRACE(row.at(3).toString().toStdString() + " at " + std::to_string(scale));
+            ASSERT_EQ(row.at(0).toString().toStdString(), row.at(1).toString().toStdString());
+            ASSERT_EQ(row.at(2).typeId(), row.at(3).typeId());
+            const double a = row.at(2).toDouble(), b = row.at(3).toDouble();
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " stored, " << b << " through round()";
+            ASSERT_EQ(row.at(2), row.at(3));
+        }
+    }
 }
 
 TEST_P(GateDatabase, DeleteWithATableCondition)
