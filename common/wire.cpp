@@ -1,6 +1,8 @@
 #include "wire.h"
 
+#include <QBuffer>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QtEndian>
 #include <cmath>
 #include <limits>
@@ -126,6 +128,81 @@ qint64 toInt64(const QCborValue &v, qint64 def)
     if (d <= -9.2e18)
         return std::numeric_limits<qint64>::min();
     return qint64(d);
+}
+
+namespace {
+
+// variantToCbor written straight to a stream: the same items as that value's toCbor().
+void writeVariant(QCborStreamWriter &w, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        w.append(nullptr);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString: w.append(*static_cast<const QString *>(v.constData())); return;
+    case QMetaType::Bool: w.append(v.toBool()); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long: w.append(qint64(v.toLongLong())); return;
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            w.append(double(u));
+        else
+            w.append(qint64(u));
+        return;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: w.append(v.toDouble()); return;
+    case QMetaType::QByteArray: w.append(*static_cast<const QByteArray *>(v.constData())); return;
+    case QMetaType::QVariantList: {
+        const QVariantList &list = *static_cast<const QVariantList *>(v.constData());
+        w.startArray(quint64(list.size()));
+        for (const QVariant &item : list)
+            writeVariant(w, item);
+        w.endArray();
+        return;
+    }
+    case QMetaType::QStringList: {
+        const QStringList &list = *static_cast<const QStringList *>(v.constData());
+        w.startArray(quint64(list.size()));
+        for (const QString &item : list)
+            w.append(item);
+        w.endArray();
+        return;
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: w.append(variantToCbor(v).toString()); return;
+    default: w.append(v.toString()); return;
+    }
+}
+
+} // namespace
+
+QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags)
+{
+    QByteArray frame(4, Qt::Uninitialized);
+    {
+        // After the length prefix (a writer on the array itself would write from its start).
+        QBuffer out(&frame);
+        out.open(QIODevice::WriteOnly | QIODevice::Append);
+        QCborStreamWriter w(&out);
+        w.startArray(4);
+        w.append(qint64(MsgType::Invoke));
+        w.append(dispid);
+        w.startArray(quint64(args.size()));
+        for (const QVariant &v : args)
+            writeVariant(w, v);
+        w.endArray();
+        w.append(flags);
+        w.endArray();
+    }
+    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
+    return frame;
 }
 
 QByteArray encodeFrame(const QCborValue &msg)

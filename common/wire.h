@@ -52,6 +52,10 @@ qint64 toInt64(const QCborValue &v, qint64 def = 0);
 
 // One frame: length prefix + CBOR bytes of msg.
 QByteArray encodeFrame(const QCborValue &msg);
+// The frame of a call, [2, dispid, [args], flags], written straight from the arguments:
+// the same bytes as encodeFrame of that message with variantsToCbor(args), without the
+// tree between (a bill's rows are thousands of texts).
+QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags);
 
 // Checks that a CBOR byte string is one well-formed item within the limits
 // (depth, item count), with nothing after it. Returns an error text or nothing.

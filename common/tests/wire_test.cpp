@@ -3,6 +3,8 @@
 #include "common/wire.h"
 
 #include <QCborArray>
+#include <QDateTime>
+#include <limits>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -71,6 +73,26 @@ TEST(Wire, AnAnswerSendsBackOnlyWhatTheCallChanged)
     // Without what was sent, every argument goes back.
     for (const QCborValue &v : answerArguments(now, {}))
         EXPECT_FALSE(v.isUndefined());
+}
+
+// A call's frame written straight from its arguments is the frame of the same message
+// built as a tree, byte for byte, for every kind of argument.
+TEST(Wire, ACallsFrameIsTheFrameOfItsMessage)
+{
+    const QString loneSurrogate(1, QChar(0xd800));
+    const QVariantList args{QVariant(), QString(), QString(""), QString::fromUtf8("海尔冰箱 BCD-215"), loneSurrogate,
+                            0, -1, 23, 24, qint64(1) << 40, std::numeric_limits<qint64>::min(), uint(4000000000u),
+                            qulonglong(std::numeric_limits<quint64>::max()), 3.25, -0.0, 1e300, true, false,
+                            QByteArray(), QByteArray("\x00\x01\xff", 3), QStringList{"a", "空调"},
+                            QDate(2026, 1, 2), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), QTime(1, 2, 3),
+                            QVariantList{}, QVariantList{1, QString("x"), QVariantList{QVariant(), 2.5}},
+                            QVariant(QMetaType::fromType<QString>())};
+    for (const qint64 dispid : {qint64(1), qint64(64)})
+        for (const qint64 flags : {qint64(0), qint64(KeepsUnchangedArguments)}) {
+            const QByteArray tree = encodeFrame(QCborArray{int(MsgType::Invoke), dispid, variantsToCbor(args), flags});
+            EXPECT_EQ(encodeInvokeFrame(dispid, args, flags).toHex().toStdString(), tree.toHex().toStdString());
+        }
+    EXPECT_EQ(encodeInvokeFrame(7, {}, 1), encodeFrame(QCborArray{int(MsgType::Invoke), 7, QCborArray{}, 1}));
 }
 
 TEST(Wire, FrameReaderReassemblesSplitAndJoinedFrames)

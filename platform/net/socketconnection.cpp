@@ -216,11 +216,16 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
 
 bool SocketConnection::exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error)
 {
+    return exchangeLocked(wire::encodeFrame(request), take, error);
+}
+
+bool SocketConnection::exchangeLocked(const QByteArray &frame, const FrameTaker &take, QString *error)
+{
     if (m_fd < 0) {
         *error = QStringLiteral("not connected");
         return false;
     }
-    if (!sendAll(wire::encodeFrame(request), error) || !readUntil(take, error)) {
+    if (!sendAll(frame, error) || !readUntil(take, error)) {
         closeLocked();
         return false;
     }
@@ -252,8 +257,13 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
 {
     QCborValue ans;
     QString err;
-    if (!roundTrip(QCborArray{int(MsgType::Invoke), dispid, wire::variantsToCbor(args), wire::KeepsUnchangedArguments},
-                   &ans, &err)) {
+    bool sent = false;
+    {
+        std::lock_guard lock(m_mutex);
+        sent = exchangeLocked(wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments),
+                              [&](QString &e) { return m_reader.next(ans, e); }, &err);
+    }
+    if (!sent) {
         if (error)
             *error = err;
         return CallResult::TransportError;

@@ -55,8 +55,10 @@ private:
     bool sendAll(const QByteArray &data, QString *error);
     // Reads from the socket until take() gets a whole frame out of the reader.
     bool readUntil(const FrameTaker &take, QString *error);
-    // Sends the request and reads its answer; a failure closes the connection.
+    // Sends the request (a message, or its frame as bytes) and reads its answer; a
+    // failure closes the connection.
     bool exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error);
+    bool exchangeLocked(const QByteArray &frame, const FrameTaker &take, QString *error);
     bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
     // The same with the answer's CBOR bytes as they came (checked, not decoded).
     bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);
