@@ -272,6 +272,146 @@ bool walk(QCborStreamReader &r, int depth, qint64 &items, const Limits &lim, QSt
 }
 } // namespace
 
+namespace {
+
+// readInvoke's reader: every item counted and every container's depth and length held
+// to the limits as walk() holds them; false leaves the frame to the tree.
+class InvokeReader {
+public:
+    InvokeReader(const QByteArray &cbor, const Limits &limits) : m_r(cbor), m_lim(limits) {}
+
+    std::optional<InvokeCall> read(qsizetype size)
+    {
+        InvokeCall call;
+        if (!counted() || !m_r.isArray() || !m_r.isLengthKnown() || (m_r.length() != 3 && m_r.length() != 4))
+            return std::nullopt;
+        const bool flags = m_r.length() == 4;
+        if (!m_r.enterContainer())
+            return std::nullopt;
+        qint64 type = 0;
+        if (!integer(type) || type != qint64(MsgType::Invoke) || !integer(call.dispid))
+            return std::nullopt;
+        if (!counted() || !m_r.isArray() || !list(1, call.args))
+            return std::nullopt;
+        if (flags && !integer(call.flags))
+            return std::nullopt;
+        if (m_r.hasNext() || !m_r.leaveContainer() || m_r.lastError() != QCborError::NoError || m_r.currentOffset() != size)
+            return std::nullopt;
+        return call;
+    }
+
+private:
+    bool counted() { return ++m_items <= m_lim.maxItems && m_r.lastError() == QCborError::NoError && m_r.hasNext(); }
+
+    bool integer(qint64 &out)
+    {
+        if (!counted())
+            return false;
+        if (m_r.isUnsignedInteger()) {
+            const quint64 u = m_r.toUnsignedInteger();
+            if (u > quint64(std::numeric_limits<qint64>::max()))
+                return false;
+            out = qint64(u);
+        } else if (m_r.isNegativeInteger()) {
+            // The value is -n; n is 0 for -2^64, which no 64-bit integer holds.
+            const quint64 n = quint64(m_r.toNegativeInteger());
+            if (n == 0 || n > quint64(std::numeric_limits<qint64>::max()) + 1)
+                return false;
+            out = qint64(0 - n);
+        } else {
+            return false;
+        }
+        return m_r.next();
+    }
+
+    // An array (the reader on it, counted) into a list, its items as cborToVariant
+    // gives them.
+    bool list(int depth, QVariantList &out)
+    {
+        if (depth >= m_lim.maxDepth || (m_r.isLengthKnown() && m_r.length() > quint64(m_lim.maxItems)))
+            return false;
+        if (m_r.isLengthKnown())
+            out.reserve(qsizetype(m_r.length()));
+        if (!m_r.enterContainer())
+            return false;
+        while (m_r.lastError() == QCborError::NoError && m_r.hasNext()) {
+            if (++m_items > m_lim.maxItems)
+                return false;
+            QVariant v;
+            if (!value(depth + 1, v))
+                return false;
+            out.append(std::move(v));
+        }
+        return m_r.lastError() == QCborError::NoError && m_r.leaveContainer();
+    }
+
+    bool value(int depth, QVariant &out)
+    {
+        switch (m_r.type()) {
+        case QCborStreamReader::UnsignedInteger:
+        case QCborStreamReader::NegativeInteger: {
+            --m_items; // integer() counts it again
+            qint64 n = 0;
+            if (!integer(n))
+                return false;
+            out = QVariant(n);
+            return true;
+        }
+        case QCborStreamReader::String: {
+            QString text;
+            for (auto chunk = m_r.readString(); chunk.status != QCborStreamReader::EndOfString; chunk = m_r.readString()) {
+                if (chunk.status != QCborStreamReader::Ok)
+                    return false;
+                text += chunk.data;
+            }
+            out = QVariant(std::move(text));
+            return true;
+        }
+        case QCborStreamReader::ByteArray: {
+            QByteArray bytes;
+            for (auto chunk = m_r.readByteArray(); chunk.status != QCborStreamReader::EndOfString;
+                 chunk = m_r.readByteArray()) {
+                if (chunk.status != QCborStreamReader::Ok)
+                    return false;
+                bytes += chunk.data;
+            }
+            out = QVariant(std::move(bytes));
+            return true;
+        }
+        case QCborStreamReader::Array: {
+            QVariantList items;
+            if (!list(depth, items))
+                return false;
+            out = QVariant(std::move(items));
+            return true;
+        }
+        case QCborStreamReader::SimpleType:
+            if (m_r.isTrue() || m_r.isFalse())
+                out = QVariant(m_r.isTrue());
+            else
+                out = QVariant();
+            return m_r.next();
+        case QCborStreamReader::Float16: out = QVariant(double(m_r.toFloat16())); return m_r.next();
+        case QCborStreamReader::Float: out = QVariant(double(m_r.toFloat())); return m_r.next();
+        case QCborStreamReader::Double: out = QVariant(m_r.toDouble()); return m_r.next();
+        default: return false; // maps, tags, anything malformed
+        }
+    }
+
+    QCborStreamReader m_r;
+    const Limits &m_lim;
+    qint64 m_items = 0;
+};
+
+} // namespace
+
+std::optional<InvokeCall> readInvoke(const QByteArray &cbor, const Limits &limits)
+{
+    if (cbor.isEmpty())
+        return std::nullopt;
+    return InvokeReader(cbor, limits).read(cbor.size());
+}
+
 std::optional<QString> validateCbor(const QByteArray &cbor, const Limits &limits)
 {
     if (cbor.isEmpty())

@@ -57,6 +57,18 @@ QByteArray encodeFrame(const QCborValue &msg);
 // tree between (a bill's rows are thousands of texts).
 QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags);
 
+// A call read straight from its frame's bytes into its arguments: what decodeMessage
+// and then cborToVariants would give for [2, dispid, [args], flags] (flags optional,
+// dispid and flags integers). Nothing for any other message, for a frame decodeMessage
+// would refuse, and for what this reader leaves to the tree (maps, tags, integers beyond
+// 64 bits): decode those as a whole, which gives their answer or fault.
+struct InvokeCall {
+    qint64 dispid = 0;
+    QVariantList args;
+    qint64 flags = 0;
+};
+std::optional<InvokeCall> readInvoke(const QByteArray &cbor, const Limits &limits);
+
 // Checks that a CBOR byte string is one well-formed item within the limits
 // (depth, item count), with nothing after it. Returns an error text or nothing.
 std::optional<QString> validateCbor(const QByteArray &cbor, const Limits &limits);

@@ -3,6 +3,7 @@
 #include "common/wire.h"
 
 #include <QCborArray>
+#include <QCborMap>
 #include <QDateTime>
 #include <limits>
 #include <QtEndian>
@@ -130,6 +131,105 @@ TEST(Wire, FrameReaderReassemblesSplitAndJoinedFrames)
     }
     EXPECT_EQ(frames, (QList<QByteArray>{a.mid(4), b.mid(4)}));
     EXPECT_EQ(raw.buffered(), 0);
+}
+
+namespace {
+
+// What the tree gives for a call's bytes: the call as the dispatcher reads it, or nothing
+// where decodeMessage refuses the frame or it is not a call of that form.
+std::optional<InvokeCall> callOfTree(const QByteArray &body, const Limits &limits)
+{
+    QCborValue msg;
+    if (decodeMessage(body, limits, msg))
+        return std::nullopt;
+    const QCborArray a = msg.toArray();
+    if (!msg.isArray() || (a.size() != 3 && a.size() != 4) || !a.at(0).isInteger() || a.at(0).toInteger() != 2 ||
+        !a.at(1).isInteger() || !a.at(2).isArray() || (a.size() == 4 && !a.at(3).isInteger()))
+        return std::nullopt;
+    return InvokeCall{a.at(1).toInteger(), cborToVariants(a.at(2).toArray()), a.size() == 4 ? a.at(3).toInteger() : 0};
+}
+
+void expectSameCall(const std::optional<InvokeCall> &fast, const std::optional<InvokeCall> &tree, const char *what)
+{
+    ASSERT_TRUE(tree) << what << ": read a frame the tree refuses or does not take for a call";
+    EXPECT_EQ(fast->dispid, tree->dispid) << what;
+    EXPECT_EQ(fast->flags, tree->flags) << what;
+    ASSERT_EQ(fast->args.size(), tree->args.size()) << what;
+    for (qsizetype i = 0; i < fast->args.size(); ++i) {
+        EXPECT_EQ(fast->args[i].metaType(), tree->args[i].metaType()) << what << " argument " << i;
+        EXPECT_EQ(fast->args[i], tree->args[i]) << what << " argument " << i;
+    }
+}
+
+} // namespace
+
+// A call read straight from its bytes gives what the tree gives, for every kind of
+// value; whatever the tree refuses, or leaves to others, it leaves too; and of every
+// one-byte change and every cut of a call's bytes it reads only what the tree reads
+// alike.
+TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
+{
+    const QVariantList rows{QStringLiteral("counteractid,amount"), QStringLiteral("12,1"), QString(), QString::fromUtf8("明细")};
+    const QVariantList args{QVariantList{QStringLiteral("3"), QStringLiteral("0")}, rows, QVariant(), 7, -7, 2.5,
+                            true, false, QByteArray("\x00\xff", 2), QVariantList{QVariantList{QVariantList{}}},
+                            std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    const Limits limits;
+    for (const qint64 flags : {qint64(0), qint64(1), qint64(-5)}) {
+        const QByteArray body = encodeInvokeFrame(64, args, flags).mid(4);
+        const std::optional<InvokeCall> fast = readInvoke(body, limits);
+        ASSERT_TRUE(fast) << flags;
+        expectSameCall(fast, callOfTree(body, limits), "a call");
+    }
+    // Without flags, chunked texts, single and half floats, undefined and other simple values.
+    const QByteArray odd = QByteArray::fromHex("83021840" // [2, 64, [ ... ]] without flags
+                                               "87"       // seven arguments:
+                                               "7f616162c3a9ff" // a text in two chunks
+                                               "5f4100ff"       // bytes in one chunk
+                                               "fa3fc00000"     // a single float
+                                               "f93c00"         // a half float
+                                               "f7" "f0"        // undefined, simple value 16
+                                               "3b7fffffffffffffff"); // the least 64-bit integer
+    ASSERT_TRUE(readInvoke(odd, limits));
+    expectSameCall(readInvoke(odd, limits), callOfTree(odd, limits), "odd values");
+
+    struct Case {
+        const char *what;
+        QByteArray body;
+        Limits limits;
+    };
+    QByteArray deep = encodeFrame(QCborArray{2, 1, QCborArray{}}).mid(4);
+    deep.chop(1);
+    for (int i = 0; i < 20; ++i)
+        deep.append(char(0x81));
+    deep.append(char(0x00));
+    deep[3] = char(0x81);
+    const QByteArray call = encodeInvokeFrame(5, args, 1).mid(4);
+    const Case left[] = {
+        {"a map", encodeFrame(QCborArray{2, 1, QCborArray{QCborMap{{1, 2}}}}).mid(4), limits},
+        {"a tag", QByteArray("\x83\x02\x01\x81\xc1\x00", 6), limits},
+        {"an integer beyond 64 bits", QByteArray("\x83\x02\x01\x81\x3b\xff\xff\xff\xff\xff\xff\xff\xff", 13),
+         limits},
+        {"too deep", deep, limits},
+        {"too many items", call, Limits{limits.maxFrame, limits.maxDepth, 10}},
+        {"trailing bytes", call + QByteArray(1, char(0)), limits},
+        {"another message", encodeFrame(QCborArray{4, QStringLiteral("DSPClt")}).mid(4), limits},
+        {"a dispid that is text", encodeFrame(QCborArray{2, QStringLiteral("1"), QCborArray{}}).mid(4), limits},
+        {"flags that are text", encodeFrame(QCborArray{2, 1, QCborArray{}, QStringLiteral("1")}).mid(4), limits},
+        {"five items", encodeFrame(QCborArray{2, 1, QCborArray{}, 1, 1}).mid(4), limits},
+        {"bad utf8", QByteArray("\x83\x02\x01\x81\x62\xff\xfe", 7), limits},
+        {"empty", QByteArray(), limits},
+    };
+    for (const Case &c : left)
+        EXPECT_FALSE(readInvoke(c.body, c.limits)) << c.what;
+    for (qsizetype at = 0; at < call.size(); ++at) {
+        EXPECT_FALSE(readInvoke(call.left(at), limits)) << "cut at " << at;
+        for (const char b : {char(0x00), char(0x18), char(0x5f), char(0x7f), char(0x9f), char(0xbf), char(0xff)}) {
+            QByteArray changed = call;
+            changed[at] = b;
+            if (const std::optional<InvokeCall> fast = readInvoke(changed, limits))
+                expectSameCall(fast, callOfTree(changed, limits), "a changed byte");
+        }
+    }
 }
 
 TEST(Wire, HostileFramesAreRefused)

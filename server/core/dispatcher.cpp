@@ -118,6 +118,22 @@ net::Answer Dispatcher::answer(Session &s, const QCborValue &msg, bool *closeAft
     return handle(s, msg, closeAfter);
 }
 
+QCborValue Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter)
+{
+    *closeAfter = false;
+    if (!s.objectCreated)
+        return wire::faultMessage(QStringLiteral("No server object on this connection"));
+    // A caller that keeps what it sent gets back only the arguments the call changed.
+    const bool keeps = (flags & wire::KeepsUnchangedArguments) != 0;
+    const QVariantList sent = keeps ? args : QVariantList();
+    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args);
+    *closeAfter = s.closeAfterAnswer;
+    if (o.fault)
+        return wire::faultMessage(o.faultText);
+    return QCborArray{int(MsgType::Invoke), o.status,
+                      keeps ? wire::answerArguments(args, sent) : wire::variantsToCbor(args)};
+}
+
 QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfter)
 {
     *closeAfter = false;
@@ -142,17 +158,8 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
             return wire::faultMessage(QStringLiteral("No server object on this connection"));
         if (!a.at(1).isInteger() || !a.at(2).isArray())
             return wire::faultMessage(QStringLiteral("Malformed call"));
-        QVariantList args = wire::cborToVariants(a.at(2).toArray());
-        const qint64 dispid = a.at(1).toInteger();
-        // A caller that keeps what it sent gets back only the arguments the call changed.
-        const bool keeps = a.size() > 3 && (wire::toInt64(a.at(3)) & wire::KeepsUnchangedArguments) != 0;
-        const QVariantList sent = keeps ? args : QVariantList();
-        const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args);
-        *closeAfter = s.closeAfterAnswer;
-        if (o.fault)
-            return wire::faultMessage(o.faultText);
-        return QCborArray{int(MsgType::Invoke), o.status,
-                          keeps ? wire::answerArguments(args, sent) : wire::variantsToCbor(args)};
+        return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()),
+                          a.size() > 3 ? wire::toInt64(a.at(3)) : 0, closeAfter);
     }
     case MsgType::ProviderNames:
         if (!s.objectCreated)

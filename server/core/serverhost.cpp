@@ -213,6 +213,14 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         return;
     }
     m_pool.post([this, l, cbor, limits, reply] {
+        // A call (a bill's save) goes from its bytes straight into its arguments;
+        // anything else, or a call the reader leaves alone, is decoded as a whole.
+        if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, limits)) {
+            answer(*l, reply, [&](bool *closeAfter) -> net::Answer {
+                return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags, closeAfter);
+            });
+            return;
+        }
         QCborValue msg, fault;
         if (!net::decodeFrame(cbor, limits, msg, fault)) {
             reply(fault, true);
@@ -246,10 +254,15 @@ bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)
 
 void ServerHost::run(Link &l, const QCborValue &msg, const Reply &reply)
 {
+    answer(l, reply, [&](bool *closeAfter) { return m_dispatcher.answer(*l.session, msg, closeAfter); });
+}
+
+void ServerHost::answer(Link &l, const Reply &reply, const std::function<net::Answer(bool *closeAfter)> &dispatch)
+{
     bool closeAfter = false;
     net::Answer answer;
     try {
-        answer = m_dispatcher.answer(*l.session, msg, &closeAfter);
+        answer = dispatch(&closeAfter);
     } catch (const std::exception &e) {
         // The dispatcher answers every failure of a method itself; what escapes it
         // (memory) ends only this request.

@@ -68,6 +68,9 @@ private:
     };
     std::shared_ptr<Link> link(quint64 id);
     void run(Link &l, const QCborValue &msg, const Reply &reply);
+    // Answers the request dispatch answers (a failure of the server's own, the fault),
+    // after the call's holding time, if any.
+    void answer(Link &l, const Reply &reply, const std::function<net::Answer(bool *closeAfter)> &dispatch);
     static bool answersInMemory(const Session &s, const QCborValue &msg);
     // Sends the answer once the server's clock reaches due (steady milliseconds): a
     // slowed-down login answers later without holding a worker, and its connection
