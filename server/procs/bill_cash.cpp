@@ -168,16 +168,14 @@ struct CashBill {
     Decimal paid() const { return amount - discount; }
 };
 
-CashBill readBill(ProcCall &p, qint64 id)
+// The columns of a bill that CashBill holds, as billOfRow reads them.
+const QString kBillColumns =
+    QStringLiteral("billtype, chargetype, coalesce(companyid, 0), coalesce(chargeaccountid, 0), aramount, apamount, "
+                   "discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate, factaramount, "
+                   "factapamount");
+
+CashBill billOfRow(qint64 id, const QVector<QVariant> &row)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select billtype, chargetype, coalesce(companyid, 0), coalesce(chargeaccountid, 0), aramount, "
-                       "apamount, discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate, "
-                       "factaramount, factapamount from ac_cash where cashid = ?"),
-        {id});
-    if (r.rows.isEmpty())
-        throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
-    const auto &row = r.rows.first();
     CashBill b;
     b.id = id;
     b.kind = row.value(0).toInt();
@@ -193,6 +191,15 @@ CashBill readBill(ProcCall &p, qint64 id)
     b.date = row.value(11).toDateTime();
     b.stored = {row.value(4), row.value(12), row.value(5), row.value(13), row.value(6), row.value(7)};
     return b;
+}
+
+CashBill readBill(ProcCall &p, qint64 id)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select ") + kBillColumns + QStringLiteral(" from ac_cash where cashid = ?"), {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
+    return billOfRow(id, r.rows.first());
 }
 
 // A bill read once in a call is kept for the call's next steps (the save's check step,
@@ -497,13 +504,16 @@ VENDREL_PROCEDURE(ac_createbill)
         }
         const QString code = bills::drawBillCode(p, kind == 0 ? 11 : 12);
         const QString now = p.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        const qint64 id = bills::insertHeader(p, cashTables(false),
-                                              {QStringLiteral("billcode"), QStringLiteral("billstate"),
-                                               QStringLiteral("createdate"), QStringLiteral("printqty")},
-                                              {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind});
+        // The new bill as stored comes back from its insert.
+        const bills::NewHeader created =
+            bills::insertHeaderReading(p, cashTables(false),
+                                       {QStringLiteral("billcode"), QStringLiteral("billstate"),
+                                        QStringLiteral("createdate"), QStringLiteral("printqty")},
+                                       {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind}, kBillColumns);
+        const qint64 id = created.id;
         if (id == 0)
             throw bills::BillRefused(QStringLiteral("单据类型错误！"));
-        CashBill bill = readBill(p, id);
+        CashBill bill = billOfRow(id, created.values);
         bill.hedging = origin == Origin::Offset ? 1 : 0;
         checkHeader(p, bill, origin);
         normaliseHeader(p, bill);

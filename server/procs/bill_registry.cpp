@@ -330,8 +330,25 @@ qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, co
     return m.captured(3).toLongLong();
 }
 
-qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
-                    const QString &mustHold, const QVariantList &mustHoldParams)
+namespace {
+
+// Whether a stored opid is the operator's: a whole number of that value (a null, a text
+// or a fraction is not).
+bool isOperator(const QVariant &stored, qint64 op)
+{
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return !stored.isNull() && stored.toLongLong() == op;
+    default: return false;
+    }
+}
+
+} // namespace
+
+NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
+                              const QString &mustHold, const QVariantList &mustHoldParams, const QString &read)
 {
     auto g = gateOf(p.db);
     const gate::Fragment cols = need(g->columnList(t.header, p.text(QStringLiteral("@strFldName"))), "header column list");
@@ -341,7 +358,11 @@ qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns
         throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
     const gate::Fragment vals =
         need(g->valueList(t.header, cols.names, p.text(QStringLiteral("@strFldContent"))), "header value list");
-    // The server's own columns go into the insert, after the client's.
+    // The server's own columns go into the insert, after the client's; so does the acting
+    // operator as opid unless the client's list names opid (its value is then replaced
+    // below, unless it is already the operator's).
+    const qint64 op = actingOp(p);
+    const bool clientOpid = namesAny(cols.names, {QStringLiteral("opid")});
     const QString table = p.dialect().quoteIdent(t.header);
     QString names = cols.sql, marks = vals.sql;
     QVariantList params = vals.params;
@@ -350,16 +371,52 @@ qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns
         marks += QStringLiteral(", ?");
         params << values.value(i);
     }
-    const qint64 id =
-        p.db.insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names, marks), params, t.headerKey);
-    // The acting operator, also over an opid the client sent, and the caller's check.
-    QString sql = QStringLiteral("update %1 set opid = ? where %2 = ?").arg(table, t.headerKey);
-    QVariantList update{actingOp(p), id};
-    if (!mustHold.isEmpty()) {
-        sql += QStringLiteral(" and (") + mustHold + QLatin1Char(')');
-        update += mustHoldParams;
+    if (!clientOpid) {
+        names += QStringLiteral(", ") + p.dialect().quoteIdent(QStringLiteral("opid"));
+        marks += QStringLiteral(", ?");
+        params << op;
     }
-    return p.db.exec(sql, update) > 0 ? id : 0;
+    // The insert answers the key, the stored opid, whether the new row meets the caller's
+    // check (null counts as not) and what the caller reads of it: the values a select of
+    // the row would answer (the columns after their conversion and defaults).
+    QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + names + QStringLiteral(") values (") +
+                  marks + QStringLiteral(") returning ") + t.headerKey + QStringLiteral(", opid, ");
+    if (mustHold.isEmpty()) {
+        sql += QStringLiteral("1");
+    } else {
+        sql += QStringLiteral("case when (") + mustHold + QStringLiteral(") then 1 else 0 end");
+        params += mustHoldParams;
+    }
+    if (!read.isEmpty())
+        sql += QStringLiteral(", ") + read;
+    const RowPacket inserted = p.db.query(sql, params);
+    if (inserted.rows.isEmpty())
+        throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("insert answered no key"));
+    const QVector<QVariant> &row = inserted.rows.first();
+    NewHeader out;
+    if (row.value(2).toInt() != 1)
+        return out; // the caller refuses: the row stays as written, for the rollback
+    out.id = row.value(0).toLongLong();
+    if (!read.isEmpty())
+        out.values = row.mid(3);
+    if (!clientOpid || isOperator(row.value(1), op))
+        return out;
+    // The acting operator over the opid the client sent.
+    const QString update = QStringLiteral("update ") + table + QStringLiteral(" set opid = ? where ") + t.headerKey +
+                           QStringLiteral(" = ?");
+    if (read.isEmpty()) {
+        p.db.exec(update, {op, out.id});
+    } else {
+        const RowPacket changed = p.db.query(update + QStringLiteral(" returning ") + read, {op, out.id});
+        out.values = changed.rows.value(0);
+    }
+    return out;
+}
+
+qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
+                    const QString &mustHold, const QVariantList &mustHoldParams)
+{
+    return insertHeaderReading(p, t, columns, values, mustHold, mustHoldParams, QString()).id;
 }
 
 bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition, const QVariantList &extraParams)
