@@ -188,14 +188,6 @@ struct ScopedGate {
     db::Connection *db = nullptr;
     std::shared_ptr<const gate::Gate> gate;
     QHash<QString, QVariant> memo;
-    // Column lists of detail rows already checked in this call, by table and text:
-    // the rows of one bill send the same list, so it is parsed and checked once, and
-    // its columns are found once for the value lists of all its rows.
-    struct DetailColumns {
-        gate::Fragment list; // sql: the insert up to its value list
-        gate::Gate::ValueColumns values;
-    };
-    QHash<QString, DetailColumns> detailColumns;
     // Rows handed over by insertDetailBatched while a RowBatch is open, in the bill's
     // order: the insert up to its value list, the row's rendered values and their
     // parameters.
@@ -208,6 +200,34 @@ struct ScopedGate {
     QList<QueuedRow> queued;
 };
 thread_local ScopedGate t_scope;
+
+// Column lists read before on this thread, by table and text, with the gate that read
+// them: clients send a few lists over and over (every row of a bill, every bill of a
+// kind), so each is read by the gate once and its columns found once for the value
+// lists sent with it (whose parse the gate keeps there for the next list alike). A gate
+// never changes; a list read by another gate (the schema changed since) is read again.
+// What the server itself refuses in a list is checked at every use.
+struct KnownColumns {
+    std::weak_ptr<const gate::Gate> gate;
+    gate::Fragment list;
+    gate::Gate::ValueColumns values;
+    QString insert; // detail rows: the insert up to its value list, once made
+};
+thread_local QHash<QString, KnownColumns> t_columns;
+constexpr qsizetype kMostKnownColumnLists = 64;
+
+KnownColumns &knownColumns(const std::shared_ptr<const gate::Gate> &g, const QString &table, const QString &text,
+                           const char *what)
+{
+    const QString key = table + QLatin1Char('\x1f') + text;
+    if (auto it = t_columns.find(key); it != t_columns.end() && it->gate.lock() == g)
+        return *it;
+    KnownColumns k{g, gatecache::require(g->columnList(table, text), what), {}, {}};
+    k.values = g->valueColumns(table, k.list.names);
+    if (t_columns.size() >= kMostKnownColumnLists)
+        t_columns.clear();
+    return *t_columns.insert(key, std::move(k));
+}
 
 // At most this many rows, and this many parameters, go into one insert: a run of rows
 // is cut into chunks whose sizes are powers of two, so that a few statement texts
@@ -351,13 +371,13 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
                               const QString &mustHold, const QVariantList &mustHoldParams, const QString &read)
 {
     auto g = gateOf(p.db);
-    const gate::Fragment cols = need(g->columnList(t.header, p.text(QStringLiteral("@strFldName"))), "header column list");
+    const KnownColumns &known = knownColumns(g, t.header, p.text(QStringLiteral("@strFldName")), "header column list");
+    const gate::Fragment &cols = known.list;
     if (cols.names.isEmpty())
         throw FragmentRefused(QStringLiteral("header column list refused: no columns to insert"));
     if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns))
         throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
-    const gate::Fragment vals =
-        need(g->valueList(t.header, cols.names, p.text(QStringLiteral("@strFldContent"))), "header value list");
+    const gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "header value list");
     // The server's own columns go into the insert, after the client's; so does the acting
     // operator as opid unless the client's list names opid (its value is then replaced
     // below, unless it is already the operator's).
@@ -444,40 +464,27 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched)
 {
     auto g = gateOf(p.db);
     const qint64 bill = p.integer(QStringLiteral("@iTbid"));
-    const QString columnsText = p.text(QStringLiteral("@strFldName"));
-    const QString memoKey = t.detail + QLatin1Char('\x1f') + columnsText;
     const bool scoped = t_scope.db == &p.db;
-    ScopedGate::DetailColumns found;
-    const ScopedGate::DetailColumns *known = nullptr;
-    if (auto it = t_scope.detailColumns.constFind(memoKey); scoped && it != t_scope.detailColumns.constEnd()) {
-        known = &*it;
-    } else {
-        gate::Fragment &cols = found.list;
-        cols = need(g->columnList(t.detail, columnsText), "row column list");
-        // The bill save appends the link column; the client's own part names neither
-        // it, nor the row key or a column the server keeps.
-        const QStringList own = cols.names.mid(0, cols.names.size() - 1);
-        if (cols.names.isEmpty() || cols.names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
-            namesAny(own, QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
-            throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
-        cols.sql = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") + cols.sql +
-                   QStringLiteral(") values (");
-        found.values = g->valueColumns(t.detail, cols.names);
-        if (scoped)
-            known = &*t_scope.detailColumns.insert(memoKey, std::move(found));
-        else
-            known = &found;
-    }
-    const gate::Fragment vals = need(g->valueList(known->values, p.text(QStringLiteral("@strFldContent"))), "row value list");
+    KnownColumns &known = knownColumns(g, t.detail, p.text(QStringLiteral("@strFldName")), "row column list");
+    // The bill save appends the link column; the client's own part names neither it, nor
+    // the row key or a column the server keeps.
+    const QStringList &names = known.list.names;
+    if (names.isEmpty() || names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
+        namesAny(names.mid(0, names.size() - 1), QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
+        throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+    if (known.insert.isEmpty())
+        known.insert = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") +
+                       known.list.sql + QStringLiteral(") values (");
+    const gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "row value list");
     // ... and the bill id the save appended is this bill's.
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
     if (batched && scoped && t_scope.batching) {
-        t_scope.queued.append({known->list.sql, vals.sql, vals.params});
+        t_scope.queued.append({known.insert, vals.sql, vals.params});
         return 0;
     }
     writeQueuedRowsOf(p.db);
-    return p.db.insert(known->list.sql + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
+    return p.db.insert(known.insert + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
 }
 
 } // namespace
