@@ -174,6 +174,16 @@ const QString kBillColumns =
                    "discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate, factaramount, "
                    "factapamount");
 
+// A new bill's account (its id, null when there is none, its name and use flag) and
+// whether its partner exists, read with its insert: what checkHeader reads otherwise.
+const QString kCreatedColumns =
+    kBillColumns +
+    QStringLiteral(", (select chargeaccountid from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
+                   "(select name from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
+                   "(select useflag from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
+                   "(select count(*) from aa_company where companyid = coalesce(ac_cash.companyid, 0))");
+constexpr qsizetype kBillColumnCount = 14;
+
 CashBill billOfRow(qint64 id, const QVector<QVariant> &row)
 {
     CashBill b;
@@ -244,7 +254,9 @@ QString headerKey(qint64 id, Origin origin)
 
 // The header of a bill as its origin allows it: its type, amounts, account and partner.
 // A header passed is remembered for the rest of the call, until a change of the header.
-void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
+// The account and partner are read here unless the caller read them already
+// (kCreatedColumns).
+void checkHeader(ProcCall &p, const CashBill &b, Origin origin, const QVector<QVariant> &known = {})
 {
     if (!typeAllowed(b.kind, origin, b.type))
         throw bills::BillRefused(kTypeWrong);
@@ -261,11 +273,13 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
     if (b.account <= 0)
         throw bills::BillRefused(kNoAccount);
     // The account and whether the partner exists, in one read.
-    const RowPacket a = p.db.query(
-        QStringLiteral("select a.chargeaccountid, a.name, a.useflag, (select count(*) from aa_company where companyid = ?) "
-                       "from (select 1 as one) x left join aa_chargeaccount a on a.chargeaccountid = ?"),
-        {b.partner, b.account});
-    const auto &account = a.rows.first();
+    const QVector<QVariant> account =
+        known.size() == 4 ? known
+                          : p.db.query(QStringLiteral("select a.chargeaccountid, a.name, a.useflag, (select count(*) from "
+                                                      "aa_company where companyid = ?) from (select 1 as one) x left join "
+                                                      "aa_chargeaccount a on a.chargeaccountid = ?"),
+                                       {b.partner, b.account})
+                                .rows.first();
     if (account.value(0).isNull())
         throw bills::BillRefused(kAccountGone);
     if (account.value(2).toInt() != 0)
@@ -509,13 +523,13 @@ VENDREL_PROCEDURE(ac_createbill)
             bills::insertHeaderReading(p, cashTables(false),
                                        {QStringLiteral("billcode"), QStringLiteral("billstate"),
                                         QStringLiteral("createdate"), QStringLiteral("printqty")},
-                                       {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind}, kBillColumns);
+                                       {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind}, kCreatedColumns);
         const qint64 id = created.id;
         if (id == 0)
             throw bills::BillRefused(QStringLiteral("单据类型错误！"));
         CashBill bill = billOfRow(id, created.values);
         bill.hedging = origin == Origin::Offset ? 1 : 0;
-        checkHeader(p, bill, origin);
+        checkHeader(p, bill, origin, created.values.mid(kBillColumnCount));
         normaliseHeader(p, bill);
         // The bill's rows, saved next in the same call, need not read its state.
         bills::callMemo().insert(stateKey(id, kind), 0);
