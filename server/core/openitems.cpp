@@ -127,6 +127,52 @@ void journalLine(db::Connection &db, const Actor &actor, qint64 accountId, Decim
             {accountId, amount.toVariant(), family, kind, sourceId, opOf(actor), stamp(actor.now)});
 }
 
+// An item's settled part and state after a settlement.
+struct Settled {
+    qint64 itemId;
+    Decimal settled;
+    bool closed;
+};
+
+// Writes the settled parts and states of distinct items: up to 64 items a statement,
+// in chunks of powers of two so that a few statement texts serve every batch and stay
+// prepared. PostgreSQL is told the types of the values a CASE answers (SQLite stores
+// them by the columns' affinity, as the update of one item does).
+void writeSettled(db::Connection &db, const QList<Settled> &items)
+{
+    constexpr qsizetype kMostItems = 64;
+    const bool pg = db.dialect().isPostgres();
+    static const QString one = QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?");
+    for (qsizetype i = 0; i < items.size();) {
+        qsizetype n = kMostItems;
+        while (n > items.size() - i)
+            n /= 2;
+        if (n == 1) {
+            db.exec(one, {items[i].settled.toVariant(), items[i].closed ? 1 : 0, items[i].itemId});
+            ++i;
+            continue;
+        }
+        const QString amount = pg ? QStringLiteral(" then cast(? as ") + db.dialect().decimal(18, kMoneyPlaces) + QLatin1Char(')')
+                                  : QStringLiteral(" then ?");
+        const QString state = pg ? QStringLiteral(" then cast(? as integer)") : QStringLiteral(" then ?");
+        QString referamount = QStringLiteral("update ac_counteract set referamount = case counteractid");
+        QString billstate = QStringLiteral(" else referamount end, billstate = case counteractid");
+        QString keys = QStringLiteral(" else billstate end where counteractid in (");
+        QVariantList amounts, states, ids;
+        for (qsizetype k = 0; k < n; ++k) {
+            const Settled &c = items[i + k];
+            referamount += QStringLiteral(" when ?") + amount;
+            billstate += QStringLiteral(" when ?") + state;
+            keys += k ? QStringLiteral(", ?") : QStringLiteral("?");
+            amounts << c.itemId << c.settled.toVariant();
+            states << c.itemId << (c.closed ? 1 : 0);
+            ids << c.itemId;
+        }
+        db.exec(referamount + billstate + keys + QLatin1Char(')'), amounts + states + ids);
+        i += n;
+    }
+}
+
 } // namespace
 
 std::span<const SourceKind> sourceKinds() { return kKinds; }
@@ -266,11 +312,7 @@ QString Ledger::counteract(const QList<Settlement> &settlements)
     }
     // Every settlement is checked before anything is written, so that a refusal leaves
     // nothing behind.
-    struct Change {
-        qint64 itemId;
-        Decimal settled;
-        bool closed;
-    };
+    using Change = Settled;
     QList<Change> changes;
     QMap<std::pair<qint64, int>, Decimal> shifts;
     for (const Settlement &s : settlements) {
@@ -289,9 +331,16 @@ QString Ledger::counteract(const QList<Settlement> &settlements)
         old.settled = settled;
         shifts[{old.partner, int(old.side)}] -= amount;
     }
-    for (const Change &c : changes)
-        m_db.exec(QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?"),
-                  {c.settled.toVariant(), c.closed ? 1 : 0, c.itemId});
+    // An item settled twice is written once, with what its last settlement left.
+    QHash<qint64, qsizetype> last;
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        last.insert(changes[i].itemId, i);
+    QList<Settled> written;
+    written.reserve(last.size());
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        if (last.value(changes[i].itemId) == i)
+            written.append({changes[i].itemId, changes[i].settled, changes[i].closed});
+    writeSettled(m_db, written);
     for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
         shift(it.key().first, Side(it.key().second), it.value());
     return QString();
