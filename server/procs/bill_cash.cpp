@@ -176,12 +176,13 @@ const QString kBillColumns =
 
 // A new bill's account (its id, null when there is none, its name and use flag) and
 // whether its partner exists, read with its insert: what checkHeader reads otherwise.
+// No star in the text: the connection looks into a statement with one for a column list.
 const QString kCreatedColumns =
     kBillColumns +
     QStringLiteral(", (select chargeaccountid from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
                    "(select name from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
                    "(select useflag from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
-                   "(select count(*) from aa_company where companyid = coalesce(ac_cash.companyid, 0))");
+                   "(select count(companyid) from aa_company where companyid = coalesce(ac_cash.companyid, 0))");
 constexpr qsizetype kBillColumnCount = 14;
 
 CashBill billOfRow(qint64 id, const QVector<QVariant> &row)
