@@ -291,24 +291,35 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
 
 QString Ledger::counteract(const QList<Settlement> &settlements)
 {
-    // Items are read a chunk at a time by one statement of a fixed shape (a short
-    // chunk repeats its last key), so that the statement stays prepared.
-    constexpr int kChunk = 64;
-    static const QString readChunk = [] {
-        QString sql = kItemColumns + QStringLiteral("where counteractid in (?");
-        for (int i = 1; i < kChunk; ++i)
-            sql += QStringLiteral(", ?");
-        return sql + QLatin1Char(')');
+    // Items are read a chunk at a time, up to 64 a statement in chunks of powers of two,
+    // so that a few statement texts serve every batch and stay prepared (one item reads
+    // by its key alone).
+    constexpr qsizetype kChunk = 64;
+    static const QList<QString> readChunks = [] {
+        QList<QString> texts;
+        for (qsizetype n = 1; n <= kChunk; n *= 2) {
+            QString sql = kItemColumns + (n == 1 ? QStringLiteral("where counteractid = ?") : QStringLiteral("where counteractid in (?"));
+            for (qsizetype i = 1; i < n; ++i)
+                sql += QStringLiteral(", ?");
+            texts << (n == 1 ? sql : sql + QLatin1Char(')'));
+        }
+        return texts;
     }();
     QHash<qint64, Stored> items;
-    for (qsizetype from = 0; from < settlements.size(); from += kChunk) {
+    items.reserve(settlements.size());
+    for (qsizetype from = 0; from < settlements.size();) {
+        qsizetype n = kChunk, text = readChunks.size() - 1;
+        while (n > settlements.size() - from)
+            n /= 2, --text;
         QVariantList keys;
-        for (qsizetype i = from; i < from + kChunk; ++i)
-            keys << settlements[std::min(i, settlements.size() - 1)].itemId;
-        for (const auto &row : m_db.query(readChunk, keys).rows) {
+        keys.reserve(n);
+        for (qsizetype i = from; i < from + n; ++i)
+            keys << settlements[i].itemId;
+        for (const auto &row : m_db.query(readChunks[text], keys).rows) {
             const Stored s = storedOf(row);
             items.insert(s.id, s);
         }
+        from += n;
     }
     // Every settlement is checked before anything is written, so that a refusal leaves
     // nothing behind.
