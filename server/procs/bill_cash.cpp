@@ -93,8 +93,9 @@ int cashState(ProcCall &p, qint64 id, qint64 kind)
 void forgetState(qint64 id)
 {
     auto &memo = bills::callMemo();
+    const QString prefix = memoKey(id) + QLatin1Char(':');
     for (auto it = memo.begin(); it != memo.end();)
-        it = it.key().startsWith(memoKey(id) + QLatin1Char(':')) ? memo.erase(it) : std::next(it);
+        it = it.key().startsWith(prefix) ? memo.erase(it) : std::next(it);
 }
 
 // ---------------------------------------------------------------- the rules of a bill
@@ -248,10 +249,8 @@ CashBill billOf(ProcCall &p, qint64 id)
     return b;
 }
 
-QString headerKey(qint64 id, Origin origin)
-{
-    return QStringLiteral("ac_cash.header:%1:%2").arg(id).arg(int(origin));
-}
+QString headerPrefix(qint64 id) { return QStringLiteral("ac_cash.header:") + QString::number(id) + QLatin1Char(':'); }
+QString headerKey(qint64 id, Origin origin) { return headerPrefix(id) + QString::number(int(origin)); }
 
 // The header of a bill as its origin allows it: its type, amounts, account and partner.
 // A header passed is remembered for the rest of the call, until a change of the header.
@@ -297,7 +296,7 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin, const QVector<QV
 void forgetHeader(qint64 id)
 {
     auto &memo = bills::callMemo();
-    const QString prefix = QStringLiteral("ac_cash.header:%1:").arg(id);
+    const QString prefix = headerPrefix(id);
     for (auto it = memo.begin(); it != memo.end();)
         it = it.key().startsWith(prefix) ? memo.erase(it) : std::next(it);
 }
