@@ -134,15 +134,29 @@ struct Settled {
     bool closed;
 };
 
-// Writes the settled parts and states of distinct items: up to 64 items a statement,
-// in chunks of powers of two so that a few statement texts serve every batch and stay
-// prepared. PostgreSQL is told the types of the values a CASE answers (SQLite stores
-// them by the columns' affinity, as the update of one item does).
-void writeSettled(db::Connection &db, const QList<Settled> &items)
+// Writes the settled parts and states of items in their order. SQLite runs the kept
+// update of one item for each (a CASE over many items costs it more than the updates it
+// saves). PostgreSQL writes up to 64 items a statement, in chunks of powers of two so
+// that a few statement texts serve every batch and stay prepared, the values a CASE
+// answers cast to the columns' types: a round trip saved an item. An item settled twice
+// is written there once, with what its last settlement left.
+void writeSettled(db::Connection &db, const QList<Settled> &changes)
 {
-    constexpr qsizetype kMostItems = 64;
-    const bool pg = db.dialect().isPostgres();
     static const QString one = QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?");
+    if (!db.dialect().isPostgres()) {
+        for (const Settled &c : changes)
+            db.exec(one, {c.settled.toVariant(), c.closed ? 1 : 0, c.itemId});
+        return;
+    }
+    QHash<qint64, qsizetype> last;
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        last.insert(changes[i].itemId, i);
+    QList<Settled> items;
+    items.reserve(last.size());
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        if (last.value(changes[i].itemId) == i)
+            items.append(changes[i]);
+    constexpr qsizetype kMostItems = 64;
     for (qsizetype i = 0; i < items.size();) {
         qsizetype n = kMostItems;
         while (n > items.size() - i)
@@ -152,9 +166,8 @@ void writeSettled(db::Connection &db, const QList<Settled> &items)
             ++i;
             continue;
         }
-        const QString amount = pg ? QStringLiteral(" then cast(? as ") + db.dialect().decimal(18, kMoneyPlaces) + QLatin1Char(')')
-                                  : QStringLiteral(" then ?");
-        const QString state = pg ? QStringLiteral(" then cast(? as integer)") : QStringLiteral(" then ?");
+        const QString amount = QStringLiteral(" then cast(? as ") + db.dialect().decimal(18, kMoneyPlaces) + QLatin1Char(')');
+        const QString state = QStringLiteral(" then cast(? as integer)");
         QString referamount = QStringLiteral("update ac_counteract set referamount = case counteractid");
         QString billstate = QStringLiteral(" else referamount end, billstate = case counteractid");
         QString keys = QStringLiteral(" else billstate end where counteractid in (");
@@ -293,7 +306,7 @@ QString Ledger::counteract(const QList<Settlement> &settlements)
 {
     // Items are read a chunk at a time, up to 64 a statement in chunks of powers of two,
     // so that a few statement texts serve every batch and stay prepared (one item reads
-    // by its key alone).
+    // by its key alone, a short batch binds few keys).
     constexpr qsizetype kChunk = 64;
     static const QList<QString> readChunks = [] {
         QList<QString> texts;
@@ -308,13 +321,14 @@ QString Ledger::counteract(const QList<Settlement> &settlements)
     QHash<qint64, Stored> items;
     items.reserve(settlements.size());
     for (qsizetype from = 0; from < settlements.size();) {
-        qsizetype n = kChunk, text = readChunks.size() - 1;
-        while (n > settlements.size() - from)
-            n /= 2, --text;
+        // The smallest chunk that holds the rest, its last key repeated to fill it.
+        qsizetype n = 1, text = 0;
+        while (n < kChunk && n < settlements.size() - from)
+            n *= 2, ++text;
         QVariantList keys;
         keys.reserve(n);
         for (qsizetype i = from; i < from + n; ++i)
-            keys << settlements[i].itemId;
+            keys << settlements[std::min(i, settlements.size() - 1)].itemId;
         for (const auto &row : m_db.query(readChunks[text], keys).rows) {
             const Stored s = storedOf(row);
             items.insert(s.id, s);
@@ -342,16 +356,7 @@ QString Ledger::counteract(const QList<Settlement> &settlements)
         old.settled = settled;
         shifts[{old.partner, int(old.side)}] -= amount;
     }
-    // An item settled twice is written once, with what its last settlement left.
-    QHash<qint64, qsizetype> last;
-    for (qsizetype i = 0; i < changes.size(); ++i)
-        last.insert(changes[i].itemId, i);
-    QList<Settled> written;
-    written.reserve(last.size());
-    for (qsizetype i = 0; i < changes.size(); ++i)
-        if (last.value(changes[i].itemId) == i)
-            written.append({changes[i].itemId, changes[i].settled, changes[i].closed});
-    writeSettled(m_db, written);
+    writeSettled(m_db, changes);
     for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
         shift(it.key().first, Side(it.key().second), it.value());
     return QString();

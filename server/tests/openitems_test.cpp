@@ -54,10 +54,10 @@ protected:
     qint64 a = 0, b = 0, cash = 0, bank = 0, stopped = 0, byCash = 0, noAccount = 0;
 };
 
-// Settlements of many items at once are written several items to a statement: each
-// item keeps exactly its own settled part and state whatever the batch's size (chunks
-// of 64, 32 ... 1), an item named twice keeps what its last settlement left, and
-// other items are left as they were.
+// Settlements of many items at once, read in chunks and on PostgreSQL written several
+// items to a statement: each item keeps exactly its own settled part and state whatever
+// the batch's size (chunks of 64, 32 ... 1), an item named twice keeps what its last
+// settlement left, and other items are left as they were.
 TEST_P(OpenItemsTest, ABatchOfSettlementsWritesEachItemItsOwnPart)
 {
     using L = openitems::Ledger;
