@@ -212,6 +212,9 @@ struct KnownColumns {
     gate::Fragment list;
     gate::Gate::ValueColumns values;
     QString insert; // detail rows: the insert up to its value list, once made
+    // Detail rows: the server's columns and keys the list last passed the check against.
+    QStringList passedServerColumns;
+    QString passedHeaderKey, passedDetailKey;
 };
 thread_local QHash<QString, KnownColumns> t_columns;
 constexpr qsizetype kMostKnownColumnLists = 64;
@@ -468,10 +471,19 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched)
     KnownColumns &known = knownColumns(g, t.detail, p.text(QStringLiteral("@strFldName")), "row column list");
     // The bill save appends the link column; the client's own part names neither it, nor
     // the row key or a column the server keeps.
+    // The check depends on the list and the caller's columns alone: it is made again only
+    // for other columns than the ones the list last passed with (the rows of a bill pass once).
     const QStringList &names = known.list.names;
-    if (names.isEmpty() || names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
-        namesAny(names.mid(0, names.size() - 1), QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
-        throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+    if (known.passedHeaderKey != t.headerKey || known.passedDetailKey != t.detailKey ||
+        known.passedServerColumns != t.serverDetailColumns) {
+        known.passedHeaderKey.clear();
+        if (names.isEmpty() || names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
+            namesAny(names.mid(0, names.size() - 1), QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
+            throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+        known.passedServerColumns = t.serverDetailColumns;
+        known.passedHeaderKey = t.headerKey;
+        known.passedDetailKey = t.detailKey;
+    }
     if (known.insert.isEmpty())
         known.insert = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") +
                        known.list.sql + QStringLiteral(") values (");
