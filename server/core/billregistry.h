@@ -162,13 +162,24 @@ struct BillTables {
 };
 
 // Inserts the header from @strFldName/@strFldContent (through the fragment gate)
-// with the server's own columns set to the given values, then sets opid to the acting
-// operator. Answers the new id, or 0 when the new row does not meet the condition
-// mustHold (written over the header's columns, with its parameters); the caller then
-// refuses. A list that names the key or one of serverColumns is refused like any
-// hostile fragment (FragmentRefused).
+// with the server's own columns set to the given values and opid the acting operator
+// (also over an opid the client sent). Answers the new id, or 0 when the new row does
+// not meet the condition mustHold (written over the header's columns, with its
+// parameters); the caller then refuses, and its rollback removes the row. A list that
+// names the key or one of serverColumns is refused like any hostile fragment
+// (FragmentRefused). One statement, unless the client sent an opid that is not the
+// operator's.
 qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns = {}, const QVariantList &values = {},
                     const QString &mustHold = {}, const QVariantList &mustHoldParams = {});
+// insertHeader that also answers the new row's values of read, a select list over the
+// header's columns ("billtype, coalesce(companyid, 0)"): what a select of the row right
+// after would answer, without the read. Values are empty when id is 0.
+struct NewHeader {
+    qint64 id = 0;
+    QVector<QVariant> values;
+};
+NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
+                              const QString &mustHold, const QVariantList &mustHoldParams, const QString &read);
 // Applies the SET list @strFldContent to the header row @iTbid; answers false when
 // there is no such row.
 bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition = {},

@@ -127,6 +127,65 @@ void journalLine(db::Connection &db, const Actor &actor, qint64 accountId, Decim
             {accountId, amount.toVariant(), family, kind, sourceId, opOf(actor), stamp(actor.now)});
 }
 
+// An item's settled part and state after a settlement.
+struct Settled {
+    qint64 itemId;
+    Decimal settled;
+    bool closed;
+};
+
+// Writes the settled parts and states of items in their order. SQLite runs the kept
+// update of one item for each (a CASE over many items costs it more than the updates it
+// saves). PostgreSQL writes up to 64 items a statement, in chunks of powers of two so
+// that a few statement texts serve every batch and stay prepared, the values a CASE
+// answers cast to the columns' types: a round trip saved an item. An item settled twice
+// is written there once, with what its last settlement left.
+void writeSettled(db::Connection &db, const QList<Settled> &changes)
+{
+    static const QString one = QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?");
+    if (!db.dialect().isPostgres()) {
+        for (const Settled &c : changes)
+            db.exec(one, {c.settled.toVariant(), c.closed ? 1 : 0, c.itemId});
+        return;
+    }
+    QHash<qint64, qsizetype> last;
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        last.insert(changes[i].itemId, i);
+    QList<Settled> items;
+    items.reserve(last.size());
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        if (last.value(changes[i].itemId) == i)
+            items.append(changes[i]);
+    constexpr qsizetype kMostItems = 64;
+    for (qsizetype i = 0; i < items.size();) {
+        qsizetype n = kMostItems;
+        while (n > items.size() - i)
+            n /= 2;
+        if (n == 1) {
+            db.exec(one, {items[i].settled.toVariant(), items[i].closed ? 1 : 0, items[i].itemId});
+            ++i;
+            continue;
+        }
+        const QString amount = QStringLiteral(" then cast(? as ") + db.dialect().decimal(18, kMoneyPlaces) + QLatin1Char(')');
+        const QString state = QStringLiteral(" then cast(? as integer)");
+        QString referamount = QStringLiteral("update ac_counteract set referamount = case counteractid");
+        QString billstate = QStringLiteral(" else referamount end, billstate = case counteractid");
+        QString keys = QStringLiteral(" else billstate end where counteractid in (");
+        QVariantList amounts, states, ids;
+        for (qsizetype k = 0; k < n; ++k) {
+            const Settled &c = items[i + k];
+            referamount += QStringLiteral(" when ?") + amount;
+            billstate += QStringLiteral(" when ?") + state;
+            keys += k ? QStringLiteral(", ?") : QStringLiteral("?");
+            amounts << c.itemId << c.settled.toVariant();
+            states << c.itemId << (c.closed ? 1 : 0);
+            ids << c.itemId;
+        }
+        db.exec(referamount + billstate + keys + QLatin1Char(')'), amounts + states + ids);
+        i += n;
+    }
+}
+
 } // namespace
 
 std::span<const SourceKind> sourceKinds() { return kKinds; }
@@ -245,32 +304,40 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
 
 QString Ledger::counteract(const QList<Settlement> &settlements)
 {
-    // Items are read a chunk at a time by one statement of a fixed shape (a short
-    // chunk repeats its last key), so that the statement stays prepared.
-    constexpr int kChunk = 64;
-    static const QString readChunk = [] {
-        QString sql = kItemColumns + QStringLiteral("where counteractid in (?");
-        for (int i = 1; i < kChunk; ++i)
-            sql += QStringLiteral(", ?");
-        return sql + QLatin1Char(')');
+    // Items are read a chunk at a time, up to 64 a statement in chunks of powers of two,
+    // so that a few statement texts serve every batch and stay prepared (one item reads
+    // by its key alone, a short batch binds few keys).
+    constexpr qsizetype kChunk = 64;
+    static const QList<QString> readChunks = [] {
+        QList<QString> texts;
+        for (qsizetype n = 1; n <= kChunk; n *= 2) {
+            QString sql = kItemColumns + (n == 1 ? QStringLiteral("where counteractid = ?") : QStringLiteral("where counteractid in (?"));
+            for (qsizetype i = 1; i < n; ++i)
+                sql += QStringLiteral(", ?");
+            texts << (n == 1 ? sql : sql + QLatin1Char(')'));
+        }
+        return texts;
     }();
     QHash<qint64, Stored> items;
-    for (qsizetype from = 0; from < settlements.size(); from += kChunk) {
+    items.reserve(settlements.size());
+    for (qsizetype from = 0; from < settlements.size();) {
+        // The smallest chunk that holds the rest, its last key repeated to fill it.
+        qsizetype n = 1, text = 0;
+        while (n < kChunk && n < settlements.size() - from)
+            n *= 2, ++text;
         QVariantList keys;
-        for (qsizetype i = from; i < from + kChunk; ++i)
+        keys.reserve(n);
+        for (qsizetype i = from; i < from + n; ++i)
             keys << settlements[std::min(i, settlements.size() - 1)].itemId;
-        for (const auto &row : m_db.query(readChunk, keys).rows) {
+        for (const auto &row : m_db.query(readChunks[text], keys).rows) {
             const Stored s = storedOf(row);
             items.insert(s.id, s);
         }
+        from += n;
     }
     // Every settlement is checked before anything is written, so that a refusal leaves
     // nothing behind.
-    struct Change {
-        qint64 itemId;
-        Decimal settled;
-        bool closed;
-    };
+    using Change = Settled;
     QList<Change> changes;
     QMap<std::pair<qint64, int>, Decimal> shifts;
     for (const Settlement &s : settlements) {
@@ -289,9 +356,7 @@ QString Ledger::counteract(const QList<Settlement> &settlements)
         old.settled = settled;
         shifts[{old.partner, int(old.side)}] -= amount;
     }
-    for (const Change &c : changes)
-        m_db.exec(QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?"),
-                  {c.settled.toVariant(), c.closed ? 1 : 0, c.itemId});
+    writeSettled(m_db, changes);
     for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
         shift(it.key().first, Side(it.key().second), it.value());
     return QString();

@@ -93,8 +93,9 @@ int cashState(ProcCall &p, qint64 id, qint64 kind)
 void forgetState(qint64 id)
 {
     auto &memo = bills::callMemo();
+    const QString prefix = memoKey(id) + QLatin1Char(':');
     for (auto it = memo.begin(); it != memo.end();)
-        it = it.key().startsWith(memoKey(id) + QLatin1Char(':')) ? memo.erase(it) : std::next(it);
+        it = it.key().startsWith(prefix) ? memo.erase(it) : std::next(it);
 }
 
 // ---------------------------------------------------------------- the rules of a bill
@@ -168,16 +169,25 @@ struct CashBill {
     Decimal paid() const { return amount - discount; }
 };
 
-CashBill readBill(ProcCall &p, qint64 id)
+// The columns of a bill that CashBill holds, as billOfRow reads them.
+const QString kBillColumns =
+    QStringLiteral("billtype, chargetype, coalesce(companyid, 0), coalesce(chargeaccountid, 0), aramount, apamount, "
+                   "discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate, factaramount, "
+                   "factapamount");
+
+// A new bill's account (its id, null when there is none, its name and use flag) and
+// whether its partner exists, read with its insert: what checkHeader reads otherwise.
+// No star in the text: the connection looks into a statement with one for a column list.
+const QString kCreatedColumns =
+    kBillColumns +
+    QStringLiteral(", (select chargeaccountid from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
+                   "(select name from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
+                   "(select useflag from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
+                   "(select count(companyid) from aa_company where companyid = coalesce(ac_cash.companyid, 0))");
+constexpr qsizetype kBillColumnCount = 14;
+
+CashBill billOfRow(qint64 id, const QVector<QVariant> &row)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select billtype, chargetype, coalesce(companyid, 0), coalesce(chargeaccountid, 0), aramount, "
-                       "apamount, discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate, "
-                       "factaramount, factapamount from ac_cash where cashid = ?"),
-        {id});
-    if (r.rows.isEmpty())
-        throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
-    const auto &row = r.rows.first();
     CashBill b;
     b.id = id;
     b.kind = row.value(0).toInt();
@@ -193,6 +203,15 @@ CashBill readBill(ProcCall &p, qint64 id)
     b.date = row.value(11).toDateTime();
     b.stored = {row.value(4), row.value(12), row.value(5), row.value(13), row.value(6), row.value(7)};
     return b;
+}
+
+CashBill readBill(ProcCall &p, qint64 id)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select ") + kBillColumns + QStringLiteral(" from ac_cash where cashid = ?"), {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
+    return billOfRow(id, r.rows.first());
 }
 
 // A bill read once in a call is kept for the call's next steps (the save's check step,
@@ -230,14 +249,14 @@ CashBill billOf(ProcCall &p, qint64 id)
     return b;
 }
 
-QString headerKey(qint64 id, Origin origin)
-{
-    return QStringLiteral("ac_cash.header:%1:%2").arg(id).arg(int(origin));
-}
+QString headerPrefix(qint64 id) { return QStringLiteral("ac_cash.header:") + QString::number(id) + QLatin1Char(':'); }
+QString headerKey(qint64 id, Origin origin) { return headerPrefix(id) + QString::number(int(origin)); }
 
 // The header of a bill as its origin allows it: its type, amounts, account and partner.
 // A header passed is remembered for the rest of the call, until a change of the header.
-void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
+// The account and partner are read here unless the caller read them already
+// (kCreatedColumns).
+void checkHeader(ProcCall &p, const CashBill &b, Origin origin, const QVector<QVariant> &known = {})
 {
     if (!typeAllowed(b.kind, origin, b.type))
         throw bills::BillRefused(kTypeWrong);
@@ -254,11 +273,13 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
     if (b.account <= 0)
         throw bills::BillRefused(kNoAccount);
     // The account and whether the partner exists, in one read.
-    const RowPacket a = p.db.query(
-        QStringLiteral("select a.chargeaccountid, a.name, a.useflag, (select count(*) from aa_company where companyid = ?) "
-                       "from (select 1 as one) x left join aa_chargeaccount a on a.chargeaccountid = ?"),
-        {b.partner, b.account});
-    const auto &account = a.rows.first();
+    const QVector<QVariant> account =
+        known.size() == 4 ? known
+                          : p.db.query(QStringLiteral("select a.chargeaccountid, a.name, a.useflag, (select count(*) from "
+                                                      "aa_company where companyid = ?) from (select 1 as one) x left join "
+                                                      "aa_chargeaccount a on a.chargeaccountid = ?"),
+                                       {b.partner, b.account})
+                                .rows.first();
     if (account.value(0).isNull())
         throw bills::BillRefused(kAccountGone);
     if (account.value(2).toInt() != 0)
@@ -275,7 +296,7 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
 void forgetHeader(qint64 id)
 {
     auto &memo = bills::callMemo();
-    const QString prefix = QStringLiteral("ac_cash.header:%1:").arg(id);
+    const QString prefix = headerPrefix(id);
     for (auto it = memo.begin(); it != memo.end();)
         it = it.key().startsWith(prefix) ? memo.erase(it) : std::next(it);
 }
@@ -497,15 +518,18 @@ VENDREL_PROCEDURE(ac_createbill)
         }
         const QString code = bills::drawBillCode(p, kind == 0 ? 11 : 12);
         const QString now = p.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        const qint64 id = bills::insertHeader(p, cashTables(false),
-                                              {QStringLiteral("billcode"), QStringLiteral("billstate"),
-                                               QStringLiteral("createdate"), QStringLiteral("printqty")},
-                                              {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind});
+        // The new bill as stored comes back from its insert.
+        const bills::NewHeader created =
+            bills::insertHeaderReading(p, cashTables(false),
+                                       {QStringLiteral("billcode"), QStringLiteral("billstate"),
+                                        QStringLiteral("createdate"), QStringLiteral("printqty")},
+                                       {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind}, kCreatedColumns);
+        const qint64 id = created.id;
         if (id == 0)
             throw bills::BillRefused(QStringLiteral("单据类型错误！"));
-        CashBill bill = readBill(p, id);
+        CashBill bill = billOfRow(id, created.values);
         bill.hedging = origin == Origin::Offset ? 1 : 0;
-        checkHeader(p, bill, origin);
+        checkHeader(p, bill, origin, created.values.mid(kBillColumnCount));
         normaliseHeader(p, bill);
         // The bill's rows, saved next in the same call, need not read its state.
         bills::callMemo().insert(stateKey(id, kind), 0);

@@ -188,14 +188,6 @@ struct ScopedGate {
     db::Connection *db = nullptr;
     std::shared_ptr<const gate::Gate> gate;
     QHash<QString, QVariant> memo;
-    // Column lists of detail rows already checked in this call, by table and text:
-    // the rows of one bill send the same list, so it is parsed and checked once, and
-    // its columns are found once for the value lists of all its rows.
-    struct DetailColumns {
-        gate::Fragment list; // sql: the insert up to its value list
-        gate::Gate::ValueColumns values;
-    };
-    QHash<QString, DetailColumns> detailColumns;
     // Rows handed over by insertDetailBatched while a RowBatch is open, in the bill's
     // order: the insert up to its value list, the row's rendered values and their
     // parameters.
@@ -208,6 +200,37 @@ struct ScopedGate {
     QList<QueuedRow> queued;
 };
 thread_local ScopedGate t_scope;
+
+// Column lists read before on this thread, by table and text, with the gate that read
+// them: clients send a few lists over and over (every row of a bill, every bill of a
+// kind), so each is read by the gate once and its columns found once for the value
+// lists sent with it (whose parse the gate keeps there for the next list alike). A gate
+// never changes; a list read by another gate (the schema changed since) is read again.
+// What the server itself refuses in a list is checked at every use.
+struct KnownColumns {
+    std::weak_ptr<const gate::Gate> gate;
+    gate::Fragment list;
+    gate::Gate::ValueColumns values;
+    QString insert; // detail rows: the insert up to its value list, once made
+    // Detail rows: the server's columns and keys the list last passed the check against.
+    QStringList passedServerColumns;
+    QString passedHeaderKey, passedDetailKey;
+};
+thread_local QHash<QString, KnownColumns> t_columns;
+constexpr qsizetype kMostKnownColumnLists = 64;
+
+KnownColumns &knownColumns(const std::shared_ptr<const gate::Gate> &g, const QString &table, const QString &text,
+                           const char *what)
+{
+    const QString key = table + QLatin1Char('\x1f') + text;
+    if (auto it = t_columns.find(key); it != t_columns.end() && it->gate.lock() == g)
+        return *it;
+    KnownColumns k{g, gatecache::require(g->columnList(table, text), what), {}, {}};
+    k.values = g->valueColumns(table, k.list.names);
+    if (t_columns.size() >= kMostKnownColumnLists)
+        t_columns.clear();
+    return *t_columns.insert(key, std::move(k));
+}
 
 // At most this many rows, and this many parameters, go into one insert: a run of rows
 // is cut into chunks whose sizes are powers of two, so that a few statement texts
@@ -330,18 +353,39 @@ qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, co
     return m.captured(3).toLongLong();
 }
 
-qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
-                    const QString &mustHold, const QVariantList &mustHoldParams)
+namespace {
+
+// Whether a stored opid is the operator's: a whole number of that value (a null, a text
+// or a fraction is not).
+bool isOperator(const QVariant &stored, qint64 op)
+{
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return !stored.isNull() && stored.toLongLong() == op;
+    default: return false;
+    }
+}
+
+} // namespace
+
+NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
+                              const QString &mustHold, const QVariantList &mustHoldParams, const QString &read)
 {
     auto g = gateOf(p.db);
-    const gate::Fragment cols = need(g->columnList(t.header, p.text(QStringLiteral("@strFldName"))), "header column list");
+    const KnownColumns &known = knownColumns(g, t.header, p.text(QStringLiteral("@strFldName")), "header column list");
+    const gate::Fragment &cols = known.list;
     if (cols.names.isEmpty())
         throw FragmentRefused(QStringLiteral("header column list refused: no columns to insert"));
     if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns))
         throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
-    const gate::Fragment vals =
-        need(g->valueList(t.header, cols.names, p.text(QStringLiteral("@strFldContent"))), "header value list");
-    // The server's own columns go into the insert, after the client's.
+    const gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "header value list");
+    // The server's own columns go into the insert, after the client's; so does the acting
+    // operator as opid unless the client's list names opid (its value is then replaced
+    // below, unless it is already the operator's).
+    const qint64 op = actingOp(p);
+    const bool clientOpid = namesAny(cols.names, {QStringLiteral("opid")});
     const QString table = p.dialect().quoteIdent(t.header);
     QString names = cols.sql, marks = vals.sql;
     QVariantList params = vals.params;
@@ -350,16 +394,52 @@ qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns
         marks += QStringLiteral(", ?");
         params << values.value(i);
     }
-    const qint64 id =
-        p.db.insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names, marks), params, t.headerKey);
-    // The acting operator, also over an opid the client sent, and the caller's check.
-    QString sql = QStringLiteral("update %1 set opid = ? where %2 = ?").arg(table, t.headerKey);
-    QVariantList update{actingOp(p), id};
-    if (!mustHold.isEmpty()) {
-        sql += QStringLiteral(" and (") + mustHold + QLatin1Char(')');
-        update += mustHoldParams;
+    if (!clientOpid) {
+        names += QStringLiteral(", ") + p.dialect().quoteIdent(QStringLiteral("opid"));
+        marks += QStringLiteral(", ?");
+        params << op;
     }
-    return p.db.exec(sql, update) > 0 ? id : 0;
+    // The insert answers the key, the stored opid, whether the new row meets the caller's
+    // check (null counts as not) and what the caller reads of it: the values a select of
+    // the row would answer (the columns after their conversion and defaults).
+    QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + names + QStringLiteral(") values (") +
+                  marks + QStringLiteral(") returning ") + t.headerKey + QStringLiteral(", opid, ");
+    if (mustHold.isEmpty()) {
+        sql += QStringLiteral("1");
+    } else {
+        sql += QStringLiteral("case when (") + mustHold + QStringLiteral(") then 1 else 0 end");
+        params += mustHoldParams;
+    }
+    if (!read.isEmpty())
+        sql += QStringLiteral(", ") + read;
+    const RowPacket inserted = p.db.query(sql, params);
+    if (inserted.rows.isEmpty())
+        throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("insert answered no key"));
+    const QVector<QVariant> &row = inserted.rows.first();
+    NewHeader out;
+    if (row.value(2).toInt() != 1)
+        return out; // the caller refuses: the row stays as written, for the rollback
+    out.id = row.value(0).toLongLong();
+    if (!read.isEmpty())
+        out.values = row.mid(3);
+    if (!clientOpid || isOperator(row.value(1), op))
+        return out;
+    // The acting operator over the opid the client sent.
+    const QString update = QStringLiteral("update ") + table + QStringLiteral(" set opid = ? where ") + t.headerKey +
+                           QStringLiteral(" = ?");
+    if (read.isEmpty()) {
+        p.db.exec(update, {op, out.id});
+    } else {
+        const RowPacket changed = p.db.query(update + QStringLiteral(" returning ") + read, {op, out.id});
+        out.values = changed.rows.value(0);
+    }
+    return out;
+}
+
+qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
+                    const QString &mustHold, const QVariantList &mustHoldParams)
+{
+    return insertHeaderReading(p, t, columns, values, mustHold, mustHoldParams, QString()).id;
 }
 
 bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition, const QVariantList &extraParams)
@@ -387,40 +467,36 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched)
 {
     auto g = gateOf(p.db);
     const qint64 bill = p.integer(QStringLiteral("@iTbid"));
-    const QString columnsText = p.text(QStringLiteral("@strFldName"));
-    const QString memoKey = t.detail + QLatin1Char('\x1f') + columnsText;
     const bool scoped = t_scope.db == &p.db;
-    ScopedGate::DetailColumns found;
-    const ScopedGate::DetailColumns *known = nullptr;
-    if (auto it = t_scope.detailColumns.constFind(memoKey); scoped && it != t_scope.detailColumns.constEnd()) {
-        known = &*it;
-    } else {
-        gate::Fragment &cols = found.list;
-        cols = need(g->columnList(t.detail, columnsText), "row column list");
-        // The bill save appends the link column; the client's own part names neither
-        // it, nor the row key or a column the server keeps.
-        const QStringList own = cols.names.mid(0, cols.names.size() - 1);
-        if (cols.names.isEmpty() || cols.names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
-            namesAny(own, QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
+    KnownColumns &known = knownColumns(g, t.detail, p.text(QStringLiteral("@strFldName")), "row column list");
+    // The bill save appends the link column; the client's own part names neither it, nor
+    // the row key or a column the server keeps.
+    // The check depends on the list and the caller's columns alone: it is made again only
+    // for other columns than the ones the list last passed with (the rows of a bill pass once).
+    const QStringList &names = known.list.names;
+    if (known.passedHeaderKey != t.headerKey || known.passedDetailKey != t.detailKey ||
+        known.passedServerColumns != t.serverDetailColumns) {
+        known.passedHeaderKey.clear();
+        if (names.isEmpty() || names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
+            namesAny(names.mid(0, names.size() - 1), QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
             throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
-        cols.sql = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") + cols.sql +
-                   QStringLiteral(") values (");
-        found.values = g->valueColumns(t.detail, cols.names);
-        if (scoped)
-            known = &*t_scope.detailColumns.insert(memoKey, std::move(found));
-        else
-            known = &found;
+        known.passedServerColumns = t.serverDetailColumns;
+        known.passedHeaderKey = t.headerKey;
+        known.passedDetailKey = t.detailKey;
     }
-    const gate::Fragment vals = need(g->valueList(known->values, p.text(QStringLiteral("@strFldContent"))), "row value list");
+    if (known.insert.isEmpty())
+        known.insert = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") +
+                       known.list.sql + QStringLiteral(") values (");
+    const gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "row value list");
     // ... and the bill id the save appended is this bill's.
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
     if (batched && scoped && t_scope.batching) {
-        t_scope.queued.append({known->list.sql, vals.sql, vals.params});
+        t_scope.queued.append({known.insert, vals.sql, vals.params});
         return 0;
     }
     writeQueuedRowsOf(p.db);
-    return p.db.insert(known->list.sql + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
+    return p.db.insert(known.insert + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
 }
 
 } // namespace

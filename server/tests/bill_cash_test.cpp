@@ -109,6 +109,63 @@ TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
     EXPECT_EQ(count("select count(*) from ac_cashdetail"), 0);
 }
 
+// The header as its one insert writes it: the session's operator as opid whatever the
+// client sent, the bill read back as stored (amounts rounded, columns left to their
+// defaults), and a header whose type is not the request's kind refused with nothing of
+// it left: no bill, no row, no number drawn, no item settled.
+TEST_P(BillCashTest, TheHeaderIsWrittenAsStoredWithTheOperatorOrNotAtAll)
+{
+    const qint64 c = partner();
+    const qint64 item = openItem(c, 0, 10000);
+    const qint64 cash = account();
+    struct Case {
+        const char *what;
+        int kind;           // the request's
+        const char *opid;   // the client's value list item; null: no opid column
+        const char *amount; // aramount and the row's amount
+        const char *refusal; // empty: saved and audited
+    };
+    const Case cases[] = {
+        {"another operator's opid", 0, "12", "300", ""},
+        {"the operator's own opid", 0, "1", "300", ""},
+        {"no opid", 0, nullptr, "300", ""},
+        {"a null opid", 0, "null", "300", ""},
+        {"an opid as text", 0, "'12'", "300", ""},
+        {"an amount stored rounded", 0, "12", "300.004", ""},
+        {"a receipt sent as a payment", 1, "12", "300", "单据类型错误！"},
+        {"a receipt sent as a payment without opid", 1, nullptr, "300", "单据类型错误！"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,companyid,chargeaccountid");
+        QString vals = QStringLiteral("0,0,'2013-11-20',%1,%2,%3").arg(QString::fromLatin1(k.amount)).arg(c).arg(cash);
+        if (k.opid)
+            cols += QStringLiteral(",opid"), vals += QLatin1Char(',') + QString::fromLatin1(k.opid);
+        const int bills = count("select count(*) from ac_cash"), rows = count("select count(*) from ac_cashdetail");
+        const int drawn = count("select coalesce(sum(lastno), 0) from xt_billno");
+        const double before = settled(item);
+        const Answer a = save(cashHeader(k.kind, 1, 0, cols, vals, 1, 1), cashRow(item, QStringLiteral("300")));
+        if (*k.refusal) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.refusal));
+            EXPECT_EQ(a.result.value(2).toLongLong(), 0);
+            EXPECT_EQ(count("select count(*) from ac_cash"), bills);
+            EXPECT_EQ(count("select count(*) from ac_cashdetail"), rows);
+            EXPECT_EQ(count("select coalesce(sum(lastno), 0) from xt_billno"), drawn);
+            EXPECT_DOUBLE_EQ(settled(item), before);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and opid = 1 and billstate = 1 and "
+                        "aramount = 300 and factaramount = 300 and discamount = 0",
+                        {id}),
+                  1);
+        EXPECT_DOUBLE_EQ(settled(item), before + 300);
+        EXPECT_EQ(unexplained(), QStringList());
+    }
+}
+
 // A receipt of many rows written several to a statement: the rows keep the order they
 // were sent in across runs of different column orders and chunk sizes, so that of two
 // faulty rows the first sent is named; a row refused by the gate after others were

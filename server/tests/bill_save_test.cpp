@@ -210,6 +210,67 @@ TEST_P(BillSaveTest, HostileFragmentsAreRefusedAndLogged)
     }
 }
 
+// A column list is read by the gate once per thread and kept for the next calls that
+// send it: what the server refuses in it is still judged at each call by the caller's
+// tables, and a list kept from before a schema change is read again by the new gate.
+TEST_P(BillSaveTest, ColumnListsKeptAcrossCallsFollowTheCallerAndTheSchema)
+{
+    db::Connection &db = fx->account();
+    const auto args = [](const QString &names, const QString &values) {
+        return ProcArgs()
+            .integer(QStringLiteral("@iTbid"), 1)
+            .text(QStringLiteral("@strFldName"), names, 500)
+            .text(QStringLiteral("@strFldContent"), values, 2000);
+    };
+    bills::BillTables nameIsTheServers = testTables();
+    nameIsTheServers.serverColumns << QStringLiteral("name");
+    nameIsTheServers.serverDetailColumns << QStringLiteral("goods");
+    struct Step {
+        const char *what;
+        const bills::BillTables *tables;
+        bool header;
+        const char *refusal; // empty: written
+    };
+    const Step steps[] = {
+        {"a header", &testTables(), true, ""},
+        {"the same header again", &testTables(), true, ""},
+        {"the same list where the server writes name", &nameIsTheServers, true, "names a column the server writes"},
+        {"a row", &testTables(), false, ""},
+        {"the same row where the server writes goods", &nameIsTheServers, false, "names a column the server writes"},
+        {"the same row again", &testTables(), false, ""},
+    };
+    for (const Step &k : steps) {
+        SCOPED_TRACE(k.what);
+        ProcCall p(db, k.header ? args(QStringLiteral("name,amount"), QStringLiteral("'甲',1"))
+                                : args(QStringLiteral("goods,qty,tbid"), QStringLiteral("'g',2,1")),
+                   QString(), nullptr, nullptr);
+        const auto write = [&] { return k.header ? bills::insertHeader(p, *k.tables) : bills::insertDetail(p, *k.tables); };
+        if (!*k.refusal) {
+            EXPECT_GT(write(), 0);
+            continue;
+        }
+        try {
+            write();
+            ADD_FAILURE() << "written";
+        } catch (const FragmentRefused &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(k.refusal))) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(count("select count(*) from tb_bill where name = '甲' and amount = 1 and opid = -1"), 2);
+    EXPECT_EQ(count("select count(*) from tb_billrow where tbid = 1 and goods = 'g' and qty = 2"), 2);
+
+    db.exec("alter table tb_bill drop column amount");
+    db.exec("alter table tb_billrow drop column qty");
+    gatecache::invalidateAll();
+    for (bool header : {true, false}) {
+        SCOPED_TRACE(header ? "a header after its column went" : "a row after its column went");
+        ProcCall p(db, header ? args(QStringLiteral("name,amount"), QStringLiteral("'甲',1"))
+                              : args(QStringLiteral("goods,qty,tbid"), QStringLiteral("'g',2,1")),
+                   QString(), nullptr, nullptr);
+        EXPECT_THROW(header ? bills::insertHeader(p, testTables()) : bills::insertDetail(p, testTables()), FragmentRefused);
+    }
+}
+
 TEST_P(BillSaveTest, MalformedAndRejectedRequests)
 {
     // Fewer than twelve header elements: the call fails as such, nothing logged.

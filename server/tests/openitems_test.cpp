@@ -54,6 +54,42 @@ protected:
     qint64 a = 0, b = 0, cash = 0, bank = 0, stopped = 0, byCash = 0, noAccount = 0;
 };
 
+// Settlements of many items at once, read in chunks and on PostgreSQL written several
+// items to a statement: each item keeps exactly its own settled part and state whatever
+// the batch's size (chunks of 64, 32 ... 1), an item named twice keeps what its last
+// settlement left, and other items are left as they were.
+TEST_P(OpenItemsTest, ABatchOfSettlementsWritesEachItemItsOwnPart)
+{
+    using L = openitems::Ledger;
+    const Side R = Side::Receivable;
+    qint64 source = 100;
+    for (int n : {1, 2, 3, 64, 71}) {
+        SCOPED_TRACE(n);
+        L l = ledger();
+        QList<qint64> items;
+        for (int k = 0; k <= n; ++k) {
+            ASSERT_EQ(l.post(item(R, 11, ++source, a, "10.05")), QString());
+            items << itemOf(R, 11, source);
+        }
+        // Every third item is settled whole, the others by k cents; the first is named a
+        // second time for one cent more; the last item is not in the batch.
+        QList<L::Settlement> batch;
+        for (int k = 0; k < n; ++k)
+            batch.append({items[k], k % 3 == 2 ? d("10.05") : Decimal::parse(QStringLiteral("0.%1").arg(k + 1, 2, 10, QLatin1Char('0')))});
+        batch.append({items[0], d("0.01")});
+        ASSERT_EQ(l.counteract(batch), QString());
+        for (int k = 0; k <= n; ++k) {
+            SCOPED_TRACE(k);
+            const RowPacket r = acc().query("select referamount, billstate from ac_counteract where counteractid = ?", {items[k]});
+            const Decimal want = k == n ? Decimal() : k == 0 ? d("0.02") : k % 3 == 2 ? d("10.05")
+                                 : Decimal::parse(QStringLiteral("0.%1").arg(k + 1, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(Decimal::fromVariant(r.rows.value(0).value(0)), want);
+            EXPECT_EQ(r.rows.value(0).value(1).toInt(), k < n && k % 3 == 2 ? 1 : 0);
+        }
+        EXPECT_EQ(openitems::check(acc()), QStringList());
+    }
+}
+
 TEST_P(OpenItemsTest, ADayOverTwoPartnersAndAccounts)
 {
     using L = openitems::Ledger;
