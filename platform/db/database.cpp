@@ -600,16 +600,17 @@ void Connection::commit()
     publishWrites();
 }
 
-void Connection::noteStatement(const QString &sql)
+bool Connection::noteStatement(const QString &sql)
 {
     auto it = m_writes.constFind(sql);
     if (it == m_writes.constEnd()) {
         if (m_writes.size() >= 4 * kCachedStatements)
             m_writes.clear();
-        it = m_writes.insert(sql, writtenTable(sql));
+        it = m_writes.insert(sql, StatementNote{writtenTable(sql), keepsItsColumns(sql)});
     }
-    if (!it->isEmpty())
-        m_written.insert(*it);
+    if (!it->written.isEmpty())
+        m_written.insert(it->written);
+    return it->keepsColumns;
 }
 
 void Connection::publishWrites()
@@ -682,8 +683,7 @@ public:
     {
         if (c.m_interrupted.load())
             throw DbError(DbError::Kind::Statement, kInterruptedText);
-        c.noteStatement(sql);
-        const bool kept = keepsItsColumns(sql);
+        const bool kept = c.noteStatement(sql);
         // SQLite prepares against the tables as this connection last saw them and notices
         // another connection's change of a table only when the statement first steps; Qt's
         // driver sizes a row by the column count it found before that step, so a star whose

@@ -177,11 +177,17 @@ private:
     QString m_name;
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_inTx = false;
-    // The tables written since the transaction began (ChangeCounters), and the table
-    // each statement text writes.
+    // The tables written since the transaction began (ChangeCounters).
     QSet<QString> m_written;
-    QHash<QString, QString> m_writes;
-    void noteStatement(const QString &sql);
+    // Of each statement text: the table it writes, and whether it keeps its columns
+    // (keepsItsColumns), found at its first run.
+    struct StatementNote {
+        QString written;
+        bool keepsColumns = true;
+    };
+    QHash<QString, StatementNote> m_writes;
+    // Notes the table the statement writes; answers keepsItsColumns(sql).
+    bool noteStatement(const QString &sql);
     void publishWrites();
     struct Cached {
         std::unique_ptr<QSqlQuery> query;
