@@ -345,6 +345,18 @@ private:
         return m_r.lastError() == QCborError::NoError && m_r.leaveContainer();
     }
 
+    // A text or byte string read whole, chunk by chunk (read gives the next chunk).
+    template <typename Read, typename Whole>
+    static bool chunks(const Read &read, Whole &out)
+    {
+        for (auto chunk = read(); chunk.status != QCborStreamReader::EndOfString; chunk = read()) {
+            if (chunk.status != QCborStreamReader::Ok)
+                return false;
+            out += chunk.data;
+        }
+        return true;
+    }
+
     bool value(int depth, QVariant &out)
     {
         switch (m_r.type()) {
@@ -359,22 +371,15 @@ private:
         }
         case QCborStreamReader::String: {
             QString text;
-            for (auto chunk = m_r.readString(); chunk.status != QCborStreamReader::EndOfString; chunk = m_r.readString()) {
-                if (chunk.status != QCborStreamReader::Ok)
-                    return false;
-                text += chunk.data;
-            }
+            if (!chunks([this] { return m_r.readString(); }, text))
+                return false;
             out = QVariant(std::move(text));
             return true;
         }
         case QCborStreamReader::ByteArray: {
             QByteArray bytes;
-            for (auto chunk = m_r.readByteArray(); chunk.status != QCborStreamReader::EndOfString;
-                 chunk = m_r.readByteArray()) {
-                if (chunk.status != QCborStreamReader::Ok)
-                    return false;
-                bytes += chunk.data;
-            }
+            if (!chunks([this] { return m_r.readByteArray(); }, bytes))
+                return false;
             out = QVariant(std::move(bytes));
             return true;
         }
