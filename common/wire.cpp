@@ -81,7 +81,8 @@ bool unchangedSince(const QVariant &now, const QVariant &sent)
     if (now.metaType() != sent.metaType())
         return false;
     switch (now.typeId()) {
-    case QMetaType::UnknownType: return true;
+    case QMetaType::UnknownType:
+        return true;
     case QMetaType::QString: {
         const QString &a = *static_cast<const QString *>(now.constData());
         const QString &b = *static_cast<const QString *>(sent.constData());
@@ -100,8 +101,10 @@ bool unchangedSince(const QVariant &now, const QVariant &sent)
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::Double: return now == sent && now.isNull() == sent.isNull();
-    default: return false;
+    case QMetaType::Double:
+        return now == sent && now.isNull() == sent.isNull();
+    default:
+        return false;
     }
 }
 
@@ -110,7 +113,7 @@ QCborArray answerArguments(const QVariantList &now, const QVariantList &sent)
     QCborArray a;
     for (qsizetype i = 0; i < now.size(); ++i)
         a.append(i < sent.size() && unchangedSince(now[i], sent[i]) ? QCborValue(QCborSimpleType::Undefined)
-                                                                   : variantToCbor(now[i]));
+                                                                    : variantToCbor(now[i]));
     return a;
 }
 
@@ -140,14 +143,20 @@ void writeVariant(QCborStreamWriter &w, const QVariant &v)
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::QString: w.append(*static_cast<const QString *>(v.constData())); return;
-    case QMetaType::Bool: w.append(v.toBool()); return;
+    case QMetaType::QString:
+        w.append(*static_cast<const QString *>(v.constData()));
+        return;
+    case QMetaType::Bool:
+        w.append(v.toBool());
+        return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::Long: w.append(qint64(v.toLongLong())); return;
+    case QMetaType::Long:
+        w.append(qint64(v.toLongLong()));
+        return;
     case QMetaType::ULongLong: {
         const qulonglong u = v.toULongLong();
         if (u > qulonglong(std::numeric_limits<qint64>::max()))
@@ -157,8 +166,12 @@ void writeVariant(QCborStreamWriter &w, const QVariant &v)
         return;
     }
     case QMetaType::Double:
-    case QMetaType::Float: w.append(v.toDouble()); return;
-    case QMetaType::QByteArray: w.append(*static_cast<const QByteArray *>(v.constData())); return;
+    case QMetaType::Float:
+        w.append(v.toDouble());
+        return;
+    case QMetaType::QByteArray:
+        w.append(*static_cast<const QByteArray *>(v.constData()));
+        return;
     case QMetaType::QVariantList: {
         const QVariantList &list = *static_cast<const QVariantList *>(v.constData());
         w.startArray(quint64(list.size()));
@@ -176,8 +189,12 @@ void writeVariant(QCborStreamWriter &w, const QVariant &v)
         return;
     }
     case QMetaType::QDateTime:
-    case QMetaType::QDate: w.append(variantToCbor(v).toString()); return;
-    default: w.append(v.toString()); return;
+    case QMetaType::QDate:
+        w.append(variantToCbor(v).toString());
+        return;
+    default:
+        w.append(v.toString());
+        return;
     }
 }
 
@@ -295,7 +312,8 @@ public:
             return std::nullopt;
         if (flags && !integer(call.flags))
             return std::nullopt;
-        if (m_r.hasNext() || !m_r.leaveContainer() || m_r.lastError() != QCborError::NoError || m_r.currentOffset() != size)
+        if (m_r.hasNext() || !m_r.leaveContainer() || m_r.lastError() != QCborError::NoError ||
+            m_r.currentOffset() != size)
             return std::nullopt;
         return call;
     }
@@ -346,8 +364,7 @@ private:
     }
 
     // A text or byte string read whole, chunk by chunk (read gives the next chunk).
-    template <typename Read, typename Whole>
-    static bool chunks(const Read &read, Whole &out)
+    template <typename Read, typename Whole> static bool chunks(const Read &read, Whole &out)
     {
         for (auto chunk = read(); chunk.status != QCborStreamReader::EndOfString; chunk = read()) {
             if (chunk.status != QCborStreamReader::Ok)
@@ -396,10 +413,17 @@ private:
             else
                 out = QVariant();
             return m_r.next();
-        case QCborStreamReader::Float16: out = QVariant(double(m_r.toFloat16())); return m_r.next();
-        case QCborStreamReader::Float: out = QVariant(double(m_r.toFloat())); return m_r.next();
-        case QCborStreamReader::Double: out = QVariant(m_r.toDouble()); return m_r.next();
-        default: return false; // maps, tags, anything malformed
+        case QCborStreamReader::Float16:
+            out = QVariant(double(m_r.toFloat16()));
+            return m_r.next();
+        case QCborStreamReader::Float:
+            out = QVariant(double(m_r.toFloat()));
+            return m_r.next();
+        case QCborStreamReader::Double:
+            out = QVariant(m_r.toDouble());
+            return m_r.next();
+        default:
+            return false; // maps, tags, anything malformed
         }
     }
 

@@ -109,17 +109,19 @@ int main(int argc, char **argv)
         db::Transaction tx(*bare);
         const qint64 id = billAndRows();
         const qint64 inout = bare->insert(
-            QStringLiteral("insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
-                           "billstate, opid, printqty) values ('CK', '2026-06-01 10:00:00', 1, 2, ?, 'XS', 0, 1, 0)"),
+            QStringLiteral(
+                "insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
+                "billstate, opid, printqty) values ('CK', '2026-06-01 10:00:00', 1, 2, ?, 'XS', 0, 1, 0)"),
             {id}, QStringLiteral("inoutid"));
         for (int i = 0; i < n; ++i)
             bare->exec(QStringLiteral("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount, "
                                       "referbilltype, referbillid) values (?, ?, ?, 1, 0, 0, 2, ?)"),
                        {inout, goods, store, id});
-        bare->insert(QStringLiteral("insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, "
-                                    "billdate, totalamount, referamount, payamount, billstate, opid) "
-                                    "values (0, 3, ?, ?, 'XS', '2026-06-01 00:00:00', ?, 0, 0, 0, 1)"),
-                     {id, customer, n * 210.6}, QStringLiteral("counteractid"));
+        bare->insert(
+            QStringLiteral("insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, "
+                           "billdate, totalamount, referamount, payamount, billstate, opid) "
+                           "values (0, 3, ?, ?, 'XS', '2026-06-01 00:00:00', ?, 0, 0, 0, 1)"),
+            {id, customer, n * 210.6}, QStringLiteral("counteractid"));
         bare->exec(QStringLiteral("update aa_company set ar = ar + ?, balance = balance + ? where companyid = ?"),
                    {n * 210.6, n * 210.6, customer});
         tx.commit();
@@ -133,8 +135,8 @@ int main(int argc, char **argv)
     vendrel::bench::printLoad();
     const auto [e2e, b] = vendrel::bench::measureAlternately(reps, save, direct);
     const vendrel::bench::Figures alone = vendrel::bench::measure(reps, rowsAlone);
-    std::printf("%-8s %10s %10s | %10s %10s | %6s | %14s %6s\n", "rows", "e2e p50", "e2e p99", "direct p50", "direct p99",
-                "ratio", "bill rows p50", "ratio");
+    std::printf("%-8s %10s %10s | %10s %10s | %6s | %14s %6s\n", "rows", "e2e p50", "e2e p99", "direct p50",
+                "direct p99", "ratio", "bill rows p50", "ratio");
     const double ratio = b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0;
     const double ratioAlone = alone.p50ms() > 0 ? e2e.p50ms() / alone.p50ms() : 0.0;
     std::printf("%-8d %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %12.2fms %5.2fx\n", n, e2e.p50ms(), e2e.p99ms(),

@@ -5,9 +5,9 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QDateTime>
-#include <limits>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vendrel;
 using namespace vendrel::wire;
@@ -54,13 +54,21 @@ TEST(Wire, VariantsSurviveTheRoundTrip)
 // by an equal value, or of another type.
 TEST(Wire, AnAnswerSendsBackOnlyWhatTheCallChanged)
 {
-    const QVariantList sent{QVariant(), QString::fromUtf8("明细"), qint64(12), 2.5, true, QByteArray("ab"),
-                            QVariantList{QString("a"), QString("b")}, QString("kept"), QVariantList{1, 2}, 7};
+    const QVariantList sent{QVariant(),
+                            QString::fromUtf8("明细"),
+                            qint64(12),
+                            2.5,
+                            true,
+                            QByteArray("ab"),
+                            QVariantList{QString("a"), QString("b")},
+                            QString("kept"),
+                            QVariantList{1, 2},
+                            7};
     QVariantList now = sent;
     QVariantList list = now[8].toList();
     list.append(3); // detached from what was sent
     now[8] = list;
-    now[9] = qint64(7);                       // the same number as another type
+    now[9] = qint64(7);                     // the same number as another type
     now[7] = QString("ke") + QString("pt"); // an equal text, but not the one sent
     now[2] = qint64(13);
     const QCborArray a = answerArguments(now, sent);
@@ -81,12 +89,32 @@ TEST(Wire, AnAnswerSendsBackOnlyWhatTheCallChanged)
 TEST(Wire, ACallsFrameIsTheFrameOfItsMessage)
 {
     const QString loneSurrogate(1, QChar(0xd800));
-    const QVariantList args{QVariant(), QString(), QString(""), QString::fromUtf8("海尔冰箱 BCD-215"), loneSurrogate,
-                            0, -1, 23, 24, qint64(1) << 40, std::numeric_limits<qint64>::min(), uint(4000000000u),
-                            qulonglong(std::numeric_limits<quint64>::max()), 3.25, -0.0, 1e300, true, false,
-                            QByteArray(), QByteArray("\x00\x01\xff", 3), QStringList{"a", "空调"},
-                            QDate(2026, 1, 2), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), QTime(1, 2, 3),
-                            QVariantList{}, QVariantList{1, QString("x"), QVariantList{QVariant(), 2.5}},
+    const QVariantList args{QVariant(),
+                            QString(),
+                            QString(""),
+                            QString::fromUtf8("海尔冰箱 BCD-215"),
+                            loneSurrogate,
+                            0,
+                            -1,
+                            23,
+                            24,
+                            qint64(1) << 40,
+                            std::numeric_limits<qint64>::min(),
+                            uint(4000000000u),
+                            qulonglong(std::numeric_limits<quint64>::max()),
+                            3.25,
+                            -0.0,
+                            1e300,
+                            true,
+                            false,
+                            QByteArray(),
+                            QByteArray("\x00\x01\xff", 3),
+                            QStringList{"a", "空调"},
+                            QDate(2026, 1, 2),
+                            QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                            QTime(1, 2, 3),
+                            QVariantList{},
+                            QVariantList{1, QString("x"), QVariantList{QVariant(), 2.5}},
                             QVariant(QMetaType::fromType<QString>())};
     for (const qint64 dispid : {qint64(1), qint64(64)})
         for (const qint64 flags : {qint64(0), qint64(KeepsUnchangedArguments)}) {
@@ -169,10 +197,20 @@ void expectSameCall(const std::optional<InvokeCall> &fast, const std::optional<I
 // alike.
 TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
 {
-    const QVariantList rows{QStringLiteral("counteractid,amount"), QStringLiteral("12,1"), QString(), QString::fromUtf8("明细")};
-    const QVariantList args{QVariantList{QStringLiteral("3"), QStringLiteral("0")}, rows, QVariant(), 7, -7, 2.5,
-                            true, false, QByteArray("\x00\xff", 2), QVariantList{QVariantList{QVariantList{}}},
-                            std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    const QVariantList rows{QStringLiteral("counteractid,amount"), QStringLiteral("12,1"), QString(),
+                            QString::fromUtf8("明细")};
+    const QVariantList args{QVariantList{QStringLiteral("3"), QStringLiteral("0")},
+                            rows,
+                            QVariant(),
+                            7,
+                            -7,
+                            2.5,
+                            true,
+                            false,
+                            QByteArray("\x00\xff", 2),
+                            QVariantList{QVariantList{QVariantList{}}},
+                            std::numeric_limits<qint64>::min(),
+                            std::numeric_limits<qint64>::max()};
     const Limits limits;
     for (const qint64 flags : {qint64(0), qint64(1), qint64(-5)}) {
         const QByteArray body = encodeInvokeFrame(64, args, flags).mid(4);
@@ -181,13 +219,14 @@ TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
         expectSameCall(fast, callOfTree(body, limits), "a call");
     }
     // Without flags, chunked texts, single and half floats, undefined and other simple values.
-    const QByteArray odd = QByteArray::fromHex("83021840" // [2, 64, [ ... ]] without flags
-                                               "87"       // seven arguments:
+    const QByteArray odd = QByteArray::fromHex("83021840"       // [2, 64, [ ... ]] without flags
+                                               "87"             // seven arguments:
                                                "7f616162c3a9ff" // a text in two chunks
                                                "5f4100ff"       // bytes in one chunk
                                                "fa3fc00000"     // a single float
                                                "f93c00"         // a half float
-                                               "f7" "f0"        // undefined, simple value 16
+                                               "f7"
+                                               "f0"                   // undefined, simple value 16
                                                "3b7fffffffffffffff"); // the least 64-bit integer
     ASSERT_TRUE(readInvoke(odd, limits));
     expectSameCall(readInvoke(odd, limits), callOfTree(odd, limits), "odd values");
@@ -207,8 +246,7 @@ TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
     const Case left[] = {
         {"a map", encodeFrame(QCborArray{2, 1, QCborArray{QCborMap{{1, 2}}}}).mid(4), limits},
         {"a tag", QByteArray("\x83\x02\x01\x81\xc1\x00", 6), limits},
-        {"an integer beyond 64 bits", QByteArray("\x83\x02\x01\x81\x3b\xff\xff\xff\xff\xff\xff\xff\xff", 13),
-         limits},
+        {"an integer beyond 64 bits", QByteArray("\x83\x02\x01\x81\x3b\xff\xff\xff\xff\xff\xff\xff\xff", 13), limits},
         {"too deep", deep, limits},
         {"too many items", call, Limits{limits.maxFrame, limits.maxDepth, 10}},
         {"trailing bytes", call + QByteArray(1, char(0)), limits},

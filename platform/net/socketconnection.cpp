@@ -260,8 +260,9 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
     bool sent = false;
     {
         std::lock_guard lock(m_mutex);
-        sent = exchangeLocked(wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments),
-                              [&](QString &e) { return m_reader.next(ans, e); }, &err);
+        sent = exchangeLocked(
+            wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments),
+            [&](QString &e) { return m_reader.next(ans, e); }, &err);
     }
     if (!sent) {
         if (error)

@@ -217,7 +217,8 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         // anything else, or a call the reader leaves alone, is decoded as a whole.
         if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, limits)) {
             answer(*l, reply, [&](bool *closeAfter) -> net::Answer {
-                return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags, closeAfter);
+                return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags,
+                                               closeAfter);
             });
             return;
         }
