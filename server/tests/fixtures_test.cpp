@@ -210,7 +210,9 @@ TEST(FixturePool, PoolCopiesAreTheTemplatesTakenOnceRefilledAndDroppedWhenReleas
     releaseCopy(*maint, done);
     EXPECT_TRUE(copyState(*maint, done).released);
     EXPECT_FALSE(copyState(*maint, made.value(2)).released);
-    dropReleasedCopies(*maint, 1000);
+    // Only this test's copies: other tests' released copies may be many on a busy
+    // cluster, and each drop forces a checkpoint.
+    dropReleasedCopies(*maint, 1000, tag);
     EXPECT_FALSE(copyState(*maint, done).exists);
     EXPECT_TRUE(copyState(*maint, made.value(2)).exists) << "only released copies go";
     for (const QString &name : std::as_const(made))

@@ -303,12 +303,13 @@ void releaseCopy(db::Connection &maintenance, const QString &dbName)
     }
 }
 
-int dropReleasedCopies(db::Connection &maintenance, int most)
+int dropReleasedCopies(db::Connection &maintenance, int most, const QString &containing)
 {
     const RowPacket p = maintenance.query(
         QStringLiteral("select d.datname from pg_database d join pg_shdescription s on s.objoid = d.oid "
-                       "and s.classoid = 'pg_database'::regclass where s.description = ? limit ?"),
-        {kReleased, most});
+                       "and s.classoid = 'pg_database'::regclass where s.description = ? and strpos(d.datname, ?) > 0 "
+                       "limit ?"),
+        {kReleased, containing.isEmpty() ? QStringLiteral("") : containing, most});
     int dropped = 0;
     for (const auto &row : p.rows) {
         const QString name = row.at(0).toString();

@@ -89,8 +89,9 @@ void copyTemplateDatabase(const db::ConnectionSettings &server, const QString &t
 // released, for background work to drop; dropped at once when it cannot be marked.
 // Throws db::DbError.
 void releaseCopy(db::Connection &maintenance, const QString &dbName);
-// Drops at most `most` released copies (each drop forces a checkpoint); answers how many.
-int dropReleasedCopies(db::Connection &maintenance, int most);
+// Drops at most `most` released copies (each drop forces a checkpoint), only those whose
+// names hold `containing` when it is given; answers how many.
+int dropReleasedCopies(db::Connection &maintenance, int most, const QString &containing = QString());
 // Whether a database of that name exists and whether it is marked released.
 struct CopyState {
     bool exists = false;
