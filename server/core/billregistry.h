@@ -184,17 +184,49 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
 // there is no such row.
 bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition = {},
                   const QVariantList &extraParams = {});
+// A new detail row as the gate read it from @strFldName/@strFldContent, for a row
+// procedure that hands the server's own values of the row (ServerValues) from what the
+// client sent. It lives for the insert that shows it.
+class NewRow {
+public:
+    NewRow(const QStringList &names, const QString &valuesSql, const QVariantList &params)
+        : m_names(names), m_sql(valuesSql), m_params(params)
+    {
+    }
+    // Whether the client's list names the column.
+    bool names(const QString &column) const;
+    // The column's value when the client sent it as a whole number ("12", '12'): the
+    // number the row stores. Nothing for a null, another kind of value or a column the
+    // list does not name.
+    std::optional<qint64> integer(const QString &column) const;
+
+private:
+    const QStringList &m_names;
+    const QString &m_sql;
+    const QVariantList &m_params;
+};
+// Columns of a new row that only the server writes and their values, bound as
+// parameters after the client's values in the row's own insert. The columns are ones
+// the client's list does not name (NewRow::names); rows queued with other columns, or
+// none, are rows of another shape.
+struct ServerValues {
+    QStringList columns;
+    QVariantList values;
+};
+using ServerValuesOf = std::function<ServerValues(const NewRow &)>;
+
 // Detail rows of bill @iTbid: @strFldName/@strFldContent (the link column and the
-// bill id last, as the bill save appends them) for an insert; the SET list
-// @strFldContent and the row condition @strCondition for a change; the row
-// condition for a delete. A row of another bill counts as missing (BillRefused).
-qint64 insertDetail(ProcCall &p, const BillTables &t);
+// bill id last, as the bill save appends them) for an insert, with the values that
+// serverValues hands for the row read; the SET list @strFldContent and the row
+// condition @strCondition for a change; the row condition for a delete. A row of
+// another bill counts as missing (BillRefused).
+qint64 insertDetail(ProcCall &p, const BillTables &t, const ServerValuesOf &serverValues = {});
 // insertDetail for a row procedure that needs neither the new row's id nor the row
 // written before the save's next row: while the save holds a RowBatch the row is
 // checked at once but written with the next rows of the same shape, several to a
 // statement, when the batch is written (answers 0 then); otherwise it is written at
 // once. A row written, changed or deleted at once first writes the rows queued before it.
-qint64 insertDetailBatched(ProcCall &p, const BillTables &t);
+qint64 insertDetailBatched(ProcCall &p, const BillTables &t, const ServerValuesOf &serverValues = {});
 void updateDetail(ProcCall &p, const BillTables &t);
 void deleteDetail(ProcCall &p, const BillTables &t);
 // The row id of a row condition "<key>=<id>" (the only form a bill row condition

@@ -212,6 +212,9 @@ struct KnownColumns {
     gate::Fragment list;
     gate::Gate::ValueColumns values;
     QString insert; // detail rows: the insert up to its value list, once made
+    // Detail rows: the insert with the server's columns a row procedure last handed.
+    QStringList serverInsertColumns;
+    QString serverInsert;
     // Detail rows: the server's columns and keys the list last passed the check against.
     QStringList passedServerColumns;
     QString passedHeaderKey, passedDetailKey;
@@ -461,9 +464,80 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
     return p.db.exec(sql, params) > 0;
 }
 
+bool NewRow::names(const QString &column) const { return m_names.contains(column, Qt::CaseInsensitive); }
+
+std::optional<qint64> NewRow::integer(const QString &column) const
+{
+    qsizetype k = 0;
+    while (k < m_names.size() && m_names[k].compare(column, Qt::CaseInsensitive) != 0)
+        ++k;
+    if (k == m_names.size())
+        return std::nullopt;
+    // Each value of a rendered value list is at most one parameter ("?", "cast(? as
+    // bigint)", "round(?, 4)"; none for null and the time of now), so the column's
+    // parameter is its own place when every value is one, else the one in its item of
+    // the list (items are parted by commas outside parentheses and quotes).
+    qsizetype at = -1;
+    if (m_params.size() == m_names.size()) {
+        at = k;
+    } else {
+        qsizetype item = 0, param = 0;
+        int depth = 0;
+        bool quoted = false;
+        for (const QChar c : m_sql) {
+            if (quoted) {
+                quoted = c != QLatin1Char('\'');
+                continue;
+            }
+            if (c == QLatin1Char('\''))
+                quoted = true;
+            else if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
+            else if (c == QLatin1Char(',') && depth == 0 && ++item > k)
+                break;
+            else if (c == QLatin1Char('?') && item == k) {
+                at = param;
+                break;
+            } else if (c == QLatin1Char('?'))
+                ++param;
+        }
+    }
+    if (at < 0 || at >= m_params.size())
+        return std::nullopt;
+    const QVariant &v = m_params.at(at);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+    default: return std::nullopt;
+    }
+}
+
 namespace {
 
-qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched)
+// The insert of a detail row up to its value list, with the server's columns after the
+// client's.
+const QString &detailInsert(ProcCall &p, const BillTables &t, KnownColumns &known, const QStringList &serverColumns)
+{
+    if (known.insert.isEmpty())
+        known.insert = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") +
+                       known.list.sql + QStringLiteral(") values (");
+    if (serverColumns.isEmpty())
+        return known.insert;
+    if (known.serverInsert.isEmpty() || known.serverInsertColumns != serverColumns) {
+        QString names = known.list.sql;
+        for (const QString &c : serverColumns)
+            names += QStringLiteral(", ") + p.dialect().quoteIdent(c);
+        known.serverInsert =
+            QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") + names +
+            QStringLiteral(") values (");
+        known.serverInsertColumns = serverColumns;
+    }
+    return known.serverInsert;
+}
+
+qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched, const ServerValuesOf &serverValues)
 {
     auto g = gateOf(p.db);
     const qint64 bill = p.integer(QStringLiteral("@iTbid"));
@@ -484,25 +558,35 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched)
         known.passedHeaderKey = t.headerKey;
         known.passedDetailKey = t.detailKey;
     }
-    if (known.insert.isEmpty())
-        known.insert = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") +
-                       known.list.sql + QStringLiteral(") values (");
-    const gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "row value list");
+    gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "row value list");
     // ... and the bill id the save appended is this bill's.
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+    // The server's values go in as parameters after the client's, never as text.
+    const ServerValues server = serverValues ? serverValues(NewRow(names, vals.sql, vals.params)) : ServerValues{};
+    const QString &insert = detailInsert(p, t, known, server.columns);
+    for (qsizetype i = 0; i < server.columns.size(); ++i) {
+        vals.sql += QStringLiteral(", ?");
+        vals.params << server.values.value(i);
+    }
     if (batched && scoped && t_scope.batching) {
-        t_scope.queued.append({known.insert, vals.sql, vals.params});
+        t_scope.queued.append({insert, std::move(vals.sql), std::move(vals.params)});
         return 0;
     }
     writeQueuedRowsOf(p.db);
-    return p.db.insert(known.insert + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
+    return p.db.insert(insert + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
 }
 
 } // namespace
 
-qint64 insertDetail(ProcCall &p, const BillTables &t) { return writeDetail(p, t, false); }
-qint64 insertDetailBatched(ProcCall &p, const BillTables &t) { return writeDetail(p, t, true); }
+qint64 insertDetail(ProcCall &p, const BillTables &t, const ServerValuesOf &serverValues)
+{
+    return writeDetail(p, t, false, serverValues);
+}
+qint64 insertDetailBatched(ProcCall &p, const BillTables &t, const ServerValuesOf &serverValues)
+{
+    return writeDetail(p, t, true, serverValues);
+}
 
 void updateDetail(ProcCall &p, const BillTables &t)
 {

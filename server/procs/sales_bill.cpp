@@ -628,7 +628,7 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
 
 // Writes a checked row's server prices and amounts where they differ from the stored
 // ones: a row the client sent right (its line rules are these) is not written at all.
-// The cost price is the save's (takeCostPrices).
+// The cost price is the save's (newRowValues, takeCostPrices).
 void writeChecked(ProcCall &p, qint64 rowId, const RowFigures &r, const CheckedRow &c)
 {
     const lr::Prices &prices = c.prices;
@@ -732,8 +732,46 @@ int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
     return 0;
 }
 
+// The cost price that the end of a save gives a row of the goods (takeCostPrices: the
+// goods' stored cost, 0 when it has none or there are no such goods), as the database
+// holds it: the value itself on SQLite, its text on PostgreSQL (where a number reads as
+// a double). A cost that reads as 0 is the column's default 0, which such a row keeps
+// there as it did before. Read once per goods and call: nothing in a save changes a
+// goods' cost price, and the end of the save brings any row to its goods' cost of then.
+QVariant newRowCost(ProcCall &p, qint64 goods)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_sale.cost:") + QString::number(goods);
+    if (const QVariant v = memo.value(key); v.isValid())
+        return v;
+    const QVariant stored =
+        p.db.scalar(p.dialect().isPostgres() ? QStringLiteral("select cast(costprice as text) from aa_goods where goodsid = ?")
+                                             : QStringLiteral("select costprice from aa_goods where goodsid = ?"),
+                    {goods});
+    const QVariant cost = Decimal::fromVariant(stored).isZero() ? QVariant(qlonglong(0)) : stored;
+    memo.insert(key, cost);
+    return cost;
+}
+
+// A new row of a save takes its goods' cost price in its own insert, so that the end of
+// the save finds it there and writes nothing for it. A row procedure run alone leaves
+// the cost as it was (no end of a save follows it); so do a row whose goods are not a
+// plain number in what the client sent and a row whose list names the cost itself: the
+// end of the save gives those theirs.
+bills::ServerValues newRowValues(ProcCall &p, const bills::NewRow &row)
+{
+    static const QString cost = QStringLiteral("costprice");
+    if (!bills::inCallScope() || row.names(cost))
+        return {};
+    const std::optional<qint64> goods = row.integer(QStringLiteral("goodsid"));
+    if (!goods)
+        return {};
+    return {{cost}, {newRowCost(p, *goods)}};
+}
+
 // The rows of an open bill take their goods' cost price at every save, in one
-// statement (the audit's commissions and returned goods are valued at it). When every
+// statement (the audit's commissions and returned goods are valued at it); the rows
+// the save added mostly hold it from their insert (newRowValues). When every
 // row's goods hold one stored cost (oneCost, as SQLite gives it: the value itself), it
 // is written as it is, without looking the goods up again for each row.
 void takeCostPrices(ProcCall &p, qint64 billId, const std::optional<QVariant> &oneCost)
@@ -1257,7 +1295,9 @@ VENDREL_PROCEDURE(ss_sale_edit)
             // save's next new rows (it is checked with them when the save is finished).
             const bool quotes = namesQuote(p.text(QStringLiteral("@strFldName")));
             noteNewRows(p, b);
-            const qint64 row = quotes ? bills::insertDetail(p, saleTables()) : bills::insertDetailBatched(p, saleTables());
+            const auto server = [&](const bills::NewRow &r) { return newRowValues(p, r); };
+            const qint64 row = quotes ? bills::insertDetail(p, saleTables(), server)
+                                      : bills::insertDetailBatched(p, saleTables(), server);
             if (quotes)
                 checkQuote(p, b, row, true);
             return row == 0 ? 0 : checkLater(p, b, row);

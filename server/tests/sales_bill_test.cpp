@@ -47,6 +47,8 @@ protected:
         const char *discamount = "0";
         int gift = 0, deliver = 0;
         qint64 goods = 0; // 0: the fixture's
+        QString goodsText;                // in place of the goods id as the client writes it
+        QString extraColumns, extraValues; // after the row's usual ones
     };
 
     QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit,
@@ -60,14 +62,16 @@ protected:
     {
         // The client's amounts are deliberately wrong: the server computes its own.
         const QString values = QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,0")
-                                   .arg(r.goods ? r.goods : goods)
+                                   .arg(!r.goodsText.isEmpty() ? r.goodsText
+                                                               : QString::number(r.goods ? r.goods : goods))
                                    .arg(store)
                                    .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice),
                                         QString::fromLatin1(r.disc), QString::fromLatin1(r.newprice),
                                         QString::fromLatin1(r.discamount))
                                    .arg(r.gift)
                                    .arg(r.deliver);
-        return {kRowColumns, values, QStringLiteral("saledetailid=0"), QString(), QStringLiteral("saledetailid")};
+        return {kRowColumns + r.extraColumns, values + r.extraValues, QStringLiteral("saledetailid=0"), QString(),
+                QStringLiteral("saledetailid")};
     }
     Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {})
     {
@@ -553,6 +557,121 @@ TEST_P(SaleBills, EverySaveOfAnOpenBillGivesItsRowsTheirGoodsCostPrice)
             expected << cost.value(g);
         ASSERT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
         EXPECT_EQ(costs(id), expected);
+    }
+}
+
+// Every new row of a save holds what the end of the save gives a row: its goods' cost
+// price as the goods hold it (the same value, and on SQLite the same storage), however the client wrote the goods and whatever rows the bill
+// holds beside it; the next save takes the goods' costs of then, for a new row and for a
+// row whose goods it changes. A row procedure run alone leaves the cost to its bill's save.
+TEST_P(SaleBills, NewRowsHoldTheirGoodsCostPriceAsTheGoodsHoldIt)
+{
+    auto goodsAt = [&](const char *code, const char *cost) {
+        return acc().insert(QStringLiteral("insert into aa_goods (tablecode, name, costprice) values ('%1', '%1', %2)")
+                                .arg(QString::fromLatin1(code), QString::fromLatin1(cost)),
+                            {}, "goodsid");
+    };
+    const qint64 zero = goodsAt("Z", "0"), whole = goodsAt("W", "60"),
+                 half = goodsAt("H", "45.5"), fine = goodsAt("F", "12.3456"),
+                 large = goodsAt("L", "98765432109876.5432");
+    const bool sqlite = GetParam() == db::Backend::SQLite;
+    // The rows of the bill whose cost price is not what their goods hold.
+    auto astray = [&](qint64 id) {
+        return value(QStringLiteral("select count(*) from ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
+                                    "where d.saleid = ? and not (d.costprice = coalesce(g.costprice, 0)%1)")
+                         .arg(sqlite ? QStringLiteral(" and typeof(d.costprice) = typeof(coalesce(g.costprice, 0))")
+                                     : QString()),
+                     {id})
+            .toLongLong();
+    };
+    auto rowsOf = [&](qint64 id) { return value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(); };
+    auto asText = [](qint64 g) { return QStringLiteral("'%1'").arg(g); };
+    auto asDecimal = [](qint64 g) { return QStringLiteral("%1.0").arg(g); };
+    struct Case {
+        const char *what;
+        QList<Row> rows;
+    } cases[] = {
+        {"goods at zero and at costs",
+         {Row{.goods = zero}, Row{.goods = whole}, Row{.goods = half}, Row{.goods = fine},
+          Row{.goods = large}, Row{.goods = whole}}},
+        {"goods written as a number, a text and a decimal number",
+         {Row{.goods = half}, Row{.goodsText = asDecimal(half)}, Row{.goods = half}, Row{.goodsText = asText(whole)},
+          Row{.goodsText = asDecimal(large)}, Row{.goods = large}}},
+        {"rows with nulls and today's date among their values",
+         {Row{.goods = large, .extraColumns = ",remark,salesmanid", .extraValues = ",null,null"},
+          Row{.goods = fine, .extraColumns = ",remark,salesmanid", .extraValues = ",getdate(),null"},
+          Row{.goods = large}}},
+        {"rows that name their cost",
+         {Row{.goods = half, .extraColumns = ",costprice", .extraValues = ",1"}, Row{.goods = half},
+          Row{.goods = zero, .extraColumns = ",costprice", .extraValues = ",2"}, Row{.goods = zero}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_goods set costprice = case tablecode when 'Z' then 0 when 'W' then 60 when 'H' then 45.5 "
+                   "when 'F' then 12.3456 when 'L' then 98765432109876.5432 else costprice end");
+        const Answer a = create({.typeflag = 1}, c.rows);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        EXPECT_EQ(rowsOf(id), c.rows.size());
+        EXPECT_EQ(astray(id), 0);
+
+        // The next save adds the rows again at the goods' new costs and gives its first
+        // row other goods.
+        acc().exec("update aa_goods set costprice = costprice + 1.25 where costprice is not null");
+        const qint64 first = value("select min(saledetailid) from ss_saledetail where saleid = ?", {id}).toLongLong();
+        QStringList ins;
+        for (const Row &r : c.rows)
+            ins << row(r);
+        const QStringList change{QStringLiteral("goodsid=%1").arg(fine), QStringLiteral("saledetailid=%1").arg(first),
+                                 QStringLiteral("saledetailid=0"), QStringLiteral("saledetailid=%1").arg(first)};
+        const Answer later =
+            save(header(2, id, {}, QStringLiteral("remark='改'"), int(c.rows.size()), 1, 0), ins, change);
+        ASSERT_EQ(later.status, S_OK_) << later.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(rowsOf(id), 2 * c.rows.size());
+        EXPECT_EQ(value("select goodsid from ss_saledetail where saledetailid = ?", {first}).toLongLong(), fine);
+        EXPECT_EQ(astray(id), 0);
+    }
+
+    // Outside a save the row keeps the column's default until its bill's next save.
+    const Answer a = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const QStringList alone = row(Row{.goods = half});
+    const ProcResult r = callProcedure(QStringLiteral("ss_sale_edit"), acc(),
+                                       ProcArgs()
+                                           .integer(QStringLiteral("@iFlag1"), 1)
+                                           .integer(QStringLiteral("@iFlag2"), 1)
+                                           .integer(QStringLiteral("@iTbid"), id)
+                                           .text(QStringLiteral("@strFldName"), alone[0] + ",saleid", 500)
+                                           .text(QStringLiteral("@strFldContent"), alone[1] + "," + QString::number(id), 2000)
+                                           .text(QStringLiteral("@strCondition"), QString(), 50),
+                                       QString(), &fx->session(), nullptr);
+    ASSERT_EQ(r.ret, 0) << r.message.toStdString();
+    EXPECT_EQ(astray(id), 1);
+    EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ? and costprice = 0", {id}).toLongLong(), 1);
+    ASSERT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(astray(id), 0);
+}
+
+// A row without goods, or of goods that do not exist, is refused, and nothing of its
+// bill is stored.
+TEST_P(SaleBills, ARowWithoutGoodsIsRefused)
+{
+    struct Case {
+        const char *what;
+        QString goods;
+        const char *message;
+    } cases[] = {
+        {"no goods", QStringLiteral("null"), "保存失败！"},
+        {"goods that do not exist", QStringLiteral("987654"), "产品不存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create({.typeflag = 1}, {Row{}, Row{.goodsText = c.goods}, Row{}});
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before);
     }
 }
 
