@@ -496,6 +496,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     QHash<QString, qint64> roles;
     bool rolesRead = false;
     QVariantList lines; // kLineValues a line, in the members' order
+    const QVariant now = p.db.bindable(p.now()); // as every line binds it, written once
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
         if (s.formula.trimmed().isEmpty())
@@ -522,7 +523,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
             roles = roleIds(p);
             rolesRead = true;
         }
-        lines << refer << orderId << it.key() << roleId(p, roles, QString::fromUtf16(roleOf(*it))) << p.now()
+        lines << refer << orderId << it.key() << roleId(p, roles, QString::fromUtf16(roleOf(*it))) << now
               << rounded.toVariant() << op;
     }
     insertLines(p, lines);
