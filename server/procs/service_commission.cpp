@@ -21,10 +21,10 @@
 //   超期天 = days from registration to now beyond the time limit.
 #include "service_engine.h"
 
-#include "server/core/admission.h"
-#include "server/core/formula.h"
 #include "platform/db/changes.h"
 #include "platform/db/database.h"
+#include "server/core/admission.h"
+#include "server/core/formula.h"
 
 #include <QHash>
 #include <QMap>
