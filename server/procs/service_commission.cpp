@@ -21,12 +21,15 @@
 //   超期天 = days from registration to now beyond the time limit.
 #include "service_engine.h"
 
+#include "platform/db/changes.h"
+#include "platform/db/database.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
 
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <array>
 #include <cmath>
 
 namespace vendrel::server::orders {
@@ -114,24 +117,53 @@ struct Works {
     Decimal service, goods, goodsCost; // the order's service and goods amounts, its goods' cost
 };
 
+// The two statements of worksOf for a kind's work orders (their billtype), written once.
+struct WorkStatements {
+    QString works, lines;
+};
+
+const WorkStatements &workStatements(const OrderKind &k)
+{
+    static const auto texts = [] {
+        std::array<WorkStatements, 3> out;
+        for (int kind = 0; kind < 3; ++kind) {
+            const int billtype = kindOf(Kind(kind)).workBilltype;
+            const QString open = QStringLiteral("select w.workdetailid from aa_workdetail w where w.billtype = %1 and "
+                                                "w.referbillid = ? and w.billstate <> 20")
+                                     .arg(billtype);
+            // Each work order with its technicians, in the order they were added.
+            out[kind].works =
+                QStringLiteral("select w.workdetailid, w.opid, y.dispatchamount, t.technicianid from "
+                               "aa_workdetail w left join aa_worktype y on y.worktypeid = w.worktypeid left join "
+                               "aa_worktechnician t on t.workdetailid = w.workdetailid where w.billtype = %1 and "
+                               "w.referbillid = ? and w.billstate <> 20 order by w.workdetailid, "
+                               "t.worktechnicianid")
+                    .arg(billtype);
+            // Service lines (kind 1: the amount charged, and the service item's dispatch
+            // amount) and goods lines (kind 2: amount, cost, quantity, and the goods'
+            // commission: dispatchflag 1 an amount per unit, 2 a rate of the line amount), in
+            // one statement.
+            out[kind].lines =
+                QStringLiteral("select 1, d.workdetailid, d.newamount, s.dispatchamount, null, null, null, null, null "
+                               "from aa_servicedetail d left join aa_service s on s.serviceid = d.serviceid where "
+                               "d.workdetailid in (%1) union all select 2, d.workdetailid, d.goodsamount, "
+                               "d.costprice, d.qty, d.amount, g.dispatchflag, g.dispatchamount, g.dispatchrate from "
+                               "aa_goodsdetail d left join aa_goods g on g.goodsid = d.goodsid where d.workdetailid "
+                               "in (%1)")
+                    .arg(open);
+        }
+        return out;
+    }();
+    return texts[int(k.kind)];
+}
+
 Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
 {
     Works out;
     QMap<qint64, Work> &works = out.open;
-    const QString open = QStringLiteral("select w.workdetailid from aa_workdetail w where w.billtype = %1 and "
-                                        "w.referbillid = ? and w.billstate <> 20")
-                             .arg(k.workBilltype);
+    const WorkStatements &sql = workStatements(k);
     const QVariantList id{o.id};
-    // Each work order with its technicians, in the order they were added.
-    for (const auto &r :
-         p.db.query(QStringLiteral("select w.workdetailid, w.opid, y.dispatchamount, t.technicianid from "
-                                   "aa_workdetail w left join aa_worktype y on y.worktypeid = w.worktypeid left join "
-                                   "aa_worktechnician t on t.workdetailid = w.workdetailid where w.billtype = %1 and "
-                                   "w.referbillid = ? and w.billstate <> 20 order by w.workdetailid, "
-                                   "t.worktechnicianid")
-                        .arg(k.workBilltype),
-                    id)
-             .rows) {
+    for (const auto &r : p.db.query(sql.works, id).rows) {
         Work &w = works[r.value(0).toLongLong()];
         w.dispatcher = r.value(1).toLongLong();
         w.worktype = Decimal::fromVariant(r.value(2));
@@ -140,18 +172,7 @@ Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
     }
     if (works.isEmpty())
         return out;
-    // Service lines (kind 1: the amount charged, and the service item's dispatch
-    // amount) and goods lines (kind 2: amount, cost, quantity, and the goods'
-    // commission: dispatchflag 1 an amount per unit, 2 a rate of the line amount), in
-    // one statement.
-    const QString lines =
-        QStringLiteral("select 1, d.workdetailid, d.newamount, s.dispatchamount, null, null, null, null, null from "
-                       "aa_servicedetail d left join aa_service s on s.serviceid = d.serviceid where d.workdetailid "
-                       "in (%1) union all select 2, d.workdetailid, d.goodsamount, d.costprice, d.qty, d.amount, "
-                       "g.dispatchflag, g.dispatchamount, g.dispatchrate from aa_goodsdetail d left join aa_goods g "
-                       "on g.goodsid = d.goodsid where d.workdetailid in (%1)")
-            .arg(open);
-    for (const auto &r : p.db.query(lines, {o.id, o.id}).rows) {
+    for (const auto &r : p.db.query(sql.lines, {o.id, o.id}).rows) {
         Work &w = works[r.value(1).toLongLong()];
         if (r.value(0).toInt() == 1) {
             out.service += Decimal::fromVariant(r.value(2));
@@ -261,24 +282,49 @@ struct Staff {
     double grade = 1.0;
 };
 
+// Bound marks, one per key: "?, ?, ?".
+QString marks(int count)
+{
+    QString out;
+    out.reserve(3 * count);
+    for (int i = 0; i < count; ++i)
+        out += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return out;
+}
+
+// Statement texts for a number of rows, written once for the usual counts (an order
+// has a handful of members): each count's statement is prepared once per connection.
+constexpr int kWrittenCounts = 16;
+
+QString staffText(Kind kind, int count)
+{
+    return QStringLiteral("select s.staffid, s.%1, g.dispatchrate from aa_staff s left join aa_dispatchgrade g on "
+                          "g.dispatchgradeid = s.dispatchgradeid where s.staffid in (%2)")
+        .arg(formulaColumn(kind), marks(count));
+}
+
+QString staffStatement(Kind kind, int count)
+{
+    static const auto texts = [] {
+        std::array<std::array<QString, kWrittenCounts + 1>, 3> out;
+        for (int k = 0; k < 3; ++k)
+            for (int n = 1; n <= kWrittenCounts; ++n)
+                out[k][n] = staffText(Kind(k), n);
+        return out;
+    }();
+    return count <= kWrittenCounts ? texts[int(kind)][count] : staffText(kind, count);
+}
+
 QHash<qint64, Staff> staffOf(ProcCall &p, const OrderKind &k, const QMap<qint64, Member> &members)
 {
     QHash<qint64, Staff> out;
     if (members.isEmpty())
         return out;
-    // Bound keys: the statement of a number of members is prepared once.
-    QStringList marks;
     QVariantList ids;
-    for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        marks << QStringLiteral("?");
+    ids.reserve(members.size());
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
         ids << it.key();
-    }
-    for (const auto &r : p.db.query(QStringLiteral("select s.staffid, s.%1, g.dispatchrate from aa_staff s left join "
-                                                   "aa_dispatchgrade g on g.dispatchgradeid = s.dispatchgradeid "
-                                                   "where s.staffid in (%2)")
-                                        .arg(formulaColumn(k.kind), marks.join(QLatin1Char(','))),
-                                    ids)
-                             .rows)
+    for (const auto &r : p.db.query(staffStatement(k.kind, int(ids.size())), ids).rows)
         out.insert(r.value(0).toLongLong(), {r.value(1).toString(), r.value(2).isNull() ? 1.0 : r.value(2).toDouble()});
     return out;
 }
@@ -294,17 +340,79 @@ const char16_t *roleOf(const Member &m)
     return m.dispatcher ? u"派工人" : u"制单人";
 }
 
+const QString kRolesSql = QStringLiteral("select name, roletypeid from aa_roletype where name in (?, ?, ?, ?) order by "
+                                         "sysflag desc, roletypeid");
+const QVariantList kRoleNames{QStringLiteral("技术员"), QStringLiteral("业务员"), QStringLiteral("派工人"),
+                              QStringLiteral("制单人")};
+
+// The commission roles' keys as the role list gave them, kept per database under the
+// change counters of aa_roletype read before the list was read: the list changes only
+// when a role is added, edited or removed, and each such write bumps them once it is
+// committed. Only a list that names all four roles is kept (a list that lacks one has
+// it added at once). A connection that added a role here neither keeps a list nor
+// takes one while the counters are those it added the role under: what it reads in
+// that transaction holds its own write, not yet committed. The server's write
+// transactions exclude each other, so those counters move only once it ended. The
+// transactions that reach here write aa_roletype nowhere else.
+struct KeptRoles {
+    QVector<quint64> versions;
+    QHash<QString, qint64> ids;
+};
+
+struct RoleCache {
+    QMutex lock;
+    QHash<QString, KeptRoles> lists; // by database
+    QHash<QString, QVector<quint64>> writers; // by connection: the counters it added a role under
+};
+
+RoleCache &roleCache()
+{
+    static RoleCache c;
+    return c;
+}
+
+// Whether the connection added a role under these counters (a note of older counters
+// is dropped).
+bool addedUnder(RoleCache &c, const QString &connection, const QVector<quint64> &versions)
+{
+    const auto it = c.writers.constFind(connection);
+    if (it == c.writers.constEnd())
+        return false;
+    if (*it == versions)
+        return true;
+    c.writers.erase(it);
+    return false;
+}
+
+QVector<quint64> roleVersions(const QString &database)
+{
+    return db::ChangeCounters::instance().versions(database, {QStringLiteral("aa_roletype")});
+}
+
 // The keys of the commission roles by name, each added as a system row when missing.
 QHash<QString, qint64> roleIds(ProcCall &p)
 {
+    RoleCache &c = roleCache();
+    const QString database = db::connectionKey(p.db.settings());
+    const QVector<quint64> versions = roleVersions(database);
+    {
+        QMutexLocker l(&c.lock);
+        if (!addedUnder(c, p.db.name(), versions))
+            if (const auto it = c.lists.constFind(database); it != c.lists.constEnd() && it->versions == versions)
+                return it->ids;
+    }
     QHash<QString, qint64> ids;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select name, roletypeid from aa_roletype where name in (?, ?, ?, ?) order by "
-                       "sysflag desc, roletypeid"),
-        {QStringLiteral("技术员"), QStringLiteral("业务员"), QStringLiteral("派工人"), QStringLiteral("制单人")});
-    for (const auto &row : r.rows)
+    for (const auto &row : p.db.query(kRolesSql, kRoleNames).rows)
         if (!ids.contains(row.value(0).toString()))
             ids.insert(row.value(0).toString(), row.value(1).toLongLong());
+    if (ids.size() == kRoleNames.size()) {
+        QMutexLocker l(&c.lock);
+        if (!addedUnder(c, p.db.name(), versions)) {
+            if (c.lists.size() >= 64)
+                c.lists.clear();
+            c.lists.insert(database, KeptRoles{versions, ids});
+        }
+    }
     return ids;
 }
 
@@ -312,6 +420,12 @@ qint64 roleId(ProcCall &p, QHash<QString, qint64> &known, const QString &name)
 {
     if (const auto it = known.constFind(name); it != known.constEnd())
         return *it;
+    {
+        RoleCache &c = roleCache();
+        const QVector<quint64> versions = roleVersions(db::connectionKey(p.db.settings()));
+        QMutexLocker l(&c.lock);
+        c.writers.insert(p.db.name(), versions);
+    }
     const qint64 id = p.db.insert(QStringLiteral("insert into aa_roletype (name, namecode, sysflag) values (?, '', 1)"),
                                   {name}, QStringLiteral("roletypeid"));
     known.insert(name, id);
@@ -323,18 +437,27 @@ constexpr int kLineValues = 7;
 
 // The order's commission lines in one statement (one prepared statement for each
 // number of lines, and an order has a handful of members).
+QString linesText(int count)
+{
+    QString text = QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                                  "roletypeid, billdate, amount, opid, autoflag) values ");
+    for (int i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("(0, ?, ?, ?, ?, ?, ?, ?, 1)") : QStringLiteral(", (0, ?, ?, ?, ?, ?, ?, ?, 1)");
+    return text;
+}
+
 void insertLines(ProcCall &p, const QVariantList &lines)
 {
     const int count = int(lines.size()) / kLineValues;
     if (count == 0)
         return;
-    QStringList rows;
-    for (int i = 0; i < count; ++i)
-        rows << QStringLiteral("(0, ?, ?, ?, ?, ?, ?, ?, 1)");
-    p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
-                             "roletypeid, billdate, amount, opid, autoflag) values ") +
-                  rows.join(QStringLiteral(", ")),
-              lines);
+    static const auto texts = [] {
+        std::array<QString, kWrittenCounts + 1> out;
+        for (int n = 1; n <= kWrittenCounts; ++n)
+            out[n] = linesText(n);
+        return out;
+    }();
+    p.db.exec(count <= kWrittenCounts ? texts[count] : linesText(count), lines);
 }
 
 } // namespace
@@ -373,6 +496,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     QHash<QString, qint64> roles;
     bool rolesRead = false;
     QVariantList lines; // kLineValues a line, in the members' order
+    const QVariant now = p.db.bindable(p.now()); // as every line binds it, written once
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
         if (s.formula.trimmed().isEmpty())
@@ -399,7 +523,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
             roles = roleIds(p);
             rolesRead = true;
         }
-        lines << refer << orderId << it.key() << roleId(p, roles, QString::fromUtf16(roleOf(*it))) << p.now()
+        lines << refer << orderId << it.key() << roleId(p, roles, QString::fromUtf16(roleOf(*it))) << now
               << rounded.toVariant() << op;
     }
     insertLines(p, lines);

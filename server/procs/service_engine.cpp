@@ -5,6 +5,9 @@
 #include "server/core/admission.h"
 #include "server/queries/catalogue.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <stdexcept>
 
 namespace vendrel::server::orders {
@@ -69,22 +72,59 @@ QVariant Order::value(const char *column) const
     return *it;
 }
 
-std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id, const QStringList &more)
+namespace {
+
+// The columns and the statement of an order read: its code, state and cancel reason,
+// then those of the asked columns that the kind has.
+struct OrderRead {
+    QStringList columns;
+    QString sql;
+};
+
+OrderRead orderRead(const OrderKind &k, const QStringList &more)
 {
     const QStringList &known = orderColumns(k.kind);
-    QStringList columns{QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("cancelid")};
+    OrderRead r;
+    r.columns = {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("cancelid")};
     for (const QString &c : more)
-        if (known.contains(c) && !columns.contains(c))
-            columns << c;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QLatin1String(", ")), k.table, k.key), {id},
-        1);
+        if (known.contains(c) && !r.columns.contains(c))
+            r.columns << c;
+    r.sql = QStringLiteral("select %1 from %2 where %3 = ?").arg(r.columns.join(QLatin1String(", ")), k.table, k.key);
+    return r;
+}
+
+// The rules ask for a few fixed lists: each read is worked out once per kind and list.
+OrderRead keptOrderRead(const OrderKind &k, const QStringList &more)
+{
+    static QMutex mutex;
+    static QHash<QString, OrderRead> reads;
+    const QString key = QString::number(int(k.kind)) + QLatin1Char(':') + more.join(QLatin1Char(' '));
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto it = reads.constFind(key); it != reads.constEnd())
+            return *it;
+    }
+    OrderRead r = orderRead(k, more);
+    QMutexLocker lock(&mutex);
+    if (reads.size() >= 256)
+        reads.clear();
+    reads.insert(key, r);
+    return r;
+}
+
+} // namespace
+
+std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id, const QStringList &more)
+{
+    const OrderRead read = keptOrderRead(k, more);
+    const RowPacket r = p.db.query(read.sql, {id}, 1);
     if (r.rows.isEmpty())
         return std::nullopt;
     Order o;
     o.id = id;
-    for (int i = 0; i < columns.size(); ++i)
-        o.row.insert(columns[i], r.rows.first().value(i));
+    const auto &row = r.rows.first();
+    for (int i = 0; i < read.columns.size(); ++i)
+        o.row.insert(read.columns[i], row.value(i));
     o.state = o.value("billstate").toInt();
     return o;
 }

@@ -52,6 +52,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using namespace vendrel::server::orders;
@@ -662,7 +664,16 @@ void setColumns(ProcCall &p, const OrderKind &k, qint64 id, const QString &set, 
 
 void setState(ProcCall &p, const OrderKind &k, qint64 id, int state)
 {
-    setColumns(p, k, id, QStringLiteral("billstate = ?"), {state});
+    // Every step writes it: the statement of each kind is written once.
+    static const auto texts = [] {
+        std::array<QString, 3> out;
+        for (int kind = 0; kind < 3; ++kind) {
+            const OrderKind &of = kindOf(Kind(kind));
+            out[kind] = QStringLiteral("update %1 set billstate = ? where %2 = ?").arg(of.table, of.key);
+        }
+        return out;
+    }();
+    p.db.exec(texts[int(k.kind)], {state, id});
 }
 
 QString workOrders(const OrderKind &k)

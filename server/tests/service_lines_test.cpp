@@ -160,6 +160,72 @@ TEST_P(ServiceLinesTest, AutomaticLinesCarryTheMembersRole)
         << "each role is added once";
 }
 
+// The role of an automatic line is the one the role list names when the step runs:
+// edits of the list between steps count, and a role added by a step that was then
+// refused leaves no trace.
+TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
+{
+    const qint64 technician =
+        acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', 'T', '<技术员>*10')", {}, "staffid");
+    const qint64 id = acc().insert("insert into rp_repair (billcode, billstate) values ('R', 2)", {}, "repairid");
+    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {id},
+                                  "workdetailid");
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+    auto step = [&](int action) {
+        return call(ISRP_EditBill,
+                    {texts({"1", "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
+    };
+    auto lineRole = [&] {
+        return count("select roletypeid from aa_dispatchdetail where referbillid = ? and autoflag = 1", {id});
+    };
+    auto listed = [&] {
+        return count("select roletypeid from aa_roletype where name = '技术员' order by sysflag desc, roletypeid",
+                     {});
+    };
+
+    // A step refused after its role was added: the role goes with it.
+    if (GetParam() == db::Backend::SQLite) {
+        acc().exec("create trigger refuse_audit before insert on xt_oplog when new.opcontent = '转入审核' "
+                   "begin select raise(abort, 'refused'); end");
+    } else {
+        acc().exec("create function refuse_audit() returns trigger language plpgsql as "
+                   "$$ begin raise exception 'refused'; end $$");
+        acc().exec("create trigger refuse_audit before insert on xt_oplog for each row "
+                   "when (new.opcontent = '转入审核') execute function refuse_audit()");
+    }
+    EXPECT_EQ(step(23).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_roletype where name = '技术员'"), 0);
+    acc().exec(GetParam() == db::Backend::SQLite ? "drop trigger refuse_audit" : "drop trigger refuse_audit on xt_oplog");
+    ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(lineRole(), listed());
+
+    // The other roles, so that the list names all four.
+    for (const char *name : {"业务员", "派工人", "制单人"})
+        acc().exec("insert into aa_roletype (name, namecode, sysflag) values (?, '', 1)", {QString::fromUtf8(name)});
+    const struct {
+        const char *what;
+        const char *edit; // ? binds the role the last line carried
+    } edits[] = {
+        {"nothing", nullptr},
+        {"the role renamed: a new one is added", "update aa_roletype set name = '技术员一' where roletypeid = ?"},
+        {"a system row of the name before it", "update aa_roletype set sysflag = 0 where roletypeid = ?"},
+        {"the role removed", "delete from aa_roletype where roletypeid = ?"},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        ASSERT_EQ(step(25).status, S_OK_);
+        if (e.edit) {
+            const qint64 last = lineRole();
+            acc().exec("delete from aa_dispatchdetail where referbillid = ?", {id});
+            acc().exec(QString::fromUtf8(e.edit), {last});
+            if (QByteArray(e.what).startsWith("a system row"))
+                acc().exec("insert into aa_roletype (name, namecode, sysflag) values ('技术员', '', 1)");
+        }
+        ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(lineRole(), listed());
+    }
+}
+
 TEST_P(ServiceLinesTest, PictureFilesGoOnlyWhenTheDeletionCommitted)
 {
     keepFilesInHome();
