@@ -1,8 +1,10 @@
 // Everything a peer's bytes reach before a method runs: the frame reader, the CBOR
-// checks, Variant conversion, rows packets and change lists; and the client's reading
-// of a rows answer straight from its bytes, which must agree with the frame reader on
-// what breaks the limits and never take what the packet's own reader refuses (it may
-// refuse more: rows that are not arrays under an empty field list).
+// checks, Variant conversion, rows packets and change lists; the client's reading of a
+// rows answer straight from its bytes, which must agree with the frame reader on what
+// breaks the limits and never take what the packet's own reader refuses (it may refuse
+// more: rows that are not arrays under an empty field list); and the server's reading
+// of a call straight from its bytes, which reads only calls the whole message's
+// reading takes, and the same call.
 #include "common/changelists.h"
 #include "common/packetreader.h"
 #include "common/rowpacket.h"
@@ -52,5 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const RowsAnswer answer = ReadRowsAnswer(body, limits);
     if (answer.broken == valid || (answer.rows && !viaTree))
         __builtin_trap();
+    // ... and as a call read straight from the bytes.
+    if (const std::optional<wire::InvokeCall> call = wire::readInvoke(body, limits)) {
+        if (!valid)
+            __builtin_trap();
+        const QCborArray a = QCborValue::fromCbor(body).toArray();
+        if (a.size() < 3 || a.size() > 4 || a.at(0).toInteger(-1) != int(wire::MsgType::Invoke) || !a.at(1).isInteger() ||
+            a.at(1).toInteger() != call->dispid || (a.size() == 4 && a.at(3).toInteger() != call->flags) ||
+            QCborValue(wire::variantsToCbor(call->args)).toCbor() !=
+                QCborValue(wire::variantsToCbor(wire::cborToVariants(a.at(2).toArray()))).toCbor())
+            __builtin_trap();
+    }
     return 0;
 }
