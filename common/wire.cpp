@@ -76,6 +76,19 @@ QVariantList cborToVariants(const QCborArray &a)
     return out;
 }
 
+namespace {
+
+// Whether two values of an implicitly shared type share their data.
+template <typename T>
+bool sameData(const QVariant &now, const QVariant &sent)
+{
+    const T &a = *static_cast<const T *>(now.constData());
+    const T &b = *static_cast<const T *>(sent.constData());
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+} // namespace
+
 bool unchangedSince(const QVariant &now, const QVariant &sent)
 {
     if (now.metaType() != sent.metaType())
@@ -83,21 +96,12 @@ bool unchangedSince(const QVariant &now, const QVariant &sent)
     switch (now.typeId()) {
     case QMetaType::UnknownType:
         return true;
-    case QMetaType::QString: {
-        const QString &a = *static_cast<const QString *>(now.constData());
-        const QString &b = *static_cast<const QString *>(sent.constData());
-        return a.size() == b.size() && a.constData() == b.constData();
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray &a = *static_cast<const QByteArray *>(now.constData());
-        const QByteArray &b = *static_cast<const QByteArray *>(sent.constData());
-        return a.size() == b.size() && a.constData() == b.constData();
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList &a = *static_cast<const QVariantList *>(now.constData());
-        const QVariantList &b = *static_cast<const QVariantList *>(sent.constData());
-        return a.size() == b.size() && a.constData() == b.constData();
-    }
+    case QMetaType::QString:
+        return sameData<QString>(now, sent);
+    case QMetaType::QByteArray:
+        return sameData<QByteArray>(now, sent);
+    case QMetaType::QVariantList:
+        return sameData<QVariantList>(now, sent);
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -321,10 +325,12 @@ public:
 private:
     bool counted() { return ++m_items <= m_lim.maxItems && m_r.lastError() == QCborError::NoError && m_r.hasNext(); }
 
-    bool integer(qint64 &out)
+    // The next item of the message's array, counted, as a whole number.
+    bool integer(qint64 &out) { return counted() && readInteger(out); }
+
+    // The item under the reader as a whole number of 64 bits.
+    bool readInteger(qint64 &out)
     {
-        if (!counted())
-            return false;
         if (m_r.isUnsignedInteger()) {
             const quint64 u = m_r.toUnsignedInteger();
             if (u > quint64(std::numeric_limits<qint64>::max()))
@@ -379,9 +385,8 @@ private:
         switch (m_r.type()) {
         case QCborStreamReader::UnsignedInteger:
         case QCborStreamReader::NegativeInteger: {
-            --m_items; // integer() counts it again
             qint64 n = 0;
-            if (!integer(n))
+            if (!readInteger(n))
                 return false;
             out = QVariant(n);
             return true;

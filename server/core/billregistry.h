@@ -189,8 +189,8 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
 // client sent. It lives for the insert that shows it.
 class NewRow {
 public:
-    NewRow(const QStringList &names, const QString &valuesSql, const QVariantList &params)
-        : m_names(names), m_sql(valuesSql), m_params(params)
+    NewRow(const QStringList &names, const QVector<int> &valueParams, const QVariantList &params)
+        : m_names(names), m_valueParams(valueParams), m_params(params)
     {
     }
     // Whether the client's list names the column.
@@ -202,7 +202,7 @@ public:
 
 private:
     const QStringList &m_names;
-    const QString &m_sql;
+    const QVector<int> &m_valueParams; // of each value, its parameter (gate::Fragment)
     const QVariantList &m_params;
 };
 // Columns of a new row that only the server writes and their values, bound as

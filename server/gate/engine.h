@@ -195,6 +195,7 @@ public:
     void addTableUnqualified(const Catalogue::Table *t); // SET lists: bare column names
     void forbidSubqueries() { m_subqueries = false; }    // SET and value lists
     void reserveParams(qsizetype n) { m_params.reserve(n); }
+    qsizetype paramCount() const { return m_params.size(); }
 
     // Analysis: resolves names and types; refuses what does not fit.
     T analyse(int n);

@@ -289,13 +289,20 @@ Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
         r.reserveParams(items.size());
         QString sql;
         sql.reserve(items.size() * 4);
+        QVector<int> valueParams(items.size(), -1);
         for (int k = 0; k < items.size(); ++k) {
             r.requireValue(items[k]);
             if (k)
                 sql += QStringLiteral(", ");
+            const qsizetype before = r.paramCount();
             sql += r.genAssign(items[k], *cols[k]);
+            // A value is one parameter at most; its markers stand in the text in the order
+            // they were made.
+            if (r.paramCount() == before + 1)
+                valueParams[k] = int(before);
         }
         r.finishLast(std::move(sql), f);
+        f.valueParams = std::move(valueParams);
         f.names = columns.names;
         if (!kept && !blank)
             columns.shape = std::make_shared<const ValueShape>(

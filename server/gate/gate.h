@@ -158,6 +158,9 @@ struct Fragment {
     QStringList names;     // table name / column names / SET targets / key column, as
                            // the catalogue spells them
     QString reason;        // why it was refused (only when !ok)
+    // valueList only: for each value, the index in params of its parameter; -1 for a
+    // value bound as none (null, getdate()).
+    QVector<int> valueParams;
     // A condition that selects every row whatever the data: empty, or true by its
     // form alone (1=1, 'a'='a', x=x, ... or 1=1). Only condition and tableCondition set it.
     bool alwaysTrue = false;

@@ -473,37 +473,7 @@ std::optional<qint64> NewRow::integer(const QString &column) const
         ++k;
     if (k == m_names.size())
         return std::nullopt;
-    // Each value of a rendered value list is at most one parameter ("?", "cast(? as
-    // bigint)", "round(?, 4)"; none for null and the time of now), so the column's
-    // parameter is its own place when every value is one, else the one in its item of
-    // the list (items are parted by commas outside parentheses and quotes).
-    qsizetype at = -1;
-    if (m_params.size() == m_names.size()) {
-        at = k;
-    } else {
-        qsizetype item = 0, param = 0;
-        int depth = 0;
-        bool quoted = false;
-        for (const QChar c : m_sql) {
-            if (quoted) {
-                quoted = c != QLatin1Char('\'');
-                continue;
-            }
-            if (c == QLatin1Char('\''))
-                quoted = true;
-            else if (c == QLatin1Char('('))
-                ++depth;
-            else if (c == QLatin1Char(')'))
-                --depth;
-            else if (c == QLatin1Char(',') && depth == 0 && ++item > k)
-                break;
-            else if (c == QLatin1Char('?') && item == k) {
-                at = param;
-                break;
-            } else if (c == QLatin1Char('?'))
-                ++param;
-        }
-    }
+    const qsizetype at = k < m_valueParams.size() ? m_valueParams[k] : -1;
     if (at < 0 || at >= m_params.size())
         return std::nullopt;
     const QVariant &v = m_params.at(at);
@@ -563,7 +533,7 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched, const ServerV
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
     // The server's values go in as parameters after the client's, never as text.
-    const ServerValues server = serverValues ? serverValues(NewRow(names, vals.sql, vals.params)) : ServerValues{};
+    const ServerValues server = serverValues ? serverValues(NewRow(names, vals.valueParams, vals.params)) : ServerValues{};
     const QString &insert = detailInsert(p, t, known, server.columns);
     for (qsizetype i = 0; i < server.columns.size(); ++i) {
         vals.sql += QStringLiteral(", ?");

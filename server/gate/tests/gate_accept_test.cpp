@@ -330,6 +330,16 @@ TEST(GateAccept, ValueListsReadAfterAnyOtherListAsAlone)
                 EXPECT_EQ(read.params, alone.params);
                 EXPECT_EQ(read.reason.toStdString(), alone.reason.toStdString());
                 EXPECT_EQ(read.names, alone.names);
+                EXPECT_EQ(read.valueParams, alone.valueParams);
+                // Each value names its own parameter, in order; together they are all.
+                if (read.ok) {
+                    ASSERT_EQ(read.valueParams.size(), read.names.size());
+                    int next = 0;
+                    for (const int at : read.valueParams)
+                        if (at >= 0)
+                            EXPECT_EQ(at, next++);
+                    EXPECT_EQ(next, read.params.size());
+                }
             }
         }
     }
