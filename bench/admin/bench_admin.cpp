@@ -110,9 +110,9 @@ int main(int argc, char **argv)
         int runs;
     };
     const Case cases[] = {
-        {"page 1", 1, QString(), 30},
-        {"last page", pages, QString(), 30},
-        {"search \"操作员17\", page 1", 1, search(QStringLiteral("操作员17")), 10},
+        {"page 1", 1, QString(), 100},
+        {"last page", pages, QString(), 100},
+        {"search \"操作员17\", page 1", 1, search(QStringLiteral("操作员17")), 30},
         {"search \"XS0099\", page 1", 1, search(QStringLiteral("XS0099")), 10},
     };
     std::printf("bench_admin: query 47 on %lld operation-log lines, 30 rows a page, SQLite, loopback TCP\n",
@@ -127,10 +127,11 @@ int main(int argc, char **argv)
                                            QString::number(c.page), c.condition},
                               QVariant()};
             vendrel::bench::call(conn, AA_Query, args, QString::fromUtf8(c.name));
-            const RowPacket p = vendrel::bench::fetchRows(conn, QString::fromUtf8(c.name));
-            vendrel::bench::check(!p.rows.isEmpty(), QStringLiteral("%1: no rows").arg(QString::fromUtf8(c.name)));
-            got = int(p.rows.size());
-        });
+            // Read by column, as the system log's list reads its page.
+            const RowColumns p = vendrel::bench::fetchColumns(conn, QString::fromUtf8(c.name));
+            vendrel::bench::check(p.rowCount > 0, QStringLiteral("%1: no rows").arg(QString::fromUtf8(c.name)));
+            got = p.rowCount;
+        }, c.runs >= 30 ? vendrel::bench::kServerWarmup : -1); // each worker's connection warmed, but for the slow search
         // The same statements on the database itself: count and page as the catalogue
         // runs them, without frame, session or wire.
         const Figures b =

@@ -2,13 +2,16 @@
 // AA_CheckConn, and a call that prepares 100 rows followed by fetching them from
 // "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost. Then
 // the fetch of a large page (100,000 rows by default) over the wire alone: the
-// client's reading of the answer dominates it. Every timed call must succeed; the
-// targets (a bare call under 40 us p50, a call with 100 rows under 400 us) print
-// "met" or "MISSED".
+// client's reading of the answer dominates it. The 100 rows are read twice: as rows of
+// QVariant cells (as the print library and single-row reads take them) and by column
+// (as every list and grid of the client reads a page). Every timed call must succeed;
+// the targets (a bare call under 40 us p50, a call with 100 rows read as the lists read
+// them under 400 us) print "met" or "MISSED".
 //
 //   bench_wire [calls] [large rows]
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
+#include "common/packetreader.h"
 #include "common/process.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
@@ -170,6 +173,22 @@ int main(int argc, char **argv)
         (void)RowPacket::fromCbor(v.toArray().at(1));
     });
     print("call + 100-row packet", wRows, lRows);
+    // The same call with its rows read by column, as the client's lists and grids read
+    // a page.
+    const Figures wColumns = measure(n / 4, [&] {
+        QVariantList args{QVariantList{QStringLiteral("1")}};
+        call(AA_GetPrice, args);
+        const RowColumns c = vendrel::bench::fetchColumns(conn, QString());
+        vendrel::bench::check(c.rowCount == 100, QStringLiteral("%1 rows came, not 100").arg(c.rowCount));
+    });
+    const Figures lColumns = measure(n / 4, [&] {
+        QVariantList args{QVariantList{QStringLiteral("1")}};
+        local.invoke(session, AA_GetPrice, args);
+        bool close;
+        const QCborValue v = local.handle(session, QCborArray{4, QString::fromLatin1(kProviderClt)}, &close);
+        (void)ReadRowColumns(v.toArray().at(1).toCbor());
+    });
+    print("call + 100 rows, columns", wColumns, lColumns);
 
     const Figures wLarge = measure(20, [&] {
         QVariantList args{QVariantList{QStringLiteral("2")}};
@@ -178,6 +197,6 @@ int main(int argc, char **argv)
     });
     std::printf("call + %d-row packet   wire: p50 %7.1f ms  p99 %7.1f ms\n", large, wLarge.p50ms(), wLarge.p99ms());
     vendrel::bench::target(QStringLiteral("bare call (AA_CheckConn) p50"), wCheck.p50us, 40, "us");
-    vendrel::bench::target(QStringLiteral("call + 100-row packet p50"), wRows.p50us, 400, "us");
+    vendrel::bench::target(QStringLiteral("call + 100 rows read by column p50"), wColumns.p50us, 400, "us");
     return 0;
 }
