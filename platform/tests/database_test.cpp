@@ -163,10 +163,12 @@ TEST_P(DatabaseTest, AConnectionTellsTheTablesItWroteAndHowOften)
     } steps[] = {
         {"a read", [&] { conn->query("select count(*) from goods"); }, 0, 0},
         {"an insert", [&] { conn->exec("insert into goods (strName) values ('x')"); }, 1, 0},
-        {"an update and a delete", [&] {
+        {"an update and a delete",
+         [&] {
              conn->exec("update goods set strName = 'y'");
              conn->exec("delete from goods where strName = 'z'");
-         }, 3, 0},
+         },
+         3, 0},
         {"a write of another table", [&] { conn->exec("insert into other (k) values (1)"); }, 3, 1},
         {"a change of the schema", [&] { conn->exec("create table third (k integer)"); }, 4, 2},
     };

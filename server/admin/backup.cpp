@@ -286,7 +286,6 @@ BackupOutcome restoreInto(const db::ConnectionSettings &server, const QString &d
     return o;
 }
 
-
 } // namespace
 
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file)

@@ -85,7 +85,8 @@ struct Stored {
 };
 
 const QString kItemTable = QStringLiteral("ac_counteract");
-const QString kItemColumns = QStringLiteral("select ") + Ledger::itemColumns(QString()) + QStringLiteral(" from ac_counteract ");
+const QString kItemColumns =
+    QStringLiteral("select ") + Ledger::itemColumns(QString()) + QStringLiteral(" from ac_counteract ");
 
 Stored storedOf(const QVariantList &row)
 {
@@ -306,7 +307,8 @@ QString Ledger::itemColumns(const QString &alias)
 {
     QString out;
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    for (const char *column : {"counteractid", "billtype", "companyid", "totalamount", "referamount", "payamount", "baddebt"})
+    for (const char *column :
+         {"counteractid", "billtype", "companyid", "totalamount", "referamount", "payamount", "baddebt"})
         out += (out.isEmpty() ? QString() : QStringLiteral(", ")) + prefix + QLatin1String(column);
     return out;
 }
@@ -334,7 +336,8 @@ QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems
     const bool fresh = known && known->writes == m_db.writesOf(kItemTable);
     for (const Settlement &s : settlements) {
         if (fresh)
-            if (const auto row = known->rows.constFind(s.itemId); row != known->rows.constEnd() && !row->value(0).isNull()) {
+            if (const auto row = known->rows.constFind(s.itemId);
+                row != known->rows.constEnd() && !row->value(0).isNull()) {
                 items.insert(s.itemId, storedOf(*row));
                 continue;
             }

@@ -949,13 +949,14 @@ TEST_P(BillCashTest, ReceiptNumbersFollowTheRuleAndCounterWhoeverChangedThem)
     const qint64 c = partner();
     const qint64 item = openItem(c, 0, 100000);
     const qint64 cash = account();
-    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
     const auto receipt = [&](Session &s) {
-        const Answer a = call(s, AA_EditBill,
-                              {texts(cashHeader(0, 1, 0, cols,
-                                                QStringLiteral("0,0,'2024-06-01',1,1,1,%1,%2").arg(c).arg(cash), 1, 1)),
-                               texts(cashRow(item, "1") << QString()), texts({QString()}), texts({QString()}), QVariant()},
-                              4);
+        const Answer a = call(
+            s, AA_EditBill,
+            {texts(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2024-06-01',1,1,1,%1,%2").arg(c).arg(cash), 1, 1)),
+             texts(cashRow(item, "1") << QString()), texts({QString()}), texts({QString()}), QVariant()},
+            4);
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
         return a.result.value(1);
     };
@@ -965,8 +966,8 @@ TEST_P(BillCashTest, ReceiptNumbersFollowTheRuleAndCounterWhoeverChangedThem)
     const qint64 set = count("select min(accountsetid) from xt_accountset");
     const auto settingsSave = [&](const QString &ruleSet) {
         const Answer a = call(*other, AA_EditBill,
-                              {texts({"100", "0", "2", QString::number(set), "accountsetid", "", "pagecount=50", "1", "1",
-                                      "0", "1", "0"}),
+                              {texts({"100", "0", "2", QString::number(set), "accountsetid", "", "pagecount=50", "1",
+                                      "1", "0", "1", "0"}),
                                texts({QString()}), texts({ruleSet, "", "", "billconfigid=11", QString()}),
                                texts({QString()}), QVariant()},
                               4);
@@ -984,7 +985,8 @@ TEST_P(BillCashTest, ReceiptNumbersFollowTheRuleAndCounterWhoeverChangedThem)
         {"a write of the running number", [&] { other->account().exec("update xt_billno set lastno = 41"); },
          "SQ202406010042"},
         // A new date part starts its own numbers.
-        {"a write of the rule", [&] { other->account().exec("update xt_billconfig set separator = '-' where billconfigid = 11"); },
+        {"a write of the rule",
+         [&] { other->account().exec("update xt_billconfig set separator = '-' where billconfigid = 11"); },
          "SQ-2024-06-01-0001"},
         {"the settings bill changes the numbering", [&] { settingsSave("codetype='年月',startno='001'"); },
          "SQ-2024-06-001"},
@@ -999,9 +1001,10 @@ TEST_P(BillCashTest, ReceiptNumbersFollowTheRuleAndCounterWhoeverChangedThem)
     {
         db::Transaction tx(other->account());
         other->account().exec("update xt_billconfig set billmark = 'ZZ' where billconfigid = 11");
-        const ProcResult r = callProcedure(QStringLiteral("xt_createbillid"), other->account(),
-                                           ProcArgs().integer(QStringLiteral("@iBillid"), 11).integer(QStringLiteral("@iOperatorid"), 1),
-                                           QString(), other.get(), &fx->app());
+        const ProcResult r =
+            callProcedure(QStringLiteral("xt_createbillid"), other->account(),
+                          ProcArgs().integer(QStringLiteral("@iBillid"), 11).integer(QStringLiteral("@iOperatorid"), 1),
+                          QString(), other.get(), &fx->app());
         ASSERT_EQ(r.ret, 0) << r.message.toStdString();
         EXPECT_EQ(r.output(QStringLiteral("@strBillid")).toString(), QStringLiteral("ZZ-2024-06-002"));
     }
@@ -1017,9 +1020,11 @@ TEST_P(BillCashTest, ReceiptsSavedAtOnceDrawDistinctNumbers)
     const qint64 c = partner();
     const qint64 item = openItem(c, 0, 100000);
     const qint64 cash = account();
-    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
-    const QVariantList args{texts(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2024-06-01',1,1,1,%1,%2").arg(c).arg(cash), 1, 1)),
-                            texts(cashRow(item, "1") << QString()), texts({QString()}), texts({QString()}), QVariant()};
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    const QVariantList args{
+        texts(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2024-06-01',1,1,1,%1,%2").arg(c).arg(cash), 1, 1)),
+        texts(cashRow(item, "1") << QString()), texts({QString()}), texts({QString()}), QVariant()};
     // One warm-up save, so that the racing saves find the rule kept and the running
     // number's row there.
     ASSERT_EQ(call(AA_EditBill, args, 4).status, S_OK_) << dump().toStdString();
