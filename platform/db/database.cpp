@@ -608,8 +608,10 @@ bool Connection::noteStatement(const QString &sql)
             m_writes.clear();
         it = m_writes.insert(sql, StatementNote{writtenTable(sql), keepsItsColumns(sql)});
     }
-    if (!it->written.isEmpty())
+    if (!it->written.isEmpty()) {
         m_written.insert(it->written);
+        ++m_writeCounts[it->written];
+    }
     return it->keepsColumns;
 }
 

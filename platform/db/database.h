@@ -115,6 +115,18 @@ public:
     void commit();
     void rollback(); // never throws; no-op without a transaction
     bool inTransaction() const { return m_inTx; }
+    // Whether this connection wrote table (lower case) in its open transaction: what it
+    // reads of the table there may hold its own write, not yet committed, which a value
+    // kept for every connection (ChangeCounters) must neither take nor be worked out from.
+    bool wroteInTransaction(const QString &table) const { return m_written.contains(table); }
+    // How many statements of this connection have written table (lower case) since it
+    // opened, a change of the schema counted for every table. What a transaction read of
+    // the table is still what the table holds later in the same transaction while this
+    // number has not moved (the server's write transactions exclude each other).
+    quint64 writesOf(const QString &table) const
+    {
+        return m_writeCounts.value(table) + m_writeCounts.value(QStringLiteral("*"));
+    }
 
     // Positional parameters ("?"). Throw DbError.
     int exec(const QString &sql, const QVariantList &params = {});
@@ -179,6 +191,8 @@ private:
     bool m_inTx = false;
     // The tables written since the transaction began (ChangeCounters).
     QSet<QString> m_written;
+    // Of each table: the statements that wrote it since the connection opened (writesOf).
+    QHash<QString, quint64> m_writeCounts;
     // Of each statement text: the table it writes, and whether it keeps its columns
     // (keepsItsColumns), found at its first run.
     struct StatementNote {

@@ -149,6 +149,48 @@ TEST_P(DatabaseTest, TheTransactionGuardKeepsRowsOnlyWhenCommitted)
     EXPECT_EQ(conn->scalar("select count(*) from child").toInt(), 0);
 }
 
+// What a connection tells of its own writes: the tables its open transaction wrote (none
+// once it ended), and per table a count of the statements that wrote it, which only
+// grows (a schema change counts for every table, a read for none).
+TEST_P(DatabaseTest, AConnectionTellsTheTablesItWroteAndHowOften)
+{
+    conn->exec("create table other (k integer)");
+    const quint64 goods = conn->writesOf("goods"), other = conn->writesOf("other");
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        int goodsMoves, otherMoves;
+    } steps[] = {
+        {"a read", [&] { conn->query("select count(*) from goods"); }, 0, 0},
+        {"an insert", [&] { conn->exec("insert into goods (strName) values ('x')"); }, 1, 0},
+        {"an update and a delete",
+         [&] {
+             conn->exec("update goods set strName = 'y'");
+             conn->exec("delete from goods where strName = 'z'");
+         },
+         3, 0},
+        {"a write of another table", [&] { conn->exec("insert into other (k) values (1)"); }, 3, 1},
+        {"a change of the schema", [&] { conn->exec("create table third (k integer)"); }, 4, 2},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        st.run();
+        EXPECT_EQ(conn->writesOf("goods") - goods, quint64(st.goodsMoves));
+        EXPECT_EQ(conn->writesOf("other") - other, quint64(st.otherMoves));
+    }
+    {
+        Transaction tx(*conn);
+        EXPECT_FALSE(conn->wroteInTransaction("goods"));
+        conn->query("select count(*) from goods");
+        EXPECT_FALSE(conn->wroteInTransaction("goods"));
+        conn->exec("insert into goods (strName) values ('x')");
+        EXPECT_TRUE(conn->wroteInTransaction("goods"));
+        EXPECT_FALSE(conn->wroteInTransaction("other"));
+    }
+    EXPECT_FALSE(conn->wroteInTransaction("goods")) << "rolled back";
+    EXPECT_EQ(conn->writesOf("goods") - goods, quint64(5)) << "a rolled-back write still counts";
+}
+
 TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)
 {
     auto other = Connection::open(settings, uniqueConnectionName("dbt2"));

@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "platform/db/changes.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -210,7 +212,16 @@ QString backupDatabaseName(const db::ConnectionSettings &server, const QString &
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
+namespace {
+
+// Whatever was worked out from the tables of a restored database (counts, kept lists and
+// rules under the change counters) is stale: a restore writes past every connection.
+void restored(const db::ConnectionSettings &server, const QString &dbName)
+{
+    db::ChangeCounters::instance().bump(db::connectionKey(db::forDatabase(server, dbName)), {QStringLiteral("*")});
+}
+
+BackupOutcome restoreInto(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
 {
     BackupOutcome o;
     if (!db::isSafeDatabaseName(dbName)) {
@@ -272,6 +283,16 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         return o;
     }
     o.ok = true;
+    return o;
+}
+
+} // namespace
+
+BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
+{
+    const BackupOutcome o = restoreInto(server, dbName, file);
+    if (o.ok)
+        restored(server, dbName);
     return o;
 }
 

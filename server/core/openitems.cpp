@@ -84,8 +84,9 @@ struct Stored {
     Decimal counteracted() const { return settled - paid; }
 };
 
+const QString kItemTable = QStringLiteral("ac_counteract");
 const QString kItemColumns =
-    QStringLiteral("select counteractid, billtype, companyid, totalamount, referamount, payamount, baddebt from ac_counteract ");
+    QStringLiteral("select ") + Ledger::itemColumns(QString()) + QStringLiteral(" from ac_counteract ");
 
 Stored storedOf(const QVariantList &row)
 {
@@ -302,7 +303,17 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
     return QString();
 }
 
-QString Ledger::counteract(const QList<Settlement> &settlements)
+QString Ledger::itemColumns(const QString &alias)
+{
+    QString out;
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    for (const char *column :
+         {"counteractid", "billtype", "companyid", "totalamount", "referamount", "payamount", "baddebt"})
+        out += (out.isEmpty() ? QString() : QStringLiteral(", ")) + prefix + QLatin1String(column);
+    return out;
+}
+
+QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems *known)
 {
     // Items are read a chunk at a time, up to 64 a statement in chunks of powers of two,
     // so that a few statement texts serve every batch and stay prepared (one item reads
@@ -320,15 +331,27 @@ QString Ledger::counteract(const QList<Settlement> &settlements)
     }();
     QHash<qint64, Stored> items;
     items.reserve(settlements.size());
-    for (qsizetype from = 0; from < settlements.size();) {
+    // The items the caller read while nothing has written them since; the rest are read.
+    QList<qint64> unread;
+    const bool fresh = known && known->writes == m_db.writesOf(kItemTable);
+    for (const Settlement &s : settlements) {
+        if (fresh)
+            if (const auto row = known->rows.constFind(s.itemId);
+                row != known->rows.constEnd() && !row->value(0).isNull()) {
+                items.insert(s.itemId, storedOf(*row));
+                continue;
+            }
+        unread << s.itemId;
+    }
+    for (qsizetype from = 0; from < unread.size();) {
         // The smallest chunk that holds the rest, its last key repeated to fill it.
         qsizetype n = 1, text = 0;
-        while (n < kChunk && n < settlements.size() - from)
+        while (n < kChunk && n < unread.size() - from)
             n *= 2, ++text;
         QVariantList keys;
         keys.reserve(n);
         for (qsizetype i = from; i < from + n; ++i)
-            keys << settlements[std::min(i, settlements.size() - 1)].itemId;
+            keys << unread[std::min(i, unread.size() - 1)];
         for (const auto &row : m_db.query(readChunks[text], keys).rows) {
             const Stored s = storedOf(row);
             items.insert(s.id, s);

@@ -28,6 +28,7 @@
 #include "platform/db/database.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -103,7 +104,20 @@ public:
         qint64 itemId = 0;
         Decimal signedAmount;
     };
-    QString counteract(const QList<Settlement> &settlements);
+    // Items as a caller read them earlier in its transaction, beside its own rows: each
+    // row the columns itemColumns() names, by item. writes is the connection's
+    // writesOf("ac_counteract") at that read; the rows stand for the items only while it
+    // has not moved.
+    struct ReadItems {
+        quint64 writes = 0;
+        QHash<qint64, QVector<QVariant>> rows;
+    };
+    // The columns of an item a settlement reads, of the item table under alias.
+    static QString itemColumns(const QString &alias);
+    static constexpr int kItemColumnCount = 7;
+    // known: items the caller read (an item not among them, or all of them once an item
+    // was written since, is read here).
+    QString counteract(const QList<Settlement> &settlements, const ReadItems *known = nullptr);
     QString writeOff(qint64 itemId, bool on);
     // A journal line of signedAmount on the account, for the source (family, kind, id).
     QString book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);

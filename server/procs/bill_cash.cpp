@@ -322,17 +322,28 @@ void normaliseHeader(ProcCall &p, CashBill &b)
                b.kind == 1 ? paid : zero, b.discount.toVariant(), b.origin() == Origin::Offset ? 1 : 0, b.id});
 }
 
+// A bill checked whole: the items and amounts of its rows (item, amount, ...), and the
+// items as the check read them, for the audit's settlement in the same call.
+struct CheckedRows {
+    QVariantList settled;
+    openitems::Ledger::ReadItems items;
+};
+
 // The settlement rows: each an open item of the bill's partner and side, not written
 // off, once in the bill, with an amount above 0, and all of them summing to the amount
 // to the cent; only bills of the types that settle items have rows. The rows and their
 // items are read in one statement and checked in the order they were written.
-QVariantList checkRows(ProcCall &p, const CashBill &b)
+CheckedRows checkRows(ProcCall &p, const CashBill &b)
 {
-    const RowPacket rows = p.db.query(
-        QStringLiteral("select d.amount, c.billtype, coalesce(c.companyid, 0), c.baddebt, c.billcode, c.counteractid "
-                       "from ac_cashdetail d left join ac_counteract c on c.counteractid = d.counteractid "
-                       "where d.cashid = ? order by d.cashdetailid"),
-        {b.id});
+    // The row's amount, the item's code, then the item as the ledger reads it.
+    static const QString sql = QStringLiteral("select d.amount, c.billcode, ") +
+                               openitems::Ledger::itemColumns(QStringLiteral("c")) +
+                               QStringLiteral(" from ac_cashdetail d left join ac_counteract c on c.counteractid = "
+                                              "d.counteractid where d.cashid = ? order by d.cashdetailid");
+    constexpr int kItem = 2, kSide = kItem + 1, kPartner = kItem + 2, kWrittenOff = kItem + 6;
+    CheckedRows out;
+    out.items.writes = p.db.writesOf(QStringLiteral("ac_counteract"));
+    const RowPacket rows = p.db.query(sql, {b.id});
     if (!settlesItems(b.type)) {
         if (!rows.rows.isEmpty())
             throw bills::BillRefused(kNoRowsAllowed);
@@ -342,32 +353,33 @@ QVariantList checkRows(ProcCall &p, const CashBill &b)
         throw bills::BillRefused(kNoRows);
     QHash<qint64, int> takers;
     for (const auto &row : rows.rows)
-        if (!row.value(5).isNull())
-            ++takers[row.value(5).toLongLong()];
+        if (!row.value(kItem).isNull())
+            ++takers[row.value(kItem).toLongLong()];
     Decimal sum;
-    QVariantList settled;
-    settled.reserve(2 * rows.rows.size());
+    out.settled.reserve(2 * rows.rows.size());
+    out.items.rows.reserve(rows.rows.size());
     for (const auto &row : rows.rows) {
-        if (row.value(5).isNull())
+        if (row.value(kItem).isNull())
             throw bills::BillRefused(kRowItemGone);
-        const QString code = row.value(4).toString();
-        if (row.value(1).toInt() != b.kind)
+        const QString code = row.value(1).toString();
+        if (row.value(kSide).toInt() != b.kind)
             throw bills::BillRefused(kRowOtherSide[b.kind].arg(code));
-        if (row.value(2).toLongLong() != b.partner)
+        if (row.value(kPartner).toLongLong() != b.partner)
             throw bills::BillRefused(kRowOtherPartner.arg(code));
-        if (row.value(3).toInt() != 0)
+        if (row.value(kWrittenOff).toInt() != 0)
             throw bills::BillRefused(kRowWrittenOff.arg(code));
-        if (takers.value(row.value(5).toLongLong()) > 1)
+        if (takers.value(row.value(kItem).toLongLong()) > 1)
             throw bills::BillRefused(kRowTwice.arg(code));
         const Decimal amount = Decimal::fromVariant(row.value(0)).rounded(openitems::kMoneyPlaces);
         if (!amount.isPositive())
             throw bills::BillRefused(kRowAmount);
         sum += amount;
-        settled << row.value(5) << row.value(0);
+        out.settled << row.value(kItem) << row.value(0);
+        out.items.rows.insert(row.value(kItem).toLongLong(), row.mid(kItem, openitems::Ledger::kItemColumnCount));
     }
     if (sum != b.amount)
         throw bills::BillRefused(kRowsDiffer[b.kind]);
-    return settled;
+    return out;
 }
 
 QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
@@ -381,9 +393,9 @@ void checkBill(ProcCall &p, const CashBill &b)
         return;
     if (!bills::callMemo().contains(headerKey(b.id, b.origin())))
         checkHeader(p, b, b.origin());
-    // Kept with the mark: the items and amounts of the rows, each item once, for the
-    // audit's settlement in the same call.
-    bills::callMemo().insert(checkedKey(b.id), checkRows(p, b));
+    // Kept with the mark: the items and amounts of the rows, each item once, and the items
+    // as read, for the audit's settlement in the same call.
+    bills::callMemo().insert(checkedKey(b.id), QVariant::fromValue(checkRows(p, b)));
 }
 
 // The second bill of a pair against the first: an offsetting settles one partner's
@@ -412,8 +424,9 @@ void settle(openitems::Ledger &ledger, ProcCall &p, qint64 cashId, int sign)
 {
     // The rows of a bill checked whole in this call and not changed since: each item once.
     const QVariant checked = bills::callMemo().value(checkedKey(cashId));
-    if (sign > 0 && checked.typeId() == QMetaType::QVariantList) {
-        const QVariantList rows = checked.toList();
+    if (sign > 0 && checked.metaType() == QMetaType::fromType<CheckedRows>()) {
+        const CheckedRows *read = static_cast<const CheckedRows *>(checked.constData());
+        const QVariantList &rows = read->settled;
         QMap<qint64, Decimal> byItem;
         for (qsizetype i = 0; i + 1 < rows.size(); i += 2)
             byItem[rows[i].toLongLong()] += Decimal::fromVariant(rows[i + 1]);
@@ -421,7 +434,7 @@ void settle(openitems::Ledger &ledger, ProcCall &p, qint64 cashId, int sign)
         settlements.reserve(byItem.size());
         for (auto it = byItem.cbegin(); it != byItem.cend(); ++it)
             settlements.append({it.key(), it.value()});
-        refuseOn(ledger.counteract(settlements));
+        refuseOn(ledger.counteract(settlements, &read->items));
         return;
     }
     const RowPacket rows = p.db.query(QStringLiteral("select counteractid, sum(amount) from ac_cashdetail "

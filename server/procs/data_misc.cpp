@@ -3,6 +3,7 @@
 // tasks of an account set.
 #include "common/billcode.h"
 #include "common/namecode.h"
+#include "platform/db/changes.h"
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
@@ -13,12 +14,78 @@
 #include "server/procs/stock_bills.h"
 
 #include <QDate>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
+
+#include <optional>
 
 using namespace vendrel;
 using namespace vendrel::server;
 
 // ------------------------------------------------------------------ bill numbers
+
+namespace {
+
+// The numbering rules as xt_billconfig holds them (billmark, codetype, separator,
+// startno, departmentlimit), kept per database and rule under the change counters of
+// xt_billconfig read before the rule was read: a rule changes only through a write of
+// that table (the settings bill, the schema steps), and each such write bumps the
+// counters once it is committed. A connection that wrote xt_billconfig in its open
+// transaction reads the rule itself and keeps nothing: what it reads holds its own
+// write, not yet committed. The running numbers (xt_billno) are never kept: each one is
+// moved and read in the database, so that two saves never draw the same number.
+struct KeptRule {
+    QVector<quint64> versions;
+    QVector<QVariant> row;
+};
+
+struct RuleCache {
+    QMutex lock;
+    QHash<QString, KeptRule> rules; // by database and rule: "<database>#<billconfigid>"
+};
+
+RuleCache &ruleCache()
+{
+    static RuleCache c;
+    return c;
+}
+
+const QString kRuleTable = QStringLiteral("xt_billconfig");
+
+// The rule of bill kind (or numbering series) kind; none when it has no rule.
+std::optional<QVector<QVariant>> numberRule(ProcCall &p, int kind)
+{
+    const auto read = [&]() -> std::optional<QVector<QVariant>> {
+        RowPacket rule = p.db.query(QStringLiteral("select billmark, codetype, separator, startno, departmentlimit "
+                                                   "from xt_billconfig where billconfigid = ?"),
+                                    {kind});
+        if (rule.rows.isEmpty())
+            return std::nullopt;
+        return std::move(rule.rows.first());
+    };
+    if (p.db.wroteInTransaction(kRuleTable))
+        return read();
+    const QString database = db::connectionKey(p.db.settings());
+    const QString key = database + QLatin1Char('#') + QString::number(kind);
+    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, {kRuleTable});
+    RuleCache &c = ruleCache();
+    {
+        QMutexLocker l(&c.lock);
+        if (const auto it = c.rules.constFind(key); it != c.rules.constEnd() && it->versions == versions)
+            return it->row;
+    }
+    std::optional<QVector<QVariant>> row = read();
+    if (row) {
+        QMutexLocker l(&c.lock);
+        if (c.rules.size() >= 1024)
+            c.rules.clear();
+        c.rules.insert(key, KeptRule{versions, *row});
+    }
+    return row;
+}
+
+} // namespace
 
 // xt_createbillid: draws the next code of bill kind (or numbering series) @iBillid
 // from its rule in xt_billconfig, composed as the settings dialog's example is
@@ -35,12 +102,10 @@ VENDREL_PROCEDURE(xt_createbillid)
     const int kind = p.in(QStringLiteral("@iBillid")).toString().trimmed().toInt(&ok);
     if (!ok)
         return p.refuse(QStringLiteral("单据类型错误！"));
-    const RowPacket rule = p.db.query(QStringLiteral("select billmark, codetype, separator, startno, departmentlimit "
-                                                     "from xt_billconfig where billconfigid = ?"),
-                                      {kind});
-    if (rule.rows.isEmpty())
+    const std::optional<QVector<QVariant>> rule = numberRule(p, kind);
+    if (!rule)
         return p.refuse(QStringLiteral("未定义该单据的编号规则！"));
-    const auto &r = rule.rows.first();
+    const QVector<QVariant> &r = *rule;
     BillCodeRule code = normalisedBillRule({.billconfigid = kind,
                                             .mark = r.value(0).toString().trimmed(),
                                             .codetype = r.value(1).toString().trimmed(),

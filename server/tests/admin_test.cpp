@@ -3,6 +3,7 @@
 // set is refused), copy of basic data, disable/enable and delete, the backup
 // schedule firing; the stopped-service gate; the query debugger's read-only default;
 // the settings dialogs' rules.
+#include "platform/db/changes.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/admin/accountsets.h"
@@ -215,9 +216,16 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
         acc->exec(QStringLiteral("delete from t_probe where k=1"));
         acc->exec(QStringLiteral("insert into t_probe values (3, 'three')"));
     }
+    // What was worked out from the set's tables before the restore is not taken after it:
+    // every change counter of its database moves.
+    const QString key = db::connectionKey(account(id)->settings());
+    const QStringList tables{QStringLiteral("t_probe"), QStringLiteral("xt_billconfig")};
+    const QVector<quint64> before = db::ChangeCounters::instance().versions(key, tables);
     r = m_admin->restore(id, file);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+    const QVector<quint64> after = db::ChangeCounters::instance().versions(key, tables);
+    EXPECT_NE(after.value(0), before.value(0)) << "the schema counter, which stands for every table";
     const RowPacket rows = account(id)->query(QStringLiteral("select k, v from t_probe order by k"));
     ASSERT_EQ(rows.rows.size(), 2);
     EXPECT_EQ(rows.rows[0][1].toString(), QStringLiteral("一"));

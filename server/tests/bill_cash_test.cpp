@@ -5,9 +5,16 @@
 // remark of an item. The ledger's balances are checked after the calls.
 #include "bill_fixture.h"
 #include "ledger_figures.h"
+#include "server/core/admission.h"
 #include "server/core/openitems.h"
 
+#include "platform/db/transaction.h"
+
+#include <QSet>
+
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace billtest;
 
@@ -930,6 +937,133 @@ TEST_P(BillCashTest, PrintDataAndListsOfCashBills)
     EXPECT_EQ(listed(46, " a.billstate=1"), 0);
     EXPECT_EQ(listed(45, " a.cashid=" + id), 1);
     EXPECT_EQ(listed(45, " a.cashid=0"), 0);
+}
+
+// A receipt's number follows its rule and its running number as they stand, whoever
+// changed them last: the settings bill on another connection, a write of the rule or of
+// the running number there, and a connection's own change of the rule in its open
+// transaction (seen by its own draw there, by nobody once rolled back).
+TEST_P(BillCashTest, ReceiptNumbersFollowTheRuleAndCounterWhoeverChangedThem)
+{
+    fx->clock().set(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
+    const qint64 c = partner();
+    const qint64 item = openItem(c, 0, 100000);
+    const qint64 cash = account();
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    const auto receipt = [&](Session &s) {
+        const Answer a = call(
+            s, AA_EditBill,
+            {texts(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2024-06-01',1,1,1,%1,%2").arg(c).arg(cash), 1, 1)),
+             texts(cashRow(item, "1") << QString()), texts({QString()}), texts({QString()}), QVariant()},
+            4);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        return a.result.value(1);
+    };
+    auto other = fx->newSession();
+    other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*other, 1, QStringLiteral("管理员"), true, QString());
+    const qint64 set = count("select min(accountsetid) from xt_accountset");
+    const auto settingsSave = [&](const QString &ruleSet) {
+        const Answer a = call(*other, AA_EditBill,
+                              {texts({"100", "0", "2", QString::number(set), "accountsetid", "", "pagecount=50", "1",
+                                      "1", "0", "1", "0"}),
+                               texts({QString()}), texts({ruleSet, "", "", "billconfigid=11", QString()}),
+                               texts({QString()}), QVariant()},
+                              4);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> change; // on the other connection
+        const char *code;             // of the next receipt on the fixture's connection
+    };
+    const Step steps[] = {
+        {"as the account set came", [] {}, "SK202406010001"},
+        {"the next number", [] {}, "SK202406010002"},
+        {"the settings bill changes the mark", [&] { settingsSave("billmark='SQ'"); }, "SQ202406010003"},
+        {"a write of the running number", [&] { other->account().exec("update xt_billno set lastno = 41"); },
+         "SQ202406010042"},
+        // A new date part starts its own numbers.
+        {"a write of the rule",
+         [&] { other->account().exec("update xt_billconfig set separator = '-' where billconfigid = 11"); },
+         "SQ-2024-06-01-0001"},
+        {"the settings bill changes the numbering", [&] { settingsSave("codetype='年月',startno='001'"); },
+         "SQ-2024-06-001"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        EXPECT_EQ(receipt(fx->session()), QString::fromUtf8(st.code));
+    }
+    // The other connection's own change in its open transaction: its draw there takes
+    // it; rolled back, nobody's does.
+    {
+        db::Transaction tx(other->account());
+        other->account().exec("update xt_billconfig set billmark = 'ZZ' where billconfigid = 11");
+        const ProcResult r =
+            callProcedure(QStringLiteral("xt_createbillid"), other->account(),
+                          ProcArgs().integer(QStringLiteral("@iBillid"), 11).integer(QStringLiteral("@iOperatorid"), 1),
+                          QString(), other.get(), &fx->app());
+        ASSERT_EQ(r.ret, 0) << r.message.toStdString();
+        EXPECT_EQ(r.output(QStringLiteral("@strBillid")).toString(), QStringLiteral("ZZ-2024-06-002"));
+    }
+    EXPECT_EQ(receipt(fx->session()), QStringLiteral("SQ-2024-06-002"));
+    EXPECT_EQ(receipt(*other), QStringLiteral("SQ-2024-06-003"));
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// Receipts saved at once on several connections each draw a number of their own, and
+// the running number counts every one of them.
+TEST_P(BillCashTest, ReceiptsSavedAtOnceDrawDistinctNumbers)
+{
+    const qint64 c = partner();
+    const qint64 item = openItem(c, 0, 100000);
+    const qint64 cash = account();
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    const QVariantList args{
+        texts(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2024-06-01',1,1,1,%1,%2").arg(c).arg(cash), 1, 1)),
+        texts(cashRow(item, "1") << QString()), texts({QString()}), texts({QString()}), QVariant()};
+    // One warm-up save, so that the racing saves find the rule kept and the running
+    // number's row there.
+    ASSERT_EQ(call(AA_EditBill, args, 4).status, S_OK_) << dump().toStdString();
+    constexpr int kThreads = 4, kSaves = 15;
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int i = 0; i < kThreads; ++i)
+        sessions.push_back(fx->newSession());
+    std::vector<QStringList> codes(kThreads);
+    std::vector<QStringList> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            // A connection belongs to the thread that opened it.
+            Session &s = *sessions[i];
+            s.openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+            server::bindOperator(s, 1, QStringLiteral("管理员"), true, QString());
+            for (int k = 0; k < kSaves; ++k) {
+                QVariantList a = args;
+                const Dispatcher::Outcome o = fx->dispatcher().invoke(s, AA_EditBill, a);
+                const QVariantList result = a.value(4).toList();
+                if (o.status == S_OK_)
+                    codes[i] << result.value(1).toString();
+                else
+                    failures[i] << result.value(0).toString();
+            }
+            sessions[i].reset();
+        });
+    for (auto &t : threads)
+        t.join();
+    QSet<QString> distinct;
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(failures[i], QStringList()) << dump().toStdString();
+        for (const QString &code : codes[i])
+            distinct.insert(code);
+    }
+    EXPECT_EQ(distinct.size(), kThreads * kSaves);
+    EXPECT_EQ(count("select count(distinct billcode) from ac_cash"), kThreads * kSaves + 1);
+    EXPECT_EQ(count("select coalesce(sum(lastno), 0) from xt_billno where billconfigid = 11"), kThreads * kSaves + 1);
+    EXPECT_EQ(unexplained(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

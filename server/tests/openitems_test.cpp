@@ -5,6 +5,7 @@
 // a figure nothing explains; clearing; client fragments that name kept columns.
 #include "common/protocol.h"
 #include "ledger_figures.h"
+#include "platform/db/transaction.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
@@ -87,6 +88,56 @@ TEST_P(OpenItemsTest, ABatchOfSettlementsWritesEachItemItsOwnPart)
             EXPECT_EQ(r.rows.value(0).value(1).toInt(), k < n && k % 3 == 2 ? 1 : 0);
         }
         EXPECT_EQ(openitems::check(acc()), QStringList());
+    }
+}
+
+// Items the caller read beside its own rows stand for the items only while nothing has
+// written them since: a settlement on the stale read would settle beyond the open part
+// or move the partner's figures from old values. Items the read lacks are read here.
+TEST_P(OpenItemsTest, ItemsReadByTheCallerServeOnlyWhileUnwritten)
+{
+    using L = openitems::Ledger;
+    const Side R = Side::Receivable;
+    L l = ledger();
+    ASSERT_EQ(l.post(item(R, 11, 501, a, "100")), QString());
+    ASSERT_EQ(l.post(item(R, 11, 502, a, "100")), QString());
+    const qint64 first = itemOf(R, 11, 501), second = itemOf(R, 11, 502);
+    const auto readItems = [&] {
+        L::ReadItems known;
+        known.writes = acc().writesOf(QStringLiteral("ac_counteract"));
+        const RowPacket r = acc().query(QStringLiteral("select ") + L::itemColumns(QStringLiteral("c")) +
+                                            QStringLiteral(" from ac_counteract c where c.counteractid = ?"),
+                                        {first});
+        known.rows.insert(first, r.rows.value(0));
+        return known;
+    };
+    struct Case {
+        const char *what;
+        bool writeBetween;  // the first item settled by 60 after the caller's read
+        const char *amount; // then settled on the read
+        const char *refusal;
+        double settledFirst, ar;
+    };
+    const Case cases[] = {
+        {"a read nothing wrote since", false, "70", "", 70, 130},
+        {"a read an item's settlement made stale", true, "70", "本次结算金额超过未结金额！", 60, 140},
+        {"the stale read not taken for the rest", true, "40", "", 100, 100},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        db::Transaction tx(acc());
+        const L::ReadItems known = readItems();
+        if (k.writeBetween)
+            ASSERT_EQ(l.counteract(first, d("60")), QString());
+        // The second item is not in the caller's read.
+        EXPECT_EQ(l.counteract({{first, d(k.amount)}, {second, d("0")}}, &known), QString::fromUtf8(k.refusal));
+        if (!*k.refusal)
+            EXPECT_EQ(openitems::check(acc()), QStringList());
+        EXPECT_DOUBLE_EQ(count("select referamount from ac_counteract where counteractid = ?", {first}),
+                         *k.refusal ? 60 : k.settledFirst);
+        if (!*k.refusal)
+            EXPECT_DOUBLE_EQ(figure("ar", a), k.ar);
+        tx.rollback();
     }
 }
 
