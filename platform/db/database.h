@@ -115,6 +115,12 @@ public:
     void commit();
     void rollback(); // never throws; no-op without a transaction
     bool inTransaction() const { return m_inTx; }
+    // Whether the open transaction has written the table (lower case) or changed the
+    // schema: what it reads of the table is then not yet what others read (ChangeCounters).
+    bool wroteInTransaction(const QString &table) const
+    {
+        return m_inTx && (m_written.contains(table) || m_written.contains(QStringLiteral("*")));
+    }
 
     // Positional parameters ("?"). Throw DbError.
     int exec(const QString &sql, const QVariantList &params = {});

@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "platform/db/changes.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -217,10 +219,16 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         o.error = QStringLiteral("invalid database name");
         return o;
     }
+    // Whatever the server kept of the database's tables (ChangeCounters) goes with its old content.
+    const auto restored = [&] {
+        db::ChangeCounters::instance().bump(db::connectionKey(db::forDatabase(server, dbName)), {QStringLiteral("*")});
+    };
     if (server.backend == db::Backend::SQLite) {
         const QString live = db::forDatabase(server, dbName).path;
         o.error = sqliteCopy(file, live, true);
         o.ok = o.error.isEmpty();
+        if (o.ok)
+            restored();
         return o;
     }
     const QString tool = findPgTool(QStringLiteral("pg_restore"));
@@ -268,9 +276,11 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         }
         c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));
     } catch (const db::DbError &e) {
+        restored(); // the swap may have been made before the failure
         o.error = e.text();
         return o;
     }
+    restored();
     o.ok = true;
     return o;
 }

@@ -3,6 +3,7 @@
 // set is refused), copy of basic data, disable/enable and delete, the backup
 // schedule firing; the stopped-service gate; the query debugger's read-only default;
 // the settings dialogs' rules.
+#include "platform/db/changes.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/admin/accountsets.h"
@@ -215,9 +216,17 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
         acc->exec(QStringLiteral("delete from t_probe where k=1"));
         acc->exec(QStringLiteral("insert into t_probe values (3, 'three')"));
     }
+    // What the server keeps worked out from the set's tables is kept under their change
+    // counters: the restore replaces the tables, so it moves them.
+    const auto counters = [&] {
+        return db::ChangeCounters::instance().versions(db::connectionKey(account(id)->settings()),
+                                                       {QStringLiteral("t_probe")});
+    };
+    const QVector<quint64> before = counters();
     r = m_admin->restore(id, file);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+    EXPECT_NE(counters(), before);
     const RowPacket rows = account(id)->query(QStringLiteral("select k, v from t_probe order by k"));
     ASSERT_EQ(rows.rows.size(), 2);
     EXPECT_EQ(rows.rows[0][1].toString(), QStringLiteral("一"));
