@@ -201,6 +201,30 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
     ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(lineRole(), listed());
 
+    // A list that lacks the other roles, its 技术员 made a role of the users' own (which
+    // the catalogue edits): renamed through the catalogue's generic update, and then on
+    // another connection, the role is added anew at the next step.
+    acc().exec("update aa_roletype set sysflag = 0 where name = '技术员'");
+    ASSERT_EQ(step(25).status, S_OK_);
+    ASSERT_EQ(step(23).status, S_OK_);
+    EXPECT_EQ(lineRole(), listed());
+    const std::function<void(qint64)> renames[] = {
+        [&](qint64 role) {
+            const QString own = QStringLiteral("roletypeid=%1").arg(role);
+            const auto a = simple(AA_Update1, {"aa_roletype", "name='技术员甲'", own, "", own, "0", ""});
+            EXPECT_EQ(a.status, S_OK_) << a.result.join(QLatin1Char('|')).toStdString();
+        },
+        [&](qint64 role) { acc().exec("update aa_roletype set name = '技术员乙' where roletypeid = ?", {role}); },
+    };
+    for (const auto &rename : renames) {
+        ASSERT_EQ(step(25).status, S_OK_);
+        const qint64 before = lineRole();
+        rename(before);
+        ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(lineRole(), listed());
+        EXPECT_NE(lineRole(), before);
+    }
+
     // The other roles, so that the list names all four.
     for (const char *name : {"业务员", "派工人", "制单人"})
         acc().exec("insert into aa_roletype (name, namecode, sysflag) values (?, '', 1)", {QString::fromUtf8(name)});
