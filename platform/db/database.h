@@ -115,10 +115,14 @@ public:
     void commit();
     void rollback(); // never throws; no-op without a transaction
     bool inTransaction() const { return m_inTx; }
-    // Whether this connection wrote table (lower case) in its open transaction: what it
-    // reads of the table there may hold its own write, not yet committed, which a value
-    // kept for every connection (ChangeCounters) must neither take nor be worked out from.
-    bool wroteInTransaction(const QString &table) const { return m_written.contains(table); }
+    // Whether the open transaction has written the table (lower case) or changed the
+    // schema: what it reads of the table there may hold its own write, not yet
+    // committed, which a value kept for every connection (ChangeCounters) must neither
+    // take nor be worked out from.
+    bool wroteInTransaction(const QString &table) const
+    {
+        return m_inTx && (m_written.contains(table) || m_written.contains(QStringLiteral("*")));
+    }
     // How many statements of this connection have written table (lower case) since it
     // opened, a change of the schema counted for every table. What a transaction read of
     // the table is still what the table holds later in the same transaction while this

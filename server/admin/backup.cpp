@@ -212,26 +212,25 @@ QString backupDatabaseName(const db::ConnectionSettings &server, const QString &
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-namespace {
-
-// Whatever was worked out from the tables of a restored database (counts, kept lists and
-// rules under the change counters) is stale: a restore writes past every connection.
-void restored(const db::ConnectionSettings &server, const QString &dbName)
-{
-    db::ChangeCounters::instance().bump(db::connectionKey(db::forDatabase(server, dbName)), {QStringLiteral("*")});
-}
-
-BackupOutcome restoreInto(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
+BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
 {
     BackupOutcome o;
     if (!db::isSafeDatabaseName(dbName)) {
         o.error = QStringLiteral("invalid database name");
         return o;
     }
+    // Whatever was worked out from the database's tables (counts, kept lists and rules
+    // under the change counters) goes with its old content: a restore writes past every
+    // connection.
+    const auto restored = [&] {
+        db::ChangeCounters::instance().bump(db::connectionKey(db::forDatabase(server, dbName)), {QStringLiteral("*")});
+    };
     if (server.backend == db::Backend::SQLite) {
         const QString live = db::forDatabase(server, dbName).path;
         o.error = sqliteCopy(file, live, true);
         o.ok = o.error.isEmpty();
+        if (o.ok)
+            restored();
         return o;
     }
     const QString tool = findPgTool(QStringLiteral("pg_restore"));
@@ -279,20 +278,12 @@ BackupOutcome restoreInto(const db::ConnectionSettings &server, const QString &d
         }
         c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));
     } catch (const db::DbError &e) {
+        restored(); // the swap may have been made before the failure
         o.error = e.text();
         return o;
     }
+    restored();
     o.ok = true;
-    return o;
-}
-
-} // namespace
-
-BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
-{
-    const BackupOutcome o = restoreInto(server, dbName, file);
-    if (o.ok)
-        restored(server, dbName);
     return o;
 }
 

@@ -104,8 +104,8 @@ private:
 // The order's work orders that are not cancelled, as the members' figures need them:
 // who dispatched each, its technicians, and the dispatch amounts of its work type,
 // service lines and goods lines; with the order's line totals that every member
-// shares. Two statements for the whole order, each prepared once per connection
-// (the products are taken here, so that no statement text carries a "*").
+// shares. One statement for the whole order, prepared once per connection (the
+// products are taken here, so that no statement text carries a "*").
 struct Work {
     qint64 dispatcher = 0;
     QList<qint64> technicians;
@@ -117,39 +117,33 @@ struct Works {
     Decimal service, goods, goodsCost; // the order's service and goods amounts, its goods' cost
 };
 
-// The two statements of worksOf for a kind's work orders (their billtype), written once.
-struct WorkStatements {
-    QString works, lines;
-};
-
-const WorkStatements &workStatements(const OrderKind &k)
+// The statement of worksOf for a kind's work orders (their billtype), written once.
+// Its rows, told by their first column: 0 a work order with one of its technicians
+// (none: null), its dispatcher and its work type's dispatch amount; 1 a service line
+// with the amount charged and the service item's dispatch amount; 2 a goods line with
+// its amount, cost, quantity and line amount, and the goods' commission (dispatchflag
+// 1 an amount per unit, 2 a rate of the line amount). Keys and amounts have columns of
+// their own, so that every column has one type; the branches come in the order in which
+// each pair has a typed value in every column (PostgreSQL types a union's null from the
+// branch beside it, and two nulls as text).
+const QString &worksStatement(const OrderKind &k)
 {
     static const auto texts = [] {
-        std::array<WorkStatements, 3> out;
+        std::array<QString, 3> out;
         for (int kind = 0; kind < 3; ++kind) {
-            const int billtype = kindOf(Kind(kind)).workBilltype;
-            const QString open = QStringLiteral("select w.workdetailid from aa_workdetail w where w.billtype = %1 and "
-                                                "w.referbillid = ? and w.billstate <> 20")
-                                     .arg(billtype);
-            // Each work order with its technicians, in the order they were added.
-            out[kind].works =
-                QStringLiteral("select w.workdetailid, w.opid, y.dispatchamount, t.technicianid from "
-                               "aa_workdetail w left join aa_worktype y on y.worktypeid = w.worktypeid left join "
-                               "aa_worktechnician t on t.workdetailid = w.workdetailid where w.billtype = %1 and "
-                               "w.referbillid = ? and w.billstate <> 20 order by w.workdetailid, "
-                               "t.worktechnicianid")
-                    .arg(billtype);
-            // Service lines (kind 1: the amount charged, and the service item's dispatch
-            // amount) and goods lines (kind 2: amount, cost, quantity, and the goods'
-            // commission: dispatchflag 1 an amount per unit, 2 a rate of the line amount), in
-            // one statement.
-            out[kind].lines =
-                QStringLiteral("select 1, d.workdetailid, d.newamount, s.dispatchamount, null, null, null, null, null "
-                               "from aa_servicedetail d left join aa_service s on s.serviceid = d.serviceid where "
-                               "d.workdetailid in (%1) union all select 2, d.workdetailid, d.goodsamount, "
-                               "d.costprice, d.qty, d.amount, g.dispatchflag, g.dispatchamount, g.dispatchrate from "
-                               "aa_goodsdetail d left join aa_goods g on g.goodsid = d.goodsid where d.workdetailid "
-                               "in (%1)")
+            const QString open = QStringLiteral("w.billtype = %1 and w.referbillid = ? and w.billstate <> 20")
+                                     .arg(kindOf(Kind(kind)).workBilltype);
+            out[kind] =
+                QStringLiteral(
+                    "select 0, w.workdetailid, w.opid, t.technicianid, y.dispatchamount, null, null, null, null, "
+                    "null, null from aa_workdetail w left join aa_worktype y on y.worktypeid = w.worktypeid left "
+                    "join aa_worktechnician t on t.workdetailid = w.workdetailid where %1 "
+                    "union all select 2, d.workdetailid, null, null, d.goodsamount, d.costprice, d.qty, d.amount, "
+                    "g.dispatchflag, g.dispatchamount, g.dispatchrate from aa_workdetail w join aa_goodsdetail d on "
+                    "d.workdetailid = w.workdetailid left join aa_goods g on g.goodsid = d.goodsid where %1 "
+                    "union all select 1, d.workdetailid, null, null, d.newamount, s.dispatchamount, null, null, "
+                    "null, null, null from aa_workdetail w join aa_servicedetail d on d.workdetailid = "
+                    "w.workdetailid left join aa_service s on s.serviceid = d.serviceid where %1")
                     .arg(open);
         }
         return out;
@@ -161,32 +155,30 @@ Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
 {
     Works out;
     QMap<qint64, Work> &works = out.open;
-    const WorkStatements &sql = workStatements(k);
-    const QVariantList id{o.id};
-    for (const auto &r : p.db.query(sql.works, id).rows) {
-        Work &w = works[r.value(0).toLongLong()];
-        w.dispatcher = r.value(1).toLongLong();
-        w.worktype = Decimal::fromVariant(r.value(2));
-        if (!r.value(3).isNull())
-            w.technicians << r.value(3).toLongLong();
-    }
-    if (works.isEmpty())
-        return out;
-    for (const auto &r : p.db.query(sql.lines, {o.id, o.id}).rows) {
+    for (const auto &r : p.db.query(worksStatement(k), {o.id, o.id, o.id}).rows) {
         Work &w = works[r.value(1).toLongLong()];
-        if (r.value(0).toInt() == 1) {
-            out.service += Decimal::fromVariant(r.value(2));
-            w.services += Decimal::fromVariant(r.value(3));
-            continue;
+        switch (r.value(0).toInt()) {
+        case 0:
+            w.dispatcher = r.value(2).toLongLong();
+            w.worktype = Decimal::fromVariant(r.value(4));
+            if (!r.value(3).isNull())
+                w.technicians << r.value(3).toLongLong();
+            break;
+        case 1:
+            out.service += Decimal::fromVariant(r.value(4));
+            w.services += Decimal::fromVariant(r.value(5));
+            break;
+        default: {
+            const Decimal qty = Decimal::fromVariant(r.value(6));
+            out.goods += Decimal::fromVariant(r.value(4));
+            out.goodsCost += Decimal::fromVariant(r.value(5)).times(qty);
+            const int flag = r.value(8).toInt();
+            if (flag == 1)
+                w.goods += Decimal::fromVariant(r.value(9)).times(qty);
+            else if (flag == 2)
+                w.goods += Decimal::fromVariant(r.value(10)).times(Decimal::fromVariant(r.value(7)));
         }
-        const Decimal qty = Decimal::fromVariant(r.value(4));
-        out.goods += Decimal::fromVariant(r.value(2));
-        out.goodsCost += Decimal::fromVariant(r.value(3)).times(qty);
-        const int flag = r.value(6).toInt();
-        if (flag == 1)
-            w.goods += Decimal::fromVariant(r.value(7)).times(qty);
-        else if (flag == 2)
-            w.goods += Decimal::fromVariant(r.value(8)).times(Decimal::fromVariant(r.value(5)));
+        }
     }
     return out;
 }
@@ -232,10 +224,13 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &
                                                                    "aa_roadsubsidy where providerid = ? and startroad "
                                                                    "<= ? and endroad > ?"),
                                                     {providerId, o.value("road"), o.value("road")}));
-        const QDateTime registered = o.value("billdate").toDateTime();
+        // An order without a time limit is never late: its date is read only for one with a limit.
         const qint64 limit = o.amount("timelimit").toDouble() > 0 ? qint64(o.amount("timelimit").toDouble()) : 0;
-        const qint64 days = registered.isValid() ? registered.date().daysTo(p.now().date()) - limit : 0;
-        const bool late = limit > 0 && days > 0;
+        qint64 days = 0;
+        if (limit > 0)
+            if (const QDateTime registered = o.value("billdate").toDateTime(); registered.isValid())
+                days = registered.date().daysTo(p.now().date()) - limit;
+        const bool late = days > 0;
         f.set(u"超期单", late);
         f.set(u"超期天", late ? double(days) : 0.0);
     }
@@ -315,17 +310,77 @@ QString staffStatement(Kind kind, int count)
     return count <= kWrittenCounts ? texts[int(kind)][count] : staffText(kind, count);
 }
 
+// The members' formulas and grades, kept per database and kind under the change
+// counters of aa_staff and aa_dispatchgrade read before they were read: they change
+// only when a member or a grade is written, and each such write bumps them once it is
+// committed. A member without a row is kept as one without a formula. A transaction
+// that has itself written either table reads them and keeps nothing: what it reads
+// holds its own write, not yet committed.
+struct KeptStaff {
+    QVector<quint64> versions;
+    QHash<qint64, Staff> staff;
+};
+
+struct StaffCache {
+    QMutex lock;
+    QHash<QString, KeptStaff> lists; // by database and kind
+};
+
+StaffCache &staffCache()
+{
+    static StaffCache c;
+    return c;
+}
+
+constexpr int kKeptStaff = 10000; // members kept per database and kind
+
 QHash<qint64, Staff> staffOf(ProcCall &p, const OrderKind &k, const QMap<qint64, Member> &members)
 {
     QHash<qint64, Staff> out;
     if (members.isEmpty())
         return out;
+    StaffCache &c = staffCache();
+    const QString database = db::connectionKey(p.db.settings());
+    const QString key = database + QLatin1Char('\n') + QString::number(int(k.kind));
+    const bool keep = !p.db.wroteInTransaction(QStringLiteral("aa_staff")) &&
+                      !p.db.wroteInTransaction(QStringLiteral("aa_dispatchgrade"));
+    const QVector<quint64> versions = db::ChangeCounters::instance().versions(
+        database, {QStringLiteral("aa_staff"), QStringLiteral("aa_dispatchgrade")});
     QVariantList ids;
-    ids.reserve(members.size());
-    for (auto it = members.cbegin(); it != members.cend(); ++it)
-        ids << it.key();
+    {
+        QMutexLocker l(&c.lock);
+        const auto it = keep ? c.lists.constFind(key) : c.lists.constEnd();
+        const bool current = it != c.lists.constEnd() && it->versions == versions;
+        for (auto m = members.cbegin(); m != members.cend(); ++m) {
+            if (current)
+                if (const auto s = it->staff.constFind(m.key()); s != it->staff.constEnd()) {
+                    out.insert(m.key(), *s);
+                    continue;
+                }
+            ids << m.key();
+        }
+    }
+    if (ids.isEmpty())
+        return out;
+    QHash<qint64, Staff> read;
+    for (const QVariant &id : std::as_const(ids))
+        read.insert(id.toLongLong(), Staff{});
     for (const auto &r : p.db.query(staffStatement(k.kind, int(ids.size())), ids).rows)
-        out.insert(r.value(0).toLongLong(), {r.value(1).toString(), r.value(2).isNull() ? 1.0 : r.value(2).toDouble()});
+        read.insert(r.value(0).toLongLong(),
+                    {r.value(1).toString(), r.value(2).isNull() ? 1.0 : r.value(2).toDouble()});
+    out.insert(read);
+    if (!keep)
+        return out;
+    QMutexLocker l(&c.lock);
+    auto it = c.lists.find(key);
+    if (it == c.lists.end()) {
+        if (c.lists.size() >= 64)
+            c.lists.clear();
+        it = c.lists.insert(key, KeptStaff{versions, {}});
+    } else if (it->versions != versions || it->staff.size() + read.size() > kKeptStaff) {
+        *it = KeptStaff{versions, {}};
+    }
+    it->staff.insert(read);
     return out;
 }
 
@@ -348,8 +403,9 @@ const QVariantList kRoleNames{QStringLiteral("技术员"), QStringLiteral("业�
 // The commission roles' keys as the role list gave them, kept per database under the
 // change counters of aa_roletype read before the list was read: the list changes only
 // when a role is added, edited or removed, and each such write bumps them once it is
-// committed. Only a list that names all four roles is kept (a list that lacks one has
-// it added at once). A connection that added a role here neither keeps a list nor
+// committed. A list that lacks a role is kept as well (an order whose members never
+// need the role reads it as it is; the step that needs it adds it, and its commit
+// moves the counters). A connection that added a role here neither keeps a list nor
 // takes one while the counters are those it added the role under: what it reads in
 // that transaction holds its own write, not yet committed. The server's write
 // transactions exclude each other, so those counters move only once it ended. The
@@ -405,13 +461,11 @@ QHash<QString, qint64> roleIds(ProcCall &p)
     for (const auto &row : p.db.query(kRolesSql, kRoleNames).rows)
         if (!ids.contains(row.value(0).toString()))
             ids.insert(row.value(0).toString(), row.value(1).toLongLong());
-    if (ids.size() == kRoleNames.size()) {
-        QMutexLocker l(&c.lock);
-        if (!addedUnder(c, p.db.name(), versions)) {
-            if (c.lists.size() >= 64)
-                c.lists.clear();
-            c.lists.insert(database, KeptRoles{versions, ids});
-        }
+    QMutexLocker l(&c.lock);
+    if (!addedUnder(c, p.db.name(), versions)) {
+        if (c.lists.size() >= 64)
+            c.lists.clear();
+        c.lists.insert(database, KeptRoles{versions, ids});
     }
     return ids;
 }

@@ -11,6 +11,8 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -199,6 +201,30 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
     ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(lineRole(), listed());
 
+    // A list that lacks the other roles, its 技术员 made a role of the users' own (which
+    // the catalogue edits): renamed through the catalogue's generic update, and then on
+    // another connection, the role is added anew at the next step.
+    acc().exec("update aa_roletype set sysflag = 0 where name = '技术员'");
+    ASSERT_EQ(step(25).status, S_OK_);
+    ASSERT_EQ(step(23).status, S_OK_);
+    EXPECT_EQ(lineRole(), listed());
+    const std::function<void(qint64)> renames[] = {
+        [&](qint64 role) {
+            const QString own = QStringLiteral("roletypeid=%1").arg(role);
+            const auto a = simple(AA_Update1, {"aa_roletype", "name='技术员甲'", own, "", own, "0", ""});
+            EXPECT_EQ(a.status, S_OK_) << a.result.join(QLatin1Char('|')).toStdString();
+        },
+        [&](qint64 role) { acc().exec("update aa_roletype set name = '技术员乙' where roletypeid = ?", {role}); },
+    };
+    for (const auto &rename : renames) {
+        ASSERT_EQ(step(25).status, S_OK_);
+        const qint64 before = lineRole();
+        rename(before);
+        ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(lineRole(), listed());
+        EXPECT_NE(lineRole(), before);
+    }
+
     // The other roles, so that the list names all four.
     for (const char *name : {"业务员", "派工人", "制单人"})
         acc().exec("insert into aa_roletype (name, namecode, sysflag) values (?, '', 1)", {QString::fromUtf8(name)});
@@ -223,6 +249,76 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
         }
         ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(lineRole(), listed());
+    }
+}
+
+// A member's formula and his grade's ratio are those on file when the step runs: a
+// change between two steps counts, whether made through the catalogue editor's generic
+// update (on the server's own connections) or on another connection.
+TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
+{
+    const qint64 grade =
+        acc().insert("insert into aa_dispatchgrade (name, dispatchrate) values ('一级', 2)", {}, "dispatchgradeid");
+    const qint64 technician = acc().insert("insert into aa_staff (tablecode, name, rpformula, dispatchgradeid) "
+                                           "values ('T', 'T', '<技术员>*<技术等级>*10', ?)",
+                                           {grade}, "staffid");
+    const qint64 id = acc().insert("insert into rp_repair (billcode, billstate) values ('R', 2)", {}, "repairid");
+    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {id},
+                                  "workdetailid");
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+    auto step = [&](int action) {
+        return call(ISRP_EditBill,
+                    {texts({"1", "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
+    };
+    auto amount = [&] {
+        return acc()
+            .scalar("select coalesce(sum(amount), 0) from aa_dispatchdetail where referbillid = ? and autoflag = 1",
+                    {id})
+            .toDouble();
+    };
+    const QString member = QStringLiteral("staffid=%1").arg(technician);
+    const QString ofGrade = QStringLiteral("dispatchgradeid=%1").arg(grade);
+    auto edit = [&](const QString &table, const QString &set, const QString &where) {
+        const Answer a = simple(AA_Update1, {table, set, where, "", where, "0", ""});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join(QLatin1Char('|')).toStdString();
+    };
+    ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(amount(), 20);
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        double amount;
+    } changes[] = {
+        {"nothing", [] {}, 20},
+        {"the formula edited in the catalogue",
+         [&] { edit("aa_staff", "rpformula='<技术员>*<技术等级>*20'", member); }, 40},
+        {"the formula changed on another connection",
+         [&] { acc().exec("update aa_staff set rpformula = '<技术员>*<技术等级>*5' where staffid = ?", {technician}); },
+         10},
+        {"the grade's ratio edited in the catalogue", [&] { edit("aa_dispatchgrade", "dispatchrate=3", ofGrade); }, 15},
+        {"the grade's ratio changed on another connection",
+         [&] { acc().exec("update aa_dispatchgrade set dispatchrate = 4 where dispatchgradeid = ?", {grade}); }, 20},
+        {"the member's grade taken away in the catalogue", [&] { edit("aa_staff", "dispatchgradeid=null", member); }, 5},
+        {"another grade given on another connection",
+         [&] {
+             const qint64 other = acc().insert("insert into aa_dispatchgrade (name, dispatchrate) values ('二级', 6)", {},
+                                               "dispatchgradeid");
+             acc().exec("update aa_staff set dispatchgradeid = ? where staffid = ?", {other, technician});
+         },
+         30},
+        {"the member's grade removed on another connection",
+         [&] { acc().exec("delete from aa_dispatchgrade where dispatchgradeid <> ?", {grade}); }, 5},
+        {"the formula emptied", [&] { edit("aa_staff", "rpformula=''", member); }, 0},
+        {"a formula again on another connection",
+         [&] { acc().exec("update aa_staff set rpformula = '<技术员>*7' where staffid = ?", {technician}); }, 7},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(step(25).status, S_OK_);
+        c.change();
+        ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(amount(), c.amount);
     }
 }
 
