@@ -308,6 +308,14 @@ struct KeyStatement {
 KeyStatement keyPageStatement(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
                               const PageRequest &request, qint64 take);
 
+// How many page boundaries are kept for a list (the sort key of every
+// countcache::kBoundaryEvery-th row, countcache.h) while its tables are unchanged: a
+// jump by offset deep into a long list seeks from the nearest one. 0 when none are kept.
+// The list's count asked for alone (PageRequest::Count::Only) keeps them for a list
+// long enough to need them, and so does the first such jump.
+qint64 keptBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
+                      qint64 viewer = -1, const SearchArgument &search = {});
+
 // The page size of paged lists: the settings row's pagecount, 30 when not set.
 int pageSize(db::Connection &db);
 
