@@ -426,8 +426,8 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
 {
     // Runs of 700 equal times and three flags: every boundary falls inside a run.
     addRows(acc(), QStringLiteral("xt_oplog"), QStringLiteral("billid, logflag, opid, opdate, opcontent"),
-            QStringLiteral("i, i % 3, 1, case when i % 2 = 0 then ? else ? end, 'x'"), kLongList,
-            {QDateTime(QDate(2024, 1, 1), QTime(8, 0)), QDateTime(QDate(2024, 1, 2), QTime(8, 0))});
+            QStringLiteral("i, i % 3, 1, ?, 'x'"), kLongList, {QDateTime(QDate(2024, 1, 1), QTime(8, 0))});
+    acc().exec("update xt_oplog set opdate = ? where billid % 2 = 1", {QDateTime(QDate(2024, 1, 2), QTime(8, 0))});
     acc().exec("update xt_oplog set opdate = ? where billid % 57 < 10", {QDateTime(QDate(2024, 1, 3), QTime(9, 0))});
     auto g = gatecache::forConnection(acc());
     struct Jump {
@@ -475,8 +475,8 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     const QDateTime early(QDate(2024, 3, 1), QTime(8, 0)), late(QDate(2024, 3, 2), QTime(8, 0));
     for (const qint64 salesman : {mine, theirs})
         addRows(acc(), QStringLiteral("rp_repair"), QStringLiteral("billcode, billdate, billstate, customerid, salesmanid"),
-                QStringLiteral("'WX', case when i % 3 = 0 then ? else ? end, 2, ?, ?"), kLongList,
-                {early, late, customer, salesman});
+                QStringLiteral("'WX', ?, 2, ?, ?"), kLongList, {late, customer, salesman});
+    acc().exec("update rp_repair set billdate = ? where repairid % 3 = 0", {early});
     acc().exec("update xt_accountset set pagecount = 100");
     const queries::Entry *list = queries::Catalogue::instance().find(89);
     auto g = gatecache::forConnection(acc());
