@@ -523,14 +523,41 @@ QString boundaryWalk(const Entry &e, const Statement &s, const QList<KeyTerm> &t
            e.orderBy;
 }
 
-// The boundaries of a list, found from boundary to boundary: each the row
-// kBoundaryEvery rows after the one before, read by the sort key from there (the
-// database skips the rows between inside one statement). None when a sort column
-// holds null (such a row has no place in a key comparison).
+// The boundaries of a list: its rows walked once in its order (SQLite steps through
+// the sort index and reads the values of every kBoundaryEvery-th row only, about 60 ns
+// a row), or found from boundary to boundary (PostgreSQL, whose driver would read a
+// whole walk into memory first: each boundary the row kBoundaryEvery rows after the one
+// before, read by the sort key from there, the rows between skipped by the server).
+// None when a sort column holds null (such a row has no place in a key comparison).
 countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const Statement &s,
                                       const QList<KeyTerm> &terms)
 {
     countcache::Boundaries b;
+    bool null = false;
+    auto keep = [&](const QVariantList &key) {
+        null = null || std::any_of(key.cbegin(), key.cend(), [](const QVariant &v) { return v.isNull(); });
+        b.keys << key;
+    };
+    if (!db.dialect().isPostgres()) {
+        // A parameter keeps the walk's statement prepared, to be read straight from SQLite.
+        QVariantList params = s.params;
+        const QString where = s.where.isEmpty() ? QStringLiteral(" where 1 = ?")
+                                                : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and 1 = ?");
+        params << 1;
+        qint64 n = 0;
+        db.forEachRow(QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
+                          reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + where +
+                          QStringLiteral(" order by ") + e.orderBy,
+                      params, [&](const db::Connection::RowView &row) {
+                          if (++n % countcache::kBoundaryEvery != 0)
+                              return;
+                          QVariantList key;
+                          for (int i = 0; i < terms.size(); ++i)
+                              key << row.value(i);
+                          keep(key);
+                      });
+        return null ? countcache::Boundaries() : b;
+    }
     for (;;) {
         QVariantList params;
         const QString where = whereAfter(s, terms, b.keys.isEmpty() ? QVariantList() : b.keys.last(), &params);
@@ -541,30 +568,35 @@ countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const 
         const RowPacket r = db.query(sql, params);
         if (r.rows.isEmpty())
             return b;
-        const QVariantList key(r.rows.first().cbegin(), r.rows.first().cend());
-        if (std::any_of(key.cbegin(), key.cend(), [](const QVariant &v) { return v.isNull(); }))
+        keep(QVariantList(r.rows.first().cbegin(), r.rows.first().cend()));
+        if (null)
             return {};
-        b.keys << key;
     }
 }
 
-// The list's boundaries, kept or walked now; null for a list without a sort key, and
-// inside a transaction (whose boundaries would serve this one page only).
+// The list's boundaries, kept or (walk) walked now; null for a list without a sort
+// key, when none are kept and walk is false, and inside a transaction (whose
+// boundaries would serve this one page only).
 std::shared_ptr<const countcache::Boundaries> boundariesOf(db::Connection &db, const gate::Gate &g, const Entry &e,
-                                                           const Statement &s, qint64 viewer)
+                                                           const Statement &s, qint64 viewer, bool walk)
 {
     const QList<KeyTerm> terms = sortTerms(e);
     if (terms.isEmpty() || pagingKey(g, e).isEmpty() || db.inTransaction())
         return nullptr;
-    return countcache::boundaries(db, g.catalogue(), boundaryWalk(e, s, terms), s.params,
-                                  e.dependsOnViewer() ? viewer : -1, [&] { return walkBoundaries(db, e, s, terms); });
+    const QString sql = boundaryWalk(e, s, terms);
+    const qint64 who = e.dependsOnViewer() ? viewer : -1;
+    if (!walk)
+        return countcache::keptBoundaries(db, g.catalogue(), sql, s.params, who);
+    return countcache::boundaries(db, g.catalogue(), sql, s.params, who,
+                                  [&] { return walkBoundaries(db, e, s, terms); });
 }
 
 // One page by its keys: the page's keys are found with only the joins that the
 // condition and the order need, and only those rows are joined whole. The order must
 // be plain columns of the main table a. The keys are found from the list's nearest
 // kept boundary when the page lies deep in a long list, else by walking from whichever
-// end is nearer.
+// end is nearer. A jump never walks the boundaries itself: walking them costs a few
+// times the walk to the page, and the list's count asked for alone keeps them.
 bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode, qint64 offset,
                qint64 take, qint64 total, qint64 viewer, RowPacket *rows)
 {
@@ -577,7 +609,7 @@ bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const St
     QVariantList params = s.params;
     QString where = s.where;
     if (innerOffset >= kSeekDepth) {
-        const auto b = boundariesOf(db, g, e, s, viewer);
+        const auto b = boundariesOf(db, g, e, s, viewer, false);
         const qint64 j = b ? std::min<qint64>(offset / countcache::kBoundaryEvery, b->keys.size()) : 0;
         if (j > 0) {
             where = whereAfter(s, sortTerms(e), b->keys[j - 1], &params);
@@ -844,7 +876,7 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         // The list's count is asked for right after its first page: a long list's
         // boundaries are kept now, before a jump into it needs them.
         if (known >= 2 * kSeekDepth)
-            (void)boundariesOf(db, g, e, s, r.viewer);
+            (void)boundariesOf(db, g, e, s, r.viewer, true);
         return out;
     }
     if (byKey) {

@@ -454,14 +454,17 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
             r.count = queries::PageRequest::Count::Later;
             EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, QString(), j.size, r).rows), all.mid(j.offset, j.size));
         }
-        // A condition is a list of its own, with boundaries of its own: the first deep
-        // jump keeps them when its count did not.
+        // A condition is a list of its own, with boundaries of its own: a jump walks
+        // until its count asked for alone keeps them.
         const QString flagged = QStringLiteral("a.billid<>5");
         const QList<qint64> some = idsOf(queries::run(acc(), *g, e, false, 0, 1, flagged, 0).rows);
         queries::PageRequest r;
         r.page = int(some.size() / 2 / 10);
         EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), 0);
+        (void)queries::run(acc(), *g, e, 0, flagged, 10, count);
         EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), some.size() / 1024);
+        EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
     }
 }
 
@@ -511,7 +514,10 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     EXPECT_EQ(keptFor(mine), kLongList / 1024);
     EXPECT_EQ(keptFor(theirs), 0) << "his boundaries are his alone";
     middle(mine);
-    middle(theirs); // walks, or keeps his own
+    middle(theirs);
+    EXPECT_EQ(keptFor(theirs), 0) << "a jump walks: it keeps no boundaries";
+    actAs(theirs);
+    EXPECT_EQ(shownCount(89, QString()), kLongList);
     EXPECT_EQ(keptFor(theirs), kLongList / 1024);
 
     // The generic write changes the cancelled order's note, the engine steps another.
@@ -545,9 +551,11 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     };
     for (const Write &w : writes) {
         SCOPED_TRACE(w.by);
-        actAs(mine);
-        (void)shownCount(89, QString());
-        EXPECT_GT(keptFor(mine), 0);
+        for (const qint64 salesman : {mine, theirs}) {
+            actAs(salesman);
+            (void)shownCount(89, QString());
+            EXPECT_GT(keptFor(salesman), 0);
+        }
         w.write();
         EXPECT_EQ(keptFor(mine), 0);
         EXPECT_EQ(keptFor(theirs), 0);
