@@ -89,7 +89,9 @@ template <typename F> void fill(RowPacket &rows, const char *name, FieldType typ
         rows.rows[i][f] = valueOf(i);
 }
 
-// Runs a statement whose "%1" is a list of keys, over the keys in slices.
+// Runs a statement whose "%1" is a list of keys, over the keys in slices; "%1" stands
+// after every other parameter. The keys are parameters too, so that a page's
+// statement is the same for every page of its size and stays prepared.
 template <typename F>
 void eachSlice(db::Connection &db, const QString &sql, const QList<qint64> &keys, const QVariantList &params, F onRow)
 {
@@ -97,10 +99,13 @@ void eachSlice(db::Connection &db, const QString &sql, const QList<qint64> &keys
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     for (qsizetype from = 0; from < distinct.size(); from += kSlice) {
-        QStringList ids;
-        for (qint64 id : distinct.mid(from, kSlice))
-            ids << QString::number(id);
-        for (const auto &r : db.query(sql.arg(ids.join(QLatin1Char(','))), params).rows)
+        const QList<qint64> slice = distinct.mid(from, kSlice);
+        QVariantList values = params;
+        for (qint64 id : slice)
+            values << id;
+        QString marks = QStringLiteral("?");
+        marks += QStringLiteral(",?").repeated(slice.size() - 1);
+        for (const auto &r : db.query(sql.arg(marks), values).rows)
             onRow(r);
     }
 }
