@@ -145,7 +145,9 @@ struct Entry {
     // alias a, each maybe "desc", the last a unique key, none ever null, of whole
     // numbers, texts or dates ("a.opdate, a.oplogid"). The first, next, previous and
     // last pages then read by key (the rows after or before a row the client saw); a
-    // jump to page k still reads by offset. The key is the list's order (orderBy empty).
+    // jump to page k reads by offset, from the nearest of the list's kept page
+    // boundaries when it lies deep in a long list (keptBoundaries below). The key is the
+    // list's order (orderBy empty).
     QString sortKey{};
     // Tables other than a are joined on their keys: a left join never changes the
     // number of rows (the record count may then read the main table alone).

@@ -175,8 +175,10 @@ void fillChargeStart(db::Connection &db, RowPacket &rows)
     eachSlice(db, QStringLiteral("select brandid, chargetimes from aa_brand where brandid in (%1)"), brands, {},
               [&](const QVector<QVariant> &r) { periods.insert(r.value(0).toLongLong(), r.value(1).toInt()); });
     fill(rows, "by_chargestart", FieldType::Date, [&](int i) {
-        const QDate d = chargeStart(timeOf(cell(i, "enddate")), timeOf(cell(i, "billdate")),
-                                    periods.value(cell(i, "brandid").toLongLong()));
+        // Without a period there is no start: the times are not read (each costs a look
+        // at the time zone).
+        const int period = periods.value(cell(i, "brandid").toLongLong());
+        const QDate d = period <= 0 ? QDate() : chargeStart(timeOf(cell(i, "enddate")), timeOf(cell(i, "billdate")), period);
         return d.isValid() ? QVariant(d) : QVariant();
     });
 }
