@@ -819,12 +819,15 @@ namespace {
 // column; the key column is never null).
 bool keyHoldsNull(db::Connection &db, const Entry &e, const QList<KeyTerm> &terms, const QString &key)
 {
-    for (const KeyTerm &t : terms)
-        if (t.column.compare(key, Qt::CaseInsensitive) != 0 &&
-            !db.query(QStringLiteral("select 1 from ") + e.aliases.first().table + QStringLiteral(" a where a.") +
-                          t.column + QStringLiteral(" is null") + db.dialect().limit(1))
-                 .rows.isEmpty())
+    for (const KeyTerm &t : terms) {
+        if (t.column.compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        QVariantList params;
+        const QString sql = QStringLiteral("select 1 from ") + e.aliases.first().table + QStringLiteral(" a where a.") +
+                            t.column + QStringLiteral(" is null") + pageLimit(db.dialect(), 1, 0, &params);
+        if (!db.query(sql, params).rows.isEmpty())
             return true;
+    }
     return false;
 }
 
