@@ -144,8 +144,9 @@ static void coldJump(net::SocketConnection &conn, db::Connection &bare, qint64 t
     const qint64 page = std::max<qint64>(1, (total + 99) / 100 / 2);
     auto write = [&] { bare.exec(QStringLiteral("update rp_repair set remark = remark where repairid = 1")); };
     auto ask = [&](const QString &count, qint64 p, const char *what) {
-        QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"), QString::number(p),
-                                       QString(), QString(), QString(), count, QStringLiteral("0"), QString()},
+        QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
+                                       QString::number(p), QString(), QString(), QString(), count, QStringLiteral("0"),
+                                       QString()},
                           QVariant()};
         vendrel::bench::call(conn, AA_Query, args, QString::fromLatin1(what));
         if (count != QLatin1String("2"))

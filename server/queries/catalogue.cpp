@@ -489,9 +489,11 @@ QString keyCondition(const QList<KeyTerm> &terms, bool after);
 QVariantList keyParams(const QList<KeyTerm> &terms, const QVariantList &values);
 
 // A jump this many rows or more from the nearer end of a list seeks from the list's
-// kept boundaries (countcache::boundaries) instead of walking there: a walk of the sort
-// index costs about 17 ns a row on SQLite (8 ms for 500,000), the boundaries of a list
-// about 30 ns a row, once while its tables stay unchanged.
+// kept boundaries (countcache::boundaries) instead of walking there: a walk to a page
+// costs about 17 ns a row on SQLite (8 ms for 500,000 rows), one below this depth a
+// fraction of a millisecond; the list's count asked for alone keeps the boundaries of
+// lists twice as long (walking them costs about 60 ns a row, once while the list's
+// tables stay unchanged).
 constexpr qint64 kSeekDepth = 16 * countcache::kBoundaryEvery;
 
 // s's condition and the rows after the sort key `after` (none: every row).
@@ -541,8 +543,9 @@ countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const 
     if (!db.dialect().isPostgres()) {
         // A parameter keeps the walk's statement prepared, to be read straight from SQLite.
         QVariantList params = s.params;
-        const QString where = s.where.isEmpty() ? QStringLiteral(" where 1 = ?")
-                                                : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and 1 = ?");
+        const QString where = s.where.isEmpty()
+                                  ? QStringLiteral(" where 1 = ?")
+                                  : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and 1 = ?");
         params << 1;
         qint64 n = 0;
         db.forEachRow(QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
@@ -618,8 +621,8 @@ bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const St
         }
     }
     const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
-                          reducedFrom(s.from, where + QLatin1Char(' ') + order) + where +
-                          QStringLiteral(" order by ") + order + pageLimit(db.dialect(), take, innerOffset, &params);
+                          reducedFrom(s.from, where + QLatin1Char(' ') + order) + where + QStringLiteral(" order by ") +
+                          order + pageLimit(db.dialect(), take, innerOffset, &params);
     *rows = rowsOfKeys(db, g, e, s, mode, key, inner, params);
     return true;
 }

@@ -161,8 +161,8 @@ qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString
     return n;
 }
 
-std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql,
-                                                 const QVariantList &params, qint64 viewer)
+std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate::Catalogue &catalogue,
+                                                 const QString &sql, const QVariantList &params, qint64 viewer)
 {
     if (db.inTransaction())
         return nullptr;

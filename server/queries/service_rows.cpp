@@ -178,7 +178,8 @@ void fillChargeStart(db::Connection &db, RowPacket &rows)
         // Without a period there is no start: the times are not read (each costs a look
         // at the time zone).
         const int period = periods.value(cell(i, "brandid").toLongLong());
-        const QDate d = period <= 0 ? QDate() : chargeStart(timeOf(cell(i, "enddate")), timeOf(cell(i, "billdate")), period);
+        const QDate d =
+            period <= 0 ? QDate() : chargeStart(timeOf(cell(i, "enddate")), timeOf(cell(i, "billdate")), period);
         return d.isValid() ? QVariant(d) : QVariant();
     });
 }

@@ -477,7 +477,8 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     const qint64 mine = operatorWith({"2700202"}), theirs = operatorWith({"2700202"});
     const QDateTime early(QDate(2024, 3, 1), QTime(8, 0)), late(QDate(2024, 3, 2), QTime(8, 0));
     for (const qint64 salesman : {mine, theirs})
-        addRows(acc(), QStringLiteral("rp_repair"), QStringLiteral("billcode, billdate, billstate, customerid, salesmanid"),
+        addRows(acc(), QStringLiteral("rp_repair"),
+                QStringLiteral("billcode, billdate, billstate, customerid, salesmanid"),
                 QStringLiteral("'WX', ?, 2, ?, ?"), kLongList, {late, customer, salesman});
     acc().exec("update rp_repair set billdate = ? where repairid % 3 = 0", {early});
     acc().exec("update xt_accountset set pagecount = 100");
@@ -486,9 +487,10 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     // The orders a salesman's list shows, in its order.
     auto ordersOf = [&](qint64 salesman) {
         QList<qint64> out;
-        for (const auto &row : acc().query("select repairid from rp_repair where salesmanid = ? "
-                                           "order by billdate desc, repairid desc",
-                                           {salesman})
+        for (const auto &row : acc()
+                                   .query("select repairid from rp_repair where salesmanid = ? "
+                                          "order by billdate desc, repairid desc",
+                                          {salesman})
                                    .rows)
             out << row.value(0).toLongLong();
         return out;
