@@ -5,7 +5,9 @@
 // and the search by technician of the repair order query. Each case is measured end
 // to end (call + rows packet over TCP) and beside the same statement run bare on the
 // database; prints p50/p99 and the ratio, and the bare statement's p50 on a connection
-// without the memory map (through its own page cache).
+// without the memory map (through its own page cache). The middle page is a jump by
+// offset, read with the list's page boundaries kept; a jump and a count after a write
+// (nothing kept) are printed beside it.
 //
 //   bench_query [rows] [--plans]  rows defaults to 1000000; the account set is built
 //                                 once and kept under <build>/bench-cache. --plans
@@ -129,6 +131,45 @@ static void keyedDepth(net::SocketConnection &conn, db::Connection &bare, const 
     std::fflush(stdout);
 }
 
+// A jump to the middle page of the whole list when nothing is kept for it: after a
+// write to the orders, the jump alone (its count and the walk from the nearer end: a
+// jump keeps no boundaries), and the list's count asked for alone as the paged list
+// asks for it right after page 1 (the count, and the list's page boundaries walked and
+// kept). The target reads the jump with the boundaries kept (the "middle" line below):
+// the paged list asks for the count, which keeps them, as soon as it shows page 1,
+// before the page box can send a jump; these lines are what a jump before the count,
+// or the count itself, costs after each write.
+static void coldJump(net::SocketConnection &conn, db::Connection &bare, qint64 total)
+{
+    const qint64 page = std::max<qint64>(1, (total + 99) / 100 / 2);
+    auto write = [&] { bare.exec(QStringLiteral("update rp_repair set remark = remark where repairid = 1")); };
+    auto ask = [&](const QString &count, qint64 p, const char *what) {
+        QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
+                                       QString::number(p), QString(), QString(), QString(), count, QStringLiteral("0"),
+                                       QString()},
+                          QVariant()};
+        vendrel::bench::call(conn, AA_Query, args, QString::fromLatin1(what));
+        if (count != QLatin1String("2"))
+            (void)vendrel::bench::fetchRows(conn, QString::fromLatin1(what));
+    };
+    std::vector<double> jump, counted;
+    for (int i = 0; i < 5; ++i) {
+        write();
+        auto t = std::chrono::steady_clock::now();
+        ask(QStringLiteral("1"), page, "cold jump");
+        jump.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        write();
+        t = std::chrono::steady_clock::now();
+        ask(QStringLiteral("2"), 1, "count alone");
+        counted.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+    }
+    std::sort(jump.begin(), jump.end());
+    std::sort(counted.begin(), counted.end());
+    std::printf("%-36s %-8s %8.2fms %8.2fms |\n", "all orders, jump after a write", "middle", jump[2], jump[4]);
+    std::printf("%-36s %-8s %8.2fms %8.2fms |\n", "all orders, count alone after a write", "-", counted[2], counted[4]);
+    std::fflush(stdout);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -192,8 +233,10 @@ int main(int argc, char **argv)
     bool restricted = false;
     bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1")); // left by an interrupted run
     tables::rightsChanged();
-    if (!plans)
+    if (!plans) {
         keyedDepth(conn, *bare, *gate, *entry, total);
+        coldJump(conn, *bare, total);
+    }
     for (const Case &c : cases) {
         if (c.own && !restricted) {
             // From here on the bench's operator holds 2700202 (his own orders only).
@@ -210,6 +253,19 @@ int main(int argc, char **argv)
         viewer.ownBusiness = c.own;
         const queries::Entry scoped = queries::forOperator(*entry, viewer);
         const qint64 pages = std::max<qint64>(1, (c.records + 99) / 100);
+        // The counts alone, as the paged list asks for them after page 1: they keep a
+        // long list's page boundaries, on the server and for the bare statements.
+        if (!plans) {
+            QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
+                                           QStringLiteral("1"), c.condition, QString(), QString(), QStringLiteral("2"),
+                                           QStringLiteral("0"), QString()},
+                              QVariant()};
+            vendrel::bench::call(conn, AA_Query, args, QStringLiteral("%1, the counts").arg(QString::fromUtf8(c.name)));
+            queries::PageRequest counts;
+            counts.count = queries::PageRequest::Count::Only;
+            (void)queries::run(*bare, *gate, scoped, 0, c.condition, 100, counts);
+            (void)queries::run(*unmapped, *gate, scoped, 0, c.condition, 100, counts);
+        }
         const int n = c.runs > 0 ? c.runs : 3;
         const std::vector<qint64> pageList =
             c.runs == 0 ? std::vector<qint64>{1} : std::vector<qint64>{1, std::max<qint64>(1, pages / 2), pages};

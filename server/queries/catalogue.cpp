@@ -406,7 +406,7 @@ QSet<QString> aliasesIn(const QString &sql)
 // The from clause without the left-joined tables that neither `needs` nor the kept
 // joins name: such a table is joined on its key (see Entry), so leaving it out
 // changes neither the rows nor their number.
-QString reducedFrom(const QString &from, const QString &needs)
+QString reduceFrom(const QString &from, const QString &needs)
 {
     QList<Join> joins;
     const QString first = splitFrom(from, &joins);
@@ -429,6 +429,32 @@ QString reducedFrom(const QString &from, const QString &needs)
         if (kept[k])
             out += joins[k].text;
     return out;
+}
+
+// reduceFrom, worked out once per from clause and needs on each thread (every page
+// of a list asks for the same few).
+QString reducedFrom(const QString &from, const QString &needs)
+{
+    constexpr int kKept = 256;
+    thread_local QHash<QString, QString> known;
+    const QString key = from + QChar(0) + needs;
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    if (known.size() >= kKept)
+        known.clear();
+    return *known.insert(key, reduceFrom(from, needs));
+}
+
+// The limit of a page's statement. On SQLite its numbers are parameters (appended to
+// params), so that one prepared statement serves every page of a list and its rows
+// are read straight from SQLite; PostgreSQL keeps them in the text, where its plan of
+// a page knows how far the page reads.
+QString pageLimit(const db::Dialect &d, qint64 n, qint64 offset, QVariantList *params)
+{
+    if (d.isPostgres())
+        return d.limit(n, offset);
+    *params << n << offset;
+    return QStringLiteral(" limit ? offset ?");
 }
 
 // The rows whose main-table keys the inner statement picks ("select a.<key> from ...
@@ -459,22 +485,145 @@ QString pagingKey(const gate::Gate &g, const Entry &e)
     return main->columns.first().name;
 }
 
+QString keyCondition(const QList<KeyTerm> &terms, bool after);
+QVariantList keyParams(const QList<KeyTerm> &terms, const QVariantList &values);
+
+// A jump this many rows or more from the nearer end of a list seeks from the list's
+// kept boundaries (countcache::boundaries) instead of walking there: a walk to a page
+// costs about 17 ns a row on SQLite (8 ms for 500,000 rows), one below this depth a
+// fraction of a millisecond; the list's count asked for alone keeps the boundaries of
+// lists twice as long (walking them costs about 60 ns a row, once while the list's
+// tables stay unchanged).
+constexpr qint64 kSeekDepth = 16 * countcache::kBoundaryEvery;
+
+// s's condition and the rows after the sort key `after` (none: every row).
+QString whereAfter(const Statement &s, const QList<KeyTerm> &terms, const QVariantList &after, QVariantList *params)
+{
+    *params = s.params;
+    if (after.isEmpty())
+        return s.where;
+    *params += keyParams(terms, after);
+    const QString cond = keyCondition(terms, true);
+    return s.where.isEmpty() ? QStringLiteral(" where ") + cond
+                             : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and ") + cond;
+}
+
+// The sort key's columns of alias a, as a select list.
+QString keyColumns(const QList<KeyTerm> &terms)
+{
+    QStringList out;
+    for (const KeyTerm &t : terms)
+        out << QStringLiteral("a.") + t.column;
+    return out.join(QStringLiteral(", "));
+}
+
+// The walk of a list by its sort key: the statement its boundaries are kept under.
+QString boundaryWalk(const Entry &e, const Statement &s, const QList<KeyTerm> &terms)
+{
+    return QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
+           reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + s.where + QStringLiteral(" order by ") +
+           e.orderBy;
+}
+
+// The boundaries of a list: its rows walked once in its order (SQLite steps through
+// the sort index and reads the values of every kBoundaryEvery-th row only, about 60 ns
+// a row), or found from boundary to boundary (PostgreSQL, whose driver would read a
+// whole walk into memory first: each boundary the row kBoundaryEvery rows after the one
+// before, read by the sort key from there, the rows between skipped by the server).
+// None when a sort column holds null (such a row has no place in a key comparison).
+countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const Statement &s,
+                                      const QList<KeyTerm> &terms)
+{
+    countcache::Boundaries b;
+    bool null = false;
+    auto keep = [&](const QVariantList &key) {
+        null = null || std::any_of(key.cbegin(), key.cend(), [](const QVariant &v) { return v.isNull(); });
+        b.keys << key;
+    };
+    if (!db.dialect().isPostgres()) {
+        // A parameter keeps the walk's statement prepared, to be read straight from SQLite.
+        QVariantList params = s.params;
+        const QString where = s.where.isEmpty()
+                                  ? QStringLiteral(" where 1 = ?")
+                                  : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and 1 = ?");
+        params << 1;
+        qint64 n = 0;
+        db.forEachRow(QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
+                          reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + where +
+                          QStringLiteral(" order by ") + e.orderBy,
+                      params, [&](const db::Connection::RowView &row) {
+                          if (++n % countcache::kBoundaryEvery != 0)
+                              return;
+                          QVariantList key;
+                          for (int i = 0; i < terms.size(); ++i)
+                              key << row.value(i);
+                          keep(key);
+                      });
+        return null ? countcache::Boundaries() : b;
+    }
+    for (;;) {
+        QVariantList params;
+        const QString where = whereAfter(s, terms, b.keys.isEmpty() ? QVariantList() : b.keys.last(), &params);
+        const QString sql = QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
+                            reducedFrom(s.from, where + QLatin1Char(' ') + e.orderBy) + where +
+                            QStringLiteral(" order by ") + e.orderBy +
+                            pageLimit(db.dialect(), 1, countcache::kBoundaryEvery - 1, &params);
+        const RowPacket r = db.query(sql, params);
+        if (r.rows.isEmpty())
+            return b;
+        keep(QVariantList(r.rows.first().cbegin(), r.rows.first().cend()));
+        if (null)
+            return {};
+    }
+}
+
+// The list's boundaries, kept or (walk) walked now; null for a list without a sort
+// key, when none are kept and walk is false, and inside a transaction (whose
+// boundaries would serve this one page only).
+std::shared_ptr<const countcache::Boundaries> boundariesOf(db::Connection &db, const gate::Gate &g, const Entry &e,
+                                                           const Statement &s, qint64 viewer, bool walk)
+{
+    const QList<KeyTerm> terms = sortTerms(e);
+    if (terms.isEmpty() || pagingKey(g, e).isEmpty() || db.inTransaction())
+        return nullptr;
+    const QString sql = boundaryWalk(e, s, terms);
+    const qint64 who = e.dependsOnViewer() ? viewer : -1;
+    if (!walk)
+        return countcache::keptBoundaries(db, g.catalogue(), sql, s.params, who);
+    return countcache::boundaries(db, g.catalogue(), sql, s.params, who,
+                                  [&] { return walkBoundaries(db, e, s, terms); });
+}
+
 // One page by its keys: the page's keys are found with only the joins that the
-// condition and the order need (walking from whichever end is nearer), and only those
-// rows are joined whole. The order must be plain columns of the main table a.
+// condition and the order need, and only those rows are joined whole. The order must
+// be plain columns of the main table a. The keys are found from the list's nearest
+// kept boundary when the page lies deep in a long list, else by walking from whichever
+// end is nearer. A jump never walks the boundaries itself: walking them costs a few
+// times the walk to the page, and the list's count asked for alone keeps them.
 bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode, qint64 offset,
-               qint64 take, qint64 total, RowPacket *rows)
+               qint64 take, qint64 total, qint64 viewer, RowPacket *rows)
 {
     const QString key = pagingKey(g, e);
     if (key.isEmpty())
         return false;
     const bool fromEnd = offset > total / 2;
-    const qint64 innerOffset = fromEnd ? total - offset - take : offset;
+    qint64 innerOffset = std::max<qint64>(0, fromEnd ? total - offset - take : offset);
+    QString order = fromEnd ? reversedOrder(e.orderBy) : e.orderBy;
+    QVariantList params = s.params;
+    QString where = s.where;
+    if (innerOffset >= kSeekDepth) {
+        const auto b = boundariesOf(db, g, e, s, viewer, false);
+        const qint64 j = b ? std::min<qint64>(offset / countcache::kBoundaryEvery, b->keys.size()) : 0;
+        if (j > 0) {
+            where = whereAfter(s, sortTerms(e), b->keys[j - 1], &params);
+            innerOffset = offset - j * countcache::kBoundaryEvery;
+            order = e.orderBy;
+        }
+    }
     const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
-                          reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + s.where +
-                          QStringLiteral(" order by ") + (fromEnd ? reversedOrder(e.orderBy) : e.orderBy) +
-                          db.dialect().limit(take, std::max<qint64>(0, innerOffset));
-    *rows = rowsOfKeys(db, g, e, s, mode, key, inner, s.params);
+                          reducedFrom(s.from, where + QLatin1Char(' ') + order) + where + QStringLiteral(" order by ") +
+                          order + pageLimit(db.dialect(), take, innerOffset, &params);
+    *rows = rowsOfKeys(db, g, e, s, mode, key, inner, params);
     return true;
 }
 
@@ -592,7 +741,7 @@ KeyStatement keyStatement(db::Connection &db, const gate::Gate &g, const Entry &
     const QString order = backward ? reversedOrder(e.orderBy) : e.orderBy;
     const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
                           reducedFrom(s.from, where + QLatin1Char(' ') + order) + where + QStringLiteral(" order by ") +
-                          order + db.dialect().limit(take);
+                          order + pageLimit(db.dialect(), take, 0, &params);
     return {inner, params};
 }
 
@@ -673,12 +822,15 @@ namespace {
 // column; the key column is never null).
 bool keyHoldsNull(db::Connection &db, const Entry &e, const QList<KeyTerm> &terms, const QString &key)
 {
-    for (const KeyTerm &t : terms)
-        if (t.column.compare(key, Qt::CaseInsensitive) != 0 &&
-            !db.query(QStringLiteral("select 1 from ") + e.aliases.first().table + QStringLiteral(" a where a.") +
-                          t.column + QStringLiteral(" is null") + db.dialect().limit(1))
-                 .rows.isEmpty())
+    for (const KeyTerm &t : terms) {
+        if (t.column.compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        QVariantList params;
+        const QString sql = QStringLiteral("select 1 from ") + e.aliases.first().table + QStringLiteral(" a where a.") +
+                            t.column + QStringLiteral(" is null") + pageLimit(db.dialect(), 1, 0, &params);
+        if (!db.query(sql, params).rows.isEmpty())
             return true;
+    }
     return false;
 }
 
@@ -726,8 +878,13 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
     }
     out.counted = known >= 0;
-    if (r.count == PageRequest::Count::Only)
+    if (r.count == PageRequest::Count::Only) {
+        // The list's count is asked for right after its first page: a long list's
+        // boundaries are kept now, before a jump into it needs them.
+        if (known >= 2 * kSeekDepth)
+            (void)boundariesOf(db, g, e, s, r.viewer, true);
         return out;
+    }
     if (byKey) {
         const qint64 take = r.step == PageRequest::Step::Last
                                 ? out.recordCount - std::max<qint64>(0, out.pageCount - 1) * pageSize
@@ -744,8 +901,10 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         const qint64 take = total < 0         ? pageSize
                             : offset >= total ? 0
                                               : std::min<qint64>(pageSize, total - offset);
-        if (!(take > 0 && total >= 0 && keyedPage(db, g, e, s, mode, offset, take, total, &out.rows)))
-            out.rows = db.query(s.select + db.dialect().limit(take, offset), s.params);
+        if (!(take > 0 && total >= 0 && keyedPage(db, g, e, s, mode, offset, take, total, r.viewer, &out.rows))) {
+            QVariantList params = s.params;
+            out.rows = db.query(s.select + pageLimit(db.dialect(), take, offset, &params), params);
+        }
     }
     out.firstKey = keyText(out.rows, 0, terms);
     out.lastKey = keyText(out.rows, int(out.rows.rows.size()) - 1, terms);
@@ -781,6 +940,18 @@ KeyStatement keyPageStatement(db::Connection &db, const gate::Gate &g, const Ent
     if (terms.isEmpty() || pagingKey(g, e).isEmpty() || request.step == PageRequest::Step::Offset)
         return {};
     return keyStatement(db, g, e, build(e, g, 0, condition), terms, request, take);
+}
+
+qint64 keptBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition, qint64 viewer,
+                      const SearchArgument &search)
+{
+    const QList<KeyTerm> terms = sortTerms(e);
+    if (terms.isEmpty() || pagingKey(g, e).isEmpty())
+        return 0;
+    const Statement s = build(e, g, 0, condition, search);
+    const auto b = countcache::keptBoundaries(db, g.catalogue(), boundaryWalk(e, s, terms), s.params,
+                                              e.dependsOnViewer() ? viewer : -1);
+    return b ? b->keys.size() : 0;
 }
 
 int pageSize(db::Connection &db)

@@ -145,7 +145,9 @@ struct Entry {
     // alias a, each maybe "desc", the last a unique key, none ever null, of whole
     // numbers, texts or dates ("a.opdate, a.oplogid"). The first, next, previous and
     // last pages then read by key (the rows after or before a row the client saw); a
-    // jump to page k still reads by offset. The key is the list's order (orderBy empty).
+    // jump to page k reads by offset, from the nearest of the list's kept page
+    // boundaries when it lies deep in a long list (keptBoundaries below). The key is the
+    // list's order (orderBy empty).
     QString sortKey{};
     // Tables other than a are joined on their keys: a left join never changes the
     // number of rows (the record count may then read the main table alone).
@@ -307,6 +309,15 @@ struct KeyStatement {
 };
 KeyStatement keyPageStatement(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
                               const PageRequest &request, qint64 take);
+
+// How many page boundaries are kept for a list (the sort key of every
+// countcache::kBoundaryEvery-th row, countcache.h) while its tables are unchanged: a
+// jump by offset deep into a long list seeks from the nearest one. 0 when none are kept.
+// The list's count asked for alone (PageRequest::Count::Only, as the paged list asks
+// for it right after page 1) keeps them for a list long enough to need them; a jump
+// while none are kept walks from the nearer end.
+qint64 keptBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
+                      qint64 viewer = -1, const SearchArgument &search = {});
 
 // The page size of paged lists: the settings row's pagecount, 30 when not set.
 int pageSize(db::Connection &db);

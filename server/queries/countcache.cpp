@@ -15,15 +15,26 @@ namespace {
 
 // Kept counts before the cache starts again from empty.
 constexpr int kKept = 4096;
+// Kept boundaries (each about a hundred bytes per thousand rows of its list) before
+// the oldest is let go.
+constexpr int kKeptBoundaries = 64;
 
 struct Kept {
     QVector<quint64> versions;
     qint64 count = 0;
 };
 
+struct KeptBoundaries {
+    QVector<quint64> versions;
+    std::shared_ptr<const Boundaries> boundaries;
+    quint64 use = 0;
+};
+
 struct Cache {
     QMutex lock;
     QHash<QString, Kept> counts;
+    QHash<QString, KeptBoundaries> boundaries;
+    quint64 uses = 0;
     QHash<QString, QStringList> tables; // of each statement
 };
 
@@ -93,6 +104,32 @@ std::optional<qint64> lookup(const QString &key, const QVector<quint64> &version
     return std::nullopt;
 }
 
+// The boundaries kept under key for exactly these counters.
+std::shared_ptr<const Boundaries> lookupBoundaries(const QString &key, const QVector<quint64> &versions)
+{
+    Cache &c = cache();
+    QMutexLocker l(&c.lock);
+    const auto it = c.boundaries.find(key);
+    if (it == c.boundaries.end() || it->versions != versions)
+        return nullptr;
+    it->use = ++c.uses;
+    return it->boundaries;
+}
+
+void keepBoundaries(const QString &key, const QVector<quint64> &versions, std::shared_ptr<const Boundaries> b)
+{
+    Cache &c = cache();
+    QMutexLocker l(&c.lock);
+    if (!c.boundaries.contains(key) && c.boundaries.size() >= kKeptBoundaries) {
+        auto oldest = c.boundaries.begin();
+        for (auto it = c.boundaries.begin(); it != c.boundaries.end(); ++it)
+            if (it->use < oldest->use)
+                oldest = it;
+        c.boundaries.erase(oldest);
+    }
+    c.boundaries.insert(key, KeptBoundaries{versions, std::move(b), ++c.uses});
+}
+
 } // namespace
 
 std::optional<qint64> kept(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql,
@@ -122,6 +159,34 @@ qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString
         c.counts.clear();
     c.counts.insert(key, Kept{versions, n});
     return n;
+}
+
+std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate::Catalogue &catalogue,
+                                                 const QString &sql, const QVariantList &params, qint64 viewer)
+{
+    if (db.inTransaction())
+        return nullptr;
+    const QString database = db::connectionKey(db.settings());
+    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
+    return lookupBoundaries(keyOf(database, sql, params, viewer), versions);
+}
+
+std::shared_ptr<const Boundaries> boundaries(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql,
+                                             const QVariantList &params, qint64 viewer,
+                                             const std::function<Boundaries()> &compute)
+{
+    if (db.inTransaction())
+        return std::make_shared<const Boundaries>(compute());
+    const QString database = db::connectionKey(db.settings());
+    const QString key = keyOf(database, sql, params, viewer);
+    // The counters are read before the walk: a write meanwhile leaves these boundaries
+    // under counters that no later request holds.
+    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
+    if (auto b = lookupBoundaries(key, versions))
+        return b;
+    auto b = std::make_shared<const Boundaries>(compute());
+    keepBoundaries(key, versions, b);
+    return b;
 }
 
 } // namespace vendrel::server::queries::countcache

@@ -7,6 +7,12 @@
 // the count stays exact. A count of a list that depends on who asks is kept for that
 // viewer alone. Inside a transaction nothing is kept or answered (its snapshot may be
 // older than the counters).
+//
+// Beside the counts, the page boundaries of long lists (boundaries()): the sort key of
+// every kBoundaryEvery-th row of a list in its order, kept under the same terms (the
+// statement that walks the list, its parameters, the viewer and the counters of its
+// tables), so that a jump to a deep page seeks from the nearest kept key instead of
+// walking the list from an end.
 #pragma once
 
 #include "platform/db/database.h"
@@ -14,7 +20,9 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vendrel::server::queries::countcache {
@@ -27,5 +35,25 @@ qint64 count(db::Connection &db, const gate::Catalogue &tables, const QString &s
 // is kept (nothing is counted here).
 std::optional<qint64> kept(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
                            const QVariantList &params, qint64 viewer);
+
+// Rows between two kept boundaries of a list.
+constexpr qint64 kBoundaryEvery = 1024;
+
+// The boundaries of one list: keys[j] holds the sort key's values (as the database
+// answers them) of the row at 0-based position (j + 1) * kBoundaryEvery - 1, for every
+// such row of the list.
+struct Boundaries {
+    QVector<QVariantList> keys;
+};
+
+// The boundaries kept for the list walked by sql with params: the kept ones, or
+// compute()'s, kept from now on. Inside a transaction compute()'s, kept for no one.
+std::shared_ptr<const Boundaries> boundaries(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
+                                             const QVariantList &params, qint64 viewer,
+                                             const std::function<Boundaries()> &compute);
+// The boundaries kept for that list while its tables are unchanged; null when none are
+// kept (nothing is walked here).
+std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
+                                                 const QVariantList &params, qint64 viewer);
 
 } // namespace vendrel::server::queries::countcache

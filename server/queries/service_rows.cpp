@@ -53,11 +53,23 @@ QList<qint64> keysOf(const RowPacket &rows, const char *key)
     return out;
 }
 
-QVariant cell(const RowPacket &rows, int row, const char *field)
-{
-    const int f = rows.fieldIndex(QString::fromLatin1(field));
-    return f < 0 ? QVariant() : rows.rows[row].value(f);
-}
+// The cells of an answer's rows by field name, each name looked up once (a row of a
+// list has a hundred fields and more).
+class Cells {
+public:
+    explicit Cells(const RowPacket &rows) : m_rows(rows) {}
+    QVariant operator()(int row, const char *field)
+    {
+        auto it = m_fields.constFind(field);
+        if (it == m_fields.constEnd())
+            it = m_fields.insert(field, m_rows.fieldIndex(QString::fromLatin1(field)));
+        return *it < 0 ? QVariant() : m_rows.rows[row].value(*it);
+    }
+
+private:
+    const RowPacket &m_rows;
+    QHash<const char *, int> m_fields;
+};
 
 // Sets a computed column of every row; the select list names it so that the field is
 // there also when no row is.
@@ -77,7 +89,9 @@ template <typename F> void fill(RowPacket &rows, const char *name, FieldType typ
         rows.rows[i][f] = valueOf(i);
 }
 
-// Runs a statement whose "%1" is a list of keys, over the keys in slices.
+// Runs a statement whose "%1" is a list of keys, over the keys in slices; "%1" stands
+// after every other parameter. The keys are parameters too, so that a page's
+// statement is the same for every page of its size and stays prepared.
 template <typename F>
 void eachSlice(db::Connection &db, const QString &sql, const QList<qint64> &keys, const QVariantList &params, F onRow)
 {
@@ -85,10 +99,13 @@ void eachSlice(db::Connection &db, const QString &sql, const QList<qint64> &keys
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     for (qsizetype from = 0; from < distinct.size(); from += kSlice) {
-        QStringList ids;
-        for (qint64 id : distinct.mid(from, kSlice))
-            ids << QString::number(id);
-        for (const auto &r : db.query(sql.arg(ids.join(QLatin1Char(','))), params).rows)
+        const QList<qint64> slice = distinct.mid(from, kSlice);
+        QVariantList values = params;
+        for (qint64 id : slice)
+            values << id;
+        QString marks = QStringLiteral("?");
+        marks += QStringLiteral(",?").repeated(slice.size() - 1);
+        for (const auto &r : db.query(sql.arg(marks), values).rows)
             onRow(r);
     }
 }
@@ -135,20 +152,22 @@ bool daysOnly(db::Connection &db)
 // (cancelled and audited) stops at the audit.
 void fillOrderHours(db::Connection &db, RowPacket &rows)
 {
+    Cells cell(rows);
     const bool days = daysOnly(db);
     const QDateTime at = now();
     fill(rows, "by_workhours", FieldType::String, [&](int i) {
-        QDateTime end = timeOf(cell(rows, i, "enddate"));
+        QDateTime end = timeOf(cell(i, "enddate"));
         if (!end.isValid())
-            end = timeOf(cell(rows, i, "auditdate"));
+            end = timeOf(cell(i, "auditdate"));
         if (!end.isValid())
             end = at;
-        return QVariant(handTime(wholeHours(timeOf(cell(rows, i, "billdate")), end), days));
+        return QVariant(handTime(wholeHours(timeOf(cell(i, "billdate")), end), days));
     });
 }
 
 void fillChargeStart(db::Connection &db, RowPacket &rows)
 {
+    Cells cell(rows);
     QHash<qint64, int> periods;
     // Orders without a brand have no charge period: no statement for them.
     QList<qint64> brands = keysOf(rows, "brandid");
@@ -156,8 +175,11 @@ void fillChargeStart(db::Connection &db, RowPacket &rows)
     eachSlice(db, QStringLiteral("select brandid, chargetimes from aa_brand where brandid in (%1)"), brands, {},
               [&](const QVector<QVariant> &r) { periods.insert(r.value(0).toLongLong(), r.value(1).toInt()); });
     fill(rows, "by_chargestart", FieldType::Date, [&](int i) {
-        const QDate d = chargeStart(timeOf(cell(rows, i, "enddate")), timeOf(cell(rows, i, "billdate")),
-                                    periods.value(cell(rows, i, "brandid").toLongLong()));
+        // Without a period there is no start: the times are not read (each costs a look
+        // at the time zone).
+        const int period = periods.value(cell(i, "brandid").toLongLong());
+        const QDate d =
+            period <= 0 ? QDate() : chargeStart(timeOf(cell(i, "enddate")), timeOf(cell(i, "billdate")), period);
         return d.isValid() ? QVariant(d) : QVariant();
     });
 }
@@ -248,6 +270,7 @@ void completeInstallations(db::Connection &db, RowPacket &rows)
 // finishing is kept; the step writes its line in the same transaction as the state.
 void fillEngineeringCompletion(db::Connection &db, RowPacket &rows)
 {
+    Cells cell(rows);
     const QList<qint64> keys = keysOf(rows, "engineeringid");
     const QString finished = QStringLiteral("施工完成");
     struct Last {
@@ -266,9 +289,9 @@ void fillEngineeringCompletion(db::Connection &db, RowPacket &rows)
                   last[r.value(0).toLongLong()] = {r.value(1).toString(), r.value(2), r.value(3).toString()};
               });
     auto done = [&](int i) {
-        const int state = cell(rows, i, "billstate").toInt();
+        const int state = cell(i, "billstate").toInt();
         const auto it = last.constFind(keys[i]);
-        return (state == 3 || state == 4) && cell(rows, i, "cancelid").toLongLong() == 0 && it != last.cend() &&
+        return (state == 3 || state == 4) && cell(i, "cancelid").toLongLong() == 0 && it != last.cend() &&
                it->step == finished;
     };
     fill(rows, "enddate2", FieldType::DateTime, [&](int i) { return done(i) ? last.value(keys[i]).at : QVariant(); });
@@ -286,6 +309,7 @@ void completeEngineering(db::Connection &db, RowPacket &rows)
 // paused one: to the pause) without the hours it stood paused.
 void completeWorkOrders(db::Connection &db, RowPacket &rows)
 {
+    Cells cell(rows);
     const QList<qint64> keys = keysOf(rows, "workdetailid");
     const QHash<qint64, QString> names =
         namesPerKey(db,
@@ -298,16 +322,16 @@ void completeWorkOrders(db::Connection &db, RowPacket &rows)
     const bool days = daysOnly(db);
     const QDateTime at = now();
     fill(rows, "by_workhours", FieldType::String, [&](int i) {
-        const int state = cell(rows, i, "billstate").toInt();
+        const int state = cell(i, "billstate").toInt();
         if (state != 0 && state != 1)
             return QVariant(QString());
         QDateTime end = at;
         if (state == 1)
-            end = timeOf(cell(rows, i, "enddate"));
-        else if (cell(rows, i, "pauseflag").toInt() != 0)
-            end = timeOf(cell(rows, i, "pausedate"));
-        const double paused = cell(rows, i, "pausehours").toDouble();
-        return QVariant(handTime(wholeHours(timeOf(cell(rows, i, "billdate")), end, paused), days));
+            end = timeOf(cell(i, "enddate"));
+        else if (cell(i, "pauseflag").toInt() != 0)
+            end = timeOf(cell(i, "pausedate"));
+        const double paused = cell(i, "pausehours").toDouble();
+        return QVariant(handTime(wholeHours(timeOf(cell(i, "billdate")), end, paused), days));
     });
 }
 

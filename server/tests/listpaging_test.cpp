@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -286,10 +288,11 @@ TEST_P(ListPagingTest, TheDesksPeriodsShowTheServersDayAndReadTheDateIndex)
             last.step = queries::PageRequest::Step::Last;
             const queries::KeyStatement page = queries::keyPageStatement(db, *g, e, condition, last, 30);
             const queries::Statement s = queries::build(e, *g, 0, condition);
-            for (const QString &sql : {s.count, page.sql}) {
-                ASSERT_TRUE(s.params.isEmpty() && page.params.isEmpty());
+            // The condition has no parameters; the page's statement may bind its limit.
+            ASSERT_TRUE(s.params.isEmpty());
+            for (const auto &[sql, params] : {std::pair(s.count, s.params), std::pair(page.sql, page.params)}) {
                 QStringList lines;
-                for (const auto &row : db.query((pg ? "explain " : "explain query plan ") + sql).rows)
+                for (const auto &row : db.query((pg ? "explain " : "explain query plan ") + sql, params).rows)
                     lines << row.value(row.size() - 1).toString();
                 const QString text = lines.join(QLatin1Char('\n'));
                 EXPECT_TRUE(text.contains(QLatin1String("_datekey")) &&
@@ -396,6 +399,170 @@ TEST_P(ListPagingTest, ACountIsNeverAnsweredToAnotherScope)
         // Nor does another scope's kept count cut his page short.
         ASSERT_EQ(listCall(89, QString(), 1).status, S_OK_);
         EXPECT_EQ(fx->session().queryClt.rows.size(), c.count);
+    }
+    actAs(1, true);
+}
+
+// Rows enough that a jump into the middle lies past the depth from which a jump seeks
+// from the list's kept boundaries.
+constexpr int kLongList = 40000;
+
+// Adds n rows to a table in one statement: `select` names the values over i, 1 to n.
+void addRows(db::Connection &db, const QString &table, const QString &columns, const QString &select, int n,
+             const QVariantList &params = {})
+{
+    db.exec(QStringLiteral("insert into %1 (%2) with recursive n(i) as (select 1 union all select i + 1 from n "
+                           "where i < %3) select %4 from n")
+                .arg(table, columns)
+                .arg(n)
+                .arg(select),
+            params);
+}
+
+// A jump by offset deep into a long list seeks from its kept boundaries and answers
+// exactly the rows the offset gives: at and around the boundaries, where runs of equal
+// sort values straddle them, for keys that run one way and keys that mix directions.
+TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
+{
+    // Runs of 700 equal times and three flags: every boundary falls inside a run.
+    addRows(acc(), QStringLiteral("xt_oplog"), QStringLiteral("billid, logflag, opid, opdate, opcontent"),
+            QStringLiteral("i, i % 3, 1, ?, 'x'"), kLongList, {QDateTime(QDate(2024, 1, 1), QTime(8, 0))});
+    acc().exec("update xt_oplog set opdate = ? where billid % 2 = 1", {QDateTime(QDate(2024, 1, 2), QTime(8, 0))});
+    acc().exec("update xt_oplog set opdate = ? where billid % 57 < 10", {QDateTime(QDate(2024, 1, 3), QTime(9, 0))});
+    auto g = gatecache::forConnection(acc());
+    struct Jump {
+        int size;   // rows a page
+        int offset; // of the page's first row, a multiple of size
+    } const jumps[] = {
+        {1, 16 * 1024 - 1}, {1, 16 * 1024}, {1, 18 * 1024 - 1}, {1, 18 * 1024}, {1, 18 * 1024 + 1},
+        {100, 20400},       {1000, 20000},  {1024, 19 * 1024},  {7, 7 * 2926},  {30, 30 * 780},
+    };
+    for (const char *key : {"a.opdate, a.oplogid", "a.logflag, a.opdate desc, a.oplogid"}) {
+        SCOPED_TRACE(key);
+        const queries::Entry e = logList(key);
+        const QList<qint64> all = idsOf(queries::run(acc(), *g, e, false, 0, 1, QString(), 0).rows);
+        ASSERT_EQ(all.size(), kLongList);
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, QString()), 0);
+        queries::PageRequest count;
+        count.count = queries::PageRequest::Count::Only;
+        EXPECT_EQ(queries::run(acc(), *g, e, 0, QString(), 100, count).recordCount, kLongList);
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, QString()), kLongList / 1024);
+        for (const Jump &j : jumps) {
+            SCOPED_TRACE("offset " + std::to_string(j.offset) + ", " + std::to_string(j.size) + " a page");
+            queries::PageRequest r;
+            r.page = j.offset / j.size + 1;
+            r.count = queries::PageRequest::Count::Later;
+            EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, QString(), j.size, r).rows), all.mid(j.offset, j.size));
+        }
+        // A condition is a list of its own, with boundaries of its own: a jump walks
+        // until its count asked for alone keeps them.
+        const QString flagged = QStringLiteral("a.billid<>5");
+        const QList<qint64> some = idsOf(queries::run(acc(), *g, e, false, 0, 1, flagged, 0).rows);
+        queries::PageRequest r;
+        r.page = int(some.size() / 2 / 10);
+        EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), 0);
+        (void)queries::run(acc(), *g, e, 0, flagged, 10, count);
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), some.size() / 1024);
+        EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
+    }
+}
+
+// The boundaries of a list are let go at the first write to a table the list reads,
+// by a generic write as by the service engine, and a jump after it answers the list as
+// it now is; an operator kept to his own orders never seeks from another's.
+TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
+{
+    const qint64 customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+    const qint64 mine = operatorWith({"2700202"}), theirs = operatorWith({"2700202"});
+    const QDateTime early(QDate(2024, 3, 1), QTime(8, 0)), late(QDate(2024, 3, 2), QTime(8, 0));
+    for (const qint64 salesman : {mine, theirs})
+        addRows(acc(), QStringLiteral("rp_repair"),
+                QStringLiteral("billcode, billdate, billstate, customerid, salesmanid"),
+                QStringLiteral("'WX', ?, 2, ?, ?"), kLongList, {late, customer, salesman});
+    acc().exec("update rp_repair set billdate = ? where repairid % 3 = 0", {early});
+    acc().exec("update xt_accountset set pagecount = 100");
+    const queries::Entry *list = queries::Catalogue::instance().find(89);
+    auto g = gatecache::forConnection(acc());
+    // The orders a salesman's list shows, in its order.
+    auto ordersOf = [&](qint64 salesman) {
+        QList<qint64> out;
+        for (const auto &row : acc()
+                                   .query("select repairid from rp_repair where salesmanid = ? "
+                                          "order by billdate desc, repairid desc",
+                                          {salesman})
+                                   .rows)
+            out << row.value(0).toLongLong();
+        return out;
+    };
+    auto keptFor = [&](qint64 salesman) {
+        const queries::Viewer v = queries::viewerOf(acc(), *list, salesman, false, {QStringLiteral("2700202")});
+        return queries::keptBoundaries(acc(), *g, queries::forOperator(*list, v), QString(), salesman);
+    };
+    // His list's page in the middle, jumped to as the page box does.
+    auto middle = [&](qint64 salesman) {
+        actAs(salesman);
+        const int page = kLongList / 2 / 100;
+        const Answer a = listCall(89, QString(), 1, 0, QString(), page);
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+        QList<qint64> ids;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            ids << rows.value(r, "repairid").toLongLong();
+        EXPECT_EQ(ids, ordersOf(salesman).mid((page - 1) * 100, 100));
+    };
+    actAs(mine);
+    EXPECT_EQ(shownCount(89, QString()), kLongList);
+    EXPECT_EQ(keptFor(mine), kLongList / 1024);
+    EXPECT_EQ(keptFor(theirs), 0) << "his boundaries are his alone";
+    middle(mine);
+    middle(theirs);
+    EXPECT_EQ(keptFor(theirs), 0) << "a jump walks: it keeps no boundaries";
+    actAs(theirs);
+    EXPECT_EQ(shownCount(89, QString()), kLongList);
+    EXPECT_EQ(keptFor(theirs), kLongList / 1024);
+
+    // The generic write changes the cancelled order's note, the engine steps another.
+    const qint64 first = ordersOf(mine).first(), second = ordersOf(mine).last();
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('改约')", {}, "cancelid");
+    acc().exec("update rp_repair set cancelid = ? where repairid = ?", {reason, first});
+    struct Write {
+        const char *by;
+        std::function<void()> write;
+    } const writes[] = {
+        {"a generic write",
+         [&] {
+             actAs(1, true);
+             const QString row = QStringLiteral("repairid=%1").arg(first);
+             ASSERT_EQ(simple(AA_Update1, {"rp_repair", "uncomment='x'", row, "repairid<0", row, "0"}).status, S_OK_)
+                 << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+         }},
+        {"the service engine",
+         [&] {
+             actAs(1, true);
+             const Answer step =
+                 call(ISRP_EditBill, {texts({"1", "0", QString::number(second), "", "1", "23"}), QVariant()});
+             ASSERT_EQ(step.status, S_OK_) << step.result.value(0).toStdString();
+         }},
+        {"rows added before the middle",
+         [&] {
+             addRows(acc(), QStringLiteral("rp_repair"),
+                     QStringLiteral("billcode, billdate, billstate, customerid, salesmanid"),
+                     QStringLiteral("'WX', ?, 2, ?, ?"), 150, {late.addDays(1), customer, mine});
+         }},
+    };
+    for (const Write &w : writes) {
+        SCOPED_TRACE(w.by);
+        for (const qint64 salesman : {mine, theirs}) {
+            actAs(salesman);
+            (void)shownCount(89, QString());
+            EXPECT_GT(keptFor(salesman), 0);
+        }
+        w.write();
+        EXPECT_EQ(keptFor(mine), 0);
+        EXPECT_EQ(keptFor(theirs), 0);
+        middle(mine);
+        middle(theirs);
     }
     actAs(1, true);
 }
