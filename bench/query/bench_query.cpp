@@ -3,7 +3,8 @@
 // last page, with and without a condition, 100 rows a page: for an operator who sees
 // every order, for one kept to his own orders (the server's scope under 2700202),
 // and the search by technician of the repair order query. Each case is measured end
-// to end (call + rows packet over TCP) and beside the same statement run bare on the
+// to end (call + rows packet over TCP, read by column as the client's lists read a
+// page) and beside the same statement run bare on the
 // database; prints p50/p99 and the ratio, and the bare statement's p50 on a connection
 // without the memory map (through its own page cache). The middle page is a jump by
 // offset, read with the list's page boundaries kept; a jump and a count after a write
@@ -118,9 +119,7 @@ static void keyedDepth(net::SocketConnection &conn, db::Connection &bare, const 
             std::printf("page by key at depth %lld failed: %s\n", static_cast<long long>(depth), qPrintable(err));
             std::exit(1);
         }
-        RowPacket p;
-        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
-        got = int(p.rows.size());
+        got = vendrel::bench::fetchColumns(conn, QStringLiteral("page by key")).rowCount;
     }, vendrel::bench::kServerWarmup);
     const Figures b = measure(5, [&] { (void)queries::run(bare, gate, entry, 0, QString(), 100, next); });
     std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx |             (%d rows)\n",
@@ -150,7 +149,7 @@ static void coldJump(net::SocketConnection &conn, db::Connection &bare, qint64 t
                           QVariant()};
         vendrel::bench::call(conn, AA_Query, args, QString::fromLatin1(what));
         if (count != QLatin1String("2"))
-            (void)vendrel::bench::fetchRows(conn, QString::fromLatin1(what));
+            (void)vendrel::bench::fetchColumns(conn, QString::fromLatin1(what));
     };
     std::vector<double> jump, counted;
     for (int i = 0; i < 5; ++i) {
@@ -285,7 +284,8 @@ int main(int argc, char **argv)
                                   QVariant()};
                 const QString what = QStringLiteral("%1, %2 page").arg(QString::fromUtf8(c.name), label);
                 vendrel::bench::call(conn, AA_Query, args, what);
-                got = int(vendrel::bench::fetchRows(conn, what).rows.size());
+                // Read by column, as the repair order list reads its page.
+                got = vendrel::bench::fetchColumns(conn, what).rowCount;
             }, vendrel::bench::kServerWarmup);
             // The same statements on the database itself: count and page as the
             // catalogue runs them, without frame, session or wire.
