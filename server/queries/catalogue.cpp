@@ -527,54 +527,32 @@ QString boundaryWalk(const Entry &e, const Statement &s, const QList<KeyTerm> &t
 
 // The boundaries of a list: its rows walked once in its order (SQLite steps through
 // the sort index and reads the values of every kBoundaryEvery-th row only, about 60 ns
-// a row), or found from boundary to boundary (PostgreSQL, whose driver would read a
-// whole walk into memory first: each boundary the row kBoundaryEvery rows after the one
-// before, read by the sort key from there, the rows between skipped by the server).
-// None when a sort column holds null (such a row has no place in a key comparison).
+// a row). None when a sort column holds null (such a row has no place in a key
+// comparison).
 countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const Statement &s,
                                       const QList<KeyTerm> &terms)
 {
     countcache::Boundaries b;
     bool null = false;
-    auto keep = [&](const QVariantList &key) {
-        null = null || std::any_of(key.cbegin(), key.cend(), [](const QVariant &v) { return v.isNull(); });
-        b.keys << key;
-    };
-    if (!db.dialect().isPostgres()) {
-        // A parameter keeps the walk's statement prepared, to be read straight from SQLite.
-        QVariantList params = s.params;
-        const QString where = s.where.isEmpty()
-                                  ? QStringLiteral(" where 1 = ?")
-                                  : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and 1 = ?");
-        params << 1;
-        qint64 n = 0;
-        db.forEachRow(QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
-                          reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + where +
-                          QStringLiteral(" order by ") + e.orderBy,
-                      params, [&](const db::Connection::RowView &row) {
-                          if (++n % countcache::kBoundaryEvery != 0)
-                              return;
-                          QVariantList key;
-                          for (int i = 0; i < terms.size(); ++i)
-                              key << row.value(i);
-                          keep(key);
-                      });
-        return null ? countcache::Boundaries() : b;
-    }
-    for (;;) {
-        QVariantList params;
-        const QString where = whereAfter(s, terms, b.keys.isEmpty() ? QVariantList() : b.keys.last(), &params);
-        const QString sql = QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
-                            reducedFrom(s.from, where + QLatin1Char(' ') + e.orderBy) + where +
-                            QStringLiteral(" order by ") + e.orderBy +
-                            pageLimit(db.dialect(), 1, countcache::kBoundaryEvery - 1, &params);
-        const RowPacket r = db.query(sql, params);
-        if (r.rows.isEmpty())
-            return b;
-        keep(QVariantList(r.rows.first().cbegin(), r.rows.first().cend()));
-        if (null)
-            return {};
-    }
+    // A parameter keeps the walk's statement prepared, to be read straight from SQLite.
+    QVariantList params = s.params;
+    const QString where = s.where.isEmpty() ? QStringLiteral(" where 1 = ?")
+                                            : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and 1 = ?");
+    params << 1;
+    qint64 n = 0;
+    db.forEachRow(QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
+                      reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + where + QStringLiteral(" order by ") +
+                      e.orderBy,
+                  params, [&](const db::Connection::RowView &row) {
+                      if (++n % countcache::kBoundaryEvery != 0)
+                          return;
+                      QVariantList key;
+                      for (int i = 0; i < terms.size(); ++i)
+                          key << row.value(i);
+                      null = null || std::any_of(key.cbegin(), key.cend(), [](const QVariant &v) { return v.isNull(); });
+                      b.keys << key;
+                  });
+    return null ? countcache::Boundaries() : b;
 }
 
 // The list's boundaries, kept or (walk) walked now; null for a list without a sort
@@ -880,8 +858,11 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
     out.counted = known >= 0;
     if (r.count == PageRequest::Count::Only) {
         // The list's count is asked for right after its first page: a long list's
-        // boundaries are kept now, before a jump into it needs them.
-        if (known >= 2 * kSeekDepth)
+        // boundaries are kept now, before a jump into it needs them. Not on PostgreSQL:
+        // its driver reads a whole walk into memory, and walking from boundary to
+        // boundary there costs a million-row list most of a second after every write,
+        // against a jump by offset of about a tenth of that.
+        if (known >= 2 * kSeekDepth && !db.dialect().isPostgres())
             (void)boundariesOf(db, g, e, s, r.viewer, true);
         return out;
     }

@@ -422,8 +422,10 @@ void addRows(db::Connection &db, const QString &table, const QString &columns, c
 // A jump by offset deep into a long list seeks from its kept boundaries and answers
 // exactly the rows the offset gives: at and around the boundaries, where runs of equal
 // sort values straddle them, for keys that run one way and keys that mix directions.
+// PostgreSQL keeps none and walks.
 TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
 {
+    const qint64 keeps = acc().dialect().isPostgres() ? 0 : 1;
     // Runs of 700 equal times and three flags: every boundary falls inside a run.
     addRows(acc(), QStringLiteral("xt_oplog"), QStringLiteral("billid, logflag, opid, opdate, opcontent"),
             QStringLiteral("i, i % 3, 1, ?, 'x'"), kLongList, {QDateTime(QDate(2024, 1, 1), QTime(8, 0))});
@@ -446,7 +448,7 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
         queries::PageRequest count;
         count.count = queries::PageRequest::Count::Only;
         EXPECT_EQ(queries::run(acc(), *g, e, 0, QString(), 100, count).recordCount, kLongList);
-        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, QString()), kLongList / 1024);
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, QString()), keeps * kLongList / 1024);
         for (const Jump &j : jumps) {
             SCOPED_TRACE("offset " + std::to_string(j.offset) + ", " + std::to_string(j.size) + " a page");
             queries::PageRequest r;
@@ -463,7 +465,7 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
         EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
         EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), 0);
         (void)queries::run(acc(), *g, e, 0, flagged, 10, count);
-        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), some.size() / 1024);
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), keeps * some.size() / 1024);
         EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
     }
 }
@@ -473,6 +475,7 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
 // it now is; an operator kept to his own orders never seeks from another's.
 TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
 {
+    const qint64 keeps = acc().dialect().isPostgres() ? 0 : 1;
     const qint64 customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
     const qint64 mine = operatorWith({"2700202"}), theirs = operatorWith({"2700202"});
     const QDateTime early(QDate(2024, 3, 1), QTime(8, 0)), late(QDate(2024, 3, 2), QTime(8, 0));
@@ -513,14 +516,14 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     };
     actAs(mine);
     EXPECT_EQ(shownCount(89, QString()), kLongList);
-    EXPECT_EQ(keptFor(mine), kLongList / 1024);
+    EXPECT_EQ(keptFor(mine), keeps * kLongList / 1024);
     EXPECT_EQ(keptFor(theirs), 0) << "his boundaries are his alone";
     middle(mine);
     middle(theirs);
     EXPECT_EQ(keptFor(theirs), 0) << "a jump walks: it keeps no boundaries";
     actAs(theirs);
     EXPECT_EQ(shownCount(89, QString()), kLongList);
-    EXPECT_EQ(keptFor(theirs), kLongList / 1024);
+    EXPECT_EQ(keptFor(theirs), keeps * kLongList / 1024);
 
     // The generic write changes the cancelled order's note, the engine steps another.
     const qint64 first = ordersOf(mine).first(), second = ordersOf(mine).last();
@@ -556,7 +559,7 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
         for (const qint64 salesman : {mine, theirs}) {
             actAs(salesman);
             (void)shownCount(89, QString());
-            EXPECT_GT(keptFor(salesman), 0);
+            EXPECT_EQ(keptFor(salesman) > 0, keeps == 1);
         }
         w.write();
         EXPECT_EQ(keptFor(mine), 0);
