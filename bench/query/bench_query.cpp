@@ -7,8 +7,8 @@
 // page) and beside the same statement run bare on the
 // database; prints p50/p99 and the ratio, and the bare statement's p50 on a connection
 // without the memory map (through its own page cache). The middle page is a jump by
-// offset, read with the list's page boundaries kept; a jump and a count after a write
-// (nothing kept) are printed beside it.
+// offset, read with the list's page boundaries kept (from the list's second deep jump);
+// the first and second jumps and a count after a write are printed beside it.
 //
 //   bench_query [rows] [--plans]  rows defaults to 1000000; the account set is built
 //                                 once and kept under <build>/bench-cache. --plans
@@ -130,14 +130,14 @@ static void keyedDepth(net::SocketConnection &conn, db::Connection &bare, const 
     std::fflush(stdout);
 }
 
-// A jump to the middle page of the whole list when nothing is kept for it: after a
-// write to the orders, the jump alone (its count and the walk from the nearer end: a
-// jump keeps no boundaries), and the list's count asked for alone as the paged list
-// asks for it right after page 1 (the count, and the list's page boundaries walked and
-// kept). The target reads the jump with the boundaries kept (the "middle" line below):
-// the paged list asks for the count, which keeps them, as soon as it shows page 1,
-// before the page box can send a jump; these lines are what a jump before the count,
-// or the count itself, costs after each write.
+// A jump to the middle page of the whole list when nothing is kept for it: right after
+// a write to the orders, the first jump (its count and the walk from the nearer end),
+// the second (the list's page boundaries walked and kept, then the page read from the
+// nearest), and the list's count asked for alone as the paged list asks for it right
+// after page 1. The target reads a jump with the boundaries kept (the "middle" line
+// below, whose warm-up jumps keep them): a list browsed by the page box keeps them from
+// its second jump until its next write; these lines are what the jumps after each
+// write cost.
 static void coldJump(net::SocketConnection &conn, db::Connection &bare, qint64 total)
 {
     const qint64 page = std::max<qint64>(1, (total + 99) / 100 / 2);
@@ -151,20 +151,23 @@ static void coldJump(net::SocketConnection &conn, db::Connection &bare, qint64 t
         if (count != QLatin1String("2"))
             (void)vendrel::bench::fetchColumns(conn, QString::fromLatin1(what));
     };
-    std::vector<double> jump, counted;
+    auto timed = [](std::vector<double> &into, const std::function<void()> &fn) {
+        const auto t = std::chrono::steady_clock::now();
+        fn();
+        into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+    };
+    std::vector<double> first, second, counted;
     for (int i = 0; i < 5; ++i) {
         write();
-        auto t = std::chrono::steady_clock::now();
-        ask(QStringLiteral("1"), page, "cold jump");
-        jump.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        timed(first, [&] { ask(QStringLiteral("1"), page, "first jump"); });
+        timed(second, [&] { ask(QStringLiteral("1"), page, "second jump"); });
         write();
-        t = std::chrono::steady_clock::now();
-        ask(QStringLiteral("2"), 1, "count alone");
-        counted.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        timed(counted, [&] { ask(QStringLiteral("2"), 1, "count alone"); });
     }
-    std::sort(jump.begin(), jump.end());
-    std::sort(counted.begin(), counted.end());
-    std::printf("%-36s %-8s %8.2fms %8.2fms |\n", "all orders, jump after a write", "middle", jump[2], jump[4]);
+    for (auto *v : {&first, &second, &counted})
+        std::sort(v->begin(), v->end());
+    std::printf("%-36s %-8s %8.2fms %8.2fms |\n", "all orders, jump after a write", "middle", first[2], first[4]);
+    std::printf("%-36s %-8s %8.2fms %8.2fms |\n", "all orders, 2nd jump after a write", "middle", second[2], second[4]);
     std::printf("%-36s %-8s %8.2fms %8.2fms |\n", "all orders, count alone after a write", "-", counted[2], counted[4]);
     std::fflush(stdout);
 }
@@ -252,8 +255,8 @@ int main(int argc, char **argv)
         viewer.ownBusiness = c.own;
         const queries::Entry scoped = queries::forOperator(*entry, viewer);
         const qint64 pages = std::max<qint64>(1, (c.records + 99) / 100);
-        // The counts alone, as the paged list asks for them after page 1: they keep a
-        // long list's page boundaries, on the server and for the bare statements.
+        // The counts alone, as the paged list asks for them after page 1, on the server
+        // and for the bare statements.
         if (!plans) {
             QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
                                            QStringLiteral("1"), c.condition, QString(), QString(), QStringLiteral("2"),

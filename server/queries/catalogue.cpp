@@ -491,9 +491,8 @@ QVariantList keyParams(const QList<KeyTerm> &terms, const QVariantList &values);
 // A jump this many rows or more from the nearer end of a list seeks from the list's
 // kept boundaries (countcache::boundaries) instead of walking there: a walk to a page
 // costs about 17 ns a row on SQLite (8 ms for 500,000 rows), one below this depth a
-// fraction of a millisecond; the list's count asked for alone keeps the boundaries of
-// lists twice as long (walking them costs about 60 ns a row, once while the list's
-// tables stay unchanged).
+// fraction of a millisecond (walking the boundaries costs about 60 ns a row, once
+// while the list's tables stay unchanged).
 constexpr qint64 kSeekDepth = 16 * countcache::kBoundaryEvery;
 
 // s's condition and the rows after the sort key `after` (none: every row).
@@ -555,19 +554,27 @@ countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const 
     return null ? countcache::Boundaries() : b;
 }
 
-// The list's boundaries, kept or (walk) walked now; null for a list without a sort
-// key, when none are kept and walk is false, and inside a transaction (whose
-// boundaries would serve this one page only).
-std::shared_ptr<const countcache::Boundaries> boundariesOf(db::Connection &db, const gate::Gate &g, const Entry &e,
-                                                           const Statement &s, qint64 viewer, bool walk)
+// The boundaries of the list a deep jump lands in: the kept ones; else, on SQLite, from
+// the second deep jump into the list while its tables are unchanged, walked now and
+// kept (walking them costs a few times one jump's walk from an end: a list jumped into
+// once after a write is walked to its page as before, a list browsed by the page box
+// pays for its boundaries once). Null for a list without a sort key, inside a
+// transaction (whose boundaries would serve this one page only), and on PostgreSQL
+// when none are kept: its driver would read a whole walk into memory, and walking from
+// boundary to boundary there costs a long list most of a second, against a jump by
+// offset of about a tenth of that.
+std::shared_ptr<const countcache::Boundaries> jumpBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e,
+                                                             const Statement &s, qint64 viewer)
 {
     const QList<KeyTerm> terms = sortTerms(e);
     if (terms.isEmpty() || pagingKey(g, e).isEmpty() || db.inTransaction())
         return nullptr;
     const QString sql = boundaryWalk(e, s, terms);
     const qint64 who = e.dependsOnViewer() ? viewer : -1;
-    if (!walk)
-        return countcache::keptBoundaries(db, g.catalogue(), sql, s.params, who);
+    if (auto kept = countcache::keptBoundaries(db, g.catalogue(), sql, s.params, who))
+        return kept;
+    if (db.dialect().isPostgres() || !countcache::jumpedBefore(db, g.catalogue(), sql, s.params, who))
+        return nullptr;
     return countcache::boundaries(db, g.catalogue(), sql, s.params, who,
                                   [&] { return walkBoundaries(db, e, s, terms); });
 }
@@ -575,9 +582,8 @@ std::shared_ptr<const countcache::Boundaries> boundariesOf(db::Connection &db, c
 // One page by its keys: the page's keys are found with only the joins that the
 // condition and the order need, and only those rows are joined whole. The order must
 // be plain columns of the main table a. The keys are found from the list's nearest
-// kept boundary when the page lies deep in a long list, else by walking from whichever
-// end is nearer. A jump never walks the boundaries itself: walking them costs a few
-// times the walk to the page, and the list's count asked for alone keeps them.
+// kept boundary when the page lies deep in a long list (jumpBoundaries), else by
+// walking from whichever end is nearer.
 bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode, qint64 offset,
                qint64 take, qint64 total, qint64 viewer, RowPacket *rows)
 {
@@ -590,7 +596,7 @@ bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const St
     QVariantList params = s.params;
     QString where = s.where;
     if (innerOffset >= kSeekDepth) {
-        const auto b = boundariesOf(db, g, e, s, viewer, false);
+        const auto b = jumpBoundaries(db, g, e, s, viewer);
         const qint64 j = b ? std::min<qint64>(offset / countcache::kBoundaryEvery, b->keys.size()) : 0;
         if (j > 0) {
             where = whereAfter(s, sortTerms(e), b->keys[j - 1], &params);
@@ -856,16 +862,8 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
     }
     out.counted = known >= 0;
-    if (r.count == PageRequest::Count::Only) {
-        // The list's count is asked for right after its first page: a long list's
-        // boundaries are kept now, before a jump into it needs them. Not on PostgreSQL:
-        // its driver reads a whole walk into memory, and walking from boundary to
-        // boundary there costs a million-row list most of a second after every write,
-        // against a jump by offset of about a tenth of that.
-        if (known >= 2 * kSeekDepth && !db.dialect().isPostgres())
-            (void)boundariesOf(db, g, e, s, r.viewer, true);
+    if (r.count == PageRequest::Count::Only)
         return out;
-    }
     if (byKey) {
         const qint64 take = r.step == PageRequest::Step::Last
                                 ? out.recordCount - std::max<qint64>(0, out.pageCount - 1) * pageSize

@@ -313,9 +313,8 @@ KeyStatement keyPageStatement(db::Connection &db, const gate::Gate &g, const Ent
 // How many page boundaries are kept for a list (the sort key of every
 // countcache::kBoundaryEvery-th row, countcache.h) while its tables are unchanged: a
 // jump by offset deep into a long list seeks from the nearest one. 0 when none are kept.
-// The list's count asked for alone (PageRequest::Count::Only, as the paged list asks
-// for it right after page 1) keeps them on SQLite for a list long enough to need them;
-// a jump while none are kept (and on PostgreSQL) walks from the nearer end.
+// On SQLite the second deep jump into a list while its tables are unchanged walks and
+// keeps them; a jump while none are kept (and on PostgreSQL) walks from the nearer end.
 qint64 keptBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
                       qint64 viewer = -1, const SearchArgument &search = {});
 

@@ -34,6 +34,7 @@ struct Cache {
     QMutex lock;
     QHash<QString, Kept> counts;
     QHash<QString, KeptBoundaries> boundaries;
+    QHash<QString, QVector<quint64>> jumps; // a deep jump noted, under these counters
     quint64 uses = 0;
     QHash<QString, QStringList> tables; // of each statement
 };
@@ -169,6 +170,24 @@ std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate:
     const QString database = db::connectionKey(db.settings());
     const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
     return lookupBoundaries(keyOf(database, sql, params, viewer), versions);
+}
+
+bool jumpedBefore(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql, const QVariantList &params,
+                  qint64 viewer)
+{
+    if (db.inTransaction())
+        return false;
+    const QString database = db::connectionKey(db.settings());
+    const QString key = keyOf(database, sql, params, viewer);
+    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
+    Cache &c = cache();
+    QMutexLocker l(&c.lock);
+    if (const auto it = c.jumps.constFind(key); it != c.jumps.constEnd() && *it == versions)
+        return true;
+    if (c.jumps.size() >= kKept)
+        c.jumps.clear();
+    c.jumps.insert(key, versions);
+    return false;
 }
 
 std::shared_ptr<const Boundaries> boundaries(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql,

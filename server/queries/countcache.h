@@ -51,6 +51,11 @@ struct Boundaries {
 std::shared_ptr<const Boundaries> boundaries(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
                                              const QVariantList &params, qint64 viewer,
                                              const std::function<Boundaries()> &compute);
+// Whether a deep jump into the list walked by sql with params was noted already while
+// its tables are unchanged; notes this one otherwise. Inside a transaction false, and
+// nothing noted.
+bool jumpedBefore(db::Connection &db, const gate::Catalogue &tables, const QString &sql, const QVariantList &params,
+                  qint64 viewer);
 // The boundaries kept for that list while its tables are unchanged; null when none are
 // kept (nothing is walked here).
 std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate::Catalogue &tables, const QString &sql,

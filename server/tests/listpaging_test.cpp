@@ -422,7 +422,8 @@ void addRows(db::Connection &db, const QString &table, const QString &columns, c
 // A jump by offset deep into a long list seeks from its kept boundaries and answers
 // exactly the rows the offset gives: at and around the boundaries, where runs of equal
 // sort values straddle them, for keys that run one way and keys that mix directions.
-// PostgreSQL keeps none and walks.
+// The second deep jump while the tables are unchanged keeps them; PostgreSQL keeps none
+// and walks.
 TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
 {
     const qint64 keeps = acc().dialect().isPostgres() ? 0 : 1;
@@ -448,7 +449,16 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
         queries::PageRequest count;
         count.count = queries::PageRequest::Count::Only;
         EXPECT_EQ(queries::run(acc(), *g, e, 0, QString(), 100, count).recordCount, kLongList);
-        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, QString()), keeps * kLongList / 1024);
+        EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, QString()), 0) << "a count keeps none";
+        queries::PageRequest deep;
+        deep.page = kLongList / 2 / 100;
+        deep.count = queries::PageRequest::Count::Later;
+        for (int jump = 1; jump <= 2; ++jump) {
+            EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, QString(), 100, deep).rows),
+                      all.mid((deep.page - 1) * 100, 100));
+            EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, QString()), jump == 1 ? 0 : keeps * kLongList / 1024)
+                << "after deep jump " << jump;
+        }
         for (const Jump &j : jumps) {
             SCOPED_TRACE("offset " + std::to_string(j.offset) + ", " + std::to_string(j.size) + " a page");
             queries::PageRequest r;
@@ -456,15 +466,15 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
             r.count = queries::PageRequest::Count::Later;
             EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, QString(), j.size, r).rows), all.mid(j.offset, j.size));
         }
-        // A condition is a list of its own, with boundaries of its own: a jump walks
-        // until its count asked for alone keeps them.
+        // A condition is a list of its own, with boundaries of its own: its first deep
+        // jump walks, its second keeps them.
         const QString flagged = QStringLiteral("a.billid<>5");
         const QList<qint64> some = idsOf(queries::run(acc(), *g, e, false, 0, 1, flagged, 0).rows);
         queries::PageRequest r;
         r.page = int(some.size() / 2 / 10);
         EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
         EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), 0);
-        (void)queries::run(acc(), *g, e, 0, flagged, 10, count);
+        EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
         EXPECT_EQ(queries::keptBoundaries(acc(), *g, e, flagged), keeps * some.size() / 1024);
         EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, flagged, 10, r).rows), some.mid((r.page - 1) * 10, 10));
     }
@@ -516,13 +526,15 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     };
     actAs(mine);
     EXPECT_EQ(shownCount(89, QString()), kLongList);
+    EXPECT_EQ(keptFor(mine), 0) << "a count keeps none";
+    middle(mine);
+    EXPECT_EQ(keptFor(mine), 0) << "the first deep jump walks";
+    middle(mine);
     EXPECT_EQ(keptFor(mine), keeps * kLongList / 1024);
     EXPECT_EQ(keptFor(theirs), 0) << "his boundaries are his alone";
-    middle(mine);
     middle(theirs);
-    EXPECT_EQ(keptFor(theirs), 0) << "a jump walks: it keeps no boundaries";
-    actAs(theirs);
-    EXPECT_EQ(shownCount(89, QString()), kLongList);
+    EXPECT_EQ(keptFor(theirs), 0) << "another's jumps are not his";
+    middle(theirs);
     EXPECT_EQ(keptFor(theirs), keeps * kLongList / 1024);
 
     // The generic write changes the cancelled order's note, the engine steps another.
@@ -557,8 +569,8 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
     for (const Write &w : writes) {
         SCOPED_TRACE(w.by);
         for (const qint64 salesman : {mine, theirs}) {
-            actAs(salesman);
-            (void)shownCount(89, QString());
+            middle(salesman);
+            middle(salesman);
             EXPECT_EQ(keptFor(salesman) > 0, keeps == 1);
         }
         w.write();
@@ -566,6 +578,7 @@ TEST_P(ListPagingTest, ABoundaryIsNeverUsedAfterAWriteNorForAnotherScope)
         EXPECT_EQ(keptFor(theirs), 0);
         middle(mine);
         middle(theirs);
+        EXPECT_EQ(keptFor(mine), 0) << "a write forgets the jumps before it";
     }
     actAs(1, true);
 }

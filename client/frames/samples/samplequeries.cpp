@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries that only the frames' sample forms read (numbers from 9000 on, which
 // the server's own catalogue never uses): rights groups with their system flag, a
-// paged customer list with its class, goods with their class, cash bills and their
+// paged customer list with its class (paged by its key, as the customer directory), goods with their class, cash bills and their
 // rows, departments. They are registered into the in-process server of the tests and benchmarks.
 #include "client/frames/samples/samples.h"
 
@@ -20,7 +20,7 @@ const vendrel::server::queries::Registrar reg({
      .select = "a.*, e.name as by_customertype",
      .from = "aa_company a left join aa_customertype e on e.customertypeid = a.customertypeid",
      .aliases = {{"a", "aa_company"}, {"e", "aa_customertype"}},
-     .orderBy = "a.companyid"},
+     .sortKey = "a.companyid"},
     {.number = vendrel::client::frames::samples::kGoodsQuery,
      .select = "a.*, t.name as by_goodstype",
      .from = "aa_goods a left join aa_goodstype t on t.goodstypeid = a.goodstypeid",
