@@ -41,6 +41,20 @@ protected:
     {
         return {columns, values, "dispatchdetailid=0", "", "dispatchdetailid"};
     }
+    // A repair order of state 2 with one work order on which technician works.
+    qint64 orderWorkedBy(qint64 technician)
+    {
+        const qint64 id = acc().insert("insert into rp_repair (billcode, billstate) values ('R', 2)", {}, "repairid");
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)",
+                                      {id}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        return id;
+    }
+    // One step of the order's engine (ISRP_EditBill with its action).
+    Answer orderStep(qint64 id, int action)
+    {
+        return call(ISRP_EditBill, {texts({"1", "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
+    }
 
     qint64 staff = 0, role = 0;
 };
@@ -169,14 +183,8 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
 {
     const qint64 technician =
         acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', 'T', '<技术员>*10')", {}, "staffid");
-    const qint64 id = acc().insert("insert into rp_repair (billcode, billstate) values ('R', 2)", {}, "repairid");
-    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {id},
-                                  "workdetailid");
-    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
-    auto step = [&](int action) {
-        return call(ISRP_EditBill,
-                    {texts({"1", "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
-    };
+    const qint64 id = orderWorkedBy(technician);
+    auto step = [&](int action) { return orderStep(id, action); };
     auto lineRole = [&] {
         return count("select roletypeid from aa_dispatchdetail where referbillid = ? and autoflag = 1", {id});
     };
@@ -262,14 +270,8 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
     const qint64 technician = acc().insert("insert into aa_staff (tablecode, name, rpformula, dispatchgradeid) "
                                            "values ('T', 'T', '<技术员>*<技术等级>*10', ?)",
                                            {grade}, "staffid");
-    const qint64 id = acc().insert("insert into rp_repair (billcode, billstate) values ('R', 2)", {}, "repairid");
-    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {id},
-                                  "workdetailid");
-    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
-    auto step = [&](int action) {
-        return call(ISRP_EditBill,
-                    {texts({"1", "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
-    };
+    const qint64 id = orderWorkedBy(technician);
+    auto step = [&](int action) { return orderStep(id, action); };
     auto amount = [&] {
         return acc()
             .scalar("select coalesce(sum(amount), 0) from aa_dispatchdetail where referbillid = ? and autoflag = 1",
