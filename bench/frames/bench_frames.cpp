@@ -167,7 +167,7 @@ int main(int argc, char **argv)
     auto *paged = static_cast<client::frames::PagedList *>(w.get());
     int page = 1;
     report("paged list: next page",
-           measure(n,
+           measure(qEnvironmentVariableIntValue("XXN") > 0 ? qEnvironmentVariableIntValue("XXN") : n,
                    [&] {
                        paged->page(client::frames::Paging::Action::Next);
                        ++page;

@@ -495,16 +495,29 @@ QVariantList keyParams(const QList<KeyTerm> &terms, const QVariantList &values);
 // while the list's tables stay unchanged).
 constexpr qint64 kSeekDepth = 16 * countcache::kBoundaryEvery;
 
+// s's condition and the rows after (or before) the sort key `key`, with their
+// parameters. The key's condition comes first: where the list's condition bounds the
+// key's first column too (a customer list's "a.companyid>1"), SQLite seeks the index by
+// the first bound of the column it is given and tests the others on every row it
+// passes, so that a page deep in the list would be found by walking to it.
+QString keyedWhere(const Statement &s, const QList<KeyTerm> &terms, bool after, const QVariantList &key,
+                   QVariantList *params)
+{
+    *params = keyParams(terms, key) + s.params;
+    const QString cond = keyCondition(terms, after);
+    return s.where.isEmpty() ? QStringLiteral(" where ") + cond
+                             : QStringLiteral(" where ") + cond + QStringLiteral(" and (") + s.where.mid(7) +
+                                   QLatin1Char(')');
+}
+
 // s's condition and the rows after the sort key `after` (none: every row).
 QString whereAfter(const Statement &s, const QList<KeyTerm> &terms, const QVariantList &after, QVariantList *params)
 {
-    *params = s.params;
-    if (after.isEmpty())
+    if (after.isEmpty()) {
+        *params = s.params;
         return s.where;
-    *params += keyParams(terms, after);
-    const QString cond = keyCondition(terms, true);
-    return s.where.isEmpty() ? QStringLiteral(" where ") + cond
-                             : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and ") + cond;
+    }
+    return keyedWhere(s, terms, true, after, params);
 }
 
 // The sort key's columns of alias a, as a select list.
@@ -717,10 +730,8 @@ KeyStatement keyStatement(db::Connection &db, const gate::Gate &g, const Entry &
     QString where = s.where;
     QVariantList params = s.params;
     if (r.step != PageRequest::Step::Last) {
-        const QString cond = keyCondition(terms, r.step == PageRequest::Step::After);
-        where = where.isEmpty() ? QStringLiteral(" where ") + cond
-                                : QStringLiteral(" where (") + where.mid(7) + QStringLiteral(") and ") + cond;
-        params += keyParams(terms, anchorValues(db.dialect(), g, e, terms, r.anchor));
+        where = keyedWhere(s, terms, r.step == PageRequest::Step::After,
+                           anchorValues(db.dialect(), g, e, terms, r.anchor), &params);
     }
     const QString order = backward ? reversedOrder(e.orderBy) : e.orderBy;
     const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +

@@ -12,7 +12,10 @@
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -417,6 +420,49 @@ void addRows(db::Connection &db, const QString &table, const QString &columns, c
                 .arg(n)
                 .arg(select),
             params);
+}
+
+// The virtual machine steps SQLite has run for the connection's statements since the
+// last call (each statement's count is reset as it is read); 0 on PostgreSQL.
+qint64 stepsSinceLast(db::Connection &db)
+{
+    const QVariant h = db.raw().driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+    qint64 steps = 0;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+        steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    return steps;
+}
+
+// A next page read by the sort key seeks the index from the row the client saw, also
+// where the list's condition bounds the key's column itself (a customer list's
+// "a.companyid>1"): deep in the list it answers the rows after that row, and SQLite
+// runs no more steps for it than near the list's start.
+TEST_P(ListPagingTest, ANextPageDeepInAListSeeksFromItsKeyWhateverTheConditionBounds)
+{
+    addRows(acc(), QStringLiteral("xt_oplog"), QStringLiteral("billid, logflag, opid, opdate, opcontent"),
+            QStringLiteral("i, 0, 1, ?, 'x'"), kLongList, {QDateTime(QDate(2024, 1, 1), QTime(8, 0))});
+    auto g = gatecache::forConnection(acc());
+    const queries::Entry e = logList("a.oplogid");
+    const QString condition = QStringLiteral("a.oplogid>1 and a.logflag=0");
+    const QList<qint64> all = idsOf(queries::run(acc(), *g, e, false, 0, 1, condition, 0).rows);
+    ASSERT_EQ(all.size(), kLongList - 1);
+    auto nextAfter = [&](int position, qint64 *steps) {
+        queries::PageRequest r;
+        r.step = queries::PageRequest::Step::After;
+        r.count = queries::PageRequest::Count::Later;
+        r.anchor = QStringLiteral("[%1]").arg(all[position]);
+        (void)stepsSinceLast(acc());
+        const QList<qint64> ids = idsOf(queries::run(acc(), *g, e, 0, condition, 100, r).rows);
+        *steps = stepsSinceLast(acc());
+        return ids;
+    };
+    qint64 near = 0, deep = 0;
+    EXPECT_EQ(nextAfter(99, &near), all.mid(100, 100));
+    EXPECT_EQ(nextAfter(kLongList - 1000, &deep), all.mid(kLongList - 999, 100));
+    EXPECT_LE(deep, 2 * near + 100) << "near the start " << near << " steps, deep " << deep;
 }
 
 // A jump by offset deep into a long list seeks from its kept boundaries and answers
