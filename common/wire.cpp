@@ -379,6 +379,15 @@ private:
         }
         return true;
     }
+    // A text or byte string read whole into out.
+    template <typename Whole, typename Read> static bool chunked(const Read &read, QVariant &out)
+    {
+        Whole whole;
+        if (!chunks(read, whole))
+            return false;
+        out = QVariant(std::move(whole));
+        return true;
+    }
 
     bool value(int depth, QVariant &out)
     {
@@ -391,20 +400,10 @@ private:
             out = QVariant(n);
             return true;
         }
-        case QCborStreamReader::String: {
-            QString text;
-            if (!chunks([this] { return m_r.readString(); }, text))
-                return false;
-            out = QVariant(std::move(text));
-            return true;
-        }
-        case QCborStreamReader::ByteArray: {
-            QByteArray bytes;
-            if (!chunks([this] { return m_r.readByteArray(); }, bytes))
-                return false;
-            out = QVariant(std::move(bytes));
-            return true;
-        }
+        case QCborStreamReader::String:
+            return chunked<QString>([this] { return m_r.readString(); }, out);
+        case QCborStreamReader::ByteArray:
+            return chunked<QByteArray>([this] { return m_r.readByteArray(); }, out);
         case QCborStreamReader::Array: {
             QVariantList items;
             if (!list(depth, items))

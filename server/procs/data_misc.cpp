@@ -3,7 +3,7 @@
 // tasks of an account set.
 #include "common/billcode.h"
 #include "common/namecode.h"
-#include "platform/db/changes.h"
+#include "platform/db/keptvalues.h"
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
@@ -14,8 +14,6 @@
 #include "server/procs/stock_bills.h"
 
 #include <QDate>
-#include <QHash>
-#include <QMutex>
 #include <QSet>
 
 #include <optional>
@@ -29,60 +27,31 @@ namespace {
 
 // The numbering rules as xt_billconfig holds them (billmark, codetype, separator,
 // startno, departmentlimit), kept per database and rule under the change counters of
-// xt_billconfig read before the rule was read: a rule changes only through a write of
-// that table (the settings bill, the schema steps), and each such write bumps the
-// counters once it is committed. A connection that wrote xt_billconfig in its open
-// transaction reads the rule itself and keeps nothing: what it reads holds its own
-// write, not yet committed. The running numbers (xt_billno) are never kept: each one is
-// moved and read in the database, so that two saves never draw the same number.
-struct KeptRule {
-    QVector<quint64> versions;
-    QVector<QVariant> row;
-};
-
-struct RuleCache {
-    QMutex lock;
-    QHash<QString, KeptRule> rules; // by database and rule: "<database>#<billconfigid>"
-};
-
-RuleCache &ruleCache()
+// xt_billconfig: a rule changes only through a write of that table (the settings bill,
+// the schema steps), and each such write bumps the counters once it is committed. The
+// running numbers (xt_billno) are never kept: each one is moved and read in the
+// database, so that two saves never draw the same number.
+db::KeptValues<QVector<QVariant>> &numberRules()
 {
-    static RuleCache c;
-    return c;
+    static db::KeptValues<QVector<QVariant>> rules({QStringLiteral("xt_billconfig")}, 1024);
+    return rules;
 }
-
-const QString kRuleTable = QStringLiteral("xt_billconfig");
 
 // The rule of bill kind (or numbering series) kind; none when it has no rule.
 std::optional<QVector<QVariant>> numberRule(ProcCall &p, int kind)
 {
-    const auto read = [&]() -> std::optional<QVector<QVariant>> {
-        RowPacket rule = p.db.query(QStringLiteral("select billmark, codetype, separator, startno, departmentlimit "
-                                                   "from xt_billconfig where billconfigid = ?"),
-                                    {kind});
-        if (rule.rows.isEmpty())
-            return std::nullopt;
-        return std::move(rule.rows.first());
-    };
-    if (p.db.wroteInTransaction(kRuleTable))
-        return read();
-    const QString database = db::connectionKey(p.db.settings());
-    const QString key = database + QLatin1Char('#') + QString::number(kind);
-    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, {kRuleTable});
-    RuleCache &c = ruleCache();
-    {
-        QMutexLocker l(&c.lock);
-        if (const auto it = c.rules.constFind(key); it != c.rules.constEnd() && it->versions == versions)
-            return it->row;
-    }
-    std::optional<QVector<QVariant>> row = read();
-    if (row) {
-        QMutexLocker l(&c.lock);
-        if (c.rules.size() >= 1024)
-            c.rules.clear();
-        c.rules.insert(key, KeptRule{versions, *row});
-    }
-    return row;
+    const auto terms = numberRules().terms(p.db, QString::number(kind));
+    if (terms)
+        if (auto kept = numberRules().find(*terms))
+            return kept;
+    RowPacket rule = p.db.query(QStringLiteral("select billmark, codetype, separator, startno, departmentlimit "
+                                               "from xt_billconfig where billconfigid = ?"),
+                                {kind});
+    if (rule.rows.isEmpty())
+        return std::nullopt;
+    if (terms)
+        numberRules().keep(*terms, rule.rows.first());
+    return std::move(rule.rows.first());
 }
 
 } // namespace

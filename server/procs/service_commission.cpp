@@ -21,7 +21,7 @@
 //   超期天 = days from registration to now beyond the time limit.
 #include "service_engine.h"
 
-#include "platform/db/changes.h"
+#include "platform/db/keptvalues.h"
 #include "platform/db/database.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
@@ -316,20 +316,10 @@ QString staffStatement(Kind kind, int count)
 // committed. A member without a row is kept as one without a formula. A transaction
 // that has itself written either table reads them and keeps nothing: what it reads
 // holds its own write, not yet committed.
-struct KeptStaff {
-    QVector<quint64> versions;
-    QHash<qint64, Staff> staff;
-};
-
-struct StaffCache {
-    QMutex lock;
-    QHash<QString, KeptStaff> lists; // by database and kind
-};
-
-StaffCache &staffCache()
+db::KeptValues<QHash<qint64, Staff>> &keptStaff()
 {
-    static StaffCache c;
-    return c;
+    static db::KeptValues<QHash<qint64, Staff>> kept({QStringLiteral("aa_staff"), QStringLiteral("aa_dispatchgrade")});
+    return kept;
 }
 
 constexpr int kKeptStaff = 10000; // members kept per database and kind
@@ -339,26 +329,16 @@ QHash<qint64, Staff> staffOf(ProcCall &p, const OrderKind &k, const QMap<qint64,
     QHash<qint64, Staff> out;
     if (members.isEmpty())
         return out;
-    StaffCache &c = staffCache();
-    const QString database = db::connectionKey(p.db.settings());
-    const QString key = database + QLatin1Char('\n') + QString::number(int(k.kind));
-    const bool keep = !p.db.wroteInTransaction(QStringLiteral("aa_staff")) &&
-                      !p.db.wroteInTransaction(QStringLiteral("aa_dispatchgrade"));
-    const QVector<quint64> versions = db::ChangeCounters::instance().versions(
-        database, {QStringLiteral("aa_staff"), QStringLiteral("aa_dispatchgrade")});
+    const auto terms = keptStaff().terms(p.db, QString::number(int(k.kind)));
+    const std::optional<QHash<qint64, Staff>> kept = terms ? keptStaff().find(*terms) : std::nullopt;
     QVariantList ids;
-    {
-        QMutexLocker l(&c.lock);
-        const auto it = keep ? c.lists.constFind(key) : c.lists.constEnd();
-        const bool current = it != c.lists.constEnd() && it->versions == versions;
-        for (auto m = members.cbegin(); m != members.cend(); ++m) {
-            if (current)
-                if (const auto s = it->staff.constFind(m.key()); s != it->staff.constEnd()) {
-                    out.insert(m.key(), *s);
-                    continue;
-                }
-            ids << m.key();
-        }
+    for (auto m = members.cbegin(); m != members.cend(); ++m) {
+        if (kept)
+            if (const auto s = kept->constFind(m.key()); s != kept->constEnd()) {
+                out.insert(m.key(), *s);
+                continue;
+            }
+        ids << m.key();
     }
     if (ids.isEmpty())
         return out;
@@ -369,18 +349,12 @@ QHash<qint64, Staff> staffOf(ProcCall &p, const OrderKind &k, const QMap<qint64,
         read.insert(r.value(0).toLongLong(),
                     {r.value(1).toString(), r.value(2).isNull() ? 1.0 : r.value(2).toDouble()});
     out.insert(read);
-    if (!keep)
-        return out;
-    QMutexLocker l(&c.lock);
-    auto it = c.lists.find(key);
-    if (it == c.lists.end()) {
-        if (c.lists.size() >= 64)
-            c.lists.clear();
-        it = c.lists.insert(key, KeptStaff{versions, {}});
-    } else if (it->versions != versions || it->staff.size() + read.size() > kKeptStaff) {
-        *it = KeptStaff{versions, {}};
-    }
-    it->staff.insert(read);
+    if (terms)
+        keptStaff().update(*terms, [&](QHash<qint64, Staff> &staff) {
+            if (staff.size() + read.size() > kKeptStaff)
+                staff.clear();
+            staff.insert(read);
+        });
     return out;
 }
 
@@ -405,68 +379,28 @@ const QVariantList kRoleNames{QStringLiteral("技术员"), QStringLiteral("业�
 // when a role is added, edited or removed, and each such write bumps them once it is
 // committed. A list that lacks a role is kept as well (an order whose members never
 // need the role reads it as it is; the step that needs it adds it, and its commit
-// moves the counters). A connection that added a role here neither keeps a list nor
-// takes one while the counters are those it added the role under: what it reads in
-// that transaction holds its own write, not yet committed. The server's write
-// transactions exclude each other, so those counters move only once it ended. The
-// transactions that reach here write aa_roletype nowhere else.
-struct KeptRoles {
-    QVector<quint64> versions;
-    QHash<QString, qint64> ids;
-};
-
-struct RoleCache {
-    QMutex lock;
-    QHash<QString, KeptRoles> lists; // by database
-    QHash<QString, QVector<quint64>> writers; // by connection: the counters it added a role under
-};
-
-RoleCache &roleCache()
+// moves the counters). A transaction that added a role (or wrote the roles otherwise)
+// neither keeps a list nor takes one: what it reads holds its own write, not yet
+// committed.
+db::KeptValues<QHash<QString, qint64>> &keptRoles()
 {
-    static RoleCache c;
-    return c;
-}
-
-// Whether the connection added a role under these counters (a note of older counters
-// is dropped).
-bool addedUnder(RoleCache &c, const QString &connection, const QVector<quint64> &versions)
-{
-    const auto it = c.writers.constFind(connection);
-    if (it == c.writers.constEnd())
-        return false;
-    if (*it == versions)
-        return true;
-    c.writers.erase(it);
-    return false;
-}
-
-QVector<quint64> roleVersions(const QString &database)
-{
-    return db::ChangeCounters::instance().versions(database, {QStringLiteral("aa_roletype")});
+    static db::KeptValues<QHash<QString, qint64>> kept({QStringLiteral("aa_roletype")});
+    return kept;
 }
 
 // The keys of the commission roles by name, each added as a system row when missing.
 QHash<QString, qint64> roleIds(ProcCall &p)
 {
-    RoleCache &c = roleCache();
-    const QString database = db::connectionKey(p.db.settings());
-    const QVector<quint64> versions = roleVersions(database);
-    {
-        QMutexLocker l(&c.lock);
-        if (!addedUnder(c, p.db.name(), versions))
-            if (const auto it = c.lists.constFind(database); it != c.lists.constEnd() && it->versions == versions)
-                return it->ids;
-    }
+    const auto terms = keptRoles().terms(p.db, QString());
+    if (terms)
+        if (auto kept = keptRoles().find(*terms))
+            return *kept;
     QHash<QString, qint64> ids;
     for (const auto &row : p.db.query(kRolesSql, kRoleNames).rows)
         if (!ids.contains(row.value(0).toString()))
             ids.insert(row.value(0).toString(), row.value(1).toLongLong());
-    QMutexLocker l(&c.lock);
-    if (!addedUnder(c, p.db.name(), versions)) {
-        if (c.lists.size() >= 64)
-            c.lists.clear();
-        c.lists.insert(database, KeptRoles{versions, ids});
-    }
+    if (terms)
+        keptRoles().keep(*terms, ids);
     return ids;
 }
 
@@ -474,12 +408,6 @@ qint64 roleId(ProcCall &p, QHash<QString, qint64> &known, const QString &name)
 {
     if (const auto it = known.constFind(name); it != known.constEnd())
         return *it;
-    {
-        RoleCache &c = roleCache();
-        const QVector<quint64> versions = roleVersions(db::connectionKey(p.db.settings()));
-        QMutexLocker l(&c.lock);
-        c.writers.insert(p.db.name(), versions);
-    }
     const qint64 id = p.db.insert(QStringLiteral("insert into aa_roletype (name, namecode, sysflag) values (?, '', 1)"),
                                   {name}, QStringLiteral("roletypeid"));
     known.insert(name, id);

@@ -489,7 +489,7 @@ QString keyCondition(const QList<KeyTerm> &terms, bool after);
 QVariantList keyParams(const QList<KeyTerm> &terms, const QVariantList &values);
 
 // A jump this many rows or more from the nearer end of a list seeks from the list's
-// kept boundaries (countcache::boundaries) instead of walking there: a walk to a page
+// kept boundaries (countcache::boundariesForJump) instead of walking there: a walk to a page
 // costs about 17 ns a row on SQLite (8 ms for 500,000 rows), one below this depth a
 // fraction of a millisecond (walking the boundaries costs about 60 ns a row, once
 // while the list's tables stay unchanged).
@@ -573,23 +573,18 @@ countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const 
 // once after a write is walked to its page as before, a list browsed by the page box
 // pays for its boundaries once). Null for a list without a sort key, inside a
 // transaction (whose boundaries would serve this one page only), and on PostgreSQL
-// when none are kept: its driver would read a whole walk into memory, and walking from
+// (none are kept there): its driver would read a whole walk into memory, and walking from
 // boundary to boundary there costs a long list most of a second, against a jump by
 // offset of about a tenth of that.
 std::shared_ptr<const countcache::Boundaries> jumpBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e,
                                                              const Statement &s, qint64 viewer)
 {
     const QList<KeyTerm> terms = sortTerms(e);
-    if (terms.isEmpty() || pagingKey(g, e).isEmpty() || db.inTransaction())
+    if (terms.isEmpty() || pagingKey(g, e).isEmpty() || db.dialect().isPostgres())
         return nullptr;
-    const QString sql = boundaryWalk(e, s, terms);
-    const qint64 who = e.dependsOnViewer() ? viewer : -1;
-    if (auto kept = countcache::keptBoundaries(db, g.catalogue(), sql, s.params, who))
-        return kept;
-    if (db.dialect().isPostgres() || !countcache::jumpedBefore(db, g.catalogue(), sql, s.params, who))
-        return nullptr;
-    return countcache::boundaries(db, g.catalogue(), sql, s.params, who,
-                                  [&] { return walkBoundaries(db, e, s, terms); });
+    return countcache::boundariesForJump(db, g.catalogue(), boundaryWalk(e, s, terms), s.params,
+                                         e.dependsOnViewer() ? viewer : -1,
+                                         [&] { return walkBoundaries(db, e, s, terms); });
 }
 
 // One page by its keys: the page's keys are found with only the joins that the

@@ -172,30 +172,12 @@ std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate:
     return lookupBoundaries(keyOf(database, sql, params, viewer), versions);
 }
 
-bool jumpedBefore(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql, const QVariantList &params,
-                  qint64 viewer)
+std::shared_ptr<const Boundaries> boundariesForJump(db::Connection &db, const gate::Catalogue &catalogue,
+                                                    const QString &sql, const QVariantList &params, qint64 viewer,
+                                                    const std::function<Boundaries()> &walk)
 {
     if (db.inTransaction())
-        return false;
-    const QString database = db::connectionKey(db.settings());
-    const QString key = keyOf(database, sql, params, viewer);
-    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
-    Cache &c = cache();
-    QMutexLocker l(&c.lock);
-    if (const auto it = c.jumps.constFind(key); it != c.jumps.constEnd() && *it == versions)
-        return true;
-    if (c.jumps.size() >= kKept)
-        c.jumps.clear();
-    c.jumps.insert(key, versions);
-    return false;
-}
-
-std::shared_ptr<const Boundaries> boundaries(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql,
-                                             const QVariantList &params, qint64 viewer,
-                                             const std::function<Boundaries()> &compute)
-{
-    if (db.inTransaction())
-        return std::make_shared<const Boundaries>(compute());
+        return nullptr;
     const QString database = db::connectionKey(db.settings());
     const QString key = keyOf(database, sql, params, viewer);
     // The counters are read before the walk: a write meanwhile leaves these boundaries
@@ -203,7 +185,17 @@ std::shared_ptr<const Boundaries> boundaries(db::Connection &db, const gate::Cat
     const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
     if (auto b = lookupBoundaries(key, versions))
         return b;
-    auto b = std::make_shared<const Boundaries>(compute());
+    {
+        Cache &c = cache();
+        QMutexLocker l(&c.lock);
+        if (const auto it = c.jumps.constFind(key); it == c.jumps.constEnd() || *it != versions) {
+            if (c.jumps.size() >= kKept)
+                c.jumps.clear();
+            c.jumps.insert(key, versions);
+            return nullptr;
+        }
+    }
+    auto b = std::make_shared<const Boundaries>(walk());
     keepBoundaries(key, versions, b);
     return b;
 }

@@ -46,16 +46,13 @@ struct Boundaries {
     QVector<QVariantList> keys;
 };
 
-// The boundaries kept for the list walked by sql with params: the kept ones, or
-// compute()'s, kept from now on. Inside a transaction compute()'s, kept for no one.
-std::shared_ptr<const Boundaries> boundaries(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
-                                             const QVariantList &params, qint64 viewer,
-                                             const std::function<Boundaries()> &compute);
-// Whether a deep jump into the list walked by sql with params was noted already while
-// its tables are unchanged; notes this one otherwise. Inside a transaction false, and
-// nothing noted.
-bool jumpedBefore(db::Connection &db, const gate::Catalogue &tables, const QString &sql, const QVariantList &params,
-                  qint64 viewer);
+// The boundaries of the list walked by sql with params for a deep jump into it: the
+// kept ones; else, when a deep jump into the list was noted already while its tables
+// are unchanged, walk()'s, kept from now on; else null, and this jump noted. Inside a
+// transaction null, and nothing noted.
+std::shared_ptr<const Boundaries> boundariesForJump(db::Connection &db, const gate::Catalogue &tables,
+                                                    const QString &sql, const QVariantList &params, qint64 viewer,
+                                                    const std::function<Boundaries()> &walk);
 // The boundaries kept for that list while its tables are unchanged; null when none are
 // kept (nothing is walked here).
 std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate::Catalogue &tables, const QString &sql,

@@ -73,6 +73,20 @@ protected:
         return {kRowColumns + r.extraColumns, values + r.extraValues, QStringLiteral("saledetailid=0"), QString(),
                 QStringLiteral("saledetailid")};
     }
+    // The row procedure run by itself, outside a bill save: adds row (as row() gives it)
+    // to bill id.
+    ProcResult addRowAlone(qint64 id, const QStringList &row)
+    {
+        return callProcedure(QStringLiteral("ss_sale_edit"), acc(),
+                             ProcArgs()
+                                 .integer(QStringLiteral("@iFlag1"), 1)
+                                 .integer(QStringLiteral("@iFlag2"), 1)
+                                 .integer(QStringLiteral("@iTbid"), id)
+                                 .text(QStringLiteral("@strFldName"), row[0] + ",saleid", 500)
+                                 .text(QStringLiteral("@strFldContent"), row[1] + "," + QString::number(id), 2000)
+                                 .text(QStringLiteral("@strCondition"), QString(), 50),
+                             QString(), &fx->session(), nullptr);
+    }
     Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {})
     {
         return call(AA_EditBill,
@@ -636,16 +650,7 @@ TEST_P(SaleBills, NewRowsHoldTheirGoodsCostPriceAsTheGoodsHoldIt)
     const Answer a = create({.typeflag = 1}, {Row{}});
     ASSERT_EQ(a.status, S_OK_) << log().toStdString();
     const qint64 id = a.result[2].toLongLong();
-    const QStringList alone = row(Row{.goods = half});
-    const ProcResult r = callProcedure(QStringLiteral("ss_sale_edit"), acc(),
-                                       ProcArgs()
-                                           .integer(QStringLiteral("@iFlag1"), 1)
-                                           .integer(QStringLiteral("@iFlag2"), 1)
-                                           .integer(QStringLiteral("@iTbid"), id)
-                                           .text(QStringLiteral("@strFldName"), alone[0] + ",saleid", 500)
-                                           .text(QStringLiteral("@strFldContent"), alone[1] + "," + QString::number(id), 2000)
-                                           .text(QStringLiteral("@strCondition"), QString(), 50),
-                                       QString(), &fx->session(), nullptr);
+    const ProcResult r = addRowAlone(id, row(Row{.goods = half}));
     ASSERT_EQ(r.ret, 0) << r.message.toStdString();
     EXPECT_EQ(astray(id), 1);
     EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ? and costprice = 0", {id}).toLongLong(), 1);
@@ -725,16 +730,7 @@ TEST_P(SaleBills, ARowProcedureRunAloneChecksItsRowAtOnce)
     const Answer a = create({.typeflag = 1}, {Row{}});
     ASSERT_EQ(a.status, S_OK_) << log().toStdString();
     const qint64 id = a.result[2].toLongLong();
-    QStringList zero = row(Row{.qty = "0"});
-    const ProcResult r = callProcedure(QStringLiteral("ss_sale_edit"), acc(),
-                                       ProcArgs()
-                                           .integer(QStringLiteral("@iFlag1"), 1)
-                                           .integer(QStringLiteral("@iFlag2"), 1)
-                                           .integer(QStringLiteral("@iTbid"), id)
-                                           .text(QStringLiteral("@strFldName"), zero[0] + ",saleid", 500)
-                                           .text(QStringLiteral("@strFldContent"), zero[1] + "," + QString::number(id), 2000)
-                                           .text(QStringLiteral("@strCondition"), QString(), 50),
-                                       QString(), &fx->session(), nullptr);
+    const ProcResult r = addRowAlone(id, row(Row{.qty = "0"}));
     EXPECT_NE(r.ret, 0);
     EXPECT_EQ(r.message, QStringLiteral("产品【空调】的数量必须大于零！"));
 }
