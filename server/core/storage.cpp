@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include "accountsettings.h"
 #include "appserver.h"
 #include "session.h"
 
@@ -165,11 +166,7 @@ QString folder(const AppServer &app, const Session &s, db::Connection &db, int k
     const QString account = s.accountDbName();
     if (!isSafeFileName(account))
         throw StorageError(QStringLiteral("the account set has no usable folder name"));
-    QString sub;
-    const RowPacket p = db.query(QStringLiteral("select %1 from xt_accountset order by accountsetid").arg(settingsColumn(kind)),
-                                 {}, 1);
-    if (!p.rows.isEmpty())
-        sub = p.rows.first().value(0).toString().trimmed();
+    QString sub = accountSetting(db, settingsColumn(kind)).toString().trimmed();
     // Older settings hold folders written as "\name\": keep the bare name.
     while (sub.startsWith(QLatin1Char('\\')) || sub.startsWith(QLatin1Char('/')))
         sub.remove(0, 1);

@@ -8,6 +8,7 @@
 
 #include "service_common.h"
 
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/clock.h"
 
@@ -64,7 +65,7 @@ void releaseExpiredClaims(db::Connection &db, const QDateTime &now)
 QDateTime windowStart(db::Connection &db, const QDateTime &now)
 {
     const qint64 days =
-        std::max<qint64>(0, db.scalar(QStringLiteral("select smsextraction from xt_accountset")).toLongLong());
+        std::max<qint64>(0, accountSetting(db, QStringLiteral("smsextraction")).toLongLong());
     return QDateTime(now.date().addDays(-days), QTime(0, 0));
 }
 

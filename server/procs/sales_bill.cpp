@@ -41,6 +41,7 @@
 //   rows quoting one order or sale-out row never exceed its qty; the source's referqty
 //   (and an order row's notqty) follows every save, change and removal of them.
 #include "common/linerules.h"
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/formula.h"
@@ -281,12 +282,9 @@ Settings settingsOf(ProcCall &p)
 
 Settings readSettings(ProcCall &p)
 {
-    const RowPacket r =
-        p.db.query(QStringLiteral("select saleshop, saleoutpricelimit, promotionplan from xt_accountset"), {}, 1);
-    if (r.rows.isEmpty())
-        return {};
-    const auto &row = r.rows.first();
-    return {row.value(0).toInt() != 0, row.value(1).toInt() != 0, row.value(2).toInt() != 0};
+    return {accountSetting(p.db, QStringLiteral("saleshop")).toInt() != 0,
+            accountSetting(p.db, QStringLiteral("saleoutpricelimit")).toInt() != 0,
+            accountSetting(p.db, QStringLiteral("promotionplan")).toInt() != 0};
 }
 
 // The lowest discount the operator may give on the bill, nothing when he is not bound

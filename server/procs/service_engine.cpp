@@ -2,6 +2,7 @@
 // The order kinds, scope, line totals and log of service orders (service_engine.h).
 #include "service_engine.h"
 
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/queries/catalogue.h"
 
@@ -193,7 +194,7 @@ void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &tex
 
 qint64 setting(ProcCall &p, const char *column)
 {
-    return p.db.scalar(QStringLiteral("select %1 from xt_accountset").arg(QString::fromLatin1(column))).toLongLong();
+    return accountSetting(p.db, QString::fromLatin1(column)).toLongLong();
 }
 
 } // namespace vendrel::server::orders

@@ -25,6 +25,7 @@
 #include "service_engine.h"
 
 #include "common/text.h"
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
@@ -247,7 +248,7 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
     const Decimal price = Decimal::fromVariant(row.value(1));
     Decimal rate = Decimal::fromVariant(row.value(2));
     if (row.value(2).isNull())
-        rate = Decimal::fromVariant(p.db.scalar(QStringLiteral("select salerate from xt_accountset")));
+        rate = Decimal::fromVariant(accountSetting(p.db, QStringLiteral("salerate")));
     if (qty < Decimal() || price < Decimal() || rate < Decimal())
         return kNegativeLine.arg(qty < Decimal() ? QStringLiteral("qty") : QStringLiteral("newprice"));
     const Decimal amount = price.times(qty, 2);

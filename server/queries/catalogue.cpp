@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include "server/core/accountsettings.h"
 #include "server/core/gatecache.h"
 #include "server/queries/countcache.h"
 
@@ -942,7 +943,7 @@ qint64 keptBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e, c
 int pageSize(db::Connection &db)
 {
     try {
-        const int n = db.scalar(QStringLiteral("select pagecount from xt_accountset order by accountsetid")).toInt();
+        const int n = accountSetting(db, QStringLiteral("pagecount")).toInt();
         return n > 0 ? n : 30;
     } catch (const db::DbError &) {
         return 30;

@@ -4,6 +4,7 @@
 #include "service_rows.h"
 
 #include "platform/db/database.h"
+#include "server/core/accountsettings.h"
 #include "server/gate/gate.h"
 
 #include <QHash>
@@ -145,7 +146,7 @@ void fillOrderTechnicians(db::Connection &db, RowPacket &rows, const char *key, 
 
 bool daysOnly(db::Connection &db)
 {
-    return db.scalar(QStringLiteral("select showtimes from xt_accountset order by accountsetid")).toLongLong() != 0;
+    return accountSetting(db, QStringLiteral("showtimes")).toLongLong() != 0;
 }
 
 // Registration to the end of dispatch, else to now; an order that ended without it

@@ -5,11 +5,13 @@
 // the password change, the clearing of an account set, grid layouts and the tool bar.
 #include "common/protocol.h"
 #include "server/admin/backup.h"
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/session.h"
 #include "server/core/testing/methodtest.h"
+#include "platform/db/transaction.h"
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
@@ -287,6 +289,45 @@ TEST_P(SysAdminTest, OperationLogSearchAndTheOneRecordLimit)
 }
 
 // ---------------------------------------------------------------- settings
+
+// The lists and procedures read the settings row without a statement of their own
+// while it is unchanged: whoever changes it, the next page is of the new size; a
+// connection inside its own write reads that write, and everyone else the stored row.
+TEST_P(SysAdminTest, ListsReadTheSettingsAsTheyAreNowWhoeverChangedThem)
+{
+    for (int i = 0; i < 9; ++i)
+        acc().exec("insert into xt_oplog (billid, logflag, opid, opcontent) values (?, 1, 1, 'x')", {i});
+    const auto pageRows = [&] {
+        EXPECT_EQ(query(47, QString(), 1).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return int(fx->session().queryClt.rows.size());
+    };
+    ASSERT_EQ(saveSettings("pagecount=3").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(pageRows(), 3);
+    EXPECT_EQ(saveSettings("staffpic='a/b',pagecount=5").status, E_FAIL_);
+    EXPECT_EQ(pageRows(), 3) << "a refused save changes nothing";
+    ASSERT_EQ(saveSettings("pagecount=4").status, S_OK_);
+    EXPECT_EQ(pageRows(), 4);
+
+    auto own = db::Connection::open(fx->app().databaseSettings(fx->accountDbName()), db::uniqueConnectionName("own"));
+    db::Connection &mine = *own;
+    mine.exec("update xt_accountset set pagecount = 6");
+    EXPECT_EQ(pageRows(), 6) << "a write of another connection";
+    {
+        db::Transaction tx(mine);
+        mine.exec("update xt_accountset set pagecount = 2");
+        EXPECT_EQ(accountSetting(mine, QStringLiteral("pagecount")).toInt(), 2) << "its own write";
+        EXPECT_EQ(pageRows(), 6) << "not yet committed";
+    }
+    EXPECT_EQ(accountSetting(mine, QStringLiteral("pagecount")).toInt(), 6) << "rolled back";
+    EXPECT_EQ(pageRows(), 6);
+    {
+        db::Transaction tx(mine);
+        mine.exec("update xt_accountset set pagecount = 2");
+        tx.commit();
+    }
+    EXPECT_EQ(pageRows(), 2);
+    EXPECT_EQ(accountSetting(acc(), QStringLiteral("nosuchsetting")), QVariant());
+}
 
 TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
 {

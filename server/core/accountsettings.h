@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The account set's settings row (xt_accountset, its first row by key) as the server's
+// own procedures and lists read it, kept for every connection of the process under the
+// table's change counter: a list page, a step or a save reads a setting without a
+// statement of its own while nobody changed the settings, and sees a change as soon as
+// it is committed (the settings dialog's write, a schema step, a restore).
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QVariant>
+
+namespace vendrel::server {
+
+// The setting column (lower case, one of the code's own names, never a client's text)
+// as the row holds it; a null QVariant when the row or the column is missing. Throws
+// the database's error when the row cannot be read.
+QVariant accountSetting(db::Connection &db, const QString &column);
+
+} // namespace vendrel::server
