@@ -33,6 +33,41 @@ CallStatus callWithResult(int dispid, const QVariantList &request)
     return s;
 }
 
+// The same, and then the rows the call prepared on "DSPClt" into rs when the call
+// answered Ok and wanted() (asked with SrvResult set) says so: the connection sends
+// both requests at once, saving the rows' round trip. rs is closed when no rows came.
+CallStatus callWithResultThenRows(int dispid, const QVariantList &request, const std::function<bool()> &wanted,
+                                  RowSet *rs, bool *loaded = nullptr)
+{
+    if (loaded)
+        *loaded = false;
+    ClientContext &ctx = clientContext();
+    if (!rs)
+        return callWithResult(dispid, request);
+    if (!ctx.server) {
+        ctx.srvResult = QVariant();
+        return CallStatus::Broken;
+    }
+    QVariantList args{QVariant(request), QVariant()};
+    RowColumns rows;
+    bool read = false;
+    QString err, rowsErr;
+    const auto answered = [&] {
+        ctx.srvResult = args.size() > 1 ? args[1] : QVariant();
+        return wanted();
+    };
+    const CallStatus s =
+        ctx.server->callThenFetchColumns(dispid, args, QLatin1String(kProviderClt), answered, &rows, &read, &err, &rowsErr);
+    ctx.srvResult = args.size() > 1 ? args[1] : QVariant();
+    if (read)
+        rs->load(std::move(rows));
+    else
+        rs->close();
+    if (loaded)
+        *loaded = read;
+    return s;
+}
+
 QVariant resultElement(int i)
 {
     const QVariant &r = clientContext().srvResult;
@@ -127,9 +162,10 @@ bool OpenQuery(RowSet &rs, const QVariantList &request)
 {
     ClearGridSort(rs);
     rs.close();
-    if (RunQuery(request) != 0)
-        return false;
-    return OpenDataset(rs);
+    bool loaded = false;
+    const CallStatus s = callWithResultThenRows(AA_Query, request, [] { return true; }, &rs, &loaded);
+    storeStatus(s);
+    return s == CallStatus::Ok && loaded;
 }
 
 QVariantList listPageRequest(int mode, int queryNo, int page, const QString &condition, const QString &search,
@@ -147,8 +183,9 @@ bool RunListPage(int mode, int queryNo, int page, const QString &condition, cons
         list->close();
     }
     *keys = {};
-    const CallStatus s =
-        callWithResult(AA_Query, listPageRequest(mode, queryNo, page, condition, search, searchText, 1, step, anchor));
+    const CallStatus s = callWithResultThenRows(
+        AA_Query, listPageRequest(mode, queryNo, page, condition, search, searchText, 1, step, anchor),
+        [] { return true; }, list);
     if (s != CallStatus::Ok)
         return false;
     keys->first = resultElement(2).toString();
@@ -158,8 +195,6 @@ bool RunListPage(int mode, int queryNo, int page, const QString &condition, cons
         keys->pages = pages;
         keys->records = records;
     }
-    if (list)
-        OpenDataset(*list);
     return true;
 }
 
@@ -199,15 +234,14 @@ int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging,
         ClearGridSort(*list);
         list->close();
     }
-    const CallStatus s = callWithResult(AA_Query, request);
     qint64 pages = 0, records = 0;
-    const bool ok = s == CallStatus::Ok && (paging == 0 || (elementInt(0, &pages) && elementInt(1, &records)));
+    const auto counted = [&] { return paging == 0 || (elementInt(0, &pages) && elementInt(1, &records)); };
+    const CallStatus s = callWithResultThenRows(AA_Query, request, counted, list);
+    const bool ok = s == CallStatus::Ok && counted();
     if (!ok) {
         ShowFailedCounts(panels, paging);
         return 0;
     }
-    if (list)
-        OpenDataset(*list);
     if (paging != 0)
         return ShowListCounts(panels, pages, records, page);
     set(1, QStringLiteral("总页数：1"));

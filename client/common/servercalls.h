@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 namespace vendrel::client {
 
@@ -41,6 +42,20 @@ public:
             return false;
         *out = RowColumns::fromPacket(std::move(p));
         return true;
+    }
+    // A call and then the rows of provider by column, as call() and, when the call
+    // answered Ok and wanted() (asked once args hold the answer) says so, fetchColumns();
+    // a connection may send both requests at once. *rowsRead: the rows were fetched.
+    // error: the call's fault or transport text; rowsError: why the rows were not read.
+    virtual CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
+                                            const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
+                                            QString *error = nullptr, QString *rowsError = nullptr)
+    {
+        *rowsRead = false;
+        const CallStatus s = call(dispid, args, error);
+        if (s == CallStatus::Ok && wanted())
+            *rowsRead = fetchColumns(provider, rows, rowsError);
+        return s;
     }
 };
 

@@ -67,6 +67,41 @@ CallStatus ClientSession::call(int dispid, QVariantList &args, QString *error)
     return CallStatus::Broken;
 }
 
+CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
+                                               const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
+                                               QString *error, QString *rowsError)
+{
+    *rowsRead = false;
+    std::shared_ptr<net::SocketConnection> c;
+    {
+        std::lock_guard lock(m_connMutex);
+        c = m_conn;
+    }
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("not connected to the server");
+        return CallStatus::Broken;
+    }
+    qint32 status = 0;
+    QString err;
+    const auto result = c->invokeThenRecordColumns(
+        dispid, args, &status, provider, [&](qint32 st) { return st == S_OK_ && wanted(); }, rows, rowsRead, &err,
+        rowsError);
+    CallStatus s = CallStatus::Broken;
+    switch (result) {
+    case net::SocketConnection::CallResult::Ok: s = status == S_OK_ ? CallStatus::Ok : CallStatus::Refused; break;
+    case net::SocketConnection::CallResult::Fault: s = CallStatus::Fault; break;
+    case net::SocketConnection::CallResult::TransportError: break;
+    }
+    if ((s == CallStatus::Fault || s == CallStatus::Broken) && error)
+        *error = err;
+    // A transport failure, of the call or of the rows behind it, leaves the connection
+    // closed; a refused read keeps it.
+    if (!c->connected())
+        reportBroken();
+    return s;
+}
+
 void ClientSession::reportBroken()
 {
     const QCoreApplication *app = QCoreApplication::instance();

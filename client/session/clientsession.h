@@ -54,6 +54,10 @@ public:
     CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override;
     bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override;
     bool fetchColumns(const QString &provider, RowColumns *out, QString *error = nullptr) override;
+    // Both requests in one send: the rows' request waits on the server behind the call.
+    CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
+                                    const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
+                                    QString *error = nullptr, QString *rowsError = nullptr) override;
 
     // ---- connection
     // Time-outs of new connections (ms).

@@ -113,6 +113,13 @@ public:
     CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override;
     bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override;
     bool fetchColumns(const QString &provider, RowColumns *out, QString *error = nullptr) override;
+    // A call and its rows as two requests, each through the double.
+    CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
+                                    const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
+                                    QString *error = nullptr, QString *rowsError = nullptr) override
+    {
+        return ServerCalls::callThenFetchColumns(dispid, args, provider, wanted, rows, rowsRead, error, rowsError);
+    }
 
 private:
     class Direct;

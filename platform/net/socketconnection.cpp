@@ -269,6 +269,12 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
             *error = err;
         return CallResult::TransportError;
     }
+    return takeCallAnswer(ans, args, status, error);
+}
+
+SocketConnection::CallResult SocketConnection::takeCallAnswer(const QCborValue &ans, QVariantList &args, qint32 *status,
+                                                              QString *error)
+{
     const QCborArray a = ans.toArray();
     const qint64 type = wire::toInt64(a.at(0), -1);
     if (type == int(MsgType::Invoke) && a.size() >= 3 && a[2].isArray()) {
@@ -284,6 +290,59 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
     if (error)
         *error = type == int(MsgType::Fault) ? a.at(1).toString() : QStringLiteral("unexpected answer");
     return CallResult::Fault;
+}
+
+SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispid, QVariantList &args, qint32 *status,
+                                                                       const QString &provider,
+                                                                       const std::function<bool(qint32)> &wanted,
+                                                                       RowColumns *rows, bool *rowsRead, QString *error,
+                                                                       QString *rowsError)
+{
+    *rowsRead = false;
+    std::unique_lock lock(m_mutex);
+    if (m_fd < 0) {
+        if (error)
+            *error = QStringLiteral("not connected");
+        return CallResult::TransportError;
+    }
+    // One send of both requests; each answer is read whole before the next.
+    const QByteArray both = wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments) +
+                            wire::encodeFrame(QCborArray{int(MsgType::GetRecords), provider});
+    QCborValue ans;
+    QByteArray rowsAnswer;
+    QString err;
+    if (!sendAll(both, &err) || !readUntil([&](QString &e) { return m_reader.next(ans, e); }, &err)) {
+        closeLocked();
+        if (error)
+            *error = err;
+        return CallResult::TransportError;
+    }
+    qint32 st = 0;
+    const CallResult r = takeCallAnswer(ans, args, &st, error);
+    if (status)
+        *status = st;
+    if (!readUntil([&](QString &e) { return m_reader.nextFrame(rowsAnswer, e); }, &err)) {
+        // The call has answered; a connection that then fails to bring the rows is
+        // not used further (its next answer could be these rows).
+        closeLocked();
+        if (rowsError)
+            *rowsError = err;
+        return r;
+    }
+    lock.unlock();
+    if (r != CallResult::Ok || !wanted(st))
+        return r;
+    RowColumnsAnswer a = ReadRowColumnsAnswer(rowsAnswer, m_opt.limits);
+    if (a.broken)
+        close();
+    if (!a.rows) {
+        if (rowsError)
+            *rowsError = a.error;
+        return r;
+    }
+    *rows = std::move(*a.rows);
+    *rowsRead = true;
+    return r;
 }
 
 bool SocketConnection::providerNames(QStringList *names, QString *error)

@@ -42,6 +42,15 @@ public:
     // back as the server left them. Ok: *status holds the method's status.
     // Fault: the server refused the call itself (error holds its text).
     CallResult invoke(int dispid, QVariantList &args, qint32 *status, QString *error);
+    // The call and then the rows of provider, sent together: the server answers them in
+    // order, the rows as the call left them. wanted(status) tells, once the call has
+    // answered Ok and args hold its answer, whether its rows are to be kept; the rows'
+    // answer is read in any case, so that the next call reads its own. *rowsRead: the
+    // rows were wanted and read (a refused read leaves the connection open, with
+    // *rowsError its reason).
+    CallResult invokeThenRecordColumns(int dispid, QVariantList &args, qint32 *status, const QString &provider,
+                                       const std::function<bool(qint32 status)> &wanted, RowColumns *rows,
+                                       bool *rowsRead, QString *error, QString *rowsError);
     bool providerNames(QStringList *names, QString *error);
     bool getRecords(const QString &provider, RowPacket *rows, QString *error);
     bool getRecordColumns(const QString &provider, RowColumns *rows, QString *error);
@@ -62,6 +71,8 @@ private:
     bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
     // The same with the answer's CBOR bytes as they came (checked, not decoded).
     bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);
+    // A call's answer into args and *status (or the fault's text).
+    static CallResult takeCallAnswer(const QCborValue &ans, QVariantList &args, qint32 *status, QString *error);
     template <typename Rows, typename Read>
     bool readRecords(const QString &provider, Rows *rows, QString *error, Read read);
     void closeLocked();

@@ -148,6 +148,66 @@ TEST_P(QueryHelpersTest, AFailedQueryNeverLeavesThePreviousRows)
     EXPECT_FALSE(list.isActive());
 }
 
+// The session sends a query and the read of its rows at once; the rows are those a call
+// and a fetch one after the other give, a refused query shows none, and the answers
+// that follow belong to their own requests.
+TEST_P(QueryHelpersTest, AQueryAndItsRowsTravelTogetherAndStayInStep)
+{
+    names(5);
+    const auto cells = [](const RowSet &rs) {
+        QStringList out;
+        for (int r = 0; r < rs.rowCount(); ++r)
+            for (int f = 0; f < rs.fieldCount(); ++f)
+                out << rs.value(r, f).toString();
+        return out;
+    };
+    RowSet apart, together;
+    ASSERT_EQ(RunQuery(queryRequest(0, 0, kWorktypes, 1, QString())), 0);
+    ASSERT_TRUE(OpenDataset(apart));
+    ASSERT_TRUE(OpenQuery(together, queryRequest(0, 0, kWorktypes, 1, QString())));
+    EXPECT_EQ(together.rowCount(), 5);
+    EXPECT_EQ(cells(together), cells(apart));
+
+    // A refused query: no rows, and the next calls read their own answers.
+    EXPECT_FALSE(OpenQuery(together, queryRequest(0, 0, kNoSuchQuery, 1, QString())));
+    EXPECT_FALSE(together.isActive());
+    EXPECT_NE(clientContext().lastSrvResult, 0);
+    ASSERT_EQ(RunQuery(queryRequest(0, 0, kWorktypes, 1, QStringLiteral(" and a.worktypeid=4"))), 0);
+    ASSERT_TRUE(OpenDataset(apart));
+    EXPECT_EQ(cells(apart).value(0), QStringLiteral("4"));
+    ASSERT_TRUE(OpenQuery(together, queryRequest(0, 0, kWorktypes, 1, QStringLiteral(" and a.worktypeid<=2"))));
+    EXPECT_EQ(together.rowCount(), 2);
+
+    // A call the server does not know is a fault; the rows behind it are dropped.
+    QVariantList args{requestOf({1}), QVariant()};
+    RowColumns rows;
+    bool read = true;
+    QString err;
+    EXPECT_EQ(session->callThenFetchColumns(99999, args, QLatin1String(kProviderClt), [] { return true; }, &rows, &read,
+                                            &err),
+              CallStatus::Fault);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(err.isEmpty());
+    // Rows not wanted are read and dropped.
+    args = {requestOf({0, 0, kWorktypes, 1, QString()}), QVariant()};
+    EXPECT_EQ(session->callThenFetchColumns(AA_Query, args, QLatin1String(kProviderClt), [] { return false; }, &rows,
+                                            &read),
+              CallStatus::Ok);
+    EXPECT_FALSE(read);
+
+    // The paged list's page and the paged query's counts come the same way.
+    server->exec(QStringLiteral("update xt_accountset set pagecount = 2"));
+    ListPageKeys keys;
+    ASSERT_TRUE(RunListPage(0, kWorktypes, 2, QString(), QString(), QString(), PageStep::Offset, QString(), &together,
+                            &keys));
+    EXPECT_EQ(cells(together).mid(0, 1), QStringList{QStringLiteral("3")});
+    StatusPanels panels;
+    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, kWorktypes, 3, QString()), &panels, 1, 3, &together), 3);
+    EXPECT_EQ(together.rowCount(), 1);
+    EXPECT_EQ(panels.panelText(0), QStringLiteral("总记录：5"));
+    EXPECT_TRUE(session->connected());
+}
+
 TEST_P(QueryHelpersTest, FillComboFromQueryItemsAndIds)
 {
     ScriptedCalls calls(*session);
