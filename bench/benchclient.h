@@ -24,6 +24,11 @@ public:
         const auto r = m_c.invoke(dispid, args, &st, &err);
         if (timed)
             timed(dispid, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count());
+        return answered(dispid, r, st, err, error);
+    }
+    client::CallStatus answered(int dispid, net::SocketConnection::CallResult r, qint32 st, const QString &err,
+                                QString *error)
+    {
         if (r != net::SocketConnection::CallResult::Ok || st != S_OK_) {
             ++failures;
             lastFailure = QStringLiteral("call %1: %2").arg(dispid).arg(err);
@@ -51,6 +56,21 @@ public:
         if (error)
             *error = err;
         return ok;
+    }
+    // The call and its rows in one send, as the client's session sends them.
+    client::CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
+                                            const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
+                                            QString *error, QString *rowsError) override
+    {
+        qint32 st = 0;
+        QString err;
+        const auto t = std::chrono::steady_clock::now();
+        const auto r = m_c.invokeThenRecordColumns(
+            dispid, args, &st, provider, [&](qint32 s) { return s == S_OK_ && wanted(); }, rows, rowsRead, &err,
+            rowsError);
+        if (timed)
+            timed(dispid, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count());
+        return answered(dispid, r, st, err, error);
     }
     // Sees every call: its DISPID and its time in microseconds.
     std::function<void(int dispid, double us)> timed;

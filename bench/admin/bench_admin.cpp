@@ -126,9 +126,9 @@ int main(int argc, char **argv)
             QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("47"),
                                            QString::number(c.page), c.condition},
                               QVariant()};
-            vendrel::bench::call(conn, AA_Query, args, QString::fromUtf8(c.name));
-            // Read by column, as the system log's list reads its page.
-            const RowColumns p = vendrel::bench::fetchColumns(conn, QString::fromUtf8(c.name));
+            // The call and its rows in one send, by column, as the system log's list reads
+            // its page.
+            const RowColumns p = vendrel::bench::callThenColumns(conn, AA_Query, args, QString::fromUtf8(c.name));
             vendrel::bench::check(p.rowCount > 0, QStringLiteral("%1: no rows").arg(QString::fromUtf8(c.name)));
             got = p.rowCount;
         }, c.runs >= 30 ? vendrel::bench::kServerWarmup : -1); // each worker's connection warmed, but for the slow search

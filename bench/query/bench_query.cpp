@@ -107,19 +107,14 @@ static void keyedDepth(net::SocketConnection &conn, db::Connection &bare, const 
     next.step = queries::PageRequest::Step::After;
     next.anchor = anchor;
     next.count = queries::PageRequest::Count::Later;
-    QString err;
     int got = -1;
     const Figures e2e = measure(5, [&] {
         QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
                                        QString::number(next.page), QString(), QString(), QString(), QStringLiteral("1"),
                                        QStringLiteral("1"), anchor},
                           QVariant()};
-        qint32 s = 0;
-        if (conn.invoke(AA_Query, args, &s, &err) != net::SocketConnection::CallResult::Ok || s != 0) {
-            std::printf("page by key at depth %lld failed: %s\n", static_cast<long long>(depth), qPrintable(err));
-            std::exit(1);
-        }
-        got = vendrel::bench::fetchColumns(conn, QStringLiteral("page by key")).rowCount;
+        // The call and its rows in one send, by column, as the repair order list reads a page.
+        got = vendrel::bench::callThenColumns(conn, AA_Query, args, QStringLiteral("page by key")).rowCount;
     }, vendrel::bench::kServerWarmup);
     const Figures b = measure(5, [&] { (void)queries::run(bare, gate, entry, 0, QString(), 100, next); });
     std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx |             (%d rows)\n",
@@ -147,9 +142,10 @@ static void coldJump(net::SocketConnection &conn, db::Connection &bare, qint64 t
                                        QString::number(p), QString(), QString(), QString(), count, QStringLiteral("0"),
                                        QString()},
                           QVariant()};
-        vendrel::bench::call(conn, AA_Query, args, QString::fromLatin1(what));
         if (count != QLatin1String("2"))
-            (void)vendrel::bench::fetchColumns(conn, QString::fromLatin1(what));
+            (void)vendrel::bench::callThenColumns(conn, AA_Query, args, QString::fromLatin1(what));
+        else
+            vendrel::bench::call(conn, AA_Query, args, QString::fromLatin1(what));
     };
     auto timed = [](std::vector<double> &into, const std::function<void()> &fn) {
         const auto t = std::chrono::steady_clock::now();
@@ -286,9 +282,9 @@ int main(int argc, char **argv)
                                                QString::number(page), c.condition},
                                   QVariant()};
                 const QString what = QStringLiteral("%1, %2 page").arg(QString::fromUtf8(c.name), label);
-                vendrel::bench::call(conn, AA_Query, args, what);
-                // Read by column, as the repair order list reads its page.
-                got = vendrel::bench::fetchColumns(conn, what).rowCount;
+                // The call and its rows in one send, by column, as the repair order list
+                // reads its page.
+                got = vendrel::bench::callThenColumns(conn, AA_Query, args, what).rowCount;
             }, vendrel::bench::kServerWarmup);
             // The same statements on the database itself: count and page as the
             // catalogue runs them, without frame, session or wire.

@@ -189,6 +189,14 @@ int main(int argc, char **argv)
         (void)ReadRowColumns(v.toArray().at(1).toCbor());
     });
     print("call + 100 rows, columns", wColumns, lColumns);
+    // The same in one send, the rows' request behind the call, as the client's lists send
+    // a page.
+    const Figures wTogether = measure(n / 4, [&] {
+        QVariantList args{QVariantList{QStringLiteral("1")}};
+        const RowColumns c = vendrel::bench::callThenColumns(conn, AA_GetPrice, args, QStringLiteral("call + rows"));
+        vendrel::bench::check(c.rowCount == 100, QStringLiteral("%1 rows came, not 100").arg(c.rowCount));
+    });
+    print("call + 100 rows, one send", wTogether, lColumns);
 
     const Figures wLarge = measure(20, [&] {
         QVariantList args{QVariantList{QStringLiteral("2")}};
@@ -197,6 +205,6 @@ int main(int argc, char **argv)
     });
     std::printf("call + %d-row packet   wire: p50 %7.1f ms  p99 %7.1f ms\n", large, wLarge.p50ms(), wLarge.p99ms());
     vendrel::bench::target(QStringLiteral("bare call (AA_CheckConn) p50"), wCheck.p50us, 40, "us");
-    vendrel::bench::target(QStringLiteral("call + 100 rows read by column p50"), wColumns.p50us, 400, "us");
+    vendrel::bench::target(QStringLiteral("call + 100 rows, one send, read by column p50"), wTogether.p50us, 400, "us");
     return 0;
 }
