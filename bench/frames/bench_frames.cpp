@@ -113,7 +113,11 @@ int main(int argc, char **argv)
     QString err;
     vendrel::bench::WireCalls calls(conn);
     client::clientContext().server = &calls;
-    client::clientContext().setOperator({1, QStringLiteral("系统管理员"), QString(), true});
+    client::OperatorInfo admin;
+    admin.staffId = 1;
+    admin.roleText = QStringLiteral("系统管理员");
+    admin.administrator = true;
+    client::clientContext().setOperator(admin);
     client::setMessageHandler([](QWidget *, QMessageBox::Icon, const QString &, const QString &,
                                  QMessageBox::StandardButtons) { return QMessageBox::Ok; });
 

@@ -934,7 +934,10 @@ Connection::Cached &Connection::cachedStatement(const QString &sql)
     q->setForwardOnly(true);
     if (!q->prepare(sql))
         fail(*q);
-    return m_statements.emplace(sql, Cached{std::move(q), m_uses}).first->second;
+    Cached c;
+    c.query = std::move(q);
+    c.lastUse = m_uses;
+    return m_statements.emplace(sql, std::move(c)).first->second;
 }
 
 void Connection::forgetStatement(const QString &sql) { m_statements.erase(sql); }
