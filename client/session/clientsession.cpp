@@ -37,34 +37,44 @@ ClientSession::~ClientSession() { disconnect(); }
 
 // ---------------------------------------------------------------- calls
 
-CallStatus ClientSession::call(int dispid, QVariantList &args, QString *error)
+std::shared_ptr<net::SocketConnection> ClientSession::liveConnection(QString *error) const
 {
     std::shared_ptr<net::SocketConnection> c;
     {
         std::lock_guard lock(m_connMutex);
         c = m_conn;
     }
-    if (!c) {
-        if (error)
-            *error = QStringLiteral("not connected to the server");
-        return CallStatus::Broken;
+    if (!c && error)
+        *error = QStringLiteral("not connected to the server");
+    return c;
+}
+
+namespace {
+CallStatus statusOf(net::SocketConnection::CallResult r, qint32 status)
+{
+    switch (r) {
+    case net::SocketConnection::CallResult::Ok: return status == S_OK_ ? CallStatus::Ok : CallStatus::Refused;
+    case net::SocketConnection::CallResult::Fault: return CallStatus::Fault;
+    case net::SocketConnection::CallResult::TransportError: break;
     }
+    return CallStatus::Broken;
+}
+} // namespace
+
+CallStatus ClientSession::call(int dispid, QVariantList &args, QString *error)
+{
+    const auto c = liveConnection(error);
+    if (!c)
+        return CallStatus::Broken;
     qint32 status = 0;
     QString err;
-    switch (c->invoke(dispid, args, &status, &err)) {
-    case net::SocketConnection::CallResult::Ok:
-        return status == S_OK_ ? CallStatus::Ok : CallStatus::Refused;
-    case net::SocketConnection::CallResult::Fault:
-        if (error)
-            *error = err;
-        return CallStatus::Fault;
-    case net::SocketConnection::CallResult::TransportError:
-        break;
-    }
-    if (error)
+    const auto result = c->invoke(dispid, args, &status, &err);
+    const CallStatus s = statusOf(result, status);
+    if ((s == CallStatus::Fault || s == CallStatus::Broken) && error)
         *error = err;
-    reportBroken();
-    return CallStatus::Broken;
+    if (s == CallStatus::Broken)
+        reportBroken();
+    return s;
 }
 
 CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
@@ -72,27 +82,15 @@ CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, c
                                                QString *error, QString *rowsError)
 {
     *rowsRead = false;
-    std::shared_ptr<net::SocketConnection> c;
-    {
-        std::lock_guard lock(m_connMutex);
-        c = m_conn;
-    }
-    if (!c) {
-        if (error)
-            *error = QStringLiteral("not connected to the server");
+    const auto c = liveConnection(error);
+    if (!c)
         return CallStatus::Broken;
-    }
     qint32 status = 0;
     QString err;
     const auto result = c->invokeThenRecordColumns(
         dispid, args, &status, provider, [&](qint32 st) { return st == S_OK_ && wanted(); }, rows, rowsRead, &err,
         rowsError);
-    CallStatus s = CallStatus::Broken;
-    switch (result) {
-    case net::SocketConnection::CallResult::Ok: s = status == S_OK_ ? CallStatus::Ok : CallStatus::Refused; break;
-    case net::SocketConnection::CallResult::Fault: s = CallStatus::Fault; break;
-    case net::SocketConnection::CallResult::TransportError: break;
-    }
+    const CallStatus s = statusOf(result, status);
     if ((s == CallStatus::Fault || s == CallStatus::Broken) && error)
         *error = err;
     // A transport failure, of the call or of the rows behind it, leaves the connection
@@ -127,16 +125,9 @@ template <typename Rows>
 bool ClientSession::fetchWith(const QString &provider, Rows *out, QString *error,
                               bool (net::SocketConnection::*get)(const QString &, Rows *, QString *))
 {
-    std::shared_ptr<net::SocketConnection> c;
-    {
-        std::lock_guard lock(m_connMutex);
-        c = m_conn;
-    }
-    if (!c) {
-        if (error)
-            *error = QStringLiteral("not connected to the server");
+    const auto c = liveConnection(error);
+    if (!c)
         return false;
-    }
     Rows p;
     QString err;
     if (!((*c).*get)(provider, &p, &err)) {

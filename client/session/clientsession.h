@@ -157,6 +157,8 @@ public:
 
 private:
     void reportBroken();
+    // The connection, or null with the reason.
+    std::shared_ptr<net::SocketConnection> liveConnection(QString *error) const;
     template <typename Rows>
     bool fetchWith(const QString &provider, Rows *out, QString *error,
                    bool (net::SocketConnection::*get)(const QString &, Rows *, QString *));

@@ -330,19 +330,25 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
         return r;
     }
     lock.unlock();
-    if (r != CallResult::Ok || !wanted(st))
-        return r;
-    RowColumnsAnswer a = ReadRowColumnsAnswer(rowsAnswer, m_opt.limits);
+    if (r == CallResult::Ok && wanted(st))
+        *rowsRead = takeRows(rowsAnswer, rows, rowsError, ReadRowColumnsAnswer);
+    return r;
+}
+
+template <typename Rows, typename Read>
+bool SocketConnection::takeRows(const QByteArray &answer, Rows *rows, QString *error, Read read)
+{
+    // The rows are read from the answer's bytes, with no tree of CBOR values between.
+    AnswerOf<Rows> a = read(answer, m_opt.limits);
     if (a.broken)
         close();
     if (!a.rows) {
-        if (rowsError)
-            *rowsError = a.error;
-        return r;
+        if (error)
+            *error = a.error;
+        return false;
     }
     *rows = std::move(*a.rows);
-    *rowsRead = true;
-    return r;
+    return true;
 }
 
 bool SocketConnection::providerNames(QStringList *names, QString *error)
@@ -376,17 +382,7 @@ bool SocketConnection::readRecords(const QString &provider, Rows *rows, QString 
             *error = err;
         return false;
     }
-    // The rows are read from the answer's bytes, with no tree of CBOR values between.
-    AnswerOf<Rows> a = read(answer, m_opt.limits);
-    if (a.broken)
-        close();
-    if (!a.rows) {
-        if (error)
-            *error = a.error;
-        return false;
-    }
-    *rows = std::move(*a.rows);
-    return true;
+    return takeRows(answer, rows, error, read);
 }
 
 bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QString *error)

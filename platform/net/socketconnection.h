@@ -73,6 +73,9 @@ private:
     bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);
     // A call's answer into args and *status (or the fault's text).
     static CallResult takeCallAnswer(const QCborValue &ans, QVariantList &args, qint32 *status, QString *error);
+    // A provider's answer (its frame's bytes) read into rows; a broken one closes.
+    template <typename Rows, typename Read>
+    bool takeRows(const QByteArray &answer, Rows *rows, QString *error, Read read);
     template <typename Rows, typename Read>
     bool readRecords(const QString &provider, Rows *rows, QString *error, Read read);
     void closeLocked();

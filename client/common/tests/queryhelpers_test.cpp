@@ -188,6 +188,13 @@ TEST_P(QueryHelpersTest, AQueryAndItsRowsTravelTogetherAndStayInStep)
               CallStatus::Fault);
     EXPECT_FALSE(read);
     EXPECT_FALSE(err.isEmpty());
+    // A refused call is told as refused either way, its rows dropped.
+    args = {requestOf({0, 0, kNoSuchQuery, 1, QString()}), QVariant()};
+    EXPECT_EQ(session->call(AA_Query, args), CallStatus::Refused);
+    EXPECT_EQ(session->callThenFetchColumns(AA_Query, args, QLatin1String(kProviderClt), [] { return true; }, &rows,
+                                            &read),
+              CallStatus::Refused);
+    EXPECT_FALSE(read);
     // Rows not wanted are read and dropped.
     args = {requestOf({0, 0, kWorktypes, 1, QString()}), QVariant()};
     EXPECT_EQ(session->callThenFetchColumns(AA_Query, args, QLatin1String(kProviderClt), [] { return false; }, &rows,
