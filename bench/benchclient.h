@@ -57,17 +57,18 @@ public:
             *error = err;
         return ok;
     }
-    // The call and its rows in one send, as the client's session sends them.
+    // The call with its rows in its answer, as the client's session calls.
     client::CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
                                             const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
                                             QString *error, QString *rowsError) override
     {
+        if (qEnvironmentVariableIsSet("TWO_SENDS") || provider != QLatin1String(kProviderClt))
+            return client::ServerCalls::callThenFetchColumns(dispid, args, provider, wanted, rows, rowsRead, error, rowsError);
         qint32 st = 0;
         QString err;
         const auto t = std::chrono::steady_clock::now();
         const auto r = m_c.invokeThenRecordColumns(
-            dispid, args, &st, provider, [&](qint32 s) { return s == S_OK_ && wanted(); }, rows, rowsRead, &err,
-            rowsError);
+            dispid, args, &st, [&](qint32 s) { return s == S_OK_ && wanted(); }, rows, rowsRead, &err, rowsError);
         if (timed)
             timed(dispid, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count());
         return answered(dispid, r, st, err, error);

@@ -159,16 +159,16 @@ inline RowColumns fetchColumns(net::SocketConnection &conn, const QString &what)
 {
     return fetchWith(conn, what, &net::SocketConnection::getRecordColumns);
 }
-// A call (AA_Query) and its rows by column in one send, as the client's lists send
-// them; the benchmark stops when the call fails or its rows cannot be fetched.
+// A call (AA_Query) with its rows by column in its answer, as the client's lists call;
+// the benchmark stops when the call fails or its rows cannot be fetched.
 inline RowColumns callThenColumns(net::SocketConnection &conn, int dispid, QVariantList &args, const QString &what)
 {
     qint32 status = 0;
     RowColumns rows;
     bool read = false;
     QString err, rowsErr;
-    const auto r = conn.invokeThenRecordColumns(dispid, args, &status, QString::fromLatin1(kProviderClt),
-                                                [](qint32) { return true; }, &rows, &read, &err, &rowsErr);
+    const auto r = conn.invokeThenRecordColumns(dispid, args, &status, [](qint32) { return true; }, &rows, &read, &err,
+                                                &rowsErr);
     if (r != net::SocketConnection::CallResult::Ok || status != S_OK_)
         fail(QStringLiteral("%1: call %2 failed: %3").arg(what).arg(dispid).arg(err));
     if (!read)

@@ -37,6 +37,11 @@ enum InvokeFlag : qint64 {
     // The caller keeps what it sent: an argument that the call leaves as it came may be
     // answered as undefined instead of sent back (a bill's rows are not echoed).
     KeepsUnchangedArguments = 1,
+    // The caller reads the rows the call left on "DSPClt" right after its answer: a call
+    // that answers status 0 is followed, in the same write, by the frame a rows request
+    // [4, "DSPClt"] would answer; any other answer (a failure status, a fault) by
+    // nothing. A list page costs one request and one hand-over instead of two.
+    BringsItsRows = 2,
 };
 
 // Whether `now` is still the very value `sent` was (a copy of it, not detached since):

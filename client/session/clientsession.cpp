@@ -82,14 +82,15 @@ CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, c
                                                QString *error, QString *rowsError)
 {
     *rowsRead = false;
+    if (provider != QLatin1String(kProviderClt))
+        return ServerCalls::callThenFetchColumns(dispid, args, provider, wanted, rows, rowsRead, error, rowsError);
     const auto c = liveConnection(error);
     if (!c)
         return CallStatus::Broken;
     qint32 status = 0;
     QString err;
     const auto result = c->invokeThenRecordColumns(
-        dispid, args, &status, provider, [&](qint32 st) { return st == S_OK_ && wanted(); }, rows, rowsRead, &err,
-        rowsError);
+        dispid, args, &status, [&](qint32 st) { return st == S_OK_ && wanted(); }, rows, rowsRead, &err, rowsError);
     const CallStatus s = statusOf(result, status);
     if ((s == CallStatus::Fault || s == CallStatus::Broken) && error)
         *error = err;

@@ -54,7 +54,7 @@ public:
     CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override;
     bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override;
     bool fetchColumns(const QString &provider, RowColumns *out, QString *error = nullptr) override;
-    // Both requests in one send: the rows' request waits on the server behind the call.
+    // The rows of "DSPClt" come in the call's own answer (the server writes them behind it).
     CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
                                     const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
                                     QString *error = nullptr, QString *rowsError = nullptr) override;

@@ -293,26 +293,16 @@ SocketConnection::CallResult SocketConnection::takeCallAnswer(const QCborValue &
 }
 
 SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispid, QVariantList &args, qint32 *status,
-                                                                       const QString &provider,
                                                                        const std::function<bool(qint32)> &wanted,
                                                                        RowColumns *rows, bool *rowsRead, QString *error,
                                                                        QString *rowsError)
 {
     *rowsRead = false;
     std::unique_lock lock(m_mutex);
-    if (m_fd < 0) {
-        if (error)
-            *error = QStringLiteral("not connected");
-        return CallResult::TransportError;
-    }
-    // One send of both requests; each answer is read whole before the next.
-    const QByteArray both = wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments) +
-                            wire::encodeFrame(QCborArray{int(MsgType::GetRecords), provider});
     QCborValue ans;
-    QByteArray rowsAnswer;
     QString err;
-    if (!sendAll(both, &err) || !readUntil([&](QString &e) { return m_reader.next(ans, e); }, &err)) {
-        closeLocked();
+    if (!exchangeLocked(wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows),
+                        [&](QString &e) { return m_reader.next(ans, e); }, &err)) {
         if (error)
             *error = err;
         return CallResult::TransportError;
@@ -321,16 +311,19 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
     const CallResult r = takeCallAnswer(ans, args, &st, error);
     if (status)
         *status = st;
+    if (r != CallResult::Ok || st != 0)
+        return r; // nothing follows a failure or a fault
+    // The rows follow the answer; they are read whether wanted or not, so that the next
+    // answer read is the next call's.
+    QByteArray rowsAnswer;
     if (!readUntil([&](QString &e) { return m_reader.nextFrame(rowsAnswer, e); }, &err)) {
-        // The call has answered; a connection that then fails to bring the rows is
-        // not used further (its next answer could be these rows).
         closeLocked();
         if (rowsError)
             *rowsError = err;
         return r;
     }
     lock.unlock();
-    if (r == CallResult::Ok && wanted(st))
+    if (wanted(st))
         *rowsRead = takeRows(rowsAnswer, rows, rowsError, ReadRowColumnsAnswer);
     return r;
 }

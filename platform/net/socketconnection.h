@@ -42,13 +42,13 @@ public:
     // back as the server left them. Ok: *status holds the method's status.
     // Fault: the server refused the call itself (error holds its text).
     CallResult invoke(int dispid, QVariantList &args, qint32 *status, QString *error);
-    // The call and then the rows of provider, sent together: the server answers them in
-    // order, the rows as the call left them. wanted(status) tells, once the call has
-    // answered Ok and args hold its answer, whether its rows are to be kept; the rows'
-    // answer is read in any case, so that the next call reads its own. *rowsRead: the
-    // rows were wanted and read (a refused read leaves the connection open, with
+    // The call with the rows it leaves on "DSPClt" (wire::BringsItsRows): the server
+    // writes them right behind an answer of status 0, and nothing behind any other.
+    // wanted(status), asked once args hold the answer, tells whether the rows are kept;
+    // they are read in any case, so that the next call reads its own answer. *rowsRead:
+    // the rows were wanted and read (a refused read leaves the connection open, with
     // *rowsError its reason).
-    CallResult invokeThenRecordColumns(int dispid, QVariantList &args, qint32 *status, const QString &provider,
+    CallResult invokeThenRecordColumns(int dispid, QVariantList &args, qint32 *status,
                                        const std::function<bool(qint32 status)> &wanted, RowColumns *rows,
                                        bool *rowsRead, QString *error, QString *rowsError);
     bool providerNames(QStringList *names, QString *error);

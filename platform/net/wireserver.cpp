@@ -71,6 +71,13 @@ Answer Answer::written(QByteArray bytes)
     return a;
 }
 
+Answer Answer::frames(QByteArray bytes)
+{
+    Answer a;
+    a.frame = std::move(bytes);
+    return a;
+}
+
 QByteArray encodeAnswer(const Answer &answer)
 {
     return answer.frame.isEmpty() ? wire::encodeFrame(answer.message) : answer.frame;

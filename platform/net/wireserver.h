@@ -36,6 +36,8 @@ struct Answer {
     Answer(const QCborArray &m) : message(m) {}
     // bytes: kFrameHead bytes of room for the length, then the message's CBOR bytes.
     static Answer written(QByteArray bytes);
+    // Whole frames, each with its length, written one after the other as they stand.
+    static Answer frames(QByteArray bytes);
     QCborValue message;
     QByteArray frame; // when not empty, the whole frame (message unused)
 };

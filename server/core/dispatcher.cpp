@@ -6,6 +6,7 @@
 #include "frame.h"
 
 #include <QCborArray>
+#include <QtEndian>
 
 namespace vendrel::server {
 
@@ -97,6 +98,19 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
     return out;
 }
 
+namespace {
+// The frame of a rows answer [4, packet] (an array of two, the message type, then the
+// packet), with room for its length in front.
+QByteArray rowsFrame(const RowPacket &rows)
+{
+    QByteArray bytes(net::kFrameHead, '\0');
+    bytes.append(char(0x82));
+    bytes.append(char(int(MsgType::GetRecords)));
+    appendRowPacketCbor(rows, bytes);
+    return bytes;
+}
+} // namespace
+
 net::Answer Dispatcher::answer(Session &s, const QCborValue &msg, bool *closeAfter)
 {
     const QCborArray a = msg.toArray();
@@ -107,18 +121,17 @@ net::Answer Dispatcher::answer(Session &s, const QCborValue &msg, bool *closeAft
                                                                    : nullptr;
         if (rows) {
             *closeAfter = false;
-            // [4, packet]: an array of two, the message type, then the packet.
-            QByteArray bytes(net::kFrameHead, '\0');
-            bytes.append(char(0x82));
-            bytes.append(char(int(MsgType::GetRecords)));
-            appendRowPacketCbor(*rows, bytes);
-            return net::Answer::written(std::move(bytes));
+            return net::Answer::written(rowsFrame(*rows));
         }
     }
+    if (s.objectCreated && a.size() >= 3 && a.at(0).isInteger() && a.at(0).toInteger() == int(MsgType::Invoke) &&
+        a.at(1).isInteger() && a.at(2).isArray())
+        return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()),
+                          a.size() > 3 ? wire::toInt64(a.at(3)) : 0, closeAfter);
     return handle(s, msg, closeAfter);
 }
 
-QCborValue Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter)
+net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter)
 {
     *closeAfter = false;
     if (!s.objectCreated)
@@ -130,8 +143,16 @@ QCborValue Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, 
     *closeAfter = s.closeAfterAnswer;
     if (o.fault)
         return wire::faultMessage(o.faultText);
-    return QCborArray{int(MsgType::Invoke), o.status,
-                      keeps ? wire::answerArguments(args, sent) : wire::variantsToCbor(args)};
+    const QCborArray answer{int(MsgType::Invoke), o.status,
+                            keeps ? wire::answerArguments(args, sent) : wire::variantsToCbor(args)};
+    if ((flags & wire::BringsItsRows) == 0 || o.status != S_OK_)
+        return answer;
+    // The rows the call left, in the same write: no second request to read and hand over.
+    QByteArray bytes = wire::encodeFrame(answer);
+    QByteArray rows = rowsFrame(s.queryClt);
+    qToBigEndian<quint32>(quint32(rows.size() - net::kFrameHead), rows.data());
+    bytes += rows;
+    return net::Answer::frames(std::move(bytes));
 }
 
 QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfter)
@@ -158,8 +179,11 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
             return wire::faultMessage(QStringLiteral("No server object on this connection"));
         if (!a.at(1).isInteger() || !a.at(2).isArray())
             return wire::faultMessage(QStringLiteral("Malformed call"));
+        // A message (in-process callers, tests) answers the call alone.
+        const qint64 flags = a.size() > 3 ? wire::toInt64(a.at(3)) : 0;
         return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()),
-                          a.size() > 3 ? wire::toInt64(a.at(3)) : 0, closeAfter);
+                          flags & ~qint64(wire::BringsItsRows), closeAfter)
+            .message;
     }
     case MsgType::ProviderNames:
         if (!s.objectCreated)

@@ -23,8 +23,9 @@ public:
     // from the packet to the frame's bytes; every other answer is handle()'s message.
     net::Answer answer(Session &s, const QCborValue &msg, bool *closeAfter);
     // The answer to a call read as [2, dispid, [args], flags] (wire::readInvoke): the
-    // same as handle() gives for that message.
-    QCborValue answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter);
+    // same as handle() gives for that message, followed by the rows of "DSPClt" when
+    // the flags ask for them (wire::BringsItsRows) and the call answered status 0.
+    net::Answer answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter);
 
     struct Outcome {
         bool fault = false; // the call itself failed (unknown method, malformed request)

@@ -1,10 +1,12 @@
 // The server object over the wire: object creation, providers, unknown and unbuilt
 // methods, sessions and the client count; the error log; schema steps.
 #include "common/protocol.h"
+#include "common/rowpacket.h"
 #include "common/wire.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/pgcluster.h"
 #include "platform/testing/serverthread.h"
+#include "server/core/admission.h"
 #include "server/core/errorlog.h"
 #include "server/core/frame.h"
 #include "server/core/schema.h"
@@ -94,6 +96,57 @@ TEST(Dispatcher, AnswersOnlyTheChangedArgumentsToACallerThatKeepsItsOwn)
         EXPECT_EQ(back[4].toArray().at(0).toString(), QStringLiteral("保存失败！"));
     }
     EXPECT_FALSE(close);
+}
+
+// A caller that reads the call's rows (flag 2) gets them in the same write, right
+// behind an answer of status 0, as the frame a rows request would answer; a refused
+// call and a fault bring nothing behind them, and a message answers the call alone.
+TEST(Dispatcher, ACallThatBringsItsRowsIsFollowedByThemOnlyWhenItSucceeds)
+{
+    QString why;
+    auto fx = ServerFixture::create(db::Backend::SQLite, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    fx->account().exec("insert into aa_worktype (name) values ('甲')");
+    fx->account().exec("insert into aa_worktype (name) values ('乙')");
+    auto s = fx->newSession();
+    s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*s, 1, QStringLiteral("管理员"), true, QString());
+    Dispatcher &d = fx->dispatcher();
+    const auto frames = [&](const QCborArray &call) {
+        bool close = false;
+        const QByteArray bytes = net::encodeAnswer(d.answer(*s, call, &close));
+        EXPECT_FALSE(close);
+        wire::FrameReader reader(wire::Limits{});
+        reader.append(bytes);
+        QList<QCborValue> out;
+        QCborValue m;
+        QString err;
+        while (reader.next(m, err) == wire::FrameReader::Status::Message)
+            out << m;
+        return out;
+    };
+    const auto query = [](int number, qint64 flags) {
+        return QCborArray{2, int(AA_Query), QCborArray{QCborArray{"0", "0", QString::number(number), "1", ""}, QCborValue()},
+                          flags};
+    };
+    const qint64 both = wire::KeepsUnchangedArguments | wire::BringsItsRows;
+    QList<QCborValue> got = frames(query(20, both));
+    ASSERT_EQ(got.size(), 2) << got.value(0).toDiagnosticNotation().toStdString();
+    EXPECT_EQ(got[0].toArray().at(1).toInteger(), S_OK_);
+    EXPECT_EQ(got[1].toArray().at(0).toInteger(), int(wire::MsgType::GetRecords));
+    bool close = false;
+    EXPECT_EQ(got[1], d.handle(*s, QCborArray{4, QString::fromLatin1(kProviderClt)}, &close))
+        << "the rows a rows request answers";
+    EXPECT_EQ(RowPacket::fromCbor(got[1].toArray().at(1))->rows.size(), 2);
+
+    got = frames(query(9999, both));
+    ASSERT_EQ(got.size(), 1) << "nothing behind a refusal";
+    EXPECT_NE(got[0].toArray().at(1).toInteger(), S_OK_);
+    got = frames(QCborArray{2, 999, QCborArray{}, both});
+    ASSERT_EQ(got.size(), 1) << "nothing behind a fault";
+    EXPECT_EQ(got[0].toArray().at(0).toInteger(), int(wire::MsgType::Fault));
+    EXPECT_EQ(frames(query(20, wire::KeepsUnchangedArguments)).size(), 1) << "rows only when asked for";
+    EXPECT_EQ(d.handle(*s, query(20, both), &close).toArray().at(0).toInteger(), 2) << "a message: the call alone";
 }
 
 TEST(ServerHost, CallsOverTheWireAndTheClientCount)
