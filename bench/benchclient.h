@@ -57,12 +57,14 @@ public:
             *error = err;
         return ok;
     }
-    // The call with its rows in its answer, as the client's session calls.
+    // The call with its rows in its answer, as the client's session calls; with
+    // VENDREL_BENCH_TWO_REQUESTS set, the rows by a second request, as before, so that
+    // one build times both roads.
     client::CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
                                             const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
                                             QString *error, QString *rowsError) override
     {
-        if (qEnvironmentVariableIsSet("TWO_SENDS") || provider != QLatin1String(kProviderClt))
+        if (qEnvironmentVariableIsSet("VENDREL_BENCH_TWO_REQUESTS") || provider != QLatin1String(kProviderClt))
             return client::ServerCalls::callThenFetchColumns(dispid, args, provider, wanted, rows, rowsRead, error, rowsError);
         qint32 st = 0;
         QString err;
