@@ -34,8 +34,9 @@ CallStatus callWithResult(int dispid, const QVariantList &request)
 }
 
 // The same, and then the rows the call prepared on "DSPClt" into rs when the call
-// answered Ok and wanted() (asked with SrvResult set) says so: the connection sends
-// both requests at once, saving the rows' round trip. rs is closed when no rows came.
+// answered Ok and wanted() (asked with SrvResult set) says so: the session's
+// connection brings them in the call's own answer, saving the rows' request. rs is
+// closed when no rows came.
 CallStatus callWithResultThenRows(int dispid, const QVariantList &request, const std::function<bool()> &wanted,
                                   RowSet *rs, bool *loaded = nullptr)
 {

@@ -45,7 +45,7 @@ public:
     }
     // A call and then the rows of provider by column, as call() and, when the call
     // answered Ok and wanted() (asked once args hold the answer) says so, fetchColumns();
-    // a connection may send both requests at once. *rowsRead: the rows were fetched.
+    // a connection may bring the rows in the call's own answer. *rowsRead: the rows came.
     // error: the call's fault or transport text; rowsError: why the rows were not read.
     virtual CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
                                             const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,

@@ -20,7 +20,8 @@ public:
     // Answers the reply to msg; *closeAfter tells the transport to end the connection.
     QCborValue handle(Session &s, const QCborValue &msg, bool *closeAfter);
     // The same answer as it goes to the network: a provider's rows are written straight
-    // from the packet to the frame's bytes; every other answer is handle()'s message.
+    // from the packet to the frame's bytes, a call's answer is answerCall()'s (with the
+    // rows behind it when it asks for them); every other answer is handle()'s message.
     net::Answer answer(Session &s, const QCborValue &msg, bool *closeAfter);
     // The answer to a call read as [2, dispid, [args], flags] (wire::readInvoke): the
     // same as handle() gives for that message, followed by the rows of "DSPClt" when

@@ -148,10 +148,10 @@ TEST_P(QueryHelpersTest, AFailedQueryNeverLeavesThePreviousRows)
     EXPECT_FALSE(list.isActive());
 }
 
-// The session sends a query and the read of its rows at once; the rows are those a call
-// and a fetch one after the other give, a refused query shows none, and the answers
-// that follow belong to their own requests.
-TEST_P(QueryHelpersTest, AQueryAndItsRowsTravelTogetherAndStayInStep)
+// The session's query brings its rows in its answer; they are those a call and a fetch
+// one after the other give, a refused query shows none, and the answers that follow
+// belong to their own requests.
+TEST_P(QueryHelpersTest, AQueryBringsItsRowsAndTheAnswersStayInStep)
 {
     names(5);
     const auto cells = [](const RowSet &rs) {
@@ -178,7 +178,7 @@ TEST_P(QueryHelpersTest, AQueryAndItsRowsTravelTogetherAndStayInStep)
     ASSERT_TRUE(OpenQuery(together, queryRequest(0, 0, kWorktypes, 1, QStringLiteral(" and a.worktypeid<=2"))));
     EXPECT_EQ(together.rowCount(), 2);
 
-    // A call the server does not know is a fault; the rows behind it are dropped.
+    // A call the server does not know is a fault, with nothing behind it.
     QVariantList args{requestOf({1}), QVariant()};
     RowColumns rows;
     bool read = true;
@@ -188,7 +188,7 @@ TEST_P(QueryHelpersTest, AQueryAndItsRowsTravelTogetherAndStayInStep)
               CallStatus::Fault);
     EXPECT_FALSE(read);
     EXPECT_FALSE(err.isEmpty());
-    // A refused call is told as refused either way, its rows dropped.
+    // A refused call is told as refused either way, with no rows.
     args = {requestOf({0, 0, kNoSuchQuery, 1, QString()}), QVariant()};
     EXPECT_EQ(session->call(AA_Query, args), CallStatus::Refused);
     EXPECT_EQ(session->callThenFetchColumns(AA_Query, args, QLatin1String(kProviderClt), [] { return true; }, &rows,
