@@ -20,7 +20,9 @@ function(vendrel_add_gtest name)
 endfunction()
 
 function(vendrel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # The forms and lists are declared as aggregates whose fields not named keep their
+  # defaults, so a missing initializer is the style there, not a slip.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 endfunction()
 
 # vendrel_add_form_area(<name> SOURCES ... [TESTS ...] [LIBS ...] [TEST_ONLY])

@@ -379,7 +379,7 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
             if (auto *mode = list.findChild<QWidget *>(QStringLiteral("ComboBox1")))
                 mode->setFocus();
         });
-        for (const QString &c : {kNewBill, kPrint})
+        for (const QString &c : {QString(kNewBill), QString(kPrint)})
             if (list.command(c))
                 bar->addWidget(list.commandButton(
                     c, c == kPrint ? QStringLiteral("SpeedButton1") : QStringLiteral("SpeedButtonNew"),

@@ -81,14 +81,6 @@ StaffRecord newRecord(qint64 department)
     return r;
 }
 
-StaffKind kindOf(const QString &column)
-{
-    for (const StaffColumn &c : staffColumns())
-        if (column == QLatin1String(c.column))
-            return c.kind;
-    return StaffKind::Text;
-}
-
 // The text of a stored value as the record keeps it.
 QString recordText(StaffKind kind, const QVariant &v)
 {
