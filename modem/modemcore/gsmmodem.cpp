@@ -87,7 +87,7 @@ QStringList numberedPieces(const QString &text)
 
 } // namespace
 
-GsmModem::GsmModem(QIODevice &device, ModemOptions options) : m_dev(device), m_o(std::move(options)), m_at(device) {}
+GsmModem::GsmModem(QIODevice &device, ModemOptions options) : m_o(std::move(options)), m_at(device) {}
 
 QString GsmModem::registration()
 {

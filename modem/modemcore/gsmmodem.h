@@ -72,7 +72,6 @@ private:
     QList<StoredMessage> receivePdu(const QDateTime &now);
     QList<StoredMessage> receiveText();
 
-    QIODevice &m_dev;
     ModemOptions m_o;
     at::Engine m_at;
     PartJoiner m_joiner;
