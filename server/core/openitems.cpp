@@ -313,6 +313,8 @@ QString Ledger::itemColumns(const QString &alias)
     return out;
 }
 
+quint64 Ledger::itemWrites(const db::Connection &db) { return db.writesOf(kItemTable); }
+
 QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems *known)
 {
     // Items are read a chunk at a time, up to 64 a statement in chunks of powers of two,
@@ -333,7 +335,7 @@ QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems
     items.reserve(settlements.size());
     // The items the caller read while nothing has written them since; the rest are read.
     QList<qint64> unread;
-    const bool fresh = known && known->writes == m_db.writesOf(kItemTable);
+    const bool fresh = known && known->writes == itemWrites(m_db);
     for (const Settlement &s : settlements) {
         if (fresh)
             if (const auto row = known->rows.constFind(s.itemId);

@@ -114,6 +114,8 @@ public:
     };
     // The columns of an item a settlement reads, of the item table under alias.
     static QString itemColumns(const QString &alias);
+    // The connection's writes of the item table so far (ReadItems::writes).
+    static quint64 itemWrites(const db::Connection &db);
     static constexpr int kItemColumnCount = 7;
     // known: items the caller read (an item not among them, or all of them once an item
     // was written since, is read here).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reminder row of the navigation page (RE_AllReport family 100) and the registry
 // of its counts declared in server/core/reminders.h.
+#include "server/core/accountsettings.h"
 #include "server/core/reminders.h"
 
 #include "server/core/servicerules.h"
@@ -116,19 +117,10 @@ private:
                  marks.join(QLatin1Char(',')));
     }
 
-    int setting(const QString &name)
-    {
-        auto it = m_settings.constFind(name);
-        if (it == m_settings.constEnd()) {
-            const int days = m_db.scalar(QStringLiteral("select %1 from xt_accountset").arg(name)).toInt();
-            it = m_settings.insert(name, std::max(0, days));
-        }
-        return *it;
-    }
+    int setting(const QString &name) { return std::max(0, accountSetting(m_db, name).toInt()); }
 
     db::Connection &m_db;
     QDate m_today;
-    QHash<QString, int> m_settings;
 };
 
 RowPacket reminderReport(db::Connection &db, const gate::Gate &, const servicerules::ReportRequest &q)

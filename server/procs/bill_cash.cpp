@@ -342,7 +342,7 @@ CheckedRows checkRows(ProcCall &p, const CashBill &b)
                                               "d.counteractid where d.cashid = ? order by d.cashdetailid");
     constexpr int kItem = 2, kSide = kItem + 1, kPartner = kItem + 2, kWrittenOff = kItem + 6;
     CheckedRows out;
-    out.items.writes = p.db.writesOf(QStringLiteral("ac_counteract"));
+    out.items.writes = openitems::Ledger::itemWrites(p.db);
     const RowPacket rows = p.db.query(sql, {b.id});
     if (!settlesItems(b.type)) {
         if (!rows.rows.isEmpty())

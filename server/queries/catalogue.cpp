@@ -530,12 +530,17 @@ QString keyColumns(const QList<KeyTerm> &terms)
     return out.join(QStringLiteral(", "));
 }
 
-// The walk of a list by its sort key: the statement its boundaries are kept under.
-QString boundaryWalk(const Entry &e, const Statement &s, const QList<KeyTerm> &terms)
+// The walk of a list by its sort key under the condition where (s's own by default):
+// the statement its boundaries are kept under.
+QString boundaryWalk(const Entry &e, const Statement &s, const QList<KeyTerm> &terms, const QString &where)
 {
     return QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
-           reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + s.where + QStringLiteral(" order by ") +
+           reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + where + QStringLiteral(" order by ") +
            e.orderBy;
+}
+QString boundaryWalk(const Entry &e, const Statement &s, const QList<KeyTerm> &terms)
+{
+    return boundaryWalk(e, s, terms, s.where);
 }
 
 // The boundaries of a list: its rows walked once in its order (SQLite steps through
@@ -553,18 +558,15 @@ countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const 
                                             : QStringLiteral(" where (") + s.where.mid(7) + QStringLiteral(") and 1 = ?");
     params << 1;
     qint64 n = 0;
-    db.forEachRow(QStringLiteral("select ") + keyColumns(terms) + QStringLiteral(" from ") +
-                      reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + where + QStringLiteral(" order by ") +
-                      e.orderBy,
-                  params, [&](const db::Connection::RowView &row) {
-                      if (++n % countcache::kBoundaryEvery != 0)
-                          return;
-                      QVariantList key;
-                      for (int i = 0; i < terms.size(); ++i)
-                          key << row.value(i);
-                      null = null || std::any_of(key.cbegin(), key.cend(), [](const QVariant &v) { return v.isNull(); });
-                      b.keys << key;
-                  });
+    db.forEachRow(boundaryWalk(e, s, terms, where), params, [&](const db::Connection::RowView &row) {
+        if (++n % countcache::kBoundaryEvery != 0)
+            return;
+        QVariantList key;
+        for (int i = 0; i < terms.size(); ++i)
+            key << row.value(i);
+        null = null || std::any_of(key.cbegin(), key.cend(), [](const QVariant &v) { return v.isNull(); });
+        b.keys << key;
+    });
     return null ? countcache::Boundaries() : b;
 }
 
