@@ -15,6 +15,7 @@ DistrictBook::DistrictBook(const QString &cityDbPath)
     try {
         db::ConnectionSettings s;
         s.path = cityDbPath;
+        s.readOnly = true;
         auto c = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("citydb")));
         if (c->tableExists(QStringLiteral("District")))
             m_db = std::move(c);

@@ -424,7 +424,10 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
     if (s.backend == Backend::SQLite) {
         c->m_db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name));
         c->m_db->setDatabaseName(s.path);
-        c->m_db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs);
+        if (s.readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        c->m_db->setConnectOptions(options);
     } else {
         c->m_db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name));
         c->m_db->setHostName(s.host);
@@ -440,9 +443,13 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         throw DbError(DbError::Kind::Connection, errorText(e));
     }
     if (s.backend == Backend::SQLite) {
-        c->exec(QStringLiteral("pragma journal_mode=wal"));
+        // Turning a file to the write-ahead log takes its write lock: a reader that did
+        // it beside another process reading the same file could fail to open at all.
+        if (!s.readOnly) {
+            c->exec(QStringLiteral("pragma journal_mode=wal"));
+            c->exec(QStringLiteral("pragma synchronous=normal"));
+        }
         c->exec(QStringLiteral("pragma foreign_keys=on"));
-        c->exec(QStringLiteral("pragma synchronous=normal"));
         // No memory map: reads go through the connection's page cache and the system's
         // file cache. SQLite drops a connection's map whenever another connection wrote
         // since its last transaction, and the unmapping stops every processor the

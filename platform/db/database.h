@@ -41,6 +41,10 @@ struct ConnectionSettings {
     // PostgreSQL a transaction-scoped advisory lock shared by every connection with
     // this flag.
     bool exclusiveWrites = false;
+    // SQLite: a file the program only reads (the shipped look-up files): opened
+    // read-only, its journal mode left as the file has it, so that readers in several
+    // processes never write to it nor need to write beside it.
+    bool readOnly = false;
 };
 
 // One text per database and login (never the password): connections with the same

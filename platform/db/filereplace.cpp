@@ -22,6 +22,9 @@ ReplaceResult replaceSqliteFile(const QString &target, const QString &connection
         s.path = temp;
         auto c = Connection::open(s, uniqueConnectionName(connectionPrefix));
         fill(*c);
+        // The new file goes in as one plain file (no write-ahead log beside it), which
+        // its readers open read-only.
+        c->exec(QStringLiteral("pragma journal_mode=delete"));
     } catch (const DbError &e) {
         QFile::remove(temp);
         if (detail)

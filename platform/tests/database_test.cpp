@@ -1,9 +1,11 @@
 #include "platform/db/database.h"
+#include "platform/db/filereplace.h"
 #include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -476,4 +478,35 @@ TEST(DatabaseFiles, CreateDatabaseMakesOneFilePerDatabaseInTheDataFolder)
     auto c = Connection::open(s, uniqueConnectionName("f"));
     EXPECT_TRUE(c->tableExists("t"));
     EXPECT_THROW(createDatabase(server, "../x"), DbError);
+}
+
+// A look-up file the program ships (the regions, the telephone codes) is read by
+// several processes at once: a file written by the replacement goes in as one plain
+// file, readers open it read-only, leave its journal as it is and read it while another
+// reader holds it; a write through such a connection is refused.
+TEST(DatabaseFiles, AShippedLookupFileIsReadBesideOtherReadersAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lookup.db");
+    ASSERT_EQ(replaceSqliteFile(path, "lookupfill",
+                                [](Connection &c) {
+                                    c.exec("create table t (a int)");
+                                    c.exec("insert into t values (7)");
+                                },
+                                nullptr),
+              ReplaceResult::Done);
+    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    ConnectionSettings s;
+    s.path = path;
+    s.readOnly = true;
+    s.busyTimeoutMs = 200;
+    auto first = Connection::open(s, uniqueConnectionName("lookup"));
+    first->beginReadOnly();
+    EXPECT_EQ(first->scalar("select a from t").toInt(), 7); // holds the file's read lock
+    auto second = Connection::open(s, uniqueConnectionName("lookup"));
+    EXPECT_EQ(second->scalar("select count(*) from t").toInt(), 1);
+    EXPECT_EQ(second->scalar("pragma journal_mode").toString(), "delete");
+    EXPECT_THROW(second->exec("insert into t values (8)"), DbError);
+    first->rollback();
+    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
 }

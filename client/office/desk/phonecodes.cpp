@@ -71,6 +71,7 @@ QString phoneCity(const QString &phoneDbPath, const QString &number)
     try {
         db::ConnectionSettings s;
         s.path = phoneDbPath;
+        s.readOnly = true;
         auto c = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("phonedb")));
         if (!c->tableExists(QStringLiteral("TelCode")))
             return kUnknown;
