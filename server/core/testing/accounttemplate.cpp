@@ -308,7 +308,7 @@ int dropReleasedCopies(db::Connection &maintenance, int most, const QString &con
     const RowPacket p = maintenance.query(
         QStringLiteral("select d.datname from pg_database d join pg_shdescription s on s.objoid = d.oid "
                        "and s.classoid = 'pg_database'::regclass where s.description = ? and strpos(d.datname, ?) > 0 "
-                       "limit ?"),
+                       "order by random() limit ?"),
         {kReleased, containing.isEmpty() ? QStringLiteral("") : containing, most});
     int dropped = 0;
     for (const auto &row : p.rows) {
@@ -316,6 +316,9 @@ int dropReleasedCopies(db::Connection &maintenance, int most, const QString &con
         if (!db::isSafeDatabaseName(name))
             continue;
         // Another process may drop the same copy first: "if exists" lets either go on.
+        // The copies are picked at random: processes that all took the first ones in
+        // the catalogue's order dropped the same few, and released copies piled up by
+        // the thousand over one run of the tests.
         maintenance.exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoted(maintenance, name)));
         ++dropped;
     }
