@@ -219,6 +219,10 @@ void AddressPicker::showEvent(QShowEvent *e)
     list(2)->setCurrentIndex(list(2)->findData(m_work.second));
     fill(3, m_book->children(3, m_work.second));
     list(3)->setCurrentIndex(-1);
+    // A file that cannot be read is told once; the lists stay empty and the street
+    // text alone can still be handed back.
+    if (!m_book->error().isEmpty())
+        ShowMessage(this, m_book->error());
 }
 
 void AddressPicker::picked(int listIndex, int index)

@@ -3,6 +3,7 @@
 #include "client/common/collation.h"
 #include "platform/db/database.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -10,8 +11,11 @@ namespace vendrel::client {
 
 DistrictBook::DistrictBook(const QString &cityDbPath)
 {
-    if (!QFileInfo(cityDbPath).isFile())
+    const QString shown = QDir::toNativeSeparators(QFileInfo(cityDbPath).absoluteFilePath());
+    if (!QFileInfo(cityDbPath).isFile()) {
+        m_error = QStringLiteral("找不到地区文件：") + shown;
         return;
+    }
     try {
         db::ConnectionSettings s;
         s.path = cityDbPath;
@@ -19,7 +23,10 @@ DistrictBook::DistrictBook(const QString &cityDbPath)
         auto c = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("citydb")));
         if (c->tableExists(QStringLiteral("District")))
             m_db = std::move(c);
-    } catch (const db::DbError &) {
+        else
+            m_error = QStringLiteral("地区文件中没有地区表（District）：") + shown;
+    } catch (const db::DbError &e) {
+        m_error = QStringLiteral("不能读取地区文件%1：%2").arg(shown, e.text());
     }
 }
 
@@ -34,7 +41,8 @@ QVector<District> DistrictBook::read(const QString &sql, const QVariantList &par
         const RowPacket p = m_db->query(sql, params);
         for (const auto &r : p.rows)
             out.append({r.value(1).toLongLong(), r.value(0).toString()});
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        m_error = QStringLiteral("不能读取地区文件：") + e.text();
         return {};
     }
     std::stable_sort(out.begin(), out.end(),

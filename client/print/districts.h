@@ -26,6 +26,9 @@ public:
     ~DistrictBook();
 
     bool available() const { return bool(m_db); }
+    // Why the file could not be read (missing, not a database, no table District, a
+    // failed query); empty while it reads.
+    QString error() const { return m_error; }
     QVector<District> provinces();
     // The divisions of a level below a parent, by name in pinyin order.
     QVector<District> children(int level, qint64 parentId);
@@ -33,6 +36,7 @@ public:
 private:
     QVector<District> read(const QString &sql, const QVariantList &params);
     std::unique_ptr<db::Connection> m_db;
+    QString m_error;
 };
 
 } // namespace vendrel::client

@@ -8,6 +8,7 @@
 #include "client/print/districts.h"
 #include "client/testing/headless.h"
 #include "common/workregion.h"
+#include "platform/db/database.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,6 +55,50 @@ TEST(AddressPicker, WorkRegionPreselectedAndTheLevelsJoined)
     p.confirm();
     EXPECT_TRUE(p.property("confirmed").toBool());
     EXPECT_EQ(p.property("addressText").toString(), "文三路1号");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+}
+
+// A regions file that is missing, is no database or lacks its table is told once when
+// the picker opens; the lists hold only their empty item and the street alone goes back.
+TEST(AddressPicker, AnUnreadableRegionsFileIsToldAndTheStreetAloneGoesBack)
+{
+    QTemporaryDir dir;
+    const QString notDb = writeFile(dir, "garbled.db", QByteArray(4096, 'x'));
+    const QString empty = dir.filePath("empty.db");
+    {
+        // A database without the table District.
+        auto c = vendrel::db::Connection::open(
+            [&] {
+                vendrel::db::ConnectionSettings s;
+                s.path = empty;
+                return s;
+            }(),
+            vendrel::db::uniqueConnectionName("regionstest"));
+        c->exec("create table Other (a int)");
+    }
+    const struct {
+        const char *what;
+        QString path;
+        const char *told;
+    } cases[] = {
+        {"missing", dir.filePath("none.db"), "找不到地区文件"},
+        {"not a database", notDb, "不能读取地区文件"},
+        {"no table", empty, "地区文件中没有地区表"},
+    };
+    for (const auto &c : cases) {
+        vendrel::client::testing::Headless h;
+        AddressPicker p(c.path, {330000, 330100}, nullptr);
+        p.show();
+        ASSERT_EQ(h.shown.size(), 1) << c.what;
+        EXPECT_TRUE(h.last().startsWith(QString::fromUtf8(c.told))) << c.what << ": " << h.last().toStdString();
+        EXPECT_EQ(p.list(1)->count(), 1) << c.what;
+        p.findChild<QLineEdit *>("Edit1")->setText("文三路1号");
+        p.confirm();
+        EXPECT_EQ(p.property("addressText").toString(), "文三路1号") << c.what;
+        p.hide();
+        p.show(); // told once
+        EXPECT_EQ(h.shown.size(), 1) << c.what;
+    }
 }
 
 TEST(AddressPicker, TheFallbackWorkRegionIsAProvinceAndItsCityOfTheShippedFile)

@@ -12,14 +12,18 @@
 #include "client/frames/framecore.h"
 #include "client/main/formregistry.h"
 #include "client/main/menutable.h"
+#include "client/print/printreport.h"
 #include "client/session/directlogin.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "server/core/gatecache.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -49,6 +53,15 @@ const QStringList kWritingCommands = {cmd::add, cmd::edit, cmd::remove, cmd::rem
 
 class FormWalker : public LiveServerTest {
 protected:
+    // The forms find the shipped regions file where the program keeps it.
+    FormWalker() : m_savedData(printHost().dataFolder)
+    {
+        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(m_data.path()).filePath(QStringLiteral("city.db")));
+        printHost().dataFolder = m_data.path();
+    }
+    ~FormWalker() override { printHost().dataFolder = m_savedData; }
+    QTemporaryDir m_data;
+    QString m_savedData;
     std::unique_ptr<QWidget> openForm(const FormInfo &info)
     {
         FormRequest r;
