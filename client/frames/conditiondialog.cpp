@@ -51,6 +51,8 @@ public:
         if (auto *first = findChild<QCheckBox *>(QStringLiteral("CheckBox1")))
             first->setChecked(true);
         for (const ConditionChoices &f : d.choices) {
+            if (f.argument)
+                continue; // put in when the dialog shows, from its argument
             auto *l = findChild<QComboBox *>(name(f.control));
             for (const Choice &c : f.items)
                 l->addItem(c.text, c.value);
@@ -82,6 +84,26 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         FrameWindow::showEvent(e);
+        if (!m_shown) {
+            m_shown = true;
+            for (const ConditionChoices &f : m_d.choices) {
+                if (!f.argument)
+                    continue;
+                auto *l = findChild<QComboBox *>(name(f.control));
+                for (const Choice &c : f.itemsFor(property(f.argument).toInt()))
+                    l->addItem(c.text, c.value);
+                l->setCurrentIndex(-1);
+            }
+            for (const ConditionHide &h : m_d.hides) {
+                if (property(h.argument).toInt() != 1)
+                    continue;
+                for (const char *b : h.checkBoxes) {
+                    auto *box = findChild<QCheckBox *>(name(b));
+                    box->setChecked(false);
+                    box->hide();
+                }
+            }
+        }
         for (const ConditionFix &f : m_d.fixes)
             fix(f);
         const QDate today = deskToday()();
@@ -215,6 +237,7 @@ private:
     }
 
     const ConditionDialogDecl &m_d;
+    bool m_shown = false;
 };
 
 } // namespace
@@ -264,6 +287,7 @@ ConditionDialogRegistrar::ConditionDialogRegistrar(ConditionDialogDecl decl)
     info.formClass = decl.formClass;
     info.caption = decl.caption;
     info.reachedFrom = decl.reachedFrom;
+    info.args = decl.args;
     DialogRegistrar<ConditionDialog>(info, std::move(decl));
 }
 

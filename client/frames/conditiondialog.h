@@ -66,10 +66,21 @@ ConditionCriterion billCriterion(const char *checkBox);
 // 业务部门 (BoxDepartment) and 业务员 (BoxSalesman).
 QVector<ConditionList> billConditionLists();
 
-// A list of fixed items, the number behind each its value.
+// A list of fixed items, the number behind each its value. With an argument, the items
+// are those that the argument's value names, put in when the dialog first shows (the
+// states a desk offers).
 struct ConditionChoices {
     const char *control;
     QVector<Choice> items;
+    const char *argument = nullptr;
+    std::function<QVector<Choice>(int value)> itemsFor = {};
+};
+
+// An opening argument that, set to 1, unticks and hides check boxes: criteria that do
+// not apply where the dialog was opened.
+struct ConditionHide {
+    const char *argument;
+    QVector<const char *> checkBoxes;
 };
 
 // An opening argument that ticks and locks a check box with its list on that position.
@@ -90,6 +101,8 @@ struct ConditionDialogDecl {
     QVector<ConditionList> lists;
     QVector<ConditionChoices> choices;
     QVector<ConditionFix> fixes;
+    QVector<ConditionHide> hides;
+    QVariantMap args; // the arguments it opens with from the form catalogue (the walker)
     QString reachedFrom;
 };
 

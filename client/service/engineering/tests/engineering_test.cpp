@@ -648,8 +648,7 @@ TEST_P(EngineeringFormsTest, AdvancedSearchBuildsOneCondition)
     server->exec("update aa_staff set salesman = 1, useflag = 0 where staffid = ?", {salesman});
     Headless h;
     const QString start = QStringLiteral(" a.engineeringid>0");
-    const QString month = QStringLiteral(
-        " and (convert(varchar,a.billdate,23)>='2026-03-01' and convert(varchar,a.billdate,23)<='2026-03-15')");
+    const QString month = QStringLiteral(" and (a.billdate>='2026-03-01' and a.billdate<'2026-03-16')");
     struct Case {
         const char *name;
         int deskKind;
