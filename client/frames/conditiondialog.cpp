@@ -27,220 +27,212 @@ using Part = ConditionCriterion::Part;
 QString name(const char *latin) { return QString::fromLatin1(latin); }
 QString pickerName(int n) { return QStringLiteral("DateTimePicker%1").arg(n); }
 
-class ConditionDialog : public FrameWindow {
-public:
-    ConditionDialog(const ConditionDialogDecl &d, QWidget *owner) : FrameWindow(owner), m_d(d)
-    {
-        setObjectName(d.formClass);
-        setWindowTitle(d.caption);
+} // namespace
+
+ConditionDialog::ConditionDialog(const ConditionDialogDecl &d, QWidget *owner) : FrameWindow(owner), m_d(d)
+{
+    setObjectName(d.formClass);
+    setWindowTitle(d.caption);
+    setProperty("ConditionText", QString());
+    auto *grid = new QGridLayout;
+    int cell = 0;
+    for (const ConditionCriterion &c : d.criteria) {
+        // Dates take a row of their own; the others go two to a row.
+        const bool wide = c.input == Input::Dates;
+        if (wide && cell % 2)
+            ++cell;
+        const int row = cell / 2, column = (cell % 2) * 3;
+        auto *box = new QCheckBox(QString::fromUtf8(c.caption), this);
+        box->setObjectName(name(c.checkBox));
+        grid->addWidget(box, row, column);
+        addInput(c, grid, row, column + 1);
+        cell += wide ? 2 : 1;
+    }
+    if (auto *first = findChild<QCheckBox *>(QStringLiteral("CheckBox1")))
+        first->setChecked(true);
+    for (const ConditionChoices &f : d.choices) {
+        if (f.argument)
+            continue; // put in when the dialog shows, from its argument
+        auto *l = findChild<QComboBox *>(name(f.control));
+        for (const Choice &c : f.items)
+            l->addItem(c.text, c.value);
+        l->setCurrentIndex(-1);
+    }
+    for (const ConditionList &s : d.lists)
+        FillComboFromQuery(0, findChild<QComboBox *>(name(s.control)), s.query, QString::fromLatin1(s.condition),
+                           QStringLiteral("name"), name(s.id));
+
+    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("BitBtn2"));
+    auto *no = new QPushButton(QStringLiteral("取消(&C)"), this);
+    no->setObjectName(QStringLiteral("BitBtn3"));
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(no, &QPushButton::clicked, this, [this] {
         setProperty("ConditionText", QString());
-        auto *grid = new QGridLayout;
-        int cell = 0;
-        for (const ConditionCriterion &c : d.criteria) {
-            // Dates take a row of their own; the others go two to a row.
-            const bool wide = c.input == Input::Dates;
-            if (wide && cell % 2)
-                ++cell;
-            const int row = cell / 2, column = (cell % 2) * 3;
-            auto *box = new QCheckBox(QString::fromUtf8(c.caption), this);
-            box->setObjectName(name(c.checkBox));
-            grid->addWidget(box, row, column);
-            addInput(c, grid, row, column + 1);
-            cell += wide ? 2 : 1;
-        }
-        if (auto *first = findChild<QCheckBox *>(QStringLiteral("CheckBox1")))
-            first->setChecked(true);
-        for (const ConditionChoices &f : d.choices) {
-            if (f.argument)
-                continue; // put in when the dialog shows, from its argument
+        reject();
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(no);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(grid);
+    lay->addLayout(buttons);
+}
+
+void ConditionDialog::showEvent(QShowEvent *e)
+{
+    FrameWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        for (const ConditionChoices &f : m_d.choices) {
+            if (!f.argument)
+                continue;
             auto *l = findChild<QComboBox *>(name(f.control));
-            for (const Choice &c : f.items)
+            for (const Choice &c : f.itemsFor(property(f.argument).toInt()))
                 l->addItem(c.text, c.value);
             l->setCurrentIndex(-1);
         }
-        for (const ConditionList &s : d.lists)
-            FillComboFromQuery(0, findChild<QComboBox *>(name(s.control)), s.query, QString::fromLatin1(s.condition),
-                               QStringLiteral("name"), name(s.id));
-
-        auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-        ok->setObjectName(QStringLiteral("BitBtn2"));
-        auto *no = new QPushButton(QStringLiteral("取消(&C)"), this);
-        no->setObjectName(QStringLiteral("BitBtn3"));
-        connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-        connect(no, &QPushButton::clicked, this, [this] {
-            setProperty("ConditionText", QString());
-            reject();
-        });
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(no);
-        auto *lay = new QVBoxLayout(this);
-        lay->addLayout(grid);
-        lay->addLayout(buttons);
-    }
-
-protected:
-    void showEvent(QShowEvent *e) override
-    {
-        FrameWindow::showEvent(e);
-        if (!m_shown) {
-            m_shown = true;
-            for (const ConditionChoices &f : m_d.choices) {
-                if (!f.argument)
-                    continue;
-                auto *l = findChild<QComboBox *>(name(f.control));
-                for (const Choice &c : f.itemsFor(property(f.argument).toInt()))
-                    l->addItem(c.text, c.value);
-                l->setCurrentIndex(-1);
-            }
-            for (const ConditionHide &h : m_d.hides) {
-                if (property(h.argument).toInt() != 1)
-                    continue;
-                for (const char *b : h.checkBoxes) {
-                    auto *box = findChild<QCheckBox *>(name(b));
-                    box->setChecked(false);
-                    box->hide();
-                }
-            }
-        }
-        for (const ConditionFix &f : m_d.fixes)
-            fix(f);
-        const QDate today = deskToday()();
-        for (const ConditionCriterion &c : m_d.criteria) {
-            if (c.input != Input::Dates)
+        for (const ConditionHide &h : m_d.hides) {
+            if (property(h.argument).toInt() != 1)
                 continue;
-            const int first = QString::fromLatin1(c.control).toInt();
-            findChild<QDateEdit *>(pickerName(first))->setDate(QDate(today.year(), today.month(), 1));
-            findChild<QDateEdit *>(pickerName(first + 1))->setDate(today);
-        }
-    }
-
-private:
-    void addInput(const ConditionCriterion &c, QGridLayout *grid, int row, int column)
-    {
-        if (c.input == Input::Dates) {
-            const int first = QString::fromLatin1(c.control).toInt();
-            for (int k = 0; k < 2; ++k) {
-                auto *d = new QDateEdit(this);
-                d->setObjectName(pickerName(first + k));
-                d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-                d->setCalendarPopup(true);
-                grid->addWidget(d, row, column + k);
+            for (const char *b : h.checkBoxes) {
+                auto *box = findChild<QCheckBox *>(name(b));
+                box->setChecked(false);
+                box->hide();
             }
-            return;
         }
-        if (c.input == Input::Flag)
-            return;
-        QWidget *w = nullptr;
-        if (c.input == Input::Text && !QString::fromLatin1(c.control).startsWith(QLatin1String("Box"))) {
-            w = new QLineEdit(this);
-        } else {
-            auto *l = new QComboBox(this);
-            l->setEditable(c.input == Input::Text);
-            w = l;
-        }
-        w->setObjectName(name(c.control));
-        grid->addWidget(w, row, column, 1, 2);
     }
-
-    void fix(const ConditionFix &f)
-    {
-        const QVariant v = property(f.argument);
-        if (!v.isValid() || v.toInt() < 0)
-            return;
-        auto *box = findChild<QCheckBox *>(name(f.checkBox));
-        auto *l = findChild<QComboBox *>(name(f.list));
-        box->setChecked(true);
-        box->setEnabled(false);
-        l->setCurrentIndex(v.toInt());
-        l->setEnabled(false);
+    for (const ConditionFix &f : m_d.fixes)
+        if (const QVariant v = property(f.argument); v.isValid() && v.toInt() >= 0)
+            fixList(f.checkBox, f.list, v.toInt());
+    const QDate today = deskToday()();
+    for (const ConditionCriterion &c : m_d.criteria) {
+        if (c.input != Input::Dates)
+            continue;
+        const int first = QString::fromLatin1(c.control).toInt();
+        findChild<QDateEdit *>(pickerName(first))->setDate(QDate(today.year(), today.month(), 1));
+        findChild<QDateEdit *>(pickerName(first + 1))->setDate(today);
     }
+}
 
-    QString typedText(const ConditionCriterion &c) const
-    {
-        if (auto *e = findChild<QLineEdit *>(name(c.control)))
-            return e->text();
-        auto *l = findChild<QComboBox *>(name(c.control));
-        return l ? l->currentText() : QString();
+void ConditionDialog::addInput(const ConditionCriterion &c, QGridLayout *grid, int row, int column)
+{
+    if (c.input == Input::Dates) {
+        const int first = QString::fromLatin1(c.control).toInt();
+        for (int k = 0; k < 2; ++k) {
+            auto *d = new QDateEdit(this);
+            d->setObjectName(pickerName(first + k));
+            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            d->setCalendarPopup(true);
+            grid->addWidget(d, row, column + k);
+        }
+        return;
     }
+    if (c.input == Input::Flag)
+        return;
+    QWidget *w = nullptr;
+    if (c.input == Input::Text && !QString::fromLatin1(c.control).startsWith(QLatin1String("Box"))) {
+        w = new QLineEdit(this);
+    } else {
+        auto *l = new QComboBox(this);
+        l->setEditable(c.input == Input::Text);
+        w = l;
+    }
+    w->setObjectName(name(c.control));
+    grid->addWidget(w, row, column, 1, 2);
+}
 
-    // One ticked criterion's part; nothing when its input is empty; none when a date
-    // range runs backwards.
-    std::optional<QString> partOf(const ConditionCriterion &c) const
-    {
-        const QString fragment = QString::fromUtf8(c.fragment);
-        switch (c.input) {
-        case Input::Dates: {
-            const int first = QString::fromLatin1(c.control).toInt();
-            const QDate from = findChild<QDateEdit *>(pickerName(first))->date();
-            const QDate to = findChild<QDateEdit *>(pickerName(first + 1))->date();
-            if (from > to)
-                return std::nullopt;
-            return QStringLiteral(" and (") + dateRangeCondition(fragment, from, to).mid(1) + QLatin1Char(')');
-        }
-        case Input::Text:
-            if (const QString typed = typedText(c); !typed.isEmpty())
-                return QString(fragment).replace(QStringLiteral("%1"), likeText(typed));
-            return QString();
-        case Input::List: {
-            const QComboBox *l = findChild<QComboBox *>(name(c.control));
-            if (!l->currentText().isEmpty())
-                return QString(fragment).replace(QStringLiteral("%1"), QString::number(ComboItemId(l)));
-            return QString();
-        }
-        case Input::Fixed: {
-            const QComboBox *l = findChild<QComboBox *>(name(c.control));
-            return l->currentIndex() >= 0 ? fragment.arg(l->currentData().toInt()) : QString();
-        }
-        case Input::Flag:
-            return fragment;
-        }
+void ConditionDialog::fixList(const char *checkBox, const char *list, int position)
+{
+    auto *box = findChild<QCheckBox *>(name(checkBox));
+    auto *l = findChild<QComboBox *>(name(list));
+    box->setChecked(true);
+    box->setEnabled(false);
+    l->setCurrentIndex(position);
+    l->setEnabled(false);
+}
+
+QString ConditionDialog::typedText(const ConditionCriterion &c) const
+{
+    if (auto *e = findChild<QLineEdit *>(name(c.control)))
+        return e->text();
+    auto *l = findChild<QComboBox *>(name(c.control));
+    return l ? l->currentText() : QString();
+}
+
+// One ticked criterion's part; nothing when its input is empty; none when a date
+// range runs backwards.
+std::optional<QString> ConditionDialog::partOf(const ConditionCriterion &c) const
+{
+    const QString fragment = QString::fromUtf8(c.fragment);
+    switch (c.input) {
+    case Input::Dates: {
+        const int first = QString::fromLatin1(c.control).toInt();
+        const QDate from = findChild<QDateEdit *>(pickerName(first))->date();
+        const QDate to = findChild<QDateEdit *>(pickerName(first + 1))->date();
+        if (from > to)
+            return std::nullopt;
+        return QStringLiteral(" and (") + dateRangeCondition(fragment, from, to).mid(1) + QLatin1Char(')');
+    }
+    case Input::Text:
+        if (const QString typed = typedText(c); !typed.isEmpty())
+            return QString(fragment).replace(QStringLiteral("%1"), likeText(typed));
+        return QString();
+    case Input::List: {
+        const QComboBox *l = findChild<QComboBox *>(name(c.control));
+        if (!l->currentText().isEmpty())
+            return QString(fragment).replace(QStringLiteral("%1"), QString::number(ComboItemId(l)));
         return QString();
     }
-
-    // The condition, or none when a date range runs backwards.
-    std::optional<QString> condition() const
-    {
-        QString out = m_d.start;
-        QStringList rows;
-        for (const ConditionCriterion &c : m_d.criteria) {
-            if (!findChild<QCheckBox *>(name(c.checkBox))->isChecked())
-                continue;
-            const std::optional<QString> part = partOf(c);
-            if (!part)
-                return std::nullopt;
-            if (part->isEmpty())
-                continue;
-            if (c.part == Part::Header)
-                out += *part;
-            else
-                rows << *part;
-        }
-        if (!rows.isEmpty())
-            out += QStringLiteral(" and exists(select 1 from %1 x left join aa_goods y on x.goodsid=y.goodsid where "
-                                  "a.%2=x.%2 and (")
-                       .arg(m_d.rowsTable, m_d.key) +
-                   rows.join(QLatin1Char(' ') + m_d.rowJoin) + QStringLiteral(" ))");
-        return out;
+    case Input::Fixed: {
+        const QComboBox *l = findChild<QComboBox *>(name(c.control));
+        return l->currentIndex() >= 0 ? fragment.arg(l->currentData().toInt()) : QString();
     }
-
-    void confirm()
-    {
-        const std::optional<QString> c = condition();
-        if (!c) {
-            ShowMessage(this, kBadDateRange);
-            return;
-        }
-        setProperty("ConditionText", *c);
-        accept();
+    case Input::Flag:
+        return fragment;
     }
+    return QString();
+}
 
-    const ConditionDialogDecl &m_d;
-    bool m_shown = false;
-};
+// The condition, or none when a date range runs backwards.
+std::optional<QString> ConditionDialog::condition() const
+{
+    QString out = m_d.start;
+    QStringList rows;
+    for (const ConditionCriterion &c : m_d.criteria) {
+        if (!findChild<QCheckBox *>(name(c.checkBox))->isChecked())
+            continue;
+        const std::optional<QString> part = partOf(c);
+        if (!part)
+            return std::nullopt;
+        if (part->isEmpty())
+            continue;
+        if (c.part == Part::Header)
+            out += *part;
+        else
+            rows << *part;
+    }
+    if (!rows.isEmpty())
+        out += QStringLiteral(" and exists(select 1 from %1 x left join aa_goods y on x.goodsid=y.goodsid where "
+                              "a.%2=x.%2 and (")
+                   .arg(m_d.rowsTable, m_d.key) +
+               rows.join(QLatin1Char(' ') + m_d.rowJoin) + QStringLiteral(" ))");
+    return out;
+}
 
-} // namespace
+QString ConditionDialog::buildCondition() const { return condition().value_or(QString()); }
+
+void ConditionDialog::confirm()
+{
+    const std::optional<QString> c = condition();
+    if (!c) {
+        ShowMessage(this, kBadDateRange);
+        return;
+    }
+    setProperty("ConditionText", *c);
+    accept();
+}
 
 namespace {
 

@@ -19,13 +19,16 @@
 #pragma once
 
 #include "client/frames/formdecl.h"
+#include "client/frames/framecore.h"
 
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
+class QGridLayout;
 
 namespace vendrel::client::frames {
 
@@ -108,6 +111,33 @@ struct ConditionDialogDecl {
 
 struct ConditionDialogRegistrar {
     explicit ConditionDialogRegistrar(ConditionDialogDecl decl);
+};
+
+// The dialog of a declaration (which outlives it), for a form that keeps a class of its
+// own: a caller that builds it directly, fixes a list by position or reads the condition
+// without pressing 确定(&O).
+class ConditionDialog : public FrameWindow {
+public:
+    ConditionDialog(const ConditionDialogDecl &d, QWidget *owner);
+    // The condition of the criteria as they stand; empty while a date range runs backwards.
+    QString buildCondition() const;
+    // After 确定(&O) the built condition; empty after 取消(&C), Esc and the close box.
+    QString conditionText() const { return property("ConditionText").toString(); }
+    // Ticks and locks the check box and its list on the item at that position.
+    void fixList(const char *checkBox, const char *list, int position);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void addInput(const ConditionCriterion &c, QGridLayout *grid, int row, int column);
+    QString typedText(const ConditionCriterion &c) const;
+    std::optional<QString> partOf(const ConditionCriterion &c) const;
+    std::optional<QString> condition() const;
+    void confirm();
+
+    const ConditionDialogDecl &m_d;
+    bool m_shown = false;
 };
 
 // 高级查询 (SpeedButton4) on a list's top bar: the dialog of that class with the

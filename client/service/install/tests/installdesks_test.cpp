@@ -544,9 +544,8 @@ TEST_P(InstallDesks, TheAdvancedQueryBuildsItsCriteria)
     ASSERT_TRUE(g);
     const QDate today = frames::deskToday()();
     const QString month = QDate(today.year(), today.month(), 1).toString("yyyy-MM-dd");
-    EXPECT_EQ(g->buildCondition(), QStringLiteral(" a.installid>0 and (convert(varchar,a.billdate,23)>='%1' and "
-                                                  "convert(varchar,a.billdate,23)<='%2')")
-                                       .arg(month, today.toString("yyyy-MM-dd")));
+    EXPECT_EQ(g->buildCondition(), QStringLiteral(" a.installid>0 and (a.billdate>='%1' and a.billdate<'%2')")
+                                       .arg(month, today.addDays(1).toString("yyyy-MM-dd")));
     g->findChild<QCheckBox *>("CheckBox1")->setChecked(false);
     EXPECT_EQ(g->buildCondition(), " a.installid>0");
     g->findChild<QCheckBox *>("CheckBox7")->setChecked(true);

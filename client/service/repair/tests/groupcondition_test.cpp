@@ -62,8 +62,7 @@ TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)
     };
     const Case cases[] = {
         {"nothing changed: this month's orders", [](GroupCondition *) {},
-         " a.repairid>0 and (convert(varchar,a.billdate,23)>='2026-12-01' and "
-         "convert(varchar,a.billdate,23)<='2026-12-17')"},
+         " a.repairid>0 and (a.billdate>='2026-12-01' and a.billdate<'2026-12-18')"},
         {"every box cleared", clearAll, " a.repairid>0"},
         {"customer with a quote, in both places",
          [](GroupCondition *d) {
@@ -122,7 +121,7 @@ TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)
              tick(d, "CheckBox27", true);
              d->findChild<QDateEdit *>("DateTimePicker9")->setDate(QDate(2026, 1, 2));
          },
-         " a.repairid>0 and (a.installdate>='2026-01-02' and a.installdate<='2026-12-17')"},
+         " a.repairid>0 and (a.installdate>='2026-01-02' and a.installdate<'2026-12-18')"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,7 +227,7 @@ TEST_P(AdvancedQuery, DeliveryCriteriaHoldForOneGoodsRowAndWholeDays)
     delivery("PS-LATE", "2026-12-17 23:30:00", other, 0);
     delivery("PS-OLD", "2026-11-30 23:00:00", store, 1);
     const QString group = QStringLiteral(" and exists(select 1 from ex_expressdetail x left join aa_goods y on "
-                                         "x.goodsid=y.goodsid where a.expressid=x.expressid");
+                                         "x.goodsid=y.goodsid where a.expressid=x.expressid and (");
     const QString month = QStringLiteral(" a.expressid>0 and (a.billdate>='2026-12-01' and a.billdate<'2026-12-18')");
     const auto found = [&](const QString &condition) {
         RowSet rows;
@@ -255,9 +254,9 @@ TEST_P(AdvancedQuery, DeliveryCriteriaHoldForOneGoodsRowAndWholeDays)
              tick(d, "CheckBox5", true);
              tick(d, "CheckBox10", true);
          },
-         month + group + " and x.storeid=" + QString::number(store) + " and x.outinflag=1)",
+         month + group + " x.storeid=" + QString::number(store) + " and x.outinflag=1 ))",
          {}},
-        {"需出入库 alone", [](GroupCondition *d) { tick(d, "CheckBox10", true); }, month + group + " and x.outinflag=1)",
+        {"需出入库 alone", [](GroupCondition *d) { tick(d, "CheckBox10", true); }, month + group + " x.outinflag=1 ))",
          {"PS-MOVE"}},
         {"goods model and name with a quote, after the remark",
          [](GroupCondition *d) {
@@ -268,7 +267,7 @@ TEST_P(AdvancedQuery, DeliveryCriteriaHoldForOneGoodsRowAndWholeDays)
              type(d, "Edit6", "o'k");
          },
          " a.expressid>0 and (a.remark like '%o''k%' escape '\\')" + group +
-             " and y.goodsmodal like '%KF%' escape '\\')",
+             " y.goodsmodal like '%KF%' escape '\\' ))",
          {}},
         {"state and type",
          [](GroupCondition *d) {
