@@ -228,12 +228,9 @@ const frames::ConditionDialogDecl &declOf(ConditionKind kind)
         return d;
     }();
     switch (kind) {
-    case ConditionKind::Installation:
-        return install;
-    case ConditionKind::Delivery:
-        return delivery;
-    case ConditionKind::Repair:
-        break;
+    case ConditionKind::Installation: return install;
+    case ConditionKind::Delivery: return delivery;
+    case ConditionKind::Repair: break;
     }
     return repair;
 }
