@@ -7,13 +7,11 @@
 #include "client/common/messages.h"
 #include "client/print/districts.h"
 #include "client/print/printreport.h"
+#include "client/common/lookupimport.h"
 #include "platform/db/database.h"
-#include "platform/db/filereplace.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -21,10 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 namespace vendrel::client::customers {
 
@@ -39,43 +35,26 @@ struct Region {
     qint64 upid = 0;
 };
 
-QString lineError(int line, const QString &what) { return QStringLiteral("第%1行：%2").arg(line).arg(what); }
-
 } // namespace
 
 bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *error)
 {
-    QFile in(csvPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("不能打开文件：") + csvPath;
+    const std::optional<QVector<CsvLine>> lines = readCsvLines(csvPath, error);
+    if (!lines)
         return false;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(in.readAll());
-    if (utf8.hasError()) {
-        *error = QStringLiteral("文件不是UTF-8编码：") + csvPath;
-        return false;
-    }
     QVector<Region> rows;
     QHash<qint64, int> levelOf;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (i == 0 && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        if (line.trimmed().isEmpty())
-            continue;
+    for (const CsvLine &l : *lines) {
+        const QString &line = l.text;
         const QStringList f = line.split(QLatin1Char(','));
         bool okId = false, okLevel = false, okUp = true;
         Region r;
         if (f.size() >= 1)
             r.id = f[0].trimmed().toLongLong(&okId);
-        if (i == 0 && !okId)
+        if (l.number == 1 && !okId)
             continue; // a heading line
         if (f.size() != 4) {
-            *error = lineError(i + 1, QStringLiteral("应为 id,name,level,upid 四列"));
+            *error = csvLineError(l.number, QStringLiteral("应为 id,name,level,upid 四列"));
             return false;
         }
         r.name = f[1].trimmed();
@@ -83,15 +62,15 @@ bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *e
         const QString up = f[3].trimmed();
         r.upid = up.isEmpty() ? 0 : up.toLongLong(&okUp);
         if (!okId || r.id <= 0 || !okLevel || !okUp || r.name.isEmpty()) {
-            *error = lineError(i + 1, QStringLiteral("编号、名称、级别或上级编号不正确"));
+            *error = csvLineError(l.number, QStringLiteral("编号、名称、级别或上级编号不正确"));
             return false;
         }
         if (r.level < 1 || r.level > 4) {
-            *error = lineError(i + 1, QStringLiteral("级别应为1到4"));
+            *error = csvLineError(l.number, QStringLiteral("级别应为1到4"));
             return false;
         }
         if (levelOf.contains(r.id)) {
-            *error = lineError(i + 1, QStringLiteral("编号%1重复").arg(r.id));
+            *error = csvLineError(l.number, QStringLiteral("编号%1重复").arg(r.id));
             return false;
         }
         levelOf.insert(r.id, r.level);
@@ -107,8 +86,7 @@ bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *e
             return false;
         }
 
-    QString detail;
-    const db::ReplaceResult done = db::replaceSqliteFile(
+    return replaceLookupFile(
         cityDbPath, QStringLiteral("cityimport"),
         [&](db::Connection &c) {
             c.exec(QStringLiteral("create table District (id integer primary key, name varchar(100) not null, "
@@ -121,27 +99,14 @@ bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *e
             c.exec(QStringLiteral("create index District_level on District (level)"));
             c.exec(QStringLiteral("create index District_upid on District (upid)"));
         },
-        &detail);
-    if (done == db::ReplaceResult::WriteFailed) {
-        *error = QStringLiteral("写入地区文件失败：") + detail;
-        return false;
-    }
-    if (done == db::ReplaceResult::RenameFailed) {
-        *error = QStringLiteral("不能替换地区文件：") + QFileInfo(cityDbPath).absoluteFilePath();
-        return false;
-    }
-    return true;
+        QStringLiteral("地区"), error);
 }
 
 int runRegionImport(const QString &csvPath, const QString &cityDbPath)
 {
     QString error;
-    if (!importRegions(csvPath, cityDbPath, &error)) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        return 1;
-    }
-    std::fprintf(stdout, "%s\n", QStringLiteral("地区已导入：%1").arg(cityDbPath).toLocal8Bit().constData());
-    return 0;
+    const bool ok = importRegions(csvPath, cityDbPath, &error);
+    return finishImport(ok, error, QStringLiteral("地区已导入：%1").arg(cityDbPath));
 }
 
 // ---------------------------------------------------------------- the picker

@@ -6,24 +6,19 @@
 // that is renamed over the old one, so that a bad file never spoils a good one.
 #include "client/office/desk/desk.h"
 
+#include "client/common/lookupimport.h"
 #include "platform/db/database.h"
-#include "platform/db/filereplace.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 
-#include <cstdio>
 
 namespace vendrel::client::office {
 
 namespace {
 
 const QString kUnknown = QStringLiteral("未知");
-
-QString lineError(int line, const QString &what) { return QStringLiteral("第%1行：%2").arg(line).arg(what); }
 
 struct PhoneCode {
     QString code, num, city;
@@ -89,39 +84,24 @@ QString phoneCity(const QString &phoneDbPath, const QString &number)
 
 bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QString *error)
 {
-    QFile in(csvPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("不能打开文件：") + csvPath;
+    const std::optional<QVector<CsvLine>> lines = readCsvLines(csvPath, error);
+    if (!lines)
         return false;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(in.readAll());
-    if (utf8.hasError()) {
-        *error = QStringLiteral("文件不是UTF-8编码：") + csvPath;
-        return false;
-    }
     QVector<PhoneCode> rows;
     QSet<QString> seen;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (i == 0 && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        if (line.trimmed().isEmpty())
-            continue;
+    for (const CsvLine &l : *lines) {
+        const QString &line = l.text;
         PhoneCode r;
         QString why;
         if (!parseLine(line, &r, &why)) {
-            if (i == 0 && !line.at(0).isDigit() && !line.startsWith(QLatin1Char(',')))
+            if (l.number == 1 && !line.at(0).isDigit() && !line.startsWith(QLatin1Char(',')))
                 continue; // a heading line
-            *error = lineError(i + 1, why);
+            *error = csvLineError(l.number, why);
             return false;
         }
         const QString key = r.code.isEmpty() ? QStringLiteral("n") + r.num : QStringLiteral("c") + r.code;
         if (seen.contains(key)) {
-            *error = lineError(i + 1, QStringLiteral("重复：") + (r.code.isEmpty() ? r.num : r.code));
+            *error = csvLineError(l.number, QStringLiteral("重复：") + (r.code.isEmpty() ? r.num : r.code));
             return false;
         }
         seen.insert(key);
@@ -132,8 +112,7 @@ bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QStrin
         return false;
     }
 
-    QString detail;
-    const db::ReplaceResult done = db::replaceSqliteFile(
+    return replaceLookupFile(
         phoneDbPath, QStringLiteral("phoneimport"),
         [&](db::Connection &c) {
             c.exec(QStringLiteral("create table TelCode (code varchar(4), num varchar(7), city varchar(50) not null)"));
@@ -146,27 +125,14 @@ bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QStrin
             c.exec(QStringLiteral("create index TelCode_code on TelCode (code)"));
             c.exec(QStringLiteral("create index TelCode_num on TelCode (num)"));
         },
-        &detail);
-    if (done == db::ReplaceResult::WriteFailed) {
-        *error = QStringLiteral("写入号码文件失败：") + detail;
-        return false;
-    }
-    if (done == db::ReplaceResult::RenameFailed) {
-        *error = QStringLiteral("不能替换号码文件：") + QFileInfo(phoneDbPath).absoluteFilePath();
-        return false;
-    }
-    return true;
+        QStringLiteral("号码"), error);
 }
 
 int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath)
 {
     QString error;
-    if (!importPhoneCodes(csvPath, phoneDbPath, &error)) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        return 1;
-    }
-    std::fprintf(stdout, "%s\n", QStringLiteral("号码属地已导入：%1").arg(phoneDbPath).toLocal8Bit().constData());
-    return 0;
+    const bool ok = importPhoneCodes(csvPath, phoneDbPath, &error);
+    return finishImport(ok, error, QStringLiteral("号码属地已导入：%1").arg(phoneDbPath));
 }
 
 } // namespace vendrel::client::office

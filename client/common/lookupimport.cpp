@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/common/lookupimport.h"
+
+#include "platform/db/filereplace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+namespace vendrel::client {
+
+std::optional<QVector<CsvLine>> readCsvLines(const QString &path, QString *error)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("不能打开文件：") + path;
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(in.readAll());
+    if (utf8.hasError()) {
+        *error = QStringLiteral("文件不是UTF-8编码：") + path;
+        return std::nullopt;
+    }
+    QVector<CsvLine> out;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (i == 0 && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (!line.trimmed().isEmpty())
+            out.append({i + 1, line});
+    }
+    return out;
+}
+
+QString csvLineError(int line, const QString &what) { return QStringLiteral("第%1行：%2").arg(line).arg(what); }
+
+bool replaceLookupFile(const QString &path, const QString &connectionPrefix,
+                       const std::function<void(db::Connection &)> &fill, const QString &what, QString *error)
+{
+    QString detail;
+    switch (db::replaceSqliteFile(path, connectionPrefix, fill, &detail)) {
+    case db::ReplaceResult::Done:
+        return true;
+    case db::ReplaceResult::WriteFailed:
+        *error = QStringLiteral("写入%1文件失败：%2").arg(what, detail);
+        return false;
+    case db::ReplaceResult::RenameFailed:
+        *error = QStringLiteral("不能替换%1文件：%2").arg(what, QFileInfo(path).absoluteFilePath());
+        return false;
+    }
+    return false;
+}
+
+int finishImport(bool ok, const QString &error, const QString &done)
+{
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::fprintf(stdout, "%s\n", done.toLocal8Bit().constData());
+    return 0;
+}
+
+} // namespace vendrel::client
