@@ -216,22 +216,7 @@ void ReminderList::sendSms()
 {
     if (!m_rows->isActive() || m_rows->isEmpty())
         return;
-    if (m_marks.isEmpty()) {
-        frames::runRegisteredForm(
-            this, QStringLiteral("TForm_OA_Sms_Send1"),
-            {{"Edit5", ExtractMobileNumber(m_rows->fieldValue(u"phone").toString() + QLatin1Char(',') +
-                                           m_rows->fieldValue(u"mobile").toString())},
-             {"CustomerName", m_rows->fieldValue(u"name")},
-             {"Linkman", m_rows->fieldValue(u"linkman")},
-             {"Adr", m_rows->fieldValue(u"adr")}},
-            QStringLiteral("发送短信"));
-        return;
-    }
-    if (!AskYesNo(this, QStringLiteral("您当前选中%1条记录，是否确定发送短信？").arg(m_marks.size())))
-        return;
-    frames::runRegisteredForm(this, QStringLiteral("TForm_OA_Sms_Send2"),
-                              {{"AllRows", 0}, {"listRows", QVariant::fromValue<QObject *>(m_rows)}},
-                              QStringLiteral("群发短信"));
+    frames::sendSmsToCompanies(this, *m_rows, int(m_marks.size()));
 }
 
 bool ReminderList::refreshStates()

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/companycolumns.h"
 
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/framecore.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -107,6 +112,24 @@ QVector<Column> companyColumns(CompanyGrid grid)
     }
     }
     return c;
+}
+
+void sendSmsToCompanies(QWidget *owner, RowSet &rows, int marked)
+{
+    if (marked == 0) {
+        runRegisteredForm(owner, QStringLiteral("TForm_OA_Sms_Send1"),
+                          {{"Edit5", ExtractMobileNumber(rows.fieldValue(u"phone").toString() + QLatin1Char(',') +
+                                                         rows.fieldValue(u"mobile").toString())},
+                           {"CustomerName", rows.fieldValue(u"name")},
+                           {"Linkman", rows.fieldValue(u"linkman")},
+                           {"Adr", rows.fieldValue(u"adr")}},
+                          QStringLiteral("发送短信"));
+        return;
+    }
+    if (!AskYesNo(owner, QStringLiteral("您当前选中%1条记录，是否确定发送短信？").arg(marked)))
+        return;
+    runRegisteredForm(owner, QStringLiteral("TForm_OA_Sms_Send2"),
+                      {{"AllRows", 0}, {"listRows", QVariant::fromValue<QObject *>(&rows)}}, QStringLiteral("群发短信"));
 }
 
 } // namespace vendrel::client::frames

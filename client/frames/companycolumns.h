@@ -7,6 +7,12 @@
 
 #include "client/frames/formdecl.h"
 
+class QWidget;
+
+namespace vendrel::client {
+class RowSet;
+}
+
 namespace vendrel::client::frames {
 
 enum class CompanyGrid {
@@ -18,5 +24,11 @@ enum class CompanyGrid {
 };
 
 QVector<Column> companyColumns(CompanyGrid grid);
+
+// 发送短信 of a company grid: without marked rows, 发送短信 to the current company (its
+// mobile number from the phone and mobile columns, its name, contact and address);
+// with some, asks "您当前选中N条记录，是否确定发送短信？" and opens 群发短信 over the marked
+// rows of the list.
+void sendSmsToCompanies(QWidget *owner, RowSet &rows, int marked);
 
 } // namespace vendrel::client::frames

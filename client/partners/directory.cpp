@@ -42,28 +42,11 @@ const QString kChooseFirst = QStringLiteral("请先选择您要更新的记录�
 const QString kClassUpdated = QStringLiteral("厂商类别更新成功！");
 constexpr int kProviderTree = 27;
 
-QVariant rowsArg(RowSet &rows) { return QVariant::fromValue<QObject *>(&rows); }
 
 void sendSms(FrameWindow &form)
 {
     auto &list = static_cast<PagedList &>(form);
-    RowSet &rows = list.rows();
-    const int n = list.markedCount();
-    if (n == 0) {
-        frames::runRegisteredForm(
-            &form, QStringLiteral("TForm_OA_Sms_Send1"),
-            {{"Edit5", ExtractMobileNumber(rows.fieldValue(u"phone").toString() + QLatin1Char(',') +
-                                           rows.fieldValue(u"mobile").toString())},
-             {"CustomerName", rows.fieldValue(u"name")},
-             {"Linkman", rows.fieldValue(u"linkman")},
-             {"Adr", rows.fieldValue(u"adr")}},
-            QStringLiteral("发送短信"));
-        return;
-    }
-    if (!AskYesNo(&form, QStringLiteral("您当前选中%1条记录，是否确定发送短信？").arg(n)))
-        return;
-    frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send2"), {{"AllRows", 0}, {"listRows", rowsArg(rows)}},
-                              QStringLiteral("群发短信"));
+    frames::sendSmsToCompanies(&form, list.rows(), list.markedCount());
 }
 
 void updateFlags(FrameWindow &form)
