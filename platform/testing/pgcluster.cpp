@@ -117,6 +117,12 @@ std::unique_ptr<PgCluster> PgCluster::start(const QString &dir, QString *err)
         *err = QStringLiteral("initdb or pg_ctl not found");
         return nullptr;
     }
+    // A folder that holds anything (another cluster, running or not) is never taken:
+    // a failed start stops and removes what it owns, and it owns only what it made.
+    if (QDir(dir).exists() && !QDir(dir).isEmpty()) {
+        *err = QStringLiteral("the folder %1 is not empty (a cluster may be running there)").arg(dir);
+        return nullptr;
+    }
     std::unique_ptr<PgCluster> c(new PgCluster);
     c->m_dir = dir;
     c->m_owned = true;
