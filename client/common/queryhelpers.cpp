@@ -24,12 +24,15 @@ CallStatus callServer(int dispid, QVariantList &args)
     return ctx.server->call(dispid, args, &err);
 }
 
+// SrvResult: the result argument of a call of shape (request, result) as it answered.
+void keepResult(const QVariantList &args) { clientContext().srvResult = args.size() > 1 ? args[1] : QVariant(); }
+
 // A method of shape (request, result): calls it, keeps SrvResult.
 CallStatus callWithResult(int dispid, const QVariantList &request)
 {
     QVariantList args{QVariant(request), QVariant()};
     const CallStatus s = callServer(dispid, args);
-    clientContext().srvResult = args.size() > 1 ? args[1] : QVariant();
+    keepResult(args);
     return s;
 }
 
@@ -54,12 +57,12 @@ CallStatus callWithResultThenRows(int dispid, const QVariantList &request, const
     bool read = false;
     QString err, rowsErr;
     const auto answered = [&] {
-        ctx.srvResult = args.size() > 1 ? args[1] : QVariant();
+        keepResult(args);
         return wanted();
     };
     const CallStatus s =
         ctx.server->callThenFetchColumns(dispid, args, QLatin1String(kProviderClt), answered, &rows, &read, &err, &rowsErr);
-    ctx.srvResult = args.size() > 1 ? args[1] : QVariant();
+    keepResult(args);
     if (read)
         rs->load(std::move(rows));
     else

@@ -25,7 +25,6 @@ public:
     explicit DistrictBook(const QString &cityDbPath);
     ~DistrictBook();
 
-    bool available() const { return bool(m_db); }
     // Why the file could not be read (missing, not a database, no table District, a
     // failed query); empty while it reads.
     QString error() const { return m_error; }

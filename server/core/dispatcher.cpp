@@ -6,7 +6,6 @@
 #include "frame.h"
 
 #include <QCborArray>
-#include <QtEndian>
 
 namespace vendrel::server {
 
@@ -124,11 +123,22 @@ net::Answer Dispatcher::answer(Session &s, const QCborValue &msg, bool *closeAft
             return net::Answer::written(rowsFrame(*rows));
         }
     }
-    if (s.objectCreated && a.size() >= 3 && a.at(0).isInteger() && a.at(0).toInteger() == int(MsgType::Invoke) &&
-        a.at(1).isInteger() && a.at(2).isArray())
-        return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()),
-                          a.size() > 3 ? wire::toInt64(a.at(3)) : 0, closeAfter);
+    if (a.at(0).isInteger() && a.at(0).toInteger() == int(MsgType::Invoke))
+        return callMessage(s, a, true, closeAfter);
     return handle(s, msg, closeAfter);
+}
+
+net::Answer Dispatcher::callMessage(Session &s, const QCborArray &a, bool withRows, bool *closeAfter)
+{
+    *closeAfter = false;
+    if (!s.objectCreated)
+        return wire::faultMessage(QStringLiteral("No server object on this connection"));
+    if (!a.at(1).isInteger() || !a.at(2).isArray())
+        return wire::faultMessage(QStringLiteral("Malformed call"));
+    qint64 flags = a.size() > 3 ? wire::toInt64(a.at(3)) : 0;
+    if (!withRows)
+        flags &= ~qint64(wire::BringsItsRows);
+    return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()), flags, closeAfter);
 }
 
 net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter)
@@ -148,11 +158,7 @@ net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args,
     if ((flags & wire::BringsItsRows) == 0 || o.status != S_OK_)
         return answer;
     // The rows the call left, in the same write: no second request to read and hand over.
-    QByteArray bytes = wire::encodeFrame(answer);
-    QByteArray rows = rowsFrame(s.queryClt);
-    qToBigEndian<quint32>(quint32(rows.size() - net::kFrameHead), rows.data());
-    bytes += rows;
-    return net::Answer::frames(std::move(bytes));
+    return net::Answer::frames(wire::encodeFrame(answer) + net::Answer::written(rowsFrame(s.queryClt)).frame);
 }
 
 QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfter)
@@ -174,17 +180,9 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
         }
         return wire::faultMessage(QStringLiteral("Object not available: %1").arg(clipped(name)));
     }
-    case MsgType::Invoke: {
-        if (!s.objectCreated)
-            return wire::faultMessage(QStringLiteral("No server object on this connection"));
-        if (!a.at(1).isInteger() || !a.at(2).isArray())
-            return wire::faultMessage(QStringLiteral("Malformed call"));
+    case MsgType::Invoke:
         // A message (in-process callers, tests) answers the call alone.
-        const qint64 flags = a.size() > 3 ? wire::toInt64(a.at(3)) : 0;
-        return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()),
-                          flags & ~qint64(wire::BringsItsRows), closeAfter)
-            .message;
-    }
+        return callMessage(s, a, false, closeAfter).message;
     case MsgType::ProviderNames:
         if (!s.objectCreated)
             return wire::faultMessage(QStringLiteral("No server object on this connection"));

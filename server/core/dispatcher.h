@@ -47,6 +47,10 @@ public:
     void setInterception(Interception i) { m_interception = std::move(i); }
 
 private:
+    // A call message [2, dispid, [args], flags] checked, then answerCall(); the rows it
+    // asks for follow only where the answer goes to the network (withRows).
+    net::Answer callMessage(Session &s, const QCborArray &a, bool withRows, bool *closeAfter);
+
     AppServer &m_app;
     Admission m_admission;
     Interception m_interception;

@@ -19,16 +19,16 @@ const QString kCaption = QStringLiteral("高级查询");
 
 // The criteria in the order their fragments are appended.
 const ConditionCriterion kRepairCriteria[] = {
-    {"CheckBox1", "制单日期", Input::Dates, "1", Part::Header, "a.billdate"},
+    frames::billCriterion("CheckBox1"),
     {"CheckBox20", "预约日期", Input::Dates, "5", Part::Header, "a.ordertime"},
     {"CheckBox21", "完工日期", Input::Dates, "7", Part::Header, "a.enddate"},
-    {"CheckBox2", "审核日期", Input::Dates, "3", Part::Header, "a.empdate"},
+    frames::billCriterion("CheckBox2"),
     {"CheckBox27", "安装日期", Input::Dates, "9", Part::Header, "a.installdate"},
     {"CheckBox28", "保外结算", Input::Dates, "11", Part::Header, "a.chargedate"},
     {"CheckBox29", "保内结算", Input::Dates, "13", Part::Header, "a.providerchargedate"},
     {"CheckBox30", "信息费结算", Input::Dates, "15", Part::Header, "a.providerinfochargedate"},
-    {"CheckBox3", "单据编号", Input::Text, "Edit2", Part::Header, " and (a.billcode like '%%1%' escape '\\')"},
-    {"CheckBox4", "单据状态", Input::Fixed, "BoxBillState", Part::Header, " and (a.billstate=%1)"},
+    frames::billCriterion("CheckBox3"),
+    frames::billCriterion("CheckBox4"),
     {"CheckBox6", "维修类别", Input::Fixed, "BoxBillType", Part::Header, " and (a.billtype=%1)"},
     {"CheckBox7", "客户名称", Input::Text, "Edit1", Part::Header,
      " and (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
@@ -45,9 +45,9 @@ const ConditionCriterion kRepairCriteria[] = {
      " and (j.name like '%%1%' escape '\\' or j.namecode like '%%1%' escape '\\')"},
     {"CheckBox9", "机器型号", Input::Text, "Edit3", Part::Header,
      " and (k.name like '%%1%' escape '\\' or k.namecode like '%%1%' escape '\\')"},
-    {"CheckBox16", "制单人", Input::List, "BoxOP", Part::Header, " and (a.opid=%1)"},
-    {"CheckBox23", "审核人", Input::List, "BoxEMP", Part::Header, " and (a.empid=%1)"},
-    {"CheckBox11", "业务部门", Input::List, "BoxDepartment", Part::Header, " and (a.departmentid=%1)"},
+    frames::billCriterion("CheckBox16"),
+    frames::billCriterion("CheckBox23"),
+    frames::billCriterion("CheckBox11"),
     {"CheckBox14", "业务员", Input::List, "BoxSalesman", Part::Header, " and (a.salesmanid=%1)"},
     {"CheckBox10", "质检员", Input::List, "BoxQC", Part::Header, " and (a.qcid=%1)"},
     // The orders of the technician's work orders, read once rather than tested per order.
@@ -57,7 +57,7 @@ const ConditionCriterion kRepairCriteria[] = {
     {"CheckBox25", "报称故障", Input::Text, "Edit12", Part::Header, " and (a.trouble like '%%1%' escape '\\')"},
     {"CheckBox24", "取消原因", Input::Text, "Edit11", Part::Header,
      " and (l.name like '%%1%' escape '\\' or l.namecode like '%%1%' escape '\\')"},
-    {"CheckBox8", "单据备注", Input::Text, "Edit6", Part::Header, " and (a.remark like '%%1%' escape '\\')"},
+    frames::billCriterion("CheckBox8"),
     {"CheckBox26", "返修标志", Input::Flag, "", Part::Header, " and (a.repeatrepair=1)"},
     {"CheckBox31", "强制结算标志", Input::Flag, "", Part::Header, " and (a.strongcharge=1)"},
 };
@@ -65,16 +65,16 @@ const ConditionCriterion kRepairCriteria[] = {
 // The installation orders' criteria. The installation and settlement dates hold a time
 // of day: the whole "to" day counts, as it does for the four dates before them.
 const ConditionCriterion kInstallCriteria[] = {
-    {"CheckBox1", "制单日期", Input::Dates, "1", Part::Header, "a.billdate"},
+    frames::billCriterion("CheckBox1"),
     {"CheckBox20", "预约日期", Input::Dates, "5", Part::Header, "a.ordertime"},
     {"CheckBox21", "完工日期", Input::Dates, "7", Part::Header, "a.enddate"},
-    {"CheckBox2", "审核日期", Input::Dates, "3", Part::Header, "a.empdate"},
+    frames::billCriterion("CheckBox2"),
     {"CheckBox26", "安装日期", Input::Dates, "9", Part::Header, "a.installdate"},
     {"CheckBox28", "保外结算", Input::Dates, "11", Part::Header, "a.chargedate"},
     {"CheckBox29", "保内结算", Input::Dates, "13", Part::Header, "a.providerchargedate"},
     {"CheckBox30", "信息费结算", Input::Dates, "15", Part::Header, "a.providerinfochargedate"},
-    {"CheckBox3", "单据编号", Input::Text, "Edit2", Part::Header, " and (a.billcode like '%%1%' escape '\\')"},
-    {"CheckBox4", "单据状态", Input::Fixed, "BoxBillState", Part::Header, " and (a.billstate=%1)"},
+    frames::billCriterion("CheckBox3"),
+    frames::billCriterion("CheckBox4"),
     {"CheckBox6", "安装类别", Input::Fixed, "BoxBillType", Part::Header, " and (a.billtype=%1)"},
     {"CheckBox7", "客户名称", Input::Text, "Edit1", Part::Header,
      " and (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
@@ -91,16 +91,16 @@ const ConditionCriterion kInstallCriteria[] = {
      " and (j.name like '%%1%' escape '\\' or j.namecode like '%%1%' escape '\\')"},
     {"CheckBox9", "机器型号", Input::Text, "Edit3", Part::Header,
      " and (k.name like '%%1%' escape '\\' or k.namecode like '%%1%' escape '\\')"},
-    {"CheckBox16", "制单人", Input::List, "BoxOP", Part::Header, " and (a.opid=%1)"},
-    {"CheckBox23", "审核人", Input::List, "BoxEMP", Part::Header, " and (a.empid=%1)"},
-    {"CheckBox11", "业务部门", Input::List, "BoxDepartment", Part::Header, " and (a.departmentid=%1)"},
+    frames::billCriterion("CheckBox16"),
+    frames::billCriterion("CheckBox23"),
+    frames::billCriterion("CheckBox11"),
     {"CheckBox14", "业务员", Input::List, "BoxSalesman", Part::Header, " and (a.salesmanid=%1)"},
     {"CheckBox22", "技术员", Input::List, "BoxTechnician", Part::Header,
      " and a.installid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
      "x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=0 and y.technicianid=%1)"},
     {"CheckBox24", "取消原因", Input::Text, "Edit11", Part::Header,
      " and (l.name like '%%1%' escape '\\' or l.namecode like '%%1%' escape '\\')"},
-    {"CheckBox8", "单据备注", Input::Text, "Edit6", Part::Header, " and (a.remark like '%%1%' escape '\\')"},
+    frames::billCriterion("CheckBox8"),
     {"CheckBox10", "销售单号", Input::Text, "Edit12", Part::Header,
      " and (a.referbilltype=1 and exists(select 1 from ss_sale aa left join ss_saledetail bb on aa.saleid=bb.saleid "
      "where aa.billcode like '%%1%' escape '\\' and bb.saledetailid=a.referbillid))"},
@@ -112,13 +112,13 @@ const ConditionCriterion kInstallCriteria[] = {
 // The delivery orders' criteria. Every date range takes the whole "to" day; the goods
 // criteria hold together for one goods row of the order (the goods group).
 const ConditionCriterion kDeliveryCriteria[] = {
-    {"CheckBox1", "制单日期", Input::Dates, "1", Part::Header, "a.billdate"},
+    frames::billCriterion("CheckBox1"),
     {"CheckBox20", "预约日期", Input::Dates, "5", Part::Header, "a.ordertime"},
     {"CheckBox21", "签收日期", Input::Dates, "7", Part::Header, "a.signtime"},
-    {"CheckBox2", "审核日期", Input::Dates, "3", Part::Header, "a.empdate"},
-    {"CheckBox3", "单据编号", Input::Text, "Edit2", Part::Header, " and (a.billcode like '%%1%' escape '\\')"},
-    {"CheckBox4", "单据状态", Input::Fixed, "BoxBillState", Part::Header, " and (a.billstate=%1)"},
-    {"CheckBox6", "单据类别", Input::Fixed, "BoxBillType", Part::Header, " and (a.billtype=%1)"},
+    frames::billCriterion("CheckBox2"),
+    frames::billCriterion("CheckBox3"),
+    frames::billCriterion("CheckBox4"),
+    frames::billCriterion("CheckBox6"),
     {"CheckBox7", "客户名称", Input::Text, "Edit1", Part::Header,
      " and (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
     {"CheckBox18", "联系人", Input::Text, "Edit4", Part::Header, " and (a.linkman like '%%1%' escape '\\')"},
@@ -127,20 +127,19 @@ const ConditionCriterion kDeliveryCriteria[] = {
      " and (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
     {"CheckBox17", "物流公司", Input::Text, "Edit10", Part::Header,
      " and (e.name like '%%1%' escape '\\' or e.namecode like '%%1%' escape '\\')"},
-    {"CheckBox5", "仓库名称", Input::List, "BoxStore", Part::Row, " x.storeid=%1"},
-    {"CheckBox12", "产品编号", Input::Text, "Edit7", Part::Row, " y.tablecode like '%%1%' escape '\\'"},
-    {"CheckBox13", "产品名称", Input::Text, "Edit8", Part::Row,
-     " (y.name like '%%1%' escape '\\' or y.namecode like '%%1%' escape '\\')"},
-    {"CheckBox9", "规格型号", Input::Text, "Edit3", Part::Row, " y.goodsmodal like '%%1%' escape '\\'"},
+    frames::billCriterion("CheckBox5"),
+    frames::billCriterion("CheckBox12"),
+    frames::billCriterion("CheckBox13"),
+    frames::billCriterion("CheckBox9"),
     {"CheckBox10", "需出入库", Input::Flag, "", Part::Row, " x.outinflag=1"},
-    {"CheckBox16", "制单人", Input::List, "BoxOP", Part::Header, " and (a.opid=%1)"},
-    {"CheckBox23", "审核人", Input::List, "BoxEMP", Part::Header, " and (a.empid=%1)"},
-    {"CheckBox11", "业务部门", Input::List, "BoxDepartment", Part::Header, " and (a.departmentid=%1)"},
+    frames::billCriterion("CheckBox16"),
+    frames::billCriterion("CheckBox23"),
+    frames::billCriterion("CheckBox11"),
     {"CheckBox14", "业务员", Input::List, "BoxSalesman", Part::Header, " and (a.salesmanid=%1)"},
     {"CheckBox22", "签收员", Input::List, "BoxSign", Part::Header, " and (a.signmanid=%1)"},
     {"CheckBox24", "取消原因", Input::Text, "Edit11", Part::Header,
      " and (k.name like '%%1%' escape '\\' or k.namecode like '%%1%' escape '\\')"},
-    {"CheckBox8", "单据备注", Input::Text, "Edit6", Part::Header, " and (a.remark like '%%1%' escape '\\')"},
+    frames::billCriterion("CheckBox8"),
 };
 
 // The lists filled from queries, in the order they are filled.
@@ -162,14 +161,11 @@ const ConditionList kInstallLists[] = {
     {"BoxTechnician", 35, " a.useflag=0 and a.technician=1", "staffid"},
 };
 
-const ConditionList kDeliveryLists[] = {
-    {"BoxStore", 24, " a.useflag=0", "storeid"},
-    {"BoxOP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
-    {"BoxEMP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
-    {"BoxDepartment", 25, "", "departmentid"},
-    {"BoxSalesman", 35, " a.useflag=0 and a.salesman=1", "staffid"},
-    {"BoxSign", 35, " a.useflag=0 and a.sign=1", "staffid"},
-};
+// The bill filters' lists and the sign-off men.
+QVector<ConditionList> deliveryLists()
+{
+    return frames::billConditionLists() << ConditionList{"BoxSign", 35, " a.useflag=0 and a.sign=1", "staffid"};
+}
 
 const frames::Choice kRepairStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("质检"), 1},
                                         {QStringLiteral("结算"), 2}, {QStringLiteral("审核"), 3},
@@ -222,7 +218,7 @@ const frames::ConditionDialogDecl &declOf(ConditionKind kind)
     static const frames::ConditionDialogDecl delivery = [] {
         frames::ConditionDialogDecl d =
             declOf("TForm_EX_GroupCondition", " a.expressid>0", "expressid", vectorOf(kDeliveryCriteria),
-                   vectorOf(kDeliveryLists), vectorOf(kDeliveryStates), vectorOf(kDeliveryTypes));
+                   deliveryLists(), vectorOf(kDeliveryStates), vectorOf(kDeliveryTypes));
         d.rowsTable = QStringLiteral("ex_expressdetail");
         d.rowJoin = QStringLiteral("and");
         return d;
