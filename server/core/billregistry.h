@@ -241,5 +241,6 @@ QString drawBillCode(ProcCall &p, int series);
 // the bill whose `key` is id: the data scope that every step on such a bill keeps to.
 // The server's own work (no session) sees every bill.
 bool listShows(ProcCall &p, int query, const QString &key, qint64 id);
+bool listShows(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
 
 } // namespace vendrel::server::bills

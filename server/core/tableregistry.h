@@ -178,6 +178,12 @@ struct BillRule {
     int kind = kAnyKind;
     QStringList add{}, change{}, remove{}, audit{}, unaudit{};
     QStringList scrap{}; // the un-audit request's operation 2 (bills::Step::Scrap)
+    // The numbered list of these bills (header alias a) and the header's key: every
+    // save, audit, un-audit and delete keeps to what that list shows the operator (his
+    // own bills under 2700202, else his departments'), before it writes and, for a
+    // save, after it. 0: the kind's procedures keep to a scope of their own, or none.
+    int list = 0;
+    const char *listKey = "";
 };
 enum class BillOp { Add, Change, Delete, Audit, Unaudit, Scrap };
 

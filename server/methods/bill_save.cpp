@@ -28,6 +28,7 @@ namespace {
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kAuditFailed = QStringLiteral("审核失败！");
 const QString kAccredit = QStringLiteral("E_Accredit");
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 // The settings row's SET list holds up to 56 columns, three warranty terms of 500
 // bytes among them, with their quotes doubled.
 constexpr int kSettingsSetBytes = 8000;
@@ -44,6 +45,18 @@ QString quotedLiteral(const QString &s)
     QString q = s;
     q.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// A bill of a kind whose rule names its list is one that list shows the operator;
+// refused otherwise (nothing of the call is kept).
+void keepToScope(CallContext &c, WriteTx &tx, const tables::BillRule *rule, qint64 id)
+{
+    if (!rule || rule->list <= 0)
+        return;
+    if (id <= 0 || !bills::listShows(tx.db(), &c.session, rule->list, QString::fromLatin1(rule->listKey), id)) {
+        c.message = kOutOfScope;
+        throw Refusal();
+    }
 }
 
 // Pieces of a comma-separated list; empty pieces are skipped, pieces are not trimmed.
@@ -207,8 +220,11 @@ qint32 saveBill(CallContext &c, bool document)
 
     WriteSpec spec{code, QString(), context};
     spec.keepMessage = true;
+    const tables::BillRule *rule = tables::Registry::instance().findBill(family, h.kind);
     const qint32 st = runWrite(c, spec, data::naming(c, [&](WriteTx &tx) {
         const bills::CallScope scope(tx.db());
+        if (h.mode != 1)
+            keepToScope(c, tx, rule, billId);
         QString changes;
         if (h.mode == 1) {
             const ProcResult out = tx.run(createProc, ProcArgs()
@@ -311,6 +327,9 @@ qint32 saveBill(CallContext &c, bool document)
                                                                 .integer(QStringLiteral("@iOperatorid"), authoriser)
                                                                 .text(QStringLiteral("@strContent"),
                                                                       QStringLiteral("销售折扣授权"), 200));
+        // The bill as saved stays where its writer sees it.
+        if (h.mode != 0 || h.inserted > 0 || h.updated > 0 || h.deleted > 0)
+            keepToScope(c, tx, rule, billId);
         if (h.audit != 0) {
             c.message.clear();
             tx.run(auditProc, ProcArgs()
@@ -400,7 +419,12 @@ VENDREL_METHOD(AA_NoPassDelBill)
     if (!refused.isEmpty()) {
         return refuse(c, res, 1, 10010, refused, defaultText, context);
     }
+    // A scrap step's kind may be another bill's (12 is also a transfer application's):
+    // it keeps to its bill's scope itself.
+    const tables::BillRule *rule =
+        scrap ? nullptr : tables::Registry::instance().findBill(*family, oneProcedure ? 0 : kind);
     const qint32 st = runWrite(c, WriteSpec{10010, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
+                                   keepToScope(c, tx, rule, id);
                                    tx.run(proc, ProcArgs()
                                                     .integer(QStringLiteral("@iFlag"), kind)
                                                     .integer(QStringLiteral("@iTbid"), id)

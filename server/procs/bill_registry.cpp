@@ -606,15 +606,20 @@ QString drawBillCode(ProcCall &p, int series)
 
 bool listShows(ProcCall &p, int query, const QString &key, qint64 id)
 {
-    if (!p.session)
+    return listShows(p.db, p.session, query, key, id);
+}
+
+bool listShows(db::Connection &db, Session *session, int query, const QString &key, qint64 id)
+{
+    if (!session)
         return true;
     const queries::Entry *list = queries::Catalogue::instance().find(query);
     if (!list)
         return false;
-    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    const tables::Operator who = tables::operatorOf(session, db);
     const queries::Entry scoped =
-        queries::forOperator(*list, queries::viewerOf(p.db, *list, who.id, who.administrator, who.codes));
-    return !queries::run(p.db, *gateOf(p.db), scoped, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
+        queries::forOperator(*list, queries::viewerOf(db, *list, who.id, who.administrator, who.codes));
+    return !queries::run(db, *gateOf(db), scoped, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
                 .rows.rows.isEmpty();
 }
 

@@ -136,14 +136,18 @@ const tables::Registrar billRules({tables::BillRule{.family = bills::Purchasing,
                                                     .change = {"0300104"},
                                                     .remove = {"0300205"},
                                                     .audit = {"0300107", "0300207"},
-                                                    .unaudit = {"0300208"}},
+                                                    .unaudit = {"0300208"},
+                                                    .list = 39,
+                                                    .listKey = "orderid"},
                                    tables::BillRule{.family = bills::Purchasing,
                                                     .kind = kBillKind,
                                                     .add = {"0300303"},
                                                     .change = {"0300304"},
                                                     .remove = {"0300405"},
                                                     .audit = {"0300307", "0300407"},
-                                                    .unaudit = {"0300408"}}});
+                                                    .unaudit = {"0300408"},
+                                                    .list = 41,
+                                                    .listKey = "purchaseid"}});
 
 void registerSteps(int kind, const QString &prefix)
 {

@@ -125,7 +125,9 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
                                                    .change = {"0400304", "0400404"},
                                                    .remove = {"0400505"},
                                                    .audit = {"0400307", "0400407", "0400507"},
-                                                   .unaudit = {"0400508"}}});
+                                                   .unaudit = {"0400508"},
+                                                   .list = 59,
+                                                   .listKey = "saleid"}});
 
 struct KindRegistration {
     KindRegistration()

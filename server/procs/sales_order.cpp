@@ -84,7 +84,9 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
                                                    .change = {"0400104"},
                                                    .remove = {"0400205"},
                                                    .audit = {"0400107", "0400207"},
-                                                   .unaudit = {"0400208"}}});
+                                                   .unaudit = {"0400208"},
+                                                   .list = 50,
+                                                   .listKey = "orderid"}});
 
 struct KindRegistration {
     KindRegistration()

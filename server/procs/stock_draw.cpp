@@ -23,6 +23,7 @@ namespace {
 constexpr int kKind = 8;
 constexpr int kScrapKind = 12;
 constexpr int kUnscrapKind = 13;
+constexpr int kListQuery = 134; // the requisitions list (领用查询)
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kAudited = QStringLiteral("单据已审核，不能修改！");
@@ -37,6 +38,7 @@ const QString kNotScrapped = QStringLiteral("单据未折废！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNoOutStore = QStringLiteral("出库仓库不能为空，请重新选择！");
 const QString kNoInStore = QStringLiteral("入库仓库不能为空，请重新选择！");
 const QString kOutStoreForWaste = QStringLiteral("退废品单不能有出库仓库！");
@@ -366,6 +368,9 @@ int scrap(ProcCall &p)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         const int flag = p.integer(QStringLiteral("@iFlag"));
         const Head h = head(p, id);
+        // The bill is one the operator's list of requisitions shows him.
+        if (!bills::listShows(p, kListQuery, QStringLiteral("drawid"), id))
+            throw bills::BillRefused(kOutOfScope);
         if (flag == kScrapKind) {
             if (h.state == 1)
                 throw bills::BillRefused(kAuditedScrap);

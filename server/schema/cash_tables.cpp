@@ -105,8 +105,15 @@ namespace gate = vendrel::gate;
 BillRule cashBill(int kind, const char *item)
 {
     const QString i = QString::fromLatin1(item);
-    return {.family = vendrel::server::bills::Cash, .kind = kind, .add = {i + "03"}, .change = {i + "04"},
-            .remove = {"2300305"}, .audit = {i + "07", "2300307"}, .unaudit = {"2300308"}};
+    return {.family = vendrel::server::bills::Cash,
+            .kind = kind,
+            .add = {i + "03"},
+            .change = {i + "04"},
+            .remove = {"2300305"},
+            .audit = {i + "07", "2300307"},
+            .unaudit = {"2300308"},
+            .list = 46,
+            .listKey = "cashid"};
 }
 
 // Rebate bills: 补充返利开单 adds (2300903) and audits (2300907); the editor changes
@@ -118,7 +125,9 @@ const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002"),
                                     .change = {"2300904"},
                                     .remove = {"2301005"},
                                     .audit = {"2300907", "2301007"},
-                                    .unaudit = {"2301008"}}});
+                                    .unaudit = {"2301008"},
+                                    .list = 156,
+                                    .listKey = "rebateid"}});
 
 // A client writes a cash or rebate bill only through the bill saves; the one generic change is
 // the print count, raised by one after a print (打印 of the cash bill and rebate

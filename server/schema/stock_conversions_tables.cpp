@@ -64,14 +64,18 @@ const Registrar conversionBills({BillRule{.family = bills::Stock,
                                           .change = {"2201104"},
                                           .remove = {"2201205"},
                                           .audit = {"2201107", "2201207"},
-                                          .unaudit = {"2201208"}},
+                                          .unaudit = {"2201208"},
+                                          .list = 101,
+                                          .listKey = "discombinid"},
                                  BillRule{.family = bills::Stock,
                                           .kind = 4,
                                           .add = {"2201303"},
                                           .change = {"2201304"},
                                           .remove = {"2201405"},
                                           .audit = {"2201307", "2201407"},
-                                          .unaudit = {"2201408"}}});
+                                          .unaudit = {"2201408"},
+                                          .list = 105,
+                                          .listKey = "disreconditionid"}});
 
 const ReferenceRegistrar conversionReferences({
     {.table = "aa_goods", .by = "st_disreconditiondetail", .column = "goodsid", .use = "报废翻新单"},

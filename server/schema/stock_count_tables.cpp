@@ -64,14 +64,18 @@ const Registrar countBills({BillRule{.family = bills::Stock,
                                      .change = {"2200904"},
                                      .remove = {"2201005"},
                                      .audit = {"2200907", "2201007"},
-                                     .unaudit = {"2201008"}},
+                                     .unaudit = {"2201008"},
+                                     .list = 98,
+                                     .listKey = "balid"},
                             BillRule{.family = bills::Stock,
                                      .kind = 5,
                                      .add = {"2201503"},
                                      .change = {"2201504"},
                                      .remove = {"2201605"},
                                      .audit = {"2201507", "2201607"},
-                                     .unaudit = {"2201608"}}});
+                                     .unaudit = {"2201608"},
+                                     .list = 110,
+                                     .listKey = "adjustid"}});
 
 const Registrar countTables({
     {.table = "st_bal",

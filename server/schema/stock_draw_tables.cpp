@@ -73,7 +73,9 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .change = {"2202104"},
                                     .remove = {"2202205"},
                                     .audit = {"2202107", "2202207"},
-                                    .unaudit = {"2202208"}},
+                                    .unaudit = {"2202208"},
+                                    .list = 134,
+                                    .listKey = "drawid"},
                            // 核销开单 adds (2201703) and audits (2201707); the editor changes
                            // (2201704); 核销查询 deletes (2201805), audits (2201807), un-audits (2201808).
                            BillRule{.family = bills::Stock,
@@ -82,7 +84,9 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .change = {"2201704"},
                                     .remove = {"2201805"},
                                     .audit = {"2201707", "2201807"},
-                                    .unaudit = {"2201808"}},
+                                    .unaudit = {"2201808"},
+                                    .list = 112,
+                                    .listKey = "wastemanageid"},
                            BillRule{.family = bills::Stock, .kind = 13, .scrap = {"2202208"}}});
 
 gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)

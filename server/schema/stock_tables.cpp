@@ -68,7 +68,9 @@ const Registrar inoutBills({BillRule{.family = vendrel::server::bills::Stock,
                                      .change = {"2200504"},
                                      .remove = {"2200605"},
                                      .audit = {"2200507", "2200607"},
-                                     .unaudit = {"2200608"}}});
+                                     .unaudit = {"2200608"},
+                                     .list = 70,
+                                     .listKey = "inoutid"}});
 
 // A client writes an in/out bill only through the bill save; the one generic change
 // is the print count, raised by one after a print.

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The data scope of every bill kind whose list is scoped, kept by the bill save and the
+// un-audit and delete requests: a clerk bound to his own bills (2700202) who holds every
+// right of the kind changes, audits, un-audits and deletes no other salesman's bill and
+// gives none of his own away; his own bills are not refused for their scope.
+#include "common/protocol.h"
+#include "server/core/billregistry.h"
+#include "server/core/tableregistry.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+
+struct Kind {
+    const char *what;
+    int family; // also the un-audit request's area
+    int kind;
+    const char *table;
+    const char *key;
+    int undoKind = -1; // the kind the un-audit and delete requests name, when not kind
+    int undo() const { return undoKind < 0 ? kind : undoKind; }
+};
+
+const Kind kKinds[] = {
+    {"purchase order", bills::Purchasing, 0, "pp_order", "orderid"},
+    {"purchase bill", bills::Purchasing, 1, "pp_purchase", "purchaseid"},
+    {"sales order", bills::Sales, 0, "ss_order", "orderid"},
+    {"sale bill", bills::Sales, 1, "ss_sale", "saleid"},
+    {"stock in/out bill", bills::Stock, 0, "st_inout", "inoutid"},
+    {"transfer", bills::Stock, 1, "st_allot", "allotid"},
+    {"stock count", bills::Stock, 2, "st_bal", "balid"},
+    {"assembly", bills::Stock, 3, "st_discombin", "discombinid"},
+    {"scrap and refurbish", bills::Stock, 4, "st_disrecondition", "disreconditionid"},
+    {"cost adjustment", bills::Stock, 5, "st_adjust", "adjustid"},
+    {"waste write-off", bills::Stock, 6, "st_wastemanage", "wastemanageid"},
+    {"shortage application", bills::Stock, 7, "st_shortstock", "shortstockid"},
+    {"requisition", bills::Stock, 8, "st_draw", "drawid"},
+    {"transfer application", bills::Stock, 12, "st_applyallot", "applyallotid", 14},
+    {"receipt", bills::Cash, 0, "ac_cash", "cashid"},
+    {"payment", bills::Cash, 1, "ac_cash", "cashid"},
+    {"rebate", bills::Cash, 2, "ac_rebate", "rebateid"},
+};
+
+class BillScopeTest : public MethodTest {
+protected:
+    // A bill header of salesman `salesman` in state `state`, written as it stands.
+    qint64 bill(const Kind &k, qint64 salesman, int state)
+    {
+        const QString t = QString::fromLatin1(k.table);
+        const bool cash = t == QLatin1String("ac_cash");
+        return acc().insert(QStringLiteral("insert into %1 (billcode, billstate, salesmanid%2) values ('FW', ?, ?%3)")
+                                .arg(t, cash ? QStringLiteral(", billtype") : QString(),
+                                     cash ? QStringLiteral(", %1").arg(k.kind) : QString()),
+                            {state, salesman}, QString::fromLatin1(k.key));
+    }
+    Answer save(const Kind &k, qint64 id, const QString &set, int audit)
+    {
+        const QStringList head{QString::number(k.family),
+                               QString::number(k.kind),
+                               set.isEmpty() ? "0" : "2",
+                               QString::number(id),
+                               QString::fromLatin1(k.key),
+                               QString(),
+                               set,
+                               "0",
+                               "0",
+                               "0",
+                               "1",
+                               QString::number(audit),
+                               QString()};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    }
+    Answer unauditOrDelete(const Kind &k, qint64 id, int operation)
+    {
+        return call(AA_NoPassDelBill,
+                    {texts({QString::number(k.family), QString::number(operation), QString::number(k.undo()),
+                            QString::number(id), "1"}),
+                     QVariant()},
+                    1);
+    }
+    QVariant column(const Kind &k, const char *column, qint64 id)
+    {
+        return acc().scalar(
+            QStringLiteral("select %1 from %2 where %3 = ?")
+                .arg(QString::fromLatin1(column), QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
+            {id});
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+};
+
+TEST_P(BillScopeTest, AClerkBoundToHisOwnBillsTouchesNoOtherSalesmansBill)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        QStringList codes{QStringLiteral("2700202")};
+        for (const int kind : {k.kind, k.undo()}) {
+            const tables::BillRule *rule = tables::Registry::instance().findBill(k.family, kind);
+            ASSERT_NE(rule, nullptr);
+            for (const QStringList *l : {&rule->add, &rule->change, &rule->remove, &rule->audit, &rule->unaudit})
+                codes += *l;
+        }
+        actAs(1, true);
+        const qint64 own = operatorWith(codes), other = operatorWith({});
+        const qint64 open = bill(k, other, 0), audited = bill(k, other, 1), mine = bill(k, own, 0);
+        actAs(own);
+        const struct {
+            const char *name;
+            std::function<Answer()> step;
+        } steps[] = {
+            {"change the header", [&] { return save(k, open, QStringLiteral("billcode='改'"), 0); }},
+            {"audit", [&] { return save(k, open, QString(), 1); }},
+            {"un-audit", [&] { return unauditOrDelete(k, audited, 0); }},
+            {"delete", [&] { return unauditOrDelete(k, open, 1); }},
+        };
+        for (const auto &st : steps) {
+            SCOPED_TRACE(st.name);
+            const Answer a = st.step();
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), kOutOfScope) << log().toStdString();
+        }
+        EXPECT_EQ(column(k, "billcode", open).toString(), QStringLiteral("FW"));
+        EXPECT_EQ(column(k, "billstate", open).toInt(), 0);
+        EXPECT_EQ(column(k, "billstate", audited).toInt(), 1);
+        // His own bill is not refused for its scope, whatever else its kind asks of it.
+        EXPECT_NE(unauditOrDelete(k, mine, 1).result.value(0), kOutOfScope) << log().toStdString();
+    }
+}
+
+// A save keeps the bill where its writer sees it: he enters none for another salesman
+// and gives none of his own away (a cash receipt in advance, which needs no rows).
+TEST_P(BillScopeTest, ASavedBillStaysInItsWritersScope)
+{
+    const qint64 company = acc().insert("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    actAs(1, true);
+    const qint64 own = operatorWith({"2300103", "2300104", "2300107", "2700202"}), other = operatorWith({});
+    actAs(own);
+    const auto enter = [&](qint64 salesman) {
+        const QStringList head{
+            "3",
+            "0",
+            "1",
+            "0",
+            "cashid",
+            "billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid,salesmanid",
+            QStringLiteral("0,1,'2013-11-20',100,%1,%2,%3,%4").arg(own).arg(company).arg(account).arg(salesman),
+            "0",
+            "0",
+            "0",
+            "1",
+            "0",
+            QString()};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    const Answer another = enter(other);
+    EXPECT_EQ(another.result.value(0), kOutOfScope) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    const Answer mine = enter(own);
+    ASSERT_EQ(mine.status, S_OK_) << mine.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = mine.result.value(2).toLongLong();
+    const Kind receipt = kKinds[14];
+    ASSERT_EQ(QString::fromLatin1(receipt.table), QStringLiteral("ac_cash"));
+    EXPECT_EQ(save(receipt, id, QStringLiteral("salesmanid=%1").arg(other), 0).result.value(0), kOutOfScope);
+    EXPECT_EQ(column(receipt, "salesmanid", id).toLongLong(), own);
+    EXPECT_EQ(save(receipt, id, QStringLiteral("remark='改'"), 1).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(column(receipt, "billstate", id).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BillScopeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
