@@ -5,6 +5,7 @@
 // period a retail bill shows. The bills are scoped as the orders are: his own under
 // 2700202, else his departments'.
 #include "catalogue.h"
+#include "stock_scopes.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ Entry saleLines()
                             "left join aa_color i on i.colorid = b.colorid");
     e.aliases = {{"a", "ss_saledetail"}, {"b", "aa_goods"}, {"c", "aa_unit"},
                  {"d", "aa_store"},      {"e", "aa_staff"}, {"i", "aa_color"}};
+    e.scopes = vendrel::server::queries::stockRowScopes(QStringLiteral("ss_sale"), QStringLiteral("saleid"));
     e.orderBy = QStringLiteral("a.saledetailid");
     e.paged = false;
     e.columns = {"saledetailid",

@@ -5,6 +5,7 @@
 // never sends it. Beside them the machine data of a sale row (150) that an
 // installation registration takes over.
 #include "catalogue.h"
+#include "stock_scopes.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ Entry orderRows()
                             "left join aa_store d on d.storeid = a.storeid "
                             "left join aa_color i on i.colorid = b.colorid");
     e.aliases = {{"a", "ss_orderdetail"}, {"b", "aa_goods"}, {"c", "aa_unit"}, {"d", "aa_store"}, {"i", "aa_color"}};
+    e.scopes = vendrel::server::queries::stockRowScopes(QStringLiteral("ss_order"), QStringLiteral("orderid"));
     e.orderBy = QStringLiteral("a.orderdetailid");
     e.paged = false;
     e.columns = {"orderdetailid",   "orderid",          "storeid",         "goodsid",       "qty",

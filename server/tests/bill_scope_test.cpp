@@ -176,6 +176,37 @@ TEST_P(BillScopeTest, ASavedBillStaysInItsWritersScope)
     EXPECT_EQ(column(receipt, "billstate", id).toInt(), 1);
 }
 
+// The rows of a sale bill or a sales order are listed only where its bill is.
+TEST_P(BillScopeTest, BillRowsAreListedWithinTheirBillsScope)
+{
+    actAs(1, true);
+    const qint64 own = operatorWith({"2700202"}), other = operatorWith({});
+    const qint64 goods = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '冰箱')", {}, "goodsid");
+    const struct {
+        int query;
+        Kind kind;
+        const char *rows;
+    } lists[] = {{60, kKinds[3], "ss_saledetail"}, {51, kKinds[2], "ss_orderdetail"}};
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.query);
+        const QString key = QString::fromLatin1(l.kind.key);
+        const qint64 mine = bill(l.kind, own, 0), theirs = bill(l.kind, other, 0);
+        for (const qint64 id : {mine, theirs})
+            acc().exec(QStringLiteral("insert into %1 (%2, goodsid, qty) values (?, ?, 1)")
+                           .arg(QString::fromLatin1(l.rows), key),
+                       {id, goods});
+        actAs(own);
+        const Answer a =
+            call(AA_Query,
+                 {texts({"0", "0", QString::number(l.query), "1", QStringLiteral("a.%1>0").arg(key)}), QVariant()}, 1);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.rows.first().value(rows.fieldIndex(key)).toLongLong(), mine);
+        actAs(1, true);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillScopeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
