@@ -785,7 +785,12 @@ BillDecl purchaseBill(bool edit)
     };
     d.commands << addCommand();
     if (!edit) {
-        d.print = [](qint64 id, QWidget *parent) { vendrel::client::PrintReport(0, int(id), QString(), 101, parent); };
+        // A return prints on its own report; the form still holds the saved bill's type.
+        d.print = [](qint64 id, QWidget *parent) {
+            const auto *f = qobject_cast<BillForm *>(parent);
+            vendrel::client::PrintReport(0, int(id), QString(),
+                                         f && f->value(QStringLiteral("billtype")).toInt() == 1 ? 102 : 101, parent);
+        };
         d.commands << quoteCommand("MenuItem1", "引用采购订单",
                                    {QStringLiteral("TForm_PP_Order_Select1"), QStringLiteral("引用采购订单"), 1,
                                     u"orderdetailid"})

@@ -1192,7 +1192,11 @@ QVector<frames::EditorField> headerFields(const SaleVariant &v)
                      .label = "发票类别：",
                      .kind = FieldKind::Lookup,
                      .displayField = "by_invoice"}
-      << EditorField{.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .omitWhenEmpty = true}
+      << EditorField{.field = "invoiceno",
+                     .label = "发票号码：",
+                     .maxBytes = 50,
+                     .omitWhenEmpty = true,
+                     .tooLongText = "发票号码太长！"}
       << EditorField{.field = kDiscAmount, .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0"}
       << EditorField{.field = kPayAmount, .label = "本次现结：", .kind = FieldKind::Number, .initial = "0"}
       << EditorField{.field = "chargetypeid",
@@ -1212,15 +1216,31 @@ QVector<frames::EditorField> headerFields(const SaleVariant &v)
     if (v.retail())
         h << EditorField{
             .field = "shopid", .label = "购买商场：", .kind = FieldKind::Lookup, .displayField = "by_shop"};
-    h << EditorField{.field = "linkman", .label = "联系人：", .maxBytes = 50, .omitWhenEmpty = true}
-      << EditorField{.field = "phone", .label = "联系电话：", .maxBytes = 50, .omitWhenEmpty = true}
-      << EditorField{.field = "adr", .label = "地址", .maxBytes = 200, .omitWhenEmpty = true}
+    h << EditorField{.field = "linkman",
+                     .label = "联系人：",
+                     .maxBytes = 50,
+                     .omitWhenEmpty = true,
+                     .tooLongText = "联系人太长！"}
+      << EditorField{.field = "phone",
+                     .label = "联系电话：",
+                     .maxBytes = 50,
+                     .omitWhenEmpty = true,
+                     .tooLongText = "联系电话太长！"}
+      << EditorField{.field = "adr",
+                     .label = "地址",
+                     .maxBytes = 100,
+                     .omitWhenEmpty = true,
+                     .tooLongText = "地址太长！"}
       << EditorField{.field = kDepartment,
                      .label = "业务部门：",
                      .kind = FieldKind::Lookup,
                      .displayField = "by_department"}
       << EditorField{.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"}
-      << EditorField{.field = "remark", .label = "备注：", .maxBytes = 200, .omitWhenEmpty = true}
+      << EditorField{.field = "remark",
+                     .label = "备注：",
+                     .maxBytes = 100,
+                     .omitWhenEmpty = true,
+                     .tooLongText = "备注内容太长！"}
       << EditorField{.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date}
       << EditorField{.field = "billcode", .label = "  单据编号：", .readOnly = true}
       << EditorField{.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true};

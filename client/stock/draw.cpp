@@ -200,11 +200,14 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
-QString beforeSave(BillForm &f, bool, QString *field)
+// The requisition forms of their own name a missing out store "仓库仓库", the one
+// opened from a service order "出库仓库".
+QString beforeSave(BillForm &f, QString *field, bool business)
 {
     if (kindOf(f) != ReturnWaste && stock::chosenId(f, kOut) == 0) {
         *field = kOut;
-        return QStringLiteral("出库仓库不能为空，请重新选择！");
+        return business ? QStringLiteral("出库仓库不能为空，请重新选择！")
+                        : QStringLiteral("仓库仓库不能为空，请重新选择！");
     }
     if (stock::chosenId(f, kIn) == 0) {
         *field = kIn;
@@ -322,7 +325,7 @@ BillDecl drawBill(Variant v)
         .loaded = loaded,
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
-        .beforeSave = beforeSave,
+        .beforeSave = [business](BillForm &f, bool, QString *field) { return beforeSave(f, field, business); },
         .answered = answered,
         .panel = [v](BillForm &f) { return stock::rowStrip(f, rowSources(v)); },
         .reachedFrom = v == Variant::Editor     ? "TForm_ST_Draw_Query1, the stock views"

@@ -492,6 +492,42 @@ TEST_P(SaleForms, MemberCardFoundAndMissing)
 // A price below the goods' minimum: the server's question; No sends nothing more, an
 // authoriser who may waive it lets the same request through once, one who may not is
 // told so.
+// The header's texts at their limits pass, a byte more is refused with the box's own
+// text, on the retail entry and the wholesale one.
+TEST_P(SaleForms, HeaderTextsLongerThanTheirLimitsAreRefusedByName)
+{
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C8', '赵六', 1)", {}, "companyid");
+    const struct {
+        const char *field;
+        int limit;
+        const char *message;
+    } cases[] = {
+        {"invoiceno", 50, "发票号码太长！"}, {"linkman", 50, "联系人太长！"},   {"phone", 50, "联系电话太长！"},
+        {"adr", 100, "地址太长！"},          {"remark", 100, "备注内容太长！"},
+    };
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        auto f = bill(QString::fromLatin1(form));
+        f->setChosen("customerid", customer, "赵六");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(form) + " " + c.field);
+            auto *e = qobject_cast<QLineEdit *>(f->control(QString::fromLatin1(c.field)));
+            ASSERT_TRUE(e);
+            e->setText(QString(c.limit / 2, QChar(0x4E2D)) + QString(c.limit % 2, QLatin1Char('a')) +
+                       QStringLiteral("b"));
+            h.shown.clear();
+            EXPECT_FALSE(f->save(false));
+            EXPECT_EQ(h.last(), QString::fromUtf8(c.message));
+            e->setText(QString(c.limit / 2, QChar(0x4E2D)) + QString(c.limit % 2, QLatin1Char('a')));
+            h.shown.clear();
+            f->save(false); // refused for what else the bill lacks, not for this box
+            for (const QString &t : h.texts())
+                EXPECT_NE(t, QString::fromUtf8(c.message));
+            e->clear();
+        }
+    }
+}
+
 TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
 {
     server->exec("update xt_accountset set saleoutpricelimit=1, saleshop=0");

@@ -153,10 +153,10 @@ TEST_P(DrawForms, EntryChecksBeforeSavingAndItsAuditMovesTheGoods)
     EXPECT_DOUBLE_EQ(stock(aircon, staffGood), 2);
     EXPECT_EQ(rows.rowCount(), 0) << "a new bill follows";
 
-    // A missing out store is named as such.
+    // A missing out store is named as the requisition forms name it.
     entry->setChosen("outstoreid", 0, QString());
     trigger(entry.get(), "save");
-    EXPECT_EQ(h.last(), "出库仓库不能为空，请重新选择！");
+    EXPECT_EQ(h.last(), "仓库仓库不能为空，请重新选择！");
 
     // A 退废品 bill needs no out store and brings the waste in at the goods' cost.
     qobject_cast<QComboBox *>(entry->control("billtype"))->setCurrentIndex(2);
@@ -225,6 +225,8 @@ TEST_P(DrawForms, DeskRequisitionQuotesThePartLinesOnceAndClosesAfterItsSave)
     EXPECT_EQ(rows.value(0, u"referbilltype").toInt(), 2);
     EXPECT_EQ(rows.value(0, u"by_referbillcode").toString(), "WX1");
     EXPECT_EQ(desk->focusWidget(), desk->control("outstoreid"));
+    trigger(desk.get(), "save");
+    EXPECT_EQ(h.last(), "出库仓库不能为空，请重新选择！") << "the service order's requisition names its out store";
 
     desk->setChosen("outstoreid", companyGood, "公司仓");
     desk->setChosen("instoreid", staffGood, "员工仓");
