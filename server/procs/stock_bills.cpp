@@ -358,13 +358,19 @@ const KindSpec &inoutKind()
 
 const KindRegistrar inout(inoutKind());
 
-// Open outgoing rows reserve their stock until the bill is audited.
+// Open outgoing rows reserve their stock until the bill is audited. The bills generated
+// for purchase returns and sale-outs are left to their sources, whose own lines
+// (pp_purchase.out, ss_sale) hold the rows until this bill's audit counts them out;
+// counted here too, the goods would be reserved twice.
 const openlines::Registrar inoutLines({
     {.name = "st_inout",
      .kind = openlines::Kind::Reserved,
      .referBillType = 4,
      .from = "st_inoutdetail d join st_inout h on h.inoutid = d.inoutid",
-     .where = "h.billstate = 0 and h.billtype = 1",
+     .where = QStringLiteral("h.billstate = 0 and h.billtype = 1 and coalesce(h.referbilltype, 0) not in (%1, %2, %3)")
+                  .arg(int(Source::PurchaseReturn))
+                  .arg(int(Source::RetailSale))
+                  .arg(int(Source::WholesaleSale)),
      .goods = "d.goodsid",
      .store = "d.storeid",
      .qty = "d.qty",
