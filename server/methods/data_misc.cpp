@@ -95,9 +95,10 @@ VENDREL_METHOD(AA_GetPrice)
     });
 }
 
-// AA_Insert3: one entry of a customer's points: [0] kind (0 add, 1 take off),
-// [1] customer, [2] document kind, [3] document id, [4] points, [5] document code,
-// [6] date, [7] operator (the session's operator is written). Status only.
+// AA_Insert3: a manual adjustment of a customer's points: [0] kind (0 add, 1 take
+// off), [1] customer, [4] points; [2] document kind, [3] document id, [5] document code
+// and [6] date are passed on but the procedure keeps a manual adjustment's own; [7]
+// operator (the session's operator is written). Status only.
 VENDREL_METHOD(AA_Insert3)
 {
     const Request r = c.request(0);

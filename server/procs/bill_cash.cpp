@@ -384,20 +384,6 @@ CheckedRows checkRows(ProcCall &p, const CashBill &b)
 
 QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
 
-// The whole bill: its header and its rows. A bill checked whole earlier in the same
-// call and not changed since is not read again (the save's check step, then its audit),
-// nor a header checked earlier in the call (at its creation).
-void checkBill(ProcCall &p, const CashBill &b)
-{
-    if (bills::callMemo().contains(checkedKey(b.id)))
-        return;
-    if (!bills::callMemo().contains(headerKey(b.id, b.origin())))
-        checkHeader(p, b, b.origin());
-    // Kept with the mark: the items and amounts of the rows, each item once, and the items
-    // as read, for the audit's settlement in the same call.
-    bills::callMemo().insert(checkedKey(b.id), QVariant::fromValue(checkRows(p, b)));
-}
-
 // The second bill of a pair against the first: an offsetting settles one partner's
 // items through one account; a transfer moves money between two accounts; both bills
 // carry one amount.
@@ -409,6 +395,37 @@ void checkPair(const CashBill &first, const CashBill &second, Origin origin)
         throw bills::BillRefused(kPairSameAccount);
     if (first.amount != second.amount)
         throw bills::BillRefused(kPairAmounts);
+}
+
+// A bill of a pair against the other bill as it stands: each bill of a pair is changed
+// and audited on its own, so a change of one bill's amount or account must still leave
+// a pair that moves nothing but what it says (an offsetting nets 0 on its account, a
+// transfer takes from one account what it gives to the other).
+void checkWithPair(ProcCall &p, const CashBill &b)
+{
+    if (b.pair <= 0)
+        return;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select ") + kBillColumns + QStringLiteral(" from ac_cash where cashid = ?"), {b.pair});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kPairGone);
+    const CashBill other = billOfRow(b.pair, r.rows.first());
+    checkPair(b.kind == 0 ? b : other, b.kind == 0 ? other : b, b.origin());
+}
+
+// The whole bill: its header, its pair's bill and its rows. A bill checked whole
+// earlier in the same call and not changed since is not read again (the save's check
+// step, then its audit), nor a header checked earlier in the call (at its creation).
+void checkBill(ProcCall &p, const CashBill &b)
+{
+    if (bills::callMemo().contains(checkedKey(b.id)))
+        return;
+    if (!bills::callMemo().contains(headerKey(b.id, b.origin())))
+        checkHeader(p, b, b.origin());
+    checkWithPair(p, b);
+    // Kept with the mark: the items and amounts of the rows, each item once, and the items
+    // as read, for the audit's settlement in the same call.
+    bills::callMemo().insert(checkedKey(b.id), QVariant::fromValue(checkRows(p, b)));
 }
 
 void refuseOn(const QString &why)
@@ -564,8 +581,9 @@ VENDREL_PROCEDURE(ac_createbill)
 // @iFlag2 0 the header's SET list (never its kind, type, partner or pair), 1 a new
 // settlement row (counteractid, amount), 2 a changed row, 3 a deleted row (rows named
 // by "cashdetailid=<id>"). Rows of another bill are not found; a changed header must
-// still meet the bill's rules. The rows are checked whole by the check step
-// (ac_checkbill), which the save runs once its rows are written.
+// still meet the bill's rules. The rows, and a pair's bill against its other bill, are
+// checked whole by the check step (ac_checkbill), which the save runs once its rows
+// are written.
 VENDREL_PROCEDURE(ac_editbill)
 {
     return bills::guarded(p, [&] {
@@ -598,7 +616,8 @@ VENDREL_PROCEDURE(ac_editbill)
 
 // ac_checkbill: the whole of cash bill @iTbid of kind @iFlag after a save: its header,
 // its rows, and rows that sum to its amount to the cent (types 应收款 and 应付款) or no
-// rows (the other types).
+// rows (the other types); a bill of a pair still has its other bill's amount, and the
+// same partner and account (offsetting) or another account (transfer).
 VENDREL_PROCEDURE(ac_checkbill)
 {
     return bills::guarded(p, [&] {
@@ -612,10 +631,11 @@ VENDREL_PROCEDURE(ac_checkbill)
 }
 
 // ac_passbill: audits cash bill @iTbid of kind @iFlag, and the other bill of its pair
-// when that one is not audited yet: each bill is checked whole again; its rows settle
-// their open items, its paid amount is booked on its account (receipts in, payments
-// out), an advance (预收款, 预付款) becomes an open item of the partner; the bill
-// records its auditor and time. Refuses an audited bill.
+// when that one is not audited yet: each bill is checked whole again, a pair's bill
+// against its other bill too; its rows settle their open items, its paid amount is
+// booked on its account (receipts in, payments out), an advance (预收款, 预付款)
+// becomes an open item of the partner; the bill records its auditor and time. Refuses
+// an audited bill.
 VENDREL_PROCEDURE(ac_passbill)
 {
     return bills::guarded(p, [&] {

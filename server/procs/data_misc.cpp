@@ -265,30 +265,48 @@ VENDREL_PROCEDURE(aa_getprice2)
 
 // ------------------------------------------------------------------ member points
 
-// aa_createintegraldetail: one entry of customer @icompanyid's points ledger; @iFlag
-// 0 adds @qty points, 1 takes them off. Refuses an unknown customer, a bad date and
-// a change that would leave the balance below zero.
+namespace {
+
+const QString kPointsNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kPointsZero = QStringLiteral("调整积分不能为0！");
+
+} // namespace
+
+// aa_createintegraldetail: a manual adjustment of customer @icompanyid's points by an
+// operator who may keep customers (0200203); @iFlag 0 "手工增加" adds the magnitude
+// of @qty, 1 "手工减少" takes it off, whatever its sign. The ledger row holds the signed
+// points the balance moves by, the type as its referbilltype, no document (referbillid
+// 0, no code) and the server's day: @referbilltype, @referbillid, @billcode and
+// @billdate are not taken. Refuses another type, an unknown company or one that is no
+// customer (the walk-in customer included), an adjustment of 0 and one that would leave
+// the balance below zero.
 VENDREL_PROCEDURE(aa_createintegraldetail)
 {
-    const qint64 company = p.integer(QStringLiteral("@icompanyid"));
-    const QVariant balance = p.db.scalar(QStringLiteral("select totalintegral from aa_company where companyid = ?"), {company});
-    if (!balance.isValid() || (balance.isNull() &&
-                               !p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {company}).toLongLong()))
-        return p.refuse(QStringLiteral("客户不存在！"));
-    const QDate date = QDate::fromString(p.text(QStringLiteral("@billdate")).trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        return p.refuse(QStringLiteral("日期错误！"));
+    if (!tables::operatorOf(p.session, p.db).holds(QStringLiteral("0200203")))
+        return p.refuse(kPointsNoRight);
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
-    const double qty = p.real(QStringLiteral("@qty"));
-    const double change = flag == 1 ? -qty : qty;
-    if (balance.toDouble() + change < -1e-9)
+    if (flag != 0 && flag != 1)
+        return p.refuse(QStringLiteral("操作类型错误！"));
+    const qint64 company = p.integer(QStringLiteral("@icompanyid"));
+    const RowPacket c = p.db.query(
+        QStringLiteral("select totalintegral from aa_company where companyid = ? and customer <> 0"), {company});
+    if (c.rows.isEmpty() || company == schema::kWalkInCustomer)
+        return p.refuse(QStringLiteral("客户不存在！"));
+    const Decimal typed = Decimal::fromVariant(p.in(QStringLiteral("@qty"))).rounded(Decimal::kQuantityPlaces);
+    if (typed.isZero())
+        return p.refuse(kPointsZero);
+    const Decimal points = (flag == 1) == typed.isNegative() ? typed : -typed;
+    if ((Decimal::fromVariant(c.rows.first().value(0)) + points).isNegative())
         return p.refuse(QStringLiteral("积分不足！"));
-    p.db.exec(QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, billcode, "
-                             "billdate, opid, createdate) values (?, ?, ?, ?, ?, ?, ?, ?, %1)")
-                  .arg(p.db.dialect().now()),
-              {company, flag, p.integer(QStringLiteral("@referbilltype")), p.integer(QStringLiteral("@referbillid")), qty,
-               p.text(QStringLiteral("@billcode")), date.startOfDay(), p.integer(QStringLiteral("@iOperatorid"))});
-    p.db.exec(QStringLiteral("update aa_company set totalintegral = totalintegral + ? where companyid = ?"), {change, company});
+    p.db.exec(
+        QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, billcode, "
+                       "billdate, opid, createdate) values (?, ?, ?, 0, ?, '', ?, ?, %1)")
+            .arg(p.db.dialect().now()),
+        {company, flag, flag, points.toVariant(), p.now().date().startOfDay(),
+         p.integer(QStringLiteral("@iOperatorid"))});
+    p.db.exec(
+        QStringLiteral("update aa_company set totalintegral = coalesce(totalintegral, 0) + ? where companyid = ?"),
+        {points.toVariant(), company});
     return 0;
 }
 

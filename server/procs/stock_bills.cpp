@@ -8,6 +8,7 @@
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 #include "server/core/stockledger.h"
+#include "server/procs/stock_kinds.h"
 
 #include <QHash>
 #include <algorithm>
@@ -33,6 +34,8 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNoStore = QStringLiteral("仓库不存在！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 // Rows of a generated bill written by one statement: 8 parameters a row stays under
 // the smallest parameter limit SQLite builds with (999).
 constexpr qsizetype kRowsPerInsert = 100;
@@ -141,9 +144,10 @@ void checkHeader(ProcCall &p, const KindSpec &k, qint64 id)
         throw bills::BillRefused(kTypeMismatch);
 }
 
-// A saved row names goods and a store in use, a store the operator may use, and a
-// quantity above 0; its amount is the server's price × qty, and a row a client
-// saved names no source row.
+// A saved row names goods and a store in use, a store the operator may use, a
+// quantity above 0 and a price of at least 0 (an incoming row's price is the cost its
+// goods enter the store at); its amount is the server's price × qty, and a row a
+// client saved names no source row.
 void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
 {
     const RowPacket r = p.db.query(
@@ -168,10 +172,13 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
         throw bills::BillRefused(kBadQty.arg(row.value(4).toString()));
     if (const QString why = stock::storeRefusal(p, row.value(1).toLongLong()); !why.isEmpty())
         throw bills::BillRefused(why);
-    const Decimal price = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces);
+    const QString name = row.value(4).toString();
+    const Decimal price = storedFigure(row.value(3), kTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
+    if (price.isNegative())
+        throw bills::BillRefused(kBadPrice.arg(name));
     p.db.exec(QStringLiteral("update %1 set goodsamount = ?, referbilltype = 0, referbillid = 0 where %2 = ?")
                   .arg(k.tables.detail, k.tables.detailKey),
-              {qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+              {storedProduct(qty, price, kTooLarge.arg(name)).toVariant(), rowId});
 }
 
 // Raises (sign 1) or lowers (-1) the counter of the source rows a generated bill's
@@ -351,13 +358,19 @@ const KindSpec &inoutKind()
 
 const KindRegistrar inout(inoutKind());
 
-// Open outgoing rows reserve their stock until the bill is audited.
+// Open outgoing rows reserve their stock until the bill is audited. The bills generated
+// for purchase returns and sale-outs are left to their sources, whose own lines
+// (pp_purchase.out, ss_sale) hold the rows until this bill's audit counts them out;
+// counted here too, the goods would be reserved twice.
 const openlines::Registrar inoutLines({
     {.name = "st_inout",
      .kind = openlines::Kind::Reserved,
      .referBillType = 4,
      .from = "st_inoutdetail d join st_inout h on h.inoutid = d.inoutid",
-     .where = "h.billstate = 0 and h.billtype = 1",
+     .where = QStringLiteral("h.billstate = 0 and h.billtype = 1 and coalesce(h.referbilltype, 0) not in (%1, %2, %3)")
+                  .arg(int(Source::PurchaseReturn))
+                  .arg(int(Source::RetailSale))
+                  .arg(int(Source::WholesaleSale)),
      .goods = "d.goodsid",
      .store = "d.storeid",
      .qty = "d.qty",

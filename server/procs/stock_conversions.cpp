@@ -5,10 +5,10 @@
 // - Scrap (billtype 0) moves the rows from the good-goods store (outstoreid) into the
 //   waste store (instoreid); refurbish (1) the other way; at the source store's cost.
 // - Dismantle (billtype 0) takes the head goods out of the bill's store at its cost and
-//   spreads that value over the components by their row amounts (by quantity when all
-//   are 0), each entering its row's store; assemble (1) takes the components out at
-//   their stores' costs and brings the head in at their total. Prices and amounts
-//   stored on the bill are the ledger's.
+//   spreads that value over the components by their row amounts (by quantity when the
+//   amounts add up to nothing, or one is below 0), each entering its row's store;
+//   assemble (1) takes the components out at their stores' costs and brings the head
+//   in at their total. Prices and amounts stored on the bill are the ledger's.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
@@ -31,11 +31,14 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸组装的产品！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
+const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 
 // ---------------------------------------------------------------- shared checks
 
-// Goods in use (and dismountable when asked) in a quantity above 0.
-void checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismountable = false)
+// Goods in use (and dismountable when asked) in a quantity above 0; answers their name.
+QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismountable = false)
 {
     const RowPacket r =
         p.db.query(QStringLiteral("select name, useflag, dismounting from aa_goods where goodsid = ?"), {goodsId});
@@ -48,6 +51,7 @@ void checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismounta
         throw bills::BillRefused(kNotDismountable.arg(g.value(0).toString()));
     if (!Decimal::fromVariant(qty).isPositive())
         throw bills::BillRefused(kBadQty.arg(g.value(0).toString()));
+    return g.value(0).toString();
 }
 
 Decimal journalPrice(ProcCall &p, int kind, qint64 id, qint64 rowId)
@@ -165,18 +169,27 @@ void combineHeader(ProcCall &p, qint64 id)
     checkGoods(p, h.goods, h.qty, true);
 }
 
+// A component row: goods in use in a quantity above 0, a store of the operator's, and
+// a price and amount of at least 0 (a dismantle spreads the head's value by the
+// amounts, so that one below 0 would bring a component in at a cost below 0).
 void combineRow(ProcCall &p, qint64, qint64 rowId)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select goodsid, qty, storeid from st_discombindetail where discombindetailid = ?"), {rowId});
+    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, storeid, price, goodsamount from "
+                                                  "st_discombindetail where discombindetailid = ?"),
+                                   {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoGoods);
-    checkGoods(p, r.rows.first().value(0).toLongLong(), r.rows.first().value(1));
-    stockbills::checkStore(p, r.rows.first().value(2).toLongLong(), -1, kNoStore);
+    const auto &row = r.rows.first();
+    const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
+    stockbills::checkStore(p, row.value(2).toLongLong(), -1, kNoStore);
+    if (stockbills::storedFigure(row.value(3), kTooLarge.arg(name)).isNegative())
+        throw bills::BillRefused(kBadPrice.arg(name));
+    if (stockbills::storedFigure(row.value(4), kTooLarge.arg(name)).isNegative())
+        throw bills::BillRefused(kBadAmount.arg(name));
 }
 
-// The shares of a value over weights (all 0: equal weights by quantity are passed in),
-// to the places of money; the last share takes what rounding left.
+// The shares of a value over weights of at least 0 with a sum above 0, to the places
+// of money; the last share takes what rounding left.
 QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
 {
     Decimal sum;
@@ -215,14 +228,18 @@ void combineMove(ProcCall &p, qint64 id)
                  .qty = -headQty,
                  .price = {}});
         headValue = headQty.times(journalPrice(p, kCombine, id, 0), Decimal::kPricePlaces);
+        // Weights by quantity unless the amounts share a positive total with none below 0
+        // (a row saved before its amount was checked): no component enters below 0.
         QList<Decimal> amounts, quantities;
-        bool allZero = true;
+        Decimal total;
+        bool byAmount = true;
         for (const auto &r : rows.rows) {
             amounts << Decimal::fromVariant(r.value(4));
             quantities << Decimal::fromVariant(r.value(3));
-            allZero = allZero && amounts.last().isZero();
+            total = total + amounts.last();
+            byAmount = byAmount && !amounts.last().isNegative();
         }
-        const QList<Decimal> shares = spread(headValue, allZero ? quantities : amounts);
+        const QList<Decimal> shares = spread(headValue, byAmount && total.isPositive() ? amounts : quantities);
         for (qsizetype i = 0; i < rows.rows.size(); ++i) {
             const auto &r = rows.rows[i];
             const Decimal qty = quantities[i];

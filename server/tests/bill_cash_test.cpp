@@ -69,6 +69,36 @@ protected:
         return {"3", QString::number(kind), QString::number(mode), QString::number(id), "cashid", cols, vals,
                 QString::number(ins), "0", "0", "12", QString::number(audit), ""};
     }
+    // An offsetting of the amount for a partner through an account, with the rows of
+    // its receipt and of its payment, saved by AC_EditBill.
+    Answer offsetPair(qint64 company, qint64 through, const QString &amount, const QStringList &receiptRows,
+                      const QStringList &paymentRows, int audit)
+    {
+        const QString rc = QStringLiteral(
+            "billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,hedgingflag");
+        const QString pc = QStringLiteral(
+            "billtype,chargetype,billdate,apamount,factapamount,opid,companyid,chargeaccountid,hedgingflag");
+        const QString rv = QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(company).arg(through);
+        const QString pv = QStringLiteral("1,3,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(company).arg(through);
+        const QStringList detail = receiptRows + paymentRows;
+        return call(AC_EditBill,
+                    {texts({"0", "cashid", rc, rv, pc, pv, QString::number(receiptRows.size() / 5),
+                            QString::number(paymentRows.size() / 5), "12", QString::number(audit), ""}),
+                     texts(QStringList(detail) << QString()), QVariant()},
+                    2);
+    }
+    // A transfer of the amount from one account to another, saved by AC_EditBill.
+    Answer transferPair(const QString &amount, qint64 from, qint64 to, int audit)
+    {
+        const QString tc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid");
+        const QString tp = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid");
+        const QString rv = QStringLiteral("0,6,'2013-11-20',%1,%1,12,%2").arg(amount).arg(to);
+        const QString pv = QStringLiteral("1,7,'2013-11-20',%1,%1,12,%2").arg(amount).arg(from);
+        return call(AC_EditBill,
+                    {texts({"1", "cashid", tc, rv, tp, pv, "0", "0", "12", QString::number(audit), ""}),
+                     texts({QString()}), QVariant()},
+                    2);
+    }
 };
 
 TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
@@ -488,26 +518,10 @@ TEST_P(BillCashTest, OffsettingAndTransfersAreSavedWholeOrNotAtAll)
     const qint64 c = partner();
     const qint64 cash = account(), bank = account("银行");
     const qint64 r1 = openItem(c, 0, 300), r2 = openItem(c, 0, 200), p1 = openItem(c, 1, 150), p2 = openItem(c, 1, 400);
-    const QString rc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,hedgingflag");
-    const QString pc = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,companyid,chargeaccountid,hedgingflag");
-    auto offset = [&](const QString &amount, const QStringList &receiptRows, const QStringList &paymentRows, int audit) {
-        const QString rv = QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(c).arg(cash);
-        const QString pv = QStringLiteral("1,3,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(c).arg(cash);
-        const QStringList detail = receiptRows + paymentRows;
-        return call(AC_EditBill,
-                    {texts({"0", "cashid", rc, rv, pc, pv, QString::number(receiptRows.size() / 5),
-                            QString::number(paymentRows.size() / 5), "12", QString::number(audit), ""}),
-                     texts(QStringList(detail) << QString()), QVariant()},
-                    2);
-    };
-    const QString tc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid");
-    const QString tp = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid");
+    auto offset = [&](const QString &amount, const QStringList &receiptRows, const QStringList &paymentRows,
+                      int audit) { return offsetPair(c, cash, amount, receiptRows, paymentRows, audit); };
     auto transfer = [&](const QString &amount, qint64 from, qint64 to, int audit) {
-        const QString rv = QStringLiteral("0,6,'2013-11-20',%1,%1,12,%2").arg(amount).arg(to);
-        const QString pv = QStringLiteral("1,7,'2013-11-20',%1,%1,12,%2").arg(amount).arg(from);
-        return call(AC_EditBill, {texts({"1", "cashid", tc, rv, tp, pv, "0", "0", "12", QString::number(audit), ""}),
-                                  texts({QString()}), QVariant()},
-                    2);
+        return transferPair(amount, from, to, audit);
     };
     const QStringList receivables = cashRow(r1, "300") + cashRow(r2, "200");
     struct Case {
@@ -576,6 +590,104 @@ TEST_P(BillCashTest, OffsettingAndTransfersAreSavedWholeOrNotAtAll)
     ASSERT_EQ(transfer("0.01", bank, cash, 1).status, S_OK_) << dump().toStdString();
     EXPECT_DOUBLE_EQ(money(cash), 0.01);
     EXPECT_DOUBLE_EQ(money(bank), -0.01);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// Each bill of a saved pair is changed on its own: an amount or an account that no
+// longer matches the other bill is refused, whichever bill is changed, and so is an
+// audit of a pair whose bills disagree; changes that keep the pair are saved, and the
+// pair audited afterwards nets 0 on the accounts.
+TEST_P(BillCashTest, ABillOfAPairChangedAloneMustStillMatchItsOtherBill)
+{
+    const qint64 c = partner();
+    const qint64 cash = account(), bank = account("银行"), safe = account("保险柜");
+    const qint64 r1 = openItem(c, 0, 300), r2 = openItem(c, 0, 200), p1 = openItem(c, 1, 300);
+    ASSERT_EQ(offsetPair(c, cash, "300", cashRow(r1, "300"), cashRow(p1, "300"), 0).status, S_OK_)
+        << dump().toStdString();
+    ASSERT_EQ(transferPair("100", bank, cash, 0).status, S_OK_) << dump().toStdString();
+    auto bill = [&](int type) {
+        return fx->account()
+            .scalar("select cashid from ac_cash where chargetype = ? and pairid > 0", {type})
+            .toLongLong();
+    };
+    const qint64 offsetIn = bill(0), offsetOut = bill(3), transferIn = bill(6), transferOut = bill(7);
+    const QString pairAmounts = QStringLiteral("收款单与付款单的金额不符！");
+    struct Case {
+        const char *what;
+        int kind;
+        qint64 id;
+        QString set;
+        QStringList rows;
+        QString refusal; // empty: saved
+    };
+    const Case cases[] = {
+        {"an offset receipt raised with a row", 0, offsetIn, "aramount=500,factaramount=500", cashRow(r2, "200"),
+         pairAmounts},
+        {"an offset receipt on another account",
+         0,
+         offsetIn,
+         QStringLiteral("chargeaccountid=%1").arg(bank),
+         {},
+         QStringLiteral("对冲的收款单与付款单必须是同一往来单位和结算账户！")},
+        {"an offset payment on another account",
+         1,
+         offsetOut,
+         QStringLiteral("chargeaccountid=%1").arg(bank),
+         {},
+         QStringLiteral("对冲的收款单与付款单必须是同一往来单位和结算账户！")},
+        {"a transfer receipt raised", 0, transferIn, "aramount=100000,factaramount=100000", {}, pairAmounts},
+        {"a transfer payment lowered", 1, transferOut, "apamount=50,factapamount=50", {}, pairAmounts},
+        {"a transfer receipt on the paying account",
+         0,
+         transferIn,
+         QStringLiteral("chargeaccountid=%1").arg(bank),
+         {},
+         QStringLiteral("付款账户与收款账户不能相同，请重新选择！")},
+        {"a row on a transfer", 0, transferIn, "remark='行'", cashRow(r2, "100"),
+         QStringLiteral("该类型的单据不能有明细！")},
+        {"an offset receipt's remark", 0, offsetIn, "remark='改'", {}, QString()},
+        {"a transfer receipt on a third account",
+         0,
+         transferIn,
+         QStringLiteral("chargeaccountid=%1").arg(safe),
+         {},
+         QString()},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const Answer a = save(cashHeader(k.kind, 2, k.id, "", k.set, int(k.rows.size() / 5), 0), k.rows);
+        if (!k.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), k.refusal);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        }
+        EXPECT_EQ(count("select count(*) from ac_cash where aramount + apamount = case when chargetype in (0, 3) "
+                        "then 300 else 100 end"),
+                  4);
+        EXPECT_EQ(count("select count(*) from ac_cashdetail"), 2);
+    }
+    EXPECT_EQ(count("select count(*) from ac_cash where chargeaccountid = ?", {cash}), 2) << "the offset's two bills";
+
+    // A pair whose bills disagree, however it came to be, is not audited from either bill.
+    fx->account().exec("update ac_cash set aramount = 100000, factaramount = 100000 where cashid = ?", {transferIn});
+    for (const auto &[kind, id] : {std::pair{0, transferIn}, {1, transferOut}}) {
+        const Answer a = save(cashHeader(kind, 0, id, "", "", 0, 1));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), pairAmounts);
+    }
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0);
+    fx->account().exec("update ac_cash set aramount = 100, factaramount = 100 where cashid = ?", {transferIn});
+
+    for (const auto &[kind, id] : {std::pair{1, offsetOut}, {0, transferIn}})
+        ASSERT_EQ(save(cashHeader(kind, 0, id, "", "", 0, 1)).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1"), 4);
+    EXPECT_DOUBLE_EQ(money(cash), 0);
+    EXPECT_DOUBLE_EQ(money(safe), 100);
+    EXPECT_DOUBLE_EQ(money(bank), -100);
+    EXPECT_DOUBLE_EQ(settled(r1), 300);
+    EXPECT_DOUBLE_EQ(settled(p1), 300);
+    EXPECT_DOUBLE_EQ(settled(r2), 0);
     EXPECT_EQ(unexplained(), QStringList());
 }
 

@@ -394,6 +394,75 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     EXPECT_EQ(cols({"销售单", "DBGridEh1", "0", "1"}, {}).status, S_OK_);
 }
 
+// A manual points adjustment: the operator needs the customer right 0200203; the row
+// holds the typed points with the sign of the type ("手工增加" 0 adds, "手工减少" 1
+// takes off), no document and the server's day, whatever the request says; the rows
+// always add up to the customer's balance.
+TEST_P(DataTest, PointsAdjustmentsAreSignedByTheirTypeAndNeedTheCustomerRight)
+{
+    fx->clock().set(QDateTime(QDate(2024, 6, 3), QTime(15, 30)));
+    const qint64 cust =
+        fx->account().insert("insert into aa_company (name, customer) values ('张三', 1)", {}, "companyid");
+    const qint64 maker =
+        fx->account().insert("insert into aa_company (name, provider) values ('厂家', 1)", {}, "companyid");
+    const qint64 keeper = operatorWith({"0200203"}), other = operatorWith({"0200204"});
+    auto balance = [&] {
+        return fx->account().scalar("select totalintegral from aa_company where companyid = ?", {cust}).toDouble();
+    };
+    auto rowsSum = [&] {
+        return fx->account()
+            .scalar("select coalesce(sum(qty), 0) from aa_integraldetail where companyid = ?", {cust})
+            .toDouble();
+    };
+    struct Case {
+        const char *what;
+        qint64 actor;
+        QString flag, company, qty;
+        double stored; // 0: refused, nothing written
+    };
+    const QString c = QString::number(cust);
+    const Case cases[] = {
+        {"an increase", keeper, "0", c, "10", 10},
+        {"an increase typed negative", keeper, "0", c, "-10", 10},
+        {"a decrease", keeper, "1", c, "10", -10},
+        {"a decrease typed negative", keeper, "1", c, "-10", -10},
+        {"without the customer right", other, "0", c, "10", 0},
+        {"another type", keeper, "2", c, "10", 0},
+        {"an adjustment of 0", keeper, "0", c, "0.001", 0},
+        {"a manufacturer", keeper, "0", QString::number(maker), "10", 0},
+        {"the walk-in customer", keeper, "0", "1", "10", 0},
+        {"more than the balance", keeper, "1", c, "10.01", 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        actAs(k.actor);
+        const int rows = count("select count(*) from aa_integraldetail");
+        const double before = balance();
+        const Answer a =
+            call(AA_Insert3, {texts({k.flag, k.company, "7", "42", k.qty, "XS-1", "2020-01-01", "1", ""})}, -1);
+        if (k.stored == 0) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(count("select count(*) from aa_integraldetail"), rows);
+        } else {
+            ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            const RowPacket r =
+                fx->account().query("select qty, flag, referbilltype, referbillid, billcode, billdate, opid "
+                                    "from aa_integraldetail order by integraldetailid desc",
+                                    {}, 1);
+            ASSERT_EQ(r.rows.size(), 1);
+            EXPECT_DOUBLE_EQ(r.rows[0].value(0).toDouble(), k.stored);
+            EXPECT_EQ(r.rows[0].value(1).toString(), k.flag);
+            EXPECT_EQ(r.rows[0].value(2).toString(), k.flag);
+            EXPECT_EQ(r.rows[0].value(3).toLongLong(), 0);
+            EXPECT_EQ(r.rows[0].value(4).toString(), QString());
+            EXPECT_EQ(r.rows[0].value(5).toDateTime().date(), QDate(2024, 6, 3));
+            EXPECT_EQ(r.rows[0].value(6).toLongLong(), k.actor);
+        }
+        EXPECT_DOUBLE_EQ(balance() - before, k.stored);
+        EXPECT_DOUBLE_EQ(rowsSum(), balance());
+    }
+}
+
 TEST_P(DataTest, PricesAndSerialRows)
 {
     fx->account().exec("insert into aa_goods (name, sprice, lprice1, costprice) values ('空调', 3000, 2800, 2500)");

@@ -5,6 +5,7 @@
 // generated stock bill and the un-audit's refusals, the order's un-audit rule and
 // 终止 with and without a right.
 #include "common/protocol.h"
+#include "server/core/openlines.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,18 @@ TEST_P(Purchasing, ReturnsPostReceivableOneAndMoveOut)
                             {id}),
                      5);
     EXPECT_EQ(count("select billtype from st_inout where referbilltype = 21 and referbillid = ?", {id}), 1);
+
+    // The returned unit is reserved once while its stock bill is open, and no longer once
+    // the storekeeper's audit took it out.
+    auto reserved = [&] {
+        return openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}, store).value(goods).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(reserved(), 1);
+    const qint64 inout =
+        value("select inoutid from st_inout where referbilltype = 21 and referbillid = ?", {id}).toLongLong();
+    const Answer out = save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
+    ASSERT_EQ(out.status, S_OK_) << out.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(reserved(), 0);
 }
 
 TEST_P(Purchasing, QuotesCountOnTheirSourceAndStayWithinIt)

@@ -6,6 +6,7 @@
 // stock, commission lines).
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 
@@ -348,6 +349,11 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
                             "staffid = ? and autoflag = 1",
                             {id, salesman}),
                      6.55);
+    // The sale's rows hold their 3 units once, not again by the open stock bill.
+    auto reserved = [&] {
+        return openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}, store).value(goods).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(reserved(), 3);
 
     // The storekeeper's audit moves the stock and raises the row's counter; the sale
     // then stays audited.
@@ -355,6 +361,7 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
     ASSERT_EQ(stock.status, S_OK_) << stock.result.join(' ').toStdString() << log().toStdString();
     EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 8);
     EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saleid = ? and deliver = 0", {id}), 2);
+    EXPECT_DOUBLE_EQ(reserved(), 1) << "the delivered row's unit has not left yet";
     EXPECT_EQ(unaudit(id).result.value(0).contains(QStringLiteral("已审核")), true);
     EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 1);
 

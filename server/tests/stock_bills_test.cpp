@@ -195,6 +195,8 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
         {"zero quantity", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store1, "0", "1")), "产品【空调】的数量必须大于零！"},
         {"negative quantity", header(1, 0, cols, vals, 1, 0, 1), row(rowValues(store1, "-3", "1")),
          "产品【空调】的数量必须大于零！"},
+        {"negative price", header(1, 0, cols, vals, 1, 0, 1), row(rowValues(store1, "3", "-2")),
+         "产品【空调】的单价不能小于零！"},
         {"a store outside the clerk's", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store2, "1", "1")),
          "您没有该仓库的操作权限！"},
         {"a stopped store", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(stopped, "1", "1")), "仓库【停用仓】已停用！"},

@@ -201,6 +201,45 @@ TEST_P(StockConversionsTest, DismantleSpreadsTheHeadsValueAndAssembleAddsItUp)
     EXPECT_DOUBLE_EQ(stock(outdoor, good2), 0);
 }
 
+// A dismantle never brings a component in below 0: a row's negative price or amount is
+// refused at the save, and a bill whose stored amounts cannot weigh (one below 0) is
+// spread by quantity at its audit, the value in equal to the value out.
+TEST_P(StockConversionsTest, DismantleNeverBringsAComponentInBelowZero)
+{
+    stockIn(set, good, "1", "100");
+    struct Case {
+        const char *what;
+        QString row;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a negative amount", part(outdoor, good2, "1", "-50"), QStringLiteral("产品【外机】的金额不能小于零！")},
+        {"a negative price", QStringLiteral("%1,%2,1,-10,-10").arg(outdoor).arg(good2),
+         QStringLiteral("产品【外机】的单价不能小于零！")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const Answer a = combine(0, set, "1", {part(indoor, good, "1", "100"), k.row});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), k.refusal);
+        EXPECT_EQ(figure("select count(*) from st_discombin"), 0);
+        EXPECT_EQ(figure("select count(*) from st_discombindetail"), 0);
+    }
+
+    const Answer saved = combine(0, set, "1", {part(indoor, good, "1", "100"), part(outdoor, good2, "1", "50")}, 0);
+    ASSERT_EQ(saved.status, S_OK_) << log().toStdString();
+    acc().exec("update st_discombindetail set goodsamount = -50 where goodsid = ?", {outdoor});
+    const Answer audited =
+        call(AA_EditBill,
+             {texts({"2", "3", "0", saved.result.value(2), "discombinid", "", "", "0", "0", "0", "57", "1", ""}),
+              texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+             4);
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(cost(indoor, good), 50);
+    EXPECT_DOUBLE_EQ(cost(outdoor, good2), 50);
+    EXPECT_DOUBLE_EQ(figure("select sum(goodsamount) from st_discombindetail"), 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
