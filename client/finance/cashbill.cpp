@@ -105,10 +105,18 @@ void keepAmounts(BillForm &f, const CashVariant &v, const QString &field)
     f.setValue(paidField, paid.toString());
 }
 
+// The type a bill settles open items by: 应收款 / 应付款. A transfer between accounts
+// loaded into the editor (types 6, 7) is none of the box's items: its value is empty.
+bool settlesItems(BillForm &f)
+{
+    const QString type = f.value(QStringLiteral("chargetype")).trimmed();
+    return !type.isEmpty() && type.toInt() % 3 == 0;
+}
+
 // The detail is open on 应收款 / 应付款 only; the other types clear and lock it.
 void applyType(BillForm &f)
 {
-    const bool settles = f.value(QStringLiteral("chargetype")).toInt() % 3 == 0;
+    const bool settles = settlesItems(f);
     if (!settles) {
         RowSet &rows = f.detail().rows();
         for (int r = rows.rowCount() - 1; r >= 0; --r)
@@ -183,12 +191,14 @@ void allocate(BillForm &f, const CashVariant &v)
 // server takes none).
 QString checkCash(BillForm &f, const CashVariant &v, QString *field)
 {
-    const int type = f.value(QStringLiteral("chargetype")).toInt() % 3;
+    const QString typeText = f.value(QStringLiteral("chargetype")).trimmed();
+    const bool transfer = typeText.isEmpty(); // 6, 7: between two accounts, no partner, no rows
+    const int type = typeText.toInt() % 3;
     RowSet &rows = f.detail().rows();
     for (int r = rows.rowCount() - 1; r >= 0; --r)
         if (amountOf(rows.value(r, u"amount")).isZero())
             rows.deleteRow(r);
-    if (type != 2 && f.value(QStringLiteral("companyid")).toLongLong() <= 0) {
+    if (!transfer && type != 2 && f.value(QStringLiteral("companyid")).toLongLong() <= 0) {
         *field = QStringLiteral("companyid");
         return QStringLiteral("往来单位不能为空，请重新选择！");
     }
@@ -201,7 +211,7 @@ QString checkCash(BillForm &f, const CashVariant &v, QString *field)
         *field = QStringLiteral("chargeaccountid");
         return QStringLiteral("结算账户不能为空，请重新选择！");
     }
-    if (type == 0) {
+    if (settlesItems(f)) {
         if (rows.isEmpty())
             return QStringLiteral("明细不能为空，请新增！");
         if (columnSum(rows, u"amount") != amount)

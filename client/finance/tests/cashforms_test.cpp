@@ -172,6 +172,31 @@ TEST_P(CashForms, APaymentChecksItsHeaderInOrder)
 // A rebate entered on the entry form, then changed in its editor: the partner stays
 // (its box is locked), the kind box follows the side, amounts are normalised on
 // leaving; a view-only editor changes nothing.
+// A transfer between two accounts (its receipt of type 6 and payment of type 7) is
+// changed and audited in the cash bill editor: no partner and no rows asked for, its
+// detail locked.
+TEST_P(CashForms, ATransferIsChangedAndAuditedInTheCashBillEditor)
+{
+    const qint64 out = account(), in = account();
+    const qint64 receipt = add("insert into ac_cash (billcode, billtype, chargetype, billdate, aramount, factaramount, "
+                               "chargeaccountid, billstate, opid) values ('ZZ1', 0, 6, '2026-03-02', 80, 80, ?, 0, 1)",
+                               {in}, "cashid");
+    const qint64 payment =
+        add("insert into ac_cash (billcode, billtype, chargetype, billdate, apamount, factapamount, "
+            "chargeaccountid, billstate, opid, pairid) values ('ZZ2', 1, 7, '2026-03-02', 80, 80, ?, "
+            "0, 1, ?)",
+            {out, receipt}, "cashid");
+    server->exec("update ac_cash set pairid = ? where cashid = ?", {payment, receipt});
+    auto e = open<BillForm>("TForm_AC_Cash_Edit1", {{"cashid", receipt}, {"billstate", 0}});
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->command("addRows")->isEnabled());
+    setText(*e, "remark", "月底");
+    h.clear();
+    EXPECT_TRUE(e->save(true)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1 and cashid in (?, ?)", {receipt, payment}), 2);
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and remark = '月底'", {receipt}), 1);
+}
+
 TEST_P(CashForms, ARebateIsEnteredAndChangedInItsEditor)
 {
     const qint64 k = partner("K3");
