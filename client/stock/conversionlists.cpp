@@ -121,6 +121,7 @@ BillListDecl reconditionList()
         .family = 2,
         .kind = 4,
         .noun = "报废翻新单",
+        .nounField = "by_billtype", // 报废单 / 翻新单
         .rows = {.caption = "报废翻新明细", .query = 106, .columns = goodsRows(false)},
         .editorClass = "TForm_ST_Disrecondition_Edit1",
         .auditRight = "2201407",

@@ -58,7 +58,7 @@ const frames::ServiceBatchRegistrar deliveryCharge(ServiceBatchDecl{
                             QStringLiteral("deliveryamount=") + QString::number(amount, 'f', 2));
         },
     .successText = ")",
-    .failurePrefix = "物流结算失败！(",
+    .failurePrefix = "结算失败！(",
     .mirror = frames::DeskMirror::Nothing,
     .rowColours = frames::BatchRowColours::EditedInPlace,
     .reachedFrom = "TForm_EX_Finish",

@@ -23,7 +23,8 @@ constexpr int kDelete = 10;
 desks::OrderStep stepOf(int kind)
 {
     const bool unaudit = kind == kUnaudit;
-    return {.question = unaudit ? QStringLiteral("是否确定【反审核】该配送单？") : QStringLiteral("是否确定【删除】该配送单？"),
+    return {.question =
+                unaudit ? QStringLiteral("是否确定该配送单【反审核】？") : QStringLiteral("是否确定删除该配送单？"),
             .failed = unaudit ? QStringLiteral("反审核失败！") : QStringLiteral("删除失败！"),
             .unaudit = unaudit,
             .send = [kind](qint64 id) { return sendStep(kind, id); }};

@@ -323,7 +323,7 @@ BillListDecl borrowList()
                                             QStringLiteral("st_assetsborrowdetail"), QStringLiteral("assetsborrowid"))},
         .family = 2,
         .kind = 11,
-        .noun = "资产借用单",
+        .noun = "资产借用归还单",
         .rows = {.caption = "明细", .query = 186, .columns = rows},
         .editorClass = "TForm_ST_Assets_Inout_Edit1",
         .auditRight = "2203007",

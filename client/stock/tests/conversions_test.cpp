@@ -147,6 +147,15 @@ TEST_P(ConversionForms, ScrapBillMovesGoodsIntoTheWasteStore)
     EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(stock(head, good), 4);
     EXPECT_DOUBLE_EQ(stock(head, waste), 1);
+    {
+        // The list's questions name the row's own type.
+        auto list = openList("TForm_ST_Disrecondition_Query1");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->rows().rowCount(), 1);
+        h.answers.push_back(QMessageBox::No);
+        trigger(list.get(), "unaudit");
+        EXPECT_EQ(h.shown.last().text, "是否确定【反审核】该报废单？");
+    }
 
     auto *type = qobject_cast<QComboBox *>(entry->control("billtype"));
     ASSERT_NE(type, nullptr);
