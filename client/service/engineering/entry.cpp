@@ -142,15 +142,16 @@ bool readyForGoods(BillForm &f)
     return true;
 }
 
-// The picked or scanned goods merged into the rows; every row is posted again, so that a
-// row whose quantity a merge raised shows its new amounts.
-void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods)
+// The picked or scanned goods merged into the rows (qty: 1 for a pick, the barcode
+// panel's 数量 for a scan); every row is posted again, so that a row whose quantity a
+// merge raised shows its new amounts.
+void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty)
 {
     QString priceField = GetPriceFieldName(f.property("PriceIndex").toInt());
     if (priceField.isEmpty() || priceField == QLatin1String("historyprice"))
         priceField = QStringLiteral("sprice");
     RowSet &rows = f.detail().rows();
-    mergePickedGoods(rows, goods, priceField);
+    mergePickedGoods(rows, goods, {.priceField = priceField, .qty = qty, .taxRate = sessionSettings().salerate});
     for (int r = 0; r < rows.rowCount(); ++r)
         rowPost(f, r);
 }
@@ -162,7 +163,7 @@ void addRows(frames::FrameWindow &w)
         return;
     auto picker = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
                                             {{QStringLiteral("goodsFilter"), 0}}, QStringLiteral("选择产品"));
-    mergeGoods(f, steps::pickedRows(picker.get()));
+    mergeGoods(f, steps::pickedRows(picker.get()), 1);
 }
 
 // The store and price choosers of a row, as buttons in their cells.
@@ -214,13 +215,14 @@ QWidget *goodsStrip(BillForm &f, bool entry)
     auto *column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
-    // A scanned code: its goods merged as a pick (a second scan adds to the first row).
+    // A scanned code: its goods merged as a pick of the panel's 数量 (a second scan adds
+    // to the first row).
     if (!frames::addBarcodePanel(f, strip, column, buttons,
                                  {.ready = [&f] { return readyForGoods(f); },
                                   .scanned =
-                                      [&f](const QVariantMap &goods, double) {
+                                      [&f](const QVariantMap &goods, double qty) {
                                           if (readyForGoods(f))
-                                              mergeGoods(f, {goods});
+                                              mergeGoods(f, {goods}, qty);
                                       }})) {
         delete buttons;
         delete strip;

@@ -16,6 +16,7 @@
 #include "client/frames/tests/frametest.h"
 #include "client/goods/barcodeinput.h"
 #include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
 #include "client/service/engineering/editbill.h"
 #include "client/service/engineering/entryrules.h"
 #include "client/service/engineering/guarantee.h"
@@ -129,10 +130,8 @@ TEST(EngineeringEntry, RowAmountsCapTheSubsidyPerRow)
     }
 }
 
-// Picking the same goods twice, and scanning it twice, adds to its first row.
-TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
+void goodsFields(RowSet &rows)
 {
-    RowSet rows;
     rows.setFields({{"goodsid", vendrel::FieldType::Integer},
                     {"storeid", vendrel::FieldType::Integer},
                     {"by_goodsstore", vendrel::FieldType::String},
@@ -144,17 +143,59 @@ TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
                     {"qty", vendrel::FieldType::Float},
                     {"newprice", vendrel::FieldType::Float},
                     {"taxrate", vendrel::FieldType::Float},
-                    {"discamount", vendrel::FieldType::Float}});
+                    {"discamount", vendrel::FieldType::Float},
+                    {"deliver", vendrel::FieldType::Boolean},
+                    {"install", vendrel::FieldType::Boolean},
+                    {"qift", vendrel::FieldType::Boolean}});
+}
+
+// Picking the same goods twice, and scanning it twice, adds to its first row.
+TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
+{
+    RowSet rows;
+    goodsFields(rows);
     const QVariantMap air{{"goodsid", 7}, {"tablecode", "G7"}, {"name", "空调"}, {"sprice", 600}, {"lprice1", 550}};
     const QVariantMap fridge{{"goodsid", 8}, {"tablecode", "G8"}, {"name", "冰箱"}, {"sprice", 800}};
-    EXPECT_EQ(mergePickedGoods(rows, {air, fridge}, "lprice1"), 2);
-    EXPECT_EQ(mergePickedGoods(rows, {air}, "lprice1"), 0);
-    EXPECT_EQ(mergePickedGoods(rows, {air}, "lprice1"), 0);
+    const GoodsTerms terms{.priceField = "lprice1"};
+    EXPECT_EQ(mergePickedGoods(rows, {air, fridge}, terms), 2);
+    EXPECT_EQ(mergePickedGoods(rows, {air}, terms), 0);
+    EXPECT_EQ(mergePickedGoods(rows, {air}, terms), 0);
     ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 3);
     EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 550);
     EXPECT_DOUBLE_EQ(rows.value(1, u"qty").toDouble(), 1);
     EXPECT_DOUBLE_EQ(rows.value(1, u"newprice").toDouble(), 800) << "no price in the field: the sale price";
+}
+
+// A new row takes the quantity and tax rate of the terms and the goods' marks; a goods
+// already in the rows adds the quantity to its first row.
+TEST(EngineeringEntry, MergedGoodsTakeTheQuantityTaxRateAndMarks)
+{
+    struct Case {
+        const char *name;
+        bool existing;
+        double qty, expectedQty;
+    } const cases[] = {
+        {"new row, 1", false, 1, 1},     {"new row, 3", false, 3, 3},     {"new row, 2.5", false, 2.5, 2.5},
+        {"existing row, 1", true, 1, 3}, {"existing row, 3", true, 3, 5}, {"existing row, 2.5", true, 2.5, 4.5},
+    };
+    const QVariantMap washer{{"goodsid", 9}, {"tablecode", "G9"}, {"name", "洗衣机"}, {"sprice", 10},
+                             {"deliver", 1}, {"install", true},   {"qift", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowSet rows;
+        goodsFields(rows);
+        if (c.existing)
+            mergePickedGoods(rows, {washer}, {.priceField = "sprice", .qty = 2, .taxRate = 0.17});
+        const int added = mergePickedGoods(rows, {washer}, {.priceField = "sprice", .qty = c.qty, .taxRate = 0.17});
+        EXPECT_EQ(added, c.existing ? 0 : 1);
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), c.expectedQty);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"taxrate").toDouble(), 0.17);
+        EXPECT_TRUE(rows.value(0, u"deliver").toBool());
+        EXPECT_TRUE(rows.value(0, u"install").toBool());
+        EXPECT_FALSE(rows.value(0, u"qift").toBool());
+    }
 }
 
 TEST(EngineeringProgress, LinesAreCheckedInBytesAndQuoted)
@@ -376,7 +417,8 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
 // their cells.
 TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
 {
-    server->exec("update aa_goods set barcode = '690123', useflag = 0 where goodsid = ?", {goods});
+    server->exec("update aa_goods set barcode = '690123', useflag = 0, deliver = 1, install = 1 where goodsid = ?",
+                 {goods});
     const qint64 other = server->insert("insert into aa_store (name) values ('副仓')", {}, "storeid");
     FormRegistry::registerForm("TForm_AA_Store_Select1", [other](const FormRequest &, QWidget *owner) {
         auto *d = new QDialog(owner);
@@ -385,6 +427,8 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
         return d;
     });
     const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Store_Select1"); });
+    const double saleRate = std::exchange(sessionSettings().salerate, 0.17);
+    const auto restoreRate = qScopeGuard([saleRate] { sessionSettings().salerate = saleRate; });
     Headless h;
     auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
     ASSERT_TRUE(form);
@@ -408,6 +452,17 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
     EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
     EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"taxrate").toDouble(), 0.17) << "the account set's sale rate";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 1170);
+    EXPECT_TRUE(rows.value(0, u"deliver").toBool());
+    EXPECT_TRUE(rows.value(0, u"install").toBool());
+    EXPECT_FALSE(rows.value(0, u"qift").toBool());
+    // The panel's 数量 is what a scan adds.
+    panel->findChild<QLineEdit *>(QStringLiteral("Edit_Qty"))->setText(QStringLiteral("3"));
+    scan();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 2500);
     panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode"))->setText(QStringLiteral("000"));
     panel->lookUp();
     EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
