@@ -847,6 +847,40 @@ TEST_P(EngineeringFormsTest, BatchRunReportsRefusalsWithTheirCodes)
     EXPECT_TRUE(d->processed());
 }
 
+// The step dialog's search finds an order by its maker, salesman, department and cancel
+// reason, by name and by initials, but not by its customer.
+TEST_P(EngineeringFormsTest, BatchSearchNamesTheMakerAndTheDepartment)
+{
+    const qint64 maker = server->insert(
+        "insert into aa_staff (tablecode, name, namecode) values ('S2', '制单乙', 'ZDY')", {}, "staffid");
+    const qint64 department =
+        server->insert("insert into aa_department (name, namecode) values ('工程部', 'GCB')", {}, "departmentid");
+    const qint64 reason =
+        server->insert("insert into aa_cancel (name, namecode) values ('客户改期', 'KHGQ')", {}, "cancelid");
+    const qint64 found = order(QStringLiteral("GC1"), 1);
+    order(QStringLiteral("GC2"), 1);
+    server->exec("update ep_engineering set opid = ?, departmentid = ?, salesmanid = ?, cancelid = ? "
+                 "where engineeringid = ?",
+                 {maker, department, salesman, reason, found});
+    Headless h;
+    auto d = open<frames::ServiceBatchDialog>(QStringLiteral("TForm_EP_Control_Finish"),
+                                              {{"OrderKind", 2}, {"OrderId", 0}, {"ToConstruction", true}});
+    ASSERT_TRUE(d);
+    const struct {
+        const char *typed;
+        QStringList listed;
+    } cases[] = {
+        {"制单乙", {"GC1"}}, {"ZDY", {"GC1"}},      {"工程部", {"GC1"}}, {"GCB", {"GC1"}},
+        {"业务甲", {"GC1"}}, {"客户改期", {"GC1"}}, {"工程客户", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(c.typed));
+        frametest::press(d.get(), QStringLiteral("BitBtn1"));
+        EXPECT_EQ(frametest::column(d->rows(), QStringLiteral("billcode")), c.listed);
+    }
+}
+
 // The viewer loads a page when it is shown: at opening the header and its goods lines,
 // the operation log only on its page; 刷新 reloads the page shown.
 TEST_P(EngineeringFormsTest, DetailViewerLoadsEachPageWhenShown)
