@@ -454,6 +454,28 @@ TEST_P(BackForms, TheDeskFollowsTheRoadAndPrintsTheLastShipment)
     EXPECT_EQ(printed, "TForm_PR_Express") << h.last().toStdString();
 }
 
+// The desk's 模糊查询 finds the orders of a manufacturer by its name and its initials.
+TEST_P(BackForms, TheDesksFuzzySearchMatchesTheManufacturer)
+{
+    server->exec("update aa_company set namecode = 'csj' where companyid = ?", {provider});
+    const qint64 other = server->insert("insert into aa_company (name, namecode, provider) values ('厂商乙', 'csy', 1)",
+                                        {}, "companyid");
+    onRoad("W1", 1);
+    order("W2", 0, "providerid = ?, backstate = 1", {other});
+    auto d = make<PagedList>("TForm_RP_Back", {}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    auto *modes = d->findChild<QComboBox *>("ComboBox1");
+    modes->setCurrentIndex(modes->findText("模糊查询"));
+    ASSERT_GE(modes->currentIndex(), 0);
+    for (const char *typed : {"厂商甲", "csj"}) {
+        SCOPED_TRACE(typed);
+        d->findChild<QLineEdit *>("Edit1")->setText(QString::fromUtf8(typed));
+        trigger(d.get(), "search");
+        EXPECT_EQ(column(d->rows(), "billcode"), QStringList{"W1"});
+    }
+}
+
 // The bills list: the period kept behind every search, 显示全部; the editor adds a
 // record with exactly its columns, saves nothing when nothing changed, writes 0 for an
 // emptied box, and the list stays on the edited bill.
