@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTreeWidget>
 
 using namespace repairtest;
@@ -473,6 +474,48 @@ TEST_P(BackForms, TheDesksFuzzySearchMatchesTheManufacturer)
         d->findChild<QLineEdit *>("Edit1")->setText(QString::fromUtf8(typed));
         trigger(d.get(), "search");
         EXPECT_EQ(column(d->rows(), "billcode"), QStringList{"W1"});
+    }
+}
+
+// A double click on a data cell of 质检通过 and 返厂送修 runs 确定 on the ticked order
+// (the order moves on, no viewer opens); after a click on a title it does nothing.
+TEST_P(BackForms, DoubleClickOnACellRunsTheStep)
+{
+    const qint64 person = server->insert(
+        "insert into aa_staff (tablecode, name, qc, useflag) values ('Q1', '质检甲', 1, 0)", {}, "staffid");
+    const struct {
+        const char *formClass;
+        int state, backstate;
+        const char *moved; // the column the step changes, and its value then
+        int movedTo;
+    } cases[] = {
+        {"TForm_RP_QC_Finish1", 1, 0, "billstate", 2},
+        {"TForm_RP_Back_Select1", 0, 0, "backstate", 1},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        const qint64 id = onRoad(QStringLiteral("WQ%1").arg(++n), c.backstate);
+        server->exec("update rp_repair set billstate = ? where repairid = ?", {c.state, id});
+        auto d = dialog(c.formClass, {{"OrderId", id}, {"CurrentProviderId", provider}});
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->rows().rowCount(), 1);
+        ASSERT_TRUE(d->isMarked(0));
+        if (auto *qc = box(d.get(), "BoxSalesman"))
+            qc->setChosen(person, "质检甲");
+        const auto step = [&] {
+            return count(QStringLiteral("select %1 from rp_repair where repairid = ?").arg(c.moved), {id});
+        };
+        const qint64 before = step();
+        QTableView *v = d->grid()->view();
+        emit d->grid()->titleClicked(2);
+        emit v->doubleClicked(v->model()->index(0, 2));
+        EXPECT_EQ(step(), before) << "a double click after a title click";
+        h.answers.push_back(QMessageBox::No);
+        emit v->pressed(v->model()->index(0, 2));
+        emit v->doubleClicked(v->model()->index(0, 2));
+        EXPECT_EQ(step(), c.movedTo) << h.last().toStdString();
+        EXPECT_FALSE(h.dialogsRun.contains("TForm_RP_Detail"));
     }
 }
 
