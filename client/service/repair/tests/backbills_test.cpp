@@ -519,6 +519,50 @@ TEST_P(BackForms, DoubleClickOnACellRunsTheStep)
     }
 }
 
+// With no partner chosen in the tree, 查询 and 确定 are each refused with their own text.
+TEST_P(BackForms, SearchAndConfirmWithoutANodeAreRefused)
+{
+    const struct {
+        const char *formClass;
+        int billtype;
+        const char *search, *confirm;
+    } cases[] = {
+        {"TForm_RP_Back_Select1", -1, "请选择待返修厂商！", "请选择待返修厂商！"},
+        {"TForm_RP_Back_Select2", 0, "请选择返修厂商！", "请选择待发货厂商！"},
+        {"TForm_RP_Back_Select2", 1, "请选择返修厂商！", "请选择待收货厂商！"},
+        {"TForm_RP_Back_Select3", -1, "请选择待返修厂商！", "请选择待结算对象！"},
+        {"TForm_RP_Delivery1", -1, "请选择待发货客户！", "请选择待发货客户！"},
+    };
+    const qint64 waiting = onRoad("W0", 0), toShip = onRoad("W1", 1), toReceive = onRoad("W2", 2),
+                 toSettle = onRoad("W3", 3), toDeliver = order("W4", 2, "needdelivery = 1");
+    const auto orderOf = [&](const QString &formClass, int billtype) {
+        return formClass == "TForm_RP_Back_Select1"   ? waiting
+               : formClass == "TForm_RP_Back_Select3" ? toSettle
+               : formClass == "TForm_RP_Delivery1"    ? toDeliver
+               : billtype == 1                        ? toReceive
+                                                      : toShip;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formClass) + " " + std::to_string(c.billtype));
+        QVariantMap args{{"OrderId", orderOf(c.formClass, c.billtype)}};
+        if (c.billtype >= 0)
+            args.insert("billtype", c.billtype);
+        auto d = dialog(c.formClass, args);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->rows().rowCount(), 1) << "the caller's order";
+        ScriptedCalls calls(*session);
+        h.shown.clear();
+        press(d.get(), "BitBtn1");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.search));
+        EXPECT_EQ(d->rows().rowCount(), 1) << "a refused search keeps the list";
+        h.shown.clear();
+        trigger(d.get(), "confirm");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.confirm));
+        EXPECT_TRUE(calls.callsOf(ISRP_EditBill).isEmpty());
+        EXPECT_TRUE(calls.callsOf(RP_BackEditBill).isEmpty());
+    }
+}
+
 // The bills list: the period kept behind every search, 显示全部; the editor adds a
 // record with exactly its columns, saves nothing when nothing changed, writes 0 for an
 // emptied box, and the list stays on the edited bill.
