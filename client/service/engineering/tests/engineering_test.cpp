@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -412,6 +413,62 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_EQ(desk->rows().rowCount(), 0);
 }
 
+// 优惠金额 follows the rows' discounts and the label shows the amount due (goods with
+// tax, less the subsidy and the discount) after each post and deletion, on the entry
+// form and when the edit form loads; 客户欠款 is the picked customer's debt.
+TEST_P(EngineeringFormsTest, TotalsFollowTheRowsDiscounts)
+{
+    server->exec("update aa_company set balance = 250, ar = 250 where companyid = ?", {customer});
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    auto *total = form->findChild<QLabel *>(QStringLiteral("LBTotal"));
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->text(), QStringLiteral("应结金额：0"));
+    frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
+    box->showPopup();
+    box->pick();
+    ASSERT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), customer);
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("250"));
+    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
+    form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
+    form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
+
+    RowSet &rows = form->detail().rows();
+    const auto addRow = [&](double discount) {
+        const int r = rows.appendRow();
+        rows.setValue(r, u"goodsid", goods);
+        rows.setValue(r, u"storeid", store);
+        rows.setValue(r, u"qty", 2);
+        rows.setValue(r, u"newprice", 500);
+        rows.setValue(r, u"taxrate", 0.17);
+        rows.setValue(r, u"discamount", discount);
+        return r;
+    };
+    ASSERT_TRUE(form->postRow(addRow(25)));
+    EXPECT_EQ(form->value(QStringLiteral("discamount")), QStringLiteral("25"));
+    EXPECT_EQ(total->text(), QStringLiteral("应结金额：1145"));
+    rows.deleteRow(0);
+    EXPECT_EQ(total->text(), QStringLiteral("应结金额：0"));
+
+    addRow(10); // posted by the save
+    trigger(form.get(), QStringLiteral("save"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
+    ASSERT_EQ(count("select count(*) from ep_engineering"), 1);
+    EXPECT_EQ(count("select discamount from ep_engineering"), 10);
+    EXPECT_EQ(count("select factamount from ep_engineering"), 1160);
+
+    const qint64 id = count("select engineeringid from ep_engineering");
+    auto edit = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering_Edit1"), {{"engineeringid", id}});
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->value(QStringLiteral("discamount")), QStringLiteral("10"));
+    EXPECT_EQ(edit->value(QStringLiteral("by_balance")), QStringLiteral("250"));
+    // The saved row carries the server's subsidy (13 % of 1170), which the amount due
+    // subtracts and the saved factamount does not.
+    EXPECT_EQ(count("select subsidy * 10 from ep_engineeringdetail"), 1521);
+    EXPECT_EQ(edit->findChild<QLabel *>(QStringLiteral("LBTotal"))->text(), QStringLiteral("应结金额：1007.9"));
+}
+
 // The entry form's goods strip: a scan needs the customer and the salesman; a second
 // scan of the same code adds to its first row; 仓库 and 业务单价 carry their choosers in
 // their cells.
@@ -502,6 +559,7 @@ TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
     ASSERT_TRUE(form);
     form->setValue(QStringLiteral("adr"), QStringLiteral("东街"));
     auto leave = [&](const QString &typed) {
+        form->setValue(QStringLiteral("by_balance"), QStringLiteral("5")); // a customer's debt before
         frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
         box->lineEdit()->setText(typed);
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -511,6 +569,7 @@ TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
     leave(QStringLiteral("谁"));
     EXPECT_EQ(h.last(), QStringLiteral("该客户资料不存在，是否新增？"));
     EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), 0);
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("0"));
     EXPECT_TRUE(seen.isEmpty());
 
     h.answers.push_back(QMessageBox::Yes);
@@ -525,6 +584,7 @@ TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
     EXPECT_EQ(form->value(QStringLiteral("linkman")), QStringLiteral("李四"));
     EXPECT_EQ(form->value(QStringLiteral("phone")), QStringLiteral("139"));
     EXPECT_EQ(form->property("PriceIndex").toInt(), 2);
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("0")) << "a customer just added owes nothing";
 }
 
 // A line added in the log is the server's: its operator and order code; a refused
