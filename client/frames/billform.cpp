@@ -146,6 +146,14 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     if (!plain)
         lay->addLayout(bar);
     buildBar(bar);
+    if (decl.totals) {
+        // At the end of the title bar, after what the hooks put there.
+        m_totalLabel = new QLabel(QStringLiteral("合计金额："), this);
+        m_totalLabel->setObjectName(QStringLiteral("LBTotal"));
+        m_titleBar->addStretch();
+        m_titleBar->addWidget(m_totalLabel);
+        connect(&m_detail->rows(), &RowSet::rowsRemoved, this, [this] { showTotals(); });
+    }
 
     connect(m_detail->grid(), &DataGrid::currentRowChanged, this, [this](int row) { rowEntered(row); });
     if (!decl.minimumSize.isEmpty())
@@ -227,8 +235,17 @@ void BillForm::watch(int i)
 
 void BillForm::changed(int i)
 {
-    if (!m_filling && m_decl.fieldChanged)
+    if (m_filling)
+        return;
+    if (m_decl.fieldChanged)
         m_decl.fieldChanged(*this, m_decl.header[i].field);
+    showTotals();
+}
+
+void BillForm::showTotals()
+{
+    if (m_decl.totals && m_totalLabel)
+        m_totalLabel->setText(m_decl.totals(*this));
 }
 
 int BillForm::fieldIndex(const QString &field) const
@@ -373,6 +390,9 @@ void BillForm::load()
     if (m_printBox && !(m_decl.printRight.isEmpty() || HasRight(m_decl.printRight)))
         m_printBox->setChecked(false);
     m_remembered = values();
+    // After the remembered values: a total the rows change (a discount that is their
+    // sum) is a change of the bill's header.
+    showTotals();
     m_filling = false;
     if (m_loadFailed)
         ShowMessage(this, kBillNotLoaded);
@@ -438,6 +458,7 @@ bool BillForm::postRow(int row)
     if (why.isEmpty()) {
         if (rows.storageRow(row) == m_rowStorage)
             m_rowValues = rows.storageValues(m_rowStorage);
+        showTotals();
         return true;
     }
     if (rows.currentRow() != row)

@@ -22,6 +22,7 @@
 class QCheckBox;
 class QGridLayout;
 class QHBoxLayout;
+class QLabel;
 
 namespace vendrel::client {
 class RowSet;
@@ -80,6 +81,8 @@ public:
     int repostRows();
     // Reads the bill's rows again (the rows of a new bill: none).
     bool reloadRows();
+    // Runs the totals hook into the label LBTotal (nothing without the hook).
+    void showTotals();
 
     void startNewBill();
     bool save(bool audit = false);
@@ -119,6 +122,7 @@ private:
     DetailGrid *m_detail;
     QCheckBox *m_printBox = nullptr;
     QHBoxLayout *m_titleBar;
+    QLabel *m_totalLabel = nullptr;
     bool m_loaded = false;
     bool m_filling = false;
     int m_rowStorage = -1; // the current row as entered, and its values then

@@ -624,6 +624,11 @@ struct BillDecl {
     // A detail row is posted (left after a change, or re-posted by the form): the refusal
     // (empty: fine); a refused row stays current.
     std::function<QString(BillForm &form, int row)> rowPost;
+    // The totals of the rows: run after a bill was loaded or started, after every row
+    // post and row deletion and after the user changed a header field. It may set
+    // header fields (a discount that is the rows' sum); its answer is the text of the
+    // label LBTotal at the end of the title bar, which only a form with this hook has.
+    std::function<QString(BillForm &form)> totals;
     // Before a save is sent: the message (empty: fine) and the field to focus.
     std::function<QString(BillForm &form, bool audit, QString *field)> beforeSave;
     // The server's answer to a save, whatever its outcome.

@@ -313,7 +313,7 @@ void ServiceBatchDialog::load()
 
 void ServiceBatchDialog::search()
 {
-    if (refusedWithoutNode())
+    if (refusedWithoutNode(true))
         return;
     const QString quoted = QuoteSql(searchText());
     m_listCondition = baseCondition();
@@ -432,11 +432,13 @@ void ServiceBatchDialog::preselectNode()
     }
 }
 
-bool ServiceBatchDialog::refusedWithoutNode()
+bool ServiceBatchDialog::refusedWithoutNode(bool search)
 {
-    if (!m_decl.tree.needsNode || m_decl.tree.noNodeText.isEmpty() || m_node >= 0)
+    const QString &text =
+        search && !m_decl.tree.searchNoNodeText.isEmpty() ? m_decl.tree.searchNoNodeText : m_decl.tree.noNodeText;
+    if (!m_decl.tree.needsNode || text.isEmpty() || m_node >= 0)
         return false;
-    ShowMessage(this, m_decl.tree.noNodeText);
+    ShowMessage(this, text);
     return true;
 }
 
@@ -479,7 +481,7 @@ void ServiceBatchDialog::openViewer()
 
 void ServiceBatchDialog::confirm()
 {
-    if (!m_rows->isActive() || m_rows->isEmpty() || refusedWithoutNode())
+    if (!m_rows->isActive() || m_rows->isEmpty() || refusedWithoutNode(false))
         return;
     if (m_decl.preCheck && !m_decl.preCheck(*this))
         return;

@@ -87,6 +87,9 @@ struct ServiceBatchTree {
     // With needsNode: the refusal of a search and of 确定 while no node is chosen
     // ("请选择待结算客户！"); empty: both go ahead.
     QString noNodeText;
+    // With needsNode: the refusal of a search alone when it is not noNodeText's (a
+    // member whose 确定 makes its own refusal sets only this one).
+    QString searchNoNodeText;
 };
 
 enum class BatchDoubleClick { Viewer, Confirm, Nothing };
@@ -230,7 +233,7 @@ private:
     // The tree's preselect node chosen without a reload; true when a node is needed,
     // none is chosen and the refusal was shown.
     void preselectNode();
-    bool refusedWithoutNode();
+    bool refusedWithoutNode(bool search);
     QWidget *buildTree();
 
     ServiceBatchDecl m_decl;

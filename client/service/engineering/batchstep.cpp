@@ -26,7 +26,8 @@ QString stateOf(bool construction)
     return construction ? QStringLiteral(" a.billstate=1") : QStringLiteral(" a.billstate=2");
 }
 
-// Bill code, maker, contact, telephone, address, salesman, department and remark.
+// Bill code, maker, contact, telephone, address, salesman, department, cancel reason and
+// remark (the customer is not searched).
 QString searchOf(const QString &q)
 {
     if (q.isEmpty())
@@ -40,10 +41,11 @@ QString searchOf(const QString &q)
                QStringLiteral(" or ") + like((a + QStringLiteral(".namecode")).toLatin1().constData()) +
                QStringLiteral(")");
     };
-    return QStringLiteral(" and (") + like("a.billcode") + QStringLiteral(" or ") + named("k") +
+    return QStringLiteral(" and (") + like("a.billcode") + QStringLiteral(" or ") + named("b") +
            QStringLiteral(" or ") + like("a.linkman") + QStringLiteral(" or ") + like("a.phone") +
            QStringLiteral(" or ") + like("a.adr") + QStringLiteral(" or ") + named("h") + QStringLiteral(" or ") +
-           named("d") + QStringLiteral(" or ") + like("a.remark") + QStringLiteral(")");
+           named("j") + QStringLiteral(" or ") + named("k") + QStringLiteral(" or ") + like("a.remark") +
+           QStringLiteral(")");
 }
 
 const frames::ServiceBatchRegistrar stepDialog([] {

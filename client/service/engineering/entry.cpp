@@ -7,7 +7,9 @@
 // salesman first; 仓库 and 业务单价 have their choosers as buttons in the cells. The entry
 // form offers a quick add for a customer name not on file. The amounts
 // a row shows are recomputed when it is posted; the server computes its own on every
-// save. Under the price restriction 2702202 the price cell is read-only.
+// save. 优惠金额 follows the rows' discounts, beside the amount due (应结金额) and the
+// customer's debt (客户欠款). Under the price restriction 2702202 the price cell is
+// read-only.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
@@ -47,6 +49,7 @@ namespace {
 const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
 const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
+const QString kAmountDue = QStringLiteral("应结金额：");
 constexpr int kOrdersQuery = 193;
 constexpr int kRowsQuery = 194;
 constexpr int kInvoicesQuery = 13;
@@ -84,13 +87,26 @@ QVector<Column> rowColumns()
     };
 }
 
-double rowDiscounts(BillForm &f)
+double rowsSum(BillForm &f, QStringView field)
 {
     double sum = 0;
     const RowSet &rows = f.detail().rows();
     for (int r = 0; r < rows.rowCount(); ++r)
-        sum += rows.value(r, u"discamount").toDouble();
+        sum += rows.value(r, field).toDouble();
     return sum;
+}
+
+double rowDiscounts(BillForm &f) { return rowsSum(f, u"discamount"); }
+
+// With rows, 优惠金额 is the sum of the rows' discounts and the label shows the amount
+// due: the goods with their tax, less the subsidy and the discount.
+QString totals(BillForm &f)
+{
+    if (f.detail().rows().rowCount() == 0)
+        return kAmountDue + QLatin1Char('0');
+    f.setValue(QStringLiteral("discamount"), frames::numberText(rowDiscounts(f)));
+    return kAmountDue + frames::numberText(rowsSum(f, u"goodsamount") - rowsSum(f, u"subsidy") -
+                                           f.value(QStringLiteral("discamount")).toDouble());
 }
 
 QString beforeSave(BillForm &f, bool, QString *field)
@@ -142,17 +158,17 @@ bool readyForGoods(BillForm &f)
     return true;
 }
 
-// The picked or scanned goods merged into the rows; every row is posted again, so that a
-// row whose quantity a merge raised shows its new amounts.
-void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods)
+// The picked or scanned goods merged into the rows (qty: 1 for a pick, the barcode
+// panel's 数量 for a scan); every row is posted again, so that a row whose quantity a
+// merge raised shows its new amounts.
+void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty)
 {
     QString priceField = GetPriceFieldName(f.property("PriceIndex").toInt());
     if (priceField.isEmpty() || priceField == QLatin1String("historyprice"))
         priceField = QStringLiteral("sprice");
     RowSet &rows = f.detail().rows();
-    mergePickedGoods(rows, goods, priceField);
-    for (int r = 0; r < rows.rowCount(); ++r)
-        rowPost(f, r);
+    mergePickedGoods(rows, goods, {.priceField = priceField, .qty = qty, .taxRate = sessionSettings().salerate});
+    f.repostRows();
 }
 
 void addRows(frames::FrameWindow &w)
@@ -162,7 +178,7 @@ void addRows(frames::FrameWindow &w)
         return;
     auto picker = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
                                             {{QStringLiteral("goodsFilter"), 0}}, QStringLiteral("选择产品"));
-    mergeGoods(f, steps::pickedRows(picker.get()));
+    mergeGoods(f, steps::pickedRows(picker.get()), 1);
 }
 
 // The store and price choosers of a row, as buttons in their cells.
@@ -196,7 +212,7 @@ void pickPrice(BillForm &f, int row)
     if (!w || !w->property("Confirmed").toBool() || row >= rows.rowCount())
         return;
     rows.setValue(row, u"newprice", w->property("chosenRow").toMap().value(QStringLiteral("price")).toDouble());
-    rowPost(f, row);
+    f.postRow(row);
 }
 
 // Under the grid: the cell buttons of 仓库 and 业务单价, and on the entry form the barcode
@@ -214,13 +230,14 @@ QWidget *goodsStrip(BillForm &f, bool entry)
     auto *column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
-    // A scanned code: its goods merged as a pick (a second scan adds to the first row).
+    // A scanned code: its goods merged as a pick of the panel's 数量 (a second scan adds
+    // to the first row).
     if (!frames::addBarcodePanel(f, strip, column, buttons,
                                  {.ready = [&f] { return readyForGoods(f); },
                                   .scanned =
-                                      [&f](const QVariantMap &goods, double) {
+                                      [&f](const QVariantMap &goods, double qty) {
                                           if (readyForGoods(f))
-                                              mergeGoods(f, {goods});
+                                              mergeGoods(f, {goods}, qty);
                                       }})) {
         delete buttons;
         delete strip;
@@ -236,6 +253,7 @@ QWidget *goodsStrip(BillForm &f, bool entry)
 // a saved customer fills the box, contact, telephone and address and prices at index 2.
 void offerNewCustomer(BillForm &f, frames::PickerCombo &box)
 {
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     const QString typed = box.currentText();
     std::optional<frames::QuickAddedCustomer> made;
     if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
@@ -251,13 +269,14 @@ void offerNewCustomer(BillForm &f, frames::PickerCombo &box)
     f.setProperty("PriceIndex", 2);
 }
 
-// The customer's price index follows the picked customer.
+// The customer's price index and debt follow the picked customer.
 void fieldChanged(BillForm &f, const QString &field)
 {
     if (field != QLatin1String("customerid"))
         return;
-    f.setProperty("PriceIndex",
-                  f.picker(QStringLiteral("customerid"))->chosenRow().value(QStringLiteral("sprice")).toInt());
+    const QVariantMap customer = f.picker(QStringLiteral("customerid"))->chosenRow();
+    f.setProperty("PriceIndex", customer.value(QStringLiteral("sprice")).toInt());
+    f.setValue(QStringLiteral("by_balance"), frames::numberText(customer.value(QStringLiteral("balance")).toDouble()));
 }
 
 // Under the price restriction the price is the catalogue's.
@@ -321,6 +340,12 @@ BillDecl engineeringOrder(BillMode mode)
                  .displayField = "by_department"},
                 {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Integer, .displayField = "by_salesman"},
                 {.field = "remark", .label = "备注：", .maxBytes = 500, .tooLongText = "备注内容太长！"},
+                {.field = "by_balance",
+                 .label = "客户欠款：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
+                 .readOnly = true,
+                 .local = true},
             },
         .detail = {.table = "ep_engineeringdetail",
                    .key = "engineeringdetailid",
@@ -383,10 +408,13 @@ BillDecl engineeringOrder(BillMode mode)
         .loaded =
             [](BillForm &f, const RowSet &header) {
                 f.setProperty("PriceIndex", header.fieldValue(u"by_sprice").toInt());
+                f.setValue(QStringLiteral("by_balance"),
+                           frames::numberText(header.fieldValue(u"by_customerbalance").toDouble()));
                 lockPrices(f);
             },
         .fieldChanged = fieldChanged,
         .rowPost = rowPost,
+        .totals = totals,
         .beforeSave = beforeSave,
         .panel = [entry](BillForm &f) { return goodsStrip(f, entry); },
         .reachedFrom = entry ? QString() : QStringLiteral("TForm_EP_Engineering_Query"),

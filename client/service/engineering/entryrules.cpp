@@ -64,7 +64,7 @@ RowAmounts rowAmounts(double qty, double price, double taxRate, double subsidyCa
     return a;
 }
 
-int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const QString &priceField)
+int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const GoodsTerms &terms)
 {
     int added = 0;
     for (const QVariantMap &g : picked) {
@@ -76,11 +76,11 @@ int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const QSt
             if (rows.value(r, u"goodsid").toLongLong() == goods)
                 found = r;
         if (found >= 0) {
-            rows.setValue(found, u"qty", rows.value(found, u"qty").toDouble() + 1);
+            rows.setValue(found, u"qty", rows.value(found, u"qty").toDouble() + terms.qty);
             continue;
         }
         const int r = rows.appendRow();
-        const QVariant price = g.value(priceField.toLower(), g.value(QStringLiteral("sprice")));
+        const QVariant price = g.value(terms.priceField.toLower(), g.value(QStringLiteral("sprice")));
         rows.setValue(r, u"goodsid", goods);
         rows.setValue(r, u"storeid", g.value(QStringLiteral("storeid")));
         rows.setValue(r, u"by_goodsstore", g.value(QStringLiteral("by_goodsstore")));
@@ -89,10 +89,12 @@ int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const QSt
         rows.setValue(r, u"by_goodsmodal", g.value(QStringLiteral("goodsmodal")));
         rows.setValue(r, u"by_goodsunit", g.value(QStringLiteral("by_goodsunit")));
         rows.setValue(r, u"by_highsubsidy", g.value(QStringLiteral("highsubsidy")));
-        rows.setValue(r, u"qty", 1);
+        rows.setValue(r, u"qty", terms.qty);
         rows.setValue(r, u"newprice", price.isNull() ? g.value(QStringLiteral("sprice")) : price);
-        rows.setValue(r, u"taxrate", 0);
+        rows.setValue(r, u"taxrate", terms.taxRate);
         rows.setValue(r, u"discamount", 0);
+        for (const char16_t *mark : {u"deliver", u"install", u"qift"})
+            rows.setValue(r, mark, g.value(QString::fromUtf16(mark)).toBool());
         ++added;
     }
     return added;

@@ -48,11 +48,20 @@ struct RowAmounts {
 };
 RowAmounts rowAmounts(double qty, double price, double taxRate, double subsidyCap);
 
-// Appends the picked goods (rows of the goods picker, lower-case column names) to the
-// order's rows: a goods already in the rows adds one to the first row of it, a new
-// goods gets a row of quantity 1 at the price in priceField (the reference sale price
-// when the goods has none there). Answers how many rows were added.
-int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const QString &priceField);
+// How picked or scanned goods enter the order's rows.
+struct GoodsTerms {
+    QString priceField; // the goods' column of the customer's price
+    double qty = 1;     // added to the first row of the same goods, or a new row's quantity
+    double taxRate = 0; // a new row's tax rate (the account set's sale rate)
+};
+
+// Appends the picked goods (rows of the goods picker or the barcode panel, lower-case
+// column names) to the order's rows: a goods already in the rows adds terms.qty to the
+// first row of it, a new goods gets a row of that quantity at the price in
+// terms.priceField (the reference sale price when the goods has none there), the tax
+// rate of the terms and the goods' delivery, installation and gift marks. Answers how
+// many rows were added.
+int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const GoodsTerms &terms);
 
 // A progress-log line: its refusal ("进度内容太长，请重新输入！" above 50 bytes), empty
 // when it may go; the request of AA_Insert1 (operator, time and order code are the

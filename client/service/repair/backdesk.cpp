@@ -102,16 +102,23 @@ void printWaybill(PagedList &desk)
 }
 
 // The order list's search modes less those of the later steps (auditor, cancel reason,
-// work orders, technicians, source).
+// work orders, technicians, source); the fuzzy search also matches the manufacturer,
+// right after the customer.
 QVector<frames::SearchMode> backSearchModes()
 {
     static const QStringList dropped = {QStringLiteral("按审核人查询"), QStringLiteral("按取消原因查询"),
                                         QStringLiteral("按派工单号查询"), QStringLiteral("按技术员查询"),
                                         QStringLiteral("按单据来源查询")};
+    const QString customer = QStringLiteral("(b.name like '%%1%' or b.namecode like '%%1%') or ");
     QVector<frames::SearchMode> out;
-    for (const frames::SearchMode &m : repairSearchModes())
-        if (!dropped.contains(m.caption))
-            out << m;
+    for (frames::SearchMode m : repairSearchModes()) {
+        if (dropped.contains(m.caption))
+            continue;
+        if (m.caption == QStringLiteral("模糊查询"))
+            m.condition.replace(customer,
+                                customer + QStringLiteral("(d.name like '%%1%' or d.namecode like '%%1%') or "));
+        out << m;
+    }
     return out;
 }
 

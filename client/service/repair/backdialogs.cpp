@@ -129,8 +129,9 @@ void openShipReceive(ServiceBatchDialog &d)
     d.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setFocus();
 }
 
+// 查询 without a chosen manufacturer is refused with searchRefusal.
 frames::ServiceBatchTree providerTree(std::function<QString(const ServiceBatchDialog &)> state, const QString &title,
-                                      const QString &hint)
+                                      const QString &hint, const QString &searchRefusal)
 {
     return {.title = title,
             .queries = {0, 92, 0},
@@ -143,7 +144,8 @@ frames::ServiceBatchTree providerTree(std::function<QString(const ServiceBatchDi
             .needsNode = true,
             .hintCaption = QStringLiteral("刷新") + hint,
             .hintText = QStringLiteral("点击刷新") + hint,
-            .preselect = "CurrentProviderId"};
+            .preselect = "CurrentProviderId",
+            .searchNoNodeText = searchRefusal};
 }
 
 QString searchOf(int, const QString &quoted) { return steps::orderSearch(quoted); }
@@ -157,7 +159,8 @@ const frames::ServiceBatchRegistrar shipReceive({
     .searchCondition = searchOf,
     .columns = roadColumns(),
     .advancedQuery = false,
-    .tree = providerTree(shipState, QStringLiteral("返修厂商"), QStringLiteral("返修厂商")),
+    .tree = providerTree(shipState, QStringLiteral("返修厂商"), QStringLiteral("返修厂商"),
+                         QStringLiteral("请选择返修厂商！")),
     .build = [](ServiceBatchDialog &d, QVBoxLayout *lay) { addHeader(d, lay, kShipBill); },
     .confirm =
         [](ServiceBatchDialog &d) {
@@ -191,7 +194,8 @@ const frames::ServiceBatchRegistrar pickUp({
              .needsNode = true,
              .hintCaption = "刷新待发货客户",
              .hintText = "点击刷新待发货客户",
-             .preselect = "CurrentCustomerId"},
+             .preselect = "CurrentCustomerId",
+             .searchNoNodeText = "请选择待发货客户！"},
     .build = [](ServiceBatchDialog &d, QVBoxLayout *lay) { addHeader(d, lay, kPickUpBill); },
     .confirm =
         [](ServiceBatchDialog &d) {
@@ -249,7 +253,8 @@ const frames::ServiceBatchRegistrar factorySettlement({
     .advancedQuery = false,
     .tree = [] {
         frames::ServiceBatchTree t = providerTree([](const ServiceBatchDialog &) { return QString::fromLatin1(kToSettle); },
-                                                  QStringLiteral("待结算对象"), QStringLiteral("待结算对象"));
+                                                  QStringLiteral("待结算对象"), QStringLiteral("待结算对象"),
+                                                  QStringLiteral("请选择待返修厂商！"));
         t.noNodeText = QStringLiteral("请选择待结算对象！");
         return t;
     }(),

@@ -61,6 +61,7 @@ const frames::ServiceBatchRegistrar sendDialog({
     .successText = ")转入返厂处理中",
     .failurePrefix = "返厂送修失败！(",
     .mirror = frames::DeskMirror::Nothing,
+    .doubleClick = frames::BatchDoubleClick::Confirm,
     .reachedFrom = "TForm_RP_Control",
 });
 

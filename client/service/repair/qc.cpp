@@ -136,6 +136,7 @@ const frames::ServiceBatchRegistrar passDialog({
     .send = sendPass,
     .successText = ")转入结算",
     .failurePrefix = "质检通过失败！(",
+    .doubleClick = frames::BatchDoubleClick::Confirm,
     .reachedFrom = "TForm_RP_QC",
 });
 

@@ -352,10 +352,7 @@ private:
         }
         auto *help = new QLabel(QStringLiteral("在线帮助？"), standard);
         help->setObjectName(QStringLiteral("Label3"));
-        InstallHintPanel(help, [this] {
-            frames::runRegisteredForm(this, QStringLiteral("TForm_XT_KnowledgeRetrieval"),
-                                      {{QStringLiteral("SearchText"), caption()}}, QStringLiteral("知识库"));
-        });
+        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(caption()); });
         flags->addWidget(help);
         sg->addLayout(flags, row + 1, 0, 1, 6);
         tabs->addTab(standard, QStringLiteral("标准模式"));

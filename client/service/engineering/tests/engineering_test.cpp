@@ -16,6 +16,7 @@
 #include "client/frames/tests/frametest.h"
 #include "client/goods/barcodeinput.h"
 #include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
 #include "client/service/engineering/editbill.h"
 #include "client/service/engineering/entryrules.h"
 #include "client/service/engineering/guarantee.h"
@@ -30,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -129,10 +131,8 @@ TEST(EngineeringEntry, RowAmountsCapTheSubsidyPerRow)
     }
 }
 
-// Picking the same goods twice, and scanning it twice, adds to its first row.
-TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
+void goodsFields(RowSet &rows)
 {
-    RowSet rows;
     rows.setFields({{"goodsid", vendrel::FieldType::Integer},
                     {"storeid", vendrel::FieldType::Integer},
                     {"by_goodsstore", vendrel::FieldType::String},
@@ -144,17 +144,59 @@ TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
                     {"qty", vendrel::FieldType::Float},
                     {"newprice", vendrel::FieldType::Float},
                     {"taxrate", vendrel::FieldType::Float},
-                    {"discamount", vendrel::FieldType::Float}});
+                    {"discamount", vendrel::FieldType::Float},
+                    {"deliver", vendrel::FieldType::Boolean},
+                    {"install", vendrel::FieldType::Boolean},
+                    {"qift", vendrel::FieldType::Boolean}});
+}
+
+// Picking the same goods twice, and scanning it twice, adds to its first row.
+TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
+{
+    RowSet rows;
+    goodsFields(rows);
     const QVariantMap air{{"goodsid", 7}, {"tablecode", "G7"}, {"name", "空调"}, {"sprice", 600}, {"lprice1", 550}};
     const QVariantMap fridge{{"goodsid", 8}, {"tablecode", "G8"}, {"name", "冰箱"}, {"sprice", 800}};
-    EXPECT_EQ(mergePickedGoods(rows, {air, fridge}, "lprice1"), 2);
-    EXPECT_EQ(mergePickedGoods(rows, {air}, "lprice1"), 0);
-    EXPECT_EQ(mergePickedGoods(rows, {air}, "lprice1"), 0);
+    const GoodsTerms terms{.priceField = "lprice1"};
+    EXPECT_EQ(mergePickedGoods(rows, {air, fridge}, terms), 2);
+    EXPECT_EQ(mergePickedGoods(rows, {air}, terms), 0);
+    EXPECT_EQ(mergePickedGoods(rows, {air}, terms), 0);
     ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 3);
     EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 550);
     EXPECT_DOUBLE_EQ(rows.value(1, u"qty").toDouble(), 1);
     EXPECT_DOUBLE_EQ(rows.value(1, u"newprice").toDouble(), 800) << "no price in the field: the sale price";
+}
+
+// A new row takes the quantity and tax rate of the terms and the goods' marks; a goods
+// already in the rows adds the quantity to its first row.
+TEST(EngineeringEntry, MergedGoodsTakeTheQuantityTaxRateAndMarks)
+{
+    struct Case {
+        const char *name;
+        bool existing;
+        double qty, expectedQty;
+    } const cases[] = {
+        {"new row, 1", false, 1, 1},     {"new row, 3", false, 3, 3},     {"new row, 2.5", false, 2.5, 2.5},
+        {"existing row, 1", true, 1, 3}, {"existing row, 3", true, 3, 5}, {"existing row, 2.5", true, 2.5, 4.5},
+    };
+    const QVariantMap washer{{"goodsid", 9}, {"tablecode", "G9"}, {"name", "洗衣机"}, {"sprice", 10},
+                             {"deliver", 1}, {"install", true},   {"qift", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowSet rows;
+        goodsFields(rows);
+        if (c.existing)
+            mergePickedGoods(rows, {washer}, {.priceField = "sprice", .qty = 2, .taxRate = 0.17});
+        const int added = mergePickedGoods(rows, {washer}, {.priceField = "sprice", .qty = c.qty, .taxRate = 0.17});
+        EXPECT_EQ(added, c.existing ? 0 : 1);
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), c.expectedQty);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"taxrate").toDouble(), 0.17);
+        EXPECT_TRUE(rows.value(0, u"deliver").toBool());
+        EXPECT_TRUE(rows.value(0, u"install").toBool());
+        EXPECT_FALSE(rows.value(0, u"qift").toBool());
+    }
 }
 
 TEST(EngineeringProgress, LinesAreCheckedInBytesAndQuoted)
@@ -371,12 +413,69 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_EQ(desk->rows().rowCount(), 0);
 }
 
+// 优惠金额 follows the rows' discounts and the label shows the amount due (goods with
+// tax, less the subsidy and the discount) after each post and deletion, on the entry
+// form and when the edit form loads; 客户欠款 is the picked customer's debt.
+TEST_P(EngineeringFormsTest, TotalsFollowTheRowsDiscounts)
+{
+    server->exec("update aa_company set balance = 250, ar = 250 where companyid = ?", {customer});
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    auto *total = form->findChild<QLabel *>(QStringLiteral("LBTotal"));
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->text(), QStringLiteral("应结金额：0"));
+    frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
+    box->showPopup();
+    box->pick();
+    ASSERT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), customer);
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("250"));
+    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
+    form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
+    form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
+
+    RowSet &rows = form->detail().rows();
+    const auto addRow = [&](double discount) {
+        const int r = rows.appendRow();
+        rows.setValue(r, u"goodsid", goods);
+        rows.setValue(r, u"storeid", store);
+        rows.setValue(r, u"qty", 2);
+        rows.setValue(r, u"newprice", 500);
+        rows.setValue(r, u"taxrate", 0.17);
+        rows.setValue(r, u"discamount", discount);
+        return r;
+    };
+    ASSERT_TRUE(form->postRow(addRow(25)));
+    EXPECT_EQ(form->value(QStringLiteral("discamount")), QStringLiteral("25"));
+    EXPECT_EQ(total->text(), QStringLiteral("应结金额：1145"));
+    rows.deleteRow(0);
+    EXPECT_EQ(total->text(), QStringLiteral("应结金额：0"));
+
+    addRow(10); // posted by the save
+    trigger(form.get(), QStringLiteral("save"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
+    ASSERT_EQ(count("select count(*) from ep_engineering"), 1);
+    EXPECT_EQ(count("select discamount from ep_engineering"), 10);
+    EXPECT_EQ(count("select factamount from ep_engineering"), 1160);
+
+    const qint64 id = count("select engineeringid from ep_engineering");
+    auto edit = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering_Edit1"), {{"engineeringid", id}});
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->value(QStringLiteral("discamount")), QStringLiteral("10"));
+    EXPECT_EQ(edit->value(QStringLiteral("by_balance")), QStringLiteral("250"));
+    // The saved row carries the server's subsidy (13 % of 1170), which the amount due
+    // subtracts and the saved factamount does not.
+    EXPECT_EQ(count("select subsidy * 10 from ep_engineeringdetail"), 1521);
+    EXPECT_EQ(edit->findChild<QLabel *>(QStringLiteral("LBTotal"))->text(), QStringLiteral("应结金额：1007.9"));
+}
+
 // The entry form's goods strip: a scan needs the customer and the salesman; a second
 // scan of the same code adds to its first row; 仓库 and 业务单价 carry their choosers in
 // their cells.
 TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
 {
-    server->exec("update aa_goods set barcode = '690123', useflag = 0 where goodsid = ?", {goods});
+    server->exec("update aa_goods set barcode = '690123', useflag = 0, deliver = 1, install = 1 where goodsid = ?",
+                 {goods});
     const qint64 other = server->insert("insert into aa_store (name) values ('副仓')", {}, "storeid");
     FormRegistry::registerForm("TForm_AA_Store_Select1", [other](const FormRequest &, QWidget *owner) {
         auto *d = new QDialog(owner);
@@ -385,6 +484,8 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
         return d;
     });
     const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Store_Select1"); });
+    const double saleRate = std::exchange(sessionSettings().salerate, 0.17);
+    const auto restoreRate = qScopeGuard([saleRate] { sessionSettings().salerate = saleRate; });
     Headless h;
     auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
     ASSERT_TRUE(form);
@@ -408,6 +509,17 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
     EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
     EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"taxrate").toDouble(), 0.17) << "the account set's sale rate";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 1170);
+    EXPECT_TRUE(rows.value(0, u"deliver").toBool());
+    EXPECT_TRUE(rows.value(0, u"install").toBool());
+    EXPECT_FALSE(rows.value(0, u"qift").toBool());
+    // The panel's 数量 is what a scan adds.
+    panel->findChild<QLineEdit *>(QStringLiteral("Edit_Qty"))->setText(QStringLiteral("3"));
+    scan();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 2500);
     panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode"))->setText(QStringLiteral("000"));
     panel->lookUp();
     EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
@@ -447,6 +559,7 @@ TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
     ASSERT_TRUE(form);
     form->setValue(QStringLiteral("adr"), QStringLiteral("东街"));
     auto leave = [&](const QString &typed) {
+        form->setValue(QStringLiteral("by_balance"), QStringLiteral("5")); // a customer's debt before
         frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
         box->lineEdit()->setText(typed);
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -456,6 +569,7 @@ TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
     leave(QStringLiteral("谁"));
     EXPECT_EQ(h.last(), QStringLiteral("该客户资料不存在，是否新增？"));
     EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), 0);
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("0"));
     EXPECT_TRUE(seen.isEmpty());
 
     h.answers.push_back(QMessageBox::Yes);
@@ -470,6 +584,7 @@ TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
     EXPECT_EQ(form->value(QStringLiteral("linkman")), QStringLiteral("李四"));
     EXPECT_EQ(form->value(QStringLiteral("phone")), QStringLiteral("139"));
     EXPECT_EQ(form->property("PriceIndex").toInt(), 2);
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("0")) << "a customer just added owes nothing";
 }
 
 // A line added in the log is the server's: its operator and order code; a refused
@@ -790,6 +905,40 @@ TEST_P(EngineeringFormsTest, BatchRunReportsRefusalsWithTheirCodes)
     EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(moved)), 2);
     EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(refused)), 1);
     EXPECT_TRUE(d->processed());
+}
+
+// The step dialog's search finds an order by its maker, salesman, department and cancel
+// reason, by name and by initials, but not by its customer.
+TEST_P(EngineeringFormsTest, BatchSearchNamesTheMakerAndTheDepartment)
+{
+    const qint64 maker = server->insert(
+        "insert into aa_staff (tablecode, name, namecode) values ('S2', '制单乙', 'ZDY')", {}, "staffid");
+    const qint64 department =
+        server->insert("insert into aa_department (name, namecode) values ('工程部', 'GCB')", {}, "departmentid");
+    const qint64 reason =
+        server->insert("insert into aa_cancel (name, namecode) values ('客户改期', 'KHGQ')", {}, "cancelid");
+    const qint64 found = order(QStringLiteral("GC1"), 1);
+    order(QStringLiteral("GC2"), 1);
+    server->exec("update ep_engineering set opid = ?, departmentid = ?, salesmanid = ?, cancelid = ? "
+                 "where engineeringid = ?",
+                 {maker, department, salesman, reason, found});
+    Headless h;
+    auto d = open<frames::ServiceBatchDialog>(QStringLiteral("TForm_EP_Control_Finish"),
+                                              {{"OrderKind", 2}, {"OrderId", 0}, {"ToConstruction", true}});
+    ASSERT_TRUE(d);
+    const struct {
+        const char *typed;
+        QStringList listed;
+    } cases[] = {
+        {"制单乙", {"GC1"}}, {"ZDY", {"GC1"}},      {"工程部", {"GC1"}}, {"GCB", {"GC1"}},
+        {"业务甲", {"GC1"}}, {"客户改期", {"GC1"}}, {"工程客户", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(c.typed));
+        frametest::press(d.get(), QStringLiteral("BitBtn1"));
+        EXPECT_EQ(frametest::column(d->rows(), QStringLiteral("billcode")), c.listed);
+    }
 }
 
 // The viewer loads a page when it is shown: at opening the header and its goods lines,

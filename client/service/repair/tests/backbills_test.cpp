@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTreeWidget>
 
 using namespace repairtest;
@@ -452,6 +453,114 @@ TEST_P(BackForms, TheDeskFollowsTheRoadAndPrintsTheLastShipment)
     });
     press(d.get(), "SpeedButton1");
     EXPECT_EQ(printed, "TForm_PR_Express") << h.last().toStdString();
+}
+
+// The desk's 模糊查询 finds the orders of a manufacturer by its name and its initials.
+TEST_P(BackForms, TheDesksFuzzySearchMatchesTheManufacturer)
+{
+    server->exec("update aa_company set namecode = 'csj' where companyid = ?", {provider});
+    const qint64 other = server->insert("insert into aa_company (name, namecode, provider) values ('厂商乙', 'csy', 1)",
+                                        {}, "companyid");
+    onRoad("W1", 1);
+    order("W2", 0, "providerid = ?, backstate = 1", {other});
+    auto d = make<PagedList>("TForm_RP_Back", {}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    auto *modes = d->findChild<QComboBox *>("ComboBox1");
+    modes->setCurrentIndex(modes->findText("模糊查询"));
+    ASSERT_GE(modes->currentIndex(), 0);
+    for (const char *typed : {"厂商甲", "csj"}) {
+        SCOPED_TRACE(typed);
+        d->findChild<QLineEdit *>("Edit1")->setText(QString::fromUtf8(typed));
+        trigger(d.get(), "search");
+        EXPECT_EQ(column(d->rows(), "billcode"), QStringList{"W1"});
+    }
+}
+
+// A double click on a data cell of 质检通过 and 返厂送修 runs 确定 on the ticked order
+// (the order moves on, no viewer opens); after a click on a title it does nothing.
+TEST_P(BackForms, DoubleClickOnACellRunsTheStep)
+{
+    const qint64 person = server->insert(
+        "insert into aa_staff (tablecode, name, qc, useflag) values ('Q1', '质检甲', 1, 0)", {}, "staffid");
+    const struct {
+        const char *formClass;
+        int state, backstate;
+        const char *moved; // the column the step changes, and its value then
+        int movedTo;
+    } cases[] = {
+        {"TForm_RP_QC_Finish1", 1, 0, "billstate", 2},
+        {"TForm_RP_Back_Select1", 0, 0, "backstate", 1},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        const qint64 id = onRoad(QStringLiteral("WQ%1").arg(++n), c.backstate);
+        server->exec("update rp_repair set billstate = ? where repairid = ?", {c.state, id});
+        auto d = dialog(c.formClass, {{"OrderId", id}, {"CurrentProviderId", provider}});
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->rows().rowCount(), 1);
+        ASSERT_TRUE(d->isMarked(0));
+        if (auto *qc = box(d.get(), "BoxSalesman"))
+            qc->setChosen(person, "质检甲");
+        const auto step = [&] {
+            return count(QStringLiteral("select %1 from rp_repair where repairid = ?").arg(c.moved), {id});
+        };
+        const qint64 before = step();
+        QTableView *v = d->grid()->view();
+        emit d->grid()->titleClicked(2);
+        emit v->doubleClicked(v->model()->index(0, 2));
+        EXPECT_EQ(step(), before) << "a double click after a title click";
+        h.answers.push_back(QMessageBox::No);
+        emit v->pressed(v->model()->index(0, 2));
+        emit v->doubleClicked(v->model()->index(0, 2));
+        EXPECT_EQ(step(), c.movedTo) << h.last().toStdString();
+        EXPECT_FALSE(h.dialogsRun.contains("TForm_RP_Detail"));
+    }
+}
+
+// With no partner chosen in the tree, 查询 and 确定 are each refused with their own text.
+TEST_P(BackForms, SearchAndConfirmWithoutANodeAreRefused)
+{
+    const struct {
+        const char *formClass;
+        int billtype;
+        const char *search, *confirm;
+    } cases[] = {
+        {"TForm_RP_Back_Select1", -1, "请选择待返修厂商！", "请选择待返修厂商！"},
+        {"TForm_RP_Back_Select2", 0, "请选择返修厂商！", "请选择待发货厂商！"},
+        {"TForm_RP_Back_Select2", 1, "请选择返修厂商！", "请选择待收货厂商！"},
+        {"TForm_RP_Back_Select3", -1, "请选择待返修厂商！", "请选择待结算对象！"},
+        {"TForm_RP_Delivery1", -1, "请选择待发货客户！", "请选择待发货客户！"},
+    };
+    const qint64 waiting = onRoad("W0", 0), toShip = onRoad("W1", 1), toReceive = onRoad("W2", 2),
+                 toSettle = onRoad("W3", 3), toDeliver = order("W4", 2, "needdelivery = 1");
+    const auto orderOf = [&](const QString &formClass, int billtype) {
+        return formClass == "TForm_RP_Back_Select1"   ? waiting
+               : formClass == "TForm_RP_Back_Select3" ? toSettle
+               : formClass == "TForm_RP_Delivery1"    ? toDeliver
+               : billtype == 1                        ? toReceive
+                                                      : toShip;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formClass) + " " + std::to_string(c.billtype));
+        QVariantMap args{{"OrderId", orderOf(c.formClass, c.billtype)}};
+        if (c.billtype >= 0)
+            args.insert("billtype", c.billtype);
+        auto d = dialog(c.formClass, args);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->rows().rowCount(), 1) << "the caller's order";
+        ScriptedCalls calls(*session);
+        h.shown.clear();
+        press(d.get(), "BitBtn1");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.search));
+        EXPECT_EQ(d->rows().rowCount(), 1) << "a refused search keeps the list";
+        h.shown.clear();
+        trigger(d.get(), "confirm");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.confirm));
+        EXPECT_TRUE(calls.callsOf(ISRP_EditBill).isEmpty());
+        EXPECT_TRUE(calls.callsOf(RP_BackEditBill).isEmpty());
+    }
 }
 
 // The bills list: the period kept behind every search, 显示全部; the editor adds a

@@ -5,6 +5,7 @@
 // and draws no number, the open-order question by state, and the voucher printed
 // through the print library.
 #include "client/common/clientcontext.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
@@ -26,6 +27,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
@@ -238,6 +240,31 @@ protected:
 };
 
 } // namespace
+
+// 在线帮助？ opens the question search with the form's own caption.
+TEST_P(RegistrationLive, OnlineHelpSearchesTheFormsCaption)
+{
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { sharedWindows().knowledgeRetrieval = saved; });
+    for (const auto &[formClass, caption] :
+         {std::pair{"TForm_RP_Reg", "维修登记"}, std::pair{"TForm_IS_Reg", "安装登记"}}) {
+        SCOPED_TRACE(formClass);
+        const FormFactory f = FormRegistry::find(QString(), QString::fromLatin1(formClass));
+        ASSERT_TRUE(f);
+        FormRequest r;
+        r.formClass = QString::fromLatin1(formClass);
+        std::unique_ptr<QWidget> w(f(r, nullptr));
+        ASSERT_TRUE(w);
+        w->show();
+        auto *help = w->findChild<QWidget *>(QStringLiteral("Label3"));
+        ASSERT_TRUE(help);
+        searched.clear();
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_EQ(searched, QStringList{QString::fromUtf8(caption)});
+    }
+}
 
 TEST_P(RegistrationLive, StandardSaveMakesOneOrderAndStartsANewBill)
 {
