@@ -501,6 +501,33 @@ TEST_P(ServiceOrdersTest, EngineeringOrderIsSettledInPeriodsThatKeepTheRunningTo
     EXPECT_DOUBLE_EQ(paidBefore(), 0);
 }
 
+// A settlement record is booked on the order it is sent for: a value list that names
+// another order (one in construction, a cancelled or a finished one) is refused, and
+// nothing is booked on either order.
+TEST_P(ServiceOrdersTest, EngineeringSettlementRecordsBelongToTheOrderTheyAreSentFor)
+{
+    const char *others[] = {"billstate = 2", "billstate = 2, cancelid = 1", "billstate = 4"};
+    for (const char *other : others) {
+        for (const bool secondRow : {false, true}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, second row %2").arg(QString::fromLatin1(other)).arg(secondRow).toStdString());
+            const qint64 id = order(2, 2, "factamount = 1000");
+            const qint64 x = order(2, 0, QString::fromLatin1(other));
+            auto row = [&](qint64 named) {
+                return QStringList{QStringLiteral("customerpayamount=customerpayamount+100"), QString::number(id),
+                                   QStringLiteral("null,'F',1,'2026-01-02',0,100,0,%1,1").arg(named)};
+            };
+            const QStringList rows = secondRow ? row(id) + row(x) : row(x);
+            const Answer a = charge(2, 5, rows);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("结算记录的工程单与结算的工程单不一致！"));
+            EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid in (?, ?)", {id, x}), 0);
+            EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), 0);
+            EXPECT_DOUBLE_EQ(column(2, x, "customerpayamount").toDouble(), 0);
+        }
+    }
+}
+
 TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
 {
     const qint64 id = order(1, 0);
