@@ -862,6 +862,45 @@ TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
     EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
 }
 
+// Once dispatch is done the goods of the order's work orders have left the stores and
+// its settlements charge their lines: a work order is then neither cancelled nor
+// reopened. Completing it is still taken (it changes no amount).
+TEST_P(WorkOrdersTest, AfterDispatchDoneAWorkOrderIsOnlyCompleted)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 50, 10)", {goods, store});
+    const QString end = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    struct Case {
+        const char *name;
+        bool completed;
+        int action;
+        QString set;
+        bool ok;
+        int after;
+    } cases[] = {
+        {"cancel an open work order", false, 3, "cancelid=2,uncomment='晚了'", false, 0},
+        {"cancel a completed work order", true, 3, {}, false, 1},
+        {"reopen a completed work order", true, 4, {}, false, 1},
+        {"complete an open work order", false, 2, end, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(qcMode));
+        ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,0,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        if (c.completed)
+            ASSERT_EQ(act(w, 2, end).status, S_OK_);
+        ASSERT_EQ(step(1, id, 8).status, S_OK_);
+        ASSERT_EQ(state(1, id), 1) << "in quality check";
+        const Answer a = act(w, c.action, c.set);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        if (!c.ok)
+            EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("不在调度中"))) << a.result.value(0).toStdString();
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), c.after);
+        EXPECT_EQ(workColumn(w, "cancelid").toInt(), 0);
+    }
+}
+
 TEST_P(WorkOrdersTest, PricesComeFromTheCatalogueUnderThePriceLock)
 {
     const qint64 id = order(1, 0);
