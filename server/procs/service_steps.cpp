@@ -78,6 +78,7 @@ const QString kNotVisited = QStringLiteral("服务单【%1】还未回访，不�
 const QString kBeforeChargeStart = QStringLiteral("服务单【%1】未到厂商允许结算起始日期（%2），不能保内结算！");
 const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已改变，请刷新后重试！");
 const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
+const QString kAtTheFactory = QStringLiteral("服务单【%1】正在返厂送修中，请先收货或取消送修！");
 const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
 const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
 const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
@@ -742,6 +743,17 @@ QString beforeChargeStart(ProcCall &p, const OrderKind &k, const Order &o)
     return day < start ? kBeforeChargeStart.arg(code(o), start.toString(QStringLiteral("yyyy-MM-dd"))) : QString();
 }
 
+// A repair order whose machine waits for its shipment to the manufacturer or is there
+// (backstate 1 or 2) stays in dispatch: only there are it shipped, received or taken off
+// the road.
+QString atTheFactory(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    if (k.kind != Kind::Repair)
+        return QString();
+    const int back = p.db.scalar(QStringLiteral("select backstate from rp_repair where repairid = ?"), {o.id}).toInt();
+    return back == 1 || back == 2 ? kAtTheFactory.arg(code(o)) : QString();
+}
+
 // Takes the effect of a step on one order; answers the refusal text, empty when done.
 // `to` may be changed by the effect.
 QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Order &o, int &to)
@@ -759,6 +771,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         computeCommissions(p, k, o);
         return QString();
     case Effect::DispatchDone:
+        if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
+            return why;
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
             return why;
         // The in-warranty parts taken out come back as waste: the storekeeper's open bill.
@@ -779,6 +793,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::NotCancelled:
         return o.integer("cancelid") > 0 ? kCancelled.arg(code(o)) : QString();
     case Effect::Cancel:
+        if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
+            return why;
         if (o.integer("cancelid") <= 0 ||
             p.db.scalar(QStringLiteral("select count(*) from aa_cancel where cancelid = ?"), {o.integer("cancelid")})
                     .toLongLong() == 0)

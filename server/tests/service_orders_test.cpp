@@ -217,6 +217,40 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     }
 }
 
+// While its machine waits for the shipment to the manufacturer or is there, a repair
+// order stays in dispatch: neither 调度完成 nor 取消维修 takes it off the factory road.
+TEST_P(ServiceOrdersTest, AnOrderOnTheFactoryRoadStaysInDispatch)
+{
+    struct Case {
+        int backstate, backchargeflag;
+        bool leaves;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {2, 0, false}, {3, 0, true}, {3, 1, true}};
+    for (const Case &c : cases) {
+        for (const int action : {8, 100}) {
+            SCOPED_TRACE(QStringLiteral("backstate %1/%2, action %3")
+                             .arg(c.backstate)
+                             .arg(c.backchargeflag)
+                             .arg(action)
+                             .toStdString());
+            const qint64 id = order(1, 0,
+                                    QStringLiteral("repairmodeid = %1, providerid = %2, backstate = %3, "
+                                                   "backchargeflag = %4")
+                                        .arg(plainMode)
+                                        .arg(provider)
+                                        .arg(c.backstate)
+                                        .arg(c.backchargeflag));
+            const Answer a = step(1, id, action, action == 100 ? QStringLiteral("cancelid=2") : QString());
+            EXPECT_EQ(a.status, c.leaves ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            if (!c.leaves) {
+                EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("正在返厂送修中")))
+                    << a.result.value(0).toStdString();
+                EXPECT_EQ(state(1, id), 0);
+                EXPECT_EQ(column(1, id, "cancelid").toInt(), 0);
+            }
+        }
+    }
+}
+
 // What a change text may not set, per action: nothing of it is written.
 // The quality check's opinions, passed or rejected, are appended to the order's; an
 // opinion that would not fit and an inspector who is no QC staff member are refused
