@@ -132,7 +132,7 @@ enum class Columns {
     EditorLocked, // the same without the parties (after dispatch)
     Progress,
     Road,
-    RoadGuarantee,
+    Guarantee,
     InfoAmount,
     OtherCost,
     Cancel,
@@ -237,7 +237,10 @@ const Table &engineeringActions()
         {200, {3}, kStay, Columns::EditorLocked, {"3100103"}, Effect::None, "修改服务单"},
         {1, {2}, kStay, Columns::Progress, {"3000114"}, Effect::None, "服务进度"},
         {19, {3}, kStay, Columns::Progress, {"3100108"}, Effect::None, "服务进度"},
-        {2, {2, 3}, kStay, Columns::RoadGuarantee, {"3100106"}, Effect::None, "上门里程", true},
+        // 质保金 of the audit desk, on orders not cancelled; the mileage of the technicians'
+        // own-work desk while the order is in construction.
+        {2, {3}, kStay, Columns::Guarantee, {"3100106"}, Effect::NotCancelled, "质保金"},
+        {2, {2}, kStay, Columns::Road, {"3100106"}, Effect::None, "上门里程", true},
         {4, {2}, kStay, Columns::OtherCost, {"3000117"}, Effect::None, "额外成本"},
         {6, {1}, 2, Columns::None, {"2900106"}, Effect::ToConstruction, "转入施工"},
         {3, {2}, 3, Columns::None, {"3000107"}, Effect::ToAudit, "施工完成"},
@@ -326,7 +329,8 @@ QStringList columnsOf(Kind kind, Columns c)
     }
     case Columns::Progress: return {"serviceplanid", "serviceplanremark"};
     case Columns::Road: return {"road"};
-    case Columns::RoadGuarantee: return {"road", "guarantee", "guaranteedate"};
+    case Columns::Guarantee:
+        return {"guarantee", "guaranteedate"};
     case Columns::InfoAmount: return {"providerinfoamount"};
     case Columns::OtherCost: return {"othercostamount"};
     case Columns::Cancel: return {"cancelid", "uncomment"};

@@ -559,6 +559,7 @@ namespace {
 
 const QString kNoLineRight = QStringLiteral("您没有修改提成奖惩的权限！");
 const QString kNotInAudit = QStringLiteral("只有审核中的服务单可以修改提成奖惩！");
+const QString kCancelledOrder = QStringLiteral("服务单【%1】已取消，不能进行该操作！");
 const QString kUnknownReference = QStringLiteral("不支持的单据类型！");
 const QString kNoRole = QStringLiteral("提成角色不存在，请重新选择！");
 // The reference kind of reward and penalty lines that belong to no bill.
@@ -680,6 +681,9 @@ int editOrderLine(ProcCall &p, const LineOwner &owner)
         return p.refuse(kOutOfScope);
     if (o->state != owner.auditState)
         return p.refuse(kNotInAudit);
+    // A cancelled order in audit only passes: its commissions are not edited.
+    if (o->integer("cancelid") > 0)
+        return p.refuse(kCancelledOrder.arg(o->value("billcode").toString()));
     return writeDispatchLine(p, {owner.referKind, orderId});
 }
 

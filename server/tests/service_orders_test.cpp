@@ -316,7 +316,7 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
         {1, 11, 2, "customerpayamount=1", "批量结算"},
         {0, 4, 0, "othercostamount=1;delete from is_install", "不正确"},
         {2, 0, 2, "pastsettlementamount=1", "pastsettlementamount"},
-        {2, 2, 2, "guarantee=-5", "不能小于0"},
+        {2, 2, 3, "guarantee=-5", "不能小于0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -387,6 +387,59 @@ TEST_P(ServiceOrdersTest, RightsScopeAndTheLockAfterDispatch)
     EXPECT_EQ(step(2, id, 2, "road=12").status, S_OK_);
     actAs(1, true);
     EXPECT_DOUBLE_EQ(column(2, id, "road").toDouble(), 12);
+}
+
+// Action 2 of an engineering order: 质保金 (guarantee, guaranteedate) only from the audit
+// desk, with 3100106, on an order in audit that is not cancelled; the mileage (road) in
+// construction, by a technician of a live work order of the order or with 3100106.
+TEST_P(ServiceOrdersTest, EngineeringGuaranteeMoneyIsTheAuditDesksAndTheMileageTheTechnicians)
+{
+    const qint64 technician = operatorWith({});
+    const qint64 formerTechnician = operatorWith({});
+    const qint64 auditor = operatorWith({"3100106"});
+    struct Actor {
+        const char *name;
+        qint64 id;
+        bool right;
+    } actors[] = {{"technician", technician, false},
+                  {"technician of a cancelled work order", formerTechnician, false},
+                  {"3100106", auditor, true}};
+    const char *sets[] = {"guarantee=10", "guaranteedate='2026-05-01'", "road=12"};
+    for (const Actor &who : actors) {
+        for (const char *set : sets) {
+            for (const int state : {2, 3}) {
+                for (const bool cancelled : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1: %2 in %3%4")
+                                     .arg(QLatin1String(who.name), QLatin1String(set))
+                                     .arg(state)
+                                     .arg(cancelled ? QStringLiteral(", cancelled") : QString())
+                                     .toStdString());
+                    const qint64 id = order(2, state, cancelled ? QStringLiteral("cancelid = 1") : QString());
+                    auto work = [&](int workState, qint64 staff) {
+                        const qint64 w = acc().insert(
+                            "insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)",
+                            {workState, id}, "workdetailid");
+                        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
+                                   {w, staff});
+                    };
+                    work(0, technician);
+                    work(20, formerTechnician);
+                    const bool road = QLatin1String(set).startsWith(QLatin1String("road"));
+                    const bool ok =
+                        road ? state == 2 && who.id != formerTechnician : who.right && state == 3 && !cancelled;
+                    actAs(who.id);
+                    const Answer a = step(2, id, 2, QString::fromLatin1(set));
+                    actAs(1, true);
+                    EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+                    if (!ok) {
+                        EXPECT_DOUBLE_EQ(column(2, id, "guarantee").toDouble(), 0);
+                        EXPECT_TRUE(column(2, id, "guaranteedate").isNull());
+                        EXPECT_DOUBLE_EQ(column(2, id, "road").toDouble(), 0);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_P(ServiceOrdersTest, CustomerSettlementIsRecomputedFromTheLinesAndRollsBackAsAWhole)
@@ -1060,6 +1113,18 @@ TEST_P(WorkOrdersTest, ManualCommissionLinesFollowEachKindsAuditState)
                             {k.referKind, id}),
                       inAudit ? 1 : 0);
         }
+        // A cancelled order in audit only passes: its lines are not edited.
+        SCOPED_TRACE(QStringLiteral("kind %1 cancelled").arg(k.kind).toStdString());
+        const qint64 id = order(k.kind, k.auditState, "cancelid = 1");
+        const Answer a =
+            call(DP_EditBill2, {texts({QString::number(k.referKind), QString::number(id), "1"}), texts({"1", "0"}),
+                                texts({"staffid,amount", QStringLiteral("%1,5").arg(technician), "", "", ""}),
+                                texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("已取消"))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?",
+                        {k.referKind, id}),
+                  0);
     }
 }
 
