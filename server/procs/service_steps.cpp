@@ -703,6 +703,9 @@ void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
     if (k.kind == Kind::Engineering) {
         p.db.exec(QStringLiteral("delete from ep_engineeringdetail where engineeringid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringid = ?"), {id});
+        // The serial numbers are unique over all orders: a deleted order's free them.
+        p.db.exec(QStringLiteral("delete from ep_engineeringsn where engineeringid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ep_engineeringruler where billid = ?"), {id});
     } else {
         // The picture files go after the commit (the method removes what @strPics names).
         QStringList pictures;

@@ -640,6 +640,33 @@ TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
     EXPECT_EQ(count("select count(*) from aa_pic where repairid = ?", {id}), 0);
 }
 
+// A cancelled engineering order, once passed and deleted, takes its goods lines' serial
+// numbers and its progress log along: the numbers are free for another order.
+TEST_P(ServiceOrdersTest, DeletingAnEngineeringOrderFreesItsSerialNumbers)
+{
+    const qint64 id = order(2, 2);
+    const qint64 line = acc().insert("insert into ep_engineeringdetail (engineeringid, qty) values (?, 1)", {id},
+                                     "engineeringdetailid");
+    acc().exec("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1) values (?, ?, 'SN-001')",
+               {id, line});
+    acc().exec("insert into ep_engineeringruler (billid, opcontent) values (?, '开工')", {id});
+    ASSERT_EQ(step(2, id, 100, "cancelid=1,uncomment='客户取消'").status, S_OK_);
+    ASSERT_EQ(step(2, id, 11).status, S_OK_);
+    ASSERT_EQ(state(2, id), 20);
+    const Answer deleted = step(2, id, 13);
+    ASSERT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler where billid = ?", {id}), 0);
+
+    const qint64 next = order(2, 2);
+    const qint64 nextLine = acc().insert("insert into ep_engineeringdetail (engineeringid, qty) values (?, 1)", {next},
+                                         "engineeringdetailid");
+    acc().exec("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1) values (?, ?, 'SN-001')",
+               {next, nextLine});
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where sn1 = 'SN-001'"), 1);
+}
+
 TEST_P(ServiceOrdersTest, CreationSharesTheCodeAndDrawsSerialNumbersInside)
 {
     acc().exec("update xt_accountset set notnullsn = 1");
