@@ -885,7 +885,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::UndoCustomer:
         if (const QString why = settlementState(o, "customerchargeflag", 1); !why.isEmpty())
             return why;
-        setColumns(p, k, id, QStringLiteral("customerchargeflag = 0"), {});
+        // An unsettled order belongs to no settlement batch: the batch's sheet no longer lists it.
+        setColumns(p, k, id, QStringLiteral("customerchargeflag = 0, batchchargeid = null"), {});
         return QString();
     case Effect::UndoProvider:
         if (const QString why = settlementState(o, "providerchargeflag", 1); !why.isEmpty())
