@@ -717,6 +717,45 @@ TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
     actAs(1, true);
 }
 
+// The settlement records (198) and the progress log (203) of engineering orders come
+// inside the scope of their orders, whatever order the condition names.
+TEST_P(ServiceOrdersTest, EngineeringRecordsAndProgressKeepTheirOrdersScope)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 bound = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, department});
+    const qint64 mine = order(2, 2, QStringLiteral("salesmanid = %1, departmentid = %2").arg(own).arg(department));
+    const qint64 theirs = order(2, 2);
+    for (const qint64 id : {mine, theirs}) {
+        acc().exec("insert into ep_engineeringsettlement (engineeringid, customerpayamount) values (?, 100)", {id});
+        acc().exec("insert into ep_engineeringruler (billid, opcontent) values (?, '开工')", {id});
+    }
+    struct Case {
+        qint64 who;
+        int query;
+        const char *column;
+        qint64 order;
+        int rows;
+    } cases[] = {
+        {own, 198, "a.engineeringid", mine, 1},   {own, 198, "a.engineeringid", theirs, 0},
+        {bound, 198, "a.engineeringid", mine, 1}, {bound, 198, "a.engineeringid", theirs, 0},
+        {1, 198, "a.engineeringid", theirs, 1},   {own, 203, "a.billid", mine, 1},
+        {own, 203, "a.billid", theirs, 0},        {bound, 203, "a.billid", mine, 1},
+        {bound, 203, "a.billid", theirs, 0},      {1, 203, "a.billid", theirs, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("query %1 of order %2 as %3").arg(c.query).arg(c.order).arg(c.who).toStdString());
+        actAs(c.who, c.who == 1);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(c.query), "1",
+                                                QStringLiteral(" %1=%2").arg(QLatin1String(c.column)).arg(c.order)}),
+                                         QVariant()});
+        actAs(1, true);
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
+    }
+}
+
 // The audit desk's holders see and pass every order in audit, whatever their own-orders
 // or department scope; their other steps and the other states keep the scope.
 TEST_P(ServiceOrdersTest, TheAuditDeskIsNotNarrowedByTheOperatorsScope)
