@@ -53,7 +53,8 @@ const QStringList &orderColumns(Kind kind)
                                   "timelimit qcadvice brandid referbilltype sn1")
                        .split(QLatin1Char(' '));
     }();
-    static const QStringList repair = installation + QStringList{"repairmodeid", "backstate", "backchargeflag", "needdelivery", "deliveryed"};
+    static const QStringList repair =
+        installation + QStringList{"repairmodeid", "backstate", "backchargeflag", "needdelivery", "deliveryed", "qcid"};
     switch (kind) {
     case Kind::Installation:
         return installation;

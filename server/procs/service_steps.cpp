@@ -87,6 +87,7 @@ const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重
 const QString kToQc = QStringLiteral("转入质检");
 const QString kQcTooLong = QStringLiteral("质检意见太长！");
 const QString kNoQcPerson = QStringLiteral("请选择质检员！");
+const QString kNoQcAdvice = QStringLiteral("质检意见不能为空！");
 constexpr int kQcAdviceBytes = 500;
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kNoInfoFeeParty = QStringLiteral("该信息费结算对象不存在，请重新选择！");
@@ -382,7 +383,7 @@ QStringList columnsFor(const Action &a)
         return {"uncomment"};
     case Effect::QcPass:
     case Effect::QcReject:
-        return {"qcadvice"};
+        return {"qcadvice", "qcid"};
     case Effect::RoadSubsidy:
         return {"providerid", "road"};
     case Effect::SendToFactory:
@@ -583,6 +584,22 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
 
 // ------------------------------------------------------------------ change rules
 
+// The change of a quality check names its QC person, and a rejection its opinion.
+QString qcNamed(const Action &a, const gate::Assignments &list)
+{
+    if (a.effect != Effect::QcPass && a.effect != Effect::QcReject)
+        return QString();
+    bool person = false, advice = false;
+    for (const gate::Assignment &item : list.items) {
+        const QString column = item.column.toLower();
+        person = person || column == QLatin1String("qcid"); // its value is checked with the item
+        advice = advice || (column == QLatin1String("qcadvice") && !item.value.toString().trimmed().isEmpty());
+    }
+    if (!person)
+        return kNoQcPerson;
+    return a.effect == Effect::QcReject && !advice ? kNoQcAdvice : QString();
+}
+
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text).
 int changeOrder(ProcCall &p, Kind kind)
@@ -636,6 +653,8 @@ int changeOrder(ProcCall &p, Kind kind)
     }
     if (a->effect == Effect::SettleCustomer && batch <= 0)
         return refuseWith(p, kNoBatch);
+    if (const QString why = qcNamed(*a, list); !why.isEmpty())
+        return refuseWith(p, why);
     if (!parts.isEmpty()) {
         params << o->id;
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(k.table, parts.join(QStringLiteral(", ")), k.key),
@@ -828,6 +847,10 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return QString();
     case Effect::QcPass:
     case Effect::QcReject:
+        // Also a step sent without its change: the order carries its QC person.
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {o.value("qcid")})
+                .toLongLong() == 0)
+            return kNoQcPerson;
         return QString();
     case Effect::RoadSubsidy: {
         const QVariant band = p.db.scalar(QStringLiteral("select subsidyamount from aa_roadsubsidy where providerid = ? "

@@ -277,6 +277,9 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
         {"over 500 bytes with the stored one", "(旧)", qcSet("qcadvice='" + chinese250 + "'"), "质检意见太长"},
         {"no QC staff member", {}, QStringLiteral("qcid=%1,qcadvice='(好)'").arg(clerk), "请选择质检员"},
         {"no staff member at all", {}, QStringLiteral("qcid=99999,qcadvice='(好)'"), "请选择质检员"},
+        {"no QC person in the change", {}, QStringLiteral("qcadvice='(好)',qcdate='2026-03-04'"), "请选择质检员"},
+        {"the QC person emptied", {}, QStringLiteral("qcid=null,qcadvice='(好)'"), "请选择质检员"},
+        {"the step without its change", {}, {}, "请选择质检员"},
     };
     for (const auto &c : refused) {
         for (const int action : {9, 10}) {
@@ -290,6 +293,14 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
             EXPECT_TRUE(column(1, id, "qcid").isNull());
         }
     }
+    // A rejection says why.
+    const qint64 rejected = order(1, 1);
+    const Answer noOpinion = step(1, rejected, 10, qcSet("qcdate='2026-03-04'"));
+    EXPECT_EQ(noOpinion.status, E_FAIL_);
+    EXPECT_EQ(noOpinion.result.value(0), QStringLiteral("质检意见不能为空！"));
+    EXPECT_EQ(state(1, rejected), 1);
+    EXPECT_TRUE(column(1, rejected, "qcid").isNull());
+
     // Exactly 500 bytes fit.
     const qint64 full = order(1, 1);
     ASSERT_EQ(step(1, full, 9, qcSet("qcadvice='" + chinese250 + "'")).status, S_OK_);
