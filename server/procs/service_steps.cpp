@@ -203,7 +203,8 @@ const Table &installationActions()
 {
     static const Table t = {
         {0, {0}, kStay, Columns::Editor, {"1000103"}, Effect::None, "修改服务单"},
-        {200, {1, 2}, kStay, Columns::EditorLocked, {"1100102", "1200102"}, Effect::None, "修改服务单"},
+        {200, {1}, kStay, Columns::EditorLocked, {"1100102"}, Effect::None, "修改服务单"},
+        {200, {2}, kStay, Columns::EditorLocked, {"1200102"}, Effect::None, "修改服务单"},
         {1, {0}, kStay, Columns::Progress, {"1000107"}, Effect::None, "服务进度"},
         {17, {1}, kStay, Columns::Progress, {"1100112"}, Effect::None, "服务进度"},
         {19, {2}, kStay, Columns::Progress, {"1200106"}, Effect::None, "服务进度"},

@@ -889,31 +889,43 @@ TEST_P(ServiceOrdersTest, CancelReasonsDiscountsAndTheEditorsDesks)
     }
 
     // The order editor's save (200) of a repair order: the quality-check desk in state
-    // 1 with its right, the settlement and audit desks in 2 and 3 with theirs.
+    // 1 with its right, the settlement and audit desks in 2 and 3 with theirs; of an
+    // installation order the settlement desk in 1 and the audit desk in 2, each with its own.
     const qint64 qc = operatorWith({"1600102"});
     const qint64 settlement = operatorWith({"1700102"});
     const qint64 audit = operatorWith({"1800102"});
     const qint64 qcLocked = operatorWith({"1600102", "2701802"});
+    const qint64 installSettlement = operatorWith({"1100102"});
+    const qint64 installAudit = operatorWith({"1200102"});
     const struct {
+        int kind;
         qint64 who;
         int state;
         const char *refusal; // null: saved
     } saves[] = {
-        {qc, 1, nullptr},          {qc, 2, "没有此项权限"},      {qc, 0, "没有此项权限"},
-        {settlement, 1, "没有此项权限"}, {settlement, 2, nullptr}, {audit, 3, nullptr},
-        {qcLocked, 1, "调度完成后修改"},
+        {1, qc, 1, nullptr},
+        {1, qc, 2, "没有此项权限"},
+        {1, qc, 0, "没有此项权限"},
+        {1, settlement, 1, "没有此项权限"},
+        {1, settlement, 2, nullptr},
+        {1, audit, 3, nullptr},
+        {1, qcLocked, 1, "调度完成后修改"},
+        {0, installSettlement, 1, nullptr},
+        {0, installSettlement, 2, "没有此项权限"},
+        {0, installAudit, 2, nullptr},
+        {0, installAudit, 1, "没有此项权限"},
     };
     for (const auto &c : saves) {
-        SCOPED_TRACE(QStringLiteral("operator %1 state %2").arg(c.who).arg(c.state).toStdString());
-        const qint64 id = order(1, c.state);
+        SCOPED_TRACE(QStringLiteral("kind %1 operator %2 state %3").arg(c.kind).arg(c.who).arg(c.state).toStdString());
+        const qint64 id = order(c.kind, c.state);
         actAs(c.who);
-        const Answer a = step(1, id, 200, "remark='改过'");
+        const Answer a = step(c.kind, id, 200, "remark='改过'");
         actAs(1, true);
         EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
         if (c.refusal)
             EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.refusal))) << a.result.value(0).toStdString();
-        EXPECT_EQ(column(1, id, "remark").toString(), c.refusal ? QString() : QStringLiteral("改过"));
-        EXPECT_EQ(state(1, id), c.state);
+        EXPECT_EQ(column(c.kind, id, "remark").toString(), c.refusal ? QString() : QStringLiteral("改过"));
+        EXPECT_EQ(state(c.kind, id), c.state);
     }
 }
 
