@@ -18,6 +18,7 @@ namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kChargeFailed = QStringLiteral("结算失败！");
+const QString kRecordOfAnotherOrder = QStringLiteral("结算记录的工程单与结算的工程单不一致！");
 
 struct OrderRules {
     const char *create; // null: the kind has no creation here
@@ -229,18 +230,37 @@ VENDREL_METHOD(ISRP_Charge)
                 const QString today = c.now().date().toString(QStringLiteral("yyyy-MM-dd"));
                 const QString values = rows.text(3 * i + 2) + QStringLiteral(",'") + today + QStringLiteral("',") +
                                        QString::number(batch);
-                tx.run(QStringLiteral("aa_insert1"),
-                       ProcArgs()
-                           .text(QStringLiteral("@strTbName"), QStringLiteral("ep_engineeringsettlement"), 50)
-                           .text(QStringLiteral("@strFldName"),
-                                 QStringLiteral("invoiceid,invoiceno,chargetypeid,chargedate,customerotheramount,"
-                                                "customerpayamount,customerdiscamount,engineeringid,opid,billdate,"
-                                                "batchchargeid"),
-                                 500)
-                           .text(QStringLiteral("@strFldContent"), values, 4000)
-                           .text(QStringLiteral("@strCondition"), QStringLiteral("engineeringsettlementid<0"), 500)
-                           .text(QStringLiteral("@strRepeat"), QString(), 50)
-                           .text(QStringLiteral("@strTbid"), QStringLiteral("engineeringsettlementid"), 50));
+                const ProcResult inserted =
+                    tx.run(QStringLiteral("aa_insert1"),
+                           ProcArgs()
+                               .text(QStringLiteral("@strTbName"), QStringLiteral("ep_engineeringsettlement"), 50)
+                               .text(QStringLiteral("@strFldName"),
+                                     QStringLiteral("invoiceid,invoiceno,chargetypeid,chargedate,customerotheramount,"
+                                                    "customerpayamount,customerdiscamount,engineeringid,opid,billdate,"
+                                                    "batchchargeid"),
+                                     500)
+                               .text(QStringLiteral("@strFldContent"), values, 4000)
+                               .text(QStringLiteral("@strCondition"), QStringLiteral("engineeringsettlementid<0"), 500)
+                               .text(QStringLiteral("@strRepeat"), QString(), 50)
+                               .text(QStringLiteral("@strTbid"), QStringLiteral("engineeringsettlementid"), 50));
+                // The value list names the record's order itself: it must be the order that is
+                // checked and tagged here, or the record would book money on an order nobody checked.
+                const qint64 record = inout(inserted, QStringLiteral("@iTbid"), 0).toLongLong();
+                const qint64 recordOrder = tx.db()
+                                               .scalar(QStringLiteral("select engineeringid from "
+                                                                      "ep_engineeringsettlement where "
+                                                                      "engineeringsettlementid = ?"),
+                                                       {record})
+                                               .toLongLong();
+                if (recordOrder != orderId) {
+                    logRefusal(c, 10019,
+                               QStringLiteral("settlement record of order %1 sent for order %2 refused")
+                                   .arg(recordOrder)
+                                   .arg(orderId),
+                               context);
+                    c.message = kRecordOfAnotherOrder;
+                    throw Refusal();
+                }
                 servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set + tag));
             } else {
                 const QString set = rows.text(2 * i);

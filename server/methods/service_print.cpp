@@ -143,8 +143,8 @@ QString inScope(const OrderKind &k, const queries::Viewer &viewer)
     return QStringLiteral(" and a.%1 in (select a.%1 from %2 where %3)").arg(k.key, e.from, e.where);
 }
 
-// The orders a batch settled (installation and repair) or its settlement records
-// (engineering), with what the sheet prints of each.
+// The orders a batch settled and that are still settled (installation and repair) or
+// its settlement records (engineering), with what the sheet prints of each.
 RowPacket settledLines(db::Connection &db, const OrderKind &k, qint64 batch, const QString &scope,
                        const QString &records = QStringLiteral("s.batchchargeid = ?"))
 {
@@ -161,18 +161,19 @@ RowPacket settledLines(db::Connection &db, const OrderKind &k, qint64 batch, con
                                        "where ") +
                             records + scope + QStringLiteral(" order by s.engineeringsettlementid"),
                         {batch});
-    return db.query(QStringLiteral("select a.%1, a.billcode, a.billdate, b.name as by_customer, a.linkman as by_linkman, "
-                                   "a.phone as by_phone, a.adr as by_adr, a.sn1, a.sn2, "
-                                   "a.customerserviceamount, a.customergoodsamount, a.customerotheramount, "
-                                   "a.customerdiscamount, a.customertotalamount, a.customerpayamount, "
-                                   "i.name as by_invoice, a.invoiceno, c.name as by_chargetype, a.chargedate "
-                                   "from %2 a left join aa_company b on b.companyid = a.customerid "
-                                   "left join aa_invoice i on i.invoiceid = a.invoiceid "
-                                   "left join aa_chargetype c on c.chargetypeid = a.chargetypeid "
-                                   "where a.batchchargeid = ?")
-                            .arg(k.key, k.table) +
-                        scope + QStringLiteral(" order by a.billcode, a.%1").arg(k.key),
-                    {batch});
+    return db.query(
+        QStringLiteral("select a.%1, a.billcode, a.billdate, b.name as by_customer, a.linkman as by_linkman, "
+                       "a.phone as by_phone, a.adr as by_adr, a.sn1, a.sn2, "
+                       "a.customerserviceamount, a.customergoodsamount, a.customerotheramount, "
+                       "a.customerdiscamount, a.customertotalamount, a.customerpayamount, "
+                       "i.name as by_invoice, a.invoiceno, c.name as by_chargetype, a.chargedate "
+                       "from %2 a left join aa_company b on b.companyid = a.customerid "
+                       "left join aa_invoice i on i.invoiceid = a.invoiceid "
+                       "left join aa_chargetype c on c.chargetypeid = a.chargetypeid "
+                       "where a.batchchargeid = ? and a.customerchargeflag = 1")
+                .arg(k.key, k.table) +
+            scope + QStringLiteral(" order by a.billcode, a.%1").arg(k.key),
+        {batch});
 }
 
 // The batch row: when and by whom it was settled, the settlement values its lines share

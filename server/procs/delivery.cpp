@@ -72,6 +72,7 @@ const QString kOverQuoted = QStringLiteral("第%1行超出引用单据的可配�
 const QString kUnknownSource = QStringLiteral("第%1行引用的单据类型不支持！");
 const QString kQuoteOfOtherType = QStringLiteral("第%1行引用的单据与单据类别不符！");
 const QString kSourceGone = QStringLiteral("第%1行引用的单据明细不存在！");
+const QString kOtherGoods = QStringLiteral("第%1行商品与引用的单据明细不符！");
 // Engineering rows are quoted by 送货 orders only.
 constexpr int kEngineeringRow = 5;
 const QString kNegativeReplace = QStringLiteral("物流代收不能小于0！");
@@ -324,6 +325,16 @@ QString recount(ProcCall &p, int type, qint64 row, int line)
     return {};
 }
 
+// A row quoting a bill row moves that row's goods and no other (the source is known:
+// recount found it).
+QString sameGoods(ProcCall &p, int type, qint64 row, qint64 goods, int line)
+{
+    const std::optional<sourcerows::Source> s = sourcerows::find(QStringLiteral("ex_expressdetail"), type);
+    const qint64 quoted =
+        p.db.scalar(QStringLiteral("select goodsid from %1 where %2 = ?").arg(s->table, s->key), {row}).toLongLong();
+    return quoted == goods ? QString() : kOtherGoods.arg(line);
+}
+
 // Counts again every quoted row of the order (its rows left or came back to the count).
 void recountOrder(ProcCall &p, qint64 id)
 {
@@ -384,9 +395,14 @@ void checkRows(ProcCall &p, qint64 id, const Order &o)
             throw bills::BillRefused(kNoCustomer);
         if (type == kEngineeringRow && o.billType != 0)
             throw bills::BillRefused(kUnknownSource.arg(line));
-        if (type != 0)
-            if (const QString why = recount(p, type, r.value(4).toLongLong(), line); !why.isEmpty())
+        if (type != 0) {
+            const qint64 quoted = r.value(4).toLongLong();
+            QString why = recount(p, type, quoted, line);
+            if (why.isEmpty())
+                why = sameGoods(p, type, quoted, r.value(5).toLongLong(), line);
+            if (!why.isEmpty())
                 throw bills::BillRefused(why);
+        }
     }
     // Rows deleted or moved off a quoted row in this save.
     const QVariantList marked = bills::callMemo().take(recountKey()).toList();
@@ -936,8 +952,8 @@ const stockbills::SourceRegistrar deliveryPull(rowsAsSource(stockbills::Source::
 const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::DeliveryBack, "inqty", false));
 
 // The rows a delivery order may quote: the rows with delivery of audited sale-outs (1)
-// and sale-returns (3),
-// purchase bills (2 in, 4 return) once purchasing keeps them, and the rows with
+// and sale-returns (3), the rows to be hauled (pull) of audited purchase receipts (2)
+// and returns (4), which their own audit leaves to the delivery, and the rows with
 // delivery of engineering orders in construction (5, by 送货 orders).
 const sourcerows::Registrar quotedRows({
     {.consumer = "ex_expressdetail",
@@ -960,13 +976,17 @@ const sourcerows::Registrar quotedRows({
      .referBillType = 2,
      .table = "pp_purchasedetail",
      .key = "purchasedetailid",
-     .quantity = "s.qty",
+     .quantity = "(select case when h.billstate = 1 and h.billtype = 0 and s.pull = 1 then s.qty else 0 end "
+                 "from pp_purchase h "
+                 "where h.purchaseid = s.purchaseid)",
      .counter = "expressqty"},
     {.consumer = "ex_expressdetail",
      .referBillType = 4,
      .table = "pp_purchasedetail",
      .key = "purchasedetailid",
-     .quantity = "s.qty",
+     .quantity = "(select case when h.billstate = 1 and h.billtype = 1 and s.pull = 1 then s.qty else 0 end "
+                 "from pp_purchase h "
+                 "where h.purchaseid = s.purchaseid)",
      .counter = "expressqty"},
     {.consumer = "ex_expressdetail",
      .referBillType = 5,

@@ -53,7 +53,8 @@ const QStringList &orderColumns(Kind kind)
                                   "timelimit qcadvice brandid referbilltype sn1")
                        .split(QLatin1Char(' '));
     }();
-    static const QStringList repair = installation + QStringList{"repairmodeid", "backstate", "backchargeflag", "needdelivery", "deliveryed"};
+    static const QStringList repair =
+        installation + QStringList{"repairmodeid", "backstate", "backchargeflag", "needdelivery", "deliveryed", "qcid"};
     switch (kind) {
     case Kind::Installation:
         return installation;
@@ -161,10 +162,9 @@ bool inScope(ProcCall &p, const OrderKind &k, qint64 id)
 bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId)
 {
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
-    return p.db
-               .scalar(QStringLiteral("select count(*) from aa_workdetail w join aa_worktechnician t on "
+    return p.db.scalar(QStringLiteral("select count(*) from aa_workdetail w join aa_worktechnician t on "
                                       "t.workdetailid = w.workdetailid where w.billtype = ? and w.referbillid = ? "
-                                      "and t.technicianid = ?"),
+                                      "and w.billstate <> 20 and t.technicianid = ?"),
                        {k.workBilltype, orderId, op})
                .toLongLong() > 0;
 }

@@ -65,7 +65,7 @@ const QStringList &commissionColumns();
 // Whether the order lies inside the scope its numbered list has for the operator
 // (own orders under 2700202, else his departments' orders; administrators: all).
 bool inScope(ProcCall &p, const OrderKind &k, qint64 id);
-// Whether the operator works on a work order of the order as technician.
+// Whether the operator works as technician on a work order of the order that is not cancelled.
 bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId);
 
 // Settlement amounts of an order recomputed from the service and goods lines of its

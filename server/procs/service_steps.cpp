@@ -78,6 +78,7 @@ const QString kNotVisited = QStringLiteral("服务单【%1】还未回访，不�
 const QString kBeforeChargeStart = QStringLiteral("服务单【%1】未到厂商允许结算起始日期（%2），不能保内结算！");
 const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已改变，请刷新后重试！");
 const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
+const QString kAtTheFactory = QStringLiteral("服务单【%1】正在返厂送修中，请先收货或取消送修！");
 const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
 const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
 const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
@@ -86,6 +87,7 @@ const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重
 const QString kToQc = QStringLiteral("转入质检");
 const QString kQcTooLong = QStringLiteral("质检意见太长！");
 const QString kNoQcPerson = QStringLiteral("请选择质检员！");
+const QString kNoQcAdvice = QStringLiteral("质检意见不能为空！");
 constexpr int kQcAdviceBytes = 500;
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kNoInfoFeeParty = QStringLiteral("该信息费结算对象不存在，请重新选择！");
@@ -131,7 +133,7 @@ enum class Columns {
     EditorLocked, // the same without the parties (after dispatch)
     Progress,
     Road,
-    RoadGuarantee,
+    Guarantee,
     InfoAmount,
     OtherCost,
     Cancel,
@@ -201,7 +203,8 @@ const Table &installationActions()
 {
     static const Table t = {
         {0, {0}, kStay, Columns::Editor, {"1000103"}, Effect::None, "修改服务单"},
-        {200, {1, 2}, kStay, Columns::EditorLocked, {"1100102", "1200102"}, Effect::None, "修改服务单"},
+        {200, {1}, kStay, Columns::EditorLocked, {"1100102"}, Effect::None, "修改服务单"},
+        {200, {2}, kStay, Columns::EditorLocked, {"1200102"}, Effect::None, "修改服务单"},
         {1, {0}, kStay, Columns::Progress, {"1000107"}, Effect::None, "服务进度"},
         {17, {1}, kStay, Columns::Progress, {"1100112"}, Effect::None, "服务进度"},
         {19, {2}, kStay, Columns::Progress, {"1200106"}, Effect::None, "服务进度"},
@@ -236,7 +239,10 @@ const Table &engineeringActions()
         {200, {3}, kStay, Columns::EditorLocked, {"3100103"}, Effect::None, "修改服务单"},
         {1, {2}, kStay, Columns::Progress, {"3000114"}, Effect::None, "服务进度"},
         {19, {3}, kStay, Columns::Progress, {"3100108"}, Effect::None, "服务进度"},
-        {2, {2, 3}, kStay, Columns::RoadGuarantee, {"3100106"}, Effect::None, "上门里程", true},
+        // 质保金 of the audit desk, on orders not cancelled; the mileage of the technicians'
+        // own-work desk while the order is in construction.
+        {2, {3}, kStay, Columns::Guarantee, {"3100106"}, Effect::NotCancelled, "质保金"},
+        {2, {2}, kStay, Columns::Road, {"3100106"}, Effect::None, "上门里程", true},
         {4, {2}, kStay, Columns::OtherCost, {"3000117"}, Effect::None, "额外成本"},
         {6, {1}, 2, Columns::None, {"2900106"}, Effect::ToConstruction, "转入施工"},
         {3, {2}, 3, Columns::None, {"3000107"}, Effect::ToAudit, "施工完成"},
@@ -325,7 +331,8 @@ QStringList columnsOf(Kind kind, Columns c)
     }
     case Columns::Progress: return {"serviceplanid", "serviceplanremark"};
     case Columns::Road: return {"road"};
-    case Columns::RoadGuarantee: return {"road", "guarantee", "guaranteedate"};
+    case Columns::Guarantee:
+        return {"guarantee", "guaranteedate"};
     case Columns::InfoAmount: return {"providerinfoamount"};
     case Columns::OtherCost: return {"othercostamount"};
     case Columns::Cancel: return {"cancelid", "uncomment"};
@@ -377,7 +384,7 @@ QStringList columnsFor(const Action &a)
         return {"uncomment"};
     case Effect::QcPass:
     case Effect::QcReject:
-        return {"qcadvice"};
+        return {"qcadvice", "qcid"};
     case Effect::RoadSubsidy:
         return {"providerid", "road"};
     case Effect::SendToFactory:
@@ -578,6 +585,22 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
 
 // ------------------------------------------------------------------ change rules
 
+// The change of a quality check names its QC person, and a rejection its opinion.
+QString qcNamed(const Action &a, const gate::Assignments &list)
+{
+    if (a.effect != Effect::QcPass && a.effect != Effect::QcReject)
+        return QString();
+    bool person = false, advice = false;
+    for (const gate::Assignment &item : list.items) {
+        const QString column = item.column.toLower();
+        person = person || column == QLatin1String("qcid"); // its value is checked with the item
+        advice = advice || (column == QLatin1String("qcadvice") && !item.value.toString().trimmed().isEmpty());
+    }
+    if (!person)
+        return kNoQcPerson;
+    return a.effect == Effect::QcReject && !advice ? kNoQcAdvice : QString();
+}
+
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text).
 int changeOrder(ProcCall &p, Kind kind)
@@ -631,6 +654,8 @@ int changeOrder(ProcCall &p, Kind kind)
     }
     if (a->effect == Effect::SettleCustomer && batch <= 0)
         return refuseWith(p, kNoBatch);
+    if (const QString why = qcNamed(*a, list); !why.isEmpty())
+        return refuseWith(p, why);
     if (!parts.isEmpty()) {
         params << o->id;
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(k.table, parts.join(QStringLiteral(", ")), k.key),
@@ -698,6 +723,9 @@ void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
     if (k.kind == Kind::Engineering) {
         p.db.exec(QStringLiteral("delete from ep_engineeringdetail where engineeringid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringid = ?"), {id});
+        // The serial numbers are unique over all orders: a deleted order's free them.
+        p.db.exec(QStringLiteral("delete from ep_engineeringsn where engineeringid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ep_engineeringruler where billid = ?"), {id});
     } else {
         // The picture files go after the commit (the method removes what @strPics names).
         QStringList pictures;
@@ -742,6 +770,17 @@ QString beforeChargeStart(ProcCall &p, const OrderKind &k, const Order &o)
     return day < start ? kBeforeChargeStart.arg(code(o), start.toString(QStringLiteral("yyyy-MM-dd"))) : QString();
 }
 
+// A repair order whose machine waits for its shipment to the manufacturer or is there
+// (backstate 1 or 2) stays in dispatch: only there are it shipped, received or taken off
+// the road.
+QString atTheFactory(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    if (k.kind != Kind::Repair)
+        return QString();
+    const int back = p.db.scalar(QStringLiteral("select backstate from rp_repair where repairid = ?"), {o.id}).toInt();
+    return back == 1 || back == 2 ? kAtTheFactory.arg(code(o)) : QString();
+}
+
 // Takes the effect of a step on one order; answers the refusal text, empty when done.
 // `to` may be changed by the effect.
 QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Order &o, int &to)
@@ -759,6 +798,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         computeCommissions(p, k, o);
         return QString();
     case Effect::DispatchDone:
+        if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
+            return why;
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
             return why;
         // The in-warranty parts taken out come back as waste: the storekeeper's open bill.
@@ -779,6 +820,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::NotCancelled:
         return o.integer("cancelid") > 0 ? kCancelled.arg(code(o)) : QString();
     case Effect::Cancel:
+        if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
+            return why;
         if (o.integer("cancelid") <= 0 ||
             p.db.scalar(QStringLiteral("select count(*) from aa_cancel where cancelid = ?"), {o.integer("cancelid")})
                     .toLongLong() == 0)
@@ -805,6 +848,10 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return QString();
     case Effect::QcPass:
     case Effect::QcReject:
+        // Also a step sent without its change: the order carries its QC person.
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {o.value("qcid")})
+                .toLongLong() == 0)
+            return kNoQcPerson;
         return QString();
     case Effect::RoadSubsidy: {
         const QVariant band = p.db.scalar(QStringLiteral("select subsidyamount from aa_roadsubsidy where providerid = ? "
@@ -862,7 +909,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::UndoCustomer:
         if (const QString why = settlementState(o, "customerchargeflag", 1); !why.isEmpty())
             return why;
-        setColumns(p, k, id, QStringLiteral("customerchargeflag = 0"), {});
+        // An unsettled order belongs to no settlement batch: the batch's sheet no longer lists it.
+        setColumns(p, k, id, QStringLiteral("customerchargeflag = 0, batchchargeid = null"), {});
         return QString();
     case Effect::UndoProvider:
         if (const QString why = settlementState(o, "providerchargeflag", 1); !why.isEmpty())

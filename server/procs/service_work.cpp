@@ -377,15 +377,22 @@ int dispatchAction(ProcCall &p)
             return why;
         return states.contains(w->state) ? QString() : kWorkState.arg(w->code);
     };
+    // Dispatching, cancelling and reopening a work order change what the order's
+    // dispatch done takes out of the stores and what its settlements charge: only while
+    // the order is in dispatch. A completion changes neither and is taken later too.
+    auto orderInDispatch = [&] {
+        const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
+        if (o && o->state == dispatchState(w->kind->kind))
+            return QString();
+        return kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString());
+    };
     QString why;
     switch (action) {
-    case 0: {
+    case 0:
         why = check(r.dispatch, false, {0});
-        const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
-        if (why.isEmpty() && (!o || o->state != dispatchState(w->kind->kind)))
-            why = kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString());
+        if (why.isEmpty())
+            why = orderInDispatch();
         break;
-    }
     case 1:
         why = check(r.change, true, {0});
         break;
@@ -400,6 +407,8 @@ int dispatchAction(ProcCall &p)
         break;
     case 3:
         why = check(r.cancel, false, {0, 1});
+        if (why.isEmpty())
+            why = orderInDispatch();
         if (why.isEmpty() && w->cancelId <= 0)
             why = kNoReason;
         if (why.isEmpty())
@@ -408,6 +417,8 @@ int dispatchAction(ProcCall &p)
         break;
     case 4:
         why = check(r.undo, false, {1});
+        if (why.isEmpty())
+            why = orderInDispatch();
         if (why.isEmpty())
             p.db.exec(QStringLiteral("update aa_workdetail set billstate = 0, enddate = null where workdetailid = ?"),
                       {w->id});
@@ -548,6 +559,7 @@ namespace {
 
 const QString kNoLineRight = QStringLiteral("您没有修改提成奖惩的权限！");
 const QString kNotInAudit = QStringLiteral("只有审核中的服务单可以修改提成奖惩！");
+const QString kCancelledOrder = QStringLiteral("服务单【%1】已取消，不能进行该操作！");
 const QString kUnknownReference = QStringLiteral("不支持的单据类型！");
 const QString kNoRole = QStringLiteral("提成角色不存在，请重新选择！");
 // The reference kind of reward and penalty lines that belong to no bill.
@@ -669,6 +681,9 @@ int editOrderLine(ProcCall &p, const LineOwner &owner)
         return p.refuse(kOutOfScope);
     if (o->state != owner.auditState)
         return p.refuse(kNotInAudit);
+    // A cancelled order in audit only passes: its commissions are not edited.
+    if (o->integer("cancelid") > 0)
+        return p.refuse(kCancelledOrder.arg(o->value("billcode").toString()));
     return writeDispatchLine(p, {owner.referKind, orderId});
 }
 

@@ -29,6 +29,7 @@ struct Row {
     QString qty = QStringLiteral("2"), outinflag = QStringLiteral("1");
     int referType = 0;
     qint64 referId = 0;
+    qint64 goods = 0; // 0: the fixture's goods
 };
 
 class DeliveryTest : public MethodTest {
@@ -49,7 +50,7 @@ protected:
     {
         return {kRowColumns,
                 QStringLiteral("%1,%2,%3,%4,%5,%6,''")
-                    .arg(goods)
+                    .arg(r.goods ? r.goods : goods)
                     .arg(store)
                     .arg(r.qty, r.outinflag)
                     .arg(r.referType)
@@ -452,6 +453,64 @@ TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
     // A row quoting a sale-out needs a customer.
     const qint64 third = created({two});
     EXPECT_EQ(edit(third, "customerid=null").result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
+}
+
+// A quoted row takes the goods of the bill row it quotes, and a purchase row is quoted
+// only as what its pickers offer: a row to be hauled of an audited receipt (拉货) or
+// return (送货). Anything else is refused and no order is written.
+TEST_P(DeliveryTest, QuotedRowsAreTheGoodsOfRowsThePickersOffer)
+{
+    const qint64 other = acc().insert("insert into aa_goods (tablecode, name) values ('G2', '冰箱')", {}, "goodsid");
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                     "('XS1', 0, 1, ?)",
+                                     {customer}, "saleid");
+    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
+                                        "(?, ?, ?, 5, 1)",
+                                        {sale, goods, store}, "saledetailid");
+    auto purchaseRow = [&](int billType, int billState, int pull) {
+        const qint64 bill = acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CG', ?, ?)",
+                                         {billType, billState}, "purchaseid");
+        return acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, pull) values "
+                            "(?, ?, ?, 5, ?)",
+                            {bill, goods, store, pull}, "purchasedetailid");
+    };
+    const QString overQuoted = QStringLiteral("第1行超出引用单据的可配送数量！");
+    struct Case {
+        const char *name;
+        int billType, referType;
+        qint64 referId, goods;
+        QString refusal; // empty: the order is saved
+    } cases[] = {
+        {"sale row, its goods", 0, 1, saleRow, 0, {}},
+        {"sale row, other goods", 0, 1, saleRow, other, QStringLiteral("第1行商品与引用的单据明细不符！")},
+        {"receipt row to haul", 1, 2, purchaseRow(0, 1, 1), 0, {}},
+        {"receipt row to haul, other goods", 1, 2, purchaseRow(0, 1, 1), other,
+         QStringLiteral("第1行商品与引用的单据明细不符！")},
+        {"receipt row the receipt brought in", 1, 2, purchaseRow(0, 1, 0), 0, overQuoted},
+        {"unaudited receipt row", 1, 2, purchaseRow(0, 0, 1), 0, overQuoted},
+        {"return row as a receipt row", 1, 2, purchaseRow(1, 1, 1), 0, overQuoted},
+        {"return row to haul", 0, 4, purchaseRow(1, 1, 1), 0, {}},
+        {"return row the return sent out", 0, 4, purchaseRow(1, 1, 0), 0, overQuoted},
+        {"unaudited return row", 0, 4, purchaseRow(1, 0, 1), 0, overQuoted},
+        {"receipt row as a return row", 0, 4, purchaseRow(0, 1, 1), 0, overQuoted},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Row r;
+        r.referType = c.referType;
+        r.referId = c.referId;
+        r.goods = c.goods;
+        r.qty = QStringLiteral("1");
+        const qint64 before = count("select count(*) from ex_express");
+        const Answer a = create({r}, c.billType);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.refusal);
+            EXPECT_EQ(count("select count(*) from ex_express"), before);
+        }
+    }
 }
 
 // The registration's save as its form sends it: header columns of its own choice, the

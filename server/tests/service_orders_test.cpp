@@ -217,6 +217,40 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     }
 }
 
+// While its machine waits for the shipment to the manufacturer or is there, a repair
+// order stays in dispatch: neither 调度完成 nor 取消维修 takes it off the factory road.
+TEST_P(ServiceOrdersTest, AnOrderOnTheFactoryRoadStaysInDispatch)
+{
+    struct Case {
+        int backstate, backchargeflag;
+        bool leaves;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {2, 0, false}, {3, 0, true}, {3, 1, true}};
+    for (const Case &c : cases) {
+        for (const int action : {8, 100}) {
+            SCOPED_TRACE(QStringLiteral("backstate %1/%2, action %3")
+                             .arg(c.backstate)
+                             .arg(c.backchargeflag)
+                             .arg(action)
+                             .toStdString());
+            const qint64 id = order(1, 0,
+                                    QStringLiteral("repairmodeid = %1, providerid = %2, backstate = %3, "
+                                                   "backchargeflag = %4")
+                                        .arg(plainMode)
+                                        .arg(provider)
+                                        .arg(c.backstate)
+                                        .arg(c.backchargeflag));
+            const Answer a = step(1, id, action, action == 100 ? QStringLiteral("cancelid=2") : QString());
+            EXPECT_EQ(a.status, c.leaves ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            if (!c.leaves) {
+                EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("正在返厂送修中")))
+                    << a.result.value(0).toStdString();
+                EXPECT_EQ(state(1, id), 0);
+                EXPECT_EQ(column(1, id, "cancelid").toInt(), 0);
+            }
+        }
+    }
+}
+
 // What a change text may not set, per action: nothing of it is written.
 // The quality check's opinions, passed or rejected, are appended to the order's; an
 // opinion that would not fit and an inspector who is no QC staff member are refused
@@ -243,6 +277,9 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
         {"over 500 bytes with the stored one", "(旧)", qcSet("qcadvice='" + chinese250 + "'"), "质检意见太长"},
         {"no QC staff member", {}, QStringLiteral("qcid=%1,qcadvice='(好)'").arg(clerk), "请选择质检员"},
         {"no staff member at all", {}, QStringLiteral("qcid=99999,qcadvice='(好)'"), "请选择质检员"},
+        {"no QC person in the change", {}, QStringLiteral("qcadvice='(好)',qcdate='2026-03-04'"), "请选择质检员"},
+        {"the QC person emptied", {}, QStringLiteral("qcid=null,qcadvice='(好)'"), "请选择质检员"},
+        {"the step without its change", {}, {}, "请选择质检员"},
     };
     for (const auto &c : refused) {
         for (const int action : {9, 10}) {
@@ -256,6 +293,14 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
             EXPECT_TRUE(column(1, id, "qcid").isNull());
         }
     }
+    // A rejection says why.
+    const qint64 rejected = order(1, 1);
+    const Answer noOpinion = step(1, rejected, 10, qcSet("qcdate='2026-03-04'"));
+    EXPECT_EQ(noOpinion.status, E_FAIL_);
+    EXPECT_EQ(noOpinion.result.value(0), QStringLiteral("质检意见不能为空！"));
+    EXPECT_EQ(state(1, rejected), 1);
+    EXPECT_TRUE(column(1, rejected, "qcid").isNull());
+
     // Exactly 500 bytes fit.
     const qint64 full = order(1, 1);
     ASSERT_EQ(step(1, full, 9, qcSet("qcadvice='" + chinese250 + "'")).status, S_OK_);
@@ -282,7 +327,7 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
         {1, 11, 2, "customerpayamount=1", "批量结算"},
         {0, 4, 0, "othercostamount=1;delete from is_install", "不正确"},
         {2, 0, 2, "pastsettlementamount=1", "pastsettlementamount"},
-        {2, 2, 2, "guarantee=-5", "不能小于0"},
+        {2, 2, 3, "guarantee=-5", "不能小于0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -353,6 +398,59 @@ TEST_P(ServiceOrdersTest, RightsScopeAndTheLockAfterDispatch)
     EXPECT_EQ(step(2, id, 2, "road=12").status, S_OK_);
     actAs(1, true);
     EXPECT_DOUBLE_EQ(column(2, id, "road").toDouble(), 12);
+}
+
+// Action 2 of an engineering order: 质保金 (guarantee, guaranteedate) only from the audit
+// desk, with 3100106, on an order in audit that is not cancelled; the mileage (road) in
+// construction, by a technician of a live work order of the order or with 3100106.
+TEST_P(ServiceOrdersTest, EngineeringGuaranteeMoneyIsTheAuditDesksAndTheMileageTheTechnicians)
+{
+    const qint64 technician = operatorWith({});
+    const qint64 formerTechnician = operatorWith({});
+    const qint64 auditor = operatorWith({"3100106"});
+    struct Actor {
+        const char *name;
+        qint64 id;
+        bool right;
+    } actors[] = {{"technician", technician, false},
+                  {"technician of a cancelled work order", formerTechnician, false},
+                  {"3100106", auditor, true}};
+    const char *sets[] = {"guarantee=10", "guaranteedate='2026-05-01'", "road=12"};
+    for (const Actor &who : actors) {
+        for (const char *set : sets) {
+            for (const int state : {2, 3}) {
+                for (const bool cancelled : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1: %2 in %3%4")
+                                     .arg(QLatin1String(who.name), QLatin1String(set))
+                                     .arg(state)
+                                     .arg(cancelled ? QStringLiteral(", cancelled") : QString())
+                                     .toStdString());
+                    const qint64 id = order(2, state, cancelled ? QStringLiteral("cancelid = 1") : QString());
+                    auto work = [&](int workState, qint64 staff) {
+                        const qint64 w = acc().insert(
+                            "insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)",
+                            {workState, id}, "workdetailid");
+                        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
+                                   {w, staff});
+                    };
+                    work(0, technician);
+                    work(20, formerTechnician);
+                    const bool road = QLatin1String(set).startsWith(QLatin1String("road"));
+                    const bool ok =
+                        road ? state == 2 && who.id != formerTechnician : who.right && state == 3 && !cancelled;
+                    actAs(who.id);
+                    const Answer a = step(2, id, 2, QString::fromLatin1(set));
+                    actAs(1, true);
+                    EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+                    if (!ok) {
+                        EXPECT_DOUBLE_EQ(column(2, id, "guarantee").toDouble(), 0);
+                        EXPECT_TRUE(column(2, id, "guaranteedate").isNull());
+                        EXPECT_DOUBLE_EQ(column(2, id, "road").toDouble(), 0);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_P(ServiceOrdersTest, CustomerSettlementIsRecomputedFromTheLinesAndRollsBackAsAWhole)
@@ -501,6 +599,33 @@ TEST_P(ServiceOrdersTest, EngineeringOrderIsSettledInPeriodsThatKeepTheRunningTo
     EXPECT_DOUBLE_EQ(paidBefore(), 0);
 }
 
+// A settlement record is booked on the order it is sent for: a value list that names
+// another order (one in construction, a cancelled or a finished one) is refused, and
+// nothing is booked on either order.
+TEST_P(ServiceOrdersTest, EngineeringSettlementRecordsBelongToTheOrderTheyAreSentFor)
+{
+    const char *others[] = {"billstate = 2", "billstate = 2, cancelid = 1", "billstate = 4"};
+    for (const char *other : others) {
+        for (const bool secondRow : {false, true}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, second row %2").arg(QString::fromLatin1(other)).arg(secondRow).toStdString());
+            const qint64 id = order(2, 2, "factamount = 1000");
+            const qint64 x = order(2, 0, QString::fromLatin1(other));
+            auto row = [&](qint64 named) {
+                return QStringList{QStringLiteral("customerpayamount=customerpayamount+100"), QString::number(id),
+                                   QStringLiteral("null,'F',1,'2026-01-02',0,100,0,%1,1").arg(named)};
+            };
+            const QStringList rows = secondRow ? row(id) + row(x) : row(x);
+            const Answer a = charge(2, 5, rows);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("结算记录的工程单与结算的工程单不一致！"));
+            EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid in (?, ?)", {id, x}), 0);
+            EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), 0);
+            EXPECT_DOUBLE_EQ(column(2, x, "customerpayamount").toDouble(), 0);
+        }
+    }
+}
+
 TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
 {
     const qint64 id = order(1, 0);
@@ -524,6 +649,33 @@ TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
     EXPECT_EQ(count("select count(*) from aa_goodsdetail where workdetailid in (?, ?)", {open, done}), 0);
     EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbillid = ?", {id}), 0);
     EXPECT_EQ(count("select count(*) from aa_pic where repairid = ?", {id}), 0);
+}
+
+// A cancelled engineering order, once passed and deleted, takes its goods lines' serial
+// numbers and its progress log along: the numbers are free for another order.
+TEST_P(ServiceOrdersTest, DeletingAnEngineeringOrderFreesItsSerialNumbers)
+{
+    const qint64 id = order(2, 2);
+    const qint64 line = acc().insert("insert into ep_engineeringdetail (engineeringid, qty) values (?, 1)", {id},
+                                     "engineeringdetailid");
+    acc().exec("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1) values (?, ?, 'SN-001')",
+               {id, line});
+    acc().exec("insert into ep_engineeringruler (billid, opcontent) values (?, '开工')", {id});
+    ASSERT_EQ(step(2, id, 100, "cancelid=1,uncomment='客户取消'").status, S_OK_);
+    ASSERT_EQ(step(2, id, 11).status, S_OK_);
+    ASSERT_EQ(state(2, id), 20);
+    const Answer deleted = step(2, id, 13);
+    ASSERT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler where billid = ?", {id}), 0);
+
+    const qint64 next = order(2, 2);
+    const qint64 nextLine = acc().insert("insert into ep_engineeringdetail (engineeringid, qty) values (?, 1)", {next},
+                                         "engineeringdetailid");
+    acc().exec("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1) values (?, ?, 'SN-001')",
+               {next, nextLine});
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where sn1 = 'SN-001'"), 1);
 }
 
 TEST_P(ServiceOrdersTest, CreationSharesTheCodeAndDrawsSerialNumbersInside)
@@ -574,6 +726,45 @@ TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
     actAs(own);
     EXPECT_EQ(rows(89), 1);
     actAs(1, true);
+}
+
+// The settlement records (198) and the progress log (203) of engineering orders come
+// inside the scope of their orders, whatever order the condition names.
+TEST_P(ServiceOrdersTest, EngineeringRecordsAndProgressKeepTheirOrdersScope)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 bound = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, department});
+    const qint64 mine = order(2, 2, QStringLiteral("salesmanid = %1, departmentid = %2").arg(own).arg(department));
+    const qint64 theirs = order(2, 2);
+    for (const qint64 id : {mine, theirs}) {
+        acc().exec("insert into ep_engineeringsettlement (engineeringid, customerpayamount) values (?, 100)", {id});
+        acc().exec("insert into ep_engineeringruler (billid, opcontent) values (?, '开工')", {id});
+    }
+    struct Case {
+        qint64 who;
+        int query;
+        const char *column;
+        qint64 order;
+        int rows;
+    } cases[] = {
+        {own, 198, "a.engineeringid", mine, 1},   {own, 198, "a.engineeringid", theirs, 0},
+        {bound, 198, "a.engineeringid", mine, 1}, {bound, 198, "a.engineeringid", theirs, 0},
+        {1, 198, "a.engineeringid", theirs, 1},   {own, 203, "a.billid", mine, 1},
+        {own, 203, "a.billid", theirs, 0},        {bound, 203, "a.billid", mine, 1},
+        {bound, 203, "a.billid", theirs, 0},      {1, 203, "a.billid", theirs, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("query %1 of order %2 as %3").arg(c.query).arg(c.order).arg(c.who).toStdString());
+        actAs(c.who, c.who == 1);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(c.query), "1",
+                                                QStringLiteral(" %1=%2").arg(QLatin1String(c.column)).arg(c.order)}),
+                                         QVariant()});
+        actAs(1, true);
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
+    }
 }
 
 // The audit desk's holders see and pass every order in audit, whatever their own-orders
@@ -698,31 +889,43 @@ TEST_P(ServiceOrdersTest, CancelReasonsDiscountsAndTheEditorsDesks)
     }
 
     // The order editor's save (200) of a repair order: the quality-check desk in state
-    // 1 with its right, the settlement and audit desks in 2 and 3 with theirs.
+    // 1 with its right, the settlement and audit desks in 2 and 3 with theirs; of an
+    // installation order the settlement desk in 1 and the audit desk in 2, each with its own.
     const qint64 qc = operatorWith({"1600102"});
     const qint64 settlement = operatorWith({"1700102"});
     const qint64 audit = operatorWith({"1800102"});
     const qint64 qcLocked = operatorWith({"1600102", "2701802"});
+    const qint64 installSettlement = operatorWith({"1100102"});
+    const qint64 installAudit = operatorWith({"1200102"});
     const struct {
+        int kind;
         qint64 who;
         int state;
         const char *refusal; // null: saved
     } saves[] = {
-        {qc, 1, nullptr},          {qc, 2, "没有此项权限"},      {qc, 0, "没有此项权限"},
-        {settlement, 1, "没有此项权限"}, {settlement, 2, nullptr}, {audit, 3, nullptr},
-        {qcLocked, 1, "调度完成后修改"},
+        {1, qc, 1, nullptr},
+        {1, qc, 2, "没有此项权限"},
+        {1, qc, 0, "没有此项权限"},
+        {1, settlement, 1, "没有此项权限"},
+        {1, settlement, 2, nullptr},
+        {1, audit, 3, nullptr},
+        {1, qcLocked, 1, "调度完成后修改"},
+        {0, installSettlement, 1, nullptr},
+        {0, installSettlement, 2, "没有此项权限"},
+        {0, installAudit, 2, nullptr},
+        {0, installAudit, 1, "没有此项权限"},
     };
     for (const auto &c : saves) {
-        SCOPED_TRACE(QStringLiteral("operator %1 state %2").arg(c.who).arg(c.state).toStdString());
-        const qint64 id = order(1, c.state);
+        SCOPED_TRACE(QStringLiteral("kind %1 operator %2 state %3").arg(c.kind).arg(c.who).arg(c.state).toStdString());
+        const qint64 id = order(c.kind, c.state);
         actAs(c.who);
-        const Answer a = step(1, id, 200, "remark='改过'");
+        const Answer a = step(c.kind, id, 200, "remark='改过'");
         actAs(1, true);
         EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
         if (c.refusal)
             EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.refusal))) << a.result.value(0).toStdString();
-        EXPECT_EQ(column(1, id, "remark").toString(), c.refusal ? QString() : QStringLiteral("改过"));
-        EXPECT_EQ(state(1, id), c.state);
+        EXPECT_EQ(column(c.kind, id, "remark").toString(), c.refusal ? QString() : QStringLiteral("改过"));
+        EXPECT_EQ(state(c.kind, id), c.state);
     }
 }
 
@@ -833,6 +1036,45 @@ TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
     EXPECT_EQ(late.status, E_FAIL_);
     EXPECT_TRUE(late.result.value(0).contains(QStringLiteral("不在调度中"))) << late.result.value(0).toStdString();
     EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
+}
+
+// Once dispatch is done the goods of the order's work orders have left the stores and
+// its settlements charge their lines: a work order is then neither cancelled nor
+// reopened. Completing it is still taken (it changes no amount).
+TEST_P(WorkOrdersTest, AfterDispatchDoneAWorkOrderIsOnlyCompleted)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 50, 10)", {goods, store});
+    const QString end = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    struct Case {
+        const char *name;
+        bool completed;
+        int action;
+        QString set;
+        bool ok;
+        int after;
+    } cases[] = {
+        {"cancel an open work order", false, 3, "cancelid=2,uncomment='晚了'", false, 0},
+        {"cancel a completed work order", true, 3, {}, false, 1},
+        {"reopen a completed work order", true, 4, {}, false, 1},
+        {"complete an open work order", false, 2, end, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(qcMode));
+        ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,0,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        if (c.completed)
+            ASSERT_EQ(act(w, 2, end).status, S_OK_);
+        ASSERT_EQ(step(1, id, 8).status, S_OK_);
+        ASSERT_EQ(state(1, id), 1) << "in quality check";
+        const Answer a = act(w, c.action, c.set);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        if (!c.ok)
+            EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("不在调度中"))) << a.result.value(0).toStdString();
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), c.after);
+        EXPECT_EQ(workColumn(w, "cancelid").toInt(), 0);
+    }
 }
 
 TEST_P(WorkOrdersTest, PricesComeFromTheCatalogueUnderThePriceLock)
@@ -960,6 +1202,18 @@ TEST_P(WorkOrdersTest, ManualCommissionLinesFollowEachKindsAuditState)
                             {k.referKind, id}),
                       inAudit ? 1 : 0);
         }
+        // A cancelled order in audit only passes: its lines are not edited.
+        SCOPED_TRACE(QStringLiteral("kind %1 cancelled").arg(k.kind).toStdString());
+        const qint64 id = order(k.kind, k.auditState, "cancelid = 1");
+        const Answer a =
+            call(DP_EditBill2, {texts({QString::number(k.referKind), QString::number(id), "1"}), texts({"1", "0"}),
+                                texts({"staffid,amount", QStringLiteral("%1,5").arg(technician), "", "", ""}),
+                                texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("已取消"))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?",
+                        {k.referKind, id}),
+                  0);
     }
 }
 

@@ -304,6 +304,49 @@ TEST_P(ServicePrintsTest, SettlementSheetHoldsTheBatchWithItsOrdersAndTheirSums)
     EXPECT_TRUE(print(4, 504, 0, batch, "").rows.isEmpty()) << "no order of his: no sheet";
 }
 
+// 保外反结算 takes the order out of its batch: the batch's sheet lists the orders still
+// settled, also when an order undone earlier kept the batch's id.
+TEST_P(ServicePrintsTest, AnUndoneSettlementLeavesItsBatchsSheet)
+{
+    struct Kind {
+        int kind, state, settle, undo, family, report;
+        const char *key, *table;
+    } kinds[] = {{1, 2, 11, 16, 4, 504, "repairid", "rp_repair"}, {0, 1, 6, 11, 5, 602, "installid", "is_install"}};
+    const QString set = QStringLiteral("invoiceid=null,invoiceno='F-1',chargetypeid=1,chargedate='2026-01-02',"
+                                       "customerotheramount=0,customerpayamount=10,customerdiscamount=0");
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.table);
+        const qint64 kept = order(k.kind, k.state, customer);
+        const qint64 undone = order(k.kind, k.state, customer);
+        const qint64 earlier = order(k.kind, k.state, customer);
+        for (qint64 id : {kept, undone, earlier})
+            work(k.kind, id, {}, "10");
+        const Answer a =
+            charge(k.kind, k.settle,
+                   {set, QString::number(kept), set, QString::number(undone), set, QString::number(earlier)});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const qint64 batch = a.result.value(1).toLongLong();
+        const Answer u =
+            call(ISRP_EditBill,
+                 {texts({QString::number(k.kind), "0", QString::number(undone), "", "1", QString::number(k.undo)}),
+                  QVariant()});
+        ASSERT_EQ(u.status, S_OK_) << u.result.value(0).toStdString();
+        auto batchOf = [&](qint64 id) {
+            return acc().scalar(QStringLiteral("select batchchargeid from %1 where %2 = ?")
+                                    .arg(QLatin1String(k.table), QLatin1String(k.key)),
+                                {id});
+        };
+        EXPECT_TRUE(batchOf(undone).isNull()) << "an unsettled order has no batch";
+        EXPECT_EQ(batchOf(kept).toLongLong(), batch);
+        // As an order undone before it was taken out of its batch.
+        acc().exec(QStringLiteral("update %1 set customerchargeflag = 0 where %2 = ?")
+                       .arg(QLatin1String(k.table), QLatin1String(k.key)),
+                   {earlier});
+        EXPECT_EQ(column(print(k.family, k.report, 1, batch, ""), k.key), QStringList{QString::number(kept)});
+        EXPECT_EQ(print(k.family, k.report, 0, batch, "").value(0, QStringLiteral("linecount")).toInt(), 1);
+    }
+}
+
 TEST_P(ServicePrintsTest, EngineeringSheetListsTheSettlementRecordsOfItsBatch)
 {
     const qint64 id = order(2, 2, customer, "factamount = 1000");
