@@ -107,7 +107,8 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
 {
     SendOutcome o;
     int pieces = 0;
-    for (const QString &piece : pdu::splitUnits(text, pdu::kSingleUnits)) {
+    const QStringList all = pdu::splitUnits(text, pdu::kSingleUnits);
+    for (const QString &piece : all) {
         QString why;
         const int code = request(address(number, piece), &why);
         if (code == 1) {
@@ -129,7 +130,7 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
             break;
         default: break;
         }
-        return o;
+        return cutOff(o, pieces, int(all.size()), QString::number(pieces));
     }
     o.kind = SendOutcome::Kind::Sent;
     o.references = QString::number(pieces);
