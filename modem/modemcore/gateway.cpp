@@ -94,8 +94,10 @@ bool Gateway::ready()
     if (now() < m_recheckAt)
         return false;
     QString why;
+    // Only an account the gateway calls invalid or without balance stays suspended; any other answer,
+    // none included, lets the channel send again, as at the start.
     const int code = request(address(QString(), QString()), &why);
-    if (code == 1) {
+    if (code != 0 && code != 2) {
         m_suspendedWhy.clear();
         return true;
     }

@@ -147,4 +147,24 @@ TEST(Gateway, LongTextsGoInPiecesAndASuspendedChannelAsksAgainAfterItsWait)
     EXPECT_EQ(http.targets.size(), 6);
 }
 
+TEST(Gateway, ASuspendedChannelSendsAgainUnlessTheCheckAnswersNoAccountOrNoBalance)
+{
+    const struct {
+        QString check;
+        bool ready;
+    } cases[] = {{"return value is:1", true},  {"return value is:5", true}, {"12.50", true}, {"", true},
+                 {"return value is:0", false}, {"return value is:2", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.check.toStdString());
+        TinyHttp http({"return value is:0", c.check});
+        qint64 clock = 0;
+        Gateway g(optionsFor(http, &clock));
+        EXPECT_TRUE(g.send(QStringLiteral("13912345678"), QStringLiteral("x")).channelDown);
+        clock += 10 * 60 * 1000;
+        EXPECT_EQ(g.ready(), c.ready);
+        ASSERT_EQ(http.targets.size(), 2);
+        EXPECT_TRUE(http.targets.last().endsWith(QLatin1String("&Msg=smsAU&enc=1&longrev=0&gb=1")));
+    }
+}
+
 } // namespace
