@@ -270,10 +270,19 @@ TEST_P(DeskForms, TakenOverSalesShowTheirLines)
 {
     server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S1', '77', '张三')");
     server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S2', '78', '李四')");
+    server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S3', 'A''1', '王五')");
     server->exec("insert into lg_saledetail (商品名称, 单据编号) values ('空调', '77')");
+    server->exec("insert into lg_saledetail (商品名称, 单据编号) values ('冰箱', 'A''1')");
     auto sales = open<PagedList>(QStringLiteral("TForm_OA_Dunwyck_Sale"));
     ASSERT_TRUE(sales);
-    EXPECT_EQ(sales->rows().rowCount(), 2);
+    EXPECT_EQ(sales->rows().rowCount(), 3);
+    // A key holding a quote still finds its lines.
+    for (int r = 0; r < sales->rows().rowCount(); ++r)
+        if (sales->rows().value(r, QStringLiteral("业务编号")).toString() == QStringLiteral("S3"))
+            sales->rows().setCurrentRow(r);
+    const vendrel::client::RowSet *lines = sales->tabRows(0);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(column(*lines, QStringLiteral("商品名称")), QStringList{QStringLiteral("冰箱")});
     searchList(sales.get(), 2, QStringLiteral("张")); // 按客户名称查询
     EXPECT_EQ(column(sales->rows(), QStringLiteral("业务编号")), QStringList{QStringLiteral("S1")});
     searchList(sales.get(), 2, QStringLiteral("%"));  // a typed % matches itself
