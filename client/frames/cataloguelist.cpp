@@ -36,8 +36,8 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     setObjectName(decl.formClass);
     setWindowTitle(decl.caption);
     setMinimumSize(decl.minimumSize);
-    if (decl.exportRight)
-        m_rights.exportRows = *decl.exportRight;
+    if (!decl.exportRight.isEmpty())
+        m_rights.exportRows = decl.exportRight;
 
     addStandardCommand(cmd::add, [this] { addRecord(); });
     addStandardCommand(cmd::edit, [this] { editRecord(); });

@@ -19,7 +19,6 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
-#include <optional>
 
 class QBoxLayout;
 class QWidget;
@@ -313,9 +312,8 @@ struct CatalogueDecl {
     QSize minimumSize{430, 500};
     QVector<Command> commands;
     EditorDecl editor;
-    // The right of 导出Excel when it is not the item's "06" code (an area whose 06 is 打印);
-    // an empty text: none.
-    std::optional<QString> exportRight;
+    // The right of 导出Excel when it is not the item's "06" code (an area whose 06 is 打印).
+    QString exportRight;
     bool child = false;    // shown as a child window of the main window instead of modally
     bool testOnly = false; // a sample of the frames' own tests
     QVector<CalculatedColumn> calculated;

@@ -416,7 +416,7 @@ const frames::CatalogueRegistrar templates({
                           {.field = "content", .label = "内容：", .kind = frames::FieldKind::Memo, .maxBytes = 500,
                            .insertTexts = sms::placeholders()}},
                .size = {420, 400}},
-    .exportRight = QString(), // 导出Excel needs no right
+    .exportRight = QStringLiteral("2401209"), // the office area's 06 is 打印, 09 导出
 });
 
 const QStringList kMoments = {QStringLiteral("维修完工"), QStringLiteral("安装完工"), QStringLiteral("销售审核"),

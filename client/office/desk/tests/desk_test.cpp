@@ -404,7 +404,7 @@ TEST_P(DeskForms, MyWorkOrdersAreReadAgainAfterACompletionAndAMileage)
 }
 
 // 导出Excel of the office lists tests the office area's export code (09), not its print code
-// (06); the SMS templates need no right for it.
+// (06).
 TEST_P(DeskForms, ExportOfTheOfficeListsNeedsTheExportRight)
 {
     const struct {
@@ -414,19 +414,19 @@ TEST_P(DeskForms, ExportOfTheOfficeListsNeedsTheExportRight)
         {"TForm_OA_SmsTactics", "2403102", "2403106", "2403109"},
         {"TForm_OA_Dunwyck_Sale", "2402502", "2402506", "2402509"},
         {"TForm_OA_Todaywork", "2402402", "2402406", "2402409"},
-        {"TForm_OA_SmsCase", "2401202", "2401206", ""},
+        {"TForm_OA_SmsCase", "2401202", "2401206", "2401209"},
     };
     int operators = 0;
     for (const auto &c : cases) {
         for (const bool held : {false, true}) {
             SCOPED_TRACE(std::string(c.form) + (held ? " with" : " without") + " the export right");
             QStringList rights{QString::fromLatin1(c.browse), QString::fromLatin1(c.print)};
-            if (held && *c.exportRight)
+            if (held)
                 rights << QString::fromLatin1(c.exportRight);
             loginOperator(rights, QStringLiteral("操作员%1").arg(++operators));
             auto list = open<QWidget>(QString::fromLatin1(c.form));
             ASSERT_TRUE(list);
-            EXPECT_EQ(enabled(list.get(), QStringLiteral("export")), held || !*c.exportRight);
+            EXPECT_EQ(enabled(list.get(), QStringLiteral("export")), held);
         }
     }
 }
