@@ -36,6 +36,8 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     setObjectName(decl.formClass);
     setWindowTitle(decl.caption);
     setMinimumSize(decl.minimumSize);
+    if (!decl.exportRight.isEmpty())
+        m_rights.exportRows = decl.exportRight;
 
     addStandardCommand(cmd::add, [this] { addRecord(); });
     addStandardCommand(cmd::edit, [this] { editRecord(); });
@@ -156,7 +158,7 @@ void CatalogueList::addRecord()
 
 void CatalogueList::editRecord()
 {
-    if (m_rows->isEmpty() || !allowed(m_rights.change))
+    if (m_rows->isEmpty() || !allowed(m_rights.change) || !authorOf(m_decl.author, *m_rows, m_rows->currentRow(), true))
         return;
     openEditor(1);
 }
@@ -171,6 +173,8 @@ void CatalogueList::deleteRecord()
     if (m_rows->isEmpty() || !allowed(m_rights.remove))
         return;
     const int row = m_rows->currentRow();
+    if (!authorOf(m_decl.author, *m_rows, row, false))
+        return;
     if (isSystemRow(row)) {
         ShowMessage(this, kSystemRow);
         return;

@@ -68,6 +68,15 @@ using RowTest = std::function<bool(const RowSet &rows, int row)>;
 // A row whose integer flag column is not 0.
 RowTest flagSet(const QString &field);
 
+// Rows that only their author changes or deletes (notes, knowledge-base entries): 修改 and
+// 删除 of another operator's row show the text, after the right, and stop. The server keeps
+// the rule too; this says why nothing happens.
+struct AuthorOnly {
+    QString field;      // the author's staff id column ("opid"); empty: no rule
+    QString changeText; // "该记事信息不是由您所新增，不能修改！"
+    QString deleteText; // "该记事信息不是由您所新增，不能删除！"
+};
+
 // A column the client computes for every row as it is loaded or changed ("安装" for a
 // typeflag of 0 ...).
 struct CalculatedColumn {
@@ -296,12 +305,15 @@ struct CatalogueDecl {
     QString rightItem;
     QVector<Column> columns;
     RowTest redText;
+    AuthorOnly author;
     QString systemFlag;         // column of rows the system needs: red, never deleted, kept by 全部删除
     QString deleteAllCondition; // with systemFlag: "(sysflag=0 or sysflag is null)" unless given
     int layoutForm = 0;         // LoadGridColumns form number; 0: the declared columns only
     QSize minimumSize{430, 500};
     QVector<Command> commands;
     EditorDecl editor;
+    // The right of 导出Excel when it is not the item's "06" code (an area whose 06 is 打印).
+    QString exportRight;
     bool child = false;    // shown as a child window of the main window instead of modally
     bool testOnly = false; // a sample of the frames' own tests
     QVector<CalculatedColumn> calculated;
@@ -432,6 +444,7 @@ struct PagedListDecl {
     QVector<Column> columns;
     RowTest redText;
     RowTest keptRow; // never deleted, passed over by batch deletes (the walk-in customer)
+    AuthorOnly author;
     QVector<SearchMode> searchModes;
     int treeKind = 0;      // 0: no class tree
     QString treeKey;       // the tree's id column ("customertypeid")

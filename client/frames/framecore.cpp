@@ -292,6 +292,14 @@ void FrameWindow::exportGrid(DataGrid *grid)
 
 bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }
 
+bool FrameWindow::authorOf(const AuthorOnly &rule, const RowSet &rows, int row, bool change)
+{
+    if (rule.field.isEmpty() || row < 0 || rows.value(row, rule.field).toLongLong() == clientContext().currentStaffId())
+        return true;
+    ShowMessage(this, change ? rule.changeText : rule.deleteText);
+    return false;
+}
+
 void FrameWindow::runDeclared(const Command &c, bool listEmpty)
 {
     if (c.needsRow && listEmpty)

@@ -170,6 +170,9 @@ protected:
 
     // The right check of a command: false (with the refusal shown) when not held.
     bool allowed(const QString &right);
+    // The author check of 修改 (change) or 删除 of a row: false (with the rule's text shown) when
+    // the row is another operator's.
+    bool authorOf(const AuthorOnly &rule, const RowSet &rows, int row, bool change);
 
 private:
     QMenu *m_popup;

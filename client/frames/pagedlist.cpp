@@ -184,7 +184,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
                     openEditor(0);
             });
             addStandardCommand(cmd::edit, [this] {
-                if (!m_rows->isEmpty() && allowed(m_rights.change))
+                if (!m_rows->isEmpty() && allowed(m_rights.change) && authorsRow(true))
                     openEditor(1);
             });
             addStandardCommand(cmd::remove, [this] { deleteRecords(); });
@@ -278,7 +278,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         else if (m_decl.doubleClicked) {
             if (!m_rows->isEmpty())
                 m_decl.doubleClicked(*this);
-        } else if (!m_decl.readOnly && !m_rows->isEmpty() && allowed(m_rights.change))
+        } else if (!m_decl.readOnly && !m_rows->isEmpty() && allowed(m_rights.change) && authorsRow(true))
             openEditor(1);
     });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
@@ -970,12 +970,14 @@ QString PagedList::rowCode(int row) const { return m_rows->value(row, m_decl.cod
 
 bool PagedList::keeps(int row) const { return m_decl.keptRow && m_decl.keptRow(*m_rows, row); }
 
+bool PagedList::authorsRow(bool change) { return authorOf(m_decl.author, *m_rows, m_rows->currentRow(), change); }
+
 void PagedList::deleteRecords()
 {
     if (m_decl.readOnly || m_rows->isEmpty() || !allowed(m_rights.remove))
         return;
     const int n = markedCount();
-    if (n <= 1 && keeps(m_rows->currentRow()))
+    if (n <= 1 && (keeps(m_rows->currentRow()) || !authorsRow(false)))
         return;
     if (!AskYesNo(this, n >= 2 ? kAskDeleteMarked.arg(n) : kAskDelete))
         return;

@@ -205,6 +205,8 @@ private:
     void openEditor(int mode);
     QString rowCode(int row) const;
     bool keeps(int row) const;
+    // The current row is the operator's own, or the list has no author rule; else the rule's text.
+    bool authorsRow(bool change);
     void buildLowerTabs(QWidget *parent);
     void rowMoved();
     void loadTab(int tab);

@@ -114,7 +114,9 @@ protected:
         RowSet *rows = callerRows();
         if (rows && rows->currentRow() >= 0) {
             m_id = rows->fieldValue(keyColumn(m_type)).toLongLong();
-            const QString shown = shownColumn(m_type, m_kind);
+            // A caller whose rows name the amount otherwise says which column holds it.
+            const QString asked = property("ShownColumn").toString();
+            const QString shown = asked.isEmpty() ? shownColumn(m_type, m_kind) : asked;
             if (!shown.isEmpty()) {
                 m_opened = rows->fieldValue(shown).toDouble();
                 m_box->setText(frames::numberText(m_opened));

@@ -3,7 +3,8 @@
 // caller's current row, changed through the order's step service. The caller sets
 // OrderType (1 installation, 2 repair, 3 engineering; 0 delivery orders are the
 // delivery area's), AmountKind (2 mileage, 3 information fee, 4 extra cost; also the
-// action sent) and listRows, and reads Changed.
+// action sent) and listRows, and ShownColumn when its rows hold the value under another
+// column than the order's own (a work order's by_road), and reads Changed.
 //
 // Rules: a text that is no number and a negative number become "0" when the box is
 // left and before a save; a value equal to the one shown at opening sends nothing; the

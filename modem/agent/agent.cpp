@@ -121,6 +121,9 @@ bool Agent::ensureChannel()
 
 bool Agent::flushJournal()
 {
+    if (backingOff(m_reportRetryAt, m_reportBackoff))
+        return false;
+    bool told = true;
     for (const Journal::Entry &e : m_journal.entries()) {
         if (m_stop)
             return false;
@@ -134,18 +137,30 @@ bool Agent::flushJournal()
                     m_modem->remove(index);
             break;
         case ServerLink::Answer::Refused:
+            // A newer agent took over: the server still takes the reports on what this agent took itself, so
+            // the rest are told, and what is refused stays for the next start.
             if (why == kAgentElsewhere) {
                 m_replaced = true;
-                return false;
+                told = false;
+                break;
             }
+            // The server is there but could not keep the report (its database away or busy): as with a lost
+            // server the report stays, nothing is taken, and the agent tries again after a pause. A message
+            // taken while a report on an earlier one waits could be that very message, fallen back.
             if (m_journal.refused(e.seq))
                 m_event(QStringLiteral("服务器多次拒绝报告，已放弃：") + why);
-            break;
+            else if (why != m_lastReportError)
+                m_event(QStringLiteral("服务器拒绝报告：") + why);
+            m_lastReportError = why;
+            failedAttempt(m_reportRetryAt, m_reportBackoff);
+            return false;
         case ServerLink::Answer::Lost:
             return false;
         }
     }
-    return true;
+    m_lastReportError.clear();
+    m_reportBackoff = 0;
+    return told;
 }
 
 void Agent::report(const Report &r)
@@ -172,10 +187,14 @@ bool Agent::sendOne()
     }
     const SendOutcome o = m_gateway ? m_gateway->send(cleaned(job.mobile), job.content) : m_modem->send(*number, job.content);
     switch (o.kind) {
-    case SendOutcome::Kind::Sent:
-        m_event(QStringLiteral("短信 %1 已发送到 %2").arg(job.smsId).arg(job.mobile));
-        report(outcome(Report::Kind::Sent, job.smsId, channel, o.references));
+    case SendOutcome::Kind::Sent: {
+        m_event(QStringLiteral("短信 %1 已发送到 %2").arg(job.smsId).arg(job.mobile) +
+                (o.reason.isEmpty() ? QString() : QStringLiteral("，") + o.reason));
+        Report r = outcome(Report::Kind::Sent, job.smsId, channel, o.references);
+        r.note = o.reason;
+        report(r);
         break;
+    }
     case SendOutcome::Kind::Retry:
         m_event(QStringLiteral("短信 %1 发送失败：%2").arg(job.smsId).arg(o.reason));
         report(outcome(Report::Kind::Failed, job.smsId, channel, o.reason));

@@ -2,8 +2,9 @@
 // The SMS agent's loop, on a thread of its own: log into the server as the agent, tell it what the
 // journal still holds, take one message at a time and send it through the channel (the GSM modem or the
 // web gateway), and with the modem read what arrived (on a new-message report and every 30 s idle).
-// Nothing is lost: every report goes to the journal first and leaves it after the server's answer; a
-// lost server or port is tried again with a back-off of up to 60 s. Events for the window name numbers
+// Nothing is lost and nothing sent twice: every report goes to the journal first and leaves it once the
+// server took it, and no message is taken while the journal still holds a report; a lost server, a
+// refused report or a lost port is tried again with a back-off of up to 60 s. Events for the window name numbers
 // and states, never a message's text.
 #pragma once
 
@@ -53,7 +54,8 @@ public:
 private:
     bool ensureServer();
     bool ensureChannel();
-    // Tells the server what the journal holds; false when the server is gone or refuses the agent.
+    // Tells the server what the journal holds; false when the server is gone, refuses the agent or could not
+    // keep a report (the journal then still holds it, and no message may be taken).
     bool flushJournal();
     bool sendOne();
     void receive();
@@ -73,9 +75,9 @@ private:
     std::unique_ptr<Gateway> m_gateway;
     std::atomic_bool m_stop{false};
     bool m_replaced = false;
-    qint64 m_serverRetryAt = 0, m_channelRetryAt = 0, m_nextListing = 0;
-    int m_serverBackoff = 0, m_channelBackoff = 0;
-    QString m_lastServerError, m_lastChannelError;
+    qint64 m_serverRetryAt = 0, m_channelRetryAt = 0, m_reportRetryAt = 0, m_nextListing = 0;
+    int m_serverBackoff = 0, m_channelBackoff = 0, m_reportBackoff = 0;
+    QString m_lastServerError, m_lastChannelError, m_lastReportError;
 };
 
 } // namespace modem

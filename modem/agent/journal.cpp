@@ -22,6 +22,7 @@ QJsonObject toJson(const Journal::Entry &e)
                        {"text", e.report.text},
                        {"from", e.report.from},
                        {"key", e.report.key},
+                       {"note", e.report.note},
                        {"indexes", indexes},
                        {"refusals", e.refusals}};
 }
@@ -39,6 +40,7 @@ std::optional<Journal::Entry> fromJson(const QJsonObject &o)
     e.report.text = o.value("text").toString();
     e.report.from = o.value("from").toString();
     e.report.key = o.value("key").toString();
+    e.report.note = o.value("note").toString();
     for (const QJsonValue &v : o.value("indexes").toArray())
         e.report.indexes << v.toInt();
     e.refusals = o.value("refusals").toInt();
@@ -92,7 +94,7 @@ bool Journal::refused(qint64 seq)
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].seq != seq)
             continue;
-        if (++m_entries[i].refusals >= kMaxRefusals) {
+        if (++m_entries[i].refusals >= kMaxRefusals && m_entries[i].report.kind == Report::Kind::Received) {
             m_entries.removeAt(i);
             write();
             return true;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's journal: every report (a message sent or failed, a message received) is written here and
-// flushed before the server is told, and leaves once the server answered. After a crash, a lost server
+// flushed before the server is told, and leaves once the server took it. After a crash, a lost server
 // or a restart the agent tells the server again what the journal still holds; the server's actions take
-// a repeated report without harm. One file "journal" in the agent's home, a JSON object a line.
+// a repeated report without harm. A report of a sending (sent, failed, refused) is never left: without it
+// the message would be sent again. Only a received message, whose copy stays on the SIM and is read
+// again, is left after kMaxRefusals. One file "journal" in the agent's home, a JSON object a line.
 #pragma once
 
 #include "agent/serverlink.h"
@@ -17,7 +19,7 @@ public:
     struct Entry {
         qint64 seq = 0;
         Report report;
-        int refusals = 0; // answers of the server that refused it; left after kMaxRefusals
+        int refusals = 0; // answers of the server that refused it; a received message is left after kMaxRefusals
     };
     static constexpr int kMaxRefusals = 3;
 
@@ -27,7 +29,7 @@ public:
     // Adds a report and writes the file; answers its number. False write: the report is still kept in memory.
     qint64 add(const Report &r);
     void remove(qint64 seq);
-    // Counts a refusal; true when the entry was dropped for it.
+    // Counts a refusal; true when the entry was dropped for it (a received message at kMaxRefusals).
     bool refused(qint64 seq);
     QList<Entry> entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.isEmpty(); }

@@ -143,7 +143,7 @@ ServerLink::Answer ServerLink::report(const Report &rep, QString *why)
     QStringList r;
     const bool received = rep.kind == Report::Kind::Received;
     return call({QString::number(int(rep.kind)), QString::number(rep.smsId), QString::number(received ? 1 : 0),
-                 rep.text, QStringLiteral("0"), QString::number(rep.channel), rep.key},
+                 rep.text, QStringLiteral("0"), QString::number(rep.channel), received ? rep.key : rep.note},
                 received ? QStringList{rep.from} : QStringList{}, &r, why);
 }
 

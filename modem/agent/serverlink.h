@@ -34,6 +34,7 @@ struct Report {
     int channel = 0;        // 0 the modem, 1 the web gateway
     QString text;           // references (sent), the reason (failed, refused), the text (received)
     QString from, key;      // received: the sender and the key the server deduplicates by
+    QString note;           // sent: why the rest of a message cut off part-way did not go out (else empty)
     QList<int> indexes;     // received: the SIM indexes to delete once stored
 };
 

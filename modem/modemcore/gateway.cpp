@@ -94,8 +94,10 @@ bool Gateway::ready()
     if (now() < m_recheckAt)
         return false;
     QString why;
+    // Only an account the gateway calls invalid or without balance stays suspended; any other answer,
+    // none included, lets the channel send again, as at the start.
     const int code = request(address(QString(), QString()), &why);
-    if (code == 1) {
+    if (code != 0 && code != 2) {
         m_suspendedWhy.clear();
         return true;
     }
@@ -107,7 +109,8 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
 {
     SendOutcome o;
     int pieces = 0;
-    for (const QString &piece : pdu::splitUnits(text, pdu::kSingleUnits)) {
+    const QStringList all = pdu::splitUnits(text, pdu::kSingleUnits);
+    for (const QString &piece : all) {
         QString why;
         const int code = request(address(number, piece), &why);
         if (code == 1) {
@@ -129,7 +132,7 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
             break;
         default: break;
         }
-        return o;
+        return cutOff(o, pieces, int(all.size()), QString::number(pieces));
     }
     o.kind = SendOutcome::Kind::Sent;
     o.references = QString::number(pieces);

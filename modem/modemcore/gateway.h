@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web SMS gateway: one HTTP GET per piece of at most 70 characters, the text URL-encoded in GBK, an
 // answer "return value is:N" (1 sent; 0 invalid account and 2 no balance suspend the channel, which is
-// checked again every 10 minutes; 3 refused for good; anything else, a failed request or 15 s of silence
-// fail for now). The request's address holds the account's password: it is never logged.
-// Synchronous: it runs a local event loop on the calling thread.
+// checked again every 10 minutes and sends again on any answer but 0 or 2; 3 refused for good; anything
+// else, a failed request or 15 s of silence fail for now). A failure after a piece went out leaves the
+// message sent, the failure noted. The request's address holds the account's password: it is never
+// logged. Synchronous: it runs a local event loop on the calling thread.
 #pragma once
 
 #include "modemcore/sendoutcome.h"
@@ -34,7 +35,8 @@ public:
     explicit Gateway(GatewayOptions options);
     ~Gateway();
 
-    // Whether the channel may send: a suspended one asks the gateway again once its wait is over.
+    // Whether the channel may send: a suspended one asks the gateway again once its wait is over, and
+    // sends again unless the account check answers 0 (invalid account) or 2 (no balance).
     bool ready();
     QString suspendedWhy() const { return m_suspendedWhy; }
     SendOutcome send(const QString &number, const QString &text);

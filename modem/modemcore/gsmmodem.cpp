@@ -177,10 +177,11 @@ SendOutcome GsmModem::sendPdu(const QString &number, const QString &text)
     so.validity = m_o.validity;
     so.reference = ++m_reference;
     QStringList refs;
-    for (const pdu::SubmitPdu &p : pdu::encodeSubmit(number, text, so)) {
+    const QList<pdu::SubmitPdu> parts = pdu::encodeSubmit(number, text, so);
+    for (const pdu::SubmitPdu &p : parts) {
         const at::Reply r = m_at.runWithPrompt("AT+CMGS=" + QByteArray::number(p.length), p.hex, m_o.sendTimeoutMs);
         if (!r.ok())
-            return outcomeOf(r);
+            return cutOff(outcomeOf(r), int(refs.size()), int(parts.size()), refs.join(QLatin1Char(',')));
         const QList<QByteArray> f = fields(answerLine(r, "+CMGS:"));
         refs << QString::fromLatin1(f.value(0));
     }
@@ -191,10 +192,11 @@ SendOutcome GsmModem::sendText(const QString &number, const QString &text)
 {
     const QByteArray to = '"' + ucs2Hex(QLatin1Char('+') + number) + '"';
     QStringList refs;
-    for (const QString &piece : numberedPieces(text)) {
+    const QStringList pieces = numberedPieces(text);
+    for (const QString &piece : pieces) {
         const at::Reply r = m_at.runWithPrompt("AT+CMGS=" + to, ucs2Hex(piece), m_o.sendTimeoutMs);
         if (!r.ok())
-            return outcomeOf(r);
+            return cutOff(outcomeOf(r), int(refs.size()), int(pieces.size()), refs.join(QLatin1Char(',')));
         refs << QString::fromLatin1(fields(answerLine(r, "+CMGS:")).value(0));
     }
     return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What sending one message came to, whatever the channel: sent (with the network's references), failed
 // for now (tried again later) or refused for good (a bad number, a refusal of the network or gateway).
+// A long message that failed after some of its pieces went out counts as sent, the failure noted: sent
+// again, the recipient would get those pieces twice.
 #pragma once
 
 #include <QString>
@@ -10,10 +12,25 @@ namespace modem {
 struct SendOutcome {
     enum class Kind { Sent, Retry, Refused };
     Kind kind = Kind::Retry;
-    QString reason;      // for Retry and Refused: what the agent stores as the message's result
+    QString reason;      // for Retry and Refused: what the agent stores as the message's result; for Sent:
+                         // empty, or why the rest of a message cut off part-way did not go out
     QString references;  // for Sent: the message references, comma-separated
     // The channel cannot send at all for now (an account without money, a lost port): the agent waits.
     bool channelDown = false;
 };
+
+inline const QString kPartlySent = QStringLiteral("仅发出%1/%2条：%3");
+
+// What a failure after `sent` of `total` pieces comes to: the failure itself when nothing went out, else
+// sent with the references of what went out and the failure noted (the channel may still be down).
+inline SendOutcome cutOff(SendOutcome failure, int sent, int total, const QString &references)
+{
+    if (sent == 0)
+        return failure;
+    failure.kind = SendOutcome::Kind::Sent;
+    failure.references = references;
+    failure.reason = kPartlySent.arg(sent).arg(total).arg(failure.reason);
+    return failure;
+}
 
 } // namespace modem

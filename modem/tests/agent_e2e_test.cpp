@@ -3,7 +3,8 @@
 // on a settings file, a scripted modem behind a pseudo-terminal. A queued three-part Chinese message goes
 // out joined and is marked sent; a landline is given up as no number; a reply listed on the SIM is
 // stored and then deleted; SIGTERM ends the program with 0. A second agent of the same home is refused.
-// A report the server missed while it was down is told after its restart, and nothing goes out twice.
+// A report the server missed while it was down is told after its restart, and nothing goes out twice; so is
+// a report the server refused again and again while its database was away.
 #include "agent/settings.h"
 #include "common/protocol.h"
 #include "platform/testing/serverthread.h"
@@ -205,6 +206,53 @@ TEST_P(AgentEndToEnd, AReportTheServerMissedIsToldAfterItsRestartAndNothingIsSen
     ASSERT_TRUE(eventually([&] { return state(id) == 1; })) << output.toStdString();
     EXPECT_TRUE(eventually([&] { return QFileInfo(journal).size() == 0; }));
     EXPECT_EQ(pdus.load(), 1) << "reported after the restart, not sent again";
+}
+
+TEST_P(AgentEndToEnd, AReportTheServerKeepsRefusingStaysAndNothingIsTakenUntilItIsTold)
+{
+    // Every mark of a message as sent fails, as while the account database is away.
+    const bool sqlite = GetParam() == db::Backend::SQLite;
+    if (sqlite) {
+        acc().exec(QStringLiteral("create trigger sent_refused before update of billstate on oa_sms "
+                                  "when new.billstate = 1 begin select raise(abort, 'database away'); end"));
+    } else {
+        acc().exec(QStringLiteral("create function sent_refused() returns trigger language plpgsql as "
+                                  "$$ begin raise exception 'database away'; end $$"));
+        acc().exec(QStringLiteral("create trigger sent_refused before update on oa_sms for each row "
+                                  "when (new.billstate = 1) execute procedure sent_refused()"));
+    }
+    fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    modem::testing::PtyModem pty;
+    ASSERT_TRUE(pty.ok());
+    readyForPdus(pty);
+    pty.on("AT\\+CMGL=4", QStringList{"OK"});
+    std::atomic_int pdus{0};
+    pty.on("<pdu>.*", [&pdus](const QString &) {
+        ++pdus;
+        return modem::testing::PtyModem::format({"+CMGS: 7", "OK"});
+    });
+    pty.start();
+    const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    const int logged = int(fx->errorLogLines().size());
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+
+    // More refusals than a received message is kept for; meanwhile the claim runs out.
+    ASSERT_TRUE(eventually([&] { return int(fx->errorLogLines().size()) - logged >= 4; })) << output.toStdString();
+    EXPECT_EQ(pdus.load(), 1);
+    EXPECT_EQ(state(id), 5);
+    const QString journal = QDir(home.path()).filePath(QStringLiteral("journal"));
+    EXPECT_GT(QFileInfo(journal).size(), 0) << "the report stays";
+    fx->clock().advance(16 * 60 * 1000);
+
+    acc().exec(sqlite ? QStringLiteral("drop trigger sent_refused")
+                      : QStringLiteral("drop trigger sent_refused on oa_sms"));
+    ASSERT_TRUE(eventually([&] { return state(id) == 1; })) << output.toStdString();
+    EXPECT_TRUE(eventually([&] { return QFileInfo(journal).size() == 0; }));
+    EXPECT_EQ(pdus.load(), 1) << "told late, never taken and sent again";
+    EXPECT_TRUE(output.contains("服务器拒绝报告")) << output.toStdString();
+    EXPECT_FALSE(output.contains("已放弃")) << output.toStdString();
 }
 
 TEST_P(AgentEndToEnd, ANewerAgentOfTheSetEndsTheOlderAndNewSettingsApplyWithoutARestart)

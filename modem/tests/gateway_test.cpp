@@ -92,6 +92,41 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
     }
 }
 
+TEST(Gateway, ALongTextCutOffAfterAPieceIsSentWithTheFailureNoted)
+{
+    using K = SendOutcome::Kind;
+    struct Case {
+        QStringList bodies;
+        K kind;
+        QString references, reason;
+        bool down;
+        int requests;
+    };
+    const QList<Case> cases = {
+        {{"return value is:3"}, K::Refused, "", "网关拒绝", false, 1},
+        {{"return value is:1", "return value is:3"}, K::Sent, "1", "仅发出1/3条：网关拒绝", false, 2},
+        {{"return value is:1", "return value is:1", "return value is:2"},
+         K::Sent,
+         "2",
+         "仅发出2/3条：余额不足",
+         true,
+         3},
+        {{"return value is:1", "busy"}, K::Sent, "1", "仅发出1/3条：网关应答：busy", false, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bodies.join('/').toStdString());
+        TinyHttp http(c.bodies);
+        qint64 clock = 0;
+        Gateway g(optionsFor(http, &clock));
+        const SendOutcome o = g.send(QStringLiteral("13912345678"), QString(150, QChar(0x77ED)));
+        EXPECT_EQ(o.kind, c.kind);
+        EXPECT_EQ(o.references, c.references);
+        EXPECT_EQ(o.reason, c.reason);
+        EXPECT_EQ(o.channelDown, c.down);
+        EXPECT_EQ(http.targets.size(), c.requests) << "no piece twice, none after the failure";
+    }
+}
+
 TEST(Gateway, LongTextsGoInPiecesAndASuspendedChannelAsksAgainAfterItsWait)
 {
     TinyHttp http({"return value is:1", "return value is:1", "return value is:1", "return value is:2",
@@ -110,6 +145,26 @@ TEST(Gateway, LongTextsGoInPiecesAndASuspendedChannelAsksAgainAfterItsWait)
     clock += 10 * 60 * 1000;
     EXPECT_TRUE(g.ready());
     EXPECT_EQ(http.targets.size(), 6);
+}
+
+TEST(Gateway, ASuspendedChannelSendsAgainUnlessTheCheckAnswersNoAccountOrNoBalance)
+{
+    const struct {
+        QString check;
+        bool ready;
+    } cases[] = {{"return value is:1", true},  {"return value is:5", true}, {"12.50", true}, {"", true},
+                 {"return value is:0", false}, {"return value is:2", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.check.toStdString());
+        TinyHttp http({"return value is:0", c.check});
+        qint64 clock = 0;
+        Gateway g(optionsFor(http, &clock));
+        EXPECT_TRUE(g.send(QStringLiteral("13912345678"), QStringLiteral("x")).channelDown);
+        clock += 10 * 60 * 1000;
+        EXPECT_EQ(g.ready(), c.ready);
+        ASSERT_EQ(http.targets.size(), 2);
+        EXPECT_TRUE(http.targets.last().endsWith(QLatin1String("&Msg=smsAU&enc=1&longrev=0&gb=1")));
+    }
 }
 
 } // namespace

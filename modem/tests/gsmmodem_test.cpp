@@ -82,6 +82,7 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
         K kind;
         QString reasonOrRefs;
         bool channelDown = false;
+        QString note; // sent: why the rest of a message cut off part-way did not go out
     };
     const QString longText(150, QChar(0x77ED));
     const QList<Case> cases = {
@@ -93,7 +94,24 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
         {"plain error", "你好", {"> "}, {"ERROR"}, K::Retry, "ERROR"},
         {"no prompt", "你好", {"OK"}, {}, K::Retry, "无发送提示符"},
         {"silence", "你好", {"> "}, {""}, K::Retry, "调制解调器无应答"},
-        {"second part fails", longText, {"> "}, {"+CMGS: 1|OK", "ERROR"}, K::Retry, "ERROR"},
+        // Cut off after a part went out: sent, so that no part reaches the recipient twice.
+        {"second part fails", longText, {"> "}, {"+CMGS: 1|OK", "ERROR"}, K::Sent, "1", false, "仅发出1/3条：ERROR"},
+        {"third part refused",
+         longText,
+         {"> "},
+         {"+CMGS: 1|OK", "+CMGS: 2|OK", "+CMS ERROR: 21"},
+         K::Sent,
+         "1,2",
+         false,
+         "仅发出2/3条：网络拒绝：+CMS ERROR: 21"},
+        {"port closed after a part",
+         longText,
+         {"> "},
+         {"+CMGS: 1|OK", ScriptedDevice::kClose},
+         K::Sent,
+         "1",
+         true,
+         "仅发出1/3条：串口已断开"},
         {"port closed", "你好", {"> "}, {ScriptedDevice::kClose}, K::Retry, "串口已断开", true},
     };
     for (const Case &c : cases) {
@@ -109,6 +127,8 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
         EXPECT_EQ(o.kind, c.kind);
         EXPECT_EQ(o.kind == K::Sent ? o.references : o.reason, c.reasonOrRefs);
         EXPECT_EQ(o.channelDown, c.channelDown);
+        if (o.kind == K::Sent)
+            EXPECT_EQ(o.reason, c.note);
     }
 }
 
@@ -149,6 +169,24 @@ TEST(GsmModem, TextModeSendsCountedPiecesInUcs2)
     for (const QString &b : bodies)
         EXPECT_LE(b.size(), 70 * 4);
     EXPECT_TRUE(d.commands.contains(QStringLiteral("AT+CMGS=\"002B0038003600310033003900310032003300340035003600370038\"")));
+}
+
+TEST(GsmModem, TextModeCutOffAfterAPieceIsSentWithTheFailureNoted)
+{
+    ScriptedDevice d;
+    d.on("AT\\+CMGF=0", {"ERROR"})
+        .on("AT\\+CMGF=1|AT\\+CSCS=.*|AT\\+CSMP=.*", {"OK"})
+        .on("AT\\+CMGS=\".*\"", {"> "})
+        .on("<pdu>.*", {"+CMGS: 4|OK", "+CMS ERROR: 38"});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    ASSERT_TRUE(m.textMode());
+    const SendOutcome o = m.send(QStringLiteral("8613912345678"), QString(150, QChar(0x77ED)));
+    EXPECT_EQ(o.kind, SendOutcome::Kind::Sent);
+    EXPECT_EQ(o.references, QStringLiteral("4"));
+    EXPECT_EQ(o.reason, QStringLiteral("仅发出1/3条：+CMS ERROR: 38"));
+    EXPECT_EQ(d.commands.filter(QRegularExpression(QStringLiteral("^<pdu>"))).size(), 2) << "the third never tried";
 }
 
 TEST(GsmModem, ListingsYieldWholeAndJoinedMessagesAndKeepWhatDoesNotDecode)

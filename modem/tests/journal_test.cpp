@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's journal: what it holds survives the program (a crash, a restart) in the order written, a
-// damaged line costs only itself, and a report the server refuses three times is left.
+// damaged line costs only itself, and a received message the server refuses three times is left (its copy
+// stays on the SIM), while a report of a sending is kept whatever the server answers.
 #include "agent/journal.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@ using modem::Report;
 constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
-TEST(Journal, HoldsReportsAcrossRestartsUntilAnsweredOrRefusedThreeTimes)
+TEST(Journal, HoldsReportsAcrossRestartsUntilTakenAndLeavesOnlyAReceivedMessageAfterThreeRefusals)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal"));
@@ -47,10 +48,38 @@ TEST(Journal, HoldsReportsAcrossRestartsUntilAnsweredOrRefusedThreeTimes)
     EXPECT_EQ(j.entries()[1].report.from, QStringLiteral("+8613912345678"));
     EXPECT_EQ(j.entries()[1].report.indexes, (QList<int>{2, 3}));
 
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(j.refused(sent)) << "without it the message would go out again";
+    ASSERT_EQ(Journal(path).entries().size(), 2);
+    EXPECT_EQ(Journal(path).entries()[0].refusals, 5);
     j.remove(sent);
     EXPECT_FALSE(j.refused(received));
     EXPECT_FALSE(j.refused(received));
     EXPECT_TRUE(j.refused(received));
     EXPECT_TRUE(j.isEmpty());
     EXPECT_TRUE(Journal(path).isEmpty());
+}
+
+TEST(Journal, RefusalsLeaveOnlyAReceivedMessage)
+{
+    const struct {
+        Report::Kind kind;
+        bool leftAtThird;
+    } cases[] = {{Report::Kind::Sent, false},
+                 {Report::Kind::Failed, false},
+                 {Report::Kind::Refused, false},
+                 {Report::Kind::Received, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        QTemporaryDir dir;
+        Journal j(dir.filePath(QStringLiteral("journal")));
+        Report r;
+        r.kind = c.kind;
+        r.smsId = c.kind == Report::Kind::Received ? 0 : 9;
+        const qint64 seq = j.add(r);
+        EXPECT_FALSE(j.refused(seq));
+        EXPECT_FALSE(j.refused(seq));
+        EXPECT_EQ(j.refused(seq), c.leftAtThird);
+        EXPECT_EQ(j.isEmpty(), c.leftAtThird);
+    }
 }

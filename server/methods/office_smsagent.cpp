@@ -2,8 +2,10 @@
 // The SMS agent's queue actions of OA_Mysms: take the next message, report it sent,
 // failed for now or refused for good, and store a received message. Only a connection
 // logged in with the account set's agent key reaches them (stage AgentIn), and only the
-// newest agent of a set. Every message ends sent, retrying or given up with its reason:
-// claims expire, failures are paced and counted, replays change nothing.
+// newest agent of a set; an agent a newer one replaced may still report on the messages it
+// took itself, so that none of them falls back and is sent again. Every message ends sent,
+// retrying or given up with its reason: claims expire, failures are paced and counted,
+// replays change nothing.
 #include "office_smsagent.h"
 
 #include "service_common.h"
@@ -32,6 +34,7 @@ constexpr int kKeyDays = 30;              // a received message's key is kept ag
 constexpr int kContentUnits = 500;        // the width of oa_sms.content
 constexpr int kMobileUnits = 20;          // the width of oa_sms.mobile
 constexpr int kResultUnits = 200;         // the width of sendresult, msgkey and msgref
+const QString kClaimsKey = QStringLiteral("smsagent.claims"); // the messages this connection took, not yet reported
 
 // Cut to at most n UTF-16 units, never between the halves of a surrogate pair.
 QString cut(const QString &s, int n)
@@ -131,16 +134,18 @@ void take(WriteTx &tx, const QDateTime &now, Result &res)
     res.set(4, t->sendTimes);
 }
 
-// Action 1: sent, on a row not yet final (a report replayed after a fall-back still counts).
-void sent(db::Connection &db, const QDateTime &now, qint64 id, int channel, const QString &refs)
+// Action 1: sent, on a row not yet final (a report replayed after a fall-back still counts); the
+// note of a message cut off part-way, which is not sent again, becomes its result.
+void sent(db::Connection &db, const QDateTime &now, qint64 id, int channel, const QString &refs, const QString &note)
 {
-    db.exec(QStringLiteral("update oa_sms set billstate = %1, senddate = ?, billtype = ?, msgref = ?, sendresult = null "
+    const QVariant result = note.isEmpty() ? QVariant() : QVariant(cut(note, kResultUnits));
+    db.exec(QStringLiteral("update oa_sms set billstate = %1, senddate = ?, billtype = ?, msgref = ?, sendresult = ? "
                            "where smsid = ? and billstate in (%2, %3, %4)")
                 .arg(kStateSent)
                 .arg(kStateWaiting)
                 .arg(kStateFailed)
                 .arg(kStateSending),
-            {now, channel, cut(refs, kResultUnits), id});
+            {now, channel, cut(refs, kResultUnits), result, id});
 }
 
 // Actions 2 and 6: a failure of the claimed row, for now (given up at the fifth) or for good.
@@ -175,6 +180,25 @@ void received(db::Connection &db, const QDateTime &now, const QString &from, con
             {cut(from, kMobileUnits), cut(text, kContentUnits), channel, now, now, k.isEmpty() ? QVariant() : k});
 }
 
+// Reports on one message taken: sent, failed for now, refused for good.
+bool isClaimReport(qint32 flag) { return flag == 1 || flag == 2 || flag == 6; }
+
+QList<qint64> claimsOf(const Session &s)
+{
+    QList<qint64> out;
+    for (const QVariant &v : s.values.value(kClaimsKey).toList())
+        out << v.toLongLong();
+    return out;
+}
+
+void keepClaims(Session &s, const QList<qint64> &ids)
+{
+    QVariantList list;
+    for (qint64 id : ids)
+        list << id;
+    s.values.insert(kClaimsKey, list);
+}
+
 } // namespace
 
 namespace vendrel::server::service {
@@ -184,23 +208,31 @@ bool isSmsAgentAction(qint32 flag) { return flag == 1 || flag == 2 || flag == 4 
 qint32 runSmsAgentAction(CallContext &c, const Request &m, qint32 flag)
 {
     Result res(4);
-    if (!isNewestSmsAgent(c.session))
-        return refuse(c, res, 2, 10037, QStringLiteral("an SMS agent replaced by a newer login"), kAgentElsewhere);
     const qint64 id = m.integer(1);
+    QList<qint64> claims = claimsOf(c.session);
+    if (!isNewestSmsAgent(c.session) && !(isClaimReport(flag) && claims.contains(id)))
+        return refuse(c, res, 2, 10037, QStringLiteral("an SMS agent replaced by a newer login"), kAgentElsewhere);
     const QString text = m.text(3);
     const int channel = m.integer(5) == 1 ? 1 : 0;
-    const QString key = flag == 4 ? m.text(6) : QString();
+    const QString key = flag == 4 || flag == 1 ? m.text(6) : QString(); // received: its key; sent: the note
     const QDateTime now = c.app.clock().nowSeconds();
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
         switch (flag) {
         case 5: take(tx, now, res); break;
-        case 1: sent(tx.db(), now, id, channel, text); break;
+        case 1: sent(tx.db(), now, id, channel, text, key); break;
         case 2: failed(tx.db(), now, id, channel, text, false); break;
         case 6: failed(tx.db(), now, id, channel, text, true); break;
         case 4: received(tx.db(), now, optionalArray(c, 1).text(0), text, key, channel); break;
         default: break;
         }
     });
+    if (st == S_OK_) {
+        if (isClaimReport(flag))
+            claims.removeAll(id);
+        else if (flag == 5 && res.at(1) != QStringLiteral("0"))
+            claims << res.at(1).toLongLong();
+        keepClaims(c.session, claims);
+    }
     res.set(0, c.message);
     c.answer(2, res);
     return st;

@@ -141,6 +141,36 @@ TEST_P(SmsAgentTest, TheProgramMakesAKeyThatOpensOnlyTheQueueActions)
     EXPECT_NE(agent(QStringLiteral("a-newer-key")), nullptr);
 }
 
+TEST_P(SmsAgentTest, AReplacedAgentStillReportsOnWhatItTookAndNothingElse)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const qint64 first = queue("13800000001", "一");
+    const qint64 second = queue("13800000002", "二");
+    ASSERT_EQ(taken(*a), first);
+    Session *b = agent(QStringLiteral("k"));
+    ASSERT_NE(b, nullptr);
+
+    // The older agent's report on its own message is taken, late as it is: the message must not fall back
+    // and go out again through the newer one.
+    advanceMinutes(20);
+    EXPECT_EQ(act(*a, 1, first, "7").status, S_OK_);
+    EXPECT_EQ(row(first).state, 1);
+    ASSERT_EQ(taken(*b), second);
+
+    // Anything else of the older agent is refused: the newer one's message, a replay, a take, a reception.
+    const std::vector<std::pair<int, qint64>> others{{1, second}, {2, second}, {6, second}, {1, first}, {5, 0}, {4, 0}};
+    for (const auto &[flag, id] : others) {
+        const Answer refused = act(*a, flag, id, "x", flag == 4 ? QStringList{"13800000009"} : QStringList{}, "key");
+        EXPECT_NE(refused.status, S_OK_) << flag << " " << id;
+        EXPECT_EQ(refused.result.value(0), kElsewhere) << flag << " " << id;
+    }
+    EXPECT_EQ(row(second).state, 5);
+    EXPECT_EQ(row(second).times, 0);
+    EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), 0);
+}
+
 TEST_P(SmsAgentTest, WrongKeysAreThrottledByAddress)
 {
     setKey(QStringLiteral("right"));
@@ -253,6 +283,16 @@ TEST_P(SmsAgentTest, ReportsApplyOnlyWhereTheyMayAndEveryMessageEnds)
     EXPECT_EQ(acc().scalar(QStringLiteral("select msgref from oa_sms where smsid = ?"), {gw}).toString(),
               QStringLiteral("12,13,14"));
     EXPECT_EQ(act(*a, 1, 987654).status, S_OK_) << "a row that is gone";
+    EXPECT_EQ(row(gw).result, QString());
+
+    // Cut off part-way: sent, with why the rest did not go out, and not handed out again.
+    const qint64 part = queue("13800000004", "长");
+    ASSERT_EQ(taken(*a), part);
+    EXPECT_EQ(act(*a, 1, part, "1", {}, QStringLiteral("仅发出1/3条：网关拒绝"), 1).status, S_OK_);
+    EXPECT_EQ(row(part).state, 1);
+    EXPECT_EQ(row(part).result, QStringLiteral("仅发出1/3条：网关拒绝"));
+    advanceMinutes(60);
+    EXPECT_EQ(taken(*a), 0);
 }
 
 TEST_P(SmsAgentTest, ReceivedMessagesAreStoredOncePerKey)

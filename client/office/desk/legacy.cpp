@@ -5,6 +5,8 @@
 // rows with a 流水号. The sales and the accounts show the selected row's lines below.
 #include "client/office/desk/desk.h"
 
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
 
 #include <QVector>
@@ -122,6 +124,7 @@ PagedListDecl declOf(const LegacyView &v)
     d.key = QStringLiteral("流水号");
     d.codeField = QString();
     d.rightItem = QStringLiteral("24025");
+    d.exportRight = QStringLiteral("2402509"); // the office area's 06 is 打印, 09 导出
     d.columns = columnsOf(v.columns);
     for (const Mode &m : v.modes)
         d.searchModes.append(SearchMode{.caption = QString::fromUtf8(m.caption), .condition = legacySearch(m.columns),
@@ -131,15 +134,24 @@ PagedListDecl declOf(const LegacyView &v)
     d.likeEscape = true;
     d.popupName = QStringLiteral("AutoResfreshPop1");
     if (v.detail.query > 0)
-        d.lowerTabs = {{.name = QStringLiteral("TabSheet1"),
-                        .caption = QString::fromUtf8(v.detail.caption),
-                        .query = v.detail.query,
-                        .condition = QStringLiteral(" a.") + QString::fromUtf8(v.detail.column) + QStringLiteral("='%1'"),
-                        .link = QString::fromUtf8(v.detail.link),
-                        .key = QStringLiteral("流水号"),
-                        .columns = columnsOf(v.detail.columns),
-                        .rowsName = QStringLiteral("ClientDataSet2"),
-                        .gridName = QStringLiteral("DBGridEh2")}};
+        d.lowerTabs = {
+            {.name = QStringLiteral("TabSheet1"),
+             .caption = QString::fromUtf8(v.detail.caption),
+             .query = v.detail.query,
+             .link = QString::fromUtf8(v.detail.link),
+             // The key is taken over text: quoted, a quote in it doubled.
+             .conditionOf =
+                 [column = QString::fromUtf8(v.detail.column),
+                  link = QString::fromUtf8(v.detail.link)](frames::PagedList &list) {
+                     const RowSet &rows = list.rows();
+                     if (rows.isEmpty() || rows.currentRow() < 0)
+                         return QString();
+                     return QStringLiteral(" a.%1='%2'").arg(column, QuoteSql(rows.fieldValue(link).toString()));
+                 },
+             .key = QStringLiteral("流水号"),
+             .columns = columnsOf(v.detail.columns),
+             .rowsName = QStringLiteral("ClientDataSet2"),
+             .gridName = QStringLiteral("DBGridEh2")}};
     return d;
 }
 

@@ -416,6 +416,7 @@ const frames::CatalogueRegistrar templates({
                           {.field = "content", .label = "内容：", .kind = frames::FieldKind::Memo, .maxBytes = 500,
                            .insertTexts = sms::placeholders()}},
                .size = {420, 400}},
+    .exportRight = QStringLiteral("2401209"), // the office area's 06 is 打印, 09 导出
 });
 
 const QStringList kMoments = {QStringLiteral("维修完工"), QStringLiteral("安装完工"), QStringLiteral("销售审核"),
@@ -467,6 +468,7 @@ frames::CatalogueDecl rulesDecl()
                              .addRows = pickTypes}},
                 .size = {460, 360}};
     d.calculated = {frames::namedValues(QStringLiteral("by_billtype"), QStringLiteral("billtype"), kMoments + QStringList{QString()})};
+    d.exportRight = QStringLiteral("2403109"); // the office area's 06 is 打印, 09 导出
     return d;
 }
 
@@ -549,7 +551,8 @@ frames::PagedListDecl queryDecl()
                         {.caption = QStringLiteral("显示全部")}},
         .markField = QString(),
         .readOnly = true,
-        .likeEscape = true};
+        .likeEscape = true,
+        .exportRight = QStringLiteral("2401409")}; // the office area's 06 is 打印, 09 导出
     for (int i = 0; i < kBoxes.size(); ++i)
         d.listTree.fixedNodes.append({kBoxes[i], QStringLiteral(" 1=1"), i % 4 == 0 ? 0 : i / 4 * 4 + 1});
     d.listTree.caption = QStringLiteral("类别");

@@ -124,6 +124,13 @@ void showOrder(FrameWindow &w)
                      QStringLiteral("单据明细"));
 }
 
+// Whether a dialog reports a change: 确认完工 and the batch dialogs say Processed, the
+// work-order and amount editors Changed, and all of them saved.
+bool reportsChange(const QWidget *d)
+{
+    return d && (d->property("Processed").toBool() || d->property("saved").toBool() || d->property("Changed").toBool());
+}
+
 // A dispatch dialog on the current work order; the list is read again when it answers.
 void runDispatchDialog(FrameWindow &w, const QString &form, const QString &caption)
 {
@@ -134,7 +141,7 @@ void runDispatchDialog(FrameWindow &w, const QString &form, const QString &capti
                                               {QStringLiteral("BrandId"), rows.fieldValue(u"by_brandid").toInt()},
                                               {QStringLiteral("WorkDetailId"), rows.fieldValue(u"workdetailid")}},
                                              caption);
-    if (d && (d->property("Saved").toBool() || d->property("Answered").toBool() || d->property("Changed").toBool()))
+    if (reportsChange(d.get()))
         list.refresh();
 }
 
@@ -169,17 +176,19 @@ void cancelDispatch(FrameWindow &w)
     rows.acceptChanges();
 }
 
-// 上门里程 edits the mileage of the work order's own order (installation 1, repair 2).
+// 上门里程 edits the mileage of the work order's own order (installation 1, repair 2); the
+// work order's rows carry the order's mileage as by_road.
 void mileage(FrameWindow &w)
 {
     PagedList &list = listOf(w);
-    const auto d = frames::runRegisteredForm(
-        &w, QStringLiteral("TForm_AA_ISRP_Edit1"),
-        {{QStringLiteral("OrderType"), kindOf(list.rows()) == 0 ? 1 : 2},
-         {QStringLiteral("AmountKind"), 2},
-         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&list.rows())}},
-        QStringLiteral("上门里程"));
-    if (d && d->property("Saved").toBool())
+    const auto d =
+        frames::runRegisteredForm(&w, QStringLiteral("TForm_AA_ISRP_Edit1"),
+                                  {{QStringLiteral("OrderType"), kindOf(list.rows()) == 0 ? 1 : 2},
+                                   {QStringLiteral("AmountKind"), 2},
+                                   {QStringLiteral("ShownColumn"), QStringLiteral("by_road")},
+                                   {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&list.rows())}},
+                                  QStringLiteral("上门里程"));
+    if (reportsChange(d.get()))
         list.refresh();
 }
 
@@ -353,6 +362,7 @@ PagedListDecl todayWork()
                                     return rows.value(row, u"billstate").toInt() == 20 ? QColor(Qt::red) : QColor();
                                 }},
                     .popupName = QStringLiteral("AutoResfreshPop1")};
+    d.exportRight = QStringLiteral("2402409"); // the office area's 06 is 打印, 09 导出
     d.commands = {{.name = "N4", .caption = "单据明细", .run = showOrder}};
     d.doubleClicked = [](PagedList &list) {
         if (!list.rows().isEmpty())

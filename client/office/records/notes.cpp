@@ -27,6 +27,8 @@ using namespace vendrel::client;
 using namespace vendrel::client::frames;
 
 const QString kNotAuthor = QStringLiteral("该记事信息不是由您所新增，不能设置！");
+const QString kNotAuthorToChange = QStringLiteral("该记事信息不是由您所新增，不能修改！");
+const QString kNotAuthorToDelete = QStringLiteral("该记事信息不是由您所新增，不能删除！");
 const QString kFontStyle = QStringLiteral("N1");
 const QString kBackground = QStringLiteral("N2");
 
@@ -231,6 +233,7 @@ const CatalogueDecl &notesDeclaration()
                     {.field = "by_flag", .title = "属性", .width = 50, .sortable = false},
                     {.field = "by_op", .title = "作者", .width = 80},
                     {.field = "opdate", .title = "时间", .width = 130}},
+        .author = {"opid", kNotAuthorToChange, kNotAuthorToDelete},
         .commands = {{.name = kFontStyle,
                       .caption = "字体样式",
                       .run = [](FrameWindow &w) { notesOf(w).chooseFont(); }},

@@ -2,7 +2,8 @@
 // 知识库目录: the knowledge-base entries under the knowledge-base categories (tree
 // kind 30), a child window of the main window, with their editor. The server shows an
 // operator his own entries and the shared ones and lets only the author change or
-// delete an entry; the editor shows another author's entry read-only.
+// delete an entry; 修改 and 删除 of another author's entry say so, and the editor, moved
+// to one, shows it read-only.
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"
 #include "client/common/clientcontext.h"
@@ -11,6 +12,9 @@ namespace {
 
 using namespace vendrel::client;
 using namespace vendrel::client::frames;
+
+const QString kNotAuthorToChange = QStringLiteral("该知识库信息不是由您所新增，不能修改！");
+const QString kNotAuthorToDelete = QStringLiteral("该知识库信息不是由您所新增，不能删除！");
 
 // 属性 of an entry: 私有 0, 共享 otherwise.
 const CalculatedColumn kTypeFlag = namedValues("by_typeflag", "typeflag", {"私有", "共享"});
@@ -27,6 +31,7 @@ const PagedListRegistrar studyItems({
                 {.field = "by_typeflag", .title = "属性", .width = 50, .sortable = false},
                 {.field = "by_op", .title = "作者", .width = 80},
                 {.field = "optime", .title = "时间", .width = 130}},
+    .author = {"opid", kNotAuthorToChange, kNotAuthorToDelete},
     .searchModes = {{.caption = "按标题查询", .condition = " a.title like '%%1%' escape '\\'", .escapeLike = true},
                     {.caption = "按属性查询",
                      .condition = " (case when a.typeflag=0 then '私有' else '共享' end) like '%%1%' escape '\\'",

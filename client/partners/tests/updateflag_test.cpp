@@ -126,6 +126,27 @@ TEST_P(FlagDialogs, AmountEditorChangesTheOrderThroughTheServer)
     EXPECT_EQ(rows.value(0, u"othercostamount").toDouble(), 0.0);
 }
 
+// A caller whose rows hold the mileage under another column (a work order's by_road) names
+// it, and the editor opens on that column's value.
+TEST_P(FlagDialogs, AmountEditorOpensOnTheColumnTheCallerNames)
+{
+    const qint64 order = server->insert(
+        "insert into rp_repair (billcode, billstate, road, othercostamount) values ('WX2', 0, 12, 7)", {}, "repairid");
+    RowSet rows;
+    ASSERT_TRUE(OpenQuery(rows, queryRequest(0, 0, 89, 1, QStringLiteral(" a.repairid=%1").arg(order))));
+    ASSERT_EQ(rows.rowCount(), 1);
+    for (const auto &[named, expected] : {std::pair{"", "12"}, std::pair{"othercostamount", "7"}}) {
+        SCOPED_TRACE(named);
+        auto d = make<QWidget>("TForm_AA_ISRP_Edit1", {{"OrderType", 2},
+                                                       {"AmountKind", 2},
+                                                       {"ShownColumn", QString::fromLatin1(named)},
+                                                       {"listRows", QVariant::fromValue<QObject *>(&rows)}});
+        ASSERT_TRUE(d);
+        d->show();
+        EXPECT_EQ(frametest::text(d.get(), "Edit1"), QString::fromLatin1(expected));
+    }
+}
+
 VENDREL_LIVE_BACKENDS(FlagDialogs);
 
 } // namespace

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace frametest;
 using vendrel::client::frames::PagedList;
 namespace office = vendrel::client::office;
@@ -155,6 +157,29 @@ TEST(SmsRules, TickedCompaniesAddEachTypeOnceCustomerTypeFirst)
     EXPECT_TRUE(types.value(2, u"customertypeid").isNull()); // one of the two ids per row
 }
 
+// A scripted form in place of a registered one for its scope; the one before comes back at its end.
+class ScriptedForm {
+public:
+    ScriptedForm(QString formClass, vendrel::client::FormFactory factory)
+        : m_class(std::move(formClass)), m_before(vendrel::client::FormRegistry::find(QString(), m_class))
+    {
+        vendrel::client::FormRegistry::registerForm(m_class, std::move(factory));
+    }
+    ~ScriptedForm()
+    {
+        if (m_before)
+            vendrel::client::FormRegistry::registerForm(m_class, m_before);
+        else
+            vendrel::client::FormRegistry::unregisterForm(m_class);
+    }
+    ScriptedForm(const ScriptedForm &) = delete;
+    ScriptedForm &operator=(const ScriptedForm &) = delete;
+
+private:
+    QString m_class;
+    vendrel::client::FormFactory m_before;
+};
+
 class DeskForms : public AreaFormTest {
 protected:
     // Tests that fix the desk's date get the provider they found back.
@@ -245,10 +270,19 @@ TEST_P(DeskForms, TakenOverSalesShowTheirLines)
 {
     server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S1', '77', '张三')");
     server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S2', '78', '李四')");
+    server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S3', 'A''1', '王五')");
     server->exec("insert into lg_saledetail (商品名称, 单据编号) values ('空调', '77')");
+    server->exec("insert into lg_saledetail (商品名称, 单据编号) values ('冰箱', 'A''1')");
     auto sales = open<PagedList>(QStringLiteral("TForm_OA_Dunwyck_Sale"));
     ASSERT_TRUE(sales);
-    EXPECT_EQ(sales->rows().rowCount(), 2);
+    EXPECT_EQ(sales->rows().rowCount(), 3);
+    // A key holding a quote still finds its lines.
+    for (int r = 0; r < sales->rows().rowCount(); ++r)
+        if (sales->rows().value(r, QStringLiteral("业务编号")).toString() == QStringLiteral("S3"))
+            sales->rows().setCurrentRow(r);
+    const vendrel::client::RowSet *lines = sales->tabRows(0);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(column(*lines, QStringLiteral("商品名称")), QStringList{QStringLiteral("冰箱")});
     searchList(sales.get(), 2, QStringLiteral("张")); // 按客户名称查询
     EXPECT_EQ(column(sales->rows(), QStringLiteral("业务编号")), QStringList{QStringLiteral("S1")});
     searchList(sales.get(), 2, QStringLiteral("%"));  // a typed % matches itself
@@ -307,6 +341,94 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
     QStringList got = codes(*today);
     got.sort();
     EXPECT_EQ(got, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+}
+
+// 确认完工 of 我的工单 reads the list again when the dialog reports a completion, and 上门里程
+// opens on the order's mileage and reads the list again after a save.
+TEST_P(DeskForms, MyWorkOrdersAreReadAgainAfterACompletionAndAMileage)
+{
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid, road) values ('R1', 0, ?, 12)",
+                              {customer}, "repairid");
+    auto work = [&](const char *code) {
+        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                             "values (?, 1, 0, ?, '2013-11-20 10:00:00')",
+                             {QString::fromLatin1(code), repair}, "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
+        return w;
+    };
+    const qint64 first = work("W1");
+    work("W2");
+    auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+    ASSERT_TRUE(my);
+    QStringList got = codes(*my);
+    got.sort();
+    ASSERT_EQ(got, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+
+    // The completion dialog, scripted: it completes the current work order as the real one does.
+    std::optional<ScriptedForm> completion;
+    completion.emplace(QStringLiteral("TForm_AA_Dispatch_Edit2"),
+                       [&](const vendrel::client::FormRequest &r, QWidget *o) -> QWidget * {
+                           server->exec("update aa_workdetail set billstate = 1 where workdetailid = ?",
+                                        {r.args.value(QStringLiteral("WorkDetailId"))});
+                           auto *w = new QWidget(o);
+                           w->setProperty("Processed", true);
+                           w->setProperty("saved", true);
+                           return w;
+                       });
+    for (int r = 0; r < my->rows().rowCount(); ++r)
+        if (my->rows().value(r, QStringLiteral("workdetailid")).toLongLong() == first)
+            my->rows().setCurrentRow(r);
+    trigger(my.get(), QStringLiteral("N2"));
+    completion.reset();
+    EXPECT_EQ(codes(*my), QStringList{QStringLiteral("W2")}) << "a completed work order leaves the list";
+
+    // The mileage dialog, scripted: it finds the current mileage where it is told and saves another.
+    QString shown;
+    const ScriptedForm mileage(
+        QStringLiteral("TForm_AA_ISRP_Edit1"), [&](const vendrel::client::FormRequest &r, QWidget *o) -> QWidget * {
+            const auto *rows =
+                qobject_cast<vendrel::client::RowSet *>(r.args.value(QStringLiteral("listRows")).value<QObject *>());
+            if (rows)
+                shown = rows->fieldValue(r.args.value(QStringLiteral("ShownColumn")).toString()).toString();
+            server->exec("update rp_repair set road = 15 where repairid = ?", {repair});
+            auto *w = new QWidget(o);
+            w->setProperty("Changed", true);
+            w->setProperty("saved", true);
+            return w;
+        });
+    trigger(my.get(), QStringLiteral("N5"));
+    EXPECT_EQ(shown.toDouble(), 12);
+    EXPECT_EQ(column(my->rows(), QStringLiteral("by_road")).value(0).toDouble(), 15) << "read again after the save";
+}
+
+// 导出Excel of the office lists tests the office area's export code (09), not its print code
+// (06).
+TEST_P(DeskForms, ExportOfTheOfficeListsNeedsTheExportRight)
+{
+    const struct {
+        const char *form, *browse, *print, *exportRight;
+    } cases[] = {
+        {"TForm_OA_Sms_Query1", "2401402", "2401406", "2401409"},
+        {"TForm_OA_SmsTactics", "2403102", "2403106", "2403109"},
+        {"TForm_OA_Dunwyck_Sale", "2402502", "2402506", "2402509"},
+        {"TForm_OA_Todaywork", "2402402", "2402406", "2402409"},
+        {"TForm_OA_SmsCase", "2401202", "2401206", "2401209"},
+    };
+    int operators = 0;
+    for (const auto &c : cases) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.form) + (held ? " with" : " without") + " the export right");
+            QStringList rights{QString::fromLatin1(c.browse), QString::fromLatin1(c.print)};
+            if (held)
+                rights << QString::fromLatin1(c.exportRight);
+            loginOperator(rights, QStringLiteral("操作员%1").arg(++operators));
+            auto list = open<QWidget>(QString::fromLatin1(c.form));
+            ASSERT_TRUE(list);
+            EXPECT_EQ(enabled(list.get(), QStringLiteral("export")), held);
+        }
+    }
 }
 
 // 派工单 of 我的工单 prints the current work order on the slip of its kind, through the

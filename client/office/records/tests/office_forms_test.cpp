@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The office forms over a real server: the knowledge base and the notepad show the
-// operator his own rows and the shared ones, a category selects its subtree, and the
-// author restyles his note.
+// operator his own rows and the shared ones, a category selects its subtree, the
+// author restyles his note, and only the author changes or deletes a note or an entry.
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/common/stylechoosers.h"
@@ -169,6 +169,71 @@ TEST_P(OfficeForms, NoteStyleIsTheAuthorsAndSendsWhatChanged)
     frametest::trigger(list.get(), QStringLiteral("N1"));
     EXPECT_EQ(h.texts(), QStringList{"该记事信息不是由您所新增，不能设置！"});
     EXPECT_EQ(fontAsks, asked);
+}
+
+// 修改 and 删除 of another author's shared note or entry say why and leave it where it is,
+// on the server and in the list; the operator's own is deleted.
+TEST_P(OfficeForms, OnlyTheAuthorChangesOrDeletesANoteOrAnEntry)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402002", "2402003", "2402004", "2402005", "2402302", "2402303", "2402304", "2402305"},
+                  QStringLiteral("作者"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    const qint64 type = add("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                            "('家电', 'A', '001', -1)",
+                            {}, "studytypeid");
+    for (const qint64 op : {me, other}) {
+        const QString title = op == me ? QStringLiteral("我的") : QStringLiteral("别人的");
+        add("insert into oa_note (title, content, opid, flag) values (?, '正文', ?, 1)", {title, op}, "noteid");
+        add("insert into oa_study (title, content, opid, studytypeid, typeflag) values (?, '正文', ?, ?, 1)",
+            {title, op, type}, "studyid");
+    }
+    const struct {
+        const char *form, *table;
+        QString notToChange, notToDelete;
+    } lists[] = {
+        {"TForm_OA_Note", "oa_note", "该记事信息不是由您所新增，不能修改！", "该记事信息不是由您所新增，不能删除！"},
+        {"TForm_OA_StudyItem", "oa_study", "该知识库信息不是由您所新增，不能修改！",
+         "该知识库信息不是由您所新增，不能删除！"},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.form);
+        auto list = frametest::make<QWidget>(QString::fromLatin1(l.form));
+        ASSERT_TRUE(list);
+        list->show();
+        auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        ASSERT_NE(rows, nullptr);
+        auto choose = [&](const QString &title) {
+            for (int r = 0; r < rows->rowCount(); ++r)
+                if (rows->value(r, rows->fieldIndex(u"title")).toString() == title)
+                    rows->setCurrentRow(r);
+        };
+        auto onServer = [&](const QString &title) {
+            const QString sql = QStringLiteral("select count(*) from %1 where title = ?").arg(QLatin1String(l.table));
+            return server->scalar(sql, {title}).toInt();
+        };
+
+        choose(QStringLiteral("别人的"));
+        h.clear();
+        frametest::trigger(list.get(), QStringLiteral("edit"));
+        EXPECT_EQ(h.texts(), QStringList{l.notToChange});
+        EXPECT_TRUE(h.dialogsRun.isEmpty()) << h.dialogsRun.join('|').toStdString();
+        h.clear();
+        frametest::trigger(list.get(), QStringLiteral("delete"));
+        EXPECT_EQ(h.texts(), QStringList{l.notToDelete}) << "nothing asked";
+        EXPECT_EQ(onServer(QStringLiteral("别人的")), 1);
+        EXPECT_EQ(titles(list.get()), (QStringList{"别人的", "我的"}));
+
+        choose(QStringLiteral("我的"));
+        h.clear();
+        h.answers.push_back(QMessageBox::Yes);
+        frametest::trigger(list.get(), QStringLiteral("delete"));
+        EXPECT_EQ(h.texts(), QStringList{"是否确定删除数据？"});
+        EXPECT_EQ(onServer(QStringLiteral("我的")), 0);
+        EXPECT_EQ(titles(list.get()), QStringList{"别人的"});
+    }
 }
 
 VENDREL_LIVE_BACKENDS(OfficeForms);
