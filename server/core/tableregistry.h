@@ -181,7 +181,7 @@ struct BillRule {
     // The numbered list of these bills (header alias a) and the header's key: every
     // save, audit, un-audit and delete keeps to what that list shows the operator (his
     // own bills under 2700202, else his departments'), before it writes and, for a
-    // save, after it. 0: the kind's procedures keep to a scope of their own, or none.
+    // changed header, after it. 0: the kind's procedures keep to a scope of their own, or none.
     int list = 0;
     const char *listKey = "";
 };

@@ -327,8 +327,9 @@ qint32 saveBill(CallContext &c, bool document)
                                                                 .integer(QStringLiteral("@iOperatorid"), authoriser)
                                                                 .text(QStringLiteral("@strContent"),
                                                                       QStringLiteral("销售折扣授权"), 200));
-        // The bill as saved stays where its writer sees it.
-        if (h.mode != 0 || h.inserted > 0 || h.updated > 0 || h.deleted > 0)
+        // A changed bill stays where its writer sees it (a new one may be entered for
+        // another salesman, as ever).
+        if (h.mode == 2)
             keepToScope(c, tx, rule, billId);
         if (h.audit != 0) {
             c.message.clear();

@@ -2,7 +2,8 @@
 // The data scope of every bill kind whose list is scoped, kept by the bill save and the
 // un-audit and delete requests: a clerk bound to his own bills (2700202) who holds every
 // right of the kind changes, audits, un-audits and deletes no other salesman's bill and
-// gives none of his own away; his own bills are not refused for their scope.
+// gives none of his own away; his own bills are not refused for their scope. Rows are
+// listed where their bill is.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/tableregistry.h"
@@ -135,9 +136,10 @@ TEST_P(BillScopeTest, AClerkBoundToHisOwnBillsTouchesNoOtherSalesmansBill)
     }
 }
 
-// A save keeps the bill where its writer sees it: he enters none for another salesman
-// and gives none of his own away (a cash receipt in advance, which needs no rows).
-TEST_P(BillScopeTest, ASavedBillStaysInItsWritersScope)
+// A changed bill stays where its writer sees it: he gives none of his own away. A new
+// bill may be entered for another salesman, and is then out of his reach (a cash
+// receipt in advance, which needs no rows).
+TEST_P(BillScopeTest, AChangedBillStaysInItsWritersScope)
 {
     const qint64 company = acc().insert("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
     const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
@@ -162,18 +164,20 @@ TEST_P(BillScopeTest, ASavedBillStaysInItsWritersScope)
         return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
                     4);
     };
+    const Kind receipt = kKinds[14];
+    ASSERT_EQ(QString::fromLatin1(receipt.table), QStringLiteral("ac_cash"));
     const Answer another = enter(other);
-    EXPECT_EQ(another.result.value(0), kOutOfScope) << log().toStdString();
-    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    ASSERT_EQ(another.status, S_OK_) << another.result.value(0).toStdString() << log().toStdString();
+    const qint64 theirs = another.result.value(2).toLongLong();
+    EXPECT_EQ(save(receipt, theirs, QStringLiteral("remark='改'"), 0).result.value(0), kOutOfScope);
     const Answer mine = enter(own);
     ASSERT_EQ(mine.status, S_OK_) << mine.result.value(0).toStdString() << log().toStdString();
     const qint64 id = mine.result.value(2).toLongLong();
-    const Kind receipt = kKinds[14];
-    ASSERT_EQ(QString::fromLatin1(receipt.table), QStringLiteral("ac_cash"));
     EXPECT_EQ(save(receipt, id, QStringLiteral("salesmanid=%1").arg(other), 0).result.value(0), kOutOfScope);
     EXPECT_EQ(column(receipt, "salesmanid", id).toLongLong(), own);
     EXPECT_EQ(save(receipt, id, QStringLiteral("remark='改'"), 1).status, S_OK_) << log().toStdString();
     EXPECT_EQ(column(receipt, "billstate", id).toInt(), 1);
+    EXPECT_EQ(column(receipt, "remark", theirs).toString(), QString());
 }
 
 // The rows of a sale bill or a sales order are listed only where its bill is.
