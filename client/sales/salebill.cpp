@@ -474,8 +474,16 @@ QString postSaleRow(BillForm &f, int row)
     return {};
 }
 
-// [12] the discount authoriser of a new bill, [13] who waives the minimum price ("0").
-QStringList saleMasterTail(BillForm &f) { return {QString::number(stateOf(f).accreditStaffId), QStringLiteral("0")}; }
+// [12] the discount authoriser of a new bill, [13] "2" from the retail entry, [14]
+// nothing, [15] who waives the minimum price ("0").
+QStringList saleTail(BillForm &f, qint64 waiver)
+{
+    const SaleState &s = stateOf(f);
+    const bool retailEntry = s.v.retail() && !s.v.edit;
+    return {QString::number(s.accreditStaffId), retailEntry ? QStringLiteral("2") : QString(), QString(),
+            QString::number(waiver)};
+}
+QStringList saleMasterTail(BillForm &f) { return saleTail(f, 0); }
 
 // A retail save refused for a price below the minimum: the question, then an
 // authoriser who may waive it lets the same request go once more.
@@ -499,7 +507,7 @@ bool saleRefused(BillForm &f, const WriteAnswer &a, QStringList *retryTail)
         ShowMessage(&f, kAuthoriserLacksRight);
         return true;
     }
-    *retryTail = {QString::number(s.accreditStaffId), QString::number(d.authoriserId)};
+    *retryTail = saleTail(f, d.authoriserId);
     return true;
 }
 

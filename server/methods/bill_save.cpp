@@ -110,8 +110,9 @@ qint32 saveBill(CallContext &c, bool document)
         h.document = r.text(12);
     else if (h.family == bills::Sales && h.mode != 0 && r.has(12) && !r.text(12).trimmed().isEmpty())
         h.authoriser = r.integer(12); // a lent lowest discount, for a new or a changed header
-    if (!document && h.family == bills::Sales && r.has(13) && !r.text(13).trimmed().isEmpty())
-        h.waiver = r.integer(13);
+    // [13] and [14] mean nothing to the server (the retail entry sends "2" and "").
+    if (!document && h.family == bills::Sales && r.has(15) && !r.text(15).trimmed().isEmpty())
+        h.waiver = r.integer(15); // who waives the minimum price, proven just before
 
     // AA_EditBillDoc numbers contracts 0; everything else names no family there.
     const int family = document ? (h.family == 0 ? int(bills::Contracts) : -1) : h.family;

@@ -55,8 +55,21 @@ protected:
     QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit,
                        qint64 authoriser = 0, qint64 waiver = 0)
     {
-        return {"1", "1", QString::number(mode), QString::number(id), "saleid", cols, vals, QString::number(ins),
-                QString::number(upd), "0", "57", QString::number(audit), QString::number(authoriser),
+        return {"1",
+                "1",
+                QString::number(mode),
+                QString::number(id),
+                "saleid",
+                cols,
+                vals,
+                QString::number(ins),
+                QString::number(upd),
+                "0",
+                "57",
+                QString::number(audit),
+                QString::number(authoriser),
+                "2",
+                "",
                 QString::number(waiver)};
     }
     QStringList row(const Row &r)
