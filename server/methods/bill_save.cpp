@@ -83,7 +83,7 @@ struct Header {
     QString key, columns, values;
     qint32 inserted = 0, updated = 0, deleted = 0, audit = 0;
     qint32 authoriser = 0;
-    qint32 waiver = 0; // [13] of a sales save: who waives the minimum price
+    qint32 waiver = 0; // [15] of a sales save: who waives the minimum price
     QString document;
 };
 
