@@ -529,7 +529,11 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     };
     scan();
     EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
-    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+    server->exec("update aa_company set sprice = 2 where companyid = ?", {customer}); // the sale price
+    frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
+    box->showPopup();
+    box->pick();
+    ASSERT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), customer);
     scan();
     EXPECT_EQ(h.last(), QStringLiteral("请先选择业务员！"));
     form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
