@@ -337,12 +337,28 @@ struct QuoteSpec {
     bool takeStore = false;
 };
 
+// The start price of a row an order quotes from a sales order or a shortage
+// application: the provider's last price for "historyprice", else base price 0 at
+// discount 1 (the source's prices are the customer's, not the provider's).
+lr::Prices quotedOrderPrices(BillForm &f, const QVariant &goodsId)
+{
+    if (vendrel::client::GetPriceFieldName(stateOf(f).priceKind) == QLatin1String("historyprice"))
+        return newRowPrices(f, {{QStringLiteral("goodsid"), goodsId}});
+    return {Decimal(), Decimal::fromInt(1), {}};
+}
+
 // The ticked rows of a quoting picker, each source row once on the bill (by
-// referbilltype and referbillid); the first quote of an empty order or receipt takes
-// the source's header (settlement, department, salesman).
+// referbilltype and referbillid). A purchase bill's rows keep the prices and tax of
+// the purchase rows they quote, and its first quote into an empty bill takes the
+// source's header (settlement, department, salesman). An order quotes only with its
+// provider chosen, takes nothing of the quoted header and starts each row at the
+// provider's price at the purchase tax rate.
 void quote(BillForm &f, const QuoteSpec &q)
 {
     if (f.viewOnly() || f.audited())
+        return;
+    const bool bill = isBill(f);
+    if (!bill && !readyForGoods(f))
         return;
     auto w = runRegisteredForm(&f, q.pickerClass, {{kProvider, f.value(kProvider).toLongLong()}}, q.caption);
     if (!w || w->property("Picked").toInt() != 1)
@@ -352,7 +368,7 @@ void quote(BillForm &f, const QuoteSpec &q)
     if (!head || !head->isActive() || head->isEmpty() || !src || !src->isActive())
         return;
     RowSet &rows = f.detail().rows();
-    if (rows.isEmpty()) {
+    if (bill && rows.isEmpty()) {
         for (const QString &field : {kProvider, QStringLiteral("chargetypeid"), kDepartment, kSalesman}) {
             const qint64 id = head->fieldValue(field).toLongLong();
             const QString by =
@@ -378,9 +394,17 @@ void quote(BillForm &f, const QuoteSpec &q)
         rows.setValue(r, u"by_referbillcode", head->fieldValue(u"billcode"));
         for (const char16_t *field : {u"goodsid", u"by_goodsno", u"by_goodsname", u"by_goodsmodal", u"by_goodsunit"})
             rows.setValue(r, field, src->value(s, field));
-        for (const char16_t *field : {u"oldprice", u"disc", u"newprice", u"taxrate"})
-            if (src->fieldIndex(QString::fromUtf16(field)) >= 0)
-                rows.setValue(r, field, src->value(s, field));
+        if (bill) {
+            for (const char16_t *field : {u"oldprice", u"disc", u"newprice", u"taxrate"})
+                if (src->fieldIndex(QString::fromUtf16(field)) >= 0)
+                    rows.setValue(r, field, src->value(s, field));
+        } else {
+            const lr::Prices p = quotedOrderPrices(f, src->value(s, u"goodsid"));
+            rows.setValue(r, u"oldprice", p.oldPrice.toDouble());
+            rows.setValue(r, u"disc", p.disc.toDouble());
+            rows.setValue(r, u"newprice", p.oldPrice.toDouble() * p.disc.toDouble());
+            rows.setValue(r, u"taxrate", vendrel::client::sessionSettings().purchaserate);
+        }
         if (q.takeStore && isBill(f)) {
             rows.setValue(r, u"storeid", src->value(s, u"storeid"));
             rows.setValue(r, u"by_goodsstore", src->value(s, u"by_goodsstore"));

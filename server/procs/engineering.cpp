@@ -75,6 +75,8 @@ const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！"
 constexpr int kCodeSeries = 37;
 constexpr int kEntered = 0;
 constexpr int kConfirmedState = 1;
+// The customer's price kind "historyprice": his last sale price.
+constexpr int kHistoryPriceKind = 11;
 // The subsidy of a row is capped at this share of its goods amount.
 const Decimal kSubsidyShare = Decimal::parse(u"0.13");
 
@@ -168,6 +170,32 @@ bool holdsPriceRestriction(ProcCall &p)
     return !who.administrator && who.codes.contains(QStringLiteral("2702202"));
 }
 
+// The price a clerk under the price restriction gets, as the entry form takes it: the
+// customer's last sale price of the goods for the history kind (0 without one, the
+// lookup AA_GetPrice answers the form), the goods' column of his kind, 0 for no kind.
+Decimal lockedPrice(ProcCall &p, int priceKind, qint64 goods, qint64 customer)
+{
+    if (priceKind == kHistoryPriceKind) {
+        const ProcResult last = callProcedure(QStringLiteral("aa_getprice2"), p.db,
+                                              ProcArgs()
+                                                  .integer(QStringLiteral("@i1"), 0)
+                                                  .integer(QStringLiteral("@i2"), 3)
+                                                  .integer(QStringLiteral("@i3"), 0)
+                                                  .integer(QStringLiteral("@i4"), goods)
+                                                  .integer(QStringLiteral("@i5"), customer)
+                                                  .integer(QStringLiteral("@iOperatorid"), actor(p).id),
+                                              QString(), p.session, p.app);
+        const int column = last.rows.fieldIndex(QStringLiteral("price"));
+        return last.rows.rows.isEmpty() || column < 0 ? Decimal()
+                                                      : Decimal::fromVariant(last.rows.rows.first().value(column));
+    }
+    const QString column = priceColumn(priceKind);
+    if (column.isEmpty())
+        return Decimal();
+    return Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(column), {goods}));
+}
+
 struct RowSums {
     Decimal goods, discount, subsidy;
     int rows = 0;
@@ -184,14 +212,11 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
             "left join aa_store s on s.storeid = d.storeid where d.engineeringid = ? "
             "order by d.engineeringdetailid"),
         {id});
-    QString catalogue;
-    if (!rows.rows.isEmpty() && holdsPriceRestriction(p)) {
-        const int kind = int(
+    const bool locked = !rows.rows.isEmpty() && holdsPriceRestriction(p);
+    int priceKind = 0;
+    if (locked)
+        priceKind = int(
             p.db.scalar(QStringLiteral("select sprice from aa_company where companyid = ?"), {customer}).toLongLong());
-        catalogue = priceColumn(kind);
-        if (catalogue.isEmpty())
-            catalogue = QStringLiteral("sprice");
-    }
     RowSums sums;
     for (const auto &r : rows.rows) {
         const int line = ++sums.rows;
@@ -222,9 +247,8 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
         if (textWidth(r.value(10).toString()) > 200 || textWidth(r.value(11).toString()) > 200 ||
             textWidth(r.value(12).toString()) > 200)
             throw bills::BillRefused(kRowTextTooLong.arg(line));
-        if (!catalogue.isEmpty())
-            price = Decimal::fromVariant(
-                p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(catalogue), {r.value(1)}));
+        if (locked)
+            price = lockedPrice(p, priceKind, r.value(1).toLongLong(), customer);
         const Decimal amount = product(price, qty);
         const Decimal tax = product(amount, rate);
         const Decimal goods = amount + tax;

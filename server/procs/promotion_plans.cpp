@@ -11,10 +11,10 @@
 // - A plan changes and is deleted only while unaudited; audit moves 0 -> 1 and withdraw
 //   1 -> 0 (auditor and time); stop and restart only an audited plan (useflag 0 <-> 1).
 //   The server writes the code (series 38), state, useflag and auditor.
-// - startdate < enddate; a salesman; by brand (promotiontype 1): a brand and no rows;
-//   by goods (0): at least one row, one per goods; by discount (billtype 1) a discount
-//   above 0 and at most 1, by unit price (0) a price above 0, on each row (by goods) or
-//   in the header (by brand).
+// - startdate < enddate; a salesman; by brand (promotiontype 1): a brand (rows entered
+//   before the switch to 按品牌 stay with the plan and play no part in its terms); by
+//   goods (0): at least one row. Rows name goods on file, each goods once. Prices and
+//   discounts have no upper bound and start at 0 and 1; none is negative.
 // - Audited plans in use drive retail prices through aa_authorization (bill_terms.cpp).
 #include "common/decimal.h"
 #include "common/text.h"
@@ -51,11 +51,10 @@ const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！"
 const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选择！");
 const QString kNoBrand = QStringLiteral("品牌不能为空，请重新选择！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
-const QString kRowsOnBrand = QStringLiteral("按品牌促销的方案不能有明细！");
 const QString kGoodsTwice = QStringLiteral("产品【%1】重复，请检查！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
-const QString kBadDisc = QStringLiteral("促销折扣必须大于0且不大于1！");
-const QString kBadPrice = QStringLiteral("促销单价必须大于0！");
+const QString kBadDisc = QStringLiteral("促销折扣不能小于0！");
+const QString kBadPrice = QStringLiteral("促销单价不能小于0！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 
 const bills::BillTables &planTables()
@@ -140,7 +139,14 @@ Plan planOf(ProcCall &p, qint64 id)
             Decimal::fromVariant(v.value(9)), v.value(10).toString()};
 }
 
-bool validDisc(const Decimal &d) { return d.isPositive() && !(Decimal::parse(QStringLiteral("1")) < d); }
+// A plan's price and discount, of the header or of a row: never below 0.
+void checkTerms(const Decimal &price, const Decimal &disc)
+{
+    if (price.isNegative())
+        throw bills::BillRefused(kBadPrice);
+    if (disc.isNegative())
+        throw bills::BillRefused(kBadDisc);
+}
 
 // The saved plan's checks, in the order the form makes them.
 void checkPlan(ProcCall &p, qint64 id)
@@ -159,7 +165,6 @@ void checkPlan(ProcCall &p, qint64 id)
         throw bills::BillRefused(kRemarkTooLong);
     if (plan.billType != 0 && plan.billType != 1)
         throw bills::BillRefused(kBadBillType);
-    const bool byDisc = plan.billType == 1;
     const RowPacket rows = p.db.query(QStringLiteral("select d.goodsid, d.price, d.disc, g.name from "
                                                      "sp_promotionplandetail d left join aa_goods g on "
                                                      "g.goodsid = d.goodsid where d.promotionplanid = ? "
@@ -169,18 +174,12 @@ void checkPlan(ProcCall &p, qint64 id)
         if (plan.brand <= 0 ||
             p.db.scalar(QStringLiteral("select count(*) from aa_brand where brandid = ?"), {plan.brand}).toLongLong() == 0)
             throw bills::BillRefused(kNoBrand);
-        if (!rows.rows.isEmpty())
-            throw bills::BillRefused(kRowsOnBrand);
-        if (byDisc && !validDisc(plan.disc))
-            throw bills::BillRefused(kBadDisc);
-        if (!byDisc && !plan.price.isPositive())
-            throw bills::BillRefused(kBadPrice);
-        return;
-    }
-    if (plan.promotionType != 0)
+        checkTerms(plan.price, plan.disc);
+    } else if (plan.promotionType != 0) {
         throw bills::BillRefused(kBadBillType);
-    if (rows.rows.isEmpty())
+    } else if (rows.rows.isEmpty()) {
         throw bills::BillRefused(kNoRows);
+    }
     QSet<qint64> seen;
     for (const auto &row : rows.rows) {
         if (row.value(3).isNull())
@@ -188,10 +187,7 @@ void checkPlan(ProcCall &p, qint64 id)
         if (seen.contains(row.value(0).toLongLong()))
             throw bills::BillRefused(kGoodsTwice.arg(row.value(3).toString()));
         seen.insert(row.value(0).toLongLong());
-        if (byDisc && !validDisc(Decimal::fromVariant(row.value(2))))
-            throw bills::BillRefused(kBadDisc);
-        if (!byDisc && !Decimal::fromVariant(row.value(1)).isPositive())
-            throw bills::BillRefused(kBadPrice);
+        checkTerms(Decimal::fromVariant(row.value(1)), Decimal::fromVariant(row.value(2)));
     }
 }
 

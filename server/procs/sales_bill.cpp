@@ -13,7 +13,7 @@
 //   are recomputed at the end of each save.
 // - Header: a customer that exists; billtype 0 sale-out or 1 return; saletype 0, 1, 2
 //   or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
-//   0 <= payamount <= amount due + 0.005, with a settlement method and date when above
+//   0 <= payamount <= amount due, with a settlement method and date when above
 //   0; a retail bill's discamount is the sum of its rows' discamount; factamount =
 //   totalamount = Σ goodsamount - discamount; at least one row.
 // - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
@@ -71,7 +71,6 @@ constexpr int kCodeSeries = 10;
 constexpr int kRetailReceivable = 3, kWholesaleReceivable = 4, kRetailPayable = 23, kWholesalePayable = 24;
 // Commission lines of sale bills.
 constexpr int kCommissionReferKind = 0;
-const Decimal kPayTolerance = Decimal::fromUnits(50); // 0.005
 
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
@@ -1366,7 +1365,9 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Decimal pay = h.header.pay;
         if (pay.isNegative())
             throw bills::BillRefused(kPayNegative);
-        if (pay > due + kPayTolerance)
+        // Exact at four places: the retail entry form's 0.00001 over the amount due is
+        // below a unit, and the other forms allow nothing over it.
+        if (pay > due)
             throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), due.toString()));
         if (pay.isPositive() && h.header.chargeType <= 0)
             throw bills::BillRefused(kNoChargeType);

@@ -335,18 +335,45 @@ TEST_P(EngineeringTest, AmountsAndSubsidiesAreComputedPerRow)
     EXPECT_DOUBLE_EQ(number(id, "subsidyamount"), 352.1);
 }
 
-TEST_P(EngineeringTest, PriceRestrictionTakesTheCataloguePriceOfTheCustomersKind)
+// Under the price restriction the row's price is the one the entry form gives the
+// customer's price kind, whatever the client sent.
+TEST_P(EngineeringTest, PriceRestrictionTakesThePriceOfTheCustomersKind)
 {
-    acc().exec("update aa_company set sprice = 5 where companyid = ?", {customer}); // lprice1
+    struct Case {
+        const char *name;
+        int kind;
+        bool history;
+        double price;
+    } cases[] = {
+        {"lprice1", 5, false, 550},
+        {"no price kind", 0, false, 0},
+        {"history price", 11, true, 520},
+        {"history price, never sold", 11, false, 0},
+    };
     const qint64 clerk = operatorWith({"2800103", "2702202"});
-    actAs(clerk);
-    Row r = row();
-    r.price = QStringLiteral("1");
-    Header h = header();
-    const qint64 id = saved(h, {r});
-    EXPECT_DOUBLE_EQ(acc().scalar("select newprice from ep_engineeringdetail where engineeringid = ?", {id}).toDouble(),
-                     550);
-    EXPECT_DOUBLE_EQ(number(id, "factamount"), 1287); // 2 × 550 × 1.17
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acc().exec("delete from ss_saledetail", {});
+        acc().exec("delete from ss_sale", {});
+        acc().exec("update aa_company set sprice = ? where companyid = ?", {c.kind, customer});
+        if (c.history) {
+            const qint64 sale =
+                acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid, billdate) "
+                             "values ('XS1', 0, 1, ?, '2026-03-01')",
+                             {customer}, "saleid");
+            acc().exec("insert into ss_saledetail (saleid, goodsid, storeid, qty, oldprice, newprice) values "
+                       "(?, ?, ?, 1, 520, 510)",
+                       {sale, capped, store});
+        }
+        actAs(clerk);
+        Row r = row();
+        r.price = QStringLiteral("1");
+        const qint64 id = saved(header(), {r});
+        EXPECT_DOUBLE_EQ(
+            acc().scalar("select newprice from ep_engineeringdetail where engineeringid = ?", {id}).toDouble(),
+            c.price);
+        EXPECT_DOUBLE_EQ(number(id, "factamount"), 2 * c.price * 1.17);
+    }
 }
 
 // Changes and deletes only while entered; confirm 0→1, take back 1→0.

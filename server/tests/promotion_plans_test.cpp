@@ -113,30 +113,45 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
              p.brand = "B";
              p.price = "50";
          },
-         "按品牌促销的方案不能有明细！"},
+         ""},
         {"by brand and price at 0",
          [](Plan &p) {
              p.promotionType = 1;
              p.brand = "B";
              p.rows.clear();
          },
-         "促销单价必须大于0！"},
+         ""},
+        {"by brand and a price below 0",
+         [](Plan &p) {
+             p.promotionType = 1;
+             p.brand = "B";
+             p.rows.clear();
+             p.price = "-1";
+         },
+         "促销单价不能小于0！"},
         {"by goods without rows", [](Plan &p) { p.rows.clear(); }, "明细不能为空，请新增！"},
         {"the same goods twice", [](Plan &p) { p.rows << std::pair{QString("80"), QString("1")}; },
          "产品【空调】重复，请检查！"},
-        {"by price, a row at 0", [](Plan &p) { p.rows = {{"0", "1"}}; }, "促销单价必须大于0！"},
+        {"by price, a row at 0", [](Plan &p) { p.rows = {{"0", "1"}}; }, ""},
+        {"by price, a row below 0", [](Plan &p) { p.rows = {{"-0.01", "1"}}; }, "促销单价不能小于0！"},
         {"by discount 1.5",
          [](Plan &p) {
              p.billType = 1;
              p.rows = {{"0", "1.5"}};
          },
-         "促销折扣必须大于0且不大于1！"},
+         ""},
         {"by discount 0",
          [](Plan &p) {
              p.billType = 1;
              p.rows = {{"0", "0"}};
          },
-         "促销折扣必须大于0且不大于1！"},
+         ""},
+        {"by discount below 0",
+         [](Plan &p) {
+             p.billType = 1;
+             p.rows = {{"0", "-0.5"}};
+         },
+         "促销折扣不能小于0！"},
         {"by discount 1",
          [](Plan &p) {
              p.billType = 1;
@@ -157,6 +172,20 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
     EXPECT_FALSE(acc().scalar("select billcode from sp_promotionplan where promotionplanid = ?", {id})
                      .toString()
                      .isEmpty());
+}
+
+// Goods rows entered before the plan was switched to 按品牌 are saved with it; the
+// brand's price drives the sale, not theirs.
+TEST_P(PromotionPlans, ABrandPlanKeepsItsEarlierRowsAndTheyDriveNothing)
+{
+    Plan p;
+    p.promotionType = 1;
+    p.brand = "B";
+    p.price = "50";
+    const qint64 id = made(p);
+    EXPECT_EQ(count("select count(*) from sp_promotionplandetail where promotionplanid = ?", {id}), 1);
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(terms(), (QStringList{"50", "-99"}));
 }
 
 TEST_P(PromotionPlans, EachActionFromEachStateUnderItsOwnRight)

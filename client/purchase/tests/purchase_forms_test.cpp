@@ -503,6 +503,72 @@ TEST_P(PurchaseForms, ShortGoodsJoinTheOrderByTheirShortfallAtPriceZero)
     EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 8);
 }
 
+// 引用销售订单 and 引用缺件申请单 of the order entry: a provider first; the rows start at
+// the provider's price kind (his last order price for the history kind, else 0 at
+// discount 1) and the purchase tax rate, never at the customer's prices of the sales
+// order, and the quoted header leaves the order's settlement and department alone.
+TEST_P(PurchaseForms, OrderQuotesStartAtTheProvidersPriceAndTakeNoHeader)
+{
+    seed();
+    sessionSettings().purchaserate = 0.13;
+    const qint64 bank = add("insert into aa_chargetype (name) values ('银行')", {}, "chargetypeid");
+    const qint64 sales = add("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    QuotePickerStandIn salesOrders(
+        "TForm_SS_Order_Select1",
+        {"orderid", "billcode", "chargetypeid", "by_chargetype", "departmentid", "by_department"},
+        {"by_selectflag", "orderdetailid", "goodsid", "by_goodsno", "by_goodsname", "by_goodsmodal", "by_goodsunit",
+         "qty", "oldprice", "disc", "newprice", "taxrate"});
+    salesOrders.headRow = {41, "XD1", bank, "银行", sales, "销售部"};
+    salesOrders.rows = {{true, 42, goods, "K1", "空调", "m", "台", 2, 999, 0.8, 799.2, 0.17}};
+    QuotePickerStandIn shortages("TForm_ST_Shortstock_Select1", {"shortstockid", "billcode"},
+                                 {"by_selectflag", "shortstockdetailid", "goodsid", "by_goodsno", "by_goodsname",
+                                  "by_goodsmodal", "by_goodsunit", "qty"});
+    shortages.headRow = {51, "QJ1"};
+    shortages.rows = {{true, 52, goods, "K1", "空调", "m", "台", 3}};
+
+    auto bare = open<BillForm>("TForm_PP_Order");
+    ASSERT_TRUE(bare);
+    trigger(bare.get(), "MenuItem1");
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择厂商名称！"));
+    EXPECT_EQ(bare->detail().rows().rowCount(), 0);
+    EXPECT_TRUE(salesOrders.args.isEmpty()) << "no picker without a provider";
+
+    const struct {
+        int priceKind;
+        double oldPrice;
+    } cases[] = {{1, 0}, {0, 0}, {11, 100}}; // 11: the provider's audited order CD1 at 100
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.priceKind);
+        server->exec("update aa_company set pprice = ? where companyid = ?", {c.priceKind, provider});
+        auto f = open<BillForm>("TForm_PP_Order");
+        ASSERT_TRUE(f);
+        PickerCombo *box = f->picker("providerid");
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("companyid")), provider));
+        box->pick();
+        f->setChosen("chargetypeid", cash, "现金");
+        f->setChosen("departmentid", dept, "采购部");
+        trigger(f.get(), "MenuItem1");
+        trigger(f.get(), "MenuItem2");
+        EXPECT_EQ(f->picker("chargetypeid")->chosenId(), cash) << "the provider's settlement stays";
+        EXPECT_EQ(f->picker("departmentid")->chosenId(), dept);
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(rows.value(r, u"referbilltype").toInt(), r == 0 ? 2 : 3);
+            EXPECT_DOUBLE_EQ(rows.value(r, u"oldprice").toDouble(), c.oldPrice);
+            EXPECT_DOUBLE_EQ(rows.value(r, u"disc").toDouble(), 1);
+            EXPECT_DOUBLE_EQ(rows.value(r, u"newprice").toDouble(), c.oldPrice);
+            EXPECT_DOUBLE_EQ(rows.value(r, u"taxrate").toDouble(), 0.13);
+        }
+        rows.setValue(1, u"oldprice", 100);
+        ASSERT_TRUE(f->postRow(1));
+        EXPECT_DOUBLE_EQ(rows.value(1, u"newprice").toDouble(), 100) << "a typed base price at discount 1";
+    }
+}
+
 // 高级查询 of the purchase bills: each case ticks its boxes on a fresh dialog (制单日期
 // ticked at start) and reads the condition of 确定; the day is 2024-06-15. The row
 // criteria hold for one row together.

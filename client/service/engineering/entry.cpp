@@ -163,11 +163,19 @@ bool readyForGoods(BillForm &f)
 // merge raised shows its new amounts.
 void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty)
 {
-    QString priceField = GetPriceFieldName(f.property("PriceIndex").toInt());
-    if (priceField.isEmpty() || priceField == QLatin1String("historyprice"))
-        priceField = QStringLiteral("sprice");
+    const qint64 customer = f.value("customerid").toLongLong();
+    const auto lastPrice = [customer](qint64 goodsId) {
+        const RowSet &prices = clientContext().cltCDS2;
+        if (!QueryGoodsPrices(0, 3, 0, goodsId, customer) || prices.isEmpty())
+            return QVariant();
+        return prices.value(0, u"price");
+    };
     RowSet &rows = f.detail().rows();
-    mergePickedGoods(rows, goods, {.priceField = priceField, .qty = qty, .taxRate = sessionSettings().salerate});
+    mergePickedGoods(rows, goods,
+                     {.priceField = GetPriceFieldName(f.property("PriceIndex").toInt()),
+                      .qty = qty,
+                      .taxRate = sessionSettings().salerate,
+                      .historyPrice = lastPrice});
     f.repostRows();
 }
 

@@ -64,6 +64,23 @@ RowAmounts rowAmounts(double qty, double price, double taxRate, double subsidyCa
     return a;
 }
 
+namespace {
+
+QVariant newRowPrice(const QVariantMap &g, qint64 goods, const GoodsTerms &terms)
+{
+    const QString field = terms.priceField.toLower();
+    if (field.isEmpty())
+        return 0;
+    if (field == QLatin1String("historyprice")) {
+        const QVariant last = terms.historyPrice ? terms.historyPrice(goods) : QVariant();
+        return last.isNull() ? QVariant(0) : last;
+    }
+    const QVariant price = g.value(field);
+    return price.isNull() ? g.value(QStringLiteral("sprice")) : price;
+}
+
+} // namespace
+
 int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const GoodsTerms &terms)
 {
     int added = 0;
@@ -80,7 +97,7 @@ int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const Goo
             continue;
         }
         const int r = rows.appendRow();
-        const QVariant price = g.value(terms.priceField.toLower(), g.value(QStringLiteral("sprice")));
+        const QVariant price = newRowPrice(g, goods, terms);
         rows.setValue(r, u"goodsid", goods);
         rows.setValue(r, u"storeid", g.value(QStringLiteral("storeid")));
         rows.setValue(r, u"by_goodsstore", g.value(QStringLiteral("by_goodsstore")));
@@ -90,7 +107,7 @@ int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const Goo
         rows.setValue(r, u"by_goodsunit", g.value(QStringLiteral("by_goodsunit")));
         rows.setValue(r, u"by_highsubsidy", g.value(QStringLiteral("highsubsidy")));
         rows.setValue(r, u"qty", terms.qty);
-        rows.setValue(r, u"newprice", price.isNull() ? g.value(QStringLiteral("sprice")) : price);
+        rows.setValue(r, u"newprice", price);
         rows.setValue(r, u"taxrate", terms.taxRate);
         rows.setValue(r, u"discamount", 0);
         for (const char16_t *mark : {u"deliver", u"install", u"qift"})

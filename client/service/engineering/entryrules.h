@@ -12,6 +12,8 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <functional>
+
 namespace vendrel::client {
 class RowSet;
 }
@@ -50,15 +52,18 @@ RowAmounts rowAmounts(double qty, double price, double taxRate, double subsidyCa
 
 // How picked or scanned goods enter the order's rows.
 struct GoodsTerms {
-    QString priceField; // the goods' column of the customer's price
+    QString priceField; // the goods' column of the customer's price ("" none, "historyprice" his last price)
     double qty = 1;     // added to the first row of the same goods, or a new row's quantity
     double taxRate = 0; // a new row's tax rate (the account set's sale rate)
+    // The customer's last price of a goods, for "historyprice" (null: none).
+    std::function<QVariant(qint64 goodsId)> historyPrice{};
 };
 
 // Appends the picked goods (rows of the goods picker or the barcode panel, lower-case
 // column names) to the order's rows: a goods already in the rows adds terms.qty to the
 // first row of it, a new goods gets a row of that quantity at the price in
-// terms.priceField (the reference sale price when the goods has none there), the tax
+// terms.priceField (the reference sale price when the goods has none there; 0 for no
+// column; for "historyprice" terms.historyPrice's answer, 0 without one), the tax
 // rate of the terms and the goods' delivery, installation and gift marks. Answers how
 // many rows were added.
 int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const GoodsTerms &terms);

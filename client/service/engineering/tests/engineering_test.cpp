@@ -168,6 +168,38 @@ TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
     EXPECT_DOUBLE_EQ(rows.value(1, u"newprice").toDouble(), 800) << "no price in the field: the sale price";
 }
 
+// A new row's price by the customer's price column: none is 0, the history price is
+// his last price (0 when he never bought the goods), another column the goods' one.
+TEST(EngineeringEntry, NewRowsTakeThePriceOfTheCustomersColumn)
+{
+    struct Case {
+        const char *name;
+        QString field;
+        QVariant last;
+        double price;
+    } const cases[] = {
+        {"no price kind", QString(), QVariant(), 0},
+        {"sale price", QStringLiteral("sprice"), QVariant(), 600},
+        {"lprice1", QStringLiteral("lprice1"), QVariant(), 550},
+        {"history price", QStringLiteral("historyprice"), QVariant(520.5), 520.5},
+        {"history price, never bought", QStringLiteral("historyprice"), QVariant(), 0},
+    };
+    const QVariantMap air{{"goodsid", 7}, {"tablecode", "G7"}, {"name", "空调"}, {"sprice", 600}, {"lprice1", 550}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowSet rows;
+        goodsFields(rows);
+        QList<qint64> asked;
+        const GoodsTerms terms{.priceField = c.field, .historyPrice = [&](qint64 goods) {
+                                   asked << goods;
+                                   return c.last;
+                               }};
+        ASSERT_EQ(mergePickedGoods(rows, {air}, terms), 1);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), c.price);
+        EXPECT_EQ(asked, c.field == QLatin1String("historyprice") ? QList<qint64>{7} : QList<qint64>{});
+    }
+}
+
 // A new row takes the quantity and tax rate of the terms and the goods' marks; a goods
 // already in the rows adds the quantity to its first row.
 TEST(EngineeringEntry, MergedGoodsTakeTheQuantityTaxRateAndMarks)
@@ -497,7 +529,11 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     };
     scan();
     EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
-    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+    server->exec("update aa_company set sprice = 2 where companyid = ?", {customer}); // the sale price
+    frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
+    box->showPopup();
+    box->pick();
+    ASSERT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), customer);
     scan();
     EXPECT_EQ(h.last(), QStringLiteral("请先选择业务员！"));
     form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
