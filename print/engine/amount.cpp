@@ -109,6 +109,7 @@ QString amountToCapitals(double amount)
     // a group of four, g = 0 the group's last digit where the group unit is written.
     const int o = int(intDigits.size());
     bool pendingZero = false;
+    bool groupHasDigit = false;
     for (int i = 0; i < o; ++i) {
         const int p = o - i;
         const int g = (p - 1) % 4;
@@ -121,11 +122,14 @@ QString amountToCapitals(double amount)
             if (zeroInteger) {
                 if (whole)
                     out += QString::fromUtf16(u"零圆");
-            } else {
-                // Every group writes its unit, an all-zero one too (100000000: 壹亿万圆整).
+            } else if (p == 1 || groupHasDigit) {
+                // The units place always writes 圆; a higher group only when it holds a digit.
                 out += unitOf(p);
                 pendingZero = false;
+            } else {
+                pendingZero = true; // an all-zero group reads as part of the zero run
             }
+            groupHasDigit = false;
             continue;
         }
         if (pendingZero) {
@@ -134,6 +138,7 @@ QString amountToCapitals(double amount)
         }
         out += QString::fromUtf16(kDigits[d]);
         out += unitOf(p);
+        groupHasDigit = g != 0;
     }
 
     if (whole) {

@@ -54,7 +54,7 @@ TEST(Expression, AggregatesRunOverTheRowsInScope)
     EXPECT_EQ(render(QStringLiteral("[SUM(<frxDBDataset2.\"amount\">)]"), ctx, QStringLiteral("number:2")),
               QStringLiteral("7.50"));
     EXPECT_EQ(render(QStringLiteral("[AmtToCN(SUM(<frxDBDataset2.\"amount\">))]"), ctx), QStringLiteral("柒圆伍角"));
-    EXPECT_EQ(render(QStringLiteral("[amttocn(100000000)]"), ctx), QStringLiteral("壹亿万圆整"));
+    EXPECT_EQ(render(QStringLiteral("[amttocn(100000000)]"), ctx), QStringLiteral("壹亿圆整"));
     ctx.bandDataSet.insert(QStringLiteral("masterdata1"), QStringLiteral("frxdbdataset2"));
     EXPECT_EQ(render(QStringLiteral("[COUNT(MasterData1)]"), ctx), QStringLiteral("2"));
 }
