@@ -9,6 +9,9 @@
 //   temporary customer is company 1); texts keep the form's byte limits (GBK: a
 //   Chinese character counts two); the time limit and the performance points are
 //   never below 0; the installation class is 0 保外, 1 保内 or 2 免费.
+// - The order editor (is_editbill) holds the columns it shares with the registration
+//   to the same limits, and its two settlement companies to a provider marked for
+//   installation in-warranty settlements (保内厂商) or information fees (信息费结算对象).
 // - referbilltype is 0 (typed by hand), 1 a sale row, 4 a delivery row or 5 a
 //   contract, and names its row in referbillid; the live orders of a row (neither
 //   cancelled nor ended cancelled) never exceed its quantity.
@@ -31,6 +34,8 @@ struct CreateColumn {
     const char *refKey = nullptr;
     int bytes = 0;                 // Text: the form's limit
     const char *tooLong = nullptr; // Text: the form's message
+    const char *refWhere = nullptr; // Id: what the named row must further be
+    const char *unknown = nullptr;  // Id: the message of a row that is not there, else kUnknownId
 };
 
 const CreateColumn kColumns[] = {
@@ -69,6 +74,14 @@ const CreateColumn kColumns[] = {
     {"referbillid", Value::SourceRow},
 };
 
+// The columns the order editor sets besides the registration's.
+const CreateColumn kEditorColumns[] = {
+    {"providerid", Value::Id, "aa_company", "companyid", 0, nullptr, "provider = 1 and ichargeflag1 = 1",
+     "该保内厂商不存在，请重新选择！"},
+    {"providerinfoid", Value::Id, "aa_company", "companyid", 0, nullptr, "provider = 1 and ichargeflag2 = 1",
+     "该信息费结算对象不存在，请重新选择！"},
+};
+
 const QString kColumnRefused = QStringLiteral("安装登记不能填写【%1】！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kUnknownId = QStringLiteral("【%1】所选的记录不存在，请刷新后重试！");
@@ -95,12 +108,14 @@ QString checkValue(ProcCall &p, const CreateColumn &c, const QVariant &v)
         if (v.isNull())
             return name == QLatin1String("customerid") ? kNoCustomer : QString();
         const QString key = QString::fromLatin1(c.refKey ? c.refKey : c.name);
-        const bool found =
-            p.db.scalar(
-                    QStringLiteral("select count(*) from %1 where %2 = ?").arg(QString::fromLatin1(c.refTable), key),
-                    {v.toLongLong()})
-                .toLongLong() > 0;
-        return found ? QString() : kUnknownId.arg(name);
+        const QString further = c.refWhere ? QStringLiteral(" and ") + QString::fromLatin1(c.refWhere) : QString();
+        const bool found = p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
+                                           .arg(QString::fromLatin1(c.refTable), key, further),
+                                       {v.toLongLong()})
+                               .toLongLong() > 0;
+        if (found)
+            return QString();
+        return c.unknown ? QString::fromUtf8(c.unknown) : kUnknownId.arg(name);
     }
     case Value::Text:
         return textWidth(v.toString()) > c.bytes ? QString::fromUtf8(c.tooLong) : QString();
@@ -143,6 +158,17 @@ QString refuseCreatedColumns(Kind kind, const QStringList &names)
         if (!columnOf(n))
             return kColumnRefused.arg(n.toLower());
     return QString();
+}
+
+QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value)
+{
+    if (kind != Kind::Installation)
+        return QString();
+    const CreateColumn *c = columnOf(column);
+    for (const CreateColumn &e : kEditorColumns)
+        if (!c && column.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            c = &e;
+    return c ? checkValue(p, *c, value) : QString();
 }
 
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)

@@ -234,6 +234,67 @@ TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
     EXPECT_EQ(acc().scalar("select installcontent from is_install").toString(), QStringLiteral("挂墙安装"));
 }
 
+// The order editor's save from the dispatch desk (0) and from the settlement desk
+// (200) holds the values to the registration's limits and its two settlement
+// companies to providers marked for them; a refused change writes nothing.
+TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
+{
+    const qint64 maker =
+        acc().insert("insert into aa_company (name, provider, ichargeflag1) values ('厂商甲', 1, 1)", {}, "companyid");
+    const qint64 infoParty =
+        acc().insert("insert into aa_company (name, provider, ichargeflag2) values ('信息甲', 1, 1)", {}, "companyid");
+    const QString chinese25(25, QChar(0x5F20)), chinese250(250, QChar(0x5F20));
+    const struct {
+        int action;
+        QString set;
+        const char *refusal; // null: saved
+    } cases[] = {
+        {0, "billtype=9", "安装类别不正确！"},
+        {0, "billtype=-1", "安装类别不正确！"},
+        {200, "billtype=null", "安装类别不正确！"},
+        {0, "customerid=null", "客户名称不能为空，请重新选择！"},
+        {0, "customerid=999999", "【customerid】所选的记录不存在"},
+        {200, "brandid=999999", "【brandid】所选的记录不存在"},
+        {200, "sourceid=999999", "【sourceid】所选的记录不存在"},
+        {0, "linkman='" + chinese25 + "x'", "联系人太长！"},
+        {200, "adr='" + QString(101, QLatin1Char('a')) + "'", "地址太长！"},
+        {200, "installcontent='" + chinese250 + "x'", "安装内容太长！"},
+        {0, "remark='" + chinese250 + "x'", "备注太长！"},
+        {0, QStringLiteral("providerid=%1").arg(customer), "该保内厂商不存在，请重新选择！"},
+        {0, QStringLiteral("providerid=%1").arg(infoParty), "该保内厂商不存在，请重新选择！"},
+        {0, QStringLiteral("providerinfoid=%1").arg(maker), "该信息费结算对象不存在，请重新选择！"},
+        {0, "billtype=2,linkman='" + chinese25 + "',brandid=" + QString::number(brand), nullptr},
+        {0, QStringLiteral("providerid=%1,providerinfoid=%2").arg(maker).arg(infoParty), nullptr},
+        {0, "providerid=null,sourceid=null", nullptr},
+        {200, "remark='" + chinese250 + "',billtype=0", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1: %2").arg(c.action).arg(c.set.left(60)).toStdString());
+        acc().exec("delete from is_install");
+        ASSERT_EQ(create({row()}).status, S_OK_);
+        const qint64 id = count("select installid from is_install");
+        acc().exec("update is_install set billstate = ?, linkman = 'before'", {c.action == 0 ? 0 : 1});
+        const Answer a =
+            call(ISRP_EditBill, {texts({"0", "2", QString::number(id), QStringLiteral("myno='mine',") + c.set, "1",
+                                        QString::number(c.action)}),
+                                 QVariant()});
+        if (c.refusal) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.refusal))) << a.result.value(0).toStdString();
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        }
+        const RowPacket r = acc().query("select myno, billtype, customerid, linkman from is_install");
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows.first().value(0).toString(), c.refusal ? QString() : QStringLiteral("mine"));
+        if (c.refusal) {
+            EXPECT_EQ(r.rows.first().value(1).toInt(), 1);
+            EXPECT_EQ(r.rows.first().value(2).toLongLong(), customer);
+            EXPECT_EQ(r.rows.first().value(3).toString(), QStringLiteral("before"));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, InstallCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
