@@ -166,7 +166,8 @@ const Table &repairActions()
 {
     static const Table t = {
         {0, {0}, kStay, Columns::Editor, {"1500103"}, Effect::None, "修改服务单"},
-        {200, {2, 3}, kStay, Columns::EditorLocked, {"1700102", "1800102"}, Effect::None, "修改服务单"},
+        {200, {2}, kStay, Columns::EditorLocked, {"1700102"}, Effect::None, "修改服务单"},
+        {200, {3}, kStay, Columns::EditorLocked, {"1800102"}, Effect::None, "修改服务单"},
         // The quality-check desk's order editor: orders waiting for the check, its own right.
         {200, {1}, kStay, Columns::EditorLocked, {"1600102"}, Effect::None, "修改服务单"},
         {1, {0}, kStay, Columns::Progress, {"1500108"}, Effect::None, "服务进度"},
