@@ -15,6 +15,9 @@
 // - referbilltype is 0 (typed by hand), 1 a sale row, 4 a delivery row or 5 a
 //   contract, and names its row in referbillid; the live orders of a row (neither
 //   cancelled nor ended cancelled) never exceed its quantity.
+// - The quoted row is one the registration's pickers offer: a row to install of an
+//   audited sale-out; a machine row of a 送货 order that is finished, or in audit and
+//   not cancelled; an audited installation contract in force on the server's date.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -134,7 +137,48 @@ QString checkValue(ProcCall &p, const CreateColumn &c, const QVariant &v)
     return QString();
 }
 
-// The quoted row: a kind of 0 names none; 1, 4 and 5 name one, within its quantity.
+const QString kConsumer = QStringLiteral("is_install");
+
+// What makes a row of a source kind one the pickers offer (alias s on the row); a
+// dated condition takes the start of tomorrow and of today.
+struct Offered {
+    int type;
+    const char *condition;
+    bool dated = false;
+};
+
+const Offered kOffered[] = {
+    {1, "s.install = 1 and exists (select 1 from ss_sale h where h.saleid = s.saleid and h.billstate = 1 and "
+        "h.billtype = 0)"},
+    {4, "exists (select 1 from ex_express h where h.expressid = s.expressid and h.billtype = 0 and "
+        "(h.billstate = 2 or (h.billstate = 1 and coalesce(h.cancelid, 0) = 0))) and "
+        "exists (select 1 from aa_goods g where g.goodsid = s.goodsid and g.goodsflag = 1)"},
+    {5, "s.billstate = 1 and s.billtype = 2 and s.startdate < ? and s.enddate >= ?", true},
+};
+
+bool isOffered(ProcCall &p, int type, qint64 id)
+{
+    const std::optional<sourcerows::Source> s = sourcerows::find(kConsumer, type);
+    if (!s)
+        return false;
+    for (const Offered &o : kOffered) {
+        if (o.type != type)
+            continue;
+        QVariantList params{id};
+        if (o.dated) {
+            const QDateTime today(p.now().date(), QTime(0, 0));
+            params << today.addDays(1) << today;
+        }
+        return p.db.scalar(QStringLiteral("select count(*) from %1 s where s.%2 = ? and (%3)")
+                               .arg(s->table, s->key, QString::fromLatin1(o.condition)),
+                           params)
+                   .toLongLong() > 0;
+    }
+    return false;
+}
+
+// The quoted row: a kind of 0 names none; 1, 4 and 5 name one the pickers offer,
+// within its quantity.
 QString checkSource(ProcCall &p, const QVariant &type, const QVariant &row)
 {
     const int t = type.toInt();
@@ -143,7 +187,9 @@ QString checkSource(ProcCall &p, const QVariant &type, const QVariant &row)
         return id == 0 ? QString() : kBadSource;
     if ((t != 1 && t != 4 && t != 5) || id <= 0)
         return kBadSource;
-    return sourcerows::checkQuoted(p.db, QStringLiteral("is_install"), kLiveOrder, t, id);
+    if (const QString why = sourcerows::checkQuoted(p.db, kConsumer, kLiveOrder, t, id); !why.isEmpty())
+        return why;
+    return isOffered(p, t, id) ? QString() : kBadSource;
 }
 
 } // namespace
