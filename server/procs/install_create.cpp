@@ -9,9 +9,15 @@
 //   temporary customer is company 1); texts keep the form's byte limits (GBK: a
 //   Chinese character counts two); the time limit and the performance points are
 //   never below 0; the installation class is 0 保外, 1 保内 or 2 免费.
+// - The order editor (is_editbill) holds the columns it shares with the registration
+//   to the same limits, and its two settlement companies to a provider marked for
+//   installation in-warranty settlements (保内厂商) or information fees (信息费结算对象).
 // - referbilltype is 0 (typed by hand), 1 a sale row, 4 a delivery row or 5 a
 //   contract, and names its row in referbillid; the live orders of a row (neither
 //   cancelled nor ended cancelled) never exceed its quantity.
+// - The quoted row is one the registration's pickers offer: a row to install of an
+//   audited sale-out; a machine row of a 送货 order that is finished, or in audit and
+//   not cancelled; an audited installation contract in force on the server's date.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -31,6 +37,8 @@ struct CreateColumn {
     const char *refKey = nullptr;
     int bytes = 0;                 // Text: the form's limit
     const char *tooLong = nullptr; // Text: the form's message
+    const char *refWhere = nullptr; // Id: what the named row must further be
+    const char *unknown = nullptr;  // Id: the message of a row that is not there, else kUnknownId
 };
 
 const CreateColumn kColumns[] = {
@@ -69,6 +77,14 @@ const CreateColumn kColumns[] = {
     {"referbillid", Value::SourceRow},
 };
 
+// The columns the order editor sets besides the registration's.
+const CreateColumn kEditorColumns[] = {
+    {"providerid", Value::Id, "aa_company", "companyid", 0, nullptr, "provider = 1 and ichargeflag1 = 1",
+     "该保内厂商不存在，请重新选择！"},
+    {"providerinfoid", Value::Id, "aa_company", "companyid", 0, nullptr, "provider = 1 and ichargeflag2 = 1",
+     "该信息费结算对象不存在，请重新选择！"},
+};
+
 const QString kColumnRefused = QStringLiteral("安装登记不能填写【%1】！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kUnknownId = QStringLiteral("【%1】所选的记录不存在，请刷新后重试！");
@@ -95,12 +111,14 @@ QString checkValue(ProcCall &p, const CreateColumn &c, const QVariant &v)
         if (v.isNull())
             return name == QLatin1String("customerid") ? kNoCustomer : QString();
         const QString key = QString::fromLatin1(c.refKey ? c.refKey : c.name);
-        const bool found =
-            p.db.scalar(
-                    QStringLiteral("select count(*) from %1 where %2 = ?").arg(QString::fromLatin1(c.refTable), key),
-                    {v.toLongLong()})
-                .toLongLong() > 0;
-        return found ? QString() : kUnknownId.arg(name);
+        const QString further = c.refWhere ? QStringLiteral(" and ") + QString::fromLatin1(c.refWhere) : QString();
+        const bool found = p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
+                                           .arg(QString::fromLatin1(c.refTable), key, further),
+                                       {v.toLongLong()})
+                               .toLongLong() > 0;
+        if (found)
+            return QString();
+        return c.unknown ? QString::fromUtf8(c.unknown) : kUnknownId.arg(name);
     }
     case Value::Text:
         return textWidth(v.toString()) > c.bytes ? QString::fromUtf8(c.tooLong) : QString();
@@ -119,7 +137,48 @@ QString checkValue(ProcCall &p, const CreateColumn &c, const QVariant &v)
     return QString();
 }
 
-// The quoted row: a kind of 0 names none; 1, 4 and 5 name one, within its quantity.
+const QString kConsumer = QStringLiteral("is_install");
+
+// What makes a row of a source kind one the pickers offer (alias s on the row); a
+// dated condition takes the start of tomorrow and of today.
+struct Offered {
+    int type;
+    const char *condition;
+    bool dated = false;
+};
+
+const Offered kOffered[] = {
+    {1, "s.install = 1 and exists (select 1 from ss_sale h where h.saleid = s.saleid and h.billstate = 1 and "
+        "h.billtype = 0)"},
+    {4, "exists (select 1 from ex_express h where h.expressid = s.expressid and h.billtype = 0 and "
+        "(h.billstate = 2 or (h.billstate = 1 and coalesce(h.cancelid, 0) = 0))) and "
+        "exists (select 1 from aa_goods g where g.goodsid = s.goodsid and g.goodsflag = 1)"},
+    {5, "s.billstate = 1 and s.billtype = 2 and s.startdate < ? and s.enddate >= ?", true},
+};
+
+bool isOffered(ProcCall &p, int type, qint64 id)
+{
+    const std::optional<sourcerows::Source> s = sourcerows::find(kConsumer, type);
+    if (!s)
+        return false;
+    for (const Offered &o : kOffered) {
+        if (o.type != type)
+            continue;
+        QVariantList params{id};
+        if (o.dated) {
+            const QDateTime today(p.now().date(), QTime(0, 0));
+            params << today.addDays(1) << today;
+        }
+        return p.db.scalar(QStringLiteral("select count(*) from %1 s where s.%2 = ? and (%3)")
+                               .arg(s->table, s->key, QString::fromLatin1(o.condition)),
+                           params)
+                   .toLongLong() > 0;
+    }
+    return false;
+}
+
+// The quoted row: a kind of 0 names none; 1, 4 and 5 name one the pickers offer,
+// within its quantity.
 QString checkSource(ProcCall &p, const QVariant &type, const QVariant &row)
 {
     const int t = type.toInt();
@@ -128,7 +187,9 @@ QString checkSource(ProcCall &p, const QVariant &type, const QVariant &row)
         return id == 0 ? QString() : kBadSource;
     if ((t != 1 && t != 4 && t != 5) || id <= 0)
         return kBadSource;
-    return sourcerows::checkQuoted(p.db, QStringLiteral("is_install"), kLiveOrder, t, id);
+    if (const QString why = sourcerows::checkQuoted(p.db, kConsumer, kLiveOrder, t, id); !why.isEmpty())
+        return why;
+    return isOffered(p, t, id) ? QString() : kBadSource;
 }
 
 } // namespace
@@ -143,6 +204,17 @@ QString refuseCreatedColumns(Kind kind, const QStringList &names)
         if (!columnOf(n))
             return kColumnRefused.arg(n.toLower());
     return QString();
+}
+
+QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value)
+{
+    if (kind != Kind::Installation)
+        return QString();
+    const CreateColumn *c = columnOf(column);
+    for (const CreateColumn &e : kEditorColumns)
+        if (!c && column.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            c = &e;
+    return c ? checkValue(p, *c, value) : QString();
 }
 
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)

@@ -11,6 +11,9 @@
 // - The client never writes a state, a total, a settlement flag or a column outside
 //   the action's list: a change text is read item by item (Gate::assignments), each
 //   item must be a literal for one of the action's columns; amounts are >= 0.
+// - The order editor (actions 0 and 200) holds an installation order's values to the
+//   registration's limits (install_create.cpp), an engineering order's header to its
+//   own (judgeEngineeringHeader).
 // - An action code sent from several desks (the order editor's save, 200) has one
 //   entry per desk, each with the states it starts from and its own rights.
 // - Every change and step checks, in this order: the operator holds the right of the
@@ -163,7 +166,8 @@ const Table &repairActions()
 {
     static const Table t = {
         {0, {0}, kStay, Columns::Editor, {"1500103"}, Effect::None, "修改服务单"},
-        {200, {2, 3}, kStay, Columns::EditorLocked, {"1700102", "1800102"}, Effect::None, "修改服务单"},
+        {200, {2}, kStay, Columns::EditorLocked, {"1700102"}, Effect::None, "修改服务单"},
+        {200, {3}, kStay, Columns::EditorLocked, {"1800102"}, Effect::None, "修改服务单"},
         // The quality-check desk's order editor: orders waiting for the check, its own right.
         {200, {1}, kStay, Columns::EditorLocked, {"1600102"}, Effect::None, "修改服务单"},
         {1, {0}, kStay, Columns::Progress, {"1500108"}, Effect::None, "服务进度"},
@@ -627,8 +631,10 @@ int changeOrder(ProcCall &p, Kind kind)
     for (const gate::Assignment &item : list.items) {
         if (const QString why = judgeItem(p, *a, allowed, item); !why.isEmpty())
             return refuseWith(p, why);
-        if (kind == Kind::Engineering && (a->columns == Columns::Editor || a->columns == Columns::EditorLocked))
-            if (const QString why = judgeEngineeringHeader(p, item); !why.isEmpty())
+        if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
+            if (const QString why = kind == Kind::Engineering ? judgeEngineeringHeader(p, item)
+                                                              : judgeEdited(p, kind, item.column, item.value);
+                !why.isEmpty())
                 return refuseWith(p, why);
         const QString column = item.column.toLower();
         if (a->columns == Columns::RunningTotals && column != QLatin1String("batchchargeid"))

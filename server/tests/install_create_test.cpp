@@ -5,6 +5,9 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QDateTime>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -21,6 +24,8 @@ protected:
         customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
         brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
         ASSERT_EQ(acc().insert("insert into aa_cancel (name) values ('原因')", {}, "cancelid"), 1);
+        machine = acc().insert("insert into aa_goods (name, goodsflag) values ('空调', 1)", {}, "goodsid");
+        fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(15, 30)));
     }
 
     // One registration of the rows (each a column list and a value list).
@@ -40,17 +45,51 @@ protected:
                 QString::number(customer) + QStringLiteral(",1") +
                     (values.isEmpty() ? QString() : QLatin1Char(',') + values)};
     }
-    // A sale row of quantity qty (outinqty out) of a new sale bill.
-    qint64 saleRow(int qty, int out)
+    // A row to install of quantity qty (outinqty out) of a new audited sale-out bill;
+    // `sale` and `row` name further columns of the bill and the row.
+    qint64 saleRow(int qty, int out, const QString &sale = QString(), const QString &row = QString())
     {
-        const qint64 sale =
-            acc().insert("insert into ss_sale (billcode, customerid) values ('XS1', ?)", {customer}, "saleid");
-        return acc().insert(
-            "insert into ss_saledetail (saleid, goodsid, qty, outinqty, install) values (?, 1, ?, ?, 1)",
-            {sale, qty, out}, "saledetailid");
+        const qint64 bill =
+            acc().insert("insert into ss_sale (billcode, customerid, billtype, billstate) values ('XS1', ?, 0, 1)",
+                         {customer}, "saleid");
+        if (!sale.isEmpty())
+            acc().exec(QStringLiteral("update ss_sale set %1 where saleid = ?").arg(sale), {bill});
+        const qint64 id =
+            acc().insert("insert into ss_saledetail (saleid, goodsid, qty, outinqty, install) values (?, 1, ?, ?, 1)",
+                         {bill, qty, out}, "saledetailid");
+        if (!row.isEmpty())
+            acc().exec(QStringLiteral("update ss_saledetail set %1 where saledetailid = ?").arg(row), {id});
+        return id;
+    }
+    // A machine row of qty of a new finished 送货 order; `order` and `row` as above.
+    qint64 deliveryRow(int qty, const QString &order = QString(), const QString &row = QString())
+    {
+        const qint64 bill = acc().insert("insert into ex_express (billcode, billtype, billstate) values ('PS1', 0, 2)",
+                                         {}, "expressid");
+        if (!order.isEmpty())
+            acc().exec(QStringLiteral("update ex_express set %1 where expressid = ?").arg(order), {bill});
+        const qint64 id = acc().insert("insert into ex_expressdetail (expressid, goodsid, qty) values (?, ?, ?)",
+                                       {bill, machine, qty}, "expressdetailid");
+        if (!row.isEmpty())
+            acc().exec(QStringLiteral("update ex_expressdetail set %1 where expressdetailid = ?").arg(row), {id});
+        return id;
+    }
+    // An audited installation contract from the 1st to the 31st of March 2026 (the
+    // fixture's clock stands on the 10th) listing one machine; `set` as above.
+    qint64 contract(const QString &set = QString())
+    {
+        const qint64 id = acc().insert(
+            "insert into oa_draftcontract (billcode, customerid, billtype, billstate, "
+            "startdate, enddate) values ('HT1', ?, 2, 1, ?, ?)",
+            {customer, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(0, 0))},
+            "draftcontractid");
+        if (!set.isEmpty())
+            acc().exec(QStringLiteral("update oa_draftcontract set %1 where draftcontractid = ?").arg(set), {id});
+        acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {id});
+        return id;
     }
 
-    qint64 customer = 0, brand = 0;
+    qint64 customer = 0, brand = 0, machine = 0;
 };
 
 TEST_P(InstallCreateTest, StoresTheRegistrationsColumnsTyped)
@@ -176,12 +215,9 @@ TEST_P(InstallCreateTest, AQuotedBillRowAllowsItsQuantityOfLiveOrders)
     EXPECT_EQ(count("select count(*) from is_install where referbillid = ?", {other}), 0);
 
     // A contract allows one order per machine it lists.
-    const qint64 contract =
-        acc().insert("insert into oa_draftcontract (billcode, customerid, billtype) values ('HT1', ?, 2)", {customer},
-                     "draftcontractid");
-    for (int i = 0; i < 2; ++i)
-        acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {contract});
-    const QString ref5 = QStringLiteral("5,%1").arg(contract);
+    const qint64 twoMachines = contract();
+    acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {twoMachines});
+    const QString ref5 = QStringLiteral("5,%1").arg(twoMachines);
     EXPECT_EQ(create({row("referbilltype,referbillid", ref5), row("referbilltype,referbillid", ref5)}).status, S_OK_);
     EXPECT_EQ(create({row("referbilltype,referbillid", ref5)}).status, E_FAIL_);
 }
@@ -195,8 +231,8 @@ TEST_P(InstallCreateTest, OrdersOfADeliveryRowCountAgainstItsSaleRow)
     const qint64 delivery =
         acc().insert("insert into ex_express (billcode, billtype, billstate) values ('PS1', 0, 2)", {}, "expressid");
     const qint64 deliveryRow = acc().insert("insert into ex_expressdetail (expressid, goodsid, qty, referbilltype, "
-                                            "referbillid) values (?, 1, 2, 1, ?)",
-                                            {delivery, sale}, "expressdetailid");
+                                            "referbillid) values (?, ?, 2, 1, ?)",
+                                            {delivery, machine, sale}, "expressdetailid");
     const QString bySale = QStringLiteral("1,%1").arg(sale), byDelivery = QStringLiteral("4,%1").arg(deliveryRow);
     ASSERT_EQ(create({row("referbilltype,referbillid", byDelivery), row("referbilltype,referbillid", byDelivery)})
                   .status,
@@ -214,8 +250,8 @@ TEST_P(InstallCreateTest, OrdersOfADeliveryRowCountAgainstItsSaleRow)
     // sale row has (3 machines: 2 registered from the sale row, 1 from the delivery row).
     const qint64 sale2 = saleRow(3, 3);
     const qint64 deliveryRow2 = acc().insert("insert into ex_expressdetail (expressid, goodsid, qty, referbilltype, "
-                                             "referbillid) values (?, 1, 2, 1, ?)",
-                                             {delivery, sale2}, "expressdetailid");
+                                             "referbillid) values (?, ?, 2, 1, ?)",
+                                             {delivery, machine, sale2}, "expressdetailid");
     const QString bySale2 = QStringLiteral("1,%1").arg(sale2), byDelivery2 = QStringLiteral("4,%1").arg(deliveryRow2);
     ASSERT_EQ(create({row("referbilltype,referbillid", bySale2), row("referbilltype,referbillid", bySale2)}).status,
               S_OK_);
@@ -232,6 +268,119 @@ TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
                           {texts({"0", "2", QString::number(id), "installcontent='挂墙安装'", "1", "0"}), QVariant()});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     EXPECT_EQ(acc().scalar("select installcontent from is_install").toString(), QStringLiteral("挂墙安装"));
+}
+
+// A registration quotes only a row the pickers offer: a row to install of an audited
+// sale-out, a machine row of a 送货 order finished or in audit and not cancelled, an
+// audited installation contract in force on the server's date.
+TEST_P(InstallCreateTest, AQuotedRowIsOneThePickersOffer)
+{
+    const struct {
+        const char *what;
+        int type;
+        std::function<qint64()> source;
+        bool offered;
+    } cases[] = {
+        {"a row to install of an audited sale-out", 1, [this] { return saleRow(1, 1); }, true},
+        {"a row of a sale-out not audited", 1, [this] { return saleRow(1, 1, "billstate = 0"); }, false},
+        {"a row of a sale return", 1, [this] { return saleRow(1, 1, "billtype = 1"); }, false},
+        {"a sale row not to install", 1, [this] { return saleRow(1, 1, {}, "install = 0"); }, false},
+        {"a machine row of a finished 送货 order", 4, [this] { return deliveryRow(1); }, true},
+        {"a machine row of a 送货 order in audit", 4, [this] { return deliveryRow(1, "billstate = 1"); }, true},
+        {"a row of a 送货 order cancelled at the audit", 4,
+         [this] { return deliveryRow(1, "billstate = 1, cancelid = 1"); }, false},
+        {"a row of a 送货 order ended cancelled", 4, [this] { return deliveryRow(1, "billstate = 20, cancelid = 1"); },
+         false},
+        {"a row of a 送货 order in dispatch", 4, [this] { return deliveryRow(1, "billstate = 0"); }, false},
+        {"a row of a 拉货 order", 4, [this] { return deliveryRow(1, "billtype = 1"); }, false},
+        {"a row of a part", 4,
+         [this] {
+             const qint64 part = acc().insert("insert into aa_goods (name) values ('遥控器')", {}, "goodsid");
+             return deliveryRow(1, {}, QStringLiteral("goodsid = %1").arg(part));
+         },
+         false},
+        {"an audited installation contract in force", 5, [this] { return contract(); }, true},
+        {"a contract that begins and ends today", 5,
+         [this] { return contract("startdate = '2026-03-10 23:00:00', enddate = '2026-03-10 00:00:00'"); }, true},
+        {"a contract not audited", 5, [this] { return contract("billstate = 0"); }, false},
+        {"a repair contract", 5, [this] { return contract("billtype = 1"); }, false},
+        {"a contract that ended yesterday", 5, [this] { return contract("enddate = '2026-03-09 00:00:00'"); }, false},
+        {"a contract that begins tomorrow", 5, [this] { return contract("startdate = '2026-03-11 00:00:00'"); }, false},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 source = c.source();
+        const Answer a = create({row("referbilltype,referbillid", QStringLiteral("%1,%2").arg(c.type).arg(source))});
+        EXPECT_EQ(a.status, c.offered ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!c.offered)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("引用单据不正确！"));
+        EXPECT_EQ(
+            count("select count(*) from is_install where referbilltype = ? and referbillid = ?", {c.type, source}),
+            c.offered ? 1 : 0);
+    }
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
+// The order editor's save from the dispatch desk (0) and from the settlement desk
+// (200) holds the values to the registration's limits and its two settlement
+// companies to providers marked for them; a refused change writes nothing.
+TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
+{
+    const qint64 maker =
+        acc().insert("insert into aa_company (name, provider, ichargeflag1) values ('厂商甲', 1, 1)", {}, "companyid");
+    const qint64 infoParty =
+        acc().insert("insert into aa_company (name, provider, ichargeflag2) values ('信息甲', 1, 1)", {}, "companyid");
+    const QString chinese25(25, QChar(0x5F20)), chinese250(250, QChar(0x5F20));
+    const struct {
+        int action;
+        QString set;
+        const char *refusal; // null: saved
+    } cases[] = {
+        {0, "billtype=9", "安装类别不正确！"},
+        {0, "billtype=-1", "安装类别不正确！"},
+        {200, "billtype=null", "安装类别不正确！"},
+        {0, "customerid=null", "客户名称不能为空，请重新选择！"},
+        {0, "customerid=999999", "【customerid】所选的记录不存在"},
+        {200, "brandid=999999", "【brandid】所选的记录不存在"},
+        {200, "sourceid=999999", "【sourceid】所选的记录不存在"},
+        {0, "linkman='" + chinese25 + "x'", "联系人太长！"},
+        {200, "adr='" + QString(101, QLatin1Char('a')) + "'", "地址太长！"},
+        {200, "installcontent='" + chinese250 + "x'", "安装内容太长！"},
+        {0, "remark='" + chinese250 + "x'", "备注太长！"},
+        {0, QStringLiteral("providerid=%1").arg(customer), "该保内厂商不存在，请重新选择！"},
+        {0, QStringLiteral("providerid=%1").arg(infoParty), "该保内厂商不存在，请重新选择！"},
+        {0, QStringLiteral("providerinfoid=%1").arg(maker), "该信息费结算对象不存在，请重新选择！"},
+        {0, "billtype=2,linkman='" + chinese25 + "',brandid=" + QString::number(brand), nullptr},
+        {0, QStringLiteral("providerid=%1,providerinfoid=%2").arg(maker).arg(infoParty), nullptr},
+        {0, "providerid=null,sourceid=null", nullptr},
+        {200, "remark='" + chinese250 + "',billtype=0", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1: %2").arg(c.action).arg(c.set.left(60)).toStdString());
+        acc().exec("delete from is_install");
+        ASSERT_EQ(create({row()}).status, S_OK_);
+        const qint64 id = count("select installid from is_install");
+        acc().exec("update is_install set billstate = ?, linkman = 'before'", {c.action == 0 ? 0 : 1});
+        const Answer a =
+            call(ISRP_EditBill, {texts({"0", "2", QString::number(id), QStringLiteral("myno='mine',") + c.set, "1",
+                                        QString::number(c.action)}),
+                                 QVariant()});
+        if (c.refusal) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.refusal))) << a.result.value(0).toStdString();
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        }
+        const RowPacket r = acc().query("select myno, billtype, customerid, linkman from is_install");
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows.first().value(0).toString(), c.refusal ? QString() : QStringLiteral("mine"));
+        if (c.refusal) {
+            EXPECT_EQ(r.rows.first().value(1).toInt(), 1);
+            EXPECT_EQ(r.rows.first().value(2).toLongLong(), customer);
+            EXPECT_EQ(r.rows.first().value(3).toString(), QStringLiteral("before"));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InstallCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -889,8 +889,8 @@ TEST_P(ServiceOrdersTest, CancelReasonsDiscountsAndTheEditorsDesks)
     }
 
     // The order editor's save (200) of a repair order: the quality-check desk in state
-    // 1 with its right, the settlement and audit desks in 2 and 3 with theirs; of an
-    // installation order the settlement desk in 1 and the audit desk in 2, each with its own.
+    // 1 with its right, the settlement desk in 2 and the audit desk in 3, each with its
+    // own; of an installation order the settlement desk in 1 and the audit desk in 2.
     const qint64 qc = operatorWith({"1600102"});
     const qint64 settlement = operatorWith({"1700102"});
     const qint64 audit = operatorWith({"1800102"});
@@ -908,7 +908,9 @@ TEST_P(ServiceOrdersTest, CancelReasonsDiscountsAndTheEditorsDesks)
         {1, qc, 0, "没有此项权限"},
         {1, settlement, 1, "没有此项权限"},
         {1, settlement, 2, nullptr},
+        {1, settlement, 3, "没有此项权限"},
         {1, audit, 3, nullptr},
+        {1, audit, 2, "没有此项权限"},
         {1, qcLocked, 1, "调度完成后修改"},
         {0, installSettlement, 1, nullptr},
         {0, installSettlement, 2, "没有此项权限"},
