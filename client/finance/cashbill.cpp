@@ -275,8 +275,26 @@ BillPicker oneColumn(const char *field, int query, const char *notFound, const c
             .next = QString::fromLatin1(next)};
 }
 
-// A pick that fills other boxes: the partner its balance, the method its account, the
-// salesman his department.
+// The boxes a picked partner fills from its row of query 44: its invoice kind, settlement
+// method, department and salesman (an id of 0 empties the box). Only a row of that partner
+// fills them; a partner added on the spot has none.
+void proposeFromPartner(BillForm &f, const QVariantMap &row, qint64 partner)
+{
+    static const struct {
+        const char *id, *name;
+    } kProposed[] = {{"invoiceid", "by_invoice"},
+                     {"chargetypeid", "by_chargetype"},
+                     {"departmentid", "by_department"},
+                     {"salesmanid", "by_salesman"}};
+    if (partner <= 0 || row.value(QStringLiteral("companyid")).toLongLong() != partner)
+        return;
+    for (const auto &p : kProposed)
+        f.setChosen(QString::fromLatin1(p.id), row.value(QString::fromLatin1(p.id)).toLongLong(),
+                    row.value(QString::fromLatin1(p.name)).toString());
+}
+
+// A pick that fills other boxes: the partner its balance, invoice kind, settlement method,
+// department and salesman, the method its account, the salesman his department.
 void picked(BillForm &f, const CashVariant &v, const QString &field)
 {
     PickerCombo *box = f.picker(field);
@@ -288,6 +306,7 @@ void picked(BillForm &f, const CashVariant &v, const QString &field)
             clearRows(f);
             f.setValue(QStringLiteral("by_balance"),
                        now > 0 ? amountOf(row.value(QStringLiteral("balance"))).toString() : QStringLiteral("0"));
+            proposeFromPartner(f, row, now);
         }
         f.setProperty("rowsPartner", now);
     } else if (field == QLatin1String("chargetypeid") && row.value(QStringLiteral("chargeaccountid")).toLongLong() > 0) {
@@ -615,12 +634,14 @@ BillDecl rebateBill(bool editor)
             [](BillForm &f) {
                 f.setValue(QStringLiteral("billcode"), GetNewBillCode(31));
                 f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+                f.setProperty("proposedPartner", 0);
                 fillRebateKinds(f, f.value(QStringLiteral("side")) == QLatin1String("1"));
             },
         .loaded =
             [](BillForm &f, const RowSet &header) {
                 if (!openedSaved(f, header))
                     return;
+                f.setProperty("proposedPartner", header.value(0, u"companyid"));
                 const int kind = header.value(0, u"billtype").toInt();
                 f.setValue(QStringLiteral("side"), rebateIsPayable(kind) ? QStringLiteral("1") : QStringLiteral("0"));
                 fillRebateKinds(f, rebateIsPayable(kind), kind);
@@ -633,10 +654,14 @@ BillDecl rebateBill(bool editor)
                     normaliseAmount(f, field);
                 else if (field == QLatin1String("companyid")) {
                     PickerCombo *box = f.picker(field);
+                    const qint64 now = box ? box->chosenId() : 0;
                     f.setValue(QStringLiteral("by_balance"),
-                               box && box->chosenId() > 0
-                                   ? amountOf(box->chosenRow().value(QStringLiteral("balance"))).toString()
-                                   : QStringLiteral("0"));
+                               now > 0 ? amountOf(box->chosenRow().value(QStringLiteral("balance"))).toString()
+                                       : QStringLiteral("0"));
+                    // Leaving the box of the partner just picked keeps what the clerk chose since.
+                    if (now != f.property("proposedPartner").toLongLong())
+                        proposeFromPartner(f, box ? box->chosenRow() : QVariantMap(), now);
+                    f.setProperty("proposedPartner", now);
                 }
             },
         .beforeSave = [](BillForm &f, bool, QString *field) { return checkRebate(f, field); },

@@ -131,8 +131,14 @@ public:
         buttons->addWidget(button("BitBtn3", "退出(&C)", [this] { close(); }));
         layout->addLayout(buttons);
 
+        // A picked partner brings its balance, department and salesman (query 44's row).
         connect(m_company, &PickerCombo::picked, this, [this] {
-            m_balance->setText(amountOf(m_company->chosenRow().value(QStringLiteral("balance"))).toString());
+            const QVariantMap row = m_company->chosenRow();
+            m_balance->setText(amountOf(row.value(QStringLiteral("balance"))).toString());
+            m_department->setChosen(row.value(QStringLiteral("departmentid")).toLongLong(),
+                                    row.value(QStringLiteral("by_department")).toString());
+            m_salesman->setChosen(row.value(QStringLiteral("salesmanid")).toLongLong(),
+                                  row.value(QStringLiteral("by_salesman")).toString());
             loadDetails();
         });
         connect(m_amount, &QLineEdit::editingFinished, this, [this] {

@@ -16,6 +16,7 @@
 //   add of a provider.
 // The server recomputes every figure and counter and refuses what does not hold.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -24,6 +25,7 @@
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/formdecl.h"
+#include "client/frames/framecore.h"
 #include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
 #include "client/main/sessionsettings.h"
@@ -40,6 +42,7 @@ namespace {
 
 using namespace vendrel::client::frames;
 using vendrel::Decimal;
+using vendrel::client::DataGrid;
 using vendrel::client::FooterKind;
 using vendrel::client::RowSet;
 namespace lr = vendrel::linerules;
@@ -51,6 +54,10 @@ const QString kBillDisc = QStringLiteral("disc");
 const QString kStateName = QStringLiteral("purchaseState");
 const QString kNoProvider = QStringLiteral("厂商名称不能为空，请重新选择！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kPay = QStringLiteral("payamount");
+const QString kPayAboveTotal = QStringLiteral("本次现结金额(%1)大于总金额(%2)！");
+const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
+const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 const QString kProviderFirst = QStringLiteral("请先选择厂商名称！");
 const QString kAskNewProvider = QStringLiteral("该厂商资料不存在，是否新增？");
 constexpr int kOrders = 39, kOrderRows = 40, kBills = 41, kBillRows = 42;
@@ -505,6 +512,43 @@ QString beforeSave(BillForm &f, bool, QString *field)
     return f.detail().rows().isEmpty() ? kNoRows : QString();
 }
 
+// The footer text of the rows' 价税合计, as the clerk sees it under the grid.
+QString amountFooter(BillForm &f)
+{
+    const DataGrid *grid = f.detail().grid();
+    const int column = grid->findColumn(QStringLiteral("goodsamount"));
+    return column >= 0 ? grid->footerText(column) : QString();
+}
+
+// A purchase bill: the provider, then the cash paid now, at most the rows' total and
+// with a settlement method and date when above 0, then the rows.
+QString beforeBillSave(BillForm &f, bool audit, QString *field)
+{
+    if (f.value(kProvider).toLongLong() == 0)
+        return beforeSave(f, audit, field);
+    const RowSet &rows = f.detail().rows();
+    Decimal total;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        total += dec(rows.value(r, u"goodsamount"));
+    const Decimal pay = dec(f.value(kPay));
+    const struct {
+        bool fails;
+        QString message, field;
+    } checks[] = {
+        {pay > total, kPayAboveTotal.arg(f.value(kPay), amountFooter(f)), kPay},
+        {pay.isPositive() && f.value(QStringLiteral("chargetypeid")).toLongLong() == 0, kNoChargeType,
+         QStringLiteral("chargetypeid")},
+        {pay.isPositive() && f.value(QStringLiteral("chargedate")).trimmed().isEmpty(), kNoChargeDate,
+         QStringLiteral("chargedate")},
+    };
+    for (const auto &c : checks)
+        if (c.fails) {
+            *field = c.field;
+            return c.message;
+        }
+    return beforeSave(f, audit, field);
+}
+
 // Providers in use but the temporary company 1, searched by name, initials, code,
 // address, phones and name or initials run together with a phone.
 QString providerCondition(const QString &typed)
@@ -803,7 +847,12 @@ BillDecl purchaseBill(bool edit)
         .loaded = loaded,
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
-        .beforeSave = beforeSave,
+        .beforeSave = beforeBillSave,
+        .answered =
+            [](BillForm &f, bool, const WriteAnswer &a) {
+                if (QWidget *pay = f.control(kPay); pay && !a.ok)
+                    pay->setFocus();
+            },
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
     };

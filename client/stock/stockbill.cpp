@@ -342,12 +342,12 @@ QVector<frames::EditorField> codeAndDate()
             {.field = "billdate", .label = "制单日期：", .kind = frames::FieldKind::Date}};
 }
 
-QVector<frames::EditorField> makerAndRemark()
+QVector<frames::EditorField> makerAndRemark(int remarkBytes)
 {
     return {{.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
             {.field = "remark",
              .label = "备注：",
-             .maxBytes = 100,
+             .maxBytes = remarkBytes,
              .omitWhenEmpty = true,
              .tooLongText = "备注内容太长！"}};
 }
@@ -458,34 +458,42 @@ frames::BillPicker providerBox(const QString &next)
             .next = next};
 }
 
-frames::BillPicker salesmanBox(const QString &next)
+namespace {
+
+// A staff box of the chosen department's staff in use; role narrows them (" and
+// a.salesman=1") or is empty for any member of staff.
+frames::BillPicker staffBox(const QString &role, const QString &next)
 {
     return {.field = QStringLiteral("salesmanid"),
             .profile =
-                [](BillForm &f) {
-                    frames::PickerProfile p =
-                        frames::PickerProfile::staff(QStringLiteral(" a.useflag=0 and a.salesman=1"),
-                                                     QStringLiteral("该业务员不存在，请重新选择！"));
-                    // The salesmen of the chosen department.
-                    p.condition = [&f](const QString &typed, qint64 chosen) {
+                [role](BillForm &f) {
+                    frames::PickerProfile p = frames::PickerProfile::staff(
+                        QStringLiteral(" a.useflag=0") + role, QStringLiteral("该业务员不存在，请重新选择！"));
+                    p.condition = [&f, role](const QString &typed, qint64 chosen) {
                         const frames::PickerCombo *box = f.picker(QStringLiteral("departmentid"));
                         const qint64 d = box ? box->chosenId() : 0;
                         const QString dept = d != 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
                         if (!typed.isEmpty()) {
                             const QString x = QuoteSql(typed);
                             return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                                  "'%%1%') and a.salesman=1 and a.useflag=0")
+                                                  "'%%1%')")
                                        .arg(x) +
-                                   dept;
+                                   role + QStringLiteral(" and a.useflag=0") + dept;
                         }
                         if (chosen != 0)
                             return QStringLiteral("(a.staffid=%1)").arg(chosen);
-                        return QStringLiteral(" a.useflag=0 and a.salesman=1") + dept;
+                        return QStringLiteral(" a.useflag=0") + role + dept;
                     };
                     return p;
                 },
             .next = next};
 }
+
+} // namespace
+
+frames::BillPicker salesmanBox(const QString &next) { return staffBox(QStringLiteral(" and a.salesman=1"), next); }
+
+frames::BillPicker applicantBox(const QString &next) { return staffBox(QString(), next); }
 
 frames::BillPicker storeBox(const QString &field, std::function<QString(BillForm &form)> stores, const QString &next)
 {

@@ -98,9 +98,10 @@ bool confirmRowsCleared(frames::BillForm &form);
 void startBill(frames::BillForm &form, int codeSeries);
 // A saved bill opened whose state is not open is only looked at: "单据明细".
 void titleByState(frames::BillForm &form, const RowSet &header);
-// The header fields the stock bills share: code and date first, maker and remark last.
+// The header fields the stock bills share: code and date first, maker and remark (of
+// 100 bytes unless told) last.
 QVector<frames::EditorField> codeAndDate();
-QVector<frames::EditorField> makerAndRemark();
+QVector<frames::EditorField> makerAndRemark(int remarkBytes = 100);
 // The goods columns of a stock bill's rows: 编号 名称 规格型号 单位 数量 [单价 金额] 备注,
 // after the store column where each row keeps its own store; "合计" under the first.
 QVector<frames::Column> rowColumns(bool store, bool prices);
@@ -129,6 +130,9 @@ void focusField(frames::BillForm &form, const QString &field);
 // stores in use).
 frames::BillPicker departmentBox(const QString &next = QStringLiteral("salesmanid"));
 frames::BillPicker salesmanBox(const QString &next = QStringLiteral("remark"));
+// The applicant of a bill that lends to staff: any member of staff in use, of the chosen
+// department (query 36).
+frames::BillPicker applicantBox(const QString &next = QStringLiteral("remark"));
 // A manufacturer in use (query of the companies, searched by name, initials or code).
 frames::BillPicker providerBox(const QString &next);
 frames::BillPicker storeBox(const QString &field, std::function<QString(frames::BillForm &form)> stores,

@@ -7,6 +7,7 @@
 // - A borrow (billtype 0) takes them from store onto loan: instock −= qty,
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
 //   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
+//   The applicant may be any staff in use, or nobody.
 // No count goes below 0. Row amounts and the receipt's total are the server's. Every
 // step keeps to the scope of the bills' list (the operator's own as applicant under
 // 2700202, else his departments').
@@ -29,7 +30,7 @@ const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！"
 const QString kNotAProvider = QStringLiteral("【%1】不是厂商！");
 const QString kNoProvider = QStringLiteral("厂商不存在！");
 const QString kBadType = QStringLiteral("单据类型错误！");
-const QString kNoApplicant = QStringLiteral("申请人不能为空，请重新选择！");
+const QString kNoApplicant = QStringLiteral("该申请人不存在，请重新选择！");
 const QString kApplicantStopped = QStringLiteral("申请人【%1】已停用！");
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoAsset = QStringLiteral("资产不存在！");
@@ -179,7 +180,7 @@ int borrowType(ProcCall &p, qint64 id)
     return t.toInt();
 }
 
-// A borrow or a return, and an applicant: any staff in use.
+// A borrow or a return; the applicant, when the bill names one, any staff in use.
 void checkBorrowHeader(ProcCall &p, qint64 id)
 {
     const int type = borrowType(p, id);
@@ -188,8 +189,8 @@ void checkBorrowHeader(ProcCall &p, qint64 id)
     const qint64 applicant =
         p.db.scalar(QStringLiteral("select salesmanid from st_assetsborrow where assetsborrowid = ?"), {id})
             .toLongLong();
-    if (applicant <= 0)
-        throw bills::BillRefused(kNoApplicant);
+    if (applicant == 0)
+        return;
     const RowPacket s = p.db.query(QStringLiteral("select name, useflag from aa_staff where staffid = ?"), {applicant});
     if (s.rows.isEmpty())
         throw bills::BillRefused(kNoApplicant);

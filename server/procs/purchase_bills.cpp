@@ -15,7 +15,7 @@
 //   moved or delivered; whatever the client sends for them is overwritten.
 // - Header: a provider in use (provider 1, useflag 0, not company 1); at least one row.
 //   Bills: invoiceno at most 50 and remark at most 100 bytes (GBK); 0 <= payamount <=
-//   totalamount + 0.005, above 0 only with a settlement method and date.
+//   totalamount, above 0 only with a settlement method and date.
 // - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
 //   taxrate, goodsamount = amount + taxamount; a bill row's store is a good-goods store
 //   in use, its rebate follows the goods' purchase rebate terms.
@@ -65,7 +65,6 @@ constexpr int kOrderHeaderQuery = 39, kOrderRowsQuery = 40, kBillHeaderQuery = 4
 constexpr int kQuotesSalesOrder = 2, kQuotesShortage = 3, kQuotesOrder = 1, kQuotesReceipt = 2;
 // Open-item kinds of the bills.
 constexpr int kReceiptPayable = 21, kReceiptRebate = 2, kReturnReceivable = 1, kReturnRebate = 22;
-const Decimal kPayTolerance = Decimal::fromUnits(50); // 0.005
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kAudited = QStringLiteral("单据已审核，不能修改！");
@@ -84,7 +83,7 @@ const QString kBadFigure = QStringLiteral("产品【%1】的数量、单价、�
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kInvoiceTooLong = QStringLiteral("发票号码不能超过50个字节！");
 const QString kRemarkTooLong = QStringLiteral("备注不能超过100个字节！");
-const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于应结金额(%2)！");
+const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于总金额(%2)！");
 const QString kPayNegative = QStringLiteral("本次现结金额不能小于0！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
@@ -871,7 +870,7 @@ VENDREL_PROCEDURE(pp_purchase_finish)
         const Decimal pay = Decimal::fromVariant(row.value(2));
         if (pay.isNegative())
             throw bills::BillRefused(kPayNegative);
-        if (pay > t.total + kPayTolerance)
+        if (pay > t.total)
             throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), t.total.toString()));
         if (pay.isPositive() && row.value(3).toLongLong() <= 0)
             throw bills::BillRefused(kNoChargeType);

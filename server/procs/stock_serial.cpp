@@ -440,6 +440,7 @@ void registerSerialKind()
 
 QString movementRows(bool inbound)
 {
+    const PartnerColumns partner = partnerColumns(QStringLiteral("p"));
     // Each journal line of a bill row that crossed the company's border, by its code.
     return QStringLiteral(
                "select j.stockjournalid as by_journalid, "
@@ -451,15 +452,17 @@ QString movementRows(bool inbound)
                "j.detailid as by_referdetailid, j.goodsid as by_goodsid, abs(j.qty) as by_qty, "
                "case when j.family = 50 then (case when j.kind = 0 then '安装工单' else '维修工单' end) "
                "when j.kind = 0 then (case when io.referbilltype = 0 then (case when io.billtype = 0 then '其他入库' "
-               "else '其他出库' end) when io.referbilltype in (1, 21) then '采购' when io.referbilltype in (2, 22) then "
+               "else '其他出库' end) when io.referbilltype in (1, 21) then '采购' when io.referbilltype in (2, 22) "
+               "then "
                "'零售' when io.referbilltype in (3, 23) then '批发' else '配送工程' end) when j.kind = 2 then '盘点' "
                "when j.kind = 3 then (case when dc.billtype = 0 then '拆卸' else '组装' end) else '退废品' end "
                "as by_billname, "
                "coalesce(io.billcode, bl.billcode, dc.billcode, dr.billcode, wd.billcode) as by_billcode, "
                "coalesce(io.billdate, bl.billdate, dc.billdate, dr.billdate, wd.billdate) as by_billdate, "
-               "'' as by_company, '' as by_linkman, '' as by_phone, '' as by_invoiceno "
+               "%2 as by_company, %3 as by_linkman, %4 as by_phone, %5 as by_invoiceno "
                "from st_stockjournal j "
                "left join st_inout io on j.family = 2 and j.kind = 0 and io.inoutid = j.billid "
+               "%6 "
                "left join st_bal bl on j.family = 2 and j.kind = 2 and bl.balid = j.billid "
                "left join st_discombin dc on j.family = 2 and j.kind = 3 and dc.discombinid = j.billid "
                "left join st_draw dr on j.family = 2 and j.kind = 8 and dr.drawid = j.billid "
@@ -467,7 +470,25 @@ QString movementRows(bool inbound)
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
                "where j.qty %1 0 and ((j.family = 2 and (j.kind in (0, 2, 3) or (j.kind = 8 and dr.billtype = 2 and "
                "j.qty > 0))) or (j.family = 50 and j.kind in (0, 1)))")
-        .arg(inbound ? QStringLiteral(">") : QStringLiteral("<"));
+        .arg(inbound ? QStringLiteral(">") : QStringLiteral("<"), partner.name, partner.linkman, partner.phone,
+             partner.invoiceno, partnerJoins(QStringLiteral("io"), QStringLiteral("p")));
+}
+
+QString partnerJoins(const QString &inout, const QString &prefix)
+{
+    return QStringLiteral("left join ss_sale %2sa on %1.referbilltype in (2, 3, 22, 23) and %2sa.saleid = "
+                          "%1.referbillid left join pp_purchase %2pu on %1.referbilltype in (1, 21) and "
+                          "%2pu.purchaseid = %1.referbillid left join aa_company %2co on %2co.companyid = "
+                          "coalesce(%2sa.customerid, %2pu.providerid)")
+        .arg(inout, prefix);
+}
+
+PartnerColumns partnerColumns(const QString &prefix)
+{
+    return {QStringLiteral("coalesce(%1co.name, '')").arg(prefix),
+            QStringLiteral("coalesce(nullif(%1sa.linkman, ''), %1co.linkman, '')").arg(prefix),
+            QStringLiteral("coalesce(nullif(%1sa.phone, ''), %1co.phone, %1co.mobile, '')").arg(prefix),
+            QStringLiteral("coalesce(%1sa.invoiceno, %1pu.invoiceno, '')").arg(prefix)};
 }
 
 } // namespace vendrel::server::serials

@@ -18,6 +18,18 @@ namespace vendrel::server::serials {
 // by_linkman, by_phone, by_invoiceno. Every goods, not only serialised ones.
 QString movementRows(bool inbound);
 
+// The partner of a generated in/out bill (alias inout): the customer of the sale or the
+// provider of the purchase it was made for, joined as <prefix>sa (ss_sale), <prefix>pu
+// (pp_purchase) and <prefix>co (aa_company); nothing for a bill made by hand or by
+// another source.
+QString partnerJoins(const QString &inout, const QString &prefix);
+// The partner's name, contact, phone and invoice number (empty when none), over the
+// aliases of partnerJoins: the sale's own contact and phone before the company's.
+struct PartnerColumns {
+    QString name, linkman, phone, invoiceno;
+};
+PartnerColumns partnerColumns(const QString &prefix);
+
 // Registers the serial bill's procedures, steps and rights (done at start; a test that
 // lends kind 9 to its own procedures registers them again after).
 void registerSerialKind();

@@ -7,7 +7,8 @@
 //   the same type (referbilltype 1) whose store is the transfer's in store (申请调入) or
 //   out store (申请拨出); the application row's referqty counts what its quoting rows
 //   hold, at every save and delete of an open transfer.
-// - An application moves no stock; while a transfer quotes one of its rows it is not
+// - An application moves no stock; its application type (filedtype) and stock type
+//   (billtype) stay as it was made; while a transfer quotes one of its rows it is not
 //   un-audited.
 // - A shortage application moves no stock; while a purchase order quotes one of its
 //   rows (referqty) it is not un-audited.
@@ -44,6 +45,7 @@ const QString kBadRefer = QStringLiteral("引用的调拨申请明细不存在�
 const QString kReferClosed = QStringLiteral("引用的调拨申请明细【%1】已完成或已终止！");
 const QString kApplicationQuoted = QStringLiteral("该申请单已被调拨单引用，不能反审核！");
 const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！");
+const QString kTypesFixed = QStringLiteral("申请类型和单据类型不能修改！");
 
 // ---------------------------------------------------------------- shared checks
 
@@ -254,6 +256,21 @@ void moveTransfer(ProcCall &p, qint64 id)
 
 // ---------------------------------------------------------------- applications
 
+QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").arg(id); }
+QString typesOf(const QVariant &billType, const QVariant &filedType)
+{
+    return QStringLiteral("%1:%2").arg(billType.toInt()).arg(filedType.toInt());
+}
+
+// Before a change: the types the application has, which the change must leave as they are.
+void rememberApplicationTypes(ProcCall &p, qint64 id)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billtype, filedtype from st_applyallot where applyallotid = ?"), {id});
+    if (!r.rows.isEmpty())
+        bills::callMemo().insert(typesKey(id), typesOf(r.rows.first().value(0), r.rows.first().value(1)));
+}
+
 void checkApplication(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(
@@ -263,6 +280,9 @@ void checkApplication(ProcCall &p, qint64 id)
     const auto &row = r.rows.first();
     if (!knownType(row.value(0).toInt()) || !knownType(row.value(1).toInt()))
         throw bills::BillRefused(kBadBillType);
+    if (const QVariant before = bills::callMemo().take(typesKey(id));
+        before.isValid() && before.toString() != typesOf(row.value(0), row.value(1)))
+        throw bills::BillRefused(kTypesFixed);
     stockbills::checkStore(p, row.value(2).toLongLong(), row.value(0).toInt(), kNoApplyStore);
 }
 
@@ -331,6 +351,7 @@ struct Registration {
                  {QStringLiteral("referqty"), QStringLiteral("notqty"), QStringLiteral("escqty")}),
              .checkHeader = checkApplication,
              .checkRow = checkApplicationRow,
+             .beforeChange = rememberApplicationTypes,
              .move = nothing,
              .undo = keepQuotedApplication});
         // The application lists un-audit and delete under a kind of their own.

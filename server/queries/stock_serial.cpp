@@ -70,13 +70,15 @@ Entry stockRows(int number, bool inbound)
 // joined documents' aliases begin with the side's letter (i in, o out).
 QString documentJoins(const char *side, const char *letter)
 {
-    return QStringLiteral(" left join st_inout %2a on r.%1referbilltype in (1, 2, 3, 10, 11) and %2a.inoutid = "
-                          "r.%1referbillid left join st_bal %2b on r.%1referbilltype = 5 and %2b.balid = r.%1referbillid "
-                          "left join st_discombin %2c on r.%1referbilltype in (6, 7) and %2c.discombinid = "
-                          "r.%1referbillid left join st_draw %2d on r.%1referbilltype = 9 and %2d.drawid = "
-                          "r.%1referbillid left join aa_workdetail %2e on r.%1referbilltype in (12, 13) and "
-                          "%2e.workdetailid = r.%1referbillid")
-        .arg(QLatin1String(side), QLatin1String(letter));
+    return QStringLiteral(
+               " left join st_inout %2a on r.%1referbilltype in (1, 2, 3, 10, 11) and %2a.inoutid = "
+               "r.%1referbillid left join st_bal %2b on r.%1referbilltype = 5 and %2b.balid = r.%1referbillid "
+               "left join st_discombin %2c on r.%1referbilltype in (6, 7) and %2c.discombinid = "
+               "r.%1referbillid left join st_draw %2d on r.%1referbilltype = 9 and %2d.drawid = "
+               "r.%1referbillid left join aa_workdetail %2e on r.%1referbilltype in (12, 13) and "
+               "%2e.workdetailid = r.%1referbillid ")
+               .arg(QLatin1String(side), QLatin1String(letter)) +
+           vendrel::server::serials::partnerJoins(QLatin1String(letter) + QLatin1Char('a'), QLatin1String(letter));
 }
 
 QString document(const char *letter, const char *column)
@@ -86,26 +88,32 @@ QString document(const char *letter, const char *column)
 }
 
 // 序列号查询: a the serial record with its goods and documents (a derived table, so that
-// every search names alias a). Second numbers are the record's own list; the partners of
-// the documents are not named by the stock bills and stay empty.
+// every search names alias a). Second numbers are the record's own list; the partners
+// are those of the sales and purchases whose generated in/out bills the record names
+// (empty for other documents).
 Entry records()
 {
+    namespace serials = vendrel::server::serials;
+    const serials::PartnerColumns in = serials::partnerColumns(QStringLiteral("i"));
+    const serials::PartnerColumns out = serials::partnerColumns(QStringLiteral("o"));
     Entry e;
     e.number = 140;
-    e.from = QStringLiteral("(select r.goodssn1detailid, r.goodssnid, r.goodsid, r.sn1, r.sn2, r.billstate, "
-                            "r.inreferbilltype, r.inreferbillid, r.inreferdetailid, r.outreferbilltype, "
-                            "r.outreferbillid, r.outreferdetailid, r.sn2 as by_insn2, case when r.billstate = 1 then "
-                            "r.sn2 else '' end as by_outsn2, case r.billstate when 0 then '在库' else '离库' end as "
-                            "by_billstate, g.tablecode as by_goodsno, g.name as by_goodsname, g.goodsmodal as "
-                            "by_goodsmodal, u.name as by_goodsunit, %1 as by_inbillcode, %2 as by_inbilldate, %3 as "
-                            "by_inbilltype, '' as by_inprovider, %4 as by_outbillcode, %5 as by_outbilldate, %6 as "
-                            "by_outbilltype, '' as by_outcustomer, '' as by_outlinkman, '' as by_outphone, '' as "
-                            "by_outinvoiceno from st_goodssn1detail r join aa_goods g on g.goodsid = r.goodsid left "
-                            "join aa_unit u on u.unitid = g.unitid")
-                 .arg(document("i", "billcode"), document("i", "billdate"), codeName(QStringLiteral("r.inreferbilltype")),
-                      document("o", "billcode"), document("o", "billdate"),
-                      codeName(QStringLiteral("r.outreferbilltype"))) +
-             documentJoins("in", "i") + documentJoins("out", "o") + QStringLiteral(") a");
+    e.from =
+        QStringLiteral("(select r.goodssn1detailid, r.goodssnid, r.goodsid, r.sn1, r.sn2, r.billstate, "
+                       "r.inreferbilltype, r.inreferbillid, r.inreferdetailid, r.outreferbilltype, "
+                       "r.outreferbillid, r.outreferdetailid, r.sn2 as by_insn2, case when r.billstate = 1 then "
+                       "r.sn2 else '' end as by_outsn2, case r.billstate when 0 then '在库' else '离库' end as "
+                       "by_billstate, g.tablecode as by_goodsno, g.name as by_goodsname, g.goodsmodal as "
+                       "by_goodsmodal, u.name as by_goodsunit, %1 as by_inbillcode, %2 as by_inbilldate, %3 as "
+                       "by_inbilltype, %7 as by_inprovider, %4 as by_outbillcode, %5 as by_outbilldate, %6 as "
+                       "by_outbilltype, %8 as by_outcustomer, %9 as by_outlinkman, %10 as by_outphone, %11 as "
+                       "by_outinvoiceno from st_goodssn1detail r join aa_goods g on g.goodsid = r.goodsid left "
+                       "join aa_unit u on u.unitid = g.unitid")
+            .arg(document("i", "billcode"), document("i", "billdate"), codeName(QStringLiteral("r.inreferbilltype")),
+                 document("o", "billcode"), document("o", "billdate"), codeName(QStringLiteral("r.outreferbilltype")),
+                 in.name, out.name, out.linkman)
+            .arg(out.phone, out.invoiceno) +
+        documentJoins("in", "i") + documentJoins("out", "o") + QStringLiteral(") a");
     const auto col = [](const char *name, gate::ValueType type) { return gate::Column{QString::fromLatin1(name), type}; };
     QList<gate::Column> columns;
     for (const char *n : {"goodssn1detailid", "goodssnid", "goodsid", "billstate", "inreferbilltype", "inreferbillid",

@@ -429,6 +429,46 @@ TEST_P(AssetTest, AuditsMoveTheCountsInStoreAndOnLoanNeverBelowZero)
     EXPECT_EQ(counts(desk), QStringLiteral("0/0"));
 }
 
+// A borrow names any staff in use as its applicant, or none; a return the same. Both
+// bills keep a remark of 500 bytes.
+TEST_P(AssetTest, ABorrowNamesAnyStaffInUseOrNobody)
+{
+    ASSERT_GT(billOf(receipt(pc, "5")), 0) << log().toStdString();
+    const qint64 clerk =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('C1', '李四', 0)", {}, "staffid");
+    const qint64 gone =
+        acc().insert("insert into aa_staff (tablecode, name, useflag) values ('C2', '王五', 1)", {}, "staffid");
+    const QString remark(250, QChar(0x5907)); // 500 bytes
+    const struct {
+        const char *what;
+        QString columns, values;
+        const char *message, *after;
+    } cases[] = {
+        {"nobody named", QString(), QString(), "", "4/1"},
+        {"a clerk who is no salesman", QStringLiteral(",salesmanid"), QStringLiteral(",%1").arg(clerk), "", "3/2"},
+        {"a remark of 500 bytes", QStringLiteral(",remark"), QStringLiteral(",'%1'").arg(remark), "", "2/3"},
+        {"a stopped member of staff", QStringLiteral(",salesmanid"), QStringLiteral(",%1").arg(gone),
+         "申请人【王五】已停用！", "2/3"},
+        {"an unknown member of staff", QStringLiteral(",salesmanid"), QStringLiteral(",99999"),
+         "该申请人不存在，请重新选择！", "2/3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = save(header(11, 1, 0, QStringLiteral("billdate,opid,billtype") + c.columns,
+                                     QStringLiteral("'2024-06-02',57,0") + c.values, 1),
+                              row(11, QStringLiteral("assetsid,qty"), QStringLiteral("%1,1").arg(pc)));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(counts(pc), QString::fromLatin1(c.after));
+    }
+    EXPECT_EQ(count("select count(*) from st_assetsborrow where billstate = 1 and salesmanid is null"), 2);
+    EXPECT_EQ(count("select count(*) from st_assetsborrow where remark = ?", {remark}), 1);
+    const qint64 in = billOf(save(header(10, 1, 0, QStringLiteral("billdate,opid,providerid,remark"),
+                                         QStringLiteral("'2024-06-01',57,%1,'%2'").arg(maker).arg(remark), 0),
+                                  row(10, QStringLiteral("assetsid,qty,newprice"), QStringLiteral("%1,1,1").arg(pc))));
+    ASSERT_GT(in, 0) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_assetsin where remark = ?", {remark}), 1);
+}
+
 // ---------------------------------------------------------------- reports
 
 TEST_P(AssetTest, ReportsListTheAuditedRowsOfOneAsset)

@@ -209,6 +209,65 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
         << "a bill without serial numbers still comes back";
 }
 
+// The stock rows and the records name the partner of the purchase or sale whose in/out
+// bill moved the goods: the sale's own contact and phone before the customer's, the
+// bill's invoice number. The bills are made by hand and then named as a purchase's and
+// a sale's, since their numbers are recorded under the code of a bill by hand.
+TEST_P(StockSerialTest, RowsAndRecordsNameThePartnerOfThePurchaseOrSale)
+{
+    const Row in = move(aircon, 0, "1");
+    ASSERT_EQ(inbound({{in, aircon, "A9", {}}}).status, S_OK_) << log().toStdString();
+    const Row out = move(aircon, 1, "1");
+    ASSERT_EQ(outbound({{record("A9"), out, {}}}).status, S_OK_) << log().toStdString();
+    const qint64 maker =
+        acc().insert("insert into aa_company (name, linkman, phone, provider) values ('海风电器', '李工', '0571-1', 1)",
+                     {}, "companyid");
+    const qint64 buyer =
+        acc().insert("insert into aa_company (name, linkman, phone, customer) values ('张先生', '张', '0571-2', 1)", {},
+                     "companyid");
+    const qint64 purchase = acc().insert("insert into pp_purchase (billcode, billdate, providerid, invoiceno) values "
+                                         "('CG1', '2024-06-01', ?, 'FP-IN')",
+                                         {maker}, "purchaseid");
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, billdate, customerid, linkman, phone, invoiceno) "
+                                     "values ('LS1', '2024-06-01', ?, '张太太', '139', 'FP-OUT')",
+                                     {buyer}, "saleid");
+    acc().exec("update st_inout set referbilltype = 1, referbillid = ? where inoutid = ?", {purchase, in.bill});
+    acc().exec("update st_inout set referbilltype = 2, referbillid = ? where inoutid = ?", {sale, out.bill});
+
+    const struct {
+        int query;
+        Row row;
+        const char *company, *linkman, *phone, *invoice;
+    } rowCases[] = {{137, in, "海风电器", "李工", "0571-1", "FP-IN"}, {141, out, "张先生", "张太太", "139", "FP-OUT"}};
+    for (const auto &c : rowCases) {
+        SCOPED_TRACE(c.query);
+        const Answer a =
+            call(AA_Query, {texts({"0", "0", QString::number(c.query), "1",
+                                   QStringLiteral(" a.by_referbillid=%1 and b.checksn=1").arg(c.row.bill)}),
+                            QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_company")).toString(), QString::fromUtf8(c.company));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_linkman")).toString(), QString::fromUtf8(c.linkman));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_phone")).toString(), QString::fromUtf8(c.phone));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_invoiceno")).toString(), QString::fromUtf8(c.invoice));
+    }
+
+    const struct {
+        const char *search;
+        int found;
+    } searches[] = {{" a.by_outcustomer like '%张先生%'", 1}, {" a.by_outlinkman like '%张太太%'", 1},
+                    {" a.by_outphone like '%139%'", 1},       {" a.by_outinvoiceno like '%FP-OUT%'", 1},
+                    {" a.by_inprovider like '%海风%'", 1},    {" a.by_outcustomer like '%海风%'", 0}};
+    for (const auto &c : searches) {
+        SCOPED_TRACE(c.search);
+        const Answer a = call(AA_Query, {texts({"0", "0", "140", "1", QString::fromUtf8(c.search)}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.found);
+    }
+}
+
 TEST_P(StockSerialTest, StockRowsOfferedAreTheAuditedMovesOfSerialisedGoods)
 {
     const Row in = move(aircon, 0, "2");

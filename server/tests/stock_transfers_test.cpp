@@ -257,6 +257,32 @@ TEST_P(StockTransfersTest, SaveRefusesWhatIsNotATransfer)
     EXPECT_GT(billOf(newTransfer(1, waste, waste2, "1")), 0) << log().toStdString();
 }
 
+// An open application changes its store, remark and rows, but keeps its application
+// type and stock type; a change that names them as they are goes through.
+TEST_P(StockTransfersTest, AnApplicationKeepsItsTypes)
+{
+    const qint64 id = billOf(newApplication(0, 0, storeB));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const struct {
+        const char *set, *message;
+    } cases[] = {
+        {"filedtype=1", "申请类型和单据类型不能修改！"},
+        {"billtype=1", "申请类型和单据类型不能修改！"},
+        {"billtype=1,filedtype=1", "申请类型和单据类型不能修改！"},
+        {"billtype=0,filedtype=0,remark='改'", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const Answer a = save(header(12, "applyallotid", 2, id, {}, QString::fromUtf8(c.set), 0, 0, 0, 0));
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(
+            count("select count(*) from st_applyallot where applyallotid = ? and billtype = 0 and filedtype = 0", {id}),
+            1);
+    }
+    EXPECT_EQ(count("select count(*) from st_applyallot where remark = '改'"), 1);
+}
+
 // Hand values: 3 leave 甲仓 (10 at 4) at 4 and join 乙仓 (5 at 10): (50 + 12) / 8 = 7.75.
 TEST_P(StockTransfersTest, AuditMovesStockAndCostAndUnauditBringsThemBack)
 {

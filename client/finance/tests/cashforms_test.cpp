@@ -18,11 +18,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -30,6 +31,7 @@ using vendrel::client::RowSet;
 using vendrel::client::frames::BillForm;
 using vendrel::client::frames::ChooserDialog;
 using vendrel::client::frames::PagedList;
+using vendrel::client::frames::PickerCombo;
 
 namespace {
 
@@ -241,6 +243,61 @@ TEST_P(CashForms, ARebateIsEnteredAndChangedInItsEditor)
     setText(*viewer, "totalamount", "1");
     EXPECT_FALSE(viewer->save(false));
     EXPECT_EQ(count("select totalamount from ac_rebate where rebateid = ?", {id}), 450);
+}
+
+// A partner picked from its list brings its invoice kind, settlement method, department
+// and salesman into the boxes each form has for them (the offsetting only the last two);
+// leaving the partner's box afterwards keeps what the clerk chose since.
+TEST_P(CashForms, APickedPartnerProposesItsKindsDepartmentAndSalesman)
+{
+    const qint64 dept = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 man = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S7', '王五', ?, 1)",
+                           {dept}, "staffid");
+    const qint64 invoice = add("insert into aa_invoice (name) values ('普通发票')", {}, "invoiceid");
+    const qint64 method = add("insert into aa_chargetype (name) values ('转账')", {}, "chargetypeid");
+    const qint64 k = add("insert into aa_company (tablecode, name, customer, provider, invoiceid, chargetypeid, "
+                         "departmentid, salesmanid) values ('K5', 'K5', 1, 1, ?, ?, ?, ?)",
+                         {invoice, method, dept, man}, "companyid");
+    const auto pickPartner = [&](PickerCombo *box) {
+        ASSERT_NE(box, nullptr);
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("companyid")), k));
+        box->pick();
+        ASSERT_EQ(box->chosenId(), k);
+    };
+    const struct {
+        const char *form;
+        int cashKind;
+    } bills[] = {{"TForm_AC_Cash", 0}, {"TForm_AC_Cash", 1}, {"TForm_AC_Rebate", -1}};
+    for (const auto &b : bills) {
+        SCOPED_TRACE(std::string(b.form) + " " + std::to_string(b.cashKind));
+        auto f = open<BillForm>(b.form, b.cashKind >= 0 ? QVariantMap{{"cashFormKind", b.cashKind}} : QVariantMap());
+        ASSERT_TRUE(f);
+        pickPartner(f->picker("companyid"));
+        const std::pair<const char *, QString> proposed[] = {
+            {"invoiceid", "普通发票"}, {"chargetypeid", "转账"}, {"departmentid", "二部"}, {"salesmanid", "王五"}};
+        for (const auto &[field, text] : proposed) {
+            SCOPED_TRACE(field);
+            ASSERT_NE(f->picker(field), nullptr);
+            EXPECT_EQ(f->picker(field)->currentText(), text);
+        }
+        EXPECT_EQ(f->picker("invoiceid")->chosenId(), invoice);
+        EXPECT_EQ(f->picker("chargetypeid")->chosenId(), method);
+        EXPECT_EQ(f->picker("departmentid")->chosenId(), dept);
+        EXPECT_EQ(f->picker("salesmanid")->chosenId(), man);
+        f->setChosen("salesmanid", 0, QString());
+        emit f->picker("companyid")->lineEdit()->editingFinished();
+        EXPECT_EQ(f->picker("salesmanid")->chosenId(), 0) << "the same partner proposes nothing again";
+    }
+
+    auto o = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(o);
+    pickPartner(o->findChild<PickerCombo *>("BoxCompany"));
+    EXPECT_EQ(o->findChild<PickerCombo *>("BoxDepartment")->chosenId(), dept);
+    EXPECT_EQ(o->findChild<PickerCombo *>("BoxDepartment")->currentText(), QStringLiteral("二部"));
+    EXPECT_EQ(o->findChild<PickerCombo *>("BoxSalesman")->chosenId(), man);
+    EXPECT_EQ(o->findChild<PickerCombo *>("BoxSalesman")->currentText(), QStringLiteral("王五"));
 }
 
 // An offsetting of 300/200 against 150/400: 自动分配 offsets 500 and the save makes two

@@ -164,6 +164,47 @@ TEST_P(PurchaseForms, QuotingAnOrderTakesItsHeaderAndEachTickedRowOnceAndTheSave
         << "the server counts what quotes the row now";
 }
 
+// The cash paid now is checked before anything is sent: at most the 价税合计 shown under
+// the grid, and above 0 only with a settlement method.
+TEST_P(PurchaseForms, CashPaidNowIsCheckedAgainstTheTotalBeforeTheSave)
+{
+    seed();
+    sessionSettings().purchaserate = 0.17;
+    OrderPicker picker;
+    offer(picker);
+    auto entry = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(entry);
+    trigger(entry.get(), "MenuItem1");
+    ASSERT_EQ(entry->detail().rows().rowCount(), 1);
+    entry->detail().rows().setValue(0, u"storeid", store("一仓"));
+    const struct {
+        const char *pay;
+        qint64 method;
+        const char *date, *message, *focus;
+    } cases[] = {
+        {"351.01", cash, "2024-06-02", "本次现结金额(351.01)大于总金额(351.00)！", "payamount"},
+        {"10", 0, "2024-06-02", "结算方式不能为空！", "chargetypeid"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pay);
+        entry->setValue("payamount", c.pay);
+        entry->setChosen("chargetypeid", c.method, c.method ? "现金" : "");
+        entry->setValue("chargedate", c.date);
+        ScriptedCalls calls(*clientContext().server);
+        h.clear();
+        EXPECT_FALSE(entry->save(false));
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(calls.count(vendrel::AA_EditBill), 0);
+        EXPECT_EQ(entry->focusWidget(), entry->control(c.focus));
+    }
+    entry->setValue("payamount", "351");
+    entry->setChosen("chargetypeid", cash, "现金");
+    entry->setValue("chargedate", "2024-06-02");
+    h.clear();
+    EXPECT_TRUE(entry->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from pp_purchase where payamount = 351 and totalamount = 351"), 1);
+}
+
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)
 {
     seed();

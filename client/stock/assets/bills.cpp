@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 资产入库 and 借用、归还开单 with their editors and lists: the asset receipts (family 2,
 // kind 10; server queries 183 and 184) and the borrow/return bills (kind 11; 185 and
-// 186). Rows come from the asset picker 选择资产: an asset already on the bill gets one
+// 186), which lend to any member of staff in use, or name none. Both remarks hold 500
+// bytes. Rows come from the asset picker 选择资产: an asset already on the bill gets one
 // more, a new one starts at one (a receipt's price at 0). The server sets amounts and
 // the total and moves the assets' counts in store and on loan at the audit. The
 // editors send their changed header columns like every stock editor. Neither bill has
@@ -26,6 +27,7 @@ namespace client = vendrel::client;
 
 const QString kPicker = QStringLiteral("TForm_ST_AssetsItem_Select1");
 const QString kProvider = QStringLiteral("providerid");
+constexpr int kRemarkBytes = 500; // both bills' remarks
 
 // The ticked assets of the picker (its current one when none is ticked) onto the bill.
 void takeAssets(BillForm &f, bool priced)
@@ -144,11 +146,11 @@ BillDecl receiptBill(BillMode mode)
                        .lookupId = "trafficid",
                        .displayField = "by_traffic",
                        .nullText = "NULL"},
-                      {.field = "express", .label = "货运单号：", .maxBytes = 50},
+                      {.field = "express", .label = "货运单号：", .maxBytes = 20, .tooLongText = "货运单号太长！"},
                       {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                       {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
                   } +
-                  stock::makerAndRemark(),
+                  stock::makerAndRemark(kRemarkBytes),
         .detail = {.table = "st_assetsindetail",
                    .key = "assetsindetailid",
                    .link = "assetsinid",
@@ -194,12 +196,12 @@ BillDecl borrowBill(BillMode mode)
                       {.field = "billtype",
                        .label = "单据类型：",
                        .kind = FieldKind::Choice,
-                       .choices = {{"借用", 0}, {"归还", 1}},
-                       .initial = "借用"},
+                       .choices = {{"资产借用", 0}, {"资产归还", 1}},
+                       .initial = "0"},
                       {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                       {.field = "salesmanid", .label = "申请人：", .displayField = "by_salesman"},
                   } +
-                  stock::makerAndRemark(),
+                  stock::makerAndRemark(kRemarkBytes),
         .detail = {.table = "st_assetsborrowdetail",
                    .key = "assetsborrowdetailid",
                    .link = "assetsborrowid",
@@ -210,7 +212,7 @@ BillDecl borrowBill(BillMode mode)
         .auditRight = "2202907",
         .unauditRight = "2203008",
         .mode = mode,
-        .pickers = {stock::departmentBox(), stock::salesmanBox()},
+        .pickers = {stock::departmentBox(), stock::applicantBox()},
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",
         .commands = rowCommands(false),
@@ -218,14 +220,8 @@ BillDecl borrowBill(BillMode mode)
         .newBill = [](BillForm &f) { stock::startBill(f, 35); },
         .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
         .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
-        .beforeSave =
-            [](BillForm &f, bool, QString *field) {
-                if (stock::chosenId(f, QStringLiteral("salesmanid")) == 0) {
-                    *field = QStringLiteral("salesmanid");
-                    return QStringLiteral("申请人不能为空，请重新选择！");
-                }
-                return needsRows(f);
-            },
+        // Department and applicant may be empty.
+        .beforeSave = [](BillForm &f, bool, QString *) { return needsRows(f); },
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
     };
 }
@@ -259,6 +255,22 @@ QVector<SearchMode> searchModes(const QVector<std::pair<QString, QString>> &name
     return modes;
 }
 
+// The receipts are also found by their freight mode (e) and freight-bill number, after
+// the salesman.
+QVector<SearchMode> receiptSearchModes()
+{
+    QVector<SearchMode> modes = searchModes({{QStringLiteral("按业务部门查询"), QStringLiteral("f")},
+                                             {QStringLiteral("按业务员查询"), QStringLiteral("g")},
+                                             {QStringLiteral("按货运方式查询"), QStringLiteral("e")}},
+                                            QStringLiteral("st_assetsindetail"), QStringLiteral("assetsinid"));
+    int at = 0;
+    while (at < modes.size() && modes[at].caption != QStringLiteral("按货运方式查询"))
+        ++at;
+    modes.insert(at + 1, SearchMode{.caption = QStringLiteral("按货运单查询"),
+                                    .condition = QStringLiteral(" a.express like '%%1%'")});
+    return modes;
+}
+
 BillListDecl receiptList()
 {
     QVector<Column> rows = rowColumns(true);
@@ -282,9 +294,7 @@ BillListDecl receiptList()
                              {.field = "empdate", .title = "审核时间", .width = 125},
                              {.field = "by_emp", .title = "审核人", .width = 70},
                              {.field = "remark", .title = "备注", .width = 200}},
-                 .searchModes = searchModes({{QStringLiteral("按业务部门查询"), QStringLiteral("f")},
-                                             {QStringLiteral("按业务员查询"), QStringLiteral("g")}},
-                                            QStringLiteral("st_assetsindetail"), QStringLiteral("assetsinid"))},
+                 .searchModes = receiptSearchModes()},
         .family = 2,
         .kind = 10,
         .noun = "资产入库单",

@@ -243,6 +243,100 @@ TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
         << h.texts().join('\n').toStdString();
 }
 
+// A borrow is saved without an applicant or with one who is no salesman (the box lists
+// all staff in use), and a return likewise; the type box names 资产借用 and 资产归还.
+TEST_P(AssetForms, BorrowTakesAnyStaffOrNoneAsItsApplicant)
+{
+    seed();
+    const qint64 clerk =
+        server->insert("insert into aa_staff (tablecode, name, salesman) values ('C1', '李四', 0)", {}, "staffid");
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
+    auto entry = open<BillForm>("TForm_ST_Assets_Inout");
+    ASSERT_TRUE(entry);
+    auto *type = qobject_cast<QComboBox *>(entry->control("billtype"));
+    ASSERT_TRUE(type);
+    EXPECT_EQ((QStringList{type->itemText(0), type->itemText(1)}), (QStringList{"资产借用", "资产归还"}));
+    EXPECT_EQ(type->currentIndex(), 0);
+    for (const qint64 applicant : {qint64(0), clerk}) {
+        SCOPED_TRACE(applicant);
+        if (applicant)
+            ASSERT_TRUE(pickInBox(*entry, "salesmanid", "staffid", applicant));
+        trigger(entry.get(), "addRows");
+        h.clear();
+        trigger(entry.get(), "audit");
+        EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(server->scalar("select count(*) from st_assetsborrow where billstate = 1 and salesmanid is null").toInt(),
+              1);
+    EXPECT_EQ(server->scalar("select count(*) from st_assetsborrow where salesmanid = ?", {clerk}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select outstock from st_assets where assetsid = ?", {pc}).toDouble(), 2);
+}
+
+// The texts of both bills as their save checks them: a freight-bill number of 20
+// bytes, a remark of 500.
+TEST_P(AssetForms, BillTextsAreCheckedByTheirLengthsBeforeTheSave)
+{
+    seed();
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
+    const struct {
+        const char *form, *field;
+        QString text;
+        const char *message;
+    } cases[] = {
+        {"TForm_ST_AssetsIn", "express", QString(20, QLatin1Char('9')), ""},
+        {"TForm_ST_AssetsIn", "express", QString(21, QLatin1Char('9')), "货运单号太长！"},
+        {"TForm_ST_AssetsIn", "express", QString(11, QChar(0x5355)), "货运单号太长！"},
+        {"TForm_ST_AssetsIn", "remark", QString(250, QChar(0x5907)), ""},
+        {"TForm_ST_AssetsIn", "remark", QString(250, QChar(0x5907)) + QLatin1Char('x'), "备注内容太长！"},
+        {"TForm_ST_Assets_Inout", "remark", QString(500, QLatin1Char('x')), ""},
+        {"TForm_ST_Assets_Inout", "remark", QString(501, QLatin1Char('x')), "备注内容太长！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.field + " " + std::to_string(c.text.size()));
+        auto entry = open<BillForm>(c.form);
+        ASSERT_TRUE(entry);
+        trigger(entry.get(), "addRows");
+        entry->setValue(c.field, c.text);
+        h.clear();
+        trigger(entry.get(), "save");
+        EXPECT_EQ(h.last(), *c.message ? QString::fromUtf8(c.message) : QStringLiteral("保存成功！"))
+            << h.texts().join('|').toStdString();
+        if (*c.message)
+            EXPECT_EQ(entry->focusWidget(), entry->control(c.field));
+    }
+    EXPECT_EQ(
+        server->scalar("select count(*) from st_assetsin where remark = ?", {QString(250, QChar(0x5907))}).toInt(), 1);
+    EXPECT_EQ(server->scalar("select count(*) from st_assetsborrow where remark = ?", {QString(500, QLatin1Char('x'))})
+                  .toInt(),
+              1);
+}
+
+// The receipt list's search modes in their order, with the freight mode and number.
+TEST_P(AssetForms, ReceiptListSearchesByFreightModeAndNumber)
+{
+    seed();
+    const qint64 road =
+        server->insert("insert into aa_traffic (name, namecode) values ('汽运', 'QY')", {}, "trafficid");
+    const qint64 receipt = server->insert(
+        "insert into st_assetsin (billcode, billdate, trafficid, express) values ('ZR1', '2024-05-01', ?, 'HY-778')",
+        {road}, "assetsinid");
+    auto list = openList("TForm_ST_AssetsIn_Query");
+    ASSERT_TRUE(list);
+    QStringList captions;
+    for (const SearchMode &m : list->declaration().searchModes)
+        captions << m.caption;
+    EXPECT_EQ(captions,
+              (QStringList{"按单据编号查询", "按制单日期查询", "按制单人查询", "按业务部门查询", "按业务员查询",
+                           "按货运方式查询", "按货运单查询", "按审核日期查询", "按审核人查询", "按单据备注查询",
+                           "按资产编号查询", "按资产名称查询", "按资产规格查询", "显示全部"}));
+    for (const auto &[mode, text, found] : {std::tuple{5, "QY", true}, std::tuple{5, "空运", false},
+                                            std::tuple{6, "778", true}, std::tuple{6, "ZR1", false}}) {
+        SCOPED_TRACE(std::to_string(mode) + " " + text);
+        searchList(list.get(), mode, QString::fromUtf8(text));
+        EXPECT_EQ(column(list->rows(), "assetsinid"), found ? QStringList{QString::number(receipt)} : QStringList{});
+    }
+}
+
 // Both lists search the assets of their rows: by code under 按资产编号查询, by name or
 // initials under 按资产名称查询, by model under 按资产规格查询.
 TEST_P(AssetForms, BillListsFindBillsByTheirAssetsCodeNameAndModel)

@@ -263,6 +263,22 @@ TEST_P(TransferForms, ApplicationEntryTakesOneStoreOfItsType)
     EXPECT_DOUBLE_EQ(server->scalar("select notqty from st_applyallotdetail").toDouble(), 1);
 }
 
+// The editor of an open application changes its store, not its application type or its
+// stock type.
+TEST_P(TransferForms, ApplicationEditorKeepsTheTypes)
+{
+    seed();
+    appId = server->insert("insert into st_applyallot (billcode, billdate, billtype, filedtype, inoutstoreid, "
+                           "billstate) values ('SQ3', '2024-06-01', 0, 1, ?, 0)",
+                           {storeB}, "applyallotid");
+    auto editor = open<BillForm>("TForm_ST_ApplyAllot_Edit1", {{"applyallotid", appId}, {"billstate", 0}});
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(qobject_cast<QComboBox *>(editor->control("filedtype"))->currentIndex(), 1);
+    for (const char *field : {"filedtype", "billtype"})
+        EXPECT_FALSE(editor->control(field)->isEnabled()) << field;
+    EXPECT_TRUE(editor->control("inoutstoreid")->isEnabled());
+}
+
 // The shortage list names the bill by its kind in its questions.
 TEST_P(TransferForms, ShortageListAsksByTheBillsKind)
 {
