@@ -4,29 +4,39 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/frames/cataloguelist.h"
 #include "client/frames/pagedlist.h"
-#include "client/main/formregistry.h"
-#include "client/main/mainwindow.h"
-#include "client/print/printreport.h"
-#include "client/session/localfiles.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/formregistry.h"
+#include "client/main/mainwindow.h"
+#include "client/print/printreport.h"
 #include "client/service/steps/tests/printfolder.h"
+#include "client/session/localfiles.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextCursor>
-#include <QTreeWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -560,6 +570,58 @@ TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
     trigger(query.get(), QStringLiteral("resend"));
     EXPECT_EQ(h.last(), QStringLiteral("重新发送成功！")) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select billstate + sendtimes from oa_sms where smsid = ?", {id}), 0);
+}
+
+// 删除 takes the current message out of the queue and off the list (its right first);
+// 发送, 回复 and 删除 are buttons, and the message's text stands under the list.
+TEST_P(DeskForms, TheSmsQueryDeletesAMessageAndShowsItsText)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    const auto queue = [&](const char *mobile, const QString &text) {
+        return add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
+                   "(?, ?, 0, 0, ?, ?)",
+                   {QString::fromLatin1(mobile), text, vendrel::client::clientContext().currentStaffId(),
+                    QDateTime(QDate(2013, 11, 20), QTime(9, 0))},
+                   "smsid");
+    };
+    const qint64 first = queue("13912345678", QStringLiteral("您的空调已修好"));
+    const qint64 second = queue("13912345679", QStringLiteral("明天上门"));
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Sms_Query1"));
+    ASSERT_TRUE(query);
+    ASSERT_EQ(query->rows().rowCount(), 2);
+    for (const char *button : {"SpBtSend", "SpBtReply", "SpBtDelete"})
+        EXPECT_NE(query->findChild<QToolButton *>(QString::fromLatin1(button)), nullptr) << button;
+    auto *memo = query->findChild<QPlainTextEdit *>(QStringLiteral("contentMemo"));
+    ASSERT_NE(memo, nullptr);
+    query->rows().locate(u"smsid", first);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("您的空调已修好"));
+
+    const struct {
+        bool right;
+        QMessageBox::StandardButton answer;
+        const char *shown;
+        int left;
+    } cases[] = {{false, QMessageBox::Yes, "您没有此项权限，请联系管理员！", 2},
+                 {true, QMessageBox::No, "是否确定删除数据？", 2},
+                 {true, QMessageBox::Yes, "是否确定删除数据？", 1}};
+    int operators = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.right ? "with" : "without") + " the right, answered " +
+                     (c.answer == QMessageBox::Yes ? "Yes" : "No"));
+        QStringList rights{QStringLiteral("2401402")};
+        if (c.right)
+            rights << QStringLiteral("2401405");
+        loginOperator(rights, QStringLiteral("短信员%1").arg(++operators));
+        query->rows().locate(u"smsid", first);
+        h.clear();
+        h.answers.push_back(c.answer);
+        trigger(query.get(), QStringLiteral("delete"));
+        EXPECT_EQ(h.texts().value(0), QString::fromUtf8(c.shown)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from oa_sms"), c.left) << h.texts().join('|').toStdString();
+        EXPECT_EQ(query->rows().rowCount(), c.left);
+    }
+    EXPECT_EQ(column(query->rows(), QStringLiteral("smsid")), QStringList{QString::number(second)});
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("明天上门"));
 }
 
 TEST_P(DeskForms, TheSmsQueryTreeHoldsTheDaysUnderEachBox)
