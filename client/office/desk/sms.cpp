@@ -469,6 +469,8 @@ frames::CatalogueDecl rulesDecl()
                 .size = {460, 360}};
     d.calculated = {frames::namedValues(QStringLiteral("by_billtype"), QStringLiteral("billtype"), kMoments + QStringList{QString()})};
     d.exportRight = QStringLiteral("2403109"); // the office area's 06 is 打印, 09 导出
+    // The template's text and the type names are the server's joins: read again.
+    d.reloadAfterEditor = true;
     return d;
 }
 

@@ -810,6 +810,34 @@ TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
     EXPECT_EQ(box("BoxCustomer")->chosenId(), 0); // a new job after the save
 }
 
+// The rules list is read again after its editor: the template's text and the type names
+// are the server's, and the row that was current stays current.
+TEST_P(DeskForms, TheSmsRulesAreReadAgainAfterTheEditor)
+{
+    const qint64 before =
+        add("insert into oa_smscase (name, content) values ('完工', '您的机器已修好')", {}, "smscaseid");
+    const qint64 after = add("insert into oa_smscase (name, content) values ('回访', '欢迎再次光临')", {}, "smscaseid");
+    const qint64 vip = add("insert into aa_customertype (name) values ('VIP')", {}, "customertypeid");
+    add("insert into oa_smstactics (billtype, smscaseid, useflag) values (1, ?, 0)", {before}, "smstacticsid");
+    const qint64 rule =
+        add("insert into oa_smstactics (billtype, smscaseid, useflag) values (0, ?, 0)", {before}, "smstacticsid");
+    auto list = open<vendrel::client::frames::CatalogueList>(QStringLiteral("TForm_OA_SmsTactics"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows().rowCount(), 2);
+    ASSERT_TRUE(list->rows().locate(u"smstacticsid", rule));
+    // What a save of the editor leaves on the server: another template, one more type.
+    h.drivers.push_back([&](QDialog *) {
+        server->exec("update oa_smstactics set smscaseid = ? where smstacticsid = ?", {after, rule});
+        server->exec("insert into oa_smstacticsdetail (smstacticsid, customertypeid) values (?, ?)", {rule, vip});
+        return 0;
+    });
+    trigger(list.get(), QStringLiteral("edit"));
+    EXPECT_EQ(h.dialogsRun.size(), 1);
+    EXPECT_EQ(list->rows().fieldValue(u"smstacticsid").toLongLong(), rule);
+    EXPECT_EQ(list->rows().fieldValue(u"by_content").toString(), QStringLiteral("欢迎再次光临"));
+    EXPECT_EQ(list->rows().fieldValue(u"by_customertype").toString(), QStringLiteral("VIP"));
+}
+
 TEST_P(DeskForms, ATemplatesPlaceholderButtonsInsertAtTheCaret)
 {
     auto list = open<QWidget>(QStringLiteral("TForm_OA_SmsCase"));
