@@ -838,6 +838,104 @@ TEST_P(DeskForms, TheSmsRulesAreReadAgainAfterTheEditor)
     EXPECT_EQ(list->rows().fieldValue(u"by_customertype").toString(), QStringLiteral("VIP"));
 }
 
+// A typed name that is no customer is offered to the quick add (name and telephone split
+// by the dialog, the form's address along); the salesmen listed are the chosen
+// department's; 在线帮助？ searches the form's caption.
+TEST_P(DeskForms, RegistrationAddsATypedCustomerAndListsTheDepartmentsSalesmen)
+{
+    using vendrel::client::frames::PickerCombo;
+    QVariantMap seen;
+    const ScriptedForm quickAdd(QStringLiteral("TForm_AA_CustomerItem_Edit2"),
+                                [&seen](const vendrel::client::FormRequest &r, QWidget *owner) -> QWidget * {
+                                    seen = r.args;
+                                    auto *d = new QDialog(owner);
+                                    d->setObjectName(QStringLiteral("TForm_AA_CustomerItem_Edit2"));
+                                    return d;
+                                });
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    reg->show();
+    auto box = [&](const char *name) { return reg->findChild<PickerCombo *>(QString::fromLatin1(name)); };
+    auto typeInto = [](PickerCombo *b, const QString &t) {
+        b->setFocus();
+        b->lineEdit()->setText(t);
+        emit b->lineEdit()->textEdited(t);
+        QTRY_VERIFY_WITH_TIMEOUT(b->frameVisible(), 10000);
+        QApplication::processEvents();
+    };
+    auto leave = [](QWidget *w) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &out);
+    };
+    reg->findChild<QLineEdit *>(QStringLiteral("Edit11"))->setText(QStringLiteral("西街2号"));
+    PickerCombo *customer = box("BoxCustomer");
+    ASSERT_NE(customer, nullptr);
+    h.drivers.push_back([](QDialog *d) {
+        d->setProperty("saved", true);
+        d->setProperty("companyId", 4242);
+        d->setProperty("Edit1", QStringLiteral("张三"));
+        d->setProperty("Edit2", QStringLiteral("张三"));
+        d->setProperty("Edit3", QStringLiteral("西街2号"));
+        d->setProperty("Edit4", QStringLiteral("13900001111"));
+        return int(QDialog::Accepted);
+    });
+    typeInto(customer, QStringLiteral("张三13900001111"));
+    h.answers.push_back(QMessageBox::Yes);
+    leave(customer);
+    EXPECT_EQ(h.texts().value(0), QStringLiteral("该客户资料不存在，是否新增？")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(seen.value(QStringLiteral("typed")).toString(), QStringLiteral("张三13900001111"));
+    EXPECT_EQ(seen.value(QStringLiteral("Edit3")).toString(), QStringLiteral("西街2号"));
+    EXPECT_TRUE(seen.value(QStringLiteral("CheckBox1")).toBool());
+    EXPECT_EQ(customer->chosenId(), 4242);
+    EXPECT_EQ(customer->currentText(), QStringLiteral("张三"));
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit7")), QStringLiteral("张三"));
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit8")), QStringLiteral("13900001111"));
+    // Declined: the box is emptied.
+    h.clear();
+    h.answers.push_back(QMessageBox::No);
+    typeInto(customer, QStringLiteral("无名氏"));
+    leave(customer);
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该客户资料不存在，是否新增？")});
+    EXPECT_EQ(customer->currentText(), QString());
+    EXPECT_EQ(customer->chosenId(), 0);
+
+    const qint64 north = add("insert into aa_department (name) values ('北区')", {}, "departmentid");
+    const qint64 south = add("insert into aa_department (name) values ('南区')", {}, "departmentid");
+    add("insert into aa_staff (tablecode, name, salesman, useflag, departmentid) values ('S1', '李北', 1, 0, ?)",
+        {north}, "staffid");
+    add("insert into aa_staff (tablecode, name, salesman, useflag, departmentid) values ('S2', '李南', 1, 0, ?)",
+        {south}, "staffid");
+    PickerCombo *salesman = box("BoxSalesman");
+    auto listed = [&] {
+        QStringList out;
+        for (int r = 0; r < salesman->rows().rowCount(); ++r)
+            out << salesman->rows().value(r, u"name").toString();
+        return out;
+    };
+    // The list is asked for a moment after the typing.
+    auto listedAfterTyping = [&](const QStringList &want) {
+        typeInto(salesman, QStringLiteral("李"));
+        for (QDeadlineTimer limit(10000); listed() != want && !limit.hasExpired();)
+            QTest::qWait(10);
+        return listed();
+    };
+    const QStringList both{QStringLiteral("李北"), QStringLiteral("李南")};
+    EXPECT_EQ(listedAfterTyping(both), both);
+    box("BoxDepartment")->setChosen(south, QStringLiteral("南区"));
+    EXPECT_EQ(listedAfterTyping({QStringLiteral("李南")}), QStringList{QStringLiteral("李南")});
+
+    for (const char *link : {"Panel_HintCustomer", "Panel_HintAdr"})
+        EXPECT_NE(reg->findChild<QLabel *>(QString::fromLatin1(link)), nullptr) << link;
+    QStringList searched;
+    const auto saved = vendrel::client::sharedWindows().knowledgeRetrieval;
+    vendrel::client::sharedWindows().knowledgeRetrieval = [&searched](const QString &t) { searched << t; };
+    auto *help = reg->findChild<QLabel *>(QStringLiteral("Label5"));
+    ASSERT_NE(help, nullptr);
+    QTest::mouseClick(help, Qt::LeftButton);
+    vendrel::client::sharedWindows().knowledgeRetrieval = saved;
+    EXPECT_EQ(searched, QStringList{QStringLiteral("事务登记")});
+}
+
 TEST_P(DeskForms, ATemplatesPlaceholderButtonsInsertAtTheCaret)
 {
     auto list = open<QWidget>(QStringLiteral("TForm_OA_SmsCase"));
