@@ -312,6 +312,9 @@ struct CatalogueDecl {
     QSize minimumSize{430, 500};
     QVector<Command> commands;
     EditorDecl editor;
+    // The list is read again after every run of its editor, back on the row that was
+    // current (columns the server joins, which the editor does not write back).
+    bool reloadAfterEditor = false;
     // The right of 导出Excel when it is not the item's "06" code (an area whose 06 is 打印).
     QString exportRight;
     bool child = false;    // shown as a child window of the main window instead of modally

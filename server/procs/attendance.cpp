@@ -194,11 +194,15 @@ int secondsOf(const QString &t)
     return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
 }
 
-// The deduction of the band of the kind that holds the minutes (0 when none does).
-double bandAmount(ProcCall &p, int kind, double minutes)
+// The deduction of the band of the kind that holds the lateness (0 when none does). The
+// bands name whole minutes, so a lateness counts the minutes it has begun: 5 minutes
+// and 30 seconds are in the sixth minute, not between a band ending at 5 and one
+// starting at 6.
+double bandAmount(ProcCall &p, int kind, int seconds)
 {
-    if (minutes <= 0)
+    if (seconds <= 0)
         return 0;
+    const int minutes = (seconds + 59) / 60;
     const RowPacket r = p.db.query(QStringLiteral("select amount from oa_checkingin_late where typeflag=? and startmin<=? "
                                                   "and endmin>=? order by startmin desc, checkingin_lateid desc"),
                                    {kind, minutes, minutes}, 1);
@@ -253,7 +257,7 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
         if (!work.rows.isEmpty()) {
             const int from = secondsOf(work.rows[0][0].toString());
             if (from >= 0)
-                late = bandAmount(p, 0, (signAt - from) / 60.0);
+                late = bandAmount(p, 0, signAt - from);
         }
     } else {
         end = time;
@@ -261,7 +265,7 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
         if (!work.rows.isEmpty()) {
             const int to = secondsOf(work.rows[0][1].toString());
             if (to >= 0)
-                early = bandAmount(p, 1, (to - signAt) / 60.0);
+                early = bandAmount(p, 1, to - signAt);
         }
     }
     const bool lacking = start.isNull() || start.toString().isEmpty() || end.isNull() || end.toString().isEmpty();

@@ -92,9 +92,11 @@ QString openCallsOnly(const RowWrite &w)
 }
 
 // A message is sent again only from failed (2) or given-up (4) rows, and a resend is
-// exactly: back to waiting, no attempts counted.
+// exactly: back to waiting, no attempts counted. A delete takes a message of any state.
 QString resendFailedOnly(const RowWrite &w)
 {
+    if (w.op != Op::Change)
+        return QString();
     if (countWhere(w, QStringLiteral("oa_sms"), QStringLiteral("billstate not in (2, 4)")) > 0)
         return kResendOnly;
     return QString();
@@ -103,6 +105,8 @@ QString resendFailedOnly(const RowWrite &w)
 // of the agent left from before.
 QString resentAsWaiting(const RowWrite &w)
 {
+    if (w.op != Op::Change)
+        return QString();
     if (countWhere(w, QStringLiteral("oa_sms"), QStringLiteral("billstate <> 0 or sendtimes <> 0")) > 0)
         return kResendOnly;
     w.p.db.exec(QStringLiteral("update oa_sms set sendresult = null, claimdate = null where smsid in (%1)")

@@ -63,6 +63,40 @@ protected:
     }
 };
 
+// Bands of whole minutes side by side: a lateness counts the minutes it has begun, so
+// none falls between two bands.
+TEST_P(AttendanceTest, ALatenessBetweenTwoWholeMinuteBandsTakesTheLaterBand)
+{
+    acc().exec("delete from oa_checkingin_late");
+    acc().exec("insert into oa_checkingin_late (typeflag, startmin, endmin, amount) values (0, 1, 5, 5), "
+               "(0, 6, 15, 20), (1, 1, 5, 3), (1, 6, 15, 8)");
+    const struct {
+        QTime on, off;
+        double late, early;
+    } cases[] = {
+        {QTime(9, 0, 30), QTime(17, 0), 5, 0},  // the first minute begun
+        {QTime(9, 5), QTime(17, 0), 5, 0},      // 5 minutes whole
+        {QTime(9, 5, 30), QTime(17, 0), 20, 0}, // into the sixth minute
+        {QTime(9, 6), QTime(17, 0), 20, 0},     // 6 minutes whole
+        {QTime(9, 15, 1), QTime(17, 0), 0, 0},  // into the sixteenth minute: beyond the bands
+        {QTime(9, 0), QTime(16, 54, 30), 0, 8}, // 5 minutes 30 seconds early
+        {QTime(9, 0), QTime(16, 55), 0, 3},     // 5 minutes early
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        const qint64 staff = attendee(QStringLiteral("员工%1").arg(n));
+        at(kWednesday, c.on);
+        ASSERT_EQ(sign(0, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        at(kWednesday, c.off);
+        ASSERT_EQ(sign(1, staff).status, S_OK_);
+        const RowPacket r = dayRow(staff);
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount1").toDouble(), c.late);
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount2").toDouble(), c.early);
+    }
+}
+
 TEST_P(AttendanceTest, SigningOnAndOffGivesTheBandsDeductionAndState)
 {
     const struct {

@@ -267,6 +267,23 @@ TEST_P(DeskTest, OnlyFailedAndGivenUpMessagesAreSentAgain)
     }
 }
 
+// The SMS query deletes a message whatever its state, with the delete right only.
+TEST_P(DeskTest, AMessageOfAnyStateIsDeletedWithTheDeleteRight)
+{
+    for (const bool right : {false, true}) {
+        actAs(operatorWith(right ? QStringList{"2401405"} : QStringList{"2401404"}));
+        for (int state = 0; state <= 5; ++state) {
+            const qint64 id = acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes) values "
+                                           "('13912345678', 'x', ?, 0)",
+                                           {state}, "smsid");
+            const Answer a = simple(AA_Delete1, {"oa_sms", QStringLiteral("smsid=%1").arg(id)});
+            EXPECT_EQ(a.status == S_OK_, right) << "state " << state << (right ? " with" : " without") << " the right";
+            EXPECT_EQ(acc().scalar("select count(*) from oa_sms where smsid = ?", {id}).toInt(), right ? 0 : 1)
+                << "state " << state;
+        }
+    }
+}
+
 // ------------------------------------------------------------------ automatic messages
 
 class SmsRulesTest : public DeskTest {

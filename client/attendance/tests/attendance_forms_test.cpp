@@ -212,7 +212,8 @@ TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
     auto *rows = sheet->findChild<RowSet *>("ClientDataSet1");
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->rowCount(), 0);
-    press(sheet.get(), "SpeedButton1");
+    EXPECT_EQ(sheet->findChild<QLineEdit *>("Edit1")->text(), "0") << "an empty month";
+    press(sheet.get(), "SpeedButton2");
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
     auto find = [&] {
         for (int r = 0; r < rows->rowCount(); ++r)
@@ -228,15 +229,62 @@ TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
     EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
     EXPECT_DOUBLE_EQ(rows->value(find(), rows->fieldIndex(u"by_totalamt")).toDouble(), 3700);
 
-    // Generating again asks first and keeps what was typed.
+    // Generating again asks nothing and keeps what was typed.
     h.clear();
-    h.answers.push_back(QMessageBox::Yes);
-    press(sheet.get(), "SpeedButton1");
-    EXPECT_EQ(h.texts(), QStringList{"当月薪资已生成，是否重新生成？"});
+    press(sheet.get(), "SpeedButton2");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
     ASSERT_GE(find(), 0);
     EXPECT_EQ(rows->value(find(), rows->fieldIndex(u"remark")).toString(), "扣'款");
     EXPECT_DOUBLE_EQ(rows->value(find(), rows->fieldIndex(u"by_totalamt")).toDouble(), 3700);
     EXPECT_EQ(count("select count(*) from oa_salary where staffid=?", {staff}), 1);
+}
+
+// The sheet tests the right of generating and of saving before it sends anything, and
+// the typed figures: a number for the other deduction, 100 bytes of remark.
+TEST_P(AttendanceSignIn, SalarySheetTestsRightsAndInputsBeforeSending)
+{
+    const QDate today(2031, 3, 14);
+    server->clock().set(QDateTime(today, QTime(9, 0)));
+    const qint64 staff = server->insert("insert into aa_staff (tablecode, name) values ('A1', '甲')", {}, "staffid");
+    const qint64 salary =
+        server->insert("insert into oa_salary (staffid, iyear, imonth, absepay, subsidy, otheramount) "
+                       "values (?, 2031, 3, 3000, 0, 0)",
+                       {staff}, "salaryid");
+    const struct {
+        bool right;
+        const char *button, *other;
+        int remarkChars;
+        const char *shown;
+        double stored;
+    } cases[] = {
+        {false, "BitBtn1", "20", 0, "您没有此项权限，请联系管理员！", 0},
+        {false, "SpeedButton2", "20", 0, "您没有此项权限，请联系管理员！", 0},
+        {true, "BitBtn1", "二十", 0, "其它扣款应为数字！", 0},
+        {true, "BitBtn1", "20", 51, "备注内容太长，请重新输入！", 0},
+        {true, "BitBtn1", "12.5", 50, "保存成功！", 12.5},
+        {true, "SpeedButton2", "12.5", 0, "", 12.5},
+    };
+    int operators = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.right ? " with" : " without") + " the right, " + c.other);
+        QStringList rights{"2401802"};
+        if (c.right)
+            rights << "2401803"
+                   << "2401804";
+        loginOperator(rights, QStringLiteral("薪资员%1").arg(++operators));
+        auto sheet = open<QDialog>("TForm_OA_Salary");
+        ASSERT_TRUE(sheet);
+        ScriptedCalls calls(*session);
+        type(sheet.get(), "Edit1", QString::fromUtf8(c.other));
+        type(sheet.get(), "Edit2", QString(c.remarkChars, QChar(0x6263)));
+        h.clear();
+        press(sheet.get(), c.button);
+        EXPECT_EQ(h.texts().join('|'), QString::fromUtf8(c.shown));
+        const bool sent = QString::fromUtf8(c.shown) == "保存成功！" || QString::fromUtf8(c.shown).isEmpty();
+        EXPECT_EQ(calls.count(AA_Update1) + calls.count(OA_CreateSalary) > 0, sent);
+        EXPECT_DOUBLE_EQ(server->scalar("select otheramount from oa_salary where salaryid = ?", {salary}).toDouble(),
+                         c.stored);
+    }
 }
 
 } // namespace

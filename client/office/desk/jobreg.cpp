@@ -11,6 +11,8 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
@@ -40,6 +42,7 @@ const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kContentTooLong = QStringLiteral("内容太长！");
 const QString kSaved = QStringLiteral("保存成功！");
 const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kCustomerAsk = QStringLiteral("该客户资料不存在，是否新增？");
 const QString kCustomers = QStringLiteral("a.useflag=0 and a.customer=1 and a.companyid>1");
 
 QString quoted(const QString &s) { return QLatin1Char('\'') + QuoteSql(s) + QLatin1Char('\''); }
@@ -71,17 +74,29 @@ public:
         m_temporary->setObjectName(QStringLiteral("RadioButton2"));
         m_type = picker(QStringLiteral("BoxRepairmode"),
                         PickerProfile::oneColumn(54, QStringLiteral("jobtypeid"), QStringLiteral("该事务类别不存在，请重新选择！")));
-        m_customer = picker(QStringLiteral("BoxCustomer"),
-                            PickerProfile::companies(frames::CompanyColumns::Customer, kCustomers, QString()));
+        PickerProfile customers = PickerProfile::companies(frames::CompanyColumns::Customer, kCustomers, QString());
+        customers.leftUnchosen = [this](PickerCombo &) { addTypedCustomer(); };
+        m_customer = picker(QStringLiteral("BoxCustomer"), customers);
         m_contact = line(QStringLiteral("Edit7"));
         m_phone = line(QStringLiteral("Edit8"));
         m_address = line(QStringLiteral("Edit11"));
         m_debt = line(QStringLiteral("Edit6"), true);
         m_department = picker(QStringLiteral("BoxDepartment"),
                               PickerProfile::oneColumn(25, QStringLiteral("departmentid"), QStringLiteral("该业务部门不存在，请重新选择！")));
-        m_salesman = picker(QStringLiteral("BoxSalesman"),
-                            PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
-                                                 QStringLiteral("该业务员不存在，请重新选择！")));
+        // The salesmen of the chosen department only (all of them with none chosen).
+        PickerProfile salesmen = PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
+                                                      QStringLiteral("该业务员不存在，请重新选择！"));
+        salesmen.searchCondition =
+            QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%')");
+        salesmen.condition = [this, plain = salesmen](const QString &typed, qint64 chosen) {
+            if (typed.isEmpty() && chosen != 0)
+                return frames::chosenCondition(plain, chosen);
+            QString c = frames::pickerCondition(plain, typed);
+            if (m_department->chosenId() > 0)
+                c += QStringLiteral(" and a.departmentid=") + QString::number(m_department->chosenId());
+            return c;
+        };
+        m_salesman = picker(QStringLiteral("BoxSalesman"), salesmen);
         m_operator = line(QStringLiteral("EditOP"), true);
         m_remark = line(QStringLiteral("Edit2"));
         m_content = new QPlainTextEdit(this);
@@ -144,10 +159,16 @@ private:
         kinds->addWidget(m_temporary);
         grid->addLayout(kinds, 1, 1);
         add(2, 0, "事务类别：", m_type);
-        add(2, 1, "客户名称", m_customer);
+        grid->addWidget(link(QStringLiteral("Panel_HintCustomer"), QStringLiteral("客户名称"),
+                             QStringLiteral("点击查询详细客户资料"), [this] { chooseCustomer(); }),
+                        2, 2);
+        grid->addWidget(m_customer, 2, 3);
         add(3, 0, "联系人：", m_contact);
         add(3, 1, "联系电话：", m_phone);
-        add(4, 0, "地址", m_address);
+        grid->addWidget(link(QStringLiteral("Panel_HintAdr"), QStringLiteral("地址"),
+                             QStringLiteral("点击选择详细地址"), [this] { chooseAddress(); }),
+                        4, 0);
+        grid->addWidget(m_address, 4, 1);
         add(4, 1, "客户欠款：", m_debt);
         add(5, 0, "业务部门：", m_department);
         add(5, 1, "业务员：", m_salesman);
@@ -158,11 +179,76 @@ private:
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(grid, 1);
         auto *bar = new QHBoxLayout;
+        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
+        help->setObjectName(QStringLiteral("Label5"));
+        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(windowTitle()); });
+        bar->addWidget(help);
         bar->addStretch();
         bar->addWidget(commandButton(QStringLiteral("newJob"), QStringLiteral("BitBtn4"), this));
         bar->addWidget(commandButton(QStringLiteral("save"), QStringLiteral("BitBtn1"), this));
         bar->addWidget(commandButton(frames::cmd::close, QStringLiteral("BitBtn3"), this));
         lay->addLayout(bar);
+    }
+
+    // A caption that acts as a link: bold with the hand while the mouse is over it, its
+    // balloon tip, the dialog on a click.
+    QLabel *link(const QString &name, const QString &caption, const QString &tip, std::function<void()> run)
+    {
+        auto *l = new QLabel(caption, this);
+        l->setObjectName(name);
+        l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        l->setAlignment(Qt::AlignCenter);
+        InstallHintBalloon(l, tip, this);
+        InstallHintPanel(l, std::move(run));
+        return l;
+    }
+
+    // 客户名称: the customer chooser; a chosen customer makes the job a formal customer's.
+    void chooseCustomer()
+    {
+        const std::optional<QVariantMap> row = frames::chooseCustomer(this);
+        if (!row)
+            return;
+        if (!m_formal->isChecked())
+            m_formal->setChecked(true);
+        QVariantMap r = *row;
+        if (r.contains(QStringLiteral("by_departmentid")))
+            r.insert(QStringLiteral("departmentid"), r.value(QStringLiteral("by_departmentid")));
+        m_customer->setChosen(r.value(QStringLiteral("companyid")).toLongLong(),
+                              r.value(QStringLiteral("name")).toString());
+        takeCustomer(r);
+        m_customer->setFocus();
+        m_customer->lineEdit()->end(false);
+    }
+
+    // 地址: the address picker's text, then on to the department.
+    void chooseAddress()
+    {
+        auto w =
+            frames::runRegisteredForm(this, QStringLiteral("TForm_AA_Adr_Select1"), {}, QStringLiteral("选择地址"));
+        if (!w || !w->property("confirmed").toBool())
+            return;
+        m_address->setText(w->property("addressText").toString());
+        m_department->setFocus();
+    }
+
+    // Leaving the customer box with a typed name that is no customer: the quick add, or
+    // the box emptied.
+    void addTypedCustomer()
+    {
+        const QString typed = m_customer->currentText();
+        m_debt->setText(QStringLiteral("0"));
+        std::optional<frames::QuickAddedCustomer> made;
+        if (AskYesNo(this, kCustomerAsk))
+            made = frames::quickAddCustomer(this, typed, m_address->text(), false);
+        if (!made) {
+            m_customer->setChosen(0, QString());
+            return;
+        }
+        m_customer->setChosen(made->id, made->name);
+        m_contact->setText(made->linkman);
+        m_phone->setText(made->phone);
+        m_address->setText(made->adr);
     }
 
     void newJob()

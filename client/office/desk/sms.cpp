@@ -469,6 +469,8 @@ frames::CatalogueDecl rulesDecl()
                 .size = {460, 360}};
     d.calculated = {frames::namedValues(QStringLiteral("by_billtype"), QStringLiteral("billtype"), kMoments + QStringList{QString()})};
     d.exportRight = QStringLiteral("2403109"); // the office area's 06 is 打印, 09 导出
+    // The template's text and the type names are the server's joins: read again.
+    d.reloadAfterEditor = true;
     return d;
 }
 
@@ -505,6 +507,24 @@ void resend(FrameWindow &w)
         return;
     ShowMessage(&w, kResent);
     listOf(w).refresh();
+}
+
+// 删除: the current message leaves the queue (the right is the command's); a success
+// drops the row from the list without asking the server again.
+void removeSms(FrameWindow &w)
+{
+    RowSet &rows = listOf(w).rows();
+    if (rows.currentRow() < 0 || !AskYesNo(&w, kDeleteAsk))
+        return;
+    const QString where = QStringLiteral("smsid=") + rows.fieldValue(u"smsid").toString();
+    const WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &result) {
+        QVariant in = requestOf({QStringLiteral("oa_sms"), where});
+        return d.AA_Delete1(in, result);
+    });
+    if (!frames::reportWrite(&w, a, kDeleteFailed))
+        return;
+    rows.deleteRow(rows.currentRow());
+    rows.acceptChanges();
 }
 
 void writeSms(FrameWindow &w, bool reply)
@@ -556,11 +576,28 @@ frames::PagedListDecl queryDecl()
     for (int i = 0; i < kBoxes.size(); ++i)
         d.listTree.fixedNodes.append({kBoxes[i], QStringLiteral(" 1=1"), i % 4 == 0 ? 0 : i / 4 * 4 + 1});
     d.listTree.caption = QStringLiteral("类别");
-    d.commands = {{.name = "send", .caption = "发送", .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N), .needsRow = false,
+    d.commands = {{.name = "send",
+                   .caption = "发送",
+                   .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+                   .needsRow = false,
                    .run = [](FrameWindow &w) { writeSms(w, false); }},
-                  {.name = "reply", .caption = "回复", .shortcut = QKeySequence(Qt::CTRL | Qt::Key_E),
+                  {.name = "reply",
+                   .caption = "回复",
+                   .shortcut = QKeySequence(Qt::CTRL | Qt::Key_E),
                    .run = [](FrameWindow &w) { writeSms(w, true); }},
+                  {.name = "delete",
+                   .caption = "删除",
+                   .shortcut = QKeySequence(Qt::CTRL | Qt::Key_D),
+                   .right = "2401405",
+                   .run = removeSms},
                   {.name = "resend", .caption = "重新发送", .run = resend}};
+    // 发送, 回复 and 删除 as buttons of the top bar; the message's text under the list.
+    d.extendTop = [](PagedList &list, QBoxLayout *bar) {
+        for (const auto &[command, button] :
+             {std::pair{"send", "SpBtSend"}, std::pair{"reply", "SpBtReply"}, std::pair{"delete", "SpBtDelete"}})
+            bar->addWidget(list.commandButton(QString::fromLatin1(command), QString::fromLatin1(button), &list));
+    };
+    d.contentField = QStringLiteral("content");
     // The node's condition is made when it is used: its days are today's.
     d.nodeCondition = [](const PagedList &, const frames::TreeNode *node) {
         return smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), frames::deskToday()());

@@ -19,6 +19,7 @@
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QAction>
 #include <QPlainTextEdit>
 
 namespace {
@@ -121,6 +122,11 @@ public:
         connect(&rows(), &RowSet::currentChanged, this, [this] { showNote(); });
         connect(&rows(), &RowSet::resetDone, this, [this] { showNote(); });
         connect(&rows(), &RowSet::valueChanged, this, [this] { showNote(); });
+        // The notepad has no 全部删除: notes go one at a time, each by its author.
+        if (QAction *all = command(cmd::removeAll)) {
+            all->setEnabled(false);
+            all->setVisible(false);
+        }
     }
 
     void chooseFont()
@@ -229,10 +235,10 @@ const CatalogueDecl &notesDeclaration()
         .table = "oa_note",
         .key = "noteid",
         .rightItem = "24023",
-        .columns = {{.field = "title", .title = "标题", .width = 200},
+        .columns = {{.field = "opdate", .title = "记事时间", .width = 130},
+                    {.field = "by_op", .title = "记事人", .width = 80},
                     {.field = "by_flag", .title = "属性", .width = 50, .sortable = false},
-                    {.field = "by_op", .title = "作者", .width = 80},
-                    {.field = "opdate", .title = "时间", .width = 130}},
+                    {.field = "title", .title = "标题", .width = 200}},
         .author = {"opid", kNotAuthorToChange, kNotAuthorToDelete},
         .commands = {{.name = kFontStyle,
                       .caption = "字体样式",
@@ -246,8 +252,8 @@ const CatalogueDecl &notesDeclaration()
                                .label = "标题：",
                                .maxBytes = 50,
                                .required = true,
-                               .emptyText = "标题不能为空！",
-                               .tooLongText = "标题太长，请重新输入！"},
+                               .emptyText = "标题内容不能为空！",
+                               .tooLongText = "标题内容太长，请重新输入！"},
                               {.field = "flag",
                                .label = "属性：",
                                .kind = FieldKind::Choice,
@@ -257,10 +263,13 @@ const CatalogueDecl &notesDeclaration()
                                .label = "内容：",
                                .kind = FieldKind::Memo,
                                .maxBytes = 3600,
-                               .tooLongText = "内容太长，请重新输入！"}},
-                   .lockedRow = [](const RowSet &rows, int row) {
-                       return rows.value(row, u"opid").toLongLong() != clientContext().currentStaffId();
-                   }},
+                               .required = true,
+                               .emptyText = "内容不能为空！",
+                               .tooLongText = "内容太长！"}},
+                   .lockedRow =
+                       [](const RowSet &rows, int row) {
+                           return rows.value(row, u"opid").toLongLong() != clientContext().currentStaffId();
+                       }},
         .calculated = {namedValues("by_flag", "flag", {"私有", "共享"})},
     };
     return d;

@@ -51,8 +51,8 @@ const PagedListRegistrar studyItems({
                            .label = "标题：",
                            .maxBytes = 100,
                            .required = true,
-                           .emptyText = "标题不能为空！",
-                           .tooLongText = "标题太长，请重新输入！"},
+                           .emptyText = "标题内容不能为空！",
+                           .tooLongText = "标题内容太长，请重新输入！"},
                           {.field = "typeflag",
                            .label = "属性：",
                            .kind = FieldKind::Choice,
@@ -70,10 +70,11 @@ const PagedListRegistrar studyItems({
                            .maxBytes = 4000,
                            .required = true,
                            .emptyText = "内容不能为空！",
-                           .tooLongText = "内容太长，请重新输入！"}},
-               .lockedRow = [](const RowSet &rows, int row) {
-                   return rows.value(row, u"opid").toLongLong() != clientContext().currentStaffId();
-               }},
+                           .tooLongText = "内容太长！"}},
+               .lockedRow =
+                   [](const RowSet &rows, int row) {
+                       return rows.value(row, u"opid").toLongLong() != clientContext().currentStaffId();
+                   }},
     .treeDefault = "studytypeid",
     .treeDefaultText = "by_studytype",
     .likeEscape = true,

@@ -109,6 +109,7 @@ public:
         m_needVisit->setObjectName(QStringLiteral("CheckBox1"));
         m_needVisit->setEnabled(false);
         grid->addWidget(m_needVisit, row++, 1);
+        m_visitCode = edit("Edit6", "回访单号：", true);
         m_date = new QDateEdit(this);
         m_date->setObjectName(QStringLiteral("DateTimePicker1"));
         m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -117,6 +118,18 @@ public:
         grid->addWidget(m_date, row++, 1);
         m_department = combo("ComboBox1", "回访部门：", 25, QString(), "departmentid");
         m_visitor = combo("ComboBox2", "回访员：", 36, QStringLiteral(" a.useflag=0 and a.visit=1"), "staffid");
+        // The visitors' departments, which a visitor chosen brings along (one without a
+        // department leaves the chosen one).
+        const RowSet &staff = clientContext().cltCDS1;
+        for (int r = 0; r < staff.rowCount(); ++r)
+            m_visitorDepartment.insert(
+                staff.value(r, u"staffid").toLongLong(),
+                {staff.value(r, u"departmentid").toLongLong(), staff.value(r, u"by_department").toString()});
+        connect(m_visitor, &QComboBox::currentIndexChanged, this, [this] {
+            const auto it = m_visitorDepartment.constFind(ComboItemId(m_visitor));
+            if (it != m_visitorDepartment.constEnd() && it->first > 0)
+                choose(m_department, it->first, it->second);
+        });
         m_type = combo("ComboBox3", "回访形式：", 14, QString(), "visittypeid");
         m_person = edit("Edit7", "被回访人：", false);
         m_advice = memo("Memo1", "客户意见：");
@@ -199,16 +212,28 @@ private:
         m_advice->clear();
         m_remark->clear();
         untickAll();
-        // The department and the visitor are the operator's own; the visit type stays.
-        if (auto *session = dynamic_cast<ClientSession *>(clientContext().server)) {
-            const int mine = m_department->findData(QVariant(session->state().op.departmentId));
-            if (mine >= 0)
-                m_department->setCurrentIndex(mine);
+        m_visitCode->setText(GetNewBillCode(16));
+        // The department and the visitor are the operator's own, listed or not; the
+        // visit type stays.
+        {
+            const QSignalBlocker quiet(m_visitor);
+            choose(m_visitor, clientContext().currentStaffId(), clientContext().op().name);
         }
-        const int me = m_visitor->findData(QVariant(clientContext().currentStaffId()));
-        if (me >= 0)
-            m_visitor->setCurrentIndex(me);
+        if (auto *session = dynamic_cast<ClientSession *>(clientContext().server))
+            choose(m_department, session->state().op.departmentId, session->state().op.departmentName);
         m_department->setFocus();
+    }
+
+    // Selects the item of the id in a box, adding it under its name when the box's list
+    // does not hold it; the empty item for none.
+    static void choose(QComboBox *box, qint64 id, const QString &name)
+    {
+        int at = id > 0 ? box->findData(QVariant(id)) : 0;
+        if (at < 0) {
+            box->addItem(name, QVariant(id));
+            at = box->count() - 1;
+        }
+        box->setCurrentIndex(at);
     }
 
     // Titles in use on the first level, each content under its title; a content whose
@@ -362,7 +387,8 @@ private:
     int m_kind = 2;
     qint64 m_orderId = 0;
     bool m_shown = false;
-    QLineEdit *m_customer, *m_linkman, *m_phone, *m_adr, *m_code, *m_person;
+    QLineEdit *m_customer, *m_linkman, *m_phone, *m_adr, *m_code, *m_visitCode, *m_person;
+    QHash<qint64, std::pair<qint64, QString>> m_visitorDepartment; // staff id: department id, name
     QCheckBox *m_needVisit;
     QDateEdit *m_date;
     QComboBox *m_department, *m_visitor, *m_type;

@@ -4,29 +4,39 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/frames/cataloguelist.h"
 #include "client/frames/pagedlist.h"
-#include "client/main/formregistry.h"
-#include "client/main/mainwindow.h"
-#include "client/print/printreport.h"
-#include "client/session/localfiles.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/formregistry.h"
+#include "client/main/mainwindow.h"
+#include "client/print/printreport.h"
 #include "client/service/steps/tests/printfolder.h"
+#include "client/session/localfiles.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextCursor>
-#include <QTreeWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -562,6 +572,58 @@ TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
     EXPECT_EQ(count("select billstate + sendtimes from oa_sms where smsid = ?", {id}), 0);
 }
 
+// 删除 takes the current message out of the queue and off the list (its right first);
+// 发送, 回复 and 删除 are buttons, and the message's text stands under the list.
+TEST_P(DeskForms, TheSmsQueryDeletesAMessageAndShowsItsText)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    const auto queue = [&](const char *mobile, const QString &text) {
+        return add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
+                   "(?, ?, 0, 0, ?, ?)",
+                   {QString::fromLatin1(mobile), text, vendrel::client::clientContext().currentStaffId(),
+                    QDateTime(QDate(2013, 11, 20), QTime(9, 0))},
+                   "smsid");
+    };
+    const qint64 first = queue("13912345678", QStringLiteral("您的空调已修好"));
+    const qint64 second = queue("13912345679", QStringLiteral("明天上门"));
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Sms_Query1"));
+    ASSERT_TRUE(query);
+    ASSERT_EQ(query->rows().rowCount(), 2);
+    for (const char *button : {"SpBtSend", "SpBtReply", "SpBtDelete"})
+        EXPECT_NE(query->findChild<QToolButton *>(QString::fromLatin1(button)), nullptr) << button;
+    auto *memo = query->findChild<QPlainTextEdit *>(QStringLiteral("contentMemo"));
+    ASSERT_NE(memo, nullptr);
+    query->rows().locate(u"smsid", first);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("您的空调已修好"));
+
+    const struct {
+        bool right;
+        QMessageBox::StandardButton answer;
+        const char *shown;
+        int left;
+    } cases[] = {{false, QMessageBox::Yes, "您没有此项权限，请联系管理员！", 2},
+                 {true, QMessageBox::No, "是否确定删除数据？", 2},
+                 {true, QMessageBox::Yes, "是否确定删除数据？", 1}};
+    int operators = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.right ? "with" : "without") + " the right, answered " +
+                     (c.answer == QMessageBox::Yes ? "Yes" : "No"));
+        QStringList rights{QStringLiteral("2401402")};
+        if (c.right)
+            rights << QStringLiteral("2401405");
+        loginOperator(rights, QStringLiteral("短信员%1").arg(++operators));
+        query->rows().locate(u"smsid", first);
+        h.clear();
+        h.answers.push_back(c.answer);
+        trigger(query.get(), QStringLiteral("delete"));
+        EXPECT_EQ(h.texts().value(0), QString::fromUtf8(c.shown)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from oa_sms"), c.left) << h.texts().join('|').toStdString();
+        EXPECT_EQ(query->rows().rowCount(), c.left);
+    }
+    EXPECT_EQ(column(query->rows(), QStringLiteral("smsid")), QStringList{QString::number(second)});
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("明天上门"));
+}
+
 TEST_P(DeskForms, TheSmsQueryTreeHoldsTheDaysUnderEachBox)
 {
     vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
@@ -746,6 +808,132 @@ TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
                     {customer}),
               1);
     EXPECT_EQ(box("BoxCustomer")->chosenId(), 0); // a new job after the save
+}
+
+// The rules list is read again after its editor: the template's text and the type names
+// are the server's, and the row that was current stays current.
+TEST_P(DeskForms, TheSmsRulesAreReadAgainAfterTheEditor)
+{
+    const qint64 before =
+        add("insert into oa_smscase (name, content) values ('完工', '您的机器已修好')", {}, "smscaseid");
+    const qint64 after = add("insert into oa_smscase (name, content) values ('回访', '欢迎再次光临')", {}, "smscaseid");
+    const qint64 vip = add("insert into aa_customertype (name) values ('VIP')", {}, "customertypeid");
+    add("insert into oa_smstactics (billtype, smscaseid, useflag) values (1, ?, 0)", {before}, "smstacticsid");
+    const qint64 rule =
+        add("insert into oa_smstactics (billtype, smscaseid, useflag) values (0, ?, 0)", {before}, "smstacticsid");
+    auto list = open<vendrel::client::frames::CatalogueList>(QStringLiteral("TForm_OA_SmsTactics"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows().rowCount(), 2);
+    ASSERT_TRUE(list->rows().locate(u"smstacticsid", rule));
+    // What a save of the editor leaves on the server: another template, one more type.
+    h.drivers.push_back([&](QDialog *) {
+        server->exec("update oa_smstactics set smscaseid = ? where smstacticsid = ?", {after, rule});
+        server->exec("insert into oa_smstacticsdetail (smstacticsid, customertypeid) values (?, ?)", {rule, vip});
+        return 0;
+    });
+    trigger(list.get(), QStringLiteral("edit"));
+    EXPECT_EQ(h.dialogsRun.size(), 1);
+    EXPECT_EQ(list->rows().fieldValue(u"smstacticsid").toLongLong(), rule);
+    EXPECT_EQ(list->rows().fieldValue(u"by_content").toString(), QStringLiteral("欢迎再次光临"));
+    EXPECT_EQ(list->rows().fieldValue(u"by_customertype").toString(), QStringLiteral("VIP"));
+}
+
+// A typed name that is no customer is offered to the quick add (name and telephone split
+// by the dialog, the form's address along); the salesmen listed are the chosen
+// department's; 在线帮助？ searches the form's caption.
+TEST_P(DeskForms, RegistrationAddsATypedCustomerAndListsTheDepartmentsSalesmen)
+{
+    using vendrel::client::frames::PickerCombo;
+    QVariantMap seen;
+    const ScriptedForm quickAdd(QStringLiteral("TForm_AA_CustomerItem_Edit2"),
+                                [&seen](const vendrel::client::FormRequest &r, QWidget *owner) -> QWidget * {
+                                    seen = r.args;
+                                    auto *d = new QDialog(owner);
+                                    d->setObjectName(QStringLiteral("TForm_AA_CustomerItem_Edit2"));
+                                    return d;
+                                });
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    reg->show();
+    auto box = [&](const char *name) { return reg->findChild<PickerCombo *>(QString::fromLatin1(name)); };
+    auto typeInto = [](PickerCombo *b, const QString &t) {
+        b->setFocus();
+        b->lineEdit()->setText(t);
+        emit b->lineEdit()->textEdited(t);
+        QTRY_VERIFY_WITH_TIMEOUT(b->frameVisible(), 10000);
+        QApplication::processEvents();
+    };
+    auto leave = [](QWidget *w) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &out);
+    };
+    reg->findChild<QLineEdit *>(QStringLiteral("Edit11"))->setText(QStringLiteral("西街2号"));
+    PickerCombo *customer = box("BoxCustomer");
+    ASSERT_NE(customer, nullptr);
+    h.drivers.push_back([](QDialog *d) {
+        d->setProperty("saved", true);
+        d->setProperty("companyId", 4242);
+        d->setProperty("Edit1", QStringLiteral("张三"));
+        d->setProperty("Edit2", QStringLiteral("张三"));
+        d->setProperty("Edit3", QStringLiteral("西街2号"));
+        d->setProperty("Edit4", QStringLiteral("13900001111"));
+        return int(QDialog::Accepted);
+    });
+    typeInto(customer, QStringLiteral("张三13900001111"));
+    h.answers.push_back(QMessageBox::Yes);
+    leave(customer);
+    EXPECT_EQ(h.texts().value(0), QStringLiteral("该客户资料不存在，是否新增？")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(seen.value(QStringLiteral("typed")).toString(), QStringLiteral("张三13900001111"));
+    EXPECT_EQ(seen.value(QStringLiteral("Edit3")).toString(), QStringLiteral("西街2号"));
+    EXPECT_TRUE(seen.value(QStringLiteral("CheckBox1")).toBool());
+    EXPECT_EQ(customer->chosenId(), 4242);
+    EXPECT_EQ(customer->currentText(), QStringLiteral("张三"));
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit7")), QStringLiteral("张三"));
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit8")), QStringLiteral("13900001111"));
+    // Declined: the box is emptied.
+    h.clear();
+    h.answers.push_back(QMessageBox::No);
+    typeInto(customer, QStringLiteral("无名氏"));
+    leave(customer);
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该客户资料不存在，是否新增？")});
+    EXPECT_EQ(customer->currentText(), QString());
+    EXPECT_EQ(customer->chosenId(), 0);
+
+    const qint64 north = add("insert into aa_department (name) values ('北区')", {}, "departmentid");
+    const qint64 south = add("insert into aa_department (name) values ('南区')", {}, "departmentid");
+    add("insert into aa_staff (tablecode, name, salesman, useflag, departmentid) values ('S1', '李北', 1, 0, ?)",
+        {north}, "staffid");
+    add("insert into aa_staff (tablecode, name, salesman, useflag, departmentid) values ('S2', '李南', 1, 0, ?)",
+        {south}, "staffid");
+    PickerCombo *salesman = box("BoxSalesman");
+    auto listed = [&] {
+        QStringList out;
+        for (int r = 0; r < salesman->rows().rowCount(); ++r)
+            out << salesman->rows().value(r, u"name").toString();
+        return out;
+    };
+    // The list is asked for a moment after the typing.
+    auto listedAfterTyping = [&](const QStringList &want) {
+        typeInto(salesman, QStringLiteral("李"));
+        for (QDeadlineTimer limit(10000); listed() != want && !limit.hasExpired();)
+            QTest::qWait(10);
+        return listed();
+    };
+    const QStringList both{QStringLiteral("李北"), QStringLiteral("李南")};
+    EXPECT_EQ(listedAfterTyping(both), both);
+    box("BoxDepartment")->setChosen(south, QStringLiteral("南区"));
+    EXPECT_EQ(listedAfterTyping({QStringLiteral("李南")}), QStringList{QStringLiteral("李南")});
+
+    for (const char *link : {"Panel_HintCustomer", "Panel_HintAdr"})
+        EXPECT_NE(reg->findChild<QLabel *>(QString::fromLatin1(link)), nullptr) << link;
+    QStringList searched;
+    const auto saved = vendrel::client::sharedWindows().knowledgeRetrieval;
+    vendrel::client::sharedWindows().knowledgeRetrieval = [&searched](const QString &t) { searched << t; };
+    auto *help = reg->findChild<QLabel *>(QStringLiteral("Label5"));
+    ASSERT_NE(help, nullptr);
+    QTest::mouseClick(help, Qt::LeftButton);
+    vendrel::client::sharedWindows().knowledgeRetrieval = saved;
+    EXPECT_EQ(searched, QStringList{QStringLiteral("事务登记")});
 }
 
 TEST_P(DeskForms, ATemplatesPlaceholderButtonsInsertAtTheCaret)

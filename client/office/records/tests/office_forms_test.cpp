@@ -9,6 +9,8 @@
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTreeWidget>
@@ -99,6 +101,51 @@ TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
     QStringList flags = frametest::column(*rows, QStringLiteral("by_flag"));
     std::sort(flags.begin(), flags.end());
     EXPECT_EQ(flags, (QStringList{"共享", "私有"}));
+    // Notes go one at a time: no 全部删除.
+    EXPECT_FALSE(frametest::enabled(list.get(), QStringLiteral("deleteAll")));
+}
+
+// The editors of the notepad and the knowledge base check the title and the text before
+// anything is sent: a note needs a text too; the lengths are bytes (two a Chinese character).
+TEST_P(OfficeForms, NoteAndEntryEditorsCheckTitleAndText)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402002", "2402003", "2402004", "2402005", "2402302", "2402303", "2402304", "2402305"},
+                  QStringLiteral("作者"));
+    const QChar wide(0x4E2D);
+    const struct {
+        const char *form, *table;
+        QString title, text;
+        const char *shown;
+    } cases[] = {
+        {"TForm_OA_Note", "oa_note", "", "正文", "标题内容不能为空！"},
+        {"TForm_OA_Note", "oa_note", QString(26, wide), "正文", "标题内容太长，请重新输入！"},
+        {"TForm_OA_Note", "oa_note", "标题", "", "内容不能为空！"},
+        {"TForm_OA_Note", "oa_note", "标题", QString(1801, wide), "内容太长！"},
+        {"TForm_OA_StudyItem", "oa_study", "", "正文", "标题内容不能为空！"},
+        {"TForm_OA_StudyItem", "oa_study", QString(51, wide), "正文", "标题内容太长，请重新输入！"},
+        {"TForm_OA_StudyItem", "oa_study", "标题", "", "内容不能为空！"},
+        {"TForm_OA_StudyItem", "oa_study", "标题", QString(2001, wide), "内容太长！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.shown);
+        auto list = frametest::make<QWidget>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        list->show();
+        h.clear();
+        h.drivers.push_back([&](QDialog *d) {
+            if (auto *title = d->findChild<QLineEdit *>(QStringLiteral("title")))
+                title->setText(c.title);
+            if (auto *text = d->findChild<QPlainTextEdit *>(QStringLiteral("content")))
+                text->setPlainText(c.text);
+            frametest::press(d, "saveExit");
+            return 0;
+        });
+        frametest::trigger(list.get(), QStringLiteral("add"));
+        EXPECT_EQ(h.texts().value(0), QString::fromUtf8(c.shown)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(c.table))).toInt(),
+                  0);
+    }
 }
 
 // 字体样式 and 背景颜色: only the author restyles a note, only the style columns that

@@ -5,6 +5,7 @@
 // conditions the searches send, un-audit and delete, the settlement desk's toggles and
 // its sheet, the dispatch desk's cancellation, the criteria of the advanced query and
 // the profit kept from a restricted operator.
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
@@ -445,6 +446,51 @@ TEST_P(InstallDesks, AVisitTicksOneResultPerTitle)
         << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_visitdetail"), 1);
     EXPECT_EQ(count("select visitcontentid from aa_visitdetail"), bad);
+}
+
+// 回访客户 shows a new visit code on every row; the visitor is the operator, listed as a
+// visitor or not, with his department; a visitor chosen brings his own department.
+TEST_P(InstallDesks, AVisitShowsItsCodeAndTheVisitorsDepartment)
+{
+    install("AZ-1", 1, "linkman = '王先生'");
+    install("AZ-2", 1, "linkman = '李先生'");
+    const qint64 service = server->insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
+    const qint64 sales = server->insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    server->exec(
+        "insert into aa_staff (tablecode, name, visit, useflag, departmentid) values ('V1', '回访甲', 1, 0, ?)",
+        {sales});
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const QString myName = vendrel::client::clientContext().op().name;
+    session->state().op.departmentId = service;
+    session->state().op.departmentName = QStringLiteral("客服部");
+    auto charge = desk("TForm_IS_Charge");
+    ASSERT_TRUE(charge);
+    ASSERT_EQ(charge->rows().rowCount(), 2);
+    h.drivers.push_back([&](QDialog *d) {
+        auto *code = d->findChild<QLineEdit *>("Edit6");
+        EXPECT_TRUE(code && code->isReadOnly());
+        if (!code)
+            return 0;
+        const QString first = code->text(), contact = d->findChild<QLineEdit *>("Edit7")->text();
+        EXPECT_FALSE(first.isEmpty());
+        auto *department = d->findChild<QComboBox *>("ComboBox1");
+        auto *visitor = d->findChild<QComboBox *>("ComboBox2");
+        EXPECT_EQ(visitor->currentData().toLongLong(), me) << "the operator, though no visitor";
+        EXPECT_EQ(visitor->currentText(), myName);
+        EXPECT_EQ(department->currentData().toLongLong(), service);
+        visitor->setCurrentIndex(visitor->findText("回访甲"));
+        EXPECT_EQ(department->currentData().toLongLong(), sales) << "the visitor's department";
+        EXPECT_EQ(department->currentText(), "销售部");
+        press(d, "BitBtn5"); // 后一记录
+        EXPECT_NE(d->findChild<QLineEdit *>("Edit7")->text(), contact) << "the other order";
+        EXPECT_FALSE(code->text().isEmpty());
+        EXPECT_NE(code->text(), first);
+        EXPECT_EQ(visitor->currentData().toLongLong(), me);
+        EXPECT_EQ(department->currentData().toLongLong(), service);
+        return 0;
+    });
+    trigger(charge.get(), "N1");
+    EXPECT_EQ(h.dialogsRun.size(), 1);
 }
 
 // The audit desk limits a cancelled order to 审核通过 (and edit and print), written red;
