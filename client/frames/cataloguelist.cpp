@@ -146,7 +146,8 @@ void CatalogueList::refreshList()
 
 void CatalogueList::openEditor(int mode)
 {
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
+    RecordEditor::run(authorsEditor(m_decl.editor, m_decl.author),
+                      {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
     if (!m_decl.reloadAfterEditor)
         return;
     const QVariant current = m_rows->isEmpty() ? QVariant() : m_rows->fieldValue(m_decl.key);

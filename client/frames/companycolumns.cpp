@@ -132,4 +132,14 @@ void sendSmsToCompanies(QWidget *owner, RowSet &rows, int marked)
                       {{"AllRows", 0}, {"listRows", QVariant::fromValue<QObject *>(&rows)}}, QStringLiteral("群发短信"));
 }
 
+EditorField customerDebtField()
+{
+    return {.field = QStringLiteral("by_balance"),
+            .label = QStringLiteral("客户欠款："),
+            .kind = FieldKind::Number,
+            .initial = QStringLiteral("0"),
+            .readOnly = true,
+            .local = true};
+}
+
 } // namespace vendrel::client::frames

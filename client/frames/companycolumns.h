@@ -31,4 +31,7 @@ QVector<Column> companyColumns(CompanyGrid grid);
 // rows of the list.
 void sendSmsToCompanies(QWidget *owner, RowSet &rows, int marked);
 
+// 客户欠款： of a bill's header: the chosen customer's debt (by_balance), shown only.
+EditorField customerDebtField();
+
 } // namespace vendrel::client::frames

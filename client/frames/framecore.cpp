@@ -292,6 +292,17 @@ void FrameWindow::exportGrid(DataGrid *grid)
 
 bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }
 
+EditorDecl authorsEditor(const EditorDecl &editor, const AuthorOnly &author)
+{
+    if (author.field.isEmpty() || editor.lockedRow)
+        return editor;
+    EditorDecl e = editor;
+    e.lockedRow = [field = author.field](const RowSet &rows, int row) {
+        return rows.value(row, field).toLongLong() != clientContext().currentStaffId();
+    };
+    return e;
+}
+
 bool FrameWindow::authorOf(const AuthorOnly &rule, const RowSet &rows, int row, bool change)
 {
     if (rule.field.isEmpty() || row < 0 || rows.value(row, rule.field).toLongLong() == clientContext().currentStaffId())

@@ -84,6 +84,10 @@ QString likeSearch(const QStringList &columns);
 // The column list of a declaration's grid.
 QVector<GridColumn> gridColumns(const QVector<Column> &columns);
 
+// The editor of a list whose rows only their author changes: another operator's row is
+// shown read-only (unless the editor declares its own locked rows).
+EditorDecl authorsEditor(const EditorDecl &editor, const AuthorOnly &author);
+
 // ---------------------------------------------------------------- server calls
 
 // The answer of one write: ok (status 0), or the server's message (element 0 of the

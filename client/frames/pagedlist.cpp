@@ -1172,8 +1172,8 @@ void PagedList::openEditor(int mode)
         runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
         return;
     }
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, defaults}, mode,
-                      this);
+    RecordEditor::run(authorsEditor(m_decl.editor, m_decl.author),
+                      {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, defaults}, mode, this);
 }
 
 Command helpCommand()

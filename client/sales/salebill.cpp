@@ -11,6 +11,7 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
@@ -1213,12 +1214,7 @@ QVector<frames::EditorField> headerFields(const SaleVariant &v)
                      .displayField = "by_chargetype"}
       << EditorField{.field = "chargedate", .label = "结算日期：", .omitWhenEmpty = true}
       << EditorField{.field = kDisc, .label = "整单折扣：", .kind = FieldKind::Number, .initial = "1", .local = !v.edit}
-      << EditorField{.field = "by_balance",
-                     .label = "客户欠款：",
-                     .kind = FieldKind::Number,
-                     .initial = "0",
-                     .readOnly = true,
-                     .local = true}
+      << frames::customerDebtField()
       << EditorField{
              .field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"};
     if (v.retail())

@@ -9,6 +9,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
@@ -458,12 +459,7 @@ QVector<EditorField> headerFields()
         {.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
         {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
         {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-        {.field = "by_balance",
-         .label = "客户欠款：",
-         .kind = FieldKind::Number,
-         .initial = "0",
-         .readOnly = true,
-         .local = true},
+        frames::customerDebtField(),
         {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
         {.field = "billcode", .label = "  单据编号：", .readOnly = true},
         {.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true},

@@ -240,6 +240,8 @@ QString drawBillCode(ProcCall &p, int series);
 // Whether the numbered list `query` (the bills under alias a) shows the call's operator
 // the bill whose `key` is id: the data scope that every step on such a bill keeps to.
 // The server's own work (no session) sees every bill.
+// The refusal of a bill outside that scope.
+inline const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 bool listShows(ProcCall &p, int query, const QString &key, qint64 id);
 bool listShows(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
 

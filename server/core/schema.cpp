@@ -8,6 +8,20 @@
 
 namespace vendrel::server {
 
+void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length)
+{
+    const QString type = QStringLiteral("varchar(%1)").arg(length);
+    if (db.dialect().isPostgres()) {
+        db.exec(QStringLiteral("alter table %1 alter column %2 type %3").arg(table, column, type));
+        return;
+    }
+    const QString old = column + QStringLiteral("_old");
+    db.exec(QStringLiteral("alter table %1 rename column %2 to %3").arg(table, column, old));
+    db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(table, column, type));
+    db.exec(QStringLiteral("update %1 set %2 = %3").arg(table, column, old));
+    db.exec(QStringLiteral("alter table %1 drop column %2").arg(table, old));
+}
+
 QString typedSql(const db::Connection &db, QString sql)
 {
     const auto &d = db.dialect();

@@ -54,6 +54,10 @@ struct SchemaRegistrar {
 QString typedSql(const db::Connection &db, QString sql);
 // Runs each statement through typedSql, in order.
 void execTypedSql(db::Connection &db, const QStringList &statements);
+// Gives a text column a longer declared length (varchar(length)), keeping its values (the
+// fragment gate measures values against the declared sizes). SQLite cannot change a
+// column's type: the column is rebuilt at the end of its table (no index may name it).
+void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length);
 
 struct SchemaReport {
     QStringList applied;

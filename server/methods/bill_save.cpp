@@ -28,7 +28,7 @@ namespace {
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kAuditFailed = QStringLiteral("审核失败！");
 const QString kAccredit = QStringLiteral("E_Accredit");
-const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+using bills::kOutOfScope;
 // The settings row's SET list holds up to 56 columns, three warranty terms of 500
 // bytes among them, with their quotes doubled.
 constexpr int kSettingsSetBytes = 8000;

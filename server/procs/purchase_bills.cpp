@@ -97,7 +97,7 @@ const QString kOverReceived = QStringLiteral("产品【%1】的退货数量超�
 const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，不能反审核！");
 const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
-const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
 

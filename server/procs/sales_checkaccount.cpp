@@ -66,7 +66,7 @@ const QString kWrongSale = QStringLiteral("销售单【%1】不是已审核的�
 const QString kReconciled = QStringLiteral("销售单【%1】已对帐！");
 const QString kBadAmount = QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(%2)之间！");
 const QString kRowTooLong = QStringLiteral("销售单【%1】的明细内容太长！");
-const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+using bills::kOutOfScope;
 
 const bills::BillTables &checkTables()
 {

@@ -62,7 +62,7 @@ const QString kBelowQuoted = QStringLiteral("产品【%1】的订货数量不能
 const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部销售，不能终止！");
-const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+using bills::kOutOfScope;
 
 const bills::BillTables &orderTables()
 {

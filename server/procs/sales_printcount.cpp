@@ -16,7 +16,7 @@ namespace tables = vendrel::server::tables;
 
 namespace {
 
-const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+using bills::kOutOfScope;
 const QString kOneBill = QStringLiteral("单据不存在，请刷新后重试！");
 
 gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)

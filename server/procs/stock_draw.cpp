@@ -38,7 +38,7 @@ const QString kNotScrapped = QStringLiteral("单据未折废！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
-const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+using bills::kOutOfScope;
 const QString kNoOutStore = QStringLiteral("出库仓库不能为空，请重新选择！");
 const QString kNoInStore = QStringLiteral("入库仓库不能为空，请重新选择！");
 const QString kOutStoreForWaste = QStringLiteral("退废品单不能有出库仓库！");

@@ -23,7 +23,7 @@ const QString kUnknownStore = QStringLiteral("仓库不存在！");
 const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
 const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
-const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+using bills::kOutOfScope;
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 

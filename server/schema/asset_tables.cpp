@@ -52,21 +52,11 @@ VENDREL_SCHEMA_STEP(acc_1250_asset_tables, AccountSet, "1250-asset-tables")
                            "(select 1 from xt_billconfig where billconfigid = 40)"));
 }
 
-// The remarks of the asset receipts and the borrow/return bills hold 500 bytes. SQLite
-// cannot change a column's type: the column is rebuilt at the end of its table.
+// The remarks of the asset receipts and the borrow/return bills hold 500 bytes.
 VENDREL_SCHEMA_STEP(acc_1251_asset_remarks, AccountSet, "1251-asset-remarks")
 {
-    for (const char *table : {"st_assetsin", "st_assetsborrow"}) {
-        const QString t = QString::fromLatin1(table);
-        if (db.dialect().isPostgres()) {
-            db.exec(QStringLiteral("alter table %1 alter column remark type varchar(500)").arg(t));
-            continue;
-        }
-        db.exec(QStringLiteral("alter table %1 rename column remark to remark_old").arg(t));
-        db.exec(QStringLiteral("alter table %1 add column remark varchar(500)").arg(t));
-        db.exec(QStringLiteral("update %1 set remark = remark_old").arg(t));
-        db.exec(QStringLiteral("alter table %1 drop column remark_old").arg(t));
-    }
+    for (const char *table : {"st_assetsin", "st_assetsborrow"})
+        vendrel::server::widenTextColumn(db, QString::fromLatin1(table), QStringLiteral("remark"), 500);
 }
 
 namespace {

@@ -31,23 +31,6 @@ void ensureColumn(Connection &db, const QString &table, const QString &column, c
         db.exec(vendrel::server::typedSql(db, QStringLiteral("alter table %1 add column %2 %3").arg(table, column, type)));
 }
 
-// Gives a text column a longer declared length, keeping its values. SQLite cannot
-// change a column's type: the column is rebuilt at the end of the table (it must not
-// be indexed while this runs).
-void widen(Connection &db, const QString &table, const QString &column, int length)
-{
-    const QString type = QStringLiteral("varchar(%1)").arg(length);
-    if (db.dialect().isPostgres()) {
-        db.exec(QStringLiteral("alter table %1 alter column %2 type %3").arg(table, column, type));
-        return;
-    }
-    const QString old = column + QStringLiteral("_old");
-    db.exec(QStringLiteral("alter table %1 rename column %2 to %3").arg(table, column, old));
-    db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(table, column, type));
-    db.exec(QStringLiteral("update %1 set %2 = %3").arg(table, column, old));
-    db.exec(QStringLiteral("alter table %1 drop column %2").arg(table, old));
-}
-
 } // namespace
 
 // The customer and logistics editors' columns. Points and the opening date take their
@@ -94,7 +77,7 @@ VENDREL_SCHEMA_STEP(acc_0630_customers_company, AccountSet, "0630-customers-comp
         ensureColumn(db, company, QString::fromLatin1(name), QString::fromLatin1(type));
     db.exec(QStringLiteral("alter table aa_company rename column integral to totalintegral"));
     db.exec(QStringLiteral("alter table aa_company rename column createdate to startdate"));
-    widen(db, company, QStringLiteral("remark"), 500);
+    vendrel::server::widenTextColumn(db, company, QStringLiteral("remark"), 500);
     vendrel::server::execTypedSql(db, {
         "create index aa_company_membercode on aa_company (membercode)",
         "create index aa_company_customer on aa_company (customer, companyid)",
@@ -113,9 +96,9 @@ VENDREL_SCHEMA_STEP(acc_0631_customers_devices, AccountSet, "0631-customers-devi
     ensureColumn(db, device, QStringLiteral("installdate"), QStringLiteral("{dt}"));
     db.exec(QStringLiteral("alter table aa_devicedetail rename column updatedate to updatetime"));
     db.exec(QStringLiteral("drop index if exists aa_devicedetail_sn1")); // made again below
-    widen(db, device, QStringLiteral("sn1"), 100);
-    widen(db, device, QStringLiteral("sn2"), 100);
-    widen(db, device, QStringLiteral("remark"), 500);
+    vendrel::server::widenTextColumn(db, device, QStringLiteral("sn1"), 100);
+    vendrel::server::widenTextColumn(db, device, QStringLiteral("sn2"), 100);
+    vendrel::server::widenTextColumn(db, device, QStringLiteral("remark"), 500);
     vendrel::server::execTypedSql(db, {
         "create index if not exists aa_devicedetail_sn1 on aa_devicedetail (sn1)",
         "create index aa_devicedetail_state on aa_devicedetail (devicestate)",

@@ -4,22 +4,10 @@
 // sizes).
 #include "server/core/schema.h"
 
-// SQLite cannot change a column's type: the column is rebuilt at the end of the table
-// (no index names it).
 VENDREL_SCHEMA_STEP(acc_0540_repair_serials, AccountSet, "0540-repair-serial-lengths")
 {
-    for (const char *c : {"sn1", "sn2"}) {
-        const QString column = QString::fromLatin1(c);
-        if (db.dialect().isPostgres()) {
-            db.exec(QStringLiteral("alter table rp_repair alter column %1 type varchar(100)").arg(column));
-            continue;
-        }
-        const QString old = column + QStringLiteral("_old");
-        db.exec(QStringLiteral("alter table rp_repair rename column %1 to %2").arg(column, old));
-        db.exec(QStringLiteral("alter table rp_repair add column %1 varchar(100)").arg(column));
-        db.exec(QStringLiteral("update rp_repair set %1 = %2").arg(column, old));
-        db.exec(QStringLiteral("alter table rp_repair drop column %1").arg(old));
-    }
+    for (const char *c : {"sn1", "sn2"})
+        vendrel::server::widenTextColumn(db, QStringLiteral("rp_repair"), QString::fromLatin1(c), 100);
 }
 
 // The repair order list of an operator kept to his own orders (2700202) is read in the

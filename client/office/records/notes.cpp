@@ -265,11 +265,7 @@ const CatalogueDecl &notesDeclaration()
                                .maxBytes = 3600,
                                .required = true,
                                .emptyText = "内容不能为空！",
-                               .tooLongText = "内容太长！"}},
-                   .lockedRow =
-                       [](const RowSet &rows, int row) {
-                           return rows.value(row, u"opid").toLongLong() != clientContext().currentStaffId();
-                       }},
+                               .tooLongText = "内容太长！"}}},
         .calculated = {namedValues("by_flag", "flag", {"私有", "共享"})},
     };
     return d;

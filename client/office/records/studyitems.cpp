@@ -70,11 +70,7 @@ const PagedListRegistrar studyItems({
                            .maxBytes = 4000,
                            .required = true,
                            .emptyText = "内容不能为空！",
-                           .tooLongText = "内容太长！"}},
-               .lockedRow =
-                   [](const RowSet &rows, int row) {
-                       return rows.value(row, u"opid").toLongLong() != clientContext().currentStaffId();
-                   }},
+                           .tooLongText = "内容太长！"}}},
     .treeDefault = "studytypeid",
     .treeDefaultText = "by_studytype",
     .likeEscape = true,

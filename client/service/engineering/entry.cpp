@@ -17,14 +17,15 @@
 #include "client/common/rowset.h"
 #include "client/common/rowsetmodel.h"
 #include "client/common/textutil.h"
-#include "client/main/sessionsettings.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
+#include "client/main/sessionsettings.h"
 #include "client/service/engineering/entryrules.h"
 #include "client/service/steps/workorderlines.h"
 
@@ -348,12 +349,7 @@ BillDecl engineeringOrder(BillMode mode)
                  .displayField = "by_department"},
                 {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Integer, .displayField = "by_salesman"},
                 {.field = "remark", .label = "备注：", .maxBytes = 500, .tooLongText = "备注内容太长！"},
-                {.field = "by_balance",
-                 .label = "客户欠款：",
-                 .kind = FieldKind::Number,
-                 .initial = "0",
-                 .readOnly = true,
-                 .local = true},
+                frames::customerDebtField(),
             },
         .detail = {.table = "ep_engineeringdetail",
                    .key = "engineeringdetailid",

@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -912,11 +911,10 @@ TEST_P(DeskForms, RegistrationAddsATypedCustomerAndListsTheDepartmentsSalesmen)
             out << salesman->rows().value(r, u"name").toString();
         return out;
     };
-    // The list is asked for a moment after the typing.
+    // The list is asked for a moment after the typing: wait for its rows to be the ones wanted.
     auto listedAfterTyping = [&](const QStringList &want) {
         typeInto(salesman, QStringLiteral("李"));
-        for (QDeadlineTimer limit(10000); listed() != want && !limit.hasExpired();)
-            QTest::qWait(10);
+        QTest::qWaitFor([&] { return listed() == want; }, 10000);
         return listed();
     };
     const QStringList both{QStringLiteral("李北"), QStringLiteral("李南")};
