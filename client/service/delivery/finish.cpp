@@ -170,6 +170,11 @@ void updateActions(PagedList &desk)
     setAction(desk, "N12", a.delivery, a.deliveryCaption);
     setAction(desk, "N5", a.pass);
     setAction(desk, "N11", a.back);
+    static const std::pair<const char *, const char16_t *> flags[] = {{"DBCheckBox1", u"signflag"},
+                                                                      {"DBCheckBox2", u"shopchargeflag"},
+                                                                      {"DBCheckBox3", u"deliverychargeflag"},
+                                                                      {"DBCheckBox4", u"needvisit"}};
+    desks::showFlags(desk, flags);
 }
 
 bool visited(const RowSet &rows, int row) { return rows.value(row, u"visited").toInt() != 0; }
@@ -250,11 +255,23 @@ const desks::ServiceDeskRegistrar finishDesk({
     .pictures = false,
     .painter = {.stripe = QColor(231, 242, 245),
                 .colours = {{visited, QColor(192, 220, 192)}},
-                .text = [](const RowSet &rows, int row) { return !visited(rows, row) && cancelled(rows, row) ? QColor(Qt::red) : QColor(); },
-                .selectionText = [](const RowSet &rows, int row) { return cancelled(rows, row) ? QColor(Qt::red) : QColor(Qt::white); },
-                .legend = {{QColor(192, 220, 192), QStringLiteral("已回访标志")}},
-                .legendName = QStringLiteral("Panel17")},
+                .text =
+                    [](const RowSet &rows, int row) {
+                        return !visited(rows, row) && cancelled(rows, row) ? QColor(Qt::red) : QColor();
+                    },
+                .selectionText = [](const RowSet &rows,
+                                    int row) { return cancelled(rows, row) ? QColor(Qt::red) : QColor(Qt::white); }},
     .lowerTabs = {goodsTab(true), visitTab()},
+    // The current order's flags, with the legend of visited orders.
+    .below =
+        [](PagedList &, QWidget *parent) {
+            return desks::flagStrip(parent,
+                                    {{QStringLiteral("DBCheckBox1"), QStringLiteral("回单已签收标志")},
+                                     {QStringLiteral("DBCheckBox2"), QStringLiteral("商场已结算标志")},
+                                     {QStringLiteral("DBCheckBox3"), QStringLiteral("物流已结算标志")},
+                                     {QStringLiteral("DBCheckBox4"), QStringLiteral("需回访标志")}},
+                                    QColor(192, 220, 192), QString());
+        },
     .updateActions = updateActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N2", "BitBtn3"}, {"N12", "BitBtn4"}, {"N5", "BitBtn5"}},
     .printRun = [](PagedList &desk) { printNote(desk, QStringLiteral("0700112")); },

@@ -44,7 +44,7 @@ QVector<Command> ownCommands()
 
 QColor cancelledRed(const RowSet &rows, int row, QColor otherwise)
 {
-    return rows.value(row, u"billstate").toInt() == 20 ? QColor(Qt::red) : otherwise;
+    return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : otherwise;
 }
 
 const desks::ServiceDeskRegistrar queryDesk({

@@ -162,7 +162,7 @@ QVector<Command> deskCommands(const ServiceDesk &d)
     if (d.pictures)
         out << picturesCommand(kind, d.pictureRight);
     if (d.sms)
-        out << smsCommand();
+        out << smsCommand(QStringLiteral("sms"), kind.stepKind);
     if (d.operationLog)
         out << operationLogCommand(kind);
     const QString caption = d.caption;
@@ -416,12 +416,22 @@ void dropCurrent(PagedList &desk)
     rows.acceptChanges();
 }
 
-QStringList smsPlaceholders(const RowSet &rows, int row)
+QStringList smsPlaceholders(const RowSet &rows, int row, int stepKind)
 {
+    // In the order of the template's placeholders: a repair order has no installation
+    // content, an installation order no reported trouble, a delivery order no machine.
+    static const char *const repair[] = {"by_customer",   "linkman",        "phone", "adr", "ordertime", "by_brand",
+                                         "by_repairtype", "by_repairmodal", "sn1",   "sn2", "",          "trouble",
+                                         "buydate"};
+    static const char *const install[] = {
+        "by_customer", "linkman", "phone",          "adr", "ordertime", "by_brand", "by_repairtype", "by_repairmodal",
+        "sn1",         "sn2",     "installcontent", "",    "buydate"};
+    static const char *const delivery[] = {
+        "by_customer", "linkman", "phone", "adr", "ordertime", "", "", "", "", "", "", "", ""};
+    const char *const *fields = stepKind == 0 ? install : stepKind < 0 ? delivery : repair;
     QStringList out;
-    for (const char *f : {"by_customer", "linkman", "phone", "adr", "ordertime", "by_brand", "by_repairtype",
-                          "by_repairmodal", "sn1", "sn2", "", "trouble", "buydate"})
-        out << (*f ? rows.value(row, QString::fromLatin1(f)).toString() : QString());
+    for (int i = 0; i < 13; ++i)
+        out << (*fields[i] ? rows.value(row, QString::fromLatin1(fields[i])).toString() : QString());
     return out;
 }
 
@@ -447,12 +457,12 @@ Command picturesCommand(const DeskKind &kind, const QString &right, const QStrin
             }};
 }
 
-Command smsCommand(const QString &name)
+Command smsCommand(const QString &name, int stepKind)
 {
-    return {.name = name, .caption = QStringLiteral("发送短信"), .run = [](FrameWindow &f) {
+    return {.name = name, .caption = QStringLiteral("发送短信"), .run = [stepKind](FrameWindow &f) {
                 PagedList &desk = deskOf(f);
                 RowSet &rows = desk.rows();
-                const QStringList texts = smsPlaceholders(rows, rows.currentRow());
+                const QStringList texts = smsPlaceholders(rows, rows.currentRow(), stepKind);
                 openForm(desk, QStringLiteral("TForm_OA_Sms_Send1"),
                          {{QStringLiteral("Edit5"), ExtractMobileNumber(rows.fieldValue(u"phone").toString())},
                           {QStringLiteral("PlaceholderTexts"), texts},
@@ -578,7 +588,8 @@ frames::LowerTab commissionTab(int kind, int referBillType, const QString &link,
     };
 }
 
-QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited)
+QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited,
+                   const QString &hint)
 {
     auto *strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("Panel9"));
@@ -591,9 +602,11 @@ QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &
         box->setFocusPolicy(Qt::NoFocus);
         row->addWidget(box);
     }
-    auto *hint = new QLabel(QStringLiteral("提示：保内结算单需先回访"), strip);
-    hint->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
-    row->addWidget(hint);
+    if (!hint.isEmpty()) {
+        auto *label = new QLabel(hint, strip);
+        label->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
+        row->addWidget(label);
+    }
     row->addStretch();
     auto *swatch = new QLabel(strip);
     swatch->setFixedSize(24, 14);
@@ -601,6 +614,14 @@ QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &
     row->addWidget(swatch);
     row->addWidget(new QLabel(QStringLiteral("已回访标志"), strip));
     return strip;
+}
+
+void showFlags(PagedList &desk, std::span<const std::pair<const char *, const char16_t *>> boxes)
+{
+    const RowSet &rows = desk.rows();
+    for (const auto &[name, field] : boxes)
+        if (auto *box = desk.findChild<QCheckBox *>(QString::fromLatin1(name)))
+            box->setChecked(!rows.isEmpty() && rows.fieldValue(field).toInt() != 0);
 }
 
 } // namespace vendrel::client::desks

@@ -22,6 +22,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <span>
 
 namespace vendrel::client::desks {
 
@@ -169,14 +170,15 @@ bool confirmedStep(frames::PagedList &desk, const QString &question, const QStri
 bool stepOff(frames::PagedList &desk, const QString &question, int action, const QString &failed, int orderKind = -1);
 // The current order's row dropped from the desk (it left the desk's state).
 void dropCurrent(frames::PagedList &desk);
-// The thirteen placeholder texts of an SMS about the row's order.
-QStringList smsPlaceholders(const RowSet &rows, int row);
+// The thirteen placeholder texts of an SMS about the row's order, of the desks' order
+// kind (`DeskKind::stepKind`: 1 repair, 0 installation, -1 delivery).
+QStringList smsPlaceholders(const RowSet &rows, int row, int stepKind = 1);
 // The row items every desk has, also for the order lists that are no desk (维修查询):
 // the viewer (维修明细), 图片管理, 发送短信 and 操作日志 (Ctrl+L) of the current order.
 frames::Command viewerCommand(const DeskKind &kind, const QString &name = QStringLiteral("viewer"));
 frames::Command picturesCommand(const DeskKind &kind, const QString &right,
                                 const QString &name = QStringLiteral("pictures"));
-frames::Command smsCommand(const QString &name = QStringLiteral("sms"));
+frames::Command smsCommand(const QString &name = QStringLiteral("sms"), int stepKind = 1);
 frames::Command operationLogCommand(const DeskKind &kind, const QString &name = QStringLiteral("operationLog"));
 void openViewer(frames::PagedList &desk, const DeskKind &kind);
 // The value editor of 上门里程 (2), 信息费 (3) and 额外成本 (4) over the current order.
@@ -205,8 +207,13 @@ frames::LowerTab visitTab(int billtype, const QString &link, const frames::Comma
 // order (referBillType 1 installation, 2 repair) with "合计" footers; a double click runs
 // the desk's edit command when it is enabled.
 frames::LowerTab commissionTab(int kind, int referBillType, const QString &link, const QString &editCommand);
-// The read-only flag strip (Panel9) under a settlement desk's list: check boxes (name,
-// caption), the hint "提示：保内结算单需先回访" and the legend of visited orders.
-QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited);
+// The read-only flag strip (Panel9) under a desk's list: check boxes (name, caption),
+// the hint (a settlement desk's "提示：保内结算单需先回访"; none when empty) and the
+// legend of visited orders.
+QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited,
+                   const QString &hint = QStringLiteral("提示：保内结算单需先回访"));
+// The strip's boxes (name, the current row's flag column) set from the current row,
+// all cleared on an empty list.
+void showFlags(frames::PagedList &desk, std::span<const std::pair<const char *, const char16_t *>> boxes);
 
 } // namespace vendrel::client::desks

@@ -25,7 +25,7 @@ PagedList &deskOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
 // Cancelled orders are written in red, also when selected.
 QColor cancelledRed(const RowSet &rows, int row, QColor otherwise)
 {
-    return rows.value(row, u"billstate").toInt() == 20 ? QColor(Qt::red) : otherwise;
+    return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : otherwise;
 }
 
 desks::OrderStep stepOf(int action) { return desks::queryDeskStep(0, action, action == kUnaudit); }

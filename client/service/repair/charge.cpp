@@ -228,9 +228,7 @@ void updateChargeActions(PagedList &desk, const ChargeDeskKind &kind)
         {"DBCheckBox1", u"needdelivery"},       {"DBCheckBox2", u"deliveryed"},
         {"DBCheckBox3", u"needvisit"},          {"DBCheckBox4", u"customerchargeflag"},
         {"DBCheckBox5", u"providerchargeflag"}, {"DBCheckBox6", u"providerinfoamountchargeflag"}};
-    for (const auto &[name, field] : std::span(boxes).subspan(withDelivery ? 0 : 2))
-        if (auto *box = desk.findChild<QCheckBox *>(QString::fromLatin1(name)))
-            box->setChecked(!desk.rows().isEmpty() && flag(desk, field));
+    desks::showFlags(desk, std::span(boxes).subspan(withDelivery ? 0 : 2));
 }
 
 QVector<Command> chargeCommands(const ChargeDeskKind &kind)

@@ -138,7 +138,7 @@ void smsWork(PagedList &desk, const DispatchWorkTab &t)
 {
     RowSet &rows = desk.rows();
     openForm(desk, QStringLiteral("TForm_OA_Sms_Send3"),
-             {{QStringLiteral("PlaceholderTexts"), desks::smsPlaceholders(rows, rows.currentRow())},
+             {{QStringLiteral("PlaceholderTexts"), desks::smsPlaceholders(rows, rows.currentRow(), t.kind->orderKind)},
               {QStringLiteral("OrderKind"), t.kind->orderKind},
               {QStringLiteral("WorkDetailId"), currentWorkOrder(desk)}},
              QStringLiteral("短信派工"));

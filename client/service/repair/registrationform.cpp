@@ -824,7 +824,7 @@ private:
     {
         const std::unique_ptr<QWidget> p =
             frames::runRegisteredForm(this, QStringLiteral("TForm_OA_DraftContract_Select1"),
-                                      {{QStringLiteral("ContractBillType"), install() ? 2 : 1}},
+                                      {{QStringLiteral("ContractType"), install() ? 2 : 1}},
                                       install() ? QStringLiteral("引用安装合同") : QStringLiteral("引用合同"));
         if (!p || !(p->property("RowPicked").toBool() || p->property("Confirmed").toBool()))
             return;

@@ -142,12 +142,12 @@ TEST_P(DeliveryDesks, CancellingNeedsYesAndAReason)
     EXPECT_EQ(count("select cancelid from ex_express where expressid = ?", {a}), reason);
 }
 
-// The audit desk limits a cancelled order to 审核通过, and the undo of a settlement
-// turns the caption back without a reload.
+// The audit desk limits a cancelled order to 审核通过, its captions and flag boxes follow
+// the current order.
 TEST_P(DeliveryDesks, TheAuditDeskFollowsItsRow)
 {
     const qint64 cancelled = order("PS-X", 1, "cancelid = 1");
-    order("PS-S", 1, "signflag = 1");
+    order("PS-S", 1, "signflag = 1, deliverychargeflag = 1");
     auto finish = desk("TForm_EX_Finish");
     ASSERT_TRUE(finish);
     ASSERT_TRUE(finish->rows().locate(u"expressid", cancelled));
@@ -159,6 +159,19 @@ TEST_P(DeliveryDesks, TheAuditDeskFollowsItsRow)
     EXPECT_TRUE(enabled(finish.get(), "N3"));
     EXPECT_FALSE(enabled(finish.get(), "N11"));
     EXPECT_EQ(finish->command("N3")->text(), "回单反签收");
+    // The flag boxes under the list show the current order's flags.
+    const auto checked = [&] {
+        QString out;
+        for (const char *name : {"DBCheckBox1", "DBCheckBox2", "DBCheckBox3", "DBCheckBox4"}) {
+            const auto *box = finish->findChild<QCheckBox *>(name);
+            out += !box ? '-' : box->isChecked() ? '1' : '0';
+        }
+        return out;
+    };
+    EXPECT_EQ(checked(), "1010");
+    ASSERT_TRUE(finish->rows().locate(u"expressid", cancelled));
+    QApplication::processEvents();
+    EXPECT_EQ(checked(), "0000");
 }
 
 // 调度完成 over every order in dispatch: the order with a goods row moves to the audit,

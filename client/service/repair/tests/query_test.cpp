@@ -274,22 +274,28 @@ TEST(RepairPrint, EachItemPrintsItsReportOrRefuses)
     }
 }
 
-TEST(RepairSms, PlaceholdersComeFromTheRowAndTheInstallationTextIsEmpty)
+TEST(RepairSms, PlaceholdersFollowTheOrderKind)
 {
     RowSet rows;
     RowPacket p;
     for (const char *f : {"by_customer", "linkman", "phone", "adr", "ordertime", "by_brand", "by_repairtype",
-                          "by_repairmodal", "sn1", "sn2", "trouble", "buydate"})
+                          "by_repairmodal", "sn1", "sn2", "installcontent", "trouble", "buydate"})
         p.fields.append({QString::fromLatin1(f), FieldType::String});
-    p.rows = {
-        {"客户", "联系人", "0571-1", "地址", "2026-12-17", "品牌", "类别", "型号", "S1", "S2", "不制冷", "2026-01-01"}};
+    p.rows = {{"客户", "联系人", "0571-1", "地址", "2026-12-17", "品牌", "类别", "型号", "S1", "S2", "内机挂墙",
+               "不制冷", "2026-01-01"}};
     rows.load(p);
-    const QStringList t = desks::smsPlaceholders(rows, 0);
-    ASSERT_EQ(t.size(), 13);
-    EXPECT_EQ(t[0], "客户");
-    EXPECT_EQ(t[9], "S2");
-    EXPECT_TRUE(t[10].isEmpty());
-    EXPECT_EQ(t[11], "不制冷");
+    const QStringList head{"客户", "联系人", "0571-1", "地址", "2026-12-17"};
+    const QStringList machine{"品牌", "类别", "型号", "S1", "S2"};
+    const struct {
+        int stepKind;
+        QStringList expected;
+    } cases[] = {
+        {1, head + machine + QStringList{"", "不制冷", "2026-01-01"}},   // repair: no installation content
+        {0, head + machine + QStringList{"内机挂墙", "", "2026-01-01"}}, // installation: no reported trouble
+        {-1, head + QStringList{"", "", "", "", "", "", "", ""}},        // delivery: no machine
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(desks::smsPlaceholders(rows, 0, c.stepKind), c.expected) << c.stepKind;
 }
 
 class RepairHistory : public RepairFormTest {};
