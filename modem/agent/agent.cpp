@@ -185,25 +185,30 @@ bool Agent::sendOne()
         report(outcome(Report::Kind::Refused, job.smsId, channel, kBadNumber));
         return true;
     }
+    // While the modem or the gateway sends, the journal holds the message as given up: an agent that dies
+    // before the answer tells the server so at its next start, and the message's claim does not run out
+    // into a second sending. The answer takes that entry's place.
+    const qint64 pending = m_journal.add(outcome(Report::Kind::Refused, job.smsId, channel, kSendInterrupted));
     const SendOutcome o = m_gateway ? m_gateway->send(cleaned(job.mobile), job.content) : m_modem->send(*number, job.content);
+    Report r;
     switch (o.kind) {
-    case SendOutcome::Kind::Sent: {
+    case SendOutcome::Kind::Sent:
         m_event(QStringLiteral("短信 %1 已发送到 %2").arg(job.smsId).arg(job.mobile) +
                 (o.reason.isEmpty() ? QString() : QStringLiteral("，") + o.reason));
-        Report r = outcome(Report::Kind::Sent, job.smsId, channel, o.references);
+        r = outcome(Report::Kind::Sent, job.smsId, channel, o.references);
         r.note = o.reason;
-        report(r);
         break;
-    }
     case SendOutcome::Kind::Retry:
         m_event(QStringLiteral("短信 %1 发送失败：%2").arg(job.smsId).arg(o.reason));
-        report(outcome(Report::Kind::Failed, job.smsId, channel, o.reason));
+        r = outcome(Report::Kind::Failed, job.smsId, channel, o.reason);
         break;
     case SendOutcome::Kind::Refused:
         m_event(QStringLiteral("短信 %1 被拒绝：%2").arg(job.smsId).arg(o.reason));
-        report(outcome(Report::Kind::Refused, job.smsId, channel, o.reason));
+        r = outcome(Report::Kind::Refused, job.smsId, channel, o.reason);
         break;
     }
+    m_journal.replace(pending, r);
+    flushJournal();
     return true;
 }
 

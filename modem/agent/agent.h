@@ -23,6 +23,9 @@
 namespace modem {
 
 inline const QString kBadNumber = QStringLiteral("号码无效");
+// What the server is told of a message whose sending the agent did not see end (it stopped
+// or died meanwhile): it may or may not have gone out, so it is not sent again by itself.
+inline const QString kSendInterrupted = QStringLiteral("发送中断，未知是否已发出，请核实后再重发");
 
 struct AgentSettings {
     enum class Channel { Modem, Gateway };

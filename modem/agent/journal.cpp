@@ -83,6 +83,14 @@ qint64 Journal::add(const Report &r)
     return m_next++;
 }
 
+void Journal::replace(qint64 seq, const Report &r)
+{
+    for (Entry &e : m_entries)
+        if (e.seq == seq)
+            e = Entry{seq, r, 0};
+    write();
+}
+
 void Journal::remove(qint64 seq)
 {
     m_entries.removeIf([seq](const Entry &e) { return e.seq == seq; });

@@ -28,6 +28,8 @@ public:
 
     // Adds a report and writes the file; answers its number. False write: the report is still kept in memory.
     qint64 add(const Report &r);
+    // Puts r in the place of the entry seq (its refusals start again) and writes the file.
+    void replace(qint64 seq, const Report &r);
     void remove(qint64 seq);
     // Counts a refusal; true when the entry was dropped for it (a received message at kMaxRefusals).
     bool refused(qint64 seq);

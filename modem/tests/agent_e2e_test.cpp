@@ -4,7 +4,9 @@
 // out joined and is marked sent; a landline is given up as no number; a reply listed on the SIM is
 // stored and then deleted; SIGTERM ends the program with 0. A second agent of the same home is refused.
 // A report the server missed while it was down is told after its restart, and nothing goes out twice; so is
-// a report the server refused again and again while its database was away.
+// a report the server refused again and again while its database was away. A message whose sending an
+// agent did not see end is given up, never sent twice.
+#include "agent/agent.h"
 #include "agent/settings.h"
 #include "common/protocol.h"
 #include "platform/testing/serverthread.h"
@@ -206,6 +208,57 @@ TEST_P(AgentEndToEnd, AReportTheServerMissedIsToldAfterItsRestartAndNothingIsSen
     ASSERT_TRUE(eventually([&] { return state(id) == 1; })) << output.toStdString();
     EXPECT_TRUE(eventually([&] { return QFileInfo(journal).size() == 0; }));
     EXPECT_EQ(pdus.load(), 1) << "reported after the restart, not sent again";
+}
+
+// An agent killed while the modem sends leaves the message given up in its journal: the next agent tells
+// the server so, and the message is not sent a second time when its claim runs out.
+TEST_P(AgentEndToEnd, AMessageWhoseSendingWasCutOffIsGivenUpNotSentAgain)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    modem::testing::PtyModem first;
+    ASSERT_TRUE(first.ok());
+    readyForPdus(first);
+    first.on("AT\\+CMGL=4", QStringList{"OK"});
+    std::atomic_bool sending{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    first.on("<pdu>.*", [&](const QString &) {
+        sending = true;
+        released.wait();
+        return modem::testing::PtyModem::format({"+CMGS: 7", "OK"});
+    });
+    first.start();
+    const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(first.slavePath())));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+    const bool reached = eventually([&] { return sending.load(); });
+    agent.kill();
+    agent.waitForFinished(60000);
+    release.set_value();
+    ASSERT_TRUE(reached) << output.toStdString();
+    EXPECT_EQ(state(id), 5);
+
+    modem::testing::PtyModem second;
+    ASSERT_TRUE(second.ok());
+    readyForPdus(second);
+    second.on("AT\\+CMGL=4", QStringList{"OK"});
+    std::atomic_int pdus{0};
+    second.on("<pdu>.*", [&pdus](const QString &) {
+        ++pdus;
+        return modem::testing::PtyModem::format({"+CMGS: 8", "OK"});
+    });
+    second.start();
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(second.slavePath())));
+    fx->clock().advance(16 * 60 * 1000); // the first agent's claim ran out
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_TRUE(eventually([&] { return state(id) == 4; })) << output.toStdString();
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {id}).toString(),
+              modem::kSendInterrupted);
+    const QString journal = QDir(home.path()).filePath(QStringLiteral("journal"));
+    EXPECT_TRUE(eventually([&] { return QFileInfo(journal).size() == 0; }));
+    EXPECT_EQ(pdus.load(), 0) << "not sent a second time";
 }
 
 TEST_P(AgentEndToEnd, AReportTheServerKeepsRefusingStaysAndNothingIsTakenUntilItIsTold)
