@@ -120,8 +120,17 @@ Source plainBill(int kind, const char *table, const char *key, const char *kindT
             .adr = "x.adr"};
 }
 
+// Retail and wholesale sales both book commission lines; the kind tells the viewer
+// to open ("零售" the retail one).
+Source saleBill()
+{
+    Source s = plainBill(0, "ss_sale", "saleid", "零售", "");
+    s.billType = QStringLiteral("case x.typeflag when 0 then '零售' else '批发' end");
+    return s;
+}
+
 const vendrel::server::linesources::Registrar lineSources({
-    plainBill(0, "ss_sale", "saleid", "零售", "x.typeflag = 0"),
+    saleBill(),
     machineOrder(1, "is_install", "installid", "安装", "aa_installmode", "installmodeid"),
     machineOrder(2, "rp_repair", "repairid", "维修", "aa_repairmode", "repairmodeid"),
     plainBill(3, "ep_engineering", "engineeringid", "工程", ""),
@@ -166,8 +175,8 @@ const Registrar attendanceQueries({
     // the role; ei and er the installation or repair order of the line's kind, for the
     // advanced query's dates. The source bill's description is completed per page.
     // With the setting royaltydisplay the commission lines are those of finished
-    // business only: installations in state 3, repairs in state 4 and retail sales in
-    // any state; the server adds this, whatever the client asks.
+    // business only: installations in state 3, repairs in state 4 and sales in any
+    // state; the server adds this, whatever the client asks.
     {.number = 126,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, r.name as by_roletype",
      .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid "
@@ -176,15 +185,17 @@ const Registrar attendanceQueries({
              "left join rp_repair er on a.referbilltype = 2 and er.repairid = a.referbillid",
      .where = "(a.billtype <> 0 or not exists (select 1 from xt_accountset s where s.royaltydisplay = 1) "
               "or (a.referbilltype = 1 and ei.billstate = 3) or (a.referbilltype = 2 and er.billstate = 4) "
-              "or (a.referbilltype = 0 and exists (select 1 from ss_sale ss where ss.saleid = a.referbillid "
-              "and ss.typeflag = 0)))",
-     .aliases = {{"a", "aa_dispatchdetail"}, {"b", "aa_staff"}, {"r", "aa_roletype"}, {"ei", "is_install"},
+              "or (a.referbilltype = 0 and exists (select 1 from ss_sale ss where ss.saleid = a.referbillid)))",
+     .aliases = {{"a", "aa_dispatchdetail"},
+                 {"b", "aa_staff"},
+                 {"r", "aa_roletype"},
+                 {"ei", "is_install"},
                  {"er", "rp_repair"}},
      .orderBy = "a.billdate, a.dispatchdetailid",
-     .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "billdate", "amount",
-                 "remark", "by_staffno", "by_staffname", "by_roletype", "by_billcode", "by_billtype", "by_customer",
-                 "by_linkman", "by_phone", "by_adr", "by_brand", "by_repairtype", "by_repairmodal", "by_sn1",
-                 "by_sn2", "by_servicemode"},
+     .columns = {"dispatchdetailid", "billtype",       "referbilltype", "referbillid",  "staffid",       "billdate",
+                 "amount",           "remark",         "by_staffno",    "by_staffname", "by_roletype",   "by_billcode",
+                 "by_billtype",      "by_customer",    "by_linkman",    "by_phone",     "by_adr",        "by_brand",
+                 "by_repairtype",    "by_repairmodal", "by_sn1",        "by_sn2",       "by_servicemode"},
      .completeRows = vendrel::server::linesources::completeLines},
     // Salary rows: a the row, b its staff member; the month's figures are completed.
     {.number = 127,
@@ -194,8 +205,7 @@ const Registrar attendanceQueries({
      .orderBy = "a.iyear, a.imonth, b.tablecode, a.salaryid",
      .paged = false,
      .columns = {"salaryid", "staffid", "iyear", "imonth", "absepay", "subsidy", "otheramount", "remark", "by_staffno",
-                 "by_staffname", "by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt",
-                 "by_salaryaccount"},
+                 "by_staffname", "by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt", "by_salaryaccount"},
      .completeRows = completeSalaries},
 });
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The staff's commission and reward lines (query 126) on both backends: each line is
-// described by the source bill of its kind (retail sale, installation, repair,
+// described by the source bill of its kind (retail or wholesale sale, installation, repair,
 // engineering), lines entered by hand and lines of a source whose table the account
 // set lacks keep their description empty, the advanced query's order dates work, and
 // the setting royaltydisplay keeps the commission of unfinished business out.
@@ -71,12 +71,12 @@ TEST_P(AttendanceLinesTest, LinesAreDescribedByTheSourceBillOfTheirKind)
         const char *expected;
     } cases[] = {
         {0, sale, "XS1|零售|王五||"},
-        {0, wholesale, "||||"}, // only retail sales carry commission lines
+        {0, wholesale, "PF1|批发|王五||"},
         {1, install, "AZ1|安装|王五|海尔|"},
         {2, repair, "WX1|维修|王五|海尔|上门"},
         {3, project, "GC1|工程|王五||"},
-        {20, 0, "||||"},      // entered by hand
-        {21, 5, "||||"},      // a source whose table is missing
+        {20, 0, "||||"}, // entered by hand
+        {21, 5, "||||"}, // a source whose table is missing
     };
     // A source registered by an area whose table this account set lacks is passed over.
     linesources::Registry::instance().add({.referBillType = 21, .table = "zz_missing", .key = "zid",
@@ -128,6 +128,8 @@ TEST_P(AttendanceLinesTest, WithRoyaltyDisplayOnlyFinishedBusinessShowsItsCommis
     const qint64 doneRepair = acc().insert("insert into rp_repair (billcode, billstate) values ('WX1', 4)", {}, "repairid");
     const qint64 openRepair = acc().insert("insert into rp_repair (billcode, billstate) values ('WX2', 3)", {}, "repairid");
     const qint64 sale = acc().insert("insert into ss_sale (billcode, typeflag, billstate) values ('XS1', 0, 0)", {}, "saleid");
+    const qint64 wholesale =
+        acc().insert("insert into ss_sale (billcode, typeflag, billstate) values ('PF1', 1, 0)", {}, "saleid");
     const qint64 project = acc().insert("insert into ep_engineering (billcode, billstate) values ('GC1', 5)", {},
                                         "engineeringid");
     const struct {
@@ -135,8 +137,8 @@ TEST_P(AttendanceLinesTest, WithRoyaltyDisplayOnlyFinishedBusinessShowsItsCommis
         qint64 bill;
         bool shownWhenFinishedOnly;
     } cases[] = {
-        {0, 1, doneInstall, true}, {0, 1, openInstall, false}, {0, 2, doneRepair, true},
-        {0, 2, openRepair, false}, {0, 0, sale, true},         {0, 0, 999, false}, // no such sale
+        {0, 1, doneInstall, true}, {0, 1, openInstall, false}, {0, 2, doneRepair, true}, {0, 2, openRepair, false},
+        {0, 0, sale, true},        {0, 0, wholesale, true},    {0, 0, 999, false}, // no such sale
         {0, 3, project, false},    {1, 2, openRepair, true},   {1, 20, 0, true},   // reward lines: all
     };
     QList<qint64> all, finished;
