@@ -28,6 +28,9 @@ const QStringList &weekdays()
     return names;
 }
 
+const QString kNotAmount = QStringLiteral("扣款金额应为数字！");
+const QString kNegativeAmount = QStringLiteral("扣款金额应为大于等于【0】的数字！");
+
 bool isTimeOfDay(const QString &t)
 {
     static const QRegularExpression re(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"));
@@ -44,7 +47,7 @@ QString checkTimes(const RecordEditor &e, QString *field)
     }
     if (e.value(QStringLiteral("starttime")) > e.value(QStringLiteral("endtime"))) {
         *field = QStringLiteral("starttime");
-        return QStringLiteral("上班时间不能大于下班时间！");
+        return QStringLiteral("上下班时间有误，请重新输入！");
     }
     return {};
 }
@@ -54,15 +57,19 @@ QString checkBand(const RecordEditor &e, QString *field)
     const double from = e.value(QStringLiteral("startmin")).toDouble(), to = e.value(QStringLiteral("endmin")).toDouble();
     if (from < 0) {
         *field = QStringLiteral("startmin");
-        return QStringLiteral("起始分钟不能小于0！");
+        return QStringLiteral("起始分钟应为大于等于【0】的整数！");
+    }
+    if (to < 0) {
+        *field = QStringLiteral("endmin");
+        return QStringLiteral("截止分钟应为大于等于【0】的整数！");
     }
     if (from > to) {
         *field = QStringLiteral("startmin");
-        return QStringLiteral("起始分钟不能大于截止分钟！");
+        return QStringLiteral("起始分钟与截止分钟有误！");
     }
     if (e.value(QStringLiteral("amount")).toDouble() < 0) {
         *field = QStringLiteral("amount");
-        return QStringLiteral("扣款金额不能小于0！");
+        return kNegativeAmount;
     }
     return {};
 }
@@ -71,14 +78,32 @@ QString checkAbsence(const RecordEditor &e, QString *field)
 {
     if (e.value(QStringLiteral("amount")).toDouble() < 0) {
         *field = QStringLiteral("amount");
-        return QStringLiteral("扣款金额不能小于0！");
+        return kNegativeAmount;
     }
     return {};
 }
 
 EditorField remarkField()
 {
-    return {.field = "remark", .label = "备注：", .caption = "备注", .maxBytes = 100};
+    return {.field = "remark",
+            .label = "备注：",
+            .caption = "备注",
+            .maxBytes = 100,
+            .tooLongText = "备注内容太长，请重新输入！"};
+}
+
+// The deduction of a lateness band or an absence type: a number (an empty box is none),
+// not below 0.
+EditorField amountField()
+{
+    return {.field = "amount",
+            .label = "扣款金额(元)：",
+            .kind = FieldKind::Number,
+            .caption = "扣款金额",
+            .required = true,
+            .initial = "0",
+            .emptyText = kNotAmount,
+            .notNumberText = kNotAmount};
 }
 
 CatalogueDecl workTimes()
@@ -133,12 +158,21 @@ CatalogueDecl lateBands()
                             .caption = "类别",
                             .choices = {{"迟到", 0}, {"早退", 1}},
                             .initial = "迟到"},
-                           {.field = "startmin", .label = "起始分钟：", .kind = FieldKind::Integer, .caption = "起始分钟",
-                            .required = true, .initial = "0"},
-                           {.field = "endmin", .label = "截止分钟：", .kind = FieldKind::Integer, .caption = "截止分钟",
-                            .required = true, .initial = "0"},
-                           {.field = "amount", .label = "扣款金额(元)：", .kind = FieldKind::Number,
-                            .caption = "扣款金额", .required = true, .initial = "0"},
+                           {.field = "startmin",
+                            .label = "起始分钟：",
+                            .kind = FieldKind::Integer,
+                            .caption = "起始分钟",
+                            .required = true,
+                            .initial = "0",
+                            .notNumberText = "起始分钟应为整数！"},
+                           {.field = "endmin",
+                            .label = "截止分钟：",
+                            .kind = FieldKind::Integer,
+                            .caption = "截止分钟",
+                            .required = true,
+                            .initial = "0",
+                            .notNumberText = "截止分钟应为整数！"},
+                           amountField(),
                            remarkField()},
                 .beforeSave = checkBand};
     return d;
@@ -153,15 +187,15 @@ CatalogueDecl absenceTypes()
     d.columns = {{.field = "name", .title = "类别", .width = 120},
                  {.field = "amount", .title = "扣款金额", .width = 80},
                  {.field = "remark", .title = "备注", .width = 240}};
-    d.editor = {.formClass = "TForm_OA_Checkingin_absence",
-                .caption = "缺勤设置",
-                .fields = {{.field = "name", .label = "类别：", .caption = "类别", .maxBytes = 50, .required = true,
-                            .unique = true},
-                           {.field = "namecode", .derivedFrom = "name"},
-                           {.field = "amount", .label = "扣款金额(元)：", .kind = FieldKind::Number,
-                            .caption = "扣款金额", .required = true, .initial = "0"},
-                           remarkField()},
-                .beforeSave = checkAbsence};
+    d.editor = {
+        .formClass = "TForm_OA_Checkingin_absence",
+        .caption = "缺勤设置",
+        .fields =
+            {{.field = "name", .label = "类别：", .caption = "类别", .maxBytes = 50, .required = true, .unique = true},
+             {.field = "namecode", .derivedFrom = "name"},
+             amountField(),
+             remarkField()},
+        .beforeSave = checkAbsence};
     return d;
 }
 

@@ -74,13 +74,20 @@ TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
         int choice;
         const char *message; // nullptr: saved
     } cases[] = {
-        {0, {{"starttime", "22:00:00"}, {"endtime", "06:00:00"}}, 1, "上班时间不能大于下班时间！"},
+        {0, {{"starttime", "22:00:00"}, {"endtime", "06:00:00"}}, 1, "上下班时间有误，请重新输入！"},
         {0, {{"starttime", "9:00"}}, 1, "时间格式不正确，请输入 hh:mm:ss！"},
         {0, {{"starttime", "08:30:00"}}, 6, nullptr},
-        {1, {{"startmin", "10"}, {"endmin", "5"}}, -1, "起始分钟不能大于截止分钟！"},
+        {1, {{"startmin", "10"}, {"endmin", "5"}}, -1, "起始分钟与截止分钟有误！"},
+        {1, {{"startmin", "-1"}}, -1, "起始分钟应为大于等于【0】的整数！"},
+        {1, {{"startmin", "1.5"}}, -1, "起始分钟应为整数！"},
+        {1, {{"amount", ""}}, -1, "扣款金额应为数字！"},
         {1, {{"startmin", "10"}, {"endmin", "10"}, {"amount", "3"}}, -1, nullptr},
         {2, {{"name", QString(26, QChar(0x75C5))}}, -1, "类别太长，请重新输入！"},
-        {2, {{"name", QString(25, QChar(0x75C5))}, {"amount", "-1"}}, -1, "扣款金额不能小于0！"},
+        {2, {{"name", QString(25, QChar(0x75C5))}, {"amount", "-1"}}, -1, "扣款金额应为大于等于【0】的数字！"},
+        {2,
+         {{"name", QStringLiteral("事假")}, {"remark", QString(51, QChar(0x75C5))}},
+         -1,
+         "备注内容太长，请重新输入！"},
         {2, {{"name", QString(25, QChar(0x75C5))}}, -1, nullptr},
     };
     int n = 0;
