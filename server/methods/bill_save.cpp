@@ -108,8 +108,8 @@ qint32 saveBill(CallContext &c, bool document)
     h.audit = r.integer(11);
     if (document)
         h.document = r.text(12);
-    else if (h.family == bills::Sales && h.mode != 0 && r.has(12) && !r.text(12).trimmed().isEmpty())
-        h.authoriser = r.integer(12); // a lent lowest discount, for a new or a changed header
+    else if (h.family == bills::Sales && r.has(12) && !r.text(12).trimmed().isEmpty())
+        h.authoriser = r.integer(12); // a lent lowest discount, also for a save of changed rows alone
     // [13] and [14] mean nothing to the server (the retail entry sends "2" and "").
     if (!document && h.family == bills::Sales && r.has(15) && !r.text(15).trimmed().isEmpty())
         h.waiver = r.integer(15); // who waives the minimum price, proven just before

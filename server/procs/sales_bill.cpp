@@ -20,9 +20,10 @@
 //   (wholesale) by the shared line rules; costprice from the goods. A retail sale-out
 //   row takes the promotion plan in force when the setting promotionplan is on.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no
-//   non-gift row a discount (nor a price ratio newprice/oldprice) and no bill a whole
-//   discount below his lowdisc1 (retail) / lowdisc2 (wholesale), or the lower limit of
-//   the authoriser the save proved (or the bill was made under).
+//   non-gift row the save adds or changes a discount (nor a price ratio
+//   newprice/oldprice) and no bill a new or changed whole discount below his lowdisc1
+//   (retail) / lowdisc2 (wholesale), or, when the save proved an authoriser, below the
+//   authoriser's own in its place (higher or lower).
 // - Minimum price: with the setting saleoutpricelimit, a non-gift sale-out row priced
 //   below its goods' lowprice (above 0) asks for an authoriser (E_Accredit), unless the
 //   request carries a proven waiver; a named but unproven one is refused.
@@ -179,7 +180,7 @@ struct Bill {
 // for several of them).
 struct BillKeys {
     qint64 id = -1;
-    QString bill, department, lowest, marked, rowsBefore, kept, created, changeRight;
+    QString bill, department, lowest, marked, rowsBefore, kept, created, changeRight, discChanged;
 };
 const BillKeys &keysOf(qint64 id)
 {
@@ -194,7 +195,8 @@ const BillKeys &keysOf(qint64 id)
              QStringLiteral("ss_sale.rowsBefore:") + n,
              QStringLiteral("ss_sale.kept:") + n,
              QStringLiteral("ss_sale.created:") + n,
-             QStringLiteral("ss_sale.changeRight:") + n};
+             QStringLiteral("ss_sale.changeRight:") + n,
+             QStringLiteral("ss_sale.discChanged:") + n};
     }
     return k;
 }
@@ -289,7 +291,10 @@ Settings readSettings(ProcCall &p)
 }
 
 // The lowest discount the operator may give on the bill, nothing when he is not bound
-// by 2702202. A proven authoriser lends his own limit when it is lower.
+// by 2702202: his own lowdisc1 (retail) / lowdisc2 (wholesale), or in its place,
+// higher or lower, the same limit of the authoriser this save proved (an administrator
+// lends his as anyone does). The authoriser a bill was made under lends nothing to its
+// later saves.
 std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b);
 // Once per bill and call: the operator, his limit and the lender stay for the call.
 std::optional<Decimal> lowestDiscount(ProcCall &p, const Bill &b)
@@ -309,24 +314,9 @@ std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b)
     if (op.administrator || !op.codes.contains(QStringLiteral("2702202")))
         return std::nullopt;
     const QString column = b.retail() ? QStringLiteral("lowdisc1") : QStringLiteral("lowdisc2");
-    auto limitOf = [&](qint64 staff) {
-        return Decimal::fromVariant(
-            p.db.scalar(QStringLiteral("select %1 from aa_staff where staffid = ?").arg(column), {staff}));
-    };
-    Decimal limit = limitOf(op.id);
-    // The authoriser this request proved, else the one the bill was made under.
-    qint64 lender = bills::authoriser(p);
-    if (lender <= 0)
-        lender = p.db.scalar(QStringLiteral("select accreditstaffid from ss_sale where saleid = ?"), {b.id}).toLongLong();
-    if (lender > 0) {
-        const bool lenderIsAdmin =
-            p.db.scalar(QStringLiteral("select count(*) from aa_staffauthority s join xt_authority a on "
-                                       "a.authorityid = s.authorityid where s.staffid = ? and a.sysflag = 1"),
-                        {lender})
-                .toLongLong() > 0;
-        limit = lenderIsAdmin ? Decimal() : std::min(limit, limitOf(lender));
-    }
-    return limit;
+    const qint64 lender = bills::authoriser(p);
+    return Decimal::fromVariant(p.db.scalar(QStringLiteral("select %1 from aa_staff where staffid = ?").arg(column),
+                                            {lender > 0 ? lender : op.id}));
 }
 
 struct Goods {
@@ -1007,6 +997,17 @@ std::optional<KeptBill> taken(qint64 billId)
     return v.value<KeptBill>();
 }
 
+// Whether this call gave the bill its whole-bill discount: a bill made by the call, or a
+// header change that changed it. A stored discount the save leaves as it is was given
+// by the save that wrote it, under that save's limit.
+bool wholeDiscGiven(qint64 billId)
+{
+    if (!bills::inCallScope())
+        return true; // the step run alone knows nothing of the save: the discount is checked
+    const auto &memo = bills::callMemo();
+    return memo.contains(keysOf(billId).created) || memo.contains(keysOf(billId).discChanged);
+}
+
 Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
 {
     return b.retail() ? t.goods - t.subsidy - discount : t.goods - discount;
@@ -1280,14 +1281,19 @@ VENDREL_PROCEDURE(ss_sale_edit)
             bills::callMemo().insert(rightKey, true);
         }
         switch (p.integer(QStringLiteral("@iFlag2"))) {
-        case 0:
+        case 0: {
+            const QVariant discBefore = p.db.scalar(QStringLiteral("select disc from ss_sale where saleid = ?"), {id});
             bills::updateHeader(p, saleTables(), QStringLiteral("typeflag = ? and billtype = ?"), {b.typeflag, b.billtype});
-            if (p.db.scalar(QStringLiteral("select count(*) from ss_sale where saleid = ? and typeflag = ? and billtype = ?"),
-                            {id, b.typeflag, b.billtype})
-                    .toLongLong() == 0)
+            const RowPacket after = p.db.query(
+                QStringLiteral("select disc from ss_sale where saleid = ? and typeflag = ? and billtype = ?"),
+                {id, b.typeflag, b.billtype});
+            if (after.rows.isEmpty())
                 throw bills::BillRefused(kBadBillType);
+            if (Decimal::fromVariant(after.rows.first().value(0)) != Decimal::fromVariant(discBefore))
+                bills::callMemo().insert(keysOf(id).discChanged, true);
             forget(id);
             return 0;
+        }
         case 1: {
             // A row whose column list names no quote quotes nothing (the column has no
             // default): there is nothing to read back, and it may be written with the
@@ -1373,8 +1379,9 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kNoChargeType);
         if (pay.isPositive() && (h.chargeDate.isNull() || h.chargeDate.toString().trimmed().isEmpty()))
             throw bills::BillRefused(kNoChargeDate);
-        if (const std::optional<Decimal> low = lowestDiscount(p, b); low && h.disc < *low)
-            throw bills::BillRefused(kBillLowDisc);
+        if (wholeDiscGiven(id))
+            if (const std::optional<Decimal> low = lowestDiscount(p, b); low && h.disc < *low)
+                throw bills::BillRefused(kBillLowDisc);
         const Decimal net = t.goods - discount;
         p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
                   {net.toVariant(), net.toVariant(), id});

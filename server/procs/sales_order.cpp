@@ -14,10 +14,10 @@
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
 //   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
 //   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount.
-// - Lowest discount: an operator holding 2702202 (not an administrator) gives no row a
-//   discount (nor a price ratio newprice/oldprice) below the smaller of his lowdisc1
-//   and lowdisc2, or the smaller limit of the authoriser the save proved (or the
-//   order was made under); an administrator authoriser lifts the limit.
+// - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
+//   the save adds or changes a discount (nor a price ratio newprice/oldprice) below
+//   the smaller of his lowdisc1 and lowdisc2, or, when the save proved an authoriser,
+//   below the smaller of the authoriser's in its place (higher or lower).
 // - Un-audit: refused while a row is quoted (referqty above 0).
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a sale-bill
@@ -135,15 +135,18 @@ int stateOf(ProcCall &p, qint64 id)
 void forget(qint64 id) { bills::callMemo().remove(memoKey(id)); }
 
 // The lowest discount the operator may give on the order, nothing when he is not
-// bound by 2702202. Once per order and call.
-std::optional<Decimal> readLowestDiscount(ProcCall &p, qint64 orderId);
+// bound by 2702202: the smaller of his lowdisc1 and lowdisc2, or in its place, higher
+// or lower, the smaller of the authoriser's this save proved (an administrator lends
+// his as anyone does). The authoriser an order was made under lends nothing to its
+// later saves. Once per order and call.
+std::optional<Decimal> readLowestDiscount(ProcCall &p);
 std::optional<Decimal> lowestDiscount(ProcCall &p, qint64 orderId)
 {
     auto &memo = bills::callMemo();
     const QString key = QStringLiteral("ss_order.lowest:") + QString::number(orderId);
     if (const QVariant v = memo.value(key); v.isValid())
         return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
-    const std::optional<Decimal> low = readLowestDiscount(p, orderId);
+    const std::optional<Decimal> low = readLowestDiscount(p);
     memo.insert(key, low ? QVariant(low->units()) : QVariant(QMetaType(QMetaType::LongLong)));
     return low;
 }
@@ -156,26 +159,13 @@ Decimal smallerLimitOf(ProcCall &p, qint64 staff)
     return std::min(Decimal::fromVariant(r.rows.first().value(0)), Decimal::fromVariant(r.rows.first().value(1)));
 }
 
-std::optional<Decimal> readLowestDiscount(ProcCall &p, qint64 orderId)
+std::optional<Decimal> readLowestDiscount(ProcCall &p)
 {
     const tables::Operator op = tables::operatorOf(p.session, p.db);
     if (op.administrator || !op.codes.contains(QStringLiteral("2702202")))
         return std::nullopt;
-    Decimal limit = smallerLimitOf(p, op.id);
-    qint64 lender = bills::authoriser(p);
-    if (lender <= 0)
-        lender = p.db.scalar(QStringLiteral("select accreditstaffid from ss_order where orderid = ?"), {orderId}).toLongLong();
-    if (lender > 0) {
-        const bool lenderIsAdmin =
-            p.db.scalar(QStringLiteral("select count(*) from aa_staffauthority s join xt_authority a on "
-                                       "a.authorityid = s.authorityid where s.staffid = ? and a.sysflag = 1"),
-                        {lender})
-                .toLongLong() > 0;
-        if (lenderIsAdmin)
-            return std::nullopt;
-        limit = std::min(limit, smallerLimitOf(p, lender));
-    }
-    return limit;
+    const qint64 lender = bills::authoriser(p);
+    return smallerLimitOf(p, lender > 0 ? lender : op.id);
 }
 
 // The checks and server values of a row just inserted or changed: its goods, its

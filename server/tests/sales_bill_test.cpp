@@ -278,6 +278,153 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
     EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", {id}), 0.85);
 }
 
+// The limit that binds a restricted operator is his own, or in its place, higher or
+// lower, the one an authoriser lent to this very save (an administrator lends his own
+// as anyone does). A bill made under an authoriser lends nothing to its later saves: a
+// change by a restricted operator holds what it gives (a row it adds or changes, a
+// whole-bill discount it changes) to his limit and leaves what it does not touch alone.
+TEST_P(SaleBills, LowestDiscountIsTheOperatorsOwnOrTheOneLentToThisSave)
+{
+    enum class Lender { None, Plain, Administrator };
+    // New: a new bill with one row at disc; NewWhole: a new bill whose whole-bill
+    // discount is disc. The others change a bill that another restricted operator made
+    // under an administrator's limit of 0.7, its row and its whole-bill discount at 0.75:
+    // Remark its header alone, Added a row at disc, Discount its row to disc, Qty its row's
+    // quantity alone, Whole its whole-bill discount to disc.
+    enum class Save { New, NewWhole, Remark, Added, Discount, Qty, Whole };
+    using enum Lender;
+    using enum Save;
+    struct Case {
+        const char *what;
+        const char *own, *lent; // the operator's and the lender's limit of the bill's kind
+        Lender lender;
+        Save save;
+        const char *disc, *price; // what the save gives, and a row's price at it (list price 200)
+        bool accepted;
+    } cases[] = {
+        {"below his own", "0.9", "", None, New, "0.85", "170", false},
+        {"at his own", "0.9", "", None, New, "0.9", "180", true},
+        {"a lower limit lent", "0.9", "0.8", Plain, New, "0.85", "170", true},
+        {"a higher limit lent takes the place of his own", "0.8", "0.9", Plain, New, "0.85", "170", false},
+        {"an administrator lends his own limit", "0.9", "0.8", Administrator, New, "0.85", "170", true},
+        {"below the limit an administrator lent", "0.9", "0.8", Administrator, New, "0.75", "150", false},
+        {"a whole-bill discount below his own", "0.9", "", None, NewWhole, "0.85", "", false},
+        {"a whole-bill discount within a lent limit", "0.9", "0.8", Plain, NewWhole, "0.85", "", true},
+        {"later, the header alone", "0.9", "", None, Remark, "", "", true},
+        {"later, a row added at his own limit", "0.9", "", None, Added, "0.9", "180", true},
+        {"later, a row added below his own limit", "0.9", "", None, Added, "0.85", "170", false},
+        {"later, the authorised row changed again", "0.9", "", None, Discount, "0.76", "152", false},
+        {"later, the authorised row brought to his own limit", "0.9", "", None, Discount, "0.9", "180", true},
+        {"later, the row changed under a limit lent to this save", "0.9", "0.7", Plain, Discount, "0.76", "152", true},
+        {"later, a higher limit lent to this save", "0.7", "0.9", Plain, Discount, "0.8", "160", false},
+        {"later, the authorised row's quantity alone", "0.9", "", None, Qty, "", "", false},
+        {"later, the quantity under an administrator's limit lent to this save", "0.9", "0.7", Administrator, Qty, "",
+         "", true},
+        {"later, the whole-bill discount changed below his own", "0.9", "", None, Whole, "0.8", "", false},
+        {"later, the whole-bill discount changed to his own", "0.9", "", None, Whole, "0.9", "", true},
+        {"later, the whole-bill discount changed under a lent limit", "0.9", "0.8", Administrator, Whole, "0.8", "",
+         true},
+    };
+    const QStringList rights{"0400303", "0400403", "0400304", "0400404", "2702202"};
+    for (const int typeflag : {0, 1}) {
+        const bool retail = typeflag == 0;
+        // The other kind's limit is 1, so that a limit read from the wrong column shows.
+        auto staffWith = [&](const QStringList &codes, const char *limit, bool administrator) {
+            const qint64 staff = operatorWith(codes);
+            acc().exec(QStringLiteral("update aa_staff set lowdisc1 = ?, lowdisc2 = ? where staffid = ?"),
+                       {retail ? QString::fromLatin1(limit).toDouble() : 1.0,
+                        retail ? 1.0 : QString::fromLatin1(limit).toDouble(), staff});
+            if (administrator)
+                acc().exec("update xt_authority set sysflag = 1 where authorityid in "
+                           "(select authorityid from aa_staffauthority where staffid = ?)",
+                           {staff});
+            return staff;
+        };
+        auto madeUnderAnAdministrator = [&] {
+            const qint64 maker = staffWith(rights, "0.9", false);
+            const qint64 boss = staffWith({}, "0.7", true);
+            actAs(maker);
+            approve(boss, true, {}, ApprovalPurpose::LowestDiscount);
+            const Answer a = create({.typeflag = typeflag, .extraColumns = ",disc", .extraValues = ",0.75"},
+                                    {Row{.disc = "0.75", .newprice = "150"}}, 0, boss);
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            return a.result.value(2).toLongLong();
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(retail ? "retail: " : "wholesale: ") + c.what);
+            const bool later = c.save != New && c.save != NewWhole;
+            const qint64 id = later ? madeUnderAnAdministrator() : 0;
+            const qint64 clerk = staffWith(rights, c.own, false);
+            const qint64 lender = c.lender == None ? 0 : staffWith({}, c.lent, c.lender == Administrator);
+            actAs(clerk);
+            if (lender > 0)
+                approve(lender, c.lender == Administrator, {}, ApprovalPurpose::LowestDiscount);
+            const Row given{.disc = c.disc, .newprice = c.price};
+            const QString rowCond =
+                QStringLiteral("saledetailid=%1")
+                    .arg(value("select min(saledetailid) from ss_saledetail where saleid = ?", {id}).toLongLong());
+            auto changed = [&](const QString &set) {
+                return QStringList{set, rowCond, QStringLiteral("saledetailid=0"), rowCond};
+            };
+            Answer a;
+            switch (c.save) {
+            case New:
+                a = create({.typeflag = typeflag}, {given}, 0, lender);
+                break;
+            case NewWhole:
+                a = create(
+                    {.typeflag = typeflag, .extraColumns = ",disc", .extraValues = QStringLiteral(",%1").arg(c.disc)},
+                    {Row{.disc = "1", .newprice = "200"}}, 0, lender);
+                break;
+            case Remark:
+                a = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0, lender));
+                break;
+            case Added:
+                a = save(header(0, id, {}, {}, 1, 0, 0, lender), {row(given)});
+                break;
+            case Discount:
+                a = save(header(0, id, {}, {}, 0, 1, 0, lender), {},
+                         changed(QStringLiteral("disc=%1,newprice=%2").arg(c.disc, c.price)));
+                break;
+            case Qty:
+                a = save(header(0, id, {}, {}, 0, 1, 0, lender), {}, changed(QStringLiteral("qty=3")));
+                break;
+            case Whole:
+                a = save(header(2, id, {}, QStringLiteral("disc=%1").arg(c.disc), 0, 0, 0, lender));
+                break;
+            }
+            const bool whole = c.save == NewWhole || c.save == Whole;
+            const QString refusal = whole    ? QStringLiteral("整单折扣低于最低折扣，请重新输入！")
+                                    : retail ? QStringLiteral("客户折扣低于最低折扣，请重新输入！")
+                                             : QStringLiteral("折扣低于最低折扣，请重新输入！");
+            EXPECT_EQ(a.result.value(0), c.accepted ? QString() : refusal) << log().toStdString();
+            EXPECT_EQ(a.status, c.accepted ? S_OK_ : E_FAIL_);
+            if (later && !c.accepted) {
+                EXPECT_DOUBLE_EQ(figure("select disc from ss_sale where saleid = ?", {id}), 0.75);
+                EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 1);
+                EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", {id}), 0.75);
+                EXPECT_DOUBLE_EQ(figure("select qty from ss_saledetail where saleid = ?", {id}), 2);
+            }
+        }
+    }
+
+    // The retail form's save repeated after the question for a waiver of the minimum
+    // price sends the same lender again: the approval the refused save took is there
+    // for it.
+    setting("saleoutpricelimit", 1);
+    const qint64 clerk = operatorWith(rights);
+    acc().exec("update aa_staff set lowdisc1 = 0.9 where staffid = ?", {clerk});
+    const qint64 lender = operatorWith({});
+    acc().exec("update aa_staff set lowdisc1 = 0.4 where staffid = ?", {lender});
+    const qint64 holder = operatorWith({"2702502"});
+    actAs(clerk);
+    approve(lender, false, {}, ApprovalPurpose::LowestDiscount);
+    const Row cheap{.disc = "0.45", .newprice = "90"}; // below the goods' lowprice 100 and the clerk's own limit
+    EXPECT_EQ(create({}, {cheap}, 0, lender).result.value(3), QStringLiteral("E_Accredit")) << log().toStdString();
+    approve(holder, false, QStringLiteral("2702502"), ApprovalPurpose::BelowMinimumPrice);
+    EXPECT_EQ(create({}, {cheap}, 0, lender, holder).status, S_OK_) << log().toStdString();
+}
+
 TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
 {
     setting("saleoutpricelimit", 1);

@@ -203,6 +203,115 @@ TEST_P(SalesOrders, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLend
     EXPECT_EQ(create({Row{.disc = "0.5", .newprice = "50"}}).status, S_OK_) << log().toStdString();
 }
 
+// The limit that binds a restricted operator is the smaller of his own two, or in its
+// place, higher or lower, the smaller of the two an authoriser lent to this very save
+// (an administrator lends his as anyone does). An order made under an authoriser lends
+// nothing to its later saves: a row a restricted operator adds or changes is held to his
+// limit, the rows he does not touch are left alone.
+TEST_P(SalesOrders, LowestDiscountIsTheOperatorsOwnOrTheOneLentToThisSave)
+{
+    enum class Lender { None, Plain, Administrator };
+    // New: a new order with one row at disc. The others change an order that another
+    // restricted operator made under an administrator's limit of 0.7, its row at 0.75:
+    // Header its contract number alone, Added a row at disc, Discount its row to disc,
+    // Qty its row's quantity alone.
+    enum class Save { New, Header, Added, Discount, Qty };
+    using enum Lender;
+    using enum Save;
+    struct Case {
+        const char *what;
+        const char *own, *lent; // the smaller limit of the operator and of the lender
+        Lender lender;
+        Save save;
+        const char *disc, *price; // what the save gives, and a row's price at it (list price 100)
+        bool accepted;
+    } cases[] = {
+        {"below his own", "0.9", "", None, New, "0.85", "85", false},
+        {"a lower limit lent", "0.9", "0.8", Plain, New, "0.85", "85", true},
+        {"a higher limit lent takes the place of his own", "0.8", "0.9", Plain, New, "0.85", "85", false},
+        {"an administrator lends his own limit", "0.9", "0.8", Administrator, New, "0.85", "85", true},
+        {"below the limit an administrator lent", "0.9", "0.8", Administrator, New, "0.75", "75", false},
+        {"later, the header alone", "0.9", "", None, Header, "", "", true},
+        {"later, a row added at his own limit", "0.9", "", None, Added, "0.9", "90", true},
+        {"later, a row added below his own limit", "0.9", "", None, Added, "0.85", "85", false},
+        {"later, the authorised row changed again", "0.9", "", None, Discount, "0.76", "76", false},
+        {"later, the row changed under a limit lent to this save", "0.9", "0.7", Plain, Discount, "0.76", "76", true},
+        {"later, a higher limit lent to this save", "0.7", "0.9", Plain, Discount, "0.8", "80", false},
+        {"later, the authorised row's quantity alone", "0.9", "", None, Qty, "", "", false},
+        {"later, the quantity under an administrator's limit lent to this save", "0.9", "0.7", Administrator, Qty, "",
+         "", true},
+    };
+    const QStringList rights{"0400103", "0400104", "2702202"};
+    // The limit in one column and 1 in the other: the operator's in lowdisc1, a lender's
+    // in lowdisc2, so that the smaller of the two is taken from either.
+    auto staffWith = [&](const QStringList &codes, const char *limit, bool lends, bool administrator) {
+        const qint64 staff = operatorWith(codes);
+        const double l = QString::fromLatin1(limit).toDouble();
+        acc().exec(QStringLiteral("update aa_staff set lowdisc1 = ?, lowdisc2 = ? where staffid = ?"),
+                   {lends ? 1.0 : l, lends ? l : 1.0, staff});
+        if (administrator)
+            acc().exec("update xt_authority set sysflag = 1 where authorityid in "
+                       "(select authorityid from aa_staffauthority where staffid = ?)",
+                       {staff});
+        return staff;
+    };
+    auto madeUnderAnAdministrator = [&] {
+        const qint64 maker = staffWith(rights, "0.9", false, false);
+        const qint64 boss = staffWith({}, "0.7", true, true);
+        actAs(maker);
+        recordDiscountApproval(
+            fx->session(), DiscountApproval{boss, {}, {}, true, fx->clock().now(), ApprovalPurpose::LowestDiscount});
+        const Answer a = create({Row{.disc = "0.75", .newprice = "75"}}, 0, -1, boss);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool later = c.save != New;
+        const qint64 id = later ? madeUnderAnAdministrator() : 0;
+        const qint64 clerk = staffWith(rights, c.own, false, false);
+        const qint64 lender = c.lender == None ? 0 : staffWith({}, c.lent, true, c.lender == Administrator);
+        actAs(clerk);
+        if (lender > 0)
+            recordDiscountApproval(
+                fx->session(),
+                DiscountApproval{
+                    lender, {}, {}, c.lender == Administrator, fx->clock().now(), ApprovalPurpose::LowestDiscount});
+        const Row given{.disc = c.disc, .newprice = c.price};
+        const QString rowCond = QStringLiteral("orderdetailid=%1").arg(firstRow(id));
+        auto changed = [&](const QString &set) {
+            return QStringList{set, rowCond, QStringLiteral("orderdetailid=0"), rowCond};
+        };
+        Answer a;
+        switch (c.save) {
+        case New:
+            a = create({given}, 0, -1, lender);
+            break;
+        case Header:
+            a = save(header(2, id, {}, QStringLiteral("contractno='HT-2'"), 0, 0, 0, 0, lender));
+            break;
+        case Added:
+            a = save(header(0, id, {}, {}, 1, 0, 0, 0, lender), {row(given)});
+            break;
+        case Discount:
+            a = save(header(0, id, {}, {}, 0, 1, 0, 0, lender), {},
+                     changed(QStringLiteral("disc=%1,newprice=%2").arg(c.disc, c.price)));
+            break;
+        case Qty:
+            a = save(header(0, id, {}, {}, 0, 1, 0, 0, lender), {}, changed(QStringLiteral("qty=3")));
+            break;
+        }
+        EXPECT_EQ(a.result.value(0), c.accepted ? QString() : QStringLiteral("客户折扣低于最低折扣，请重新输入！"))
+            << log().toStdString();
+        EXPECT_EQ(a.status, c.accepted ? S_OK_ : E_FAIL_);
+        if (later && !c.accepted) {
+            EXPECT_EQ(value("select count(*) from ss_orderdetail where orderid = ?", {id}).toLongLong(), 1);
+            EXPECT_DOUBLE_EQ(figure("select disc from ss_orderdetail where orderid = ?", {id}), 0.75);
+            EXPECT_DOUBLE_EQ(figure("select qty from ss_orderdetail where orderid = ?", {id}), 2);
+        }
+    }
+}
+
 TEST_P(SalesOrders, AuditUnauditAndDeleteFollowTheState)
 {
     // New and audited in one call.
