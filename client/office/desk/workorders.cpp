@@ -339,6 +339,18 @@ QString technicianPart(const frames::TreeNode *node)
         .arg(node->id);
 }
 
+QColor workStateColour(const RowSet &rows, int row)
+{
+    switch (rows.value(row, u"billstate").toInt()) {
+    case 0:
+        return QColor(Qt::red);
+    case 20:
+        return QColor(Qt::magenta);
+    default:
+        return QColor();
+    }
+}
+
 PagedListDecl todayWork()
 {
     PagedListDecl d{.formClass = QStringLiteral("TForm_OA_Todaywork"),
@@ -357,10 +369,14 @@ PagedListDecl todayWork()
                                  .condition = QStringLiteral(" a.useflag=0 and a.technician=1"),
                                  .idField = QStringLiteral("staffid"),
                                  .caption = QStringLiteral("技术员")},
-                    .painter = {.stripe = QColor(231, 242, 245),
-                                .text = [](const RowSet &rows, int row) {
-                                    return rows.value(row, u"billstate").toInt() == 20 ? QColor(Qt::red) : QColor();
-                                }},
+                    // An open work order in red, a cancelled one in fuchsia, also when selected.
+                    .painter = {.stripe = QColor(255, 240, 244),
+                                .text = workStateColour,
+                                .selectionText =
+                                    [](const RowSet &rows, int row) {
+                                        const QColor c = workStateColour(rows, row);
+                                        return c.isValid() ? c : QColor(Qt::white);
+                                    }},
                     .popupName = QStringLiteral("AutoResfreshPop1")};
     d.exportRight = QStringLiteral("2402409"); // the office area's 06 is 打印, 09 导出
     d.commands = {{.name = "N4", .caption = "单据明细", .run = showOrder}};

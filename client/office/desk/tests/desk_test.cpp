@@ -10,6 +10,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/main/mainwindow.h"
@@ -350,6 +351,19 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
     QStringList got = codes(*today);
     got.sort();
     EXPECT_EQ(got, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    // An open work order is written in red, a cancelled one in fuchsia, selected or not.
+    vendrel::client::RowSet states;
+    vendrel::RowPacket p;
+    p.fields.append({QStringLiteral("billstate"), vendrel::FieldType::Integer});
+    p.rows = {{0}, {20}, {1}};
+    states.load(p);
+    using vendrel::client::frames::PaintedRowStyle;
+    const auto &painter = today->declaration().painter;
+    EXPECT_EQ(PaintedRowStyle::coloursOf(painter, states, 0, false).text, QColor(Qt::red));
+    EXPECT_EQ(PaintedRowStyle::coloursOf(painter, states, 0, true).text, QColor(Qt::red));
+    EXPECT_EQ(PaintedRowStyle::coloursOf(painter, states, 1, false).text, QColor(Qt::magenta));
+    EXPECT_EQ(PaintedRowStyle::coloursOf(painter, states, 1, true).text, QColor(Qt::magenta));
+    EXPECT_FALSE(PaintedRowStyle::coloursOf(painter, states, 2, false).text.isValid());
 }
 
 // 确认完工 of 我的工单 reads the list again when the dialog reports a completion, and 上门里程
