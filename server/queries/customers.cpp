@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of customers, devices and logistics companies: the customer
 // directory and pickers (31), the partner picker (32), the logistics directory (33),
-// the devices with their customer, model, shop and repairs (74) and a customer's
-// dealings for his history (125). Every join is a left join on a key, so a page counts
-// the main table's rows; selectflag is the lists' mark, false in every row. The customer directory and
-// its print read 1031, query 31 within the operator's scope: an operator bound to
-// departments sees the customers whose salesman he is. The pickers list every customer.
+// the devices with their customer, model, shop and repairs (74), a customer's
+// dealings for his history (125) and a customer's points ledger (62). Every join is a
+// left join on a key, so a page counts the main table's rows; selectflag is the lists'
+// mark, false in every row. The customer directory and its print read 1031, query 31
+// within the operator's scope: an operator bound to departments sees the customers
+// whose salesman he is, and the points of those customers only. The pickers list every
+// customer.
 #include "catalogue.h"
 
 namespace {
@@ -62,6 +64,44 @@ const QString kDeviceState =
 const QString kRepairs = QStringLiteral("from rp_repair r where r.customerid = a.customerid and r.sn1 = a.sn1 and "
                                         "a.sn1 <> ''");
 
+// 积分明细: the points ledger's rows (a, a derived table naming the ledger's company
+// column customerid, as the history's condition " a.customerid=" + the customer does),
+// b the customer, o the operator who made the row; by_billtype names the manual kinds
+// (referbilltype 0 "手工增加", 1 "手工减少"). Oldest first, so that a row the history
+// appends after an adjustment stands where the next read shows it.
+Entry points()
+{
+    using vendrel::server::queries::Alias;
+    namespace gate = vendrel::gate;
+    const auto col = [](const char *name, gate::ValueType type, int size = 0) {
+        return gate::Column{QString::fromLatin1(name), type, size};
+    };
+    Entry e;
+    e.number = 62;
+    e.select = QStringLiteral(
+        "a.integraldetailid, a.customerid, a.referbilltype, a.referbillid, a.qty, a.billdate, a.billcode, a.opid, "
+        "case a.referbilltype when 0 then '手工增加' when 1 then '手工减少' else '' end as by_billtype, "
+        "b.name as by_customer, b.membercode as by_membercode, o.name as by_op");
+    e.from = QStringLiteral("(select d.integraldetailid, d.companyid as customerid, d.referbilltype, d.referbillid, "
+                            "d.qty, d.billdate, d.billcode, d.opid from aa_integraldetail d) a "
+                            "left join aa_company b on b.companyid = a.customerid "
+                            "left join aa_staff o on o.staffid = a.opid");
+    e.aliases = {Alias{QStringLiteral("a"),
+                       QString(),
+                       {col("integraldetailid", gate::ValueType::Integer), col("customerid", gate::ValueType::Integer),
+                        col("referbilltype", gate::ValueType::Integer), col("referbillid", gate::ValueType::Integer),
+                        col("qty", gate::ValueType::Decimal), col("billdate", gate::ValueType::DateTime),
+                        col("billcode", gate::ValueType::Text, 50), col("opid", gate::ValueType::Integer)}},
+                 Alias{QStringLiteral("b"), QStringLiteral("aa_company")},
+                 Alias{QStringLiteral("o"), QStringLiteral("aa_staff")}};
+    // The customer directory's scope: bound to departments, the points of his own customers.
+    e.scopes = {{vendrel::server::queries::ScopeKind::Departments, QStringLiteral("b.salesmanid = {op}")}};
+    e.orderBy = QStringLiteral("a.integraldetailid");
+    e.columns = {"integraldetailid", "customerid", "referbilltype", "referbillid", "qty",           "billdate",
+                 "billcode",         "opid",       "by_billtype",   "by_customer", "by_membercode", "by_op"};
+    return e;
+}
+
 const Registrar reg({
     // Customers (a.customer=1 in the client's condition), e their category.
     companies(31, "aa_customertype", "customertypeid", "by_customertype"),
@@ -110,5 +150,8 @@ const Registrar reg({
                  "by_performancepoint", "by_salesman", "by_salesmanid", "by_department", "by_departmentid",
                  "by_visit", "by_balance", "by_selectflag", "referbilltype", "referbillid"}},
 });
+
+// A customer's points ledger (62).
+const Registrar pointsReg({points()});
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -270,6 +271,91 @@ TEST_P(CustomersTest, ServerKeptColumnsAndTheWalkInCustomer)
     EXPECT_EQ(simple(AA_Delete1, {"aa_company", "companyid=1"}).status, E_FAIL_);
     EXPECT_EQ(simple(AA_Delete1, {"aa_company", "companyid<=1"}).status, E_FAIL_);
     EXPECT_EQ(count("select count(*) from aa_company where companyid=1"), 1);
+}
+
+// 积分明细 over query 62: a customer's ledger rows (" a.customerid=" + the customer)
+// with the kind's name, the customer's name and card number and the operator, oldest
+// first and paged; conditions may name the customer (b) too. An operator bound to
+// departments sees the points of his own customers only, as in the directory.
+TEST_P(CustomersTest, PointsLedgerOfOneCustomerWithinTheDirectoryScope)
+{
+    const qint64 dept = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 clerk = operatorWith({"0200203"}, QStringLiteral("积分员"));
+    const qint64 seller = operatorWith({}, QStringLiteral("王五"));
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {seller, dept});
+    const qint64 mine = acc().insert("insert into aa_company (tablecode, name, customer, membercode, memberflag, "
+                                     "salesmanid) values ('K1', '张三', 1, 'M100', 1, ?)",
+                                     {seller}, "companyid");
+    const qint64 other = company("K2");
+    actAs(clerk);
+    for (const auto &[customer, type, points] :
+         {std::tuple{mine, "0", "100"}, std::tuple{mine, "1", "30"}, std::tuple{other, "0", "5"}}) {
+        const QStringList r = {type, QString::number(customer), type, "0", points, "", "2024-05-01", "0", ""};
+        ASSERT_EQ(call(AA_Insert3, {texts(r)}, -1).status, S_OK_) << log().toStdString();
+    }
+    const QString ofMine = QStringLiteral(" a.customerid=%1").arg(mine);
+    const QString ofOther = QStringLiteral(" a.customerid=%1").arg(other);
+    // The rows' points in order, each with its kind's name.
+    const auto ledger = [&](const QString &condition, int paged = 0, int page = 1) {
+        const Answer a = simple(AA_Query, {QString::number(paged), "0", "62", QString::number(page), condition});
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << "\n" << log().toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QStringLiteral("qty")).toString().section('.', 0, 0) + " " +
+                       rows.value(r, QStringLiteral("by_billtype")).toString();
+        return out;
+    };
+    const QStringList minePoints = {"100 手工增加", "-30 手工减少"};
+    const QStringList otherPoints = {"5 手工增加"};
+    struct Case {
+        QString condition;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {ofMine, minePoints},
+        {ofOther, otherPoints},
+        {" 1=1", minePoints + otherPoints},
+        {" b.membercode like '%M10%'", minePoints},
+        {ofMine + " and a.referbilltype=1", {"-30 手工减少"}},
+        {" a.qty<0", {"-30 手工减少"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ledger(c.condition), c.rows) << c.condition.toStdString();
+
+    // A row as the history shows it.
+    ledger(ofMine);
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.value(0, QStringLiteral("customerid")).toLongLong(), mine);
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_customer")).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_membercode")).toString(), QStringLiteral("M100"));
+    EXPECT_EQ(rows.value(1, QStringLiteral("by_op")).toString(), QStringLiteral("积分员"));
+    EXPECT_EQ(rows.value(1, QStringLiteral("opid")).toLongLong(), clerk);
+    EXPECT_EQ(rows.value(1, QStringLiteral("referbilltype")).toInt(), 1);
+    EXPECT_EQ(rows.value(1, QStringLiteral("referbillid")).toInt(), 0);
+    EXPECT_EQ(rows.value(1, QStringLiteral("billcode")).toString(), QString());
+
+    // One row a page: the second page holds the later row, with exact counts.
+    acc().exec("update xt_accountset set pagecount = 1");
+    EXPECT_EQ(ledger(ofMine, 1, 2), QStringList{"-30 手工减少"});
+    const Answer counted = simple(AA_Query, {"1", "0", "62", "2", ofMine});
+    EXPECT_EQ(counted.result.mid(0, 2), (QStringList{"2", "2"}));
+    acc().exec("update xt_accountset set pagecount = 30");
+
+    // Bound to a department, the seller sees his own customer's points only; an operator
+    // bound to none sees every customer's.
+    actAs(seller);
+    EXPECT_EQ(ledger(" 1=1"), minePoints);
+    EXPECT_EQ(ledger(ofOther), QStringList{});
+    actAs(clerk);
+    EXPECT_EQ(ledger(ofOther), otherPoints);
+
+    // The ledger's company column is named customerid in the list; its table's own
+    // name and statements are refused.
+    for (const QString &refused : {QStringLiteral(" a.companyid=1"), ofMine + "; delete from aa_integraldetail"})
+        EXPECT_EQ(simple(AA_Query, {"0", "0", "62", "1", refused}).status, E_FAIL_) << refused.toStdString();
+    EXPECT_EQ(count("select count(*) from aa_integraldetail"), 3);
 }
 
 // Who writes a company: the add right of every role it is given, the change or delete
