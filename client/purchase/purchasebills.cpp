@@ -9,9 +9,10 @@
 // - New rows come from the goods picker or the bill entry form's barcode panel at the
 //   provider's price kind (0 without one), joining the row added by hand of the same
 //   goods (and store); on the order entry form also from 当前缺件产品... at price 0;
-//   quoted rows from open order rows (receipts) or audited receipt rows (returns), from
-//   open sales-order or shortage rows (orders); a source row already quoted is not
-//   added twice. The cells 仓库 (bills), 原始单价 and 业务单价 have their choosers.
+//   quoted rows (引用单据, on the entry forms and the editors) from open order rows
+//   (receipts) or audited receipt rows (returns), from open sales-order or shortage rows
+//   (orders); a source row already quoted is not added twice. The cells 仓库 (bills),
+//   原始单价 and 业务单价 have their choosers.
 // - Leaving the provider box of an entry form with a name not on file offers the quick
 //   add of a provider.
 // The server recomputes every figure and counter and refuses what does not hold.
@@ -20,6 +21,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/customerchoice.h"
@@ -36,7 +38,10 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
+
+#include <array>
 
 namespace {
 
@@ -302,8 +307,26 @@ QToolButton *stripButton(QWidget *strip, const char *name, const char *caption, 
     return b;
 }
 
-// The strip under the grid: 新增明细, on the order entry form 当前缺件产品..., on the bill
-// entry form 条码扫描 with the barcode panel; the store (bills) and price cell buttons.
+// 引用单据: its menu holds the form's quote commands (bills 引用采购订单 and 引用采购入库单,
+// orders 引用销售订单 and 引用缺件申请单) and pops up under the button.
+QToolButton *quoteButton(BillForm &f, QWidget *strip)
+{
+    auto *button = new QToolButton(strip);
+    button->setObjectName(QStringLiteral("SpdOperator"));
+    button->setText(QStringLiteral("引用单据"));
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const char *name : isBill(f) ? std::array{"MenuItem1", "MenuItem2"} : std::array{"MenuItem2", "MenuItem1"})
+        if (QAction *a = f.command(QString::fromLatin1(name)))
+            menu->addAction(a);
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [button, menu] { vendrel::client::PopupBelowControl(button, menu); });
+    return button;
+}
+
+// The strip under the grid: 新增明细, on the order entry form 当前缺件产品..., 引用单据, on
+// the bill entry form 条码扫描 with the barcode panel; the store (bills) and price cell
+// buttons.
 QWidget *goodsStrip(BillForm &f, bool entry)
 {
     const bool bill = isBill(f);
@@ -315,6 +338,7 @@ QWidget *goodsStrip(BillForm &f, bool entry)
     buttons->addWidget(stripButton(strip, "SpeedButton1", "新增明细", [&f] { addByPicker(f); }));
     if (entry && !bill)
         buttons->addWidget(stripButton(strip, "SpeedButton2", "当前缺件产品...", [&f] { addShortGoods(f); }));
+    buttons->addWidget(quoteButton(f, strip));
     if (entry && bill)
         addBarcodePanel(f, strip, column, buttons,
                         {.ready = [&f] { return billRowsEditable(f) && readyForGoods(f); },
@@ -745,16 +769,16 @@ BillDecl orderBill(bool edit)
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
     };
-    d.commands << addCommand();
+    d.commands << addCommand()
+               << quoteCommand(
+                      "MenuItem2", "引用销售订单",
+                      {QStringLiteral("TForm_SS_Order_Select1"), QStringLiteral("引用销售订单"), 2, u"orderdetailid"})
+               << quoteCommand("MenuItem1", "引用缺件申请单",
+                               {QStringLiteral("TForm_ST_Shortstock_Select1"), QStringLiteral("引用缺件申请单"), 3,
+                                u"shortstockdetailid"});
     if (!edit) {
         d.print = [](qint64 id, QWidget *parent) { vendrel::client::PrintReport(0, int(id), QString(), 100, parent); };
-        d.commands << quoteCommand("MenuItem1", "引用销售订单",
-                                   {QStringLiteral("TForm_SS_Order_Select1"), QStringLiteral("引用销售订单"), 2,
-                                    u"orderdetailid"})
-                   << quoteCommand("MenuItem2", "引用缺件申请单",
-                                   {QStringLiteral("TForm_ST_Shortstock_Select1"), QStringLiteral("引用缺件申请单"), 3,
-                                    u"shortstockdetailid"})
-                   << Command{.name = "N5", .caption = "当前缺件产品...", .needsRow = false, .run = [](FrameWindow &w) {
+        d.commands << Command{.name = "N5", .caption = "当前缺件产品...", .needsRow = false, .run = [](FrameWindow &w) {
                                   if (auto *f = qobject_cast<BillForm *>(&w))
                                       addShortGoods(*f);
                               }};
@@ -844,7 +868,11 @@ BillDecl purchaseBill(bool edit)
                 start(f, kBillCodeKind);
                 enableQuotes(f);
             },
-        .loaded = loaded,
+        .loaded =
+            [](BillForm &f, const RowSet &head) {
+                loaded(f, head);
+                enableQuotes(f);
+            },
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
         .beforeSave = beforeBillSave,
@@ -856,21 +884,20 @@ BillDecl purchaseBill(bool edit)
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
     };
-    d.commands << addCommand();
-    if (!edit) {
+    d.commands << addCommand()
+               << quoteCommand(
+                      "MenuItem1", "引用采购订单",
+                      {QStringLiteral("TForm_PP_Order_Select1"), QStringLiteral("引用采购订单"), 1, u"orderdetailid"})
+               << quoteCommand("MenuItem2", "引用采购入库单",
+                               {QStringLiteral("TForm_PP_Purchase_Select1"), QStringLiteral("引用采购入库单"), 2,
+                                u"purchasedetailid", true});
+    if (!edit)
         // A return prints on its own report; the form still holds the saved bill's type.
         d.print = [](qint64 id, QWidget *parent) {
             const auto *f = qobject_cast<BillForm *>(parent);
             vendrel::client::PrintReport(0, int(id), QString(),
                                          f && f->value(QStringLiteral("billtype")).toInt() == 1 ? 102 : 101, parent);
         };
-        d.commands << quoteCommand("MenuItem1", "引用采购订单",
-                                   {QStringLiteral("TForm_PP_Order_Select1"), QStringLiteral("引用采购订单"), 1,
-                                    u"orderdetailid"})
-                   << quoteCommand("MenuItem2", "引用采购入库单",
-                                   {QStringLiteral("TForm_PP_Purchase_Select1"), QStringLiteral("引用采购入库单"), 2,
-                                    u"purchasedetailid", true});
-    }
     return d;
 }
 
