@@ -11,8 +11,9 @@
 //   goods (and store); on the order entry form also from 当前缺件产品... at price 0;
 //   quoted rows (引用单据, on the entry forms and the editors) from open order rows
 //   (receipts) or audited receipt rows (returns), from open sales-order or shortage rows
-//   (orders); a source row already quoted is not added twice. The cells 仓库 (bills),
-//   原始单价 and 业务单价 have their choosers.
+//   (orders); a source row already quoted is not added twice, and a bill takes the
+//   quoted bill's header whatever it holds already. The cells 仓库 (bills), 原始单价 and
+//   业务单价 have their choosers.
 // - Leaving the provider box of an entry form with a name not on file offers the quick
 //   add of a provider.
 // The server recomputes every figure and counter and refuses what does not hold.
@@ -365,7 +366,6 @@ struct QuoteSpec {
     QString pickerClass, caption;
     int referType = 0;
     const char16_t *sourceKey; // the source row's key column in the picker's rows
-    bool takeStore = false;
 };
 
 // The start price of a row an order quotes from a sales order or a shortage
@@ -378,12 +378,56 @@ lr::Prices quotedOrderPrices(BillForm &f, const QVariant &goodsId)
     return {Decimal(), Decimal::fromInt(1), {}};
 }
 
+// The quoted bill's header over the purchase bill's, as the source has it (none
+// included): provider, settlement method, freight, department and salesman, the
+// provider's balance and price kind; a quoted receipt also its invoice kind, invoice
+// number and cash paid. The bill date, discount, settlement date and remark stay.
+void takeQuotedHeader(BillForm &f, const RowSet &head, bool receipt)
+{
+    auto has = [&](const QString &column) { return head.fieldIndex(column) >= 0; };
+    QVector<std::pair<QString, QString>> chosen{{kProvider, QStringLiteral("by_provider")},
+                                                {QStringLiteral("chargetypeid"), QStringLiteral("by_chargetype")},
+                                                {QStringLiteral("trafficid"), QStringLiteral("by_traffic")},
+                                                {kDepartment, QStringLiteral("by_department")},
+                                                {kSalesman, QStringLiteral("by_salesman")}};
+    if (receipt)
+        chosen.append({QStringLiteral("invoiceid"), QStringLiteral("by_invoice")});
+    for (const auto &[field, by] : chosen)
+        if (has(field))
+            f.setChosen(field, head.fieldValue(field).toLongLong(), head.fieldValue(by).toString());
+    QVector<std::pair<QString, QString>> values{{QStringLiteral("by_balance"), QStringLiteral("by_balance")}};
+    if (receipt)
+        values << std::pair{QStringLiteral("invoiceno"), QStringLiteral("invoiceno")} << std::pair{kPay, kPay};
+    for (const auto &[field, column] : values)
+        if (has(column))
+            f.setValue(field, field == QLatin1String("invoiceno")
+                                  ? head.fieldValue(column).toString()
+                                  : numberText(dec(head.fieldValue(column)).toDouble()));
+    if (has(QStringLiteral("by_pprice")))
+        stateOf(f).priceKind = head.fieldValue(u"by_pprice").toInt();
+}
+
+// A quoted purchase row on a purchase bill: its store, prices, tax, 需拉货 and the
+// goods' rebate terms; a quoted receipt row also its rebate.
+void takeQuotedBillRow(RowSet &rows, int r, const RowSet &src, int s, bool receipt)
+{
+    for (const char16_t *field : {u"storeid", u"by_goodsstore", u"oldprice", u"disc", u"newprice", u"taxrate",
+                                  u"by_prebatesflag", u"by_prebatesamount", u"by_prebatesrate"})
+        if (src.fieldIndex(QString::fromUtf16(field)) >= 0)
+            rows.setValue(r, field, src.value(s, field));
+    const char16_t *pull = receipt ? u"pull" : u"by_pull";
+    if (src.fieldIndex(QString::fromUtf16(pull)) >= 0)
+        rows.setValue(r, u"pull", src.value(s, pull).toBool());
+    if (receipt && src.fieldIndex(QStringLiteral("rebatesamount")) >= 0)
+        rows.setValue(r, u"rebatesamount", src.value(s, u"rebatesamount"));
+}
+
 // The ticked rows of a quoting picker, each source row once on the bill (by
-// referbilltype and referbillid). A purchase bill's rows keep the prices and tax of
-// the purchase rows they quote, and its first quote into an empty bill takes the
-// source's header (settlement, department, salesman). An order quotes only with its
-// provider chosen, takes nothing of the quoted header and starts each row at the
-// provider's price at the purchase tax rate.
+// referbilltype and referbillid), whatever rows and header the bill has already. A
+// purchase bill takes the quoted bill's header and keeps the store, prices and tax of
+// the purchase rows it quotes. An order quotes only with its provider chosen, takes
+// nothing of the quoted header and starts each row at the provider's price at the
+// purchase tax rate.
 void quote(BillForm &f, const QuoteSpec &q)
 {
     if (f.viewOnly() || f.audited())
@@ -398,16 +442,10 @@ void quote(BillForm &f, const QuoteSpec &q)
     const RowSet *src = w->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
     if (!head || !head->isActive() || head->isEmpty() || !src || !src->isActive())
         return;
+    const bool receipt = bill && q.referType == 2; // a return quoting a receipt
+    if (bill)
+        takeQuotedHeader(f, *head, receipt);
     RowSet &rows = f.detail().rows();
-    if (bill && rows.isEmpty()) {
-        for (const QString &field : {kProvider, QStringLiteral("chargetypeid"), kDepartment, kSalesman}) {
-            const qint64 id = head->fieldValue(field).toLongLong();
-            const QString by =
-                field == kProvider ? QStringLiteral("by_provider") : QStringLiteral("by_") + field.chopped(2);
-            if (id > 0 && f.control(field))
-                f.setChosen(field, id, head->fieldValue(by).toString());
-        }
-    }
     rows.disableControls();
     for (int s = 0; s < src->rowCount(); ++s) {
         if (!src->value(s, u"by_selectflag").toBool())
@@ -426,19 +464,13 @@ void quote(BillForm &f, const QuoteSpec &q)
         for (const char16_t *field : {u"goodsid", u"by_goodsno", u"by_goodsname", u"by_goodsmodal", u"by_goodsunit"})
             rows.setValue(r, field, src->value(s, field));
         if (bill) {
-            for (const char16_t *field : {u"oldprice", u"disc", u"newprice", u"taxrate"})
-                if (src->fieldIndex(QString::fromUtf16(field)) >= 0)
-                    rows.setValue(r, field, src->value(s, field));
+            takeQuotedBillRow(rows, r, *src, s, receipt);
         } else {
             const lr::Prices p = quotedOrderPrices(f, src->value(s, u"goodsid"));
             rows.setValue(r, u"oldprice", p.oldPrice.toDouble());
             rows.setValue(r, u"disc", p.disc.toDouble());
             rows.setValue(r, u"newprice", p.oldPrice.toDouble() * p.disc.toDouble());
             rows.setValue(r, u"taxrate", vendrel::client::sessionSettings().purchaserate);
-        }
-        if (q.takeStore && isBill(f)) {
-            rows.setValue(r, u"storeid", src->value(s, u"storeid"));
-            rows.setValue(r, u"by_goodsstore", src->value(s, u"by_goodsstore"));
         }
         const double qty = src->value(s, u"qty").toDouble();
         const double open = src->fieldIndex(QStringLiteral("notqty")) >= 0
@@ -449,6 +481,11 @@ void quote(BillForm &f, const QuoteSpec &q)
         f.postRow(r);
     }
     rows.enableControls();
+    if (auto *box = f.picker(kProvider)) {
+        box->setFocus();
+        if (box->lineEdit())
+            box->lineEdit()->end(false);
+    }
 }
 
 Command quoteCommand(const char *name, const char *caption, QuoteSpec spec)
@@ -890,7 +927,7 @@ BillDecl purchaseBill(bool edit)
                       {QStringLiteral("TForm_PP_Order_Select1"), QStringLiteral("引用采购订单"), 1, u"orderdetailid"})
                << quoteCommand("MenuItem2", "引用采购入库单",
                                {QStringLiteral("TForm_PP_Purchase_Select1"), QStringLiteral("引用采购入库单"), 2,
-                                u"purchasedetailid", true});
+                                u"purchasedetailid"});
     if (!edit)
         // A return prints on its own report; the form still holds the saved bill's type.
         d.print = [](qint64 id, QWidget *parent) {

@@ -3,11 +3,12 @@
 // header into an empty receipt and each ticked row once with its open quantity, and the
 // save counts it on the order; the bill type decides which quote the menu offers and
 // empties the rows; every form and editor quotes under 引用单据, the bill editor by the
-// loaded bill's kind, and an editor's save sends the rows quoted into an open order;
-// the order picker offers only the caller's provider and the receipt picker with
-// PullOnly only rows still to be fetched. The barcode panel, the quick add of a
-// provider, the cells' choosers, the shortage list, 高级查询, and a receipt saved on the
-// form and audited in the list with what the audit posts.
+// loaded bill's kind, and an editor's save sends the rows quoted into an open bill or
+// order (a bill taking the quoted header whatever it holds already); the order picker
+// offers only the caller's provider and the receipt picker with PullOnly only rows
+// still to be fetched. The barcode panel, the quick add of a provider, the cells'
+// choosers, the shortage list, 高级查询, and a receipt saved on the form and audited in
+// the list with what the audit posts.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/frames/billform.h"
@@ -273,6 +274,131 @@ TEST_P(PurchaseForms, EveryPurchaseFormQuotesUnderItsQuoteButtonTheEditorByTheBi
         menu->hide();
         EXPECT_EQ(f->findChild<QAbstractButton *>("SpeedButton2") != nullptr, c.shortGoods);
         EXPECT_EQ(f->findChild<QAction *>("N5") != nullptr, c.shortGoods);
+    }
+}
+
+// The bill editor quotes into an open bill that has a header and rows already: the
+// quoted bill's header comes over (a receipt's order with its freight, salesman and the
+// provider's balance; a return's receipt with its invoice and cash paid), the bill's
+// own rows, remark and settlement date stay, the quoted row keeps its source's store,
+// prices and 需拉货 at the quantity still open; the save sends it with the changed
+// header, and the server counts it on its source.
+TEST_P(PurchaseForms, TheBillEditorQuotesIntoAnOpenBillAndTheSaveSendsTheQuotedRow)
+{
+    seed();
+    sessionSettings().purchaserate = 0;
+    const qint64 depot = store("一仓");
+    const qint64 road = add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
+    const qint64 clerk = add("insert into aa_staff (name, salesman) values ('李四', 1)", {}, "staffid");
+    const qint64 invoice = add("insert into aa_invoice (name) values ('增值税发票')", {}, "invoiceid");
+    const qint64 received = add(
+        "insert into pp_purchase (billcode, billdate, billtype, providerid, invoiceid, invoiceno, payamount, "
+        "chargetypeid, chargedate, billstate) values ('CG8', '2024-06-01', 0, ?, ?, 'FP-1', 10, ?, '2024-06-01', 1)",
+        {provider, invoice, cash}, "purchaseid");
+    const qint64 receivedRow = add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, oldprice, disc, "
+                                   "newprice, referqty) values (?, ?, ?, 4, 100, 1, 100, 1)",
+                                   {received, depot, goods}, "purchasedetailid");
+    const struct {
+        int billType;
+        const char *command, *picker;
+        QStringList headFields;
+        QVariantList head;
+        QStringList rowFields;
+        QVariantList row;
+        qint64 source;
+        double qty;
+        bool pull;
+        const char *sourceCount; // the source's referqty after the save
+    } cases[] = {
+        {0,
+         "MenuItem1",
+         "TForm_PP_Order_Select1",
+         {"orderid", "billcode", "providerid", "by_provider", "chargetypeid", "by_chargetype", "trafficid",
+          "by_traffic", "departmentid", "by_department", "salesmanid", "by_salesman", "by_balance"},
+         {order, "CD1", provider, "海风电器", cash, "现金", road, "汽运", dept, "采购部", clerk, "李四", 1200.5},
+         {"by_selectflag", "orderdetailid", "goodsid", "storeid", "by_goodsstore", "by_goodsno", "by_goodsname",
+          "by_goodsunit", "qty", "referqty", "notqty", "oldprice", "disc", "newprice", "taxrate", "by_pull"},
+         {true, orderRow, goods, depot, "一仓", "K1", "空调", "台", 5, 2, 3, 100, 1, 100, 0, true},
+         orderRow,
+         3,
+         true,
+         "select referqty from pp_orderdetail where orderdetailid = ?"},
+        {1,
+         "MenuItem2",
+         "TForm_PP_Purchase_Select1",
+         {"purchaseid", "billcode", "providerid", "by_provider", "invoiceid", "by_invoice", "invoiceno", "payamount",
+          "chargetypeid", "by_chargetype", "by_balance"},
+         {received, "CG8", provider, "海风电器", invoice, "增值税发票", "FP-1", 10, cash, "现金", 1200.5},
+         {"by_selectflag", "purchasedetailid", "goodsid", "storeid", "by_goodsstore", "by_goodsno", "by_goodsname",
+          "by_goodsunit", "qty", "referqty", "oldprice", "disc", "newprice", "taxrate", "pull"},
+         {true, receivedRow, goods, depot, "一仓", "K1", "空调", "台", 4, 1, 100, 1, 100, 0, false},
+         receivedRow,
+         3,
+         false,
+         "select referqty from pp_purchasedetail where purchasedetailid = ?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.billType);
+        const qint64 id = add("insert into pp_purchase (billcode, billdate, billtype, providerid, chargedate, remark) "
+                              "values ('CG3', '2024-06-03', ?, ?, '2024-06-04', '旧备注')",
+                              {c.billType, provider}, "purchaseid");
+        const qint64 own = add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, oldprice, disc, "
+                               "newprice, amount, goodsamount) values (?, ?, ?, 1, 50, 1, 50, 50, 50)",
+                               {id, depot, goods}, "purchasedetailid");
+        QuotePickerStandIn picker(c.picker, c.headFields, c.rowFields);
+        picker.headRow = c.head;
+        picker.rows = {c.row};
+        auto f = open<BillForm>("TForm_PP_Purchase_Edit1", {{"purchaseid", id}});
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->detail().rows().rowCount(), 1);
+        trigger(f.get(), c.command);
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2) << "the bill's own row and the quoted one";
+        EXPECT_EQ(rows.value(1, u"referbillid").toLongLong(), c.source);
+        EXPECT_DOUBLE_EQ(rows.value(1, u"qty").toDouble(), c.qty) << "what is still open";
+        EXPECT_EQ(rows.value(1, u"storeid").toLongLong(), depot);
+        EXPECT_EQ(rows.value(1, u"pull").toBool(), c.pull);
+        EXPECT_EQ(f->picker("chargetypeid")->chosenId(), cash);
+        EXPECT_EQ(f->value("by_balance"), "1200.5");
+        EXPECT_EQ(f->value("remark"), "旧备注");
+        if (c.billType == 0) {
+            EXPECT_EQ(f->picker("trafficid")->chosenId(), road);
+            EXPECT_EQ(f->picker("salesmanid")->chosenId(), clerk);
+            EXPECT_EQ(f->picker("departmentid")->chosenId(), dept);
+        } else {
+            EXPECT_EQ(f->picker("invoiceid")->chosenId(), invoice);
+            EXPECT_EQ(f->value("invoiceno"), "FP-1");
+            EXPECT_EQ(f->value("payamount"), "10");
+        }
+        trigger(f.get(), c.command);
+        EXPECT_EQ(rows.rowCount(), 2) << "quoted again: no second row";
+
+        trigger(f.get(), "save");
+        EXPECT_TRUE(f->property("Changed").toBool()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from pp_purchasedetail where purchaseid = ?", {id}), 2);
+        EXPECT_EQ(count("select count(*) from pp_purchasedetail where purchasedetailid = ?", {own}), 1);
+        EXPECT_DOUBLE_EQ(server
+                             ->scalar("select qty from pp_purchasedetail where purchaseid = ? and referbilltype = ? "
+                                      "and referbillid = ?",
+                                      {id, c.billType + 1, c.source})
+                             .toDouble(),
+                         c.qty);
+        EXPECT_EQ(count("select pull from pp_purchasedetail where purchaseid = ? and referbillid = ?", {id, c.source}),
+                  c.pull ? 1 : 0);
+        EXPECT_DOUBLE_EQ(server->scalar(QString::fromLatin1(c.sourceCount), {c.source}).toDouble(), c.qty)
+            << "the server counts the quote on its source";
+        EXPECT_EQ(count("select chargetypeid from pp_purchase where purchaseid = ?", {id}), cash);
+        EXPECT_EQ(server->scalar("select remark from pp_purchase where purchaseid = ?", {id}).toString(), "旧备注");
+        if (c.billType == 0) {
+            EXPECT_EQ(count("select trafficid from pp_purchase where purchaseid = ?", {id}), road);
+            EXPECT_EQ(count("select salesmanid from pp_purchase where purchaseid = ?", {id}), clerk);
+        } else {
+            EXPECT_EQ(count("select invoiceid from pp_purchase where purchaseid = ?", {id}), invoice);
+            EXPECT_EQ(server->scalar("select invoiceno from pp_purchase where purchaseid = ?", {id}).toString(),
+                      "FP-1");
+            EXPECT_DOUBLE_EQ(server->scalar("select payamount from pp_purchase where purchaseid = ?", {id}).toDouble(),
+                             10);
+        }
     }
 }
 
