@@ -9,9 +9,11 @@
 // - New rows come from the goods picker or the bill entry form's barcode panel at the
 //   provider's price kind (0 without one), joining the row added by hand of the same
 //   goods (and store); on the order entry form also from 当前缺件产品... at price 0;
-//   quoted rows from open order rows (receipts) or audited receipt rows (returns), from
-//   open sales-order or shortage rows (orders); a source row already quoted is not
-//   added twice. The cells 仓库 (bills), 原始单价 and 业务单价 have their choosers.
+//   quoted rows (引用单据, on the entry forms and the editors) from open order rows
+//   (receipts) or audited receipt rows (returns), from open sales-order or shortage rows
+//   (orders); a source row already quoted is not added twice, and a bill takes the
+//   quoted bill's header whatever it holds already. The cells 仓库 (bills), 原始单价 and
+//   业务单价 have their choosers.
 // - Leaving the provider box of an entry form with a name not on file offers the quick
 //   add of a provider.
 // The server recomputes every figure and counter and refuses what does not hold.
@@ -20,6 +22,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/customerchoice.h"
@@ -36,7 +39,10 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
+
+#include <array>
 
 namespace {
 
@@ -302,8 +308,26 @@ QToolButton *stripButton(QWidget *strip, const char *name, const char *caption, 
     return b;
 }
 
-// The strip under the grid: 新增明细, on the order entry form 当前缺件产品..., on the bill
-// entry form 条码扫描 with the barcode panel; the store (bills) and price cell buttons.
+// 引用单据: its menu holds the form's quote commands (bills 引用采购订单 and 引用采购入库单,
+// orders 引用销售订单 and 引用缺件申请单) and pops up under the button.
+QToolButton *quoteButton(BillForm &f, QWidget *strip)
+{
+    auto *button = new QToolButton(strip);
+    button->setObjectName(QStringLiteral("SpdOperator"));
+    button->setText(QStringLiteral("引用单据"));
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const char *name : isBill(f) ? std::array{"MenuItem1", "MenuItem2"} : std::array{"MenuItem2", "MenuItem1"})
+        if (QAction *a = f.command(QString::fromLatin1(name)))
+            menu->addAction(a);
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [button, menu] { vendrel::client::PopupBelowControl(button, menu); });
+    return button;
+}
+
+// The strip under the grid: 新增明细, on the order entry form 当前缺件产品..., 引用单据, on
+// the bill entry form 条码扫描 with the barcode panel; the store (bills) and price cell
+// buttons.
 QWidget *goodsStrip(BillForm &f, bool entry)
 {
     const bool bill = isBill(f);
@@ -315,6 +339,7 @@ QWidget *goodsStrip(BillForm &f, bool entry)
     buttons->addWidget(stripButton(strip, "SpeedButton1", "新增明细", [&f] { addByPicker(f); }));
     if (entry && !bill)
         buttons->addWidget(stripButton(strip, "SpeedButton2", "当前缺件产品...", [&f] { addShortGoods(f); }));
+    buttons->addWidget(quoteButton(f, strip));
     if (entry && bill)
         addBarcodePanel(f, strip, column, buttons,
                         {.ready = [&f] { return billRowsEditable(f) && readyForGoods(f); },
@@ -341,7 +366,6 @@ struct QuoteSpec {
     QString pickerClass, caption;
     int referType = 0;
     const char16_t *sourceKey; // the source row's key column in the picker's rows
-    bool takeStore = false;
 };
 
 // The start price of a row an order quotes from a sales order or a shortage
@@ -354,12 +378,56 @@ lr::Prices quotedOrderPrices(BillForm &f, const QVariant &goodsId)
     return {Decimal(), Decimal::fromInt(1), {}};
 }
 
+// The quoted bill's header over the purchase bill's, as the source has it (none
+// included): provider, settlement method, freight, department and salesman, the
+// provider's balance and price kind; a quoted receipt also its invoice kind, invoice
+// number and cash paid. The bill date, discount, settlement date and remark stay.
+void takeQuotedHeader(BillForm &f, const RowSet &head, bool receipt)
+{
+    auto has = [&](const QString &column) { return head.fieldIndex(column) >= 0; };
+    QVector<std::pair<QString, QString>> chosen{{kProvider, QStringLiteral("by_provider")},
+                                                {QStringLiteral("chargetypeid"), QStringLiteral("by_chargetype")},
+                                                {QStringLiteral("trafficid"), QStringLiteral("by_traffic")},
+                                                {kDepartment, QStringLiteral("by_department")},
+                                                {kSalesman, QStringLiteral("by_salesman")}};
+    if (receipt)
+        chosen.append({QStringLiteral("invoiceid"), QStringLiteral("by_invoice")});
+    for (const auto &[field, by] : chosen)
+        if (has(field))
+            f.setChosen(field, head.fieldValue(field).toLongLong(), head.fieldValue(by).toString());
+    QVector<std::pair<QString, QString>> values{{QStringLiteral("by_balance"), QStringLiteral("by_balance")}};
+    if (receipt)
+        values << std::pair{QStringLiteral("invoiceno"), QStringLiteral("invoiceno")} << std::pair{kPay, kPay};
+    for (const auto &[field, column] : values)
+        if (has(column))
+            f.setValue(field, field == QLatin1String("invoiceno")
+                                  ? head.fieldValue(column).toString()
+                                  : numberText(dec(head.fieldValue(column)).toDouble()));
+    if (has(QStringLiteral("by_pprice")))
+        stateOf(f).priceKind = head.fieldValue(u"by_pprice").toInt();
+}
+
+// A quoted purchase row on a purchase bill: its store, prices, tax, 需拉货 and the
+// goods' rebate terms; a quoted receipt row also its rebate.
+void takeQuotedBillRow(RowSet &rows, int r, const RowSet &src, int s, bool receipt)
+{
+    for (const char16_t *field : {u"storeid", u"by_goodsstore", u"oldprice", u"disc", u"newprice", u"taxrate",
+                                  u"by_prebatesflag", u"by_prebatesamount", u"by_prebatesrate"})
+        if (src.fieldIndex(QString::fromUtf16(field)) >= 0)
+            rows.setValue(r, field, src.value(s, field));
+    const char16_t *pull = receipt ? u"pull" : u"by_pull";
+    if (src.fieldIndex(QString::fromUtf16(pull)) >= 0)
+        rows.setValue(r, u"pull", src.value(s, pull).toBool());
+    if (receipt && src.fieldIndex(QStringLiteral("rebatesamount")) >= 0)
+        rows.setValue(r, u"rebatesamount", src.value(s, u"rebatesamount"));
+}
+
 // The ticked rows of a quoting picker, each source row once on the bill (by
-// referbilltype and referbillid). A purchase bill's rows keep the prices and tax of
-// the purchase rows they quote, and its first quote into an empty bill takes the
-// source's header (settlement, department, salesman). An order quotes only with its
-// provider chosen, takes nothing of the quoted header and starts each row at the
-// provider's price at the purchase tax rate.
+// referbilltype and referbillid), whatever rows and header the bill has already. A
+// purchase bill takes the quoted bill's header and keeps the store, prices and tax of
+// the purchase rows it quotes. An order quotes only with its provider chosen, takes
+// nothing of the quoted header and starts each row at the provider's price at the
+// purchase tax rate.
 void quote(BillForm &f, const QuoteSpec &q)
 {
     if (f.viewOnly() || f.audited())
@@ -374,16 +442,10 @@ void quote(BillForm &f, const QuoteSpec &q)
     const RowSet *src = w->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
     if (!head || !head->isActive() || head->isEmpty() || !src || !src->isActive())
         return;
+    const bool receipt = bill && q.referType == 2; // a return quoting a receipt
+    if (bill)
+        takeQuotedHeader(f, *head, receipt);
     RowSet &rows = f.detail().rows();
-    if (bill && rows.isEmpty()) {
-        for (const QString &field : {kProvider, QStringLiteral("chargetypeid"), kDepartment, kSalesman}) {
-            const qint64 id = head->fieldValue(field).toLongLong();
-            const QString by =
-                field == kProvider ? QStringLiteral("by_provider") : QStringLiteral("by_") + field.chopped(2);
-            if (id > 0 && f.control(field))
-                f.setChosen(field, id, head->fieldValue(by).toString());
-        }
-    }
     rows.disableControls();
     for (int s = 0; s < src->rowCount(); ++s) {
         if (!src->value(s, u"by_selectflag").toBool())
@@ -402,19 +464,13 @@ void quote(BillForm &f, const QuoteSpec &q)
         for (const char16_t *field : {u"goodsid", u"by_goodsno", u"by_goodsname", u"by_goodsmodal", u"by_goodsunit"})
             rows.setValue(r, field, src->value(s, field));
         if (bill) {
-            for (const char16_t *field : {u"oldprice", u"disc", u"newprice", u"taxrate"})
-                if (src->fieldIndex(QString::fromUtf16(field)) >= 0)
-                    rows.setValue(r, field, src->value(s, field));
+            takeQuotedBillRow(rows, r, *src, s, receipt);
         } else {
             const lr::Prices p = quotedOrderPrices(f, src->value(s, u"goodsid"));
             rows.setValue(r, u"oldprice", p.oldPrice.toDouble());
             rows.setValue(r, u"disc", p.disc.toDouble());
             rows.setValue(r, u"newprice", p.oldPrice.toDouble() * p.disc.toDouble());
             rows.setValue(r, u"taxrate", vendrel::client::sessionSettings().purchaserate);
-        }
-        if (q.takeStore && isBill(f)) {
-            rows.setValue(r, u"storeid", src->value(s, u"storeid"));
-            rows.setValue(r, u"by_goodsstore", src->value(s, u"by_goodsstore"));
         }
         const double qty = src->value(s, u"qty").toDouble();
         const double open = src->fieldIndex(QStringLiteral("notqty")) >= 0
@@ -425,6 +481,11 @@ void quote(BillForm &f, const QuoteSpec &q)
         f.postRow(r);
     }
     rows.enableControls();
+    if (auto *box = f.picker(kProvider)) {
+        box->setFocus();
+        if (box->lineEdit())
+            box->lineEdit()->end(false);
+    }
 }
 
 Command quoteCommand(const char *name, const char *caption, QuoteSpec spec)
@@ -745,16 +806,16 @@ BillDecl orderBill(bool edit)
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
     };
-    d.commands << addCommand();
+    d.commands << addCommand()
+               << quoteCommand(
+                      "MenuItem2", "引用销售订单",
+                      {QStringLiteral("TForm_SS_Order_Select1"), QStringLiteral("引用销售订单"), 2, u"orderdetailid"})
+               << quoteCommand("MenuItem1", "引用缺件申请单",
+                               {QStringLiteral("TForm_ST_Shortstock_Select1"), QStringLiteral("引用缺件申请单"), 3,
+                                u"shortstockdetailid"});
     if (!edit) {
         d.print = [](qint64 id, QWidget *parent) { vendrel::client::PrintReport(0, int(id), QString(), 100, parent); };
-        d.commands << quoteCommand("MenuItem1", "引用销售订单",
-                                   {QStringLiteral("TForm_SS_Order_Select1"), QStringLiteral("引用销售订单"), 2,
-                                    u"orderdetailid"})
-                   << quoteCommand("MenuItem2", "引用缺件申请单",
-                                   {QStringLiteral("TForm_ST_Shortstock_Select1"), QStringLiteral("引用缺件申请单"), 3,
-                                    u"shortstockdetailid"})
-                   << Command{.name = "N5", .caption = "当前缺件产品...", .needsRow = false, .run = [](FrameWindow &w) {
+        d.commands << Command{.name = "N5", .caption = "当前缺件产品...", .needsRow = false, .run = [](FrameWindow &w) {
                                   if (auto *f = qobject_cast<BillForm *>(&w))
                                       addShortGoods(*f);
                               }};
@@ -844,7 +905,11 @@ BillDecl purchaseBill(bool edit)
                 start(f, kBillCodeKind);
                 enableQuotes(f);
             },
-        .loaded = loaded,
+        .loaded =
+            [](BillForm &f, const RowSet &head) {
+                loaded(f, head);
+                enableQuotes(f);
+            },
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
         .beforeSave = beforeBillSave,
@@ -856,21 +921,20 @@ BillDecl purchaseBill(bool edit)
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
     };
-    d.commands << addCommand();
-    if (!edit) {
+    d.commands << addCommand()
+               << quoteCommand(
+                      "MenuItem1", "引用采购订单",
+                      {QStringLiteral("TForm_PP_Order_Select1"), QStringLiteral("引用采购订单"), 1, u"orderdetailid"})
+               << quoteCommand("MenuItem2", "引用采购入库单",
+                               {QStringLiteral("TForm_PP_Purchase_Select1"), QStringLiteral("引用采购入库单"), 2,
+                                u"purchasedetailid"});
+    if (!edit)
         // A return prints on its own report; the form still holds the saved bill's type.
         d.print = [](qint64 id, QWidget *parent) {
             const auto *f = qobject_cast<BillForm *>(parent);
             vendrel::client::PrintReport(0, int(id), QString(),
                                          f && f->value(QStringLiteral("billtype")).toInt() == 1 ? 102 : 101, parent);
         };
-        d.commands << quoteCommand("MenuItem1", "引用采购订单",
-                                   {QStringLiteral("TForm_PP_Order_Select1"), QStringLiteral("引用采购订单"), 1,
-                                    u"orderdetailid"})
-                   << quoteCommand("MenuItem2", "引用采购入库单",
-                                   {QStringLiteral("TForm_PP_Purchase_Select1"), QStringLiteral("引用采购入库单"), 2,
-                                    u"purchasedetailid", true});
-    }
     return d;
 }
 

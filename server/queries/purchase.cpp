@@ -58,12 +58,12 @@ Entry orderHeaders()
 }
 
 // Order rows: a sales-order row (2) names its order's code, a shortage row (3) its
-// application's.
+// application's; by_pull is the goods' 需拉货, which a receipt quoting the row takes.
 Entry orderRows()
 {
     Entry e;
     e.number = 40;
-    e.select = QStringLiteral("a.*, ") + QString::fromLatin1(kGoodsNames) +
+    e.select = QStringLiteral("a.*, ") + QString::fromLatin1(kGoodsNames) + QStringLiteral(", b.pull as by_pull") +
                QStringLiteral(", case a.referbilltype when 2 then (select o.billcode from ss_orderdetail od join "
                               "ss_order o on o.orderid = od.orderid where od.orderdetailid = a.referbillid) "
                               "when 3 then (select s.billcode from st_shortstockdetail sd join st_shortstock s on "
@@ -79,6 +79,7 @@ Entry orderRows()
                  "remark",        "referbilltype", "referbillid", "referqty",    "notqty",       "escqty",
                  "by_goodsno",    "by_goodsname",  "by_goodsmodal", "by_goodsunit", "by_goodsstore", "by_selectflag",
                  "by_prebatesflag", "by_prebatesamount", "by_prebatesrate", "by_referbillcode"};
+    e.columns << QStringLiteral("by_pull");
     return e;
 }
 

@@ -2,10 +2,13 @@
 // The purchase forms through a real server: quoting an order row takes the order's
 // header into an empty receipt and each ticked row once with its open quantity, and the
 // save counts it on the order; the bill type decides which quote the menu offers and
-// empties the rows; the order picker offers only the caller's provider and the receipt
-// picker with PullOnly only rows still to be fetched. The barcode panel, the quick add
-// of a provider, the cells' choosers, the shortage list, 高级查询, and a receipt saved
-// on the form and audited in the list with what the audit posts.
+// empties the rows; every form and editor quotes under 引用单据, the bill editor by the
+// loaded bill's kind, and an editor's save sends the rows quoted into an open bill or
+// order (a bill taking the quoted header whatever it holds already); the order picker
+// offers only the caller's provider and the receipt picker with PullOnly only rows
+// still to be fetched. The barcode panel, the quick add of a provider, the cells'
+// choosers, the shortage list, 高级查询, and a receipt saved on the form and audited in
+// the list with what the audit posts.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/frames/billform.h"
@@ -24,6 +27,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTest>
@@ -220,6 +224,244 @@ TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)
     EXPECT_EQ(entry->detail().rows().rowCount(), 0);
     EXPECT_FALSE(enabled(entry.get(), "MenuItem1"));
     EXPECT_TRUE(enabled(entry.get(), "MenuItem2"));
+}
+
+// 引用单据 on every purchase form, entry or editor: its menu holds the form's two quotes,
+// the bill editor enabling them by the loaded bill's kind (orders for a receipt,
+// receipts for a return), the order forms both; 当前缺件产品... only on the order entry.
+TEST_P(PurchaseForms, EveryPurchaseFormQuotesUnderItsQuoteButtonTheEditorByTheBillsKind)
+{
+    seed();
+    auto bill = [&](int type) {
+        return add(
+            "insert into pp_purchase (billcode, billdate, billtype, providerid) values ('CG2', '2024-06-01', ?, ?)",
+            {type, provider}, "purchaseid");
+    };
+    const qint64 receipt = bill(0), giveBack = bill(1);
+    const qint64 openOrder = add(
+        "insert into pp_order (billcode, billdate, providerid) values ('CD2', '2024-06-01', ?)", {provider}, "orderid");
+    const QStringList billQuotes{"引用采购订单", "引用采购入库单"}, orderQuotes{"引用销售订单", "引用缺件申请单"};
+    const struct {
+        const char *formClass, *key;
+        qint64 id;
+        QStringList menu;
+        bool orders, receipts; // MenuItem1, MenuItem2 enabled
+        bool shortGoods;
+    } cases[] = {
+        {"TForm_PP_Purchase", "", 0, billQuotes, true, false, false},
+        {"TForm_PP_Purchase_Edit1", "purchaseid", receipt, billQuotes, true, false, false},
+        {"TForm_PP_Purchase_Edit1", "purchaseid", giveBack, billQuotes, false, true, false},
+        {"TForm_PP_Order", "", 0, orderQuotes, true, true, true},
+        {"TForm_PP_Order_Edit1", "orderid", openOrder, orderQuotes, true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formClass) + " " + std::to_string(c.id));
+        auto f = open<BillForm>(c.formClass, c.id ? QVariantMap{{c.key, c.id}} : QVariantMap{});
+        ASSERT_TRUE(f);
+        EXPECT_EQ(enabled(f.get(), "MenuItem1"), c.orders);
+        EXPECT_EQ(enabled(f.get(), "MenuItem2"), c.receipts);
+        auto *button = f->findChild<QAbstractButton *>("SpdOperator");
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), "引用单据");
+        auto *menu = button->findChild<QMenu *>("PopupMenu1");
+        ASSERT_TRUE(menu);
+        QStringList captions;
+        for (const QAction *a : menu->actions())
+            captions << a->text();
+        EXPECT_EQ(captions, c.menu);
+        press(f.get(), "SpdOperator");
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+        EXPECT_EQ(f->findChild<QAbstractButton *>("SpeedButton2") != nullptr, c.shortGoods);
+        EXPECT_EQ(f->findChild<QAction *>("N5") != nullptr, c.shortGoods);
+    }
+}
+
+// The bill editor quotes into an open bill that has a header and rows already: the
+// quoted bill's header comes over (a receipt's order with its freight, salesman and the
+// provider's balance; a return's receipt with its invoice and cash paid), the bill's
+// own rows, remark and settlement date stay, the quoted row keeps its source's store,
+// prices and 需拉货 at the quantity still open; the save sends it with the changed
+// header, and the server counts it on its source.
+TEST_P(PurchaseForms, TheBillEditorQuotesIntoAnOpenBillAndTheSaveSendsTheQuotedRow)
+{
+    seed();
+    sessionSettings().purchaserate = 0;
+    const qint64 depot = store("一仓");
+    const qint64 road = add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
+    const qint64 clerk = add("insert into aa_staff (name, salesman) values ('李四', 1)", {}, "staffid");
+    const qint64 invoice = add("insert into aa_invoice (name) values ('增值税发票')", {}, "invoiceid");
+    const qint64 received = add(
+        "insert into pp_purchase (billcode, billdate, billtype, providerid, invoiceid, invoiceno, payamount, "
+        "chargetypeid, chargedate, billstate) values ('CG8', '2024-06-01', 0, ?, ?, 'FP-1', 10, ?, '2024-06-01', 1)",
+        {provider, invoice, cash}, "purchaseid");
+    const qint64 receivedRow = add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, oldprice, disc, "
+                                   "newprice, referqty) values (?, ?, ?, 4, 100, 1, 100, 1)",
+                                   {received, depot, goods}, "purchasedetailid");
+    const struct {
+        int billType;
+        const char *command, *picker;
+        QStringList headFields;
+        QVariantList head;
+        QStringList rowFields;
+        QVariantList row;
+        qint64 source;
+        double qty;
+        bool pull;
+        const char *sourceCount; // the source's referqty after the save
+    } cases[] = {
+        {0,
+         "MenuItem1",
+         "TForm_PP_Order_Select1",
+         {"orderid", "billcode", "providerid", "by_provider", "chargetypeid", "by_chargetype", "trafficid",
+          "by_traffic", "departmentid", "by_department", "salesmanid", "by_salesman", "by_balance"},
+         {order, "CD1", provider, "海风电器", cash, "现金", road, "汽运", dept, "采购部", clerk, "李四", 1200.5},
+         {"by_selectflag", "orderdetailid", "goodsid", "storeid", "by_goodsstore", "by_goodsno", "by_goodsname",
+          "by_goodsunit", "qty", "referqty", "notqty", "oldprice", "disc", "newprice", "taxrate", "by_pull"},
+         {true, orderRow, goods, depot, "一仓", "K1", "空调", "台", 5, 2, 3, 100, 1, 100, 0, true},
+         orderRow,
+         3,
+         true,
+         "select referqty from pp_orderdetail where orderdetailid = ?"},
+        {1,
+         "MenuItem2",
+         "TForm_PP_Purchase_Select1",
+         {"purchaseid", "billcode", "providerid", "by_provider", "invoiceid", "by_invoice", "invoiceno", "payamount",
+          "chargetypeid", "by_chargetype", "by_balance"},
+         {received, "CG8", provider, "海风电器", invoice, "增值税发票", "FP-1", 10, cash, "现金", 1200.5},
+         {"by_selectflag", "purchasedetailid", "goodsid", "storeid", "by_goodsstore", "by_goodsno", "by_goodsname",
+          "by_goodsunit", "qty", "referqty", "oldprice", "disc", "newprice", "taxrate", "pull"},
+         {true, receivedRow, goods, depot, "一仓", "K1", "空调", "台", 4, 1, 100, 1, 100, 0, false},
+         receivedRow,
+         3,
+         false,
+         "select referqty from pp_purchasedetail where purchasedetailid = ?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.billType);
+        const qint64 id = add("insert into pp_purchase (billcode, billdate, billtype, providerid, chargedate, remark) "
+                              "values ('CG3', '2024-06-03', ?, ?, '2024-06-04', '旧备注')",
+                              {c.billType, provider}, "purchaseid");
+        const qint64 own = add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, oldprice, disc, "
+                               "newprice, amount, goodsamount) values (?, ?, ?, 1, 50, 1, 50, 50, 50)",
+                               {id, depot, goods}, "purchasedetailid");
+        QuotePickerStandIn picker(c.picker, c.headFields, c.rowFields);
+        picker.headRow = c.head;
+        picker.rows = {c.row};
+        auto f = open<BillForm>("TForm_PP_Purchase_Edit1", {{"purchaseid", id}});
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->detail().rows().rowCount(), 1);
+        trigger(f.get(), c.command);
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2) << "the bill's own row and the quoted one";
+        EXPECT_EQ(rows.value(1, u"referbillid").toLongLong(), c.source);
+        EXPECT_DOUBLE_EQ(rows.value(1, u"qty").toDouble(), c.qty) << "what is still open";
+        EXPECT_EQ(rows.value(1, u"storeid").toLongLong(), depot);
+        EXPECT_EQ(rows.value(1, u"pull").toBool(), c.pull);
+        EXPECT_EQ(f->picker("chargetypeid")->chosenId(), cash);
+        EXPECT_EQ(f->value("by_balance"), "1200.5");
+        EXPECT_EQ(f->value("remark"), "旧备注");
+        if (c.billType == 0) {
+            EXPECT_EQ(f->picker("trafficid")->chosenId(), road);
+            EXPECT_EQ(f->picker("salesmanid")->chosenId(), clerk);
+            EXPECT_EQ(f->picker("departmentid")->chosenId(), dept);
+        } else {
+            EXPECT_EQ(f->picker("invoiceid")->chosenId(), invoice);
+            EXPECT_EQ(f->value("invoiceno"), "FP-1");
+            EXPECT_EQ(f->value("payamount"), "10");
+        }
+        trigger(f.get(), c.command);
+        EXPECT_EQ(rows.rowCount(), 2) << "quoted again: no second row";
+
+        trigger(f.get(), "save");
+        EXPECT_TRUE(f->property("Changed").toBool()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from pp_purchasedetail where purchaseid = ?", {id}), 2);
+        EXPECT_EQ(count("select count(*) from pp_purchasedetail where purchasedetailid = ?", {own}), 1);
+        EXPECT_DOUBLE_EQ(server
+                             ->scalar("select qty from pp_purchasedetail where purchaseid = ? and referbilltype = ? "
+                                      "and referbillid = ?",
+                                      {id, c.billType + 1, c.source})
+                             .toDouble(),
+                         c.qty);
+        EXPECT_EQ(count("select pull from pp_purchasedetail where purchaseid = ? and referbillid = ?", {id, c.source}),
+                  c.pull ? 1 : 0);
+        EXPECT_DOUBLE_EQ(server->scalar(QString::fromLatin1(c.sourceCount), {c.source}).toDouble(), c.qty)
+            << "the server counts the quote on its source";
+        EXPECT_EQ(count("select chargetypeid from pp_purchase where purchaseid = ?", {id}), cash);
+        EXPECT_EQ(server->scalar("select remark from pp_purchase where purchaseid = ?", {id}).toString(), "旧备注");
+        if (c.billType == 0) {
+            EXPECT_EQ(count("select trafficid from pp_purchase where purchaseid = ?", {id}), road);
+            EXPECT_EQ(count("select salesmanid from pp_purchase where purchaseid = ?", {id}), clerk);
+        } else {
+            EXPECT_EQ(count("select invoiceid from pp_purchase where purchaseid = ?", {id}), invoice);
+            EXPECT_EQ(server->scalar("select invoiceno from pp_purchase where purchaseid = ?", {id}).toString(),
+                      "FP-1");
+            EXPECT_DOUBLE_EQ(server->scalar("select payamount from pp_purchase where purchaseid = ?", {id}).toDouble(),
+                             10);
+        }
+    }
+}
+
+// The order editor quotes sales-order and shortage rows into an open order that has
+// rows already, its own header staying; the save sends both rows, and the shortage row
+// counts what the order quotes of it.
+TEST_P(PurchaseForms, TheOrderEditorQuotesSalesOrderAndShortageRowsAndTheSaveSendsThem)
+{
+    seed();
+    sessionSettings().purchaserate = 0.13;
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 sale = add("insert into ss_order (billcode, billdate, customerid, billstate) "
+                            "values ('XD1', '2024-06-01', ?, 1)",
+                            {customer}, "orderid");
+    const qint64 saleRow = add("insert into ss_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 2, 2)",
+                               {sale, goods}, "orderdetailid");
+    const qint64 shortage = add("insert into st_shortstock (billcode, billdate, billstate) values ('QJ1', "
+                                "'2024-06-01', 1)",
+                                {}, "shortstockid");
+    const qint64 shortRow = add("insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 3)",
+                                {shortage, goods}, "shortstockdetailid");
+    const qint64 id = add("insert into pp_order (billcode, billdate, providerid, chargetypeid) values ('CD3', "
+                          "'2024-06-03', ?, ?)",
+                          {provider, cash}, "orderid");
+    add("insert into pp_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice, notqty) values (?, ?, 1, 100, 1, "
+        "100, 1)",
+        {id, goods}, "orderdetailid");
+    const QStringList rowFields{"by_selectflag", "goodsid",      "by_goodsno", "by_goodsname",
+                                "by_goodsmodal", "by_goodsunit", "qty"};
+    QuotePickerStandIn salesOrders("TForm_SS_Order_Select1", {"orderid", "billcode", "chargetypeid", "by_chargetype"},
+                                   QStringList{"orderdetailid"} + rowFields);
+    salesOrders.headRow = {sale, "XD1", 0, ""};
+    salesOrders.rows = {{saleRow, true, goods, "K1", "空调", "m", "台", 2}};
+    QuotePickerStandIn shortages("TForm_ST_Shortstock_Select1", {"shortstockid", "billcode"},
+                                 QStringList{"shortstockdetailid"} + rowFields);
+    shortages.headRow = {shortage, "QJ1"};
+    shortages.rows = {{shortRow, true, goods, "K1", "空调", "m", "台", 3}};
+
+    auto f = open<BillForm>("TForm_PP_Order_Edit1", {{"orderid", id}});
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->detail().rows().rowCount(), 1);
+    trigger(f.get(), "MenuItem2"); // 引用销售订单
+    trigger(f.get(), "MenuItem1"); // 引用缺件申请单
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 3);
+    EXPECT_EQ(rows.value(1, u"referbilltype").toInt(), 2);
+    EXPECT_EQ(rows.value(2, u"referbilltype").toInt(), 3);
+    EXPECT_EQ(f->picker("chargetypeid")->chosenId(), cash) << "nothing of the quoted header";
+    trigger(f.get(), "save");
+    EXPECT_TRUE(f->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    for (const auto &[type, source, qty] : {std::tuple{2, saleRow, 2.0}, std::tuple{3, shortRow, 3.0}}) {
+        SCOPED_TRACE(type);
+        EXPECT_DOUBLE_EQ(server
+                             ->scalar("select qty from pp_orderdetail where orderid = ? and referbilltype = ? and "
+                                      "referbillid = ?",
+                                      {id, type, source})
+                             .toDouble(),
+                         qty);
+    }
+    EXPECT_EQ(count("select count(*) from pp_orderdetail where orderid = ?", {id}), 3);
+    EXPECT_DOUBLE_EQ(
+        server->scalar("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}).toDouble(),
+        3);
 }
 
 TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFetch)
@@ -569,7 +811,7 @@ TEST_P(PurchaseForms, OrderQuotesStartAtTheProvidersPriceAndTakeNoHeader)
 
     auto bare = open<BillForm>("TForm_PP_Order");
     ASSERT_TRUE(bare);
-    trigger(bare.get(), "MenuItem1");
+    trigger(bare.get(), "MenuItem2");
     EXPECT_EQ(h.last(), QStringLiteral("请先选择厂商名称！"));
     EXPECT_EQ(bare->detail().rows().rowCount(), 0);
     EXPECT_TRUE(salesOrders.args.isEmpty()) << "no picker without a provider";
@@ -590,8 +832,8 @@ TEST_P(PurchaseForms, OrderQuotesStartAtTheProvidersPriceAndTakeNoHeader)
         box->pick();
         f->setChosen("chargetypeid", cash, "现金");
         f->setChosen("departmentid", dept, "采购部");
-        trigger(f.get(), "MenuItem1");
-        trigger(f.get(), "MenuItem2");
+        trigger(f.get(), "MenuItem2"); // 引用销售订单
+        trigger(f.get(), "MenuItem1"); // 引用缺件申请单
         EXPECT_EQ(f->picker("chargetypeid")->chosenId(), cash) << "the provider's settlement stays";
         EXPECT_EQ(f->picker("departmentid")->chosenId(), dept);
         RowSet &rows = f->detail().rows();
