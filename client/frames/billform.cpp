@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -752,6 +753,20 @@ void installBarHints(BillForm &f, std::initializer_list<std::pair<const char *, 
     for (const auto &[button, tip] : hints)
         if (auto *b = f.findChild<QWidget *>(QString::fromLatin1(button)))
             InstallHintBalloon(b, QString::fromUtf16(tip), &f);
+}
+
+QToolButton *quoteButton(BillForm &f, QWidget *parent, std::initializer_list<QString> commands)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("SpdOperator"));
+    button->setText(QStringLiteral("引用单据"));
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const QString &name : commands)
+        if (QAction *a = f.command(name))
+            menu->addAction(a);
+    QObject::connect(button, &QToolButton::clicked, button, [button, menu] { PopupBelowControl(button, menu); });
+    return button;
 }
 
 } // namespace vendrel::client::frames

@@ -23,6 +23,7 @@ class QCheckBox;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QToolButton;
 
 namespace vendrel::client {
 class RowSet;
@@ -141,6 +142,11 @@ void addCustomerKindChoice(BillForm &f, void (*kind)(BillForm &, bool temporary)
 // Balloon tips on the bar's buttons by object name, once per form (the bar exists once
 // the frame has built it).
 void installBarHints(BillForm &f, std::initializer_list<std::pair<const char *, const char16_t *>> hints);
+
+// The row strip's button 引用单据 (SpdOperator): its menu PopupMenu1 holds the form's
+// quote commands named, in that order (a name the form lacks is passed over), and pops
+// up under the button.
+QToolButton *quoteButton(BillForm &f, QWidget *parent, std::initializer_list<QString> commands);
 
 // reachedFrom: for a bill form no menu entry opens (an edit form), the forms that open it.
 struct BillRegistrar {

@@ -39,7 +39,6 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QLineEdit>
-#include <QMenu>
 #include <QToolButton>
 
 #include <array>
@@ -308,21 +307,13 @@ QToolButton *stripButton(QWidget *strip, const char *name, const char *caption, 
     return b;
 }
 
-// 引用单据: its menu holds the form's quote commands (bills 引用采购订单 and 引用采购入库单,
-// orders 引用销售订单 and 引用缺件申请单) and pops up under the button.
+// 引用单据: bills 引用采购订单 and 引用采购入库单, orders 引用销售订单 and 引用缺件申请单.
 QToolButton *quoteButton(BillForm &f, QWidget *strip)
 {
-    auto *button = new QToolButton(strip);
-    button->setObjectName(QStringLiteral("SpdOperator"));
-    button->setText(QStringLiteral("引用单据"));
-    auto *menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
-    for (const char *name : isBill(f) ? std::array{"MenuItem1", "MenuItem2"} : std::array{"MenuItem2", "MenuItem1"})
-        if (QAction *a = f.command(QString::fromLatin1(name)))
-            menu->addAction(a);
-    QObject::connect(button, &QToolButton::clicked, button,
-                     [button, menu] { vendrel::client::PopupBelowControl(button, menu); });
-    return button;
+    return isBill(f) ? vendrel::client::frames::quoteButton(f, strip,
+                                                            {QStringLiteral("MenuItem1"), QStringLiteral("MenuItem2")})
+                     : vendrel::client::frames::quoteButton(f, strip,
+                                                            {QStringLiteral("MenuItem2"), QStringLiteral("MenuItem1")});
 }
 
 // The strip under the grid: 新增明细, on the order entry form 当前缺件产品..., 引用单据, on

@@ -28,7 +28,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QToolButton>
 
 namespace vendrel::client::stock {
@@ -208,15 +207,7 @@ QWidget *transferStrip(BillForm &f, bool quotes)
     QWidget *strip = stock::rowStrip(f, transferRows());
     if (!quotes)
         return strip;
-    auto *button = new QToolButton(strip);
-    button->setObjectName(QStringLiteral("SpdOperator"));
-    button->setText(QStringLiteral("引用单据"));
-    auto *menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
-    if (QAction *quote = f.command(kQuote))
-        menu->addAction(quote);
-    QObject::connect(button, &QToolButton::clicked, button,
-                     [button, menu] { client::PopupBelowControl(button, menu); });
+    QToolButton *button = client::frames::quoteButton(f, strip, {kQuote});
     client::InstallHintBalloon(button, QStringLiteral("点击引用单据"), &f);
     if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout()))
         lay->addWidget(button);
