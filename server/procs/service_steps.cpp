@@ -11,9 +11,9 @@
 // - The client never writes a state, a total, a settlement flag or a column outside
 //   the action's list: a change text is read item by item (Gate::assignments), each
 //   item must be a literal for one of the action's columns; amounts are >= 0.
-// - The order editor (actions 0 and 200) holds an installation order's values to the
-//   registration's limits (install_create.cpp), an engineering order's header to its
-//   own (judgeEngineeringHeader).
+// - The order editor (actions 0 and 200) holds an installation or repair order's
+//   values to the kind's column rules (install_create.cpp), an engineering order's
+//   header to its own (judgeEngineeringHeader).
 // - An action code sent from several desks (the order editor's save, 200) has one
 //   entry per desk, each with the states it starts from and its own rights.
 // - Every change and step checks, in this order: the operator holds the right of the
