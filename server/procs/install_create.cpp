@@ -305,6 +305,15 @@ QString refuseCreatedColumns(Kind kind, const QStringList &names)
     return QString();
 }
 
+QStringList editedColumns(Kind kind)
+{
+    QStringList l;
+    for (const ColumnRule &c : rulesOf(kind))
+        if (usedBy(c, Use::Editor))
+            l << QString::fromLatin1(c.name);
+    return l;
+}
+
 QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value)
 {
     const ColumnRule *c = columnOf(kind, column, Use::Editor);

@@ -11,9 +11,10 @@
 // - The client never writes a state, a total, a settlement flag or a column outside
 //   the action's list: a change text is read item by item (Gate::assignments), each
 //   item must be a literal for one of the action's columns; amounts are >= 0.
-// - The order editor (actions 0 and 200) holds an installation or repair order's
-//   values to the kind's column rules (install_create.cpp), an engineering order's
-//   header to its own (judgeEngineeringHeader).
+// - The order editor (actions 0 and 200) sets only the columns of its form and holds
+//   an installation or repair order's values to the kind's column rules
+//   (install_create.cpp), an engineering order's header to its own
+//   (judgeEngineeringHeader).
 // - An action code sent from several desks (the order editor's save, 200) has one
 //   entry per desk, each with the states it starts from and its own rights.
 // - Every change and step checks, in this order: the operator holds the right of the
@@ -294,12 +295,6 @@ const Action *forState(Kind kind, const Action *first, int state)
 
 // ------------------------------------------------------------------ columns
 
-const QStringList kRepairEditor = {
-    "repairmodeid", "customerid", "linkman", "phone", "adr", "billtype", "myno", "sourceid", "priorityid",
-    "departmentid", "salesmanid", "remark", "brandid", "repairtypeid", "repairmodalid", "face", "sn1", "sn2",
-    "trouble", "affix", "shopid", "shopno", "buyinvoiceno", "timelimit", "repairendremark", "performancepoint",
-    "providerid", "providerinfoid", "needdelivery", "needvisit", "repeatrepair", "billdate", "ordertime", "buydate",
-    "producedate", "installdate", "repairenddate"};
 const QStringList kEngineeringEditor = {"name",       "customerid",     "linkman",  "phone",   "adr",  "remark",
                                         "departmentid", "salesmanid", "providerinfoid", "billdate", "enddate", "shopno"};
 const QStringList kParties = {"customerid", "shopid", "providerid", "providerinfoid"};
@@ -310,17 +305,9 @@ const QSet<QString> kNonNegative = {
     "providercarfareamount", "providerdiscamount", "customerotheramount", "customerpayamount", "customerdiscamount",
     "backamount", "guarantee", "timelimit", "performancepoint", "factamount"};
 
-QStringList editorColumns(Kind kind)
-{
-    if (kind == Kind::Engineering)
-        return kEngineeringEditor;
-    QStringList l = kRepairEditor;
-    if (kind == Kind::Installation) {
-        l.replace(0, QStringLiteral("installmodeid"));
-        l << QStringLiteral("installcontent");
-    }
-    return l;
-}
+// The order editor's columns: an engineering order's header, else the columns of the
+// kind's rules (install_create.cpp) that the editor sets.
+QStringList editorColumns(Kind kind) { return kind == Kind::Engineering ? kEngineeringEditor : editedColumns(kind); }
 
 QStringList columnsOf(Kind kind, Columns c)
 {

@@ -307,8 +307,9 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
     EXPECT_EQ(column(1, full, "qcadvice").toString(), chinese250);
 }
 
-// The order editor (actions 0 and 200) of a repair order holds each value to the
-// repair order's column rules; a refused change writes nothing.
+// The order editors (actions 0 and 200) of repair and installation orders hold each
+// value to its kind's column rules and set only the columns of their forms; a refused
+// change writes nothing.
 TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
 {
     const qint64 brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
@@ -318,9 +319,13 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
                             {}, "companyid");
     };
     const qint64 repairMaker = company("specialrepair"), repairInfo = company("rchargeflag2");
-    const qint64 installMaker = company("ichargeflag1");
+    const qint64 installMaker = company("ichargeflag1"), installInfo = company("ichargeflag2");
     const QString chinese25(25, QChar(0x5F20)), chinese250(250, QChar(0x5F20));
     const QString refused = QStringLiteral("该操作不能修改【%1】！");
+    const QString installSaved =
+        QStringLiteral("installcontent='挂墙安装',needvisit=1,billtype=2,providerid=%1,providerinfoid=%2")
+            .arg(installMaker)
+            .arg(installInfo);
     const struct {
         int kind, action, state;
         QString set;
@@ -356,6 +361,15 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
              .arg(chinese25, QString(100, QLatin1Char('a'))),
          {}},
         {1, 200, 2, "trouble='" + chinese250 + "',billtype=2,needdelivery=1,repairenddate='2027-01-02'", {}},
+        // installation: the repair order's own columns are not the editor's
+        {0, 0, 0, "trouble='漏水'", refused.arg("trouble")},
+        {0, 200, 1, "repairendremark='一年'", refused.arg("repairendremark")},
+        {0, 0, 0, "repairenddate='2027-01-02'", refused.arg("repairenddate")},
+        {0, 0, 0, "needdelivery=1", refused.arg("needdelivery")},
+        {0, 200, 2, "repeatrepair=1", refused.arg("repeatrepair")},
+        {0, 0, 0, "billtype=3", "安装类别不正确！"},
+        {0, 0, 0, QStringLiteral("providerid=%1").arg(repairMaker), "该保内厂商不存在，请重新选择！"},
+        {0, 0, 0, installSaved, {}},
     };
     const int lines = logLines();
     for (const auto &c : cases) {
