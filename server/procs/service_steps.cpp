@@ -21,6 +21,8 @@
 //   desk command that sends the action (a technician of the order's work orders acts
 //   where the desk tests none), the order lies inside his data scope, and the order
 //   is in a state the action starts from.
+// - A quality check (pass or reject) takes the QC person its change text names; a
+//   check sent without its change is refused, whoever an earlier check left on the order.
 // - Settlements run only in the kind's settlement state, never for cancelled orders,
 //   with the settlement's flag 0 (undo: 1); the amounts are recomputed from the
 //   service and goods lines of the order's work orders that are not cancelled.
@@ -455,6 +457,12 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
 
 int refuseWith(ProcCall &p, const QString &why) { return p.refuse(why); }
 
+// Whether the step's call ran the change rule before it (@iChanged).
+bool followsChange(ProcCall &p)
+{
+    return p.has(QStringLiteral("@iChanged")) && p.integer(QStringLiteral("@iChanged")) != 0;
+}
+
 // The header editor of an engineering order (actions 0 and 200): the customer is a
 // customer on file other than company 1, the information-fee party a provider marked
 // for information fees, the date is never emptied and the texts keep their widths.
@@ -841,9 +849,11 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return QString();
     case Effect::QcPass:
     case Effect::QcReject:
-        // Also a step sent without its change: the order carries its QC person.
-        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {o.value("qcid")})
-                .toLongLong() == 0)
+        // The QC person is the one this call's change named (qcNamed): a step sent
+        // without its change would take the one an earlier check left on the order.
+        if (!followsChange(p) ||
+            p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {o.value("qcid")})
+                    .toLongLong() == 0)
             return kNoQcPerson;
         return QString();
     case Effect::RoadSubsidy: {

@@ -307,6 +307,31 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
     EXPECT_EQ(column(1, full, "qcadvice").toString(), chinese250);
 }
 
+// A quality check takes the QC person its own change names: an order that an earlier
+// check left with an inspector is not passed or rejected by a step without its change.
+TEST_P(ServiceOrdersTest, AQualityCheckNamesItsQcPersonEachTime)
+{
+    for (const int action : {9, 10}) {
+        SCOPED_TRACE(action);
+        // Rejected once, repaired again, back at the quality check.
+        const qint64 id = order(1, 1, QStringLiteral("repairmodeid = %1").arg(qcMode));
+        ASSERT_EQ(step(1, id, 10, qcSet("qcadvice='((质检驳回)门封破损)'")).status, S_OK_);
+        ASSERT_EQ(step(1, id, 8).status, S_OK_);
+        ASSERT_EQ(state(1, id), 1);
+        ASSERT_EQ(column(1, id, "qcid").toLongLong(), qcPerson) << "the earlier inspector stays on the order";
+        const int lines = logLines();
+        const Answer bare = step(1, id, action);
+        EXPECT_EQ(bare.status, E_FAIL_);
+        EXPECT_EQ(bare.result.value(0), QStringLiteral("请选择质检员！"));
+        EXPECT_EQ(state(1, id), 1);
+        EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("((质检驳回)门封破损)"));
+        EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+        // Named by the request, the check goes through.
+        ASSERT_EQ(step(1, id, action, qcSet("qcadvice='(已更换门封)'")).status, S_OK_);
+        EXPECT_EQ(state(1, id), action == 9 ? 2 : 0);
+    }
+}
+
 // The order editors (actions 0 and 200) of repair and installation orders hold each
 // value to its kind's column rules and set only the columns of their forms; a refused
 // change writes nothing.
