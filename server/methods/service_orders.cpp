@@ -60,12 +60,15 @@ ProcArgs changeArgs(qint32 action, qint64 orderId, const QString &set)
         .text(QStringLiteral("@strFldContent"), set, kChangeTextBytes);
 }
 
-ProcArgs stepArgs(qint32 action, qint64 id, qint64 op)
+// changed: the change rule ran before the step in this call, so that a step that
+// takes its data from the change text can tell one sent without it.
+ProcArgs stepArgs(qint32 action, qint64 id, qint64 op, bool changed)
 {
     return ProcArgs()
         .integer(QStringLiteral("@iFlag"), action)
         .integer(QStringLiteral("@iTbid"), id)
-        .integer(QStringLiteral("@iOperatorid"), op);
+        .integer(QStringLiteral("@iOperatorid"), op)
+        .integer(QStringLiteral("@iChanged"), changed ? 1 : 0);
 }
 
 } // namespace
@@ -149,7 +152,8 @@ void removePictures(CallContext &c, WriteTx &tx, qint32 kind, const QString &ids
 // ISRP_EditBill: [0] order kind, [1] mode (0 or 1 step only, otherwise change
 // first), [2] order id, [3] SET list of the change, [4] operator (the session's
 // operator acts), [5] action code, passed unchanged to the kind's rules. The change
-// rule gets the operator id as its incoming message. Result 0..1: [0] message.
+// rule gets the operator id as its incoming message, the step whether the change ran.
+// Result 0..1: [0] message.
 VENDREL_METHOD(ISRP_EditBill)
 {
     const Request r = c.request(0);
@@ -173,7 +177,8 @@ VENDREL_METHOD(ISRP_EditBill)
             servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set));
         }
         c.message.clear();
-        const ProcResult step = servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, orderId, op));
+        const ProcResult step = servicerules::run(tx, QString::fromLatin1(rules->step),
+                                                  stepArgs(action, orderId, op, mode != 0 && mode != 1));
         removePictures(c, tx, kind, step.output(QStringLiteral("@strPics")).toString(), files);
     });
     // A change that failed without a word of its own leaves the operator id it was
@@ -268,7 +273,7 @@ VENDREL_METHOD(ISRP_Charge)
                 servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set + tag));
             }
         }
-        servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, batch, op));
+        servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, batch, op, true));
     });
     res.set(0, c.message);
     if (st == S_OK_)

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What an installation registration may write into a new order (is_createbill): the
-// columns of the registration form's header and machine, each with its form's limit,
-// read back from the row the gate wrote; and the bill rows it was registered from
-// (sale, delivery and contract rows, server/core/sourcerows.h).
+// The column rules of installation and repair orders, one table per kind: what an
+// installation registration may write into a new order (is_createbill), read back
+// from the row the gate wrote, and what the order editors (is_editbill, rp_editbill,
+// actions 0 and 200) may set and to which limits; and the bill rows an installation
+// order is registered from (sale, delivery and contract rows, server/core/sourcerows.h).
 //
 // Business rules:
 // - Only the listed columns; ids name an existing row (the customer is required; the
 //   temporary customer is company 1); texts keep the form's byte limits (GBK: a
 //   Chinese character counts two); the time limit and the performance points are
 //   never below 0; the installation class is 0 保外, 1 保内 or 2 免费.
-// - The order editor (is_editbill) holds the columns it shares with the registration
-//   to the same limits, and its two settlement companies to a provider marked for
-//   installation in-warranty settlements (保内厂商) or information fees (信息费结算对象).
+// - The installation order editor sets the registration's columns but the quoted row,
+//   and its two settlement companies, each a provider marked for installation
+//   in-warranty settlements (保内厂商) or information fees (信息费结算对象).
+// - The repair order editor sets the repair order's header and machine, the warranty's
+//   end and range, the three flags and the two settlement companies (a provider marked
+//   for in-warranty repairs, or for repair information fees); the repair class is
+//   0 保外, 1 保内, 2 售前 or 3 免费; the customer, the brand and the registration time
+//   are never emptied.
 // - referbilltype is 0 (typed by hand), 1 a sale row, 4 a delivery row or 5 a
 //   contract, and names its row in referbillid; the live orders of a row (neither
 //   cancelled nor ended cancelled) never exceed its quantity.
@@ -23,79 +29,171 @@
 #include "common/text.h"
 #include "server/core/sourcerows.h"
 
+#include <span>
+#include <vector>
+
 using namespace vendrel;
 using namespace vendrel::server;
+using vendrel::server::orders::Kind;
 
 namespace {
 
 enum class Value { Id, Text, Date, Number, Flag, Class, Source, SourceRow };
 
-struct CreateColumn {
+// Where a column is written: by the registration and the order editor, or by one of them.
+enum class Use { Both, Registration, Editor };
+
+struct ColumnRule {
     const char *name;
     Value value;
     const char *refTable = nullptr; // Id: the table the id names (key: the column, else refKey)
     const char *refKey = nullptr;
-    int bytes = 0;                 // Text: the form's limit
-    const char *tooLong = nullptr; // Text: the form's message
     const char *refWhere = nullptr; // Id: what the named row must further be
-    const char *unknown = nullptr;  // Id: the message of a row that is not there, else kUnknownId
+    int limit = 0;                  // Text: the form's byte limit; Class: the highest class
+    const char *message = nullptr;  // Text: too long; Class: not a class; Id: no such row (else kUnknownId)
+    const char *missing = nullptr;  // Id, Date: a value is required; the form's message for none
+    Use use = Use::Both;
 };
 
-const CreateColumn kColumns[] = {
-    {"installmodeid", Value::Id, "aa_installmode"},
-    {"billdate", Value::Date},
-    {"customerid", Value::Id, "aa_company", "companyid"},
-    {"linkman", Value::Text, nullptr, nullptr, 50, "联系人太长！"},
-    {"phone", Value::Text, nullptr, nullptr, 50, "联系电话太长！"},
-    {"adr", Value::Text, nullptr, nullptr, 100, "地址太长！"},
-    {"billtype", Value::Class},
-    {"ordertime", Value::Date},
-    {"myno", Value::Text, nullptr, nullptr, 50, "自编号太长！"},
-    {"sourceid", Value::Id, "aa_source"},
-    {"priorityid", Value::Id, "aa_priority"},
-    {"departmentid", Value::Id, "aa_department"},
-    {"salesmanid", Value::Id, "aa_staff", "staffid"},
-    {"remark", Value::Text, nullptr, nullptr, 500, "备注太长！"},
-    {"brandid", Value::Id, "aa_brand"},
-    {"repairtypeid", Value::Id, "aa_repairtype"},
-    {"repairmodalid", Value::Id, "aa_repairmodal"},
-    {"face", Value::Text, nullptr, nullptr, 50, "机器外观太长！"},
-    {"sn1", Value::Text, nullptr, nullptr, 100, "序列号1太长！"},
-    {"sn2", Value::Text, nullptr, nullptr, 100, "序列号2太长！"},
-    {"installcontent", Value::Text, nullptr, nullptr, 500, "安装内容太长！"},
-    {"affix", Value::Text, nullptr, nullptr, 100, "附件内容太长！"},
-    {"shopid", Value::Id, "aa_company", "companyid"},
-    {"shopno", Value::Text, nullptr, nullptr, 50, "商场单号太长！"},
-    {"buydate", Value::Date},
-    {"buyinvoiceno", Value::Text, nullptr, nullptr, 50, "发票号码太长！"},
-    {"producedate", Value::Date},
-    {"installdate", Value::Date},
-    {"timelimit", Value::Number},
-    {"performancepoint", Value::Number},
-    {"needvisit", Value::Flag},
-    {"referbilltype", Value::Source},
-    {"referbillid", Value::SourceRow},
+const char *const kNoCustomerText = "客户名称不能为空，请重新选择！";
+
+// An installation order: its registration's header and machine, and its editor.
+const ColumnRule kInstallColumns[] = {
+    {.name = "installmodeid", .value = Value::Id, .refTable = "aa_installmode"},
+    {.name = "billdate", .value = Value::Date},
+    {.name = "customerid",
+     .value = Value::Id,
+     .refTable = "aa_company",
+     .refKey = "companyid",
+     .missing = kNoCustomerText},
+    {.name = "linkman", .value = Value::Text, .limit = 50, .message = "联系人太长！"},
+    {.name = "phone", .value = Value::Text, .limit = 50, .message = "联系电话太长！"},
+    {.name = "adr", .value = Value::Text, .limit = 100, .message = "地址太长！"},
+    {.name = "billtype", .value = Value::Class, .limit = 2, .message = "安装类别不正确！"},
+    {.name = "ordertime", .value = Value::Date},
+    {.name = "myno", .value = Value::Text, .limit = 50, .message = "自编号太长！"},
+    {.name = "sourceid", .value = Value::Id, .refTable = "aa_source"},
+    {.name = "priorityid", .value = Value::Id, .refTable = "aa_priority"},
+    {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
+    {.name = "salesmanid", .value = Value::Id, .refTable = "aa_staff", .refKey = "staffid"},
+    {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
+    {.name = "brandid", .value = Value::Id, .refTable = "aa_brand"},
+    {.name = "repairtypeid", .value = Value::Id, .refTable = "aa_repairtype"},
+    {.name = "repairmodalid", .value = Value::Id, .refTable = "aa_repairmodal"},
+    {.name = "face", .value = Value::Text, .limit = 50, .message = "机器外观太长！"},
+    {.name = "sn1", .value = Value::Text, .limit = 100, .message = "序列号1太长！"},
+    {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！"},
+    {.name = "installcontent", .value = Value::Text, .limit = 500, .message = "安装内容太长！"},
+    {.name = "affix", .value = Value::Text, .limit = 100, .message = "附件内容太长！"},
+    {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid"},
+    {.name = "shopno", .value = Value::Text, .limit = 50, .message = "商场单号太长！"},
+    {.name = "buydate", .value = Value::Date},
+    {.name = "buyinvoiceno", .value = Value::Text, .limit = 50, .message = "发票号码太长！"},
+    {.name = "producedate", .value = Value::Date},
+    {.name = "installdate", .value = Value::Date},
+    {.name = "timelimit", .value = Value::Number},
+    {.name = "performancepoint", .value = Value::Number},
+    {.name = "needvisit", .value = Value::Flag},
+    {.name = "referbilltype", .value = Value::Source, .use = Use::Registration},
+    {.name = "referbillid", .value = Value::SourceRow, .use = Use::Registration},
+    {.name = "providerid",
+     .value = Value::Id,
+     .refTable = "aa_company",
+     .refKey = "companyid",
+     .refWhere = "provider = 1 and ichargeflag1 = 1",
+     .message = "该保内厂商不存在，请重新选择！",
+     .use = Use::Editor},
+    {.name = "providerinfoid",
+     .value = Value::Id,
+     .refTable = "aa_company",
+     .refKey = "companyid",
+     .refWhere = "provider = 1 and ichargeflag2 = 1",
+     .message = "该信息费结算对象不存在，请重新选择！",
+     .use = Use::Editor},
 };
 
-// The columns the order editor sets besides the registration's.
-const CreateColumn kEditorColumns[] = {
-    {"providerid", Value::Id, "aa_company", "companyid", 0, nullptr, "provider = 1 and ichargeflag1 = 1",
-     "该保内厂商不存在，请重新选择！"},
-    {"providerinfoid", Value::Id, "aa_company", "companyid", 0, nullptr, "provider = 1 and ichargeflag2 = 1",
-     "该信息费结算对象不存在，请重新选择！"},
+// A repair order's editor: the registration's header and machine with the warranty's
+// end and range, the three flags and the two settlement companies, each with the
+// editor's limit; the customer, the brand and the registration time are required.
+const ColumnRule kRepairColumns[] = {
+    {.name = "repairmodeid", .value = Value::Id, .refTable = "aa_repairmode"},
+    {.name = "customerid",
+     .value = Value::Id,
+     .refTable = "aa_company",
+     .refKey = "companyid",
+     .missing = kNoCustomerText},
+    {.name = "linkman", .value = Value::Text, .limit = 50, .message = "联系人太长！"},
+    {.name = "phone", .value = Value::Text, .limit = 50, .message = "联系电话太长！"},
+    {.name = "adr", .value = Value::Text, .limit = 100, .message = "地址太长！"},
+    {.name = "billtype", .value = Value::Class, .limit = 3, .message = "维修类别不正确！"},
+    {.name = "myno", .value = Value::Text, .limit = 50, .message = "自编号太长！"},
+    {.name = "sourceid", .value = Value::Id, .refTable = "aa_source"},
+    {.name = "priorityid", .value = Value::Id, .refTable = "aa_priority"},
+    {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
+    {.name = "salesmanid", .value = Value::Id, .refTable = "aa_staff", .refKey = "staffid"},
+    {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
+    {.name = "brandid", .value = Value::Id, .refTable = "aa_brand", .missing = "机器品牌不能为空，请重新选择！"},
+    {.name = "repairtypeid", .value = Value::Id, .refTable = "aa_repairtype"},
+    {.name = "repairmodalid", .value = Value::Id, .refTable = "aa_repairmodal"},
+    {.name = "face", .value = Value::Text, .limit = 50, .message = "机器外观太长！"},
+    {.name = "sn1", .value = Value::Text, .limit = 100, .message = "序列号1太长！"},
+    {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！"},
+    {.name = "trouble", .value = Value::Text, .limit = 500, .message = "报称故障太长！"},
+    {.name = "affix", .value = Value::Text, .limit = 100, .message = "附件内容太长！"},
+    {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid"},
+    {.name = "shopno", .value = Value::Text, .limit = 50, .message = "商场单号太长！"},
+    {.name = "buyinvoiceno", .value = Value::Text, .limit = 50, .message = "发票号码太长！"},
+    {.name = "timelimit", .value = Value::Number},
+    {.name = "repairendremark", .value = Value::Text, .limit = 100, .message = "维保范围太长！"},
+    {.name = "performancepoint", .value = Value::Number},
+    {.name = "providerid",
+     .value = Value::Id,
+     .refTable = "aa_company",
+     .refKey = "companyid",
+     .refWhere = "provider = 1 and specialrepair = 1",
+     .message = "该保内厂商不存在，请重新选择！"},
+    {.name = "providerinfoid",
+     .value = Value::Id,
+     .refTable = "aa_company",
+     .refKey = "companyid",
+     .refWhere = "provider = 1 and rchargeflag2 = 1",
+     .message = "该信息费结算对象不存在，请重新选择！"},
+    {.name = "needdelivery", .value = Value::Flag},
+    {.name = "needvisit", .value = Value::Flag},
+    {.name = "repeatrepair", .value = Value::Flag},
+    {.name = "billdate", .value = Value::Date, .missing = "登记时间不能为空！"},
+    {.name = "ordertime", .value = Value::Date},
+    {.name = "buydate", .value = Value::Date},
+    {.name = "producedate", .value = Value::Date},
+    {.name = "installdate", .value = Value::Date},
+    {.name = "repairenddate", .value = Value::Date},
 };
+
+// The column rules of a kind (none for engineering orders, whose editor has its own).
+std::span<const ColumnRule> rulesOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Installation:
+        return kInstallColumns;
+    case Kind::Repair:
+        return kRepairColumns;
+    case Kind::Engineering:
+        break;
+    }
+    return {};
+}
 
 const QString kColumnRefused = QStringLiteral("安装登记不能填写【%1】！");
-const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kUnknownId = QStringLiteral("【%1】所选的记录不存在，请刷新后重试！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
-const QString kBadClass = QStringLiteral("安装类别不正确！");
 const QString kBadSource = QStringLiteral("引用单据不正确！");
 
-const CreateColumn *columnOf(const QString &name)
+bool usedBy(const ColumnRule &c, Use use) { return c.use == Use::Both || c.use == use; }
+
+const ColumnRule *columnOf(Kind kind, const QString &name, Use use)
 {
-    for (const CreateColumn &c : kColumns)
-        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+    for (const ColumnRule &c : rulesOf(kind))
+        if (usedBy(c, use) && name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }
@@ -103,13 +201,13 @@ const CreateColumn *columnOf(const QString &name)
 // Orders of a source row that count against its quantity.
 const QString kLiveOrder = QStringLiteral("coalesce(o.cancelid, 0) = 0 and o.billstate <> 20");
 
-QString checkValue(ProcCall &p, const CreateColumn &c, const QVariant &v)
+QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v)
 {
     const QString name = QString::fromLatin1(c.name);
     switch (c.value) {
     case Value::Id: {
         if (v.isNull())
-            return name == QLatin1String("customerid") ? kNoCustomer : QString();
+            return c.missing ? QString::fromUtf8(c.missing) : QString();
         const QString key = QString::fromLatin1(c.refKey ? c.refKey : c.name);
         const QString further = c.refWhere ? QStringLiteral(" and ") + QString::fromLatin1(c.refWhere) : QString();
         const bool found = p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
@@ -118,17 +216,18 @@ QString checkValue(ProcCall &p, const CreateColumn &c, const QVariant &v)
                                .toLongLong() > 0;
         if (found)
             return QString();
-        return c.unknown ? QString::fromUtf8(c.unknown) : kUnknownId.arg(name);
+        return c.message ? QString::fromUtf8(c.message) : kUnknownId.arg(name);
     }
     case Value::Text:
-        return textWidth(v.toString()) > c.bytes ? QString::fromUtf8(c.tooLong) : QString();
+        return textWidth(v.toString()) > c.limit ? QString::fromUtf8(c.message) : QString();
     case Value::Number:
         return v.toDouble() < 0 ? kNegative.arg(name) : QString();
     case Value::Class: {
         const int t = v.toInt();
-        return v.isNull() || t < 0 || t > 2 ? kBadClass : QString();
+        return v.isNull() || t < 0 || t > c.limit || v.toDouble() != t ? QString::fromUtf8(c.message) : QString();
     }
     case Value::Date:
+        return c.missing && (v.isNull() || v.toString().trimmed().isEmpty()) ? QString::fromUtf8(c.missing) : QString();
     case Value::Flag:
     case Value::Source:
     case Value::SourceRow:
@@ -201,19 +300,23 @@ QString refuseCreatedColumns(Kind kind, const QStringList &names)
     if (kind != Kind::Installation)
         return QString();
     for (const QString &n : names)
-        if (!columnOf(n))
+        if (!columnOf(kind, n, Use::Registration))
             return kColumnRefused.arg(n.toLower());
     return QString();
 }
 
+QStringList editedColumns(Kind kind)
+{
+    QStringList l;
+    for (const ColumnRule &c : rulesOf(kind))
+        if (usedBy(c, Use::Editor))
+            l << QString::fromLatin1(c.name);
+    return l;
+}
+
 QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value)
 {
-    if (kind != Kind::Installation)
-        return QString();
-    const CreateColumn *c = columnOf(column);
-    for (const CreateColumn &e : kEditorColumns)
-        if (!c && column.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
-            c = &e;
+    const ColumnRule *c = columnOf(kind, column, Use::Editor);
     return c ? checkValue(p, *c, value) : QString();
 }
 
@@ -221,21 +324,25 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
 {
     if (k.kind != Kind::Installation)
         return QString();
+    std::vector<const ColumnRule *> rules;
     QStringList select;
-    for (const CreateColumn &c : kColumns)
-        select << QString::fromLatin1(c.name);
+    for (const ColumnRule &c : rulesOf(k.kind))
+        if (usedBy(c, Use::Registration)) {
+            rules.push_back(&c);
+            select << QString::fromLatin1(c.name);
+        }
     const RowPacket r = p.db.query(
         QStringLiteral("select %1 from %2 where %3 = ?").arg(select.join(QStringLiteral(", ")), k.table, k.key), {id},
         1);
     const auto &row = r.rows.first();
     QVariant type, source;
-    for (int i = 0; i < int(std::size(kColumns)); ++i) {
-        const QString why = checkValue(p, kColumns[i], row.value(i));
+    for (int i = 0; i < int(rules.size()); ++i) {
+        const QString why = checkValue(p, *rules[i], row.value(i));
         if (!why.isEmpty())
             return why;
-        if (kColumns[i].value == Value::Source)
+        if (rules[i]->value == Value::Source)
             type = row.value(i);
-        if (kColumns[i].value == Value::SourceRow)
+        if (rules[i]->value == Value::SourceRow)
             source = row.value(i);
     }
     return checkSource(p, type, source);

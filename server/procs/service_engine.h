@@ -134,9 +134,12 @@ qint64 setting(ProcCall &p, const char *column);
 // quantity; empty when the order may stand (a kind without such rules: always).
 QString refuseCreatedColumns(Kind kind, const QStringList &names);
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id);
-// One value of the order editor's change text held to the registration's limits
+// The columns the order editor of an installation or repair order sets (actions 0
+// and 200), in its order; empty for an engineering order.
+QStringList editedColumns(Kind kind);
+// One value of the order editor's change text held to the kind's column rules
 // (value as the gate typed it, invalid for null); empty when it may be written (a
-// kind without such rules, a column the registration does not judge: always).
+// kind without such rules, a column outside editedColumns: always).
 QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value);
 
 // Texts shared by the rules.

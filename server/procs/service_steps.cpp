@@ -11,15 +11,18 @@
 // - The client never writes a state, a total, a settlement flag or a column outside
 //   the action's list: a change text is read item by item (Gate::assignments), each
 //   item must be a literal for one of the action's columns; amounts are >= 0.
-// - The order editor (actions 0 and 200) holds an installation order's values to the
-//   registration's limits (install_create.cpp), an engineering order's header to its
-//   own (judgeEngineeringHeader).
+// - The order editor (actions 0 and 200) sets only the columns of its form and holds
+//   an installation or repair order's values to the kind's column rules
+//   (install_create.cpp), an engineering order's header to its own
+//   (judgeEngineeringHeader).
 // - An action code sent from several desks (the order editor's save, 200) has one
 //   entry per desk, each with the states it starts from and its own rights.
 // - Every change and step checks, in this order: the operator holds the right of the
 //   desk command that sends the action (a technician of the order's work orders acts
 //   where the desk tests none), the order lies inside his data scope, and the order
 //   is in a state the action starts from.
+// - A quality check (pass or reject) takes the QC person its change text names; a
+//   check sent without its change is refused, whoever an earlier check left on the order.
 // - Settlements run only in the kind's settlement state, never for cancelled orders,
 //   with the settlement's flag 0 (undo: 1); the amounts are recomputed from the
 //   service and goods lines of the order's work orders that are not cancelled.
@@ -294,12 +297,6 @@ const Action *forState(Kind kind, const Action *first, int state)
 
 // ------------------------------------------------------------------ columns
 
-const QStringList kRepairEditor = {
-    "repairmodeid", "customerid", "linkman", "phone", "adr", "billtype", "myno", "sourceid", "priorityid",
-    "departmentid", "salesmanid", "remark", "brandid", "repairtypeid", "repairmodalid", "face", "sn1", "sn2",
-    "trouble", "affix", "shopid", "shopno", "buyinvoiceno", "timelimit", "repairendremark", "performancepoint",
-    "providerid", "providerinfoid", "needdelivery", "needvisit", "repeatrepair", "billdate", "ordertime", "buydate",
-    "producedate", "installdate", "repairenddate"};
 const QStringList kEngineeringEditor = {"name",       "customerid",     "linkman",  "phone",   "adr",  "remark",
                                         "departmentid", "salesmanid", "providerinfoid", "billdate", "enddate", "shopno"};
 const QStringList kParties = {"customerid", "shopid", "providerid", "providerinfoid"};
@@ -310,17 +307,9 @@ const QSet<QString> kNonNegative = {
     "providercarfareamount", "providerdiscamount", "customerotheramount", "customerpayamount", "customerdiscamount",
     "backamount", "guarantee", "timelimit", "performancepoint", "factamount"};
 
-QStringList editorColumns(Kind kind)
-{
-    if (kind == Kind::Engineering)
-        return kEngineeringEditor;
-    QStringList l = kRepairEditor;
-    if (kind == Kind::Installation) {
-        l.replace(0, QStringLiteral("installmodeid"));
-        l << QStringLiteral("installcontent");
-    }
-    return l;
-}
+// The order editor's columns: an engineering order's header, else the columns of the
+// kind's rules (install_create.cpp) that the editor sets.
+QStringList editorColumns(Kind kind) { return kind == Kind::Engineering ? kEngineeringEditor : editedColumns(kind); }
 
 QStringList columnsOf(Kind kind, Columns c)
 {
@@ -467,6 +456,12 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
 }
 
 int refuseWith(ProcCall &p, const QString &why) { return p.refuse(why); }
+
+// Whether the step's call ran the change rule before it (@iChanged).
+bool followsChange(ProcCall &p)
+{
+    return p.has(QStringLiteral("@iChanged")) && p.integer(QStringLiteral("@iChanged")) != 0;
+}
 
 // The header editor of an engineering order (actions 0 and 200): the customer is a
 // customer on file other than company 1, the information-fee party a provider marked
@@ -854,9 +849,11 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return QString();
     case Effect::QcPass:
     case Effect::QcReject:
-        // Also a step sent without its change: the order carries its QC person.
-        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {o.value("qcid")})
-                .toLongLong() == 0)
+        // The QC person is the one this call's change named (qcNamed): a step sent
+        // without its change would take the one an earlier check left on the order.
+        if (!followsChange(p) ||
+            p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {o.value("qcid")})
+                    .toLongLong() == 0)
             return kNoQcPerson;
         return QString();
     case Effect::RoadSubsidy: {

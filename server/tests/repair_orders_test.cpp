@@ -138,6 +138,11 @@ TEST_P(RepairOrdersTest, TheEditorsLongestChangeTextPasses)
     const qint64 id = order(0);
     auto text = [](int bytes) { return QLatin1Char('\'') + QString(2 * bytes, QLatin1Char('\'')) + QLatin1Char('\''); };
     const QString c = QString::number(customer);
+    const QString brand = QString::number(acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid"));
+    const QString maker = QString::number(acc().insert(
+        "insert into aa_company (name, provider, specialrepair) values ('厂商甲', 1, 1)", {}, "companyid"));
+    const QString infoParty = QString::number(
+        acc().insert("insert into aa_company (name, provider, rchargeflag2) values ('信息甲', 1, 1)", {}, "companyid"));
     const QStringList items = {"repairmodeid=null",
                                "customerid=" + c,
                                "linkman=" + text(50),
@@ -150,7 +155,7 @@ TEST_P(RepairOrdersTest, TheEditorsLongestChangeTextPasses)
                                "departmentid=null",
                                "salesmanid=null",
                                "remark=" + text(500),
-                               "brandid=null",
+                               "brandid=" + brand,
                                "repairtypeid=null",
                                "repairmodalid=null",
                                "face=" + text(50),
@@ -164,8 +169,8 @@ TEST_P(RepairOrdersTest, TheEditorsLongestChangeTextPasses)
                                "timelimit=12345678.5",
                                "repairendremark=" + text(100),
                                "performancepoint=12345678.5",
-                               "providerid=" + c,
-                               "providerinfoid=" + c,
+                               "providerid=" + maker,
+                               "providerinfoid=" + infoParty,
                                "needdelivery=1",
                                "needvisit=1",
                                "repeatrepair=1",

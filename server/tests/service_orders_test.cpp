@@ -307,6 +307,116 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
     EXPECT_EQ(column(1, full, "qcadvice").toString(), chinese250);
 }
 
+// A quality check takes the QC person its own change names: an order that an earlier
+// check left with an inspector is not passed or rejected by a step without its change.
+TEST_P(ServiceOrdersTest, AQualityCheckNamesItsQcPersonEachTime)
+{
+    for (const int action : {9, 10}) {
+        SCOPED_TRACE(action);
+        // Rejected once, repaired again, back at the quality check.
+        const qint64 id = order(1, 1, QStringLiteral("repairmodeid = %1").arg(qcMode));
+        ASSERT_EQ(step(1, id, 10, qcSet("qcadvice='((质检驳回)门封破损)'")).status, S_OK_);
+        ASSERT_EQ(step(1, id, 8).status, S_OK_);
+        ASSERT_EQ(state(1, id), 1);
+        ASSERT_EQ(column(1, id, "qcid").toLongLong(), qcPerson) << "the earlier inspector stays on the order";
+        const int lines = logLines();
+        const Answer bare = step(1, id, action);
+        EXPECT_EQ(bare.status, E_FAIL_);
+        EXPECT_EQ(bare.result.value(0), QStringLiteral("请选择质检员！"));
+        EXPECT_EQ(state(1, id), 1);
+        EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("((质检驳回)门封破损)"));
+        EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+        // Named by the request, the check goes through.
+        ASSERT_EQ(step(1, id, action, qcSet("qcadvice='(已更换门封)'")).status, S_OK_);
+        EXPECT_EQ(state(1, id), action == 9 ? 2 : 0);
+    }
+}
+
+// The order editors (actions 0 and 200) of repair and installation orders hold each
+// value to its kind's column rules and set only the columns of their forms; a refused
+// change writes nothing.
+TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
+    auto company = [this](const char *columns) {
+        return acc().insert(QStringLiteral("insert into aa_company (name, provider, %1) values ('单位', 1, 1)")
+                                .arg(QString::fromLatin1(columns)),
+                            {}, "companyid");
+    };
+    const qint64 repairMaker = company("specialrepair"), repairInfo = company("rchargeflag2");
+    const qint64 installMaker = company("ichargeflag1"), installInfo = company("ichargeflag2");
+    const QString chinese25(25, QChar(0x5F20)), chinese250(250, QChar(0x5F20));
+    const QString refused = QStringLiteral("该操作不能修改【%1】！");
+    const QString installSaved =
+        QStringLiteral("installcontent='挂墙安装',needvisit=1,billtype=2,providerid=%1,providerinfoid=%2")
+            .arg(installMaker)
+            .arg(installInfo);
+    const struct {
+        int kind, action, state;
+        QString set;
+        QString refusal; // empty: saved
+    } cases[] = {
+        // repair
+        {1, 0, 0, "billtype=4", "维修类别不正确！"},
+        {1, 200, 2, "billtype=-1", "维修类别不正确！"},
+        {1, 0, 0, "billtype=null", "维修类别不正确！"},
+        {1, 0, 0, "customerid=null", "客户名称不能为空，请重新选择！"},
+        {1, 0, 0, "customerid=999999", "【customerid】所选的记录不存在，请刷新后重试！"},
+        {1, 0, 0, "brandid=null", "机器品牌不能为空，请重新选择！"},
+        {1, 200, 3, "repairmodalid=999999", "【repairmodalid】所选的记录不存在，请刷新后重试！"},
+        {1, 0, 0, "repairmodeid=999999", "【repairmodeid】所选的记录不存在，请刷新后重试！"},
+        {1, 0, 0, "shopid=999999", "【shopid】所选的记录不存在，请刷新后重试！"},
+        {1, 0, 0, QStringLiteral("providerid=%1").arg(provider), "该保内厂商不存在，请重新选择！"},
+        {1, 0, 0, QStringLiteral("providerid=%1").arg(installMaker), "该保内厂商不存在，请重新选择！"},
+        {1, 0, 0, QStringLiteral("providerinfoid=%1").arg(repairMaker), "该信息费结算对象不存在，请重新选择！"},
+        {1, 200, 1, "billdate=null", "登记时间不能为空！"},
+        {1, 0, 0, "linkman='" + chinese25 + "x'", "联系人太长！"},
+        {1, 200, 1, "trouble='" + chinese250 + "x'", "报称故障太长！"},
+        {1, 0, 0, "repairendremark='" + QString(101, QLatin1Char('a')) + "'", "维保范围太长！"},
+        {1, 0, 0, "shopno='" + chinese25 + "x'", "商场单号太长！"},
+        {1, 0, 0, "timelimit=-1", "不能小于0"},
+        {1, 0, 0, "visited=1", refused.arg("visited")},
+        {1,
+         0,
+         0,
+         QStringLiteral("billtype=3,brandid=%1,providerid=%2,providerinfoid=%3,linkman='%4',repairendremark='%5'")
+             .arg(brand)
+             .arg(repairMaker)
+             .arg(repairInfo)
+             .arg(chinese25, QString(100, QLatin1Char('a'))),
+         {}},
+        {1, 200, 2, "trouble='" + chinese250 + "',billtype=2,needdelivery=1,repairenddate='2027-01-02'", {}},
+        // installation: the repair order's own columns are not the editor's
+        {0, 0, 0, "trouble='漏水'", refused.arg("trouble")},
+        {0, 200, 1, "repairendremark='一年'", refused.arg("repairendremark")},
+        {0, 0, 0, "repairenddate='2027-01-02'", refused.arg("repairenddate")},
+        {0, 0, 0, "needdelivery=1", refused.arg("needdelivery")},
+        {0, 200, 2, "repeatrepair=1", refused.arg("repeatrepair")},
+        {0, 0, 0, "billtype=3", "安装类别不正确！"},
+        {0, 0, 0, QStringLiteral("providerid=%1").arg(repairMaker), "该保内厂商不存在，请重新选择！"},
+        {0, 0, 0, installSaved, {}},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1, %2: %3").arg(c.kind).arg(c.action).arg(c.set.left(60)).toStdString());
+        const qint64 id = order(c.kind, c.state, QStringLiteral("billtype = 1, brandid = %1").arg(brand));
+        const QString first = c.set.section(QLatin1Char('='), 0, 0);
+        const QVariant before = column(c.kind, id, first);
+        const Answer a = step(c.kind, id, c.action, QStringLiteral("myno='mine',") + c.set);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(column(c.kind, id, "myno").toString(), QStringLiteral("mine"));
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).contains(c.refusal)) << a.result.value(0).toStdString();
+            EXPECT_TRUE(column(c.kind, id, "myno").isNull()) << "nothing of the change is written";
+            EXPECT_EQ(column(c.kind, id, first).toString(), before.toString());
+        }
+        EXPECT_EQ(state(c.kind, id), c.state);
+    }
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
 {
     struct Case {
