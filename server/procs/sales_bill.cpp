@@ -14,8 +14,9 @@
 // - Header: a customer that exists; billtype 0 sale-out or 1 return; saletype 0, 1, 2
 //   or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
 //   0 <= payamount <= amount due, with a settlement method and date when above
-//   0; a retail bill's discamount is the sum of its rows' discamount; factamount =
-//   totalamount = Σ goodsamount - discamount; at least one row.
+//   0; no discamount below 0 (header or row); a retail bill's discamount is the sum of
+//   its rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
+//   least one row.
 // - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
 //   (wholesale) by the shared line rules; costprice from the goods. A retail sale-out
 //   row takes the promotion plan in force when the setting promotionplan is on.
@@ -89,6 +90,8 @@ const QString kPayNegative = QStringLiteral("本次现结金额不能小于0！"
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 const QString kDiscMismatch = QStringLiteral("优惠金额和明细不对应，请核对！");
+const QString kDiscNegative = QStringLiteral("优惠金额不能小于0！");
+const QString kRowDiscNegative = QStringLiteral("产品【%1】的优惠金额不能小于0！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
@@ -960,6 +963,8 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         k.total = a.line.total;
         k.subsidy = a.subsidy;
         k.discount = dec(kRest + 1);
+        if (k.discount.isNegative())
+            throw bills::BillRefused(kRowDiscNegative.arg(g.name));
         k.amount = a.line.amount;
         k.dispatchFlag = seen->dispatchFlag;
         k.dispatchAmount = seen->dispatchAmount;
@@ -1364,7 +1369,11 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kNoRows);
         if (rows.costDiffers)
             takeCostPrices(p, id, rows.oneCost);
+        // A discount only lowers what the customer owes: a negative one would raise it
+        // above the goods (the rows' are refused as they are read).
         const Decimal discount = h.header.discount;
+        if (discount.isNegative())
+            throw bills::BillRefused(kDiscNegative);
         if (b.retail() && discount != t.rowDiscounts)
             throw bills::BillRefused(kDiscMismatch);
         const Decimal due = amountDue(b, t, discount);
