@@ -182,8 +182,9 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
 const stockbills::SourceRegistrar receiptSource(sourceOf(stockbills::Source::PurchaseIn));
 const stockbills::SourceRegistrar returnSource(sourceOf(stockbills::Source::PurchaseReturn));
 
-// Goods on order: the open rows of audited orders and the audited receipt rows not yet
-// in; reserved: the audited return rows not yet out.
+// Goods on order: the open rows of audited orders, the audited receipt rows not yet in
+// and the rows of open receipts that quote an order row (they are off its open
+// quantity already); reserved: the audited return rows not yet out.
 const openlines::Registrar lines({
     {.name = "pp_order",
      .kind = openlines::Kind::OnOrder,
@@ -201,7 +202,8 @@ const openlines::Registrar lines({
      .kind = openlines::Kind::OnOrder,
      .referBillType = 2,
      .from = "pp_purchasedetail d join pp_purchase h on h.purchaseid = d.purchaseid",
-     .where = "h.billstate = 1 and h.billtype = 0 and d.qty > d.outinqty",
+     .where = "h.billtype = 0 and d.qty > d.outinqty and (h.billstate = 1 or (h.billstate = 0 and "
+              "d.referbilltype = 1 and d.referbillid > 0))",
      .goods = "d.goodsid",
      .store = "d.storeid",
      .qty = "d.qty - d.outinqty",

@@ -285,6 +285,17 @@ TEST_P(Purchasing, QuotesCountOnTheirSourceAndStayWithinIt)
     EXPECT_DOUBLE_EQ(figure("select notqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 3);
     EXPECT_DOUBLE_EQ(figure("select referqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 0);
 
+    // Goods quoted by an open receipt are still on order: off the order row, on the receipt.
+    auto onOrder = [&] {
+        return openlines::perGoods(acc(), openlines::Kind::OnOrder, {goods}).value(goods).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(onOrder(), 3);
+    const qint64 open = madeBill({}, {Row{.qty = "1", .referType = 1, .referId = orderRow}}, 0);
+    EXPECT_DOUBLE_EQ(figure("select notqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 2);
+    EXPECT_DOUBLE_EQ(onOrder(), 3);
+    ASSERT_EQ(remove(1, open).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(onOrder(), 3);
+
     const Row fromOrder{.qty = "2", .referType = 1, .referId = orderRow};
     EXPECT_EQ(createBill({.provider = other}, {fromOrder}).result.value(0),
               QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！"));
