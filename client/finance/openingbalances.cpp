@@ -38,6 +38,8 @@ const QString kOwnCondition = QStringLiteral(" useflag=0 and startstate=0");
 void send(FrameWindow &form, bool initialise)
 {
     auto &list = static_cast<PagedList &>(form);
+    if (list.rows().isEmpty())
+        return; // nothing listed, nothing to store or initialise
     // A cell being edited is posted first.
     list.grid()->view()->setFocus();
     if (initialise && !AskYesNo(&form, kAskInitialise))

@@ -311,6 +311,11 @@ TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
     EXPECT_EQ(h.last(), "初始化成功！");
     EXPECT_EQ(count("select count(*) from aa_company where startstate <> 0 and companyid in (?, ?)", {a, b}), 2);
     EXPECT_TRUE(list->rows().isEmpty()) << "initialised partners leave the list";
+    // An empty list: neither asks nor tells anything.
+    h.clear();
+    trigger(list.get(), "initialise");
+    trigger(list.get(), "save");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
 }
 
 // The opening balances keep the list frame's search mode memory, 导出Excel and 刷新, and
