@@ -264,7 +264,7 @@ TEST_P(DeliveryDesks, TheViewerFetchesThePageShown)
 }
 
 // 物流结算 lists the chosen company's orders only; a negative charge is settled as 0 and
-// the payable is the server's.
+// the payable is the server's. An order without a company is not offered.
 TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
 {
     const qint64 company = server->insert("insert into aa_company (name, express) values ('顺路物流', 1)", {},
@@ -290,6 +290,14 @@ TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
                     "and companyid = ?",
                     {a, company}),
               1);
+
+    const qint64 none = order("PS-N", 1);
+    auto without = make<frames::ServiceBatchDialog>(
+        "TForm_EX_DeliveryCharge1", {{"OrderKind", 3}, {"OrderId", none}, {"PresetDeliveryId", 0}}, true);
+    ASSERT_TRUE(without);
+    QApplication::processEvents();
+    EXPECT_LT(without->chosenNode(), 0);
+    EXPECT_TRUE(without->rows().isEmpty());
 }
 
 VENDREL_LIVE_BACKENDS(DeliveryDesks);
