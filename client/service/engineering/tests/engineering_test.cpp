@@ -1489,6 +1489,36 @@ protected:
 
 } // namespace
 
+// The construction desk opens its grid with the order's state and shows its maker
+// twice, before the customer and after the invoice number; the audit desk shows the
+// invoice number after the address.
+TEST_P(AuditDeskTest, TheDesksShowStateMakerAndInvoiceNumber)
+{
+    for (const qint64 id : {order(QStringLiteral("GC1"), 2), order(QStringLiteral("GC2"), 3)})
+        server->exec("update ep_engineering set opid = ?, invoiceno = 'FP-7' where engineeringid = ?", {salesman, id});
+    const auto shown = [](frames::PagedList &desk) {
+        const DataGrid *grid = desk.grid();
+        QStringList out;
+        for (const int c : grid->visibleColumns())
+            out << grid->column(c).title + QLatin1Char('=') + grid->view()->model()->index(0, c).data().toString();
+        return out;
+    };
+    auto construction = desk();
+    ASSERT_TRUE(construction);
+    ASSERT_EQ(construction->rows().rowCount(), 1);
+    const QStringList c = shown(*construction);
+    EXPECT_EQ(c.value(0), QStringLiteral("单据状态=待施工"));
+    EXPECT_EQ(c.count(QStringLiteral("制单人=业务甲")), 2) << c.join('|').toStdString();
+    EXPECT_EQ(c.lastIndexOf(QStringLiteral("制单人=业务甲")), c.indexOf(QStringLiteral("发票号码=FP-7")) + 1);
+
+    auto finish = audit();
+    ASSERT_TRUE(finish);
+    ASSERT_EQ(finish->rows().rowCount(), 1);
+    const QStringList a = shown(*finish);
+    EXPECT_EQ(a.indexOf(QStringLiteral("发票号码=FP-7")), a.indexOf(QStringLiteral("地址=")) + 1)
+        << a.join('|').toStdString();
+}
+
 // A cancelled order can only be passed; 返回施工 sends the order back to construction
 // and takes its row off the desk.
 TEST_P(AuditDeskTest, CancelledOrdersOnlyPassAndBackToConstructionLeavesTheDesk)
