@@ -41,7 +41,14 @@ struct RowTable {
 };
 const RowTable kTables[] = {{1, "ss_saledetail", "saledetailid"}, {4, "ex_expressdetail", "expressdetailid"}};
 
-const RowTable &tableOf(int referBillType) { return referBillType == 1 ? kTables[0] : kTables[1]; }
+// The table of a source kind; the delivery rows for any kind but a sale row.
+const RowTable &tableOf(int referBillType)
+{
+    for (const RowTable &t : kTables)
+        if (t.type == referBillType)
+            return t;
+    return kTables[1];
+}
 
 } // namespace
 
