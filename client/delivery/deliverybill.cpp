@@ -850,6 +850,7 @@ struct Box {
     QString base;
     const char *notFound;
     const char *next;
+    const char *keptAlso = ""; // further condition on the kept row
 };
 
 QVector<frames::BillPicker> pickers(bool edit)
@@ -862,7 +863,8 @@ QVector<frames::BillPicker> pickers(bool edit)
          {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile"},
          customers,
          "",
-         "linkman"},
+         "linkman",
+         " and a.customer=1"},
         {"shopid",
          kCompaniesQuery,
          "a.companyid",
@@ -926,7 +928,10 @@ QVector<frames::BillPicker> pickers(bool edit)
                         const QString inDepartment =
                             department != 0 ? QStringLiteral(" and a.departmentid=%1").arg(department) : QString();
                         if (typed.isEmpty() && kept != 0)
-                            return QStringLiteral(" (%1=%2)").arg(QString::fromLatin1(b.idColumn)).arg(kept);
+                            return QStringLiteral(" (%1=%2)%3")
+                                .arg(QString::fromLatin1(b.idColumn))
+                                .arg(kept)
+                                .arg(QString::fromLatin1(b.keptAlso));
                         if (typed.isEmpty())
                             return b.base.isEmpty() && !inDepartment.isEmpty() ? inDepartment.mid(5)
                                                                                : b.base + inDepartment;

@@ -3,7 +3,8 @@
 // installation registration may write into a new order (is_createbill), read back
 // from the row the gate wrote, and what the order editors (is_editbill, rp_editbill,
 // actions 0 and 200) may set and to which limits; and the bill rows an installation
-// order is registered from (sale, delivery and contract rows, server/core/sourcerows.h).
+// order is registered from (sale, delivery and contract rows, server/core/sourcerows.h;
+// the quantities of sale and delivery rows: install_sources.h).
 //
 // Business rules:
 // - Only the listed columns; ids name an existing row (the customer is required; the
@@ -28,6 +29,7 @@
 
 #include "common/text.h"
 #include "server/core/sourcerows.h"
+#include "server/procs/install_sources.h"
 
 #include <span>
 #include <vector>
@@ -198,9 +200,6 @@ const ColumnRule *columnOf(Kind kind, const QString &name, Use use)
     return nullptr;
 }
 
-// Orders of a source row that count against its quantity.
-const QString kLiveOrder = QStringLiteral("coalesce(o.cancelid, 0) = 0 and o.billstate <> 20");
-
 QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v)
 {
     const QString name = QString::fromLatin1(c.name);
@@ -286,7 +285,7 @@ QString checkSource(ProcCall &p, const QVariant &type, const QVariant &row)
         return id == 0 ? QString() : kBadSource;
     if ((t != 1 && t != 4 && t != 5) || id <= 0)
         return kBadSource;
-    if (const QString why = sourcerows::checkQuoted(p.db, kConsumer, kLiveOrder, t, id); !why.isEmpty())
+    if (const QString why = sourcerows::checkQuoted(p.db, kConsumer, install::liveOrderSql(), t, id); !why.isEmpty())
         return why;
     return isOffered(p, t, id) ? QString() : kBadSource;
 }
@@ -350,37 +349,19 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
 
 } // namespace vendrel::server::orders
 
-// What a sale row (alias s on the delivery row that delivered it) has left for orders
-// made from that delivery row.
-#define kSaleRowLeft                                                                                                   \
-    "(select case when (select max(installrefersale) from xt_accountset) <> 0 then sd.qty else sd.outinqty end "      \
-    "from ss_saledetail sd where sd.saledetailid = s.referbillid) - "                                                  \
-    "(select count(*) from is_install o where o.referbilltype = 1 and o.referbillid = s.referbillid and "              \
-    "coalesce(o.cancelid, 0) = 0 and o.billstate <> 20) - "                                                            \
-    "(select count(*) from is_install o join ex_expressdetail d on d.expressdetailid = o.referbillid "                 \
-    "where o.referbilltype = 4 and d.referbilltype = 1 and d.referbillid = s.referbillid and "                         \
-    "d.expressdetailid <> s.expressdetailid and coalesce(o.cancelid, 0) = 0 and o.billstate <> 20)"
-
-// The bill rows an installation order may be registered from. The delivery rows come
-// with the delivery orders' tables; until then a delivery row is refused.
+// The bill rows an installation order may be registered from, each with the machines
+// it has left for orders.
 static const sourcerows::Registrar kInstallSources({
     {.consumer = "is_install",
      .referBillType = 1,
      .table = "ss_saledetail",
      .key = "saledetailid",
-     // Less the live orders made from the delivery rows that delivered it.
-     .quantity = "case when (select max(installrefersale) from xt_accountset) <> 0 then s.qty else s.outinqty end - "
-                 "(select count(*) from is_install o join ex_expressdetail d on d.expressdetailid = o.referbillid "
-                 "where o.referbilltype = 4 and d.referbilltype = 1 and d.referbillid = s.saledetailid and "
-                 "coalesce(o.cancelid, 0) = 0 and o.billstate <> 20)"},
+     .quantity = install::rowQuantitySql(1)},
     {.consumer = "is_install",
      .referBillType = 4,
      .table = "ex_expressdetail",
      .key = "expressdetailid",
-     // A delivery row that delivered a sale row allows no more than the sale row has
-     // left: its machines less the live orders made from the sale row itself and from
-     // the other delivery rows that delivered it.
-     .quantity = "case when s.referbilltype = 1 and s.qty > (" kSaleRowLeft ") then (" kSaleRowLeft ") else s.qty end"},
+     .quantity = install::rowQuantitySql(4)},
     {.consumer = "is_install",
      .referBillType = 5,
      .table = "oa_draftcontract",

@@ -5,6 +5,8 @@
 // them lies inside the order scope (own orders under 2700202, else the departments').
 #include "catalogue.h"
 
+#include "server/procs/install_sources.h"
+
 namespace {
 
 using vendrel::server::queries::Entry;
@@ -127,17 +129,19 @@ Entry shopsToSettle()
 
 // The machine data of a delivery row (b) of order a: c the goods, d its brand, e the
 // machine model of the goods' model, f its type, g the shop; by_registeredqty counts
-// the installation orders not cancelled that quote the row.
+// the row's machines the live installation orders hold: those quoting the row and, of
+// a row that delivered a sale row, those the sale row's other orders leave it short.
 Entry rowMachine()
 {
     Entry e;
     e.number = 166;
-    e.select = QStringLiteral(
-        "b.expressdetailid, b.goodsid, c.goodsflag, c.goodsmodal as by_goodsmodal, d.name as by_brand, "
-        "c.brandid as by_brandid, e.name as by_repairmodal, coalesce(e.repairmodalid, 0) as repairmodalid, "
-        "f.name as by_repairtype, e.repairtypeid as by_repairtypeid, g.name as by_shop, a.shopid, a.invoiceno, "
-        "a.buydate, (select count(*) from is_install z where z.referbilltype = 4 and "
-        "z.referbillid = b.expressdetailid and coalesce(z.cancelid, 0) = 0 and z.billstate <> 20) as by_registeredqty");
+    e.select =
+        QStringLiteral(
+            "b.expressdetailid, b.goodsid, c.goodsflag, c.goodsmodal as by_goodsmodal, d.name as by_brand, "
+            "c.brandid as by_brandid, e.name as by_repairmodal, coalesce(e.repairmodalid, 0) as repairmodalid, "
+            "f.name as by_repairtype, e.repairtypeid as by_repairtypeid, g.name as by_shop, a.shopid, a.invoiceno, "
+            "a.buydate, %1 as by_registeredqty")
+            .arg(vendrel::server::install::rowTakenSql(4));
     e.from = QStringLiteral(
         "ex_express a join ex_expressdetail b on b.expressid = a.expressid join aa_goods c on c.goodsid = b.goodsid "
         "left join aa_brand d on d.brandid = c.brandid "

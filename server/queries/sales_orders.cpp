@@ -7,6 +7,8 @@
 #include "catalogue.h"
 #include "stock_scopes.h"
 
+#include "server/procs/install_sources.h"
+
 namespace {
 
 using vendrel::server::queries::Entry;
@@ -83,18 +85,19 @@ Entry orderRows()
 
 // The machine data of a sale row's goods: a the sale, b the row, c its goods; the brand
 // (d), the machine model of the goods' model name when there is one (e) with its
-// category (f), the shop (g), and the machines the live installation orders quoting
-// the row already hold.
+// category (f), the shop (g), and the row's machines the live installation orders
+// already hold, made from the row or from the delivery rows that delivered it.
 Entry saleRowMachine()
 {
     Entry e;
     e.number = 150;
-    e.select = QStringLiteral(
-        "b.saledetailid, b.goodsid, c.goodsflag, c.goodsmodal as by_goodsmodal, d.name as by_brand, "
-        "c.brandid as by_brandid, e.name as by_repairmodal, coalesce(e.repairmodalid, 0) as repairmodalid, "
-        "f.name as by_repairtype, e.repairtypeid as by_repairtypeid, g.name as by_shop, a.shopid, a.invoiceno, "
-        "a.billdate as buydate, (select count(*) from is_install z where z.referbilltype = 1 and "
-        "z.referbillid = b.saledetailid and coalesce(z.cancelid, 0) = 0 and z.billstate <> 20) as by_registeredqty");
+    e.select =
+        QStringLiteral(
+            "b.saledetailid, b.goodsid, c.goodsflag, c.goodsmodal as by_goodsmodal, d.name as by_brand, "
+            "c.brandid as by_brandid, e.name as by_repairmodal, coalesce(e.repairmodalid, 0) as repairmodalid, "
+            "f.name as by_repairtype, e.repairtypeid as by_repairtypeid, g.name as by_shop, a.shopid, a.invoiceno, "
+            "a.billdate as buydate, %1 as by_registeredqty")
+            .arg(vendrel::server::install::rowTakenSql(1));
     e.from = QStringLiteral(
         "ss_sale a join ss_saledetail b on b.saleid = a.saleid join aa_goods c on c.goodsid = b.goodsid "
         "left join aa_brand d on d.brandid = c.brandid "

@@ -260,6 +260,64 @@ TEST_P(InstallCreateTest, OrdersOfADeliveryRowCountAgainstItsSaleRow)
         << "the sale row's three machines are all registered";
 }
 
+// The take-over offers of a row (query 150 of a sale row, 166 of a delivery row) its
+// quantity field less by_registeredqty: as many orders as the registration then
+// accepts, however the sale row's machines were registered before, from the sale row,
+// from this delivery row or from another one that delivered it.
+TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
+{
+    const struct {
+        const char *what;
+        bool referSaleQty;           // installrefersale: the sale row's qty, else its outinqty
+        int bySale, byRow, byOther;  // live orders already made from each row
+        int saleOffered, rowOffered; // what the take-over offers of the sale row, of the delivery row
+    } cases[] = {
+        {"nothing registered", true, 0, 0, 0, 3, 2},
+        {"one from the delivery row", true, 0, 1, 0, 2, 1},
+        {"two from the sale row", true, 2, 0, 0, 1, 1},
+        {"one from the sale row, one from the other delivery row", true, 1, 0, 1, 1, 1},
+        {"one each", true, 1, 1, 1, 0, 0},
+        {"all from the sale row", true, 3, 0, 0, 0, 0},
+        {"the quantity out of the store", false, 0, 0, 0, 2, 2},
+        {"the quantity out of the store, one from the other delivery row", false, 0, 0, 1, 1, 1},
+    };
+    const int lines = logLines();
+    const QString machineRow = QStringLiteral("goodsid = %1").arg(machine);
+    for (const auto &c : cases) {
+        acc().exec("update xt_accountset set installrefersale = ?", {c.referSaleQty ? 1 : 0});
+        for (const int kind : {1, 4}) {
+            SCOPED_TRACE(std::string(c.what) + (kind == 1 ? ", the sale row" : ", the delivery row"));
+            // A sale row of 3 machines (2 out of the store), delivered by a row of 2 and one of 1.
+            const qint64 sale = saleRow(3, 2, {}, machineRow);
+            const QString delivered = QStringLiteral("referbilltype = 1, referbillid = %1").arg(sale);
+            const qint64 delivery = deliveryRow(2, {}, delivered), other = deliveryRow(1, {}, delivered);
+            const auto orders = [&](int type, qint64 id, int n) {
+                QList<QPair<QString, QString>> rows;
+                for (int i = 0; i < n; ++i)
+                    rows << row("referbilltype,referbillid", QStringLiteral("%1,%2").arg(type).arg(id));
+                return n == 0 ? Answer{} : create(rows);
+            };
+            ASSERT_EQ(orders(1, sale, c.bySale).status, S_OK_);
+            ASSERT_EQ(orders(4, delivery, c.byRow).status, S_OK_);
+            ASSERT_EQ(orders(4, other, c.byOther).status, S_OK_);
+
+            const qint64 id = kind == 1 ? sale : delivery;
+            const QString condition = kind == 1 ? QStringLiteral(" c.goodsflag=1 and b.saledetailid=%1").arg(id)
+                                                : QStringLiteral(" c.goodsflag=1 and b.expressdetailid=%1").arg(id);
+            QVariantList args{texts({"0", "0", kind == 1 ? "150" : "166", "1", condition, ""}), QVariant()};
+            ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            const RowPacket &machines = fx->session().queryClt;
+            ASSERT_EQ(machines.rows.size(), 1);
+            const int quantity = kind == 4 ? 2 : c.referSaleQty ? 3 : 2;
+            const int offered = quantity - machines.rows.first().value(machines.fieldIndex("by_registeredqty")).toInt();
+            EXPECT_EQ(offered, kind == 1 ? c.saleOffered : c.rowOffered);
+            EXPECT_EQ(orders(kind, id, offered).status, S_OK_) << "what is offered is accepted";
+            EXPECT_EQ(orders(kind, id, 1).status, E_FAIL_) << "and not one more";
+        }
+    }
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
 {
     ASSERT_EQ(create({row()}).status, S_OK_);

@@ -688,6 +688,35 @@ TEST_P(DeliveryForms, TheEditorSendsOnlyWhatChanged)
     EXPECT_EQ(count("select qty from ex_expressdetail where expressid = ?", {id}), 3);
 }
 
+// The drop-down of a company box with a company held lists that company alone: for
+// 客户名称 only while it is a customer.
+TEST_P(DeliveryForms, TheEditorsCompanyBoxesListTheHeldCompany)
+{
+    const qint64 shop = add("insert into aa_company (name, shop) values ('商场', 1)", {}, "companyid");
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setChosen("shopid", shop, "商场");
+    f->setValue("linkman", "甲");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    auto e = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    ASSERT_TRUE(e);
+    for (const auto &[field, condition] :
+         {std::pair{"customerid", QStringLiteral(" (a.companyid=%1) and a.customer=1").arg(customer)},
+          std::pair{"shopid", QStringLiteral(" (a.companyid=%1)").arg(shop)}}) {
+        SCOPED_TRACE(field);
+        ScriptedCalls calls(*session);
+        PickerCombo *box = e->picker(QString::fromLatin1(field));
+        ASSERT_TRUE(box);
+        box->showPopup();
+        ASSERT_EQ(calls.count(AA_Query), 1);
+        EXPECT_EQ(calls.lastRequest(AA_Query).value(4), condition);
+        box->hidePopup();
+    }
+}
+
 // 修改单据 of the dispatch desk opens the editor on its current order; a save shows on
 // the desk.
 TEST_P(DeliveryForms, TheDispatchDeskOpensTheEditor)

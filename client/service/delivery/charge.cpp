@@ -2,8 +2,9 @@
 // 物流结算 (TForm_EX_DeliveryCharge1): the audited delivery orders not yet settled with
 // their logistics company, one company of the tree (query 149) at a time, on the service
 // batch frame (order kind 3). 结算费用 is edited in the list; each ticked order gets step 7
-// of bill family 4 with its charge, a negative one sent as 0. The search box narrows
-// the company's list by code, customer, contact, phone and address.
+// of bill family 4 with its charge, a negative one sent as 0. The caller's order is
+// listed alone and ticked; one whose company is not in the tree is not offered. The
+// search box narrows the company's list by code, customer, contact, phone and address.
 #include "client/common/rowset.h"
 #include "client/frames/servicebatch.h"
 #include "client/service/delivery/deliverydesks.h"
@@ -60,6 +61,8 @@ const frames::ServiceBatchRegistrar deliveryCharge(ServiceBatchDecl{
     .successText = ")",
     .failurePrefix = "结算失败！(",
     .mirror = frames::DeskMirror::Nothing,
+    // An order whose company has no node (no company, or one not waiting) is not offered.
+    .opened = dropOrderWithoutNode,
     .rowColours = frames::BatchRowColours::EditedInPlace,
     .reachedFrom = "TForm_EX_Finish",
 });

@@ -9,6 +9,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/servicebatch.h"
 #include "client/login/dialogs.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
@@ -220,6 +221,15 @@ void printNote(frames::PagedList &desk, const QString &right)
         return;
     PrintReport(0, int(id), QString(), noteReport(rows.fieldValue(u"billtype").toInt()), &desk);
     desk.refresh();
+}
+
+void dropOrderWithoutNode(frames::ServiceBatchDialog &dialog)
+{
+    RowSet &rows = dialog.rows();
+    if (dialog.orderId() == 0 || dialog.chosenNode() >= 0 || !rows.isActive() || rows.isEmpty())
+        return;
+    rows.deleteRow(rows.currentRow());
+    rows.acceptChanges();
 }
 
 } // namespace vendrel::client::delivery

@@ -11,6 +11,10 @@
 
 #include <QVariantList>
 
+namespace vendrel::client::frames {
+class ServiceBatchDialog;
+}
+
 namespace vendrel::client::delivery {
 
 // The delivery kind of the desks' shared items (配送明细, 服务进度, 操作日志 …).
@@ -59,5 +63,9 @@ int noteReport(int billType);
 // 2702402 asks for an authorisation (授权打印) first; then the note is printed, the print
 // count raised by the server, and the desk refreshed.
 void printNote(frames::PagedList &desk, const QString &right);
+// The settlement dialogs opened for an order (商场结算, 物流结算): when no node of the
+// tree was chosen for it (the order has no shop or company waiting), its row leaves
+// the list, since it cannot be settled.
+void dropOrderWithoutNode(frames::ServiceBatchDialog &dialog);
 
 } // namespace vendrel::client::delivery

@@ -3,6 +3,7 @@
 // desk helper. Its own: 回访客户, 回单签收 / 回单反签收, 商场结算 / 商场反结算, 物流结算 /
 // 物流反结算 (the dialogs, or the undo step), 审核通过 (the batch dialog), 返回调度, the
 // goods and visit tabs, the flags under the list, the colours and the print.
+#include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
@@ -161,8 +162,24 @@ void setAction(PagedList &desk, const char *name, bool enabled, const QString &c
     }
 }
 
+// Of 已出库数量 and 已入库数量 the goods grid shows the one of the order's kind: what left
+// the store for a delivery (billtype 0, and on an empty list), what came in for a collection.
+void showQuantityOfKind(PagedList &desk)
+{
+    DataGrid *grid = desk.tabGrid(0);
+    if (!grid)
+        return;
+    const RowSet &r = desk.rows();
+    const bool collection = !r.isEmpty() && r.fieldValue(u"billtype").toInt() != 0;
+    if (const int c = grid->findColumn(QStringLiteral("outqty")); c >= 0)
+        grid->setColumnVisible(c, !collection);
+    if (const int c = grid->findColumn(QStringLiteral("inqty")); c >= 0)
+        grid->setColumnVisible(c, collection);
+}
+
 void updateActions(PagedList &desk)
 {
+    showQuantityOfKind(desk);
     const AuditActions a = auditActions(auditRow(desk));
     setAction(desk, "N1", a.visit);
     setAction(desk, "N3", a.signIn, a.signInCaption);

@@ -74,13 +74,7 @@ const frames::ServiceBatchRegistrar shopCharge(ServiceBatchDecl{
     .failurePrefix = "结算失败！(",
     .mirror = frames::DeskMirror::Nothing,
     // An order whose shop has no node (no shop, or one not waiting) is not offered.
-    .opened =
-        [](ServiceBatchDialog &d) {
-            if (d.chosenNode() < 0 && d.rows().isActive() && !d.rows().isEmpty()) {
-                d.rows().deleteRow(d.rows().currentRow());
-                d.rows().acceptChanges();
-            }
-        },
+    .opened = dropOrderWithoutNode,
     .rowColours = frames::BatchRowColours::EditedInPlace,
     .reachedFrom = "TForm_EX_Finish",
 });

@@ -88,6 +88,7 @@ QVector<Column> orderColumns()
         {.field = "linkman", .title = "联系人", .width = 80},
         {.field = "phone", .title = "联系电话", .width = 80},
         {.field = "adr", .title = "地址", .width = 150},
+        {.field = "buyinvoiceno", .title = "发票号码", .width = 80},
         {.field = "by_op", .title = "制单人", .width = 80},
         {.field = "billdate", .title = "登记时间", .width = 125, .display = Display::DateTime},
         {.field = "by_serviceplan", .title = "服务进度", .width = 95},

@@ -344,6 +344,7 @@ void printWorks(PagedList &desk)
 QVector<Column> orderColumns()
 {
     return {
+        {.field = "by_billstate", .title = "单据状态", .width = 60},
         {.field = "billcode", .title = "单据编号", .width = 110},
         {.field = "billdate", .title = "制单日期", .width = 85, .display = Display::Date},
         {.field = "by_op", .title = "制单人", .width = 60},
@@ -354,6 +355,7 @@ QVector<Column> orderColumns()
         {.field = "phone", .title = "联系电话", .width = 90},
         {.field = "adr", .title = "地址", .width = 150},
         {.field = "invoiceno", .title = "发票号码", .width = 90},
+        {.field = "by_op", .title = "制单人", .width = 60},
         {.field = "by_department", .title = "业务部门", .width = 80},
         {.field = "by_salesman", .title = "业务员", .width = 60},
         {.field = "by_technician", .title = "技术员", .width = 100, .sortable = false},

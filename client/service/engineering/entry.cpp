@@ -18,6 +18,7 @@
 #include "client/common/rowsetmodel.h"
 #include "client/common/textutil.h"
 #include "client/frames/billform.h"
+#include "client/frames/billlist.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/companycolumns.h"
 #include "client/frames/customerchoice.h"
@@ -160,10 +161,12 @@ bool readyForGoods(BillForm &f)
 }
 
 // The picked or scanned goods merged into the rows (qty: 1 for a pick, the barcode
-// panel's 数量 for a scan); every row is posted again, so that a row whose quantity a
-// merge raised shows its new amounts.
-void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty)
+// panel's 数量 for a scan; a new row's 预约日期 today for a pick, now for a scan, by the
+// bill frames' clock); every row is posted again, so that a row whose quantity a merge
+// raised shows its new amounts.
+void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty, bool scanned)
 {
+    const QDateTime now = frames::billListNow()();
     const qint64 customer = f.value("customerid").toLongLong();
     const auto lastPrice = [customer](qint64 goodsId) {
         const RowSet &prices = clientContext().cltCDS2;
@@ -176,6 +179,7 @@ void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty)
                      {.priceField = GetPriceFieldName(f.property("PriceIndex").toInt()),
                       .qty = qty,
                       .taxRate = sessionSettings().salerate,
+                      .orderTime = scanned ? now : QDateTime(now.date(), QTime(0, 0)),
                       .historyPrice = lastPrice});
     f.repostRows();
 }
@@ -187,7 +191,7 @@ void addRows(frames::FrameWindow &w)
         return;
     auto picker = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
                                             {{QStringLiteral("goodsFilter"), 0}}, QStringLiteral("选择产品"));
-    mergeGoods(f, steps::pickedRows(picker.get()), 1);
+    mergeGoods(f, steps::pickedRows(picker.get()), 1, false);
 }
 
 // The store and price choosers of a row, as buttons in their cells.
@@ -246,7 +250,7 @@ QWidget *goodsStrip(BillForm &f, bool entry)
                                   .scanned =
                                       [&f](const QVariantMap &goods, double qty) {
                                           if (readyForGoods(f))
-                                              mergeGoods(f, {goods}, qty);
+                                              mergeGoods(f, {goods}, qty, true);
                                       }})) {
         delete buttons;
         delete strip;

@@ -110,6 +110,8 @@ int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const Goo
         rows.setValue(r, u"newprice", price);
         rows.setValue(r, u"taxrate", terms.taxRate);
         rows.setValue(r, u"discamount", 0);
+        if (terms.orderTime.isValid())
+            rows.setValue(r, u"ordertime", terms.orderTime);
         for (const char16_t *mark : {u"deliver", u"install", u"qift"})
             rows.setValue(r, mark, g.value(QString::fromUtf16(mark)).toBool());
         ++added;

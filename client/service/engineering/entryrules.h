@@ -55,6 +55,7 @@ struct GoodsTerms {
     QString priceField; // the goods' column of the customer's price ("" none, "historyprice" his last price)
     double qty = 1;     // added to the first row of the same goods, or a new row's quantity
     double taxRate = 0; // a new row's tax rate (the account set's sale rate)
+    QDateTime orderTime{}; // a new row's 预约日期: today for a pick, now for a scan (null: none)
     // The customer's last price of a goods, for "historyprice" (null: none).
     std::function<QVariant(qint64 goodsId)> historyPrice{};
 };
@@ -64,8 +65,8 @@ struct GoodsTerms {
 // first row of it, a new goods gets a row of that quantity at the price in
 // terms.priceField (the reference sale price when the goods has none there; 0 for no
 // column; for "historyprice" terms.historyPrice's answer, 0 without one), the tax
-// rate of the terms and the goods' delivery, installation and gift marks. Answers how
-// many rows were added.
+// rate and 预约日期 of the terms and the goods' delivery, installation and gift marks.
+// Answers how many rows were added.
 int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const GoodsTerms &terms);
 
 // A progress-log line: its refusal ("进度内容太长，请重新输入！" above 50 bytes), empty

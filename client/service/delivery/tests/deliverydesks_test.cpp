@@ -3,7 +3,8 @@
 // captions, the step request, the delivery note's report) as tables, and the desks
 // through a real server on both backends: the three open from the program's registry,
 // the dispatch desk's cancel needs Yes and a reason and sends its remark, and the
-// audit desk follows its current order.
+// audit desk follows its current order and shows the quantity of its kind.
+#include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/servicebatch.h"
 #include "client/service/delivery/deliverydesks.h"
@@ -174,6 +175,37 @@ TEST_P(DeliveryDesks, TheAuditDeskFollowsItsRow)
     EXPECT_EQ(checked(), "0000");
 }
 
+// The goods grid shows what left the store of a delivery (and on an empty list), what
+// came in of a collection.
+TEST_P(DeliveryDesks, TheAuditDesksGoodsShowTheQuantityOfTheOrdersKind)
+{
+    const auto shown = [](PagedList &desk) {
+        const DataGrid *grid = desk.tabGrid(0);
+        QString out;
+        for (const char *field : {"outqty", "inqty"}) {
+            const int c = grid ? grid->findColumn(QString::fromLatin1(field)) : -1;
+            out += c < 0 ? '-' : grid->isColumnVisible(c) ? '1' : '0';
+        }
+        return out;
+    };
+    {
+        auto empty = desk("TForm_EX_Finish");
+        ASSERT_TRUE(empty);
+        ASSERT_TRUE(empty->rows().isEmpty());
+        EXPECT_EQ(shown(*empty), "10");
+    }
+    const qint64 delivery = order("PS-D", 1, "billtype = 0"), collection = order("PS-L", 1, "billtype = 1");
+    auto finish = desk("TForm_EX_Finish");
+    ASSERT_TRUE(finish);
+    for (const auto &[id, expected] :
+         {std::pair{collection, "01"}, std::pair{delivery, "10"}, std::pair{collection, "01"}}) {
+        SCOPED_TRACE(expected);
+        ASSERT_TRUE(finish->rows().locate(u"expressid", id));
+        QApplication::processEvents();
+        EXPECT_EQ(shown(*finish), expected);
+    }
+}
+
 // 调度完成 over every order in dispatch: the order with a goods row moves to the audit,
 // the one without is refused by the server; both lines are shown and the failed order
 // stays.
@@ -232,7 +264,7 @@ TEST_P(DeliveryDesks, TheViewerFetchesThePageShown)
 }
 
 // 物流结算 lists the chosen company's orders only; a negative charge is settled as 0 and
-// the payable is the server's.
+// the payable is the server's. An order without a company is not offered.
 TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
 {
     const qint64 company = server->insert("insert into aa_company (name, express) values ('顺路物流', 1)", {},
@@ -258,6 +290,14 @@ TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
                     "and companyid = ?",
                     {a, company}),
               1);
+
+    const qint64 none = order("PS-N", 1);
+    auto without = make<frames::ServiceBatchDialog>(
+        "TForm_EX_DeliveryCharge1", {{"OrderKind", 3}, {"OrderId", none}, {"PresetDeliveryId", 0}}, true);
+    ASSERT_TRUE(without);
+    QApplication::processEvents();
+    EXPECT_LT(without->chosenNode(), 0);
+    EXPECT_TRUE(without->rows().isEmpty());
 }
 
 VENDREL_LIVE_BACKENDS(DeliveryDesks);

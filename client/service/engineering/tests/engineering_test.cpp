@@ -6,6 +6,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/billlist.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
@@ -147,7 +148,8 @@ void goodsFields(RowSet &rows)
                     {"discamount", vendrel::FieldType::Float},
                     {"deliver", vendrel::FieldType::Boolean},
                     {"install", vendrel::FieldType::Boolean},
-                    {"qift", vendrel::FieldType::Boolean}});
+                    {"qift", vendrel::FieldType::Boolean},
+                    {"ordertime", vendrel::FieldType::DateTime}});
 }
 
 // Picking the same goods twice, and scanning it twice, adds to its first row.
@@ -228,6 +230,23 @@ TEST(EngineeringEntry, MergedGoodsTakeTheQuantityTaxRateAndMarks)
         EXPECT_TRUE(rows.value(0, u"deliver").toBool());
         EXPECT_TRUE(rows.value(0, u"install").toBool());
         EXPECT_FALSE(rows.value(0, u"qift").toBool());
+    }
+}
+
+// A new row takes the 预约日期 of the terms (a pick today's date, a scan the time of
+// day too); a goods already in the rows keeps its row's.
+TEST(EngineeringEntry, NewRowsTakeTheOrderTimeOfTheTerms)
+{
+    const QDateTime today(QDate(2026, 3, 15), QTime(0, 0)), now(QDate(2026, 3, 15), QTime(14, 25, 30));
+    const QVariantMap air{{"goodsid", 7}, {"tablecode", "G7"}, {"name", "空调"}, {"sprice", 600}};
+    for (const QDateTime &t : {today, now}) {
+        SCOPED_TRACE(t.toString(Qt::ISODate).toStdString());
+        RowSet rows;
+        goodsFields(rows);
+        ASSERT_EQ(mergePickedGoods(rows, {air}, {.orderTime = t}), 1);
+        EXPECT_EQ(rows.value(0, u"ordertime").toDateTime(), t);
+        EXPECT_EQ(mergePickedGoods(rows, {air}, {.orderTime = t.addDays(1)}), 0);
+        EXPECT_EQ(rows.value(0, u"ordertime").toDateTime(), t) << "a merged goods keeps its row's";
     }
 }
 
@@ -539,9 +558,13 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
     RowSet &rows = form->detail().rows();
     EXPECT_EQ(rows.rowCount(), 0);
+    const QDateTime now(QDate(2026, 3, 15), QTime(14, 25, 30));
+    const auto restoreNow = qScopeGuard([saved = frames::billListNow()] { frames::billListNow() = saved; });
+    frames::billListNow() = [now] { return now; };
     scan();
     scan();
     ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"ordertime").toDateTime(), now) << "a scanned goods is booked for now";
     EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
     EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
     EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 1000);
@@ -1465,6 +1488,36 @@ protected:
 };
 
 } // namespace
+
+// The construction desk opens its grid with the order's state and shows its maker
+// twice, before the customer and after the invoice number; the audit desk shows the
+// invoice number after the address.
+TEST_P(AuditDeskTest, TheDesksShowStateMakerAndInvoiceNumber)
+{
+    for (const qint64 id : {order(QStringLiteral("GC1"), 2), order(QStringLiteral("GC2"), 3)})
+        server->exec("update ep_engineering set opid = ?, invoiceno = 'FP-7' where engineeringid = ?", {salesman, id});
+    const auto shown = [](frames::PagedList &desk) {
+        const DataGrid *grid = desk.grid();
+        QStringList out;
+        for (const int c : grid->visibleColumns())
+            out << grid->column(c).title + QLatin1Char('=') + grid->view()->model()->index(0, c).data().toString();
+        return out;
+    };
+    auto construction = desk();
+    ASSERT_TRUE(construction);
+    ASSERT_EQ(construction->rows().rowCount(), 1);
+    const QStringList c = shown(*construction);
+    EXPECT_EQ(c.value(0), QStringLiteral("单据状态=待施工"));
+    EXPECT_EQ(c.count(QStringLiteral("制单人=业务甲")), 2) << c.join('|').toStdString();
+    EXPECT_EQ(c.lastIndexOf(QStringLiteral("制单人=业务甲")), c.indexOf(QStringLiteral("发票号码=FP-7")) + 1);
+
+    auto finish = audit();
+    ASSERT_TRUE(finish);
+    ASSERT_EQ(finish->rows().rowCount(), 1);
+    const QStringList a = shown(*finish);
+    EXPECT_EQ(a.indexOf(QStringLiteral("发票号码=FP-7")), a.indexOf(QStringLiteral("地址=")) + 1)
+        << a.join('|').toStdString();
+}
 
 // A cancelled order can only be passed; 返回施工 sends the order back to construction
 // and takes its row off the desk.

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The quantities of the rows an installation order quotes (install_sources.h).
+#include "server/procs/install_sources.h"
+
+namespace vendrel::server::install {
+
+namespace {
+
+// A sale row's quantity field for installations (alias given).
+QString saleQuantity(const QString &row)
+{
+    return QStringLiteral("case when (select max(installrefersale) from xt_accountset) <> 0 then %1.qty else "
+                          "%1.outinqty end")
+        .arg(row);
+}
+
+// The live orders made from the delivery rows that delivered the sale row `saleRowId`,
+// but the delivery row `except` (empty: none).
+QString deliveredOrders(const QString &saleRowId, const QString &except = QString())
+{
+    return QStringLiteral("(select count(*) from is_install o join ex_expressdetail d on d.expressdetailid = "
+                          "o.referbillid where o.referbilltype = 4 and d.referbilltype = 1 and d.referbillid = %1%2 "
+                          "and %3)")
+        .arg(saleRowId, except.isEmpty() ? QString() : QStringLiteral(" and d.expressdetailid <> ") + except,
+             liveOrderSql());
+}
+
+// What the sale row the delivery row s delivered has left for the orders of s.
+QString saleRowLeft()
+{
+    return QStringLiteral("(select %1 from ss_saledetail sd where sd.saledetailid = s.referbillid) - "
+                          "(select count(*) from is_install o where o.referbilltype = 1 and o.referbillid = "
+                          "s.referbillid and %2) - %3")
+        .arg(saleQuantity(QStringLiteral("sd")), liveOrderSql(),
+             deliveredOrders(QStringLiteral("s.referbillid"), QStringLiteral("s.expressdetailid")));
+}
+
+struct RowTable {
+    int type;
+    const char *table, *key;
+};
+const RowTable kTables[] = {{1, "ss_saledetail", "saledetailid"}, {4, "ex_expressdetail", "expressdetailid"}};
+
+// The table of a source kind; the delivery rows for any kind but a sale row.
+const RowTable &tableOf(int referBillType)
+{
+    for (const RowTable &t : kTables)
+        if (t.type == referBillType)
+            return t;
+    return kTables[1];
+}
+
+} // namespace
+
+QString liveOrderSql() { return QStringLiteral("coalesce(o.cancelid, 0) = 0 and o.billstate <> 20"); }
+
+QString rowQuantitySql(int referBillType)
+{
+    if (referBillType == 1)
+        return saleQuantity(QStringLiteral("s")) + QStringLiteral(" - ") +
+               deliveredOrders(QStringLiteral("s.saledetailid"));
+    const QString left = saleRowLeft();
+    return QStringLiteral("case when s.referbilltype = 1 and s.qty > (%1) then (%1) else s.qty end").arg(left);
+}
+
+QString rowTakenSql(int referBillType)
+{
+    const RowTable &t = tableOf(referBillType);
+    const QString table = QString::fromLatin1(t.table), key = QString::fromLatin1(t.key);
+    const QString field = referBillType == 1 ? saleQuantity(QStringLiteral("s")) : QStringLiteral("s.qty");
+    return QStringLiteral("(select %1 - (%2) + (select count(*) from is_install o where o.referbilltype = %3 and "
+                          "o.referbillid = s.%4 and %5) from %6 s where s.%4 = b.%4)")
+        .arg(field, rowQuantitySql(referBillType), QString::number(referBillType), key, liveOrderSql(), table);
+}
+
+} // namespace vendrel::server::install

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How many installation orders a quoted sale row or delivery row allows, in SQL. The
+// registration checks a quoted row against these (install_create.cpp), and the machine
+// queries of the take-over (150 and 166) count the row's machines already taken by the
+// same rule, so that the registration form never offers a machine the save refuses.
+//
+// Rules:
+// - an order counts against its row while it is neither cancelled nor ended cancelled;
+// - a sale row allows its qty (setting installrefersale on) or its outinqty, less the
+//   orders made from the delivery rows that delivered it;
+// - a delivery row allows its qty, and no more than the sale row it delivered has left
+//   after the sale row's own orders and those of its other delivery rows.
+#pragma once
+
+#include <QString>
+
+namespace vendrel::server::install {
+
+// The condition over an order (alias o) that makes it count against its row.
+QString liveOrderSql();
+// The orders a row allows, over the row (alias s): referBillType 1 a sale row
+// (ss_saledetail), 4 a delivery row (ex_expressdetail).
+QString rowQuantitySql(int referBillType);
+// The machines of a row (alias b, of the same tables) already taken: the row's own
+// quantity field less the orders it still allows, the orders made from it counted.
+QString rowTakenSql(int referBillType);
+
+} // namespace vendrel::server::install
