@@ -459,13 +459,14 @@ void ServiceBatchDialog::showEvent(QShowEvent *e)
         setMark(0, true);
     if (m_decl.adjustColumns)
         m_decl.adjustColumns(*this);
+    // The search box has the focus unless the member's opening puts it elsewhere.
+    if (m_search)
+        m_search->setFocus();
     if (m_decl.opened)
         m_decl.opened(*this);
     // After the columns that follow the order kind: the saved choice names their fields.
     if (m_decl.ownColumns)
         ConfigureGridColumns(0, m_decl.caption, m_grid, this);
-    if (m_search)
-        m_search->setFocus();
 }
 
 void ServiceBatchDialog::openViewer()

@@ -161,7 +161,8 @@ struct ServiceBatchDecl {
     // Replaces the per-row run (one call for all ticked rows); it ends with finishRun.
     std::function<void(ServiceBatchDialog &)> confirm;
     // When the dialog is first shown, after the first load: what follows the caller's
-    // fields (a mode's caption and labels, a header's reset).
+    // fields (a mode's caption and labels, a header's reset, the focus where it is not
+    // the search box).
     std::function<void(ServiceBatchDialog &)> opened;
     // After a run that leaves the dialog open on the reloaded list.
     std::function<void(ServiceBatchDialog &)> continued;

@@ -256,6 +256,7 @@ TEST_P(BackForms, ShipThreeOrdersAsOneBillAndGoOn)
     auto d = dialog("TForm_RP_Back_Select2", {{"billtype", 0}, {"OrderId", b}, {"CurrentProviderId", provider}});
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "送修发货");
+    EXPECT_EQ(d->focusWidget(), d->findChild<QWidget *>("Edit4")) << "the dialog opens on the bill number";
     EXPECT_EQ(d->findChild<QLabel *>("Label8")->text(), "发货单号：");
     EXPECT_EQ(column(d->rows(), "billcode"), QStringList{"WB"});
     EXPECT_EQ(d->markedRows().size(), 1);
@@ -501,8 +502,10 @@ TEST_P(BackForms, DoubleClickOnACellRunsTheStep)
         ASSERT_TRUE(d);
         ASSERT_EQ(d->rows().rowCount(), 1);
         ASSERT_TRUE(d->isMarked(0));
-        if (auto *qc = box(d.get(), "BoxSalesman"))
+        if (auto *qc = box(d.get(), "BoxSalesman")) {
+            EXPECT_EQ(d->focusWidget(), qc) << "质检通过 opens on the QC person";
             qc->setChosen(person, "质检甲");
+        }
         const auto step = [&] {
             return count(QStringLiteral("select %1 from rp_repair where repairid = ?").arg(c.moved), {id});
         };
