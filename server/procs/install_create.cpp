@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The column rules of installation and repair orders, one table per kind: what an
-// installation registration may write into a new order (is_createbill), read back
+// The column rules of installation and repair orders, one table per kind: what a
+// registration (is_createbill, rp_createbill) may write into a new order, read back
 // from the row the gate wrote, and what the order editors (is_editbill, rp_editbill,
 // actions 0 and 200) may set and to which limits; and the bill rows an installation
 // order is registered from (sale, delivery and contract rows, server/core/sourcerows.h;
@@ -14,17 +14,24 @@
 // - The installation order editor sets the registration's columns but the quoted row,
 //   and its two settlement companies, each a provider marked for installation
 //   in-warranty settlements (保内厂商) or information fees (信息费结算对象).
+// - The repair registration sets the header and the machine of its form, and a machine
+//   taken from a repair contract names it; a batch row may come without a brand (a
+//   contract's machine has none), so only the customer and the registration time are
+//   required.
 // - The repair order editor sets the repair order's header and machine, the warranty's
 //   end and range, the three flags and the two settlement companies (a provider marked
 //   for in-warranty repairs, or for repair information fees); the repair class is
 //   0 保外, 1 保内, 2 售前 or 3 免费; the customer, the brand and the registration time
 //   are never emptied.
-// - referbilltype is 0 (typed by hand), 1 a sale row, 4 a delivery row or 5 a
-//   contract, and names its row in referbillid; the live orders of a row (neither
-//   cancelled nor ended cancelled) never exceed its quantity.
+// - An installation order's referbilltype is 0 (typed by hand), 1 a sale row, 4 a
+//   delivery row or 5 a contract, and names its row in referbillid; the live orders of
+//   a row (neither cancelled nor ended cancelled) never exceed its quantity. A repair
+//   order's is 0 or 5, a repair contract, which its machines may be repaired under any
+//   number of times.
 // - The quoted row is one the registration's pickers offer: a row to install of an
 //   audited sale-out; a machine row of a 送货 order that is finished, or in audit and
-//   not cancelled; an audited installation contract in force on the server's date.
+//   not cancelled; an audited installation (for a repair order: repair) contract in
+//   force on the server's date.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -114,9 +121,10 @@ const ColumnRule kInstallColumns[] = {
      .use = Use::Editor},
 };
 
-// A repair order's editor: the registration's header and machine with the warranty's
-// end and range, the three flags and the two settlement companies, each with the
-// editor's limit; the customer, the brand and the registration time are required.
+// A repair order: its registration's header and machine with the contract it quotes,
+// and its editor, which adds the warranty's end and range and the two settlement
+// companies; each with the form's limit. The customer and the registration time are
+// required, the brand by the editor only.
 const ColumnRule kRepairColumns[] = {
     {.name = "repairmodeid", .value = Value::Id, .refTable = "aa_repairmode"},
     {.name = "customerid",
@@ -134,7 +142,12 @@ const ColumnRule kRepairColumns[] = {
     {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
     {.name = "salesmanid", .value = Value::Id, .refTable = "aa_staff", .refKey = "staffid"},
     {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
-    {.name = "brandid", .value = Value::Id, .refTable = "aa_brand", .missing = "机器品牌不能为空，请重新选择！"},
+    {.name = "brandid",
+     .value = Value::Id,
+     .refTable = "aa_brand",
+     .missing = "机器品牌不能为空，请重新选择！",
+     .use = Use::Editor},
+    {.name = "brandid", .value = Value::Id, .refTable = "aa_brand", .use = Use::Registration},
     {.name = "repairtypeid", .value = Value::Id, .refTable = "aa_repairtype"},
     {.name = "repairmodalid", .value = Value::Id, .refTable = "aa_repairmodal"},
     {.name = "face", .value = Value::Text, .limit = 50, .message = "机器外观太长！"},
@@ -146,20 +159,22 @@ const ColumnRule kRepairColumns[] = {
     {.name = "shopno", .value = Value::Text, .limit = 50, .message = "商场单号太长！"},
     {.name = "buyinvoiceno", .value = Value::Text, .limit = 50, .message = "发票号码太长！"},
     {.name = "timelimit", .value = Value::Number},
-    {.name = "repairendremark", .value = Value::Text, .limit = 100, .message = "维保范围太长！"},
+    {.name = "repairendremark", .value = Value::Text, .limit = 100, .message = "维保范围太长！", .use = Use::Editor},
     {.name = "performancepoint", .value = Value::Number},
     {.name = "providerid",
      .value = Value::Id,
      .refTable = "aa_company",
      .refKey = "companyid",
      .refWhere = "provider = 1 and specialrepair = 1",
-     .message = "该保内厂商不存在，请重新选择！"},
+     .message = "该保内厂商不存在，请重新选择！",
+     .use = Use::Editor},
     {.name = "providerinfoid",
      .value = Value::Id,
      .refTable = "aa_company",
      .refKey = "companyid",
      .refWhere = "provider = 1 and rchargeflag2 = 1",
-     .message = "该信息费结算对象不存在，请重新选择！"},
+     .message = "该信息费结算对象不存在，请重新选择！",
+     .use = Use::Editor},
     {.name = "needdelivery", .value = Value::Flag},
     {.name = "needvisit", .value = Value::Flag},
     {.name = "repeatrepair", .value = Value::Flag},
@@ -168,7 +183,9 @@ const ColumnRule kRepairColumns[] = {
     {.name = "buydate", .value = Value::Date},
     {.name = "producedate", .value = Value::Date},
     {.name = "installdate", .value = Value::Date},
-    {.name = "repairenddate", .value = Value::Date},
+    {.name = "repairenddate", .value = Value::Date, .use = Use::Editor},
+    {.name = "referbilltype", .value = Value::Source, .use = Use::Registration},
+    {.name = "referbillid", .value = Value::SourceRow, .use = Use::Registration},
 };
 
 // The column rules of a kind (none for engineering orders, whose editor has its own).
@@ -185,7 +202,9 @@ std::span<const ColumnRule> rulesOf(Kind kind)
     return {};
 }
 
-const QString kColumnRefused = QStringLiteral("安装登记不能填写【%1】！");
+// A column the kind's registration never sets.
+const QString kInstallColumnRefused = QStringLiteral("安装登记不能填写【%1】！");
+const QString kRepairColumnRefused = QStringLiteral("维修登记不能填写【%1】！");
 const QString kUnknownId = QStringLiteral("【%1】所选的记录不存在，请刷新后重试！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kBadSource = QStringLiteral("引用单据不正确！");
@@ -235,59 +254,86 @@ QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v)
     return QString();
 }
 
-const QString kConsumer = QStringLiteral("is_install");
-
-// What makes a row of a source kind one the pickers offer (alias s on the row); a
-// dated condition takes the start of tomorrow and of today.
+// The source kinds a kind's registration quotes, each with what makes a row one the
+// pickers offer (alias s on the row; a dated condition takes the start of tomorrow and
+// of today) and whether the row's quantity bounds its orders (the sources registered
+// in sourcerows.h, with the order table as consumer).
 struct Offered {
+    Kind kind;
     int type;
+    const char *table;
+    const char *key;
     const char *condition;
     bool dated = false;
+    bool counted = true;
 };
 
 const Offered kOffered[] = {
-    {1, "s.install = 1 and exists (select 1 from ss_sale h where h.saleid = s.saleid and h.billstate = 1 and "
-        "h.billtype = 0)"},
-    {4, "exists (select 1 from ex_express h where h.expressid = s.expressid and h.billtype = 0 and "
-        "(h.billstate = 2 or (h.billstate = 1 and coalesce(h.cancelid, 0) = 0))) and "
-        "exists (select 1 from aa_goods g where g.goodsid = s.goodsid and g.goodsflag = 1)"},
-    {5, "s.billstate = 1 and s.billtype = 2 and s.startdate < ? and s.enddate >= ?", true},
+    {.kind = Kind::Installation,
+     .type = 1,
+     .table = "ss_saledetail",
+     .key = "saledetailid",
+     .condition = "s.install = 1 and exists (select 1 from ss_sale h where h.saleid = s.saleid and "
+                  "h.billstate = 1 and h.billtype = 0)"},
+    {.kind = Kind::Installation,
+     .type = 4,
+     .table = "ex_expressdetail",
+     .key = "expressdetailid",
+     .condition = "exists (select 1 from ex_express h where h.expressid = s.expressid and h.billtype = 0 and "
+                  "(h.billstate = 2 or (h.billstate = 1 and coalesce(h.cancelid, 0) = 0))) and "
+                  "exists (select 1 from aa_goods g where g.goodsid = s.goodsid and g.goodsflag = 1)"},
+    {.kind = Kind::Installation,
+     .type = 5,
+     .table = "oa_draftcontract",
+     .key = "draftcontractid",
+     .condition = "s.billstate = 1 and s.billtype = 2 and s.startdate < ? and s.enddate >= ?",
+     .dated = true},
+    {.kind = Kind::Repair,
+     .type = 5,
+     .table = "oa_draftcontract",
+     .key = "draftcontractid",
+     .condition = "s.billstate = 1 and s.billtype = 1 and s.startdate < ? and s.enddate >= ?",
+     .dated = true,
+     .counted = false},
 };
 
-bool isOffered(ProcCall &p, int type, qint64 id)
+const Offered *sourceOf(Kind kind, int type)
 {
-    const std::optional<sourcerows::Source> s = sourcerows::find(kConsumer, type);
-    if (!s)
-        return false;
-    for (const Offered &o : kOffered) {
-        if (o.type != type)
-            continue;
-        QVariantList params{id};
-        if (o.dated) {
-            const QDateTime today(p.now().date(), QTime(0, 0));
-            params << today.addDays(1) << today;
-        }
-        return p.db.scalar(QStringLiteral("select count(*) from %1 s where s.%2 = ? and (%3)")
-                               .arg(s->table, s->key, QString::fromLatin1(o.condition)),
-                           params)
-                   .toLongLong() > 0;
-    }
-    return false;
+    for (const Offered &o : kOffered)
+        if (o.kind == kind && o.type == type)
+            return &o;
+    return nullptr;
 }
 
-// The quoted row: a kind of 0 names none; 1, 4 and 5 name one the pickers offer,
-// within its quantity.
-QString checkSource(ProcCall &p, const QVariant &type, const QVariant &row)
+bool isOffered(ProcCall &p, const Offered &o, qint64 id)
+{
+    QVariantList params{id};
+    if (o.dated) {
+        const QDateTime today(p.now().date(), QTime(0, 0));
+        params << today.addDays(1) << today;
+    }
+    return p.db.scalar(
+                   QStringLiteral("select count(*) from %1 s where s.%2 = ? and (%3)")
+                       .arg(QString::fromLatin1(o.table), QString::fromLatin1(o.key), QString::fromLatin1(o.condition)),
+                   params)
+               .toLongLong() > 0;
+}
+
+// The quoted row of an order of the table: a kind of 0 names none; any other names a
+// row the pickers offer, within its quantity where it counts.
+QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &type, const QVariant &row)
 {
     const int t = type.toInt();
     const qint64 id = row.toLongLong();
     if (t == 0)
         return id == 0 ? QString() : kBadSource;
-    if ((t != 1 && t != 4 && t != 5) || id <= 0)
+    const Offered *o = sourceOf(k.kind, t);
+    if (!o || id <= 0)
         return kBadSource;
-    if (const QString why = sourcerows::checkQuoted(p.db, kConsumer, install::liveOrderSql(), t, id); !why.isEmpty())
-        return why;
-    return isOffered(p, t, id) ? QString() : kBadSource;
+    if (o->counted)
+        if (const QString why = sourcerows::checkQuoted(p.db, k.table, install::liveOrderSql(), t, id); !why.isEmpty())
+            return why;
+    return isOffered(p, *o, id) ? QString() : kBadSource;
 }
 
 } // namespace
@@ -296,11 +342,12 @@ namespace vendrel::server::orders {
 
 QString refuseCreatedColumns(Kind kind, const QStringList &names)
 {
-    if (kind != Kind::Installation)
+    if (rulesOf(kind).empty())
         return QString();
+    const QString &refused = kind == Kind::Repair ? kRepairColumnRefused : kInstallColumnRefused;
     for (const QString &n : names)
         if (!columnOf(kind, n, Use::Registration))
-            return kColumnRefused.arg(n.toLower());
+            return refused.arg(n.toLower());
     return QString();
 }
 
@@ -321,7 +368,7 @@ QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVarian
 
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
 {
-    if (k.kind != Kind::Installation)
+    if (rulesOf(k.kind).empty())
         return QString();
     std::vector<const ColumnRule *> rules;
     QStringList select;
@@ -344,7 +391,7 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
         if (rules[i]->value == Value::SourceRow)
             source = row.value(i);
     }
-    return checkSource(p, type, source);
+    return checkSource(p, k, type, source);
 }
 
 } // namespace vendrel::server::orders

@@ -130,8 +130,9 @@ qint64 setting(ProcCall &p, const char *column);
 
 // The creation of an order (install_create.cpp): the refusal of a column list that
 // names a column the kind's registration never sets, and of the row just written
-// whose values break the registration's limits or quote a bill row beyond its
-// quantity; empty when the order may stand (a kind without such rules: always).
+// whose values break the registration's limits or quote a bill row its pickers do not
+// offer or beyond its quantity; empty when the order may stand (a kind without such
+// rules: always).
 QString refuseCreatedColumns(Kind kind, const QStringList &names);
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id);
 // The columns the order editor of an installation or repair order sets (actions 0

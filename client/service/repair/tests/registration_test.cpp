@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 维修登记: the column and value lists of the save for the states of the fields, the
 // checks, the machine file's state as 维修类别, the voucher; over a real server the
-// standard save, a batch of three in one call, a refused batch that leaves nothing
+// standard save, a batch of three in one call, every column a batch sends at its
+// limit (a repair contract's machine included), a refused batch that leaves nothing
 // and draws no number, the open-order question by state, and the voucher printed
 // through the print library.
 #include "client/common/clientcontext.h"
@@ -309,6 +310,72 @@ TEST_P(RegistrationLive, BatchOfThreeIsOneCallWithOneCode)
     EXPECT_EQ(r.rows[2][1].toString(), "B-2");
     EXPECT_EQ(r.rows[1][2].toInt(), 1);
     EXPECT_EQ(rows->rowCount(), 0);
+}
+
+// What the form sends, at every limit, is what the server takes: the header's boxes and
+// texts, a machine row with every column and a machine of a repair contract without a brand.
+TEST_P(RegistrationLive, TheServerTakesEveryColumnTheBatchSends)
+{
+    auto row = [&](const char *sql, const char *key) { return server->insert(QString::fromLatin1(sql), {}, key); };
+    hold("BoxRepairmode", row("insert into aa_repairmode (name) values ('上门')", "repairmodeid"), "上门");
+    hold("BoxSource", row("insert into aa_source (name) values ('电话')", "sourceid"), "电话");
+    hold("BoxPriority", row("insert into aa_priority (name) values ('紧急')", "priorityid"), "紧急");
+    hold("BoxDepartment", row("insert into aa_department (name) values ('售后部')", "departmentid"), "售后部");
+    hold("BoxSalesman", row("insert into aa_staff (name) values ('张三')", "staffid"), "张三");
+    const qint64 contract = server->insert(
+        "insert into oa_draftcontract (billcode, customerid, billtype, billstate, startdate, enddate) "
+        "values ('HT1', ?, 1, 1, ?, ?)",
+        {customer, QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2999, 12, 31), QTime(0, 0))},
+        "draftcontractid");
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    hold("BoxCustomer", customer, "王五家电");
+    child<QComboBox>("BoxBillType")->setCurrentIndex(2);
+    // Every text at the form's limit: a Chinese character counts two bytes.
+    child<QLineEdit>("Edit7")->setText(QString(25, QChar(0x5F20)));
+    child<QLineEdit>("Edit8")->setText(QString(50, QLatin1Char('1')));
+    child<QLineEdit>("Edit11")->setText(QString(50, QChar(0x8DEF)));
+    child<QLineEdit>("Edit3")->setText(QString(50, QLatin1Char('M')));
+    child<QLineEdit>("Edit2")->setText(QString(250, QChar(0x5907)));
+    MachineData m;
+    m.brandId = brand;
+    m.brand = "海尔";
+    m.repairTypeId = row("insert into aa_repairtype (name) values ('空调')", "repairtypeid");
+    m.repairModalId = row("insert into aa_repairmodal (name) values ('KF-35')", "repairmodalid");
+    m.shopId = row("insert into aa_company (name) values ('商场甲')", "companyid");
+    m.face = QString(25, QChar(0x65E7));
+    m.sn1 = QString(100, QLatin1Char('S'));
+    m.sn2 = QString(50, QChar(0x53F7));
+    m.trouble = QString(50, QChar(0x6545)); // the row editor's limit
+    m.affix = QString(50, QChar(0x4EF6));
+    m.shopNo = QString(25, QChar(0x5355));
+    m.buyInvoiceNo = QString(50, QLatin1Char('I'));
+    m.buyDate = QDate(2026, 1, 5);
+    m.produceDate = QDate(2025, 12, 1);
+    m.installDate = QDate(2026, 1, 6);
+    m.timeLimit = 3;
+    m.performancePoint = 1.5;
+    m.needDelivery = m.needVisit = m.repeatRepair = true;
+    MachineData fromContract;
+    fromContract.sn1 = "HT-SN";
+    fromContract.needVisit = true;
+    fromContract.referBillType = 5;
+    fromContract.referBillId = contract;
+    RowSet *rows = child<RowSet>("ClientDataSet2");
+    ASSERT_NE(rows, nullptr);
+    writeMachineRow(*rows, rows->appendRow(), m);
+    writeMachineRow(*rows, rows->appendRow(), fromContract);
+    save();
+    EXPECT_EQ(h.last(), "保存成功！");
+    const RowPacket r = server->account().query("select billtype, remark, trouble, repeatrepair, brandid, "
+                                                "referbilltype, referbillid from rp_repair order by repairid");
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.rows[0][0].toInt(), 2) << "售前";
+    EXPECT_EQ(r.rows[0][1].toString(), QString(250, QChar(0x5907)));
+    EXPECT_EQ(r.rows[0][2].toString(), m.trouble);
+    EXPECT_EQ(r.rows[0][3].toInt(), 1);
+    EXPECT_TRUE(r.rows[1][4].isNull());
+    EXPECT_EQ(r.rows[1][5].toInt(), 5);
+    EXPECT_EQ(r.rows[1][6].toLongLong(), contract);
 }
 
 TEST_P(RegistrationLive, ARefusedOrderLeavesNoneAndDrawsNoNumber)

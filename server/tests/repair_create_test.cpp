@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Repair registrations through the real methods on both backends: every column the
+// registration sends, from its standard page and from a batch row taken from a repair
+// contract, is stored; a value beyond the registration's rules (class, ids, byte
+// limits, negative numbers, the quoted contract) or a column it never sends refuses
+// the whole call, writes nothing and no error-log line.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class RepairCreateTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        shop = acc().insert("insert into aa_company (name) values ('商场甲')", {}, "companyid");
+        brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
+        fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(15, 30)));
+    }
+
+    // One registration of the rows (each a column list and a value list).
+    Answer create(const QList<QPair<QString, QString>> &rows)
+    {
+        QStringList columns, values;
+        for (const auto &[c, v] : rows) {
+            columns << c;
+            values << v;
+        }
+        return call(ISRP_CreateBill,
+                    {texts({"1", QString::number(rows.size()), "1"}), texts(columns), texts(values), QVariant()});
+    }
+    // The header every save sends (the fixture's customer and 保外 unless given), with
+    // further columns.
+    QPair<QString, QString> row(const QString &columns = {}, const QString &values = {}, QString customerId = {},
+                                const QString &billType = QStringLiteral("0"))
+    {
+        if (customerId.isEmpty())
+            customerId = QString::number(customer);
+        return {QStringLiteral("billdate,customerid,billtype") +
+                    (columns.isEmpty() ? QString() : QLatin1Char(',') + columns),
+                QStringLiteral("'2026-03-10 15:00:00',%1,%2").arg(customerId, billType) +
+                    (values.isEmpty() ? QString() : QLatin1Char(',') + values)};
+    }
+    // An audited contract of the kind (1 repair, 2 installation) from the 1st to the
+    // 31st of March 2026 (the fixture's clock stands on the 10th) with one machine;
+    // `set` names further columns.
+    qint64 contract(int billType = 1, const QString &set = QString())
+    {
+        const qint64 id = acc().insert(
+            "insert into oa_draftcontract (billcode, customerid, billtype, billstate, startdate, enddate) "
+            "values ('HT1', ?, ?, 1, ?, ?)",
+            {customer, billType, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(0, 0))},
+            "draftcontractid");
+        if (!set.isEmpty())
+            acc().exec(QStringLiteral("update oa_draftcontract set %1 where draftcontractid = ?").arg(set), {id});
+        acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {id});
+        return id;
+    }
+    static QString quoted(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+    // A text of n Chinese characters: 2n bytes, within the column's n characters, so that
+    // the registration's byte limit is what refuses it.
+    static QString wide(int n) { return QString(n, QChar(0x5B57)); }
+
+    qint64 customer = 0, shop = 0, brand = 0;
+};
+
+TEST_P(RepairCreateTest, StoresEveryColumnOfTheStandardPageAndOfAContractRow)
+{
+    const qint64 mode = acc().insert("insert into aa_repairmode (name) values ('上门')", {}, "repairmodeid");
+    const qint64 source = acc().insert("insert into aa_source (name) values ('电话')", {}, "sourceid");
+    const qint64 priority = acc().insert("insert into aa_priority (name) values ('紧急')", {}, "priorityid");
+    const qint64 department = acc().insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+    const qint64 salesman = acc().insert("insert into aa_staff (name) values ('张三')", {}, "staffid");
+    const qint64 type = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    const qint64 modal = acc().insert("insert into aa_repairmodal (name) values ('KF-35')", {}, "repairmodalid");
+    const qint64 paper = contract();
+    // Every text at its limit: a Chinese character counts two bytes.
+    const QString header =
+        QStringLiteral("repairmodeid,billdate,customerid,linkman,phone,adr,billtype,ordertime,myno,sourceid,"
+                       "priorityid,departmentid,salesmanid,remark");
+    const QString headerValues = QStringList{QString::number(mode),
+                                             "'2026-03-10 15:00:00'",
+                                             QString::number(customer),
+                                             quoted(QString(25, QChar(0x5F20))),
+                                             quoted(QString(50, QLatin1Char('1'))),
+                                             quoted(QString(50, QChar(0x8DEF))),
+                                             "3",
+                                             "'2026-03-11 09:30:00'",
+                                             quoted(QString(50, QLatin1Char('M'))),
+                                             QString::number(source),
+                                             QString::number(priority),
+                                             QString::number(department),
+                                             QString::number(salesman),
+                                             quoted(QString(250, QChar(0x5907)))}
+                                     .join(QLatin1Char(','));
+    const QString standard =
+        QStringLiteral("brandid,repairtypeid,repairmodalid,face,sn1,sn2,trouble,affix,shopid,shopno,buydate,"
+                       "buyinvoiceno,producedate,installdate,timelimit,performancepoint,needdelivery,needvisit,"
+                       "repeatrepair");
+    const QString standardValues = QStringList{QString::number(brand),
+                                               QString::number(type),
+                                               QString::number(modal),
+                                               quoted(QString(50, QLatin1Char('F'))),
+                                               quoted(QString(100, QLatin1Char('S'))),
+                                               quoted(QString(100, QLatin1Char('T'))),
+                                               quoted(QString(250, QChar(0x6545))),
+                                               quoted(QString(100, QLatin1Char('A'))),
+                                               QString::number(shop),
+                                               quoted(QString(50, QLatin1Char('N'))),
+                                               "'2026-01-05'",
+                                               quoted(QString(50, QLatin1Char('I'))),
+                                               "'2025-12-01'",
+                                               "'2026-01-06'",
+                                               "3",
+                                               "1.5",
+                                               "1",
+                                               "1",
+                                               "1"}
+                                       .join(QLatin1Char(','));
+    // A machine of the contract: no brand, flags as -1, the contract named.
+    const QString batch = QStringLiteral("sn1,timelimit,needvisit,referbilltype,referbillid");
+    const QString batchValues = QStringLiteral("'HT-SN',2,-1,5,%1").arg(paper);
+    const Answer a = create({{header + QLatin1Char(',') + standard, headerValues + QLatin1Char(',') + standardValues},
+                             {header + QLatin1Char(',') + batch, headerValues + QLatin1Char(',') + batchValues}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket r = acc().query("select linkman, billtype, trouble, remark, brandid, shopid, needdelivery, "
+                                    "repeatrepair, timelimit, performancepoint, referbilltype, referbillid, "
+                                    "needvisit, sn1, billstate, opid from rp_repair order by repairid");
+    ASSERT_EQ(r.rows.size(), 2);
+    const auto &s = r.rows[0], &b = r.rows[1];
+    EXPECT_EQ(s[0].toString(), QString(25, QChar(0x5F20)));
+    EXPECT_EQ(s[1].toInt(), 3) << "免费";
+    EXPECT_EQ(s[2].toString().size(), 250);
+    EXPECT_EQ(s[3].toString().size(), 250);
+    EXPECT_EQ(s[4].toLongLong(), brand);
+    EXPECT_EQ(s[5].toLongLong(), shop);
+    EXPECT_EQ(s[6].toInt(), 1);
+    EXPECT_EQ(s[7].toInt(), 1);
+    EXPECT_DOUBLE_EQ(s[8].toDouble(), 3);
+    EXPECT_DOUBLE_EQ(s[9].toDouble(), 1.5);
+    EXPECT_EQ(s[10].toInt(), 0);
+    EXPECT_TRUE(b[4].isNull()) << "a contract's machine comes without a brand";
+    EXPECT_EQ(b[10].toInt(), 5);
+    EXPECT_EQ(b[11].toLongLong(), paper);
+    EXPECT_EQ(b[12].toInt(), 1) << "the grid's -1 is stored as 1";
+    EXPECT_EQ(b[13].toString(), QStringLiteral("HT-SN"));
+    EXPECT_EQ(b[14].toInt(), 0);
+    EXPECT_EQ(b[15].toLongLong(), 1);
+
+    // A machine under contract is repaired as often as it breaks: the contract's
+    // rows do not bound its orders.
+    const QPair<QString, QString> quoting = row("referbilltype,referbillid", QStringLiteral("5,%1").arg(paper));
+    const Answer again = create({quoting, quoting, quoting});
+    ASSERT_EQ(again.status, S_OK_) << again.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from rp_repair where referbillid = ?", {paper}), 4);
+}
+
+TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
+{
+    const qint64 installation = contract(2);
+    const qint64 unaudited = contract(1, QStringLiteral("billstate = 0"));
+    const qint64 ended = contract(1, QStringLiteral("enddate = '2026-03-09 00:00:00'"));
+    const QString unknown = QStringLiteral("9999");
+    const struct Case {
+        const char *what;
+        QString columns, values, message;
+    } cases[] = {
+        {"a repair class beyond 免费", "billtype", "4", "维修类别不正确！"},
+        {"a repair class of 9", "billtype", "9", "维修类别不正确！"},
+        {"a customer that does not exist", "customerid", unknown, "【customerid】所选的记录不存在，请刷新后重试！"},
+        {"a repair mode that does not exist", "repairmodeid", unknown,
+         "【repairmodeid】所选的记录不存在，请刷新后重试！"},
+        {"a source that does not exist", "sourceid", unknown, "【sourceid】所选的记录不存在，请刷新后重试！"},
+        {"a priority that does not exist", "priorityid", unknown, "【priorityid】所选的记录不存在，请刷新后重试！"},
+        {"a department that does not exist", "departmentid", unknown,
+         "【departmentid】所选的记录不存在，请刷新后重试！"},
+        {"a salesman who does not exist", "salesmanid", unknown, "【salesmanid】所选的记录不存在，请刷新后重试！"},
+        {"a brand that does not exist", "brandid", unknown, "【brandid】所选的记录不存在，请刷新后重试！"},
+        {"a machine type that does not exist", "repairtypeid", unknown,
+         "【repairtypeid】所选的记录不存在，请刷新后重试！"},
+        {"a model that does not exist", "repairmodalid", unknown, "【repairmodalid】所选的记录不存在，请刷新后重试！"},
+        {"a shop that does not exist", "shopid", unknown, "【shopid】所选的记录不存在，请刷新后重试！"},
+        {"26 Chinese characters of contact", "linkman", quoted(QString(26, QChar(0x5F20))), "联系人太长！"},
+        {"a phone of 26 Chinese characters", "phone", quoted(wide(26)), "联系电话太长！"},
+        {"an address of 51 Chinese characters", "adr", quoted(wide(51)), "地址太长！"},
+        {"an own number of 26 Chinese characters", "myno", quoted(wide(26)), "自编号太长！"},
+        {"a remark of 251 Chinese characters", "remark", quoted(wide(251)), "备注太长！"},
+        {"a face of 51 bytes", "face", quoted(QString(51, QLatin1Char('x'))), "机器外观太长！"},
+        {"a serial number 1 of 51 Chinese characters", "sn1", quoted(wide(51)), "序列号1太长！"},
+        {"a serial number 2 of 51 Chinese characters", "sn2", quoted(wide(51)), "序列号2太长！"},
+        {"a trouble of 251 Chinese characters", "trouble", quoted(wide(251)), "报称故障太长！"},
+        {"an attachment of 101 bytes", "affix", quoted(QString(101, QLatin1Char('x'))), "附件内容太长！"},
+        {"a shop number of 26 Chinese characters", "shopno", quoted(wide(26)), "商场单号太长！"},
+        {"an invoice number of 26 Chinese characters", "buyinvoiceno", quoted(wide(26)), "发票号码太长！"},
+        {"a negative time limit", "timelimit", "-1", "【timelimit】不能小于0！"},
+        {"a negative performance point", "performancepoint", "-0.5", "【performancepoint】不能小于0！"},
+        {"the in-warranty manufacturer", "providerid", QString::number(shop), "维修登记不能填写【providerid】！"},
+        {"the information-fee party", "providerinfoid", QString::number(shop), "维修登记不能填写【providerinfoid】！"},
+        {"the warranty's range", "repairendremark", "'x'", "维修登记不能填写【repairendremark】！"},
+        {"the warranty's end", "repairenddate", "'2027-01-01'", "维修登记不能填写【repairenddate】！"},
+        {"the forced settlement", "strongcharge", "1", "维修登记不能填写【strongcharge】！"},
+        {"a server-kept column", "customertotalamount", "5", "该操作不能修改【customertotalamount】！"},
+        {"a source kind without its row", "referbilltype", "5", "引用单据不正确！"},
+        {"a source row without its kind", "referbillid", QString::number(installation), "引用单据不正确！"},
+        {"a sale row", "referbilltype,referbillid", "1,7", "引用单据不正确！"},
+        {"an installation contract", "referbilltype,referbillid", QStringLiteral("5,%1").arg(installation),
+         "引用单据不正确！"},
+        {"an unaudited repair contract", "referbilltype,referbillid", QStringLiteral("5,%1").arg(unaudited),
+         "引用单据不正确！"},
+        {"a repair contract that ended yesterday", "referbilltype,referbillid", QStringLiteral("5,%1").arg(ended),
+         "引用单据不正确！"},
+        {"a contract that does not exist", "referbilltype,referbillid", "5,9999", "引用单据不正确！"},
+    };
+    const int lines = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A header column of the case takes the place of the header's own.
+        const QPair<QString, QString> r = c.columns == QLatin1String("billtype")     ? row({}, {}, {}, c.values)
+                                          : c.columns == QLatin1String("customerid") ? row({}, {}, c.values)
+                                                                                     : row(c.columns, c.values);
+        const Answer a = create({row(), r});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message) << a.result.value(0).toStdString();
+    }
+    // The customer is required (the registration time the server fills in).
+    const Answer a = call(ISRP_CreateBill, {texts({"1", "1", "1"}), texts({"billtype"}), texts({"0"}), QVariant()});
+    EXPECT_EQ(a.result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RepairCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
