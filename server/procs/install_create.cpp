@@ -11,9 +11,10 @@
 //   temporary customer is company 1); texts keep the form's byte limits (GBK: a
 //   Chinese character counts two); the time limit and the performance points are
 //   never below 0; the installation class is 0 保外, 1 保内 or 2 免费.
-// - The installation order editor sets the registration's columns but the quoted row,
-//   and its two settlement companies, each a provider marked for installation
-//   in-warranty settlements (保内厂商) or information fees (信息费结算对象).
+// - The installation order editor sets the registration's columns but the quoted row
+//   (never emptying the registration time nor the brand), and its two settlement
+//   companies, each a provider marked for installation in-warranty settlements
+//   (保内厂商) or information fees (信息费结算对象).
 // - The repair registration sets the header and the machine of its form, and a machine
 //   taken from a repair contract names it; a batch row may come without a brand (a
 //   contract's machine has none), so only the customer and the registration time are
@@ -69,7 +70,9 @@ const char *const kNoCustomerText = "客户名称不能为空，请重新选择�
 // An installation order: its registration's header and machine, and its editor.
 const ColumnRule kInstallColumns[] = {
     {.name = "installmodeid", .value = Value::Id, .refTable = "aa_installmode"},
-    {.name = "billdate", .value = Value::Date},
+    // The editor never empties the registration time nor the brand.
+    {.name = "billdate", .value = Value::Date, .use = Use::Registration},
+    {.name = "billdate", .value = Value::Date, .missing = "登记时间不能为空！", .use = Use::Editor},
     {.name = "customerid",
      .value = Value::Id,
      .refTable = "aa_company",
@@ -86,7 +89,12 @@ const ColumnRule kInstallColumns[] = {
     {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
     {.name = "salesmanid", .value = Value::Id, .refTable = "aa_staff", .refKey = "staffid"},
     {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
-    {.name = "brandid", .value = Value::Id, .refTable = "aa_brand"},
+    {.name = "brandid", .value = Value::Id, .refTable = "aa_brand", .use = Use::Registration},
+    {.name = "brandid",
+     .value = Value::Id,
+     .refTable = "aa_brand",
+     .missing = "机器品牌不能为空，请重新选择！",
+     .use = Use::Editor},
     {.name = "repairtypeid", .value = Value::Id, .refTable = "aa_repairtype"},
     {.name = "repairmodalid", .value = Value::Id, .refTable = "aa_repairmodal"},
     {.name = "face", .value = Value::Text, .limit = 50, .message = "机器外观太长！"},

@@ -393,6 +393,8 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
         {0, 0, 0, "needdelivery=1", refused.arg("needdelivery")},
         {0, 200, 2, "repeatrepair=1", refused.arg("repeatrepair")},
         {0, 0, 0, "billtype=3", "安装类别不正确！"},
+        {0, 0, 0, "brandid=null", "机器品牌不能为空，请重新选择！"},
+        {0, 0, 0, "billdate=null", "登记时间不能为空！"},
         {0, 0, 0, QStringLiteral("providerid=%1").arg(repairMaker), "该保内厂商不存在，请重新选择！"},
         {0, 0, 0, installSaved, {}},
     };
