@@ -38,6 +38,10 @@ bool isSaleType(int value)
            value == int(SaleType::EnergySaving);
 }
 
+// 家电下乡 and 以旧换新 pay the goods' cap per unit, never more than their share (13 % or
+// 10 %) of the row's total. A row whose subsidy already stood at the caps is not kept
+// there when its price falls below them: the share holds whatever the row held before,
+// so that a row's subsidy is the same whichever way its figures were reached.
 Decimal saleSubsidy(SaleType type, Decimal qty, Decimal cap, Decimal total)
 {
     if (!cap.isPositive())
