@@ -22,7 +22,6 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
-#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/customerchoice.h"
@@ -40,8 +39,6 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QToolButton>
-
-#include <array>
 
 namespace {
 
