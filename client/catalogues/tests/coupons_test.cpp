@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 优惠劵目录 through a real server: the editor's limits and its amount that is never below
-// 0, a change that sends only what changed, and the chooser ticking by its 选中 column
-// only.
+// 优惠劵目录 and the coupon lines of a sale through a real server: the editor's limits and
+// its amount that is never below 0, a change that sends only what changed, the chooser
+// ticking by its 选中 column only, and 优惠劵明细 adding each coupon kind once and saving
+// its deletions and insertions in one DP_EditBill2.
 #include "cataloguetest.h"
 
 #include "client/common/datagrid.h"
@@ -29,6 +30,22 @@ protected:
         const QModelIndex i = grid->view()->model()->index(row, column);
         grid->view()->setCurrentIndex(i);
         emit grid->view()->pressed(i);
+    }
+    static QStringList lineNames(QWidget *form)
+    {
+        auto *rows = form->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+        return rows ? frametest::column(*rows, QStringLiteral("by_name")) : QStringList{"<none>"};
+    }
+    // The coupons of the sale's stored lines, of those the tests make.
+    QStringList stored(qint64 sale)
+    {
+        QStringList out;
+        for (const char *name : {"五十元券", "十元券"})
+            if (count("select count(*) from ss_salevolume a join aa_volumediscount b on b.volumediscountid = "
+                      "a.volumediscountid where a.saleid = ? and b.name = ?",
+                      {sale, QString::fromUtf8(name)}) > 0)
+                out << QString::fromUtf8(name);
+        return out;
     }
 };
 
@@ -139,6 +156,77 @@ TEST_P(Coupons, TheChooserTicksByItsFirstColumnOnly)
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen[0].toMap().value("name").toString(), "五十元券");
     EXPECT_DOUBLE_EQ(chosen[0].toMap().value("price").toDouble(), 50);
+}
+
+// A coupon the sale holds is not added twice; deleting a line and adding its coupon
+// again sends one deletion and one insertion; nothing changed sends nothing.
+TEST_P(Coupons, TheLinesOfASaleTakeEachCouponOnceAndSaveInOneCall)
+{
+    const qint64 ten = coupon("十元券", 10, "春节");
+    coupon("五十元券", 50);
+    const qint64 sale =
+        add("insert into ss_sale (billcode, billtype, billstate, typeflag) values ('XS1', 0, 0, 0)", {}, "saleid");
+    server->exec("insert into ss_salevolume (saleid, volumediscountid) values (?, ?)", {sale, ten});
+    ScriptedCalls calls(*session);
+    {
+        auto lines = open("TForm_AA_VolumeDiscount_Edit3", {{"SaleId", sale}});
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lineNames(lines.get()), QStringList{"十元券"});
+        press(lines.get(), "BitBtn3");
+        EXPECT_EQ(calls.count(DP_EditBill2), 0);
+        EXPECT_FALSE(lines->property("Saved").toBool());
+    }
+    auto lines = open("TForm_AA_VolumeDiscount_Edit3", {{"SaleId", sale}});
+    ASSERT_TRUE(lines);
+    auto tickAll = [&](QDialog *d) {
+        trigger(d, frames::cmd::markAll);
+        trigger(d, "confirm");
+        return d->result();
+    };
+    h.drivers.push_back(tickAll);
+    trigger(lines.get(), "addLines");
+    EXPECT_EQ(lineNames(lines.get()), (QStringList{"十元券", "五十元券"}));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(lines.get(), "deleteLine"); // the new line is current
+    h.answers.push_back(QMessageBox::Yes);
+    lines->findChild<RowSet *>("ClientDataSet2")->setCurrentRow(0);
+    trigger(lines.get(), "deleteLine");
+    EXPECT_EQ(lineNames(lines.get()), QStringList{});
+    h.drivers.push_back(tickAll);
+    trigger(lines.get(), "addLines");
+    EXPECT_EQ(lineNames(lines.get()), (QStringList{"十元券", "五十元券"}));
+    press(lines.get(), "BitBtn3");
+    ASSERT_EQ(calls.count(DP_EditBill2), 1);
+    EXPECT_EQ(calls.lastRequest(DP_EditBill2, 0).mid(0, 2), (QStringList{"21", QString::number(sale)}));
+    EXPECT_EQ(calls.lastRequest(DP_EditBill2, 1).value(0), "2");
+    EXPECT_EQ(calls.lastRequest(DP_EditBill2, 2).mid(0, 2), (QStringList{"volumediscountid", QString::number(ten)}));
+    EXPECT_EQ(calls.lastRequest(DP_EditBill2, 5).value(0), "1");
+    EXPECT_TRUE(calls.lastRequest(DP_EditBill2, 6).value(0).startsWith("salevolumeid="));
+    EXPECT_TRUE(lines->property("Saved").toBool()) << h.texts().join(' ').toStdString();
+    EXPECT_EQ(stored(sale), (QStringList{"五十元券", "十元券"}));
+}
+
+// An audited sale's lines are the server's to refuse: its message shows and the lines
+// stay.
+TEST_P(Coupons, AnAuditedSaleKeepsItsLines)
+{
+    coupon("十元券", 10);
+    const qint64 sale =
+        add("insert into ss_sale (billcode, billtype, billstate, typeflag) values ('XS2', 0, 1, 0)", {}, "saleid");
+    auto lines = open("TForm_AA_VolumeDiscount_Edit3", {{"SaleId", sale}});
+    ASSERT_TRUE(lines);
+    h.drivers.push_back([](QDialog *d) {
+        trigger(d, frames::cmd::markAll);
+        trigger(d, "confirm");
+        return d->result();
+    });
+    trigger(lines.get(), "addLines");
+    h.clear();
+    press(lines.get(), "BitBtn3");
+    EXPECT_EQ(h.last(), "只有未审核的销售单可以修改优惠劵！");
+    EXPECT_FALSE(lines->property("Saved").toBool());
+    EXPECT_EQ(lineNames(lines.get()), QStringList{"十元券"});
+    EXPECT_EQ(stored(sale), QStringList{});
 }
 
 VENDREL_LIVE_BACKENDS(Coupons);
