@@ -52,6 +52,7 @@ const CatalogueRegistrar coupons({
                .afterInsert = AfterInsert::NewMode,
                .insertOrder = {"name", "namecode", "price", "remark"},
                .setOrder = {"name", "price", "remark"}},
+    .stripe = listStripe(),
 });
 
 const ChooserRegistrar chooser({

@@ -7,6 +7,7 @@
 
 #include "client/common/datagrid.h"
 #include "client/common/textutil.h"
+#include "client/frames/rowstyle.h"
 
 #include <QMessageBox>
 #include <QTableView>
@@ -95,8 +96,9 @@ TEST_P(Coupons, TheEditorKeepsItsLimitsAndNeverSendsANegativeAmount)
     EXPECT_EQ(count("select count(*) from aa_volumediscount where price = 0"), 2);
 }
 
-// A change of the remark alone sends the remark and no duplicate test; renaming onto
-// another coupon is refused by the server and keeps the input.
+// Every second row is striped. A change of the remark alone sends the remark and no
+// duplicate test; renaming onto another coupon is refused by the server and keeps the
+// input.
 TEST_P(Coupons, AChangeSendsWhatChangedAndARenameOntoAnotherIsRefused)
 {
     coupon("十元券", 10);
@@ -110,6 +112,11 @@ TEST_P(Coupons, AChangeSendsWhatChangedAndARenameOntoAnotherIsRefused)
         press(d, "saveExit");
         return d->result();
     });
+    auto *style = dynamic_cast<frames::RowStyle *>(
+        list->findChild<DataGrid *>(QStringLiteral("DBGridEh1"))->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    EXPECT_FALSE(style->background(0).isValid());
+    EXPECT_EQ(style->background(1), frames::listStripe()) << "the second row is striped";
     trigger(list.get(), frames::cmd::edit);
     const QStringList update = calls.lastRequest(AA_Update1);
     EXPECT_EQ(update.value(1), "remark='春节'");
