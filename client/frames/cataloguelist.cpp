@@ -81,8 +81,9 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     // Red rows follow the list shown (a switched window changes its declaration).
     RowStyle::install(
         m_grid,
-        [this](const RowSet &r, int row) { return isSystemRow(row) || (m_decl.redText && m_decl.redText(r, row)); },
-        {}, decl.redRows);
+        [this](const RowSet &r, int row) { return isSystemRow(row) || (m_decl.redText && m_decl.redText(r, row)); }, {},
+        decl.redRows)
+        ->setStripe(decl.stripe);
     applyDeclaration();
 
     auto *lay = new QVBoxLayout(this);

@@ -321,6 +321,7 @@ struct CatalogueDecl {
     bool testOnly = false; // a sample of the frames' own tests
     QVector<CalculatedColumn> calculated;
     RedRows redRows = RedRows::Everywhere;
+    QColor stripe; // the brush of the rows with an even record number; invalid: none
 };
 
 // One search mode of a paged list: the condition over the quoted text (every "%1"

@@ -38,7 +38,7 @@ using vendrel::client::FooterKind;
 namespace {
 
 const QString kCaption = QStringLiteral("销售查询");
-constexpr int kHeaderQuery = 59, kRowsQuery = 60, kLinesQuery = 87;
+constexpr int kHeaderQuery = 59, kRowsQuery = 60, kLinesQuery = 87, kCouponLinesQuery = 169;
 constexpr int kSaleOutReport = 201, kSaleReturnReport = 202;
 constexpr int kCommissionTab = 1, kRewardTab = 2;
 
@@ -213,13 +213,15 @@ frames::LowerTab linesTab(int index, const char *caption, int billType)
             .gridName = QStringLiteral("DBGridEh%1").arg(index + 3)};
 }
 
-// The coupon lines come with the coupons' own query; until it is there the tab lists
-// nothing.
+// The coupon lines of the sale with their coupon's name, amount and remark.
 frames::LowerTab couponTab()
 {
     return {.name = QStringLiteral("TabSheet4"),
             .caption = QStringLiteral("优惠卷明细"),
-            .conditionOf = [](PagedList &) { return QString(); },
+            .query = kCouponLinesQuery,
+            .condition = QStringLiteral(" a.saleid=%1"),
+            .link = QStringLiteral("saleid"),
+            .key = QStringLiteral("salevolumeid"),
             .columns = {{.field = "by_name", .title = "名称", .width = 150, .footer = FooterKind::Text,
                          .footerText = "合计"},
                         {.field = "by_price", .title = "金额", .width = 100, .footer = FooterKind::Sum},

@@ -2,7 +2,12 @@
 // Coupons: the coupon kinds (aa_volumediscount: name, face value, remark) and the
 // coupon lines of sale bills (ss_salevolume, one line per coupon kind handed in with a
 // sale; no quantity). The lines are written only through the commission-line
-// procedure's coupon kind and go with their sale when it is deleted.
+// procedure's coupon kind and go with their sale when it is deleted. The coupon kinds
+// are written by the coupon catalogue through the generic methods (base-data item
+// 01019: add 03, change 04, delete 05); a name is unique and within 50 bytes, a remark
+// within 100 bytes as the client counts them, and no face value is below 0.
+#include "common/text.h"
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -16,6 +21,44 @@ VENDREL_SCHEMA_STEP(acc_1221_sales_coupons, AccountSet, "1221-sales-coupons")
 }
 
 namespace {
+
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+
+const QString kNameTooLong = QStringLiteral("名称内容太长，请重新输入！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
+const QString kNegativePrice = QStringLiteral("金额不能小于0！");
+
+// After an insert or change: the texts within their limits and the face value not
+// below 0 (the database's column is wider than the catalogue's remark, and counts no
+// bytes).
+QString couponAfter(const RowWrite &w)
+{
+    for (const QVariant &k : w.keys) {
+        const auto r = w.p.db.query(
+            QStringLiteral("select name, remark, price from aa_volumediscount where volumediscountid = ?"), {k});
+        if (r.rows.isEmpty())
+            continue;
+        if (vendrel::textWidth(r.rows[0][0].toString()) > 50)
+            return kNameTooLong;
+        if (vendrel::textWidth(r.rows[0][1].toString()) > 100)
+            return kRemarkTooLong;
+        if (!r.rows[0][2].isNull() && r.rows[0][2].toDouble() < 0)
+            return kNegativePrice;
+    }
+    return {};
+}
+
+const Registrar couponRules({
+    {.table = "aa_volumediscount",
+     .add = {"0101903"},
+     .change = {"0101904"},
+     .remove = {"0101905"},
+     .unique = {{"name"}},
+     .wholeTableDelete = true,
+     .checkAfter = couponAfter,
+     .required = {{.column = "name", .caption = "名称"}}},
+});
 
 // A coupon kind named by a sale's coupon line stays.
 const vendrel::server::tables::ReferenceRegistrar couponRefs({

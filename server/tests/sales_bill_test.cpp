@@ -1090,6 +1090,45 @@ TEST_P(SaleBills, CouponLinesOfAnUnauditedSaleInTheOperatorsScope)
     EXPECT_EQ(couponsOf(doneId), QStringList{QString::number(tenner)});
 }
 
+// The coupon lines of a sale (query 169) with their coupon's name, amount and remark;
+// a salesman bound to his own bills sees no line of another's.
+TEST_P(SaleBills, CouponLinesListOnlyTheBillsTheOperatorSees)
+{
+    const qint64 tenner = acc().insert(
+        "insert into aa_volumediscount (name, price, remark) values ('十元券', 10, '春节')", {}, "volumediscountid");
+    const qint64 mine = operatorWith({"2700202"}), other = operatorWith({});
+    auto sale = [&](qint64 salesman) {
+        const Answer a = create(
+            {.typeflag = 1, .extraColumns = ",salesmanid", .extraValues = "," + QString::number(salesman)}, {Row{}});
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        const Answer l = call(
+            DP_EditBill2, {texts({"21", QString::number(id), "57"}), texts({"1"}),
+                           texts({"volumediscountid", QString::number(tenner), "salevolumeid=0", "", "salevolumeid"}),
+                           texts({"0"}), texts({}), texts({"0"}), texts({}), QVariant()});
+        EXPECT_EQ(l.status, S_OK_) << l.result.join(' ').toStdString() << log().toStdString();
+        return id;
+    };
+    const qint64 own = sale(mine), others = sale(other);
+    auto lines = [&](qint64 id) {
+        const Answer a =
+            call(AA_Query, {texts({"0", "0", "169", "1", " a.saleid=" + QString::number(id)}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    const RowPacket all = lines(own);
+    ASSERT_EQ(all.rows.size(), 1);
+    EXPECT_EQ(all.fields.value(0).name, QStringLiteral("salevolumeid"));
+    EXPECT_EQ(all.value(0, "volumediscountid").toLongLong(), tenner);
+    EXPECT_EQ(all.value(0, "by_name").toString(), QStringLiteral("十元券"));
+    EXPECT_DOUBLE_EQ(all.value(0, "by_price").toDouble(), 10);
+    EXPECT_EQ(all.value(0, "by_remark").toString(), QStringLiteral("春节"));
+    EXPECT_EQ(lines(others).rows.size(), 1);
+    actAs(mine);
+    EXPECT_EQ(lines(own).rows.size(), 1);
+    EXPECT_EQ(lines(others).rows.size(), 0);
+}
+
 // The print data: the header and its rows, for an operator who sees the bill; a
 // salesman bound to his own bills gets nothing of another's.
 TEST_P(SaleBills, PrintDataOfABillInTheOperatorsScope)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 销售查询 headless through a real server on both backends: the actions by the bill's
 // state and on an empty list, the active lower tab read again after an audit and after
-// a dialog that reports a change, the editor chosen by the entry form, and a restricted
-// operator's scope with and without 高级查询.
+// a dialog that reports a change, the coupon lines of the current bill, the editor
+// chosen by the entry form, and a restricted operator's scope with and without 高级查询.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
@@ -129,6 +129,31 @@ TEST_P(SaleList, TheActiveTabIsReadAgainAfterAnAuditAndAChangedDialog)
         trigger(l.get(), "editCommission");
         EXPECT_EQ(loaded.count(), changed ? 1 : 0);
     }
+}
+
+// 优惠卷明细 lists the current bill's coupon lines with their coupon's name, amount and
+// remark, and those of no other bill.
+TEST_P(SaleList, TheCouponTabListsTheCurrentBillsLines)
+{
+    const qint64 id = sale("XS1", 0, 0), other = sale("XS2", 0, 0);
+    const qint64 ten = add("insert into aa_volumediscount (name, price, remark) values ('十元券', 10, '春节')", {},
+                           "volumediscountid");
+    const qint64 fifty =
+        add("insert into aa_volumediscount (name, price) values ('五十元券', 50)", {}, "volumediscountid");
+    for (const qint64 coupon : {ten, fifty})
+        server->exec("insert into ss_salevolume (saleid, volumediscountid) values (?, ?)", {id, coupon});
+    server->exec("insert into ss_salevolume (saleid, volumediscountid) values (?, ?)", {other, ten});
+    auto l = list();
+    ASSERT_EQ(l->rows().rowCount(), 2);
+    l->rows().locate(u"billcode", "XS1");
+    auto *tabs = l->findChild<QTabWidget *>("PageControl2");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(3);
+    const RowSet *lines = l->tabRows(3);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(column(*lines, "by_name"), (QStringList{"十元券", "五十元券"}));
+    EXPECT_EQ(column(*lines, "by_price").value(1).toDouble(), 50);
+    EXPECT_EQ(column(*lines, "by_remark").value(0), "春节");
 }
 
 TEST_P(SaleList, TheEditorFollowsTheEntryFormAndADoubleClickShowsAnAuditedBill)
