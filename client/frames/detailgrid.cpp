@@ -149,8 +149,8 @@ bool DetailGrid::hasChanges() const { return m_rows->hasChanges(); }
 
 void DetailGrid::dropEmptyRows()
 {
-    if (!m_decl.editorClass.isEmpty())
-        return; // rows of a dialog, checked there
+    if (!m_decl.editorClass.isEmpty() || m_decl.addRows)
+        return; // rows of a dialog or a chooser, never typed: none is an empty row
     for (int r = m_rows->rowCount() - 1; r >= 0; --r) {
         if (m_rows->status(m_rows->storageRow(r)) != RowStatus::Inserted)
             continue;
