@@ -246,7 +246,7 @@ public:
         m_tree->setHeaderHidden(true);
         tabs->addTab(m_tree, QStringLiteral("名称"));
         connect(m_tree, &QTreeWidget::itemClicked, this,
-                [this](QTreeWidgetItem *item) { show(programmeCondition(listTreeNodeId(item), {}, false)); });
+                [this](QTreeWidgetItem *item) { listSteps(programmeCondition(listTreeNodeId(item), {}, false)); });
         setSidePanel(tabs);
 
         if (auto *bar = qobject_cast<QHBoxLayout *>(findChild<QWidget *>(QStringLiteral("Panel1"))->layout())) {
@@ -293,10 +293,10 @@ protected:
     void editorClosed() override { fillListTree(m_tree, kProgrammes); }
 
 private:
-    void show(const QString &condition) { switchTo(steps(condition)); }
+    void listSteps(const QString &condition) { switchTo(steps(condition)); }
     void search()
     {
-        show(programmeCondition(listTreeNodeId(m_tree->currentItem()), m_search->text(), true));
+        listSteps(programmeCondition(listTreeNodeId(m_tree->currentItem()), m_search->text(), true));
         m_search->setFocus();
         m_search->end(false);
     }
