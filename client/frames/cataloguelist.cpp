@@ -148,7 +148,14 @@ void CatalogueList::refreshList()
 void CatalogueList::openEditor(int mode)
 {
     RecordEditor::run(authorsEditor(m_decl.editor, m_decl.author),
-                      {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
+                      {m_rows,
+                       m_decl.editorTable.isEmpty() ? m_decl.table : m_decl.editorTable,
+                       m_decl.editorKey.isEmpty() ? m_decl.key : m_decl.editorKey,
+                       m_rights,
+                       m_decl.caption,
+                       {}},
+                      mode, this);
+    editorClosed();
     if (!m_decl.reloadAfterEditor)
         return;
     const QVariant current = m_rows->isEmpty() ? QVariant() : m_rows->fieldValue(m_decl.key);

@@ -51,11 +51,14 @@ public:
     void addRecord();
     void editRecord();
     void deleteRecord();
-    void deleteAll();
+    virtual void deleteAll();
     void exportRows();
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Runs after every run of the editor, whatever happened in it, before the list is
+    // read again (reloadAfterEditor).
+    virtual void editorClosed() {}
 
 private:
     void openEditor(int mode);

@@ -31,8 +31,8 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
     auto *menu = new QMenu(this);
     menu->setObjectName(decl.table + QStringLiteral("Popup"));
     if (decl.editorClass.isEmpty()) {
-        l->addWidget(m_grid);
-        QAction *add = menu->addAction(QStringLiteral("增加明细"));
+        const bool buttons = decl.addRows && !decl.addCaption.isEmpty();
+        QAction *add = menu->addAction(buttons ? decl.addCaption : QStringLiteral("增加明细"));
         add->setObjectName(QStringLiteral("addRow"));
         connect(add, &QAction::triggered, this, [this] {
             if (m_decl.addRows)
@@ -42,9 +42,24 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
         });
         if (decl.addRows)
             m_grid->setEditable(false);
-        QAction *del = menu->addAction(QStringLiteral("删除明细"));
+        QAction *del = menu->addAction(buttons ? decl.deleteCaption : QStringLiteral("删除明细"));
         del->setObjectName(QStringLiteral("deleteRow"));
-        connect(del, &QAction::triggered, this, [this] { deleteCurrentRow(); });
+        if (buttons) {
+            connect(del, &QAction::triggered, this, [this] { askDeleteRow(); });
+            auto *bar = new QHBoxLayout;
+            for (QAction *a : {add, del}) {
+                auto *b = new QPushButton(a->text(), this);
+                b->setObjectName(a->objectName() + QStringLiteral("Button"));
+                b->setAutoDefault(false);
+                connect(b, &QPushButton::clicked, a, &QAction::trigger);
+                bar->addWidget(b);
+            }
+            bar->addStretch();
+            l->addLayout(bar);
+        } else {
+            connect(del, &QAction::triggered, this, [this] { deleteCurrentRow(); });
+        }
+        l->addWidget(m_grid);
     } else {
         buildDialogCommands(menu, l);
     }
@@ -149,8 +164,8 @@ bool DetailGrid::hasChanges() const { return m_rows->hasChanges(); }
 
 void DetailGrid::dropEmptyRows()
 {
-    if (!m_decl.editorClass.isEmpty())
-        return; // rows of a dialog, checked there
+    if (!m_decl.editorClass.isEmpty() || m_decl.addRows)
+        return; // rows of a dialog or a chooser, never typed: none is an empty row
     for (int r = m_rows->rowCount() - 1; r >= 0; --r) {
         if (m_rows->status(m_rows->storageRow(r)) != RowStatus::Inserted)
             continue;

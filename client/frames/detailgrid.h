@@ -37,7 +37,8 @@ public:
     int appendRow();
     void deleteCurrentRow();
     bool hasChanges() const;
-    // Drops inserted rows whose editable cells are all empty.
+    // Drops inserted rows whose editable cells are all empty (none in a grid whose rows
+    // come from a dialog or a chooser).
     void dropEmptyRows();
     // The first changed row that fails its check: its message (empty when all pass);
     // that row becomes current.

@@ -219,6 +219,10 @@ struct DetailDecl {
     // Rows taken from a chooser, never typed: 增加明细 runs this (with the grid's rows and
     // the editor as owner) instead of appending an empty row, and the cells stay read-only.
     std::function<void(RowSet &rows, QWidget *owner)> addRows{};
+    // With addRows: buttons above the grid with these captions for 增加明细 and 删除明细
+    // (新增期限, 删除期限); the delete then asks before it deletes the current row.
+    QString addCaption{};
+    QString deleteCaption{};
 };
 
 // A fixed column of every insert ("customer", "1").
@@ -317,6 +321,10 @@ struct CatalogueDecl {
     bool reloadAfterEditor = false;
     // The right of 导出Excel when it is not the item's "06" code (an area whose 06 is 打印).
     QString exportRight;
+    // The table and key its editor writes when they are not the list's (a list of steps
+    // whose editor saves their programme: the list's rows carry the programme's key).
+    QString editorTable;
+    QString editorKey;
     bool child = false;    // shown as a child window of the main window instead of modally
     bool testOnly = false; // a sample of the frames' own tests
     QVector<CalculatedColumn> calculated;

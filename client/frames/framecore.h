@@ -248,6 +248,12 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
     if constexpr (requires { d.table; })
         info.table = d.table;
     info.key = d.key;
+    // The editor's fields are columns of the table it writes.
+    if constexpr (requires { d.editorTable; })
+        if (!d.editorTable.isEmpty()) {
+            info.table = d.editorTable;
+            info.key = d.editorKey;
+        }
     if constexpr (requires { d.editor; })
         for (const EditorField &f : d.editor.fields)
             if (!f.local)

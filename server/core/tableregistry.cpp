@@ -497,6 +497,8 @@ DetailScope::DetailScope(const QString &table, const QString &column, qint64 own
 
 DetailScope::~DetailScope() { t_detail = m_outer; }
 
+bool inDetailScope(const Rule &r) { return detailOf(r) != nullptr; }
+
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)
 {
     refuseServerColumns(g, r, row.names, "column list");

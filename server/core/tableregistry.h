@@ -315,6 +315,9 @@ public:
 private:
     const DetailScope *m_outer = nullptr;
 };
+// Whether this write of the table is a detail write of a record save (inside a
+// DetailScope of that table): a record's own rows, not a write of the table on its own.
+bool inDetailScope(const Rule &r);
 // Inside a LoneChangeScope: WriteRefused when the SET list names (names) a column
 // that the table's lone-change declarations do not give every row the bound
 // condition where selects. Outside one, or for a table without declarations, nothing.

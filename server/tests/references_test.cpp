@@ -38,6 +38,7 @@ const Free kFree[] = {
     {"aa_pic", "staffid", "a picture is its record's own, not a use that keeps the record"},
     {"xt_billno", "departmentid", "a numbering counter per department, not a document that names it"},
     {"oa_smstacticsdetail", "smstacticsid", "an SMS rule's delete takes its type rows along"},
+    {"aa_visitprogrammedetail", "visitprogrammeid", "a programme's delete takes its steps along"},
 };
 
 class ReferencesTest : public MethodTest {
