@@ -16,6 +16,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
 
@@ -134,12 +135,7 @@ private:
     QAction *command(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &keys,
                      std::function<void()> run)
     {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, std::move(run));
-        return a;
+        return AddMenuCommand(this, menu, name, caption, keys, std::move(run));
     }
 
     QPushButton *button(const QString &name, const QString &caption, std::function<void()> run)

@@ -1,5 +1,6 @@
 #include "uihelpers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -54,6 +55,17 @@ DialogButtons MakeDialogButtons(QWidget *dialog, const QString &okName, const QS
     }
     QObject::connect(b.cancel, &QPushButton::clicked, dialog, [dialog] { dialog->close(); });
     return b;
+}
+
+QAction *AddMenuCommand(QWidget *dialog, QMenu *menu, const QString &name, const QString &caption,
+                        const QKeySequence &keys, std::function<void()> run)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setShortcut(keys);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(a, &QAction::triggered, dialog, std::move(run));
+    return a;
 }
 
 QPoint PopupBelowControl(QWidget *control, QMenu *menu)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QKeySequence>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -35,6 +36,11 @@ struct DialogButtons {
 };
 DialogButtons MakeDialogButtons(QWidget *dialog, const QString &okName, const QString &cancelName,
                                 const QString &okText = QStringLiteral("确定(&O)"), bool autoDefault = true);
+
+// A command of a dialog's popup menu: named, with its short-cut working while the focus
+// is anywhere in the dialog, running `run` in the dialog's context.
+QAction *AddMenuCommand(QWidget *dialog, QMenu *menu, const QString &name, const QString &caption,
+                        const QKeySequence &keys, std::function<void()> run);
 
 // Pops the menu up with its top-left corner under the control's bottom-left corner;
 // answers that point (global coordinates).

@@ -21,6 +21,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/framecore.h"
 #include "client/frames/querydesk.h"
@@ -278,12 +279,7 @@ private:
     QAction *command(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &keys,
                      std::function<void()> run)
     {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, std::move(run));
-        return a;
+        return AddMenuCommand(this, menu, name, caption, keys, std::move(run));
     }
 
     static QToolButton *button(QWidget *parent, const QString &name, QAction *action)
