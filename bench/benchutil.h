@@ -62,38 +62,42 @@ inline Figures measure(int n, const std::function<void()> &fn, int warmup = -1)
     return {total > 0 ? n / total : 0, us[us.size() / 2], us[std::min(us.size() - 1, size_t(us.size() * 0.99))]};
 }
 
-// Times a and b alternately, n runs each after n/10 of each to warm up, so that both
-// see the same load of a shared machine: the ratio of their medians holds where their
-// absolute times drift.
-inline std::pair<Figures, Figures> measureAlternately(int n, const std::function<void()> &a,
-                                                      const std::function<void()> &b)
+// Times each of fns in turn, n runs each after n/10 of each to warm up, so that all see
+// the same load of a shared machine and the same growth of the data they write: the
+// ratios of their medians hold where their absolute times drift.
+inline std::vector<Figures> measureInTurn(int n, const std::vector<std::function<void()>> &fns)
 {
     using Clock = std::chrono::steady_clock;
     n = std::max(1, n);
-    std::vector<double> ta, tb;
-    ta.reserve(size_t(n));
-    tb.reserve(size_t(n));
-    auto timed = [](const std::function<void()> &fn) {
-        const auto t = Clock::now();
-        fn();
-        return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
-    };
-    for (int i = 0; i < std::max(1, n / 10); ++i) {
-        a();
-        b();
-    }
-    for (int i = 0; i < n; ++i) {
-        ta.push_back(timed(a));
-        tb.push_back(timed(b));
-    }
-    auto figures = [](std::vector<double> &us) {
+    std::vector<std::vector<double>> times(fns.size());
+    for (auto &t : times)
+        t.reserve(size_t(n));
+    for (int i = 0; i < std::max(1, n / 10); ++i)
+        for (const auto &fn : fns)
+            fn();
+    for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k < fns.size(); ++k) {
+            const auto t = Clock::now();
+            fns[k]();
+            times[k].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+        }
+    std::vector<Figures> out;
+    for (auto &us : times) {
         std::sort(us.begin(), us.end());
         Figures f;
         f.p50us = us[us.size() / 2];
         f.p99us = us[std::min(us.size() - 1, size_t(us.size() * 0.99))];
-        return f;
-    };
-    return {figures(ta), figures(tb)};
+        out.push_back(f);
+    }
+    return out;
+}
+
+// Times a and b alternately (measureInTurn of the two).
+inline std::pair<Figures, Figures> measureAlternately(int n, const std::function<void()> &a,
+                                                      const std::function<void()> &b)
+{
+    const std::vector<Figures> f = measureInTurn(n, {a, b});
+    return {f[0], f[1]};
 }
 
 // Ends the benchmark with the reason: a figure that timed failed work would be

@@ -1,8 +1,10 @@
 // The bill save end to end over loopback: a cash receipt (AA_EditBill, family 3)
 // with 1, 50 and 500 settlement rows, created and audited in one call, beside the
 // same header and row inserts, settlements and booking done directly on the database
-// in one transaction, the two timed alternately. Prints p50/p99 of both and their ratio against the
-// target (at most 2x). Every save must succeed; the benchmark stops with the server's
+// in one transaction, the two timed in turn with the same call made in this process without the wire
+// (what the save itself costs, apart from the hand-over to a worker and the round
+// trip). Prints p50/p99 of each and the ratios to the direct writes against the target
+// (at most 2x, end to end). Every save must succeed; the benchmark stops with the server's
 // reason otherwise. SQLite, a fresh account set per run.
 //
 //   bench_bill [repetitions [rows ...]]   repetitions defaults to 30, rows to 1 50 500
@@ -13,6 +15,7 @@
 #include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "server/core/dispatcher.h"
 #include "server/core/frame.h"
 #include "server/core/schema.h"
 #include "server/core/serverhost.h"
@@ -32,7 +35,6 @@ using namespace vendrel::server;
 namespace {
 
 using vendrel::bench::Figures;
-using vendrel::bench::measureAlternately;
 
 const QString kDb = QStringLiteral("BenchBill");
 
@@ -132,9 +134,26 @@ int main(int argc, char **argv)
             bare->exec(QStringLiteral("update ac_cash set billstate = 1 where cashid = ?"), {id});
             tx.commit();
         };
-        const auto [e2e, b] = measureAlternately(reps, save, direct);
+        // The same call made in this process on a session of its own, on this thread: the
+        // save's own work without the wire and the hand-over to a worker.
+        Session local(server, 0, QStringLiteral("127.0.0.1"), 0);
+        local.openAccount(acc, 1, kDb);
+        local.stage = Session::Stage::OperatorIn;
+        local.operatorId = 1;
+        local.isAdministrator = true;
+        Dispatcher dispatcher(server);
+        const auto inProcess = [&] {
+            QVariantList args{head, rows, QVariantList{QString()}, QVariantList{QString()}, QVariant()};
+            const Dispatcher::Outcome o = dispatcher.invoke(local, AA_EditBill, args);
+            vendrel::bench::check(!o.fault && o.status == S_OK_,
+                                  QStringLiteral("the in-process save of a receipt with %1 rows").arg(n));
+        };
+        const std::vector<Figures> f = vendrel::bench::measureInTurn(reps, {save, direct, inProcess});
+        const Figures &e2e = f[0], &b = f[1], &own = f[2];
         std::printf("%-8d %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", n, e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
                     b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0);
+        std::printf("%-8s %8.2fms %8.2fms | %21s | %5.2fx  the same call in this process, without the wire\n", "",
+                    own.p50ms(), own.p99ms(), "", b.p50ms() > 0 ? own.p50ms() / b.p50ms() : 0.0);
         vendrel::bench::target(QStringLiteral("receipt of %1 rows, end to end / direct").arg(n),
                                b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, 2, "x");
         std::fflush(stdout);
