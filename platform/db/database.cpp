@@ -24,6 +24,17 @@ namespace vendrel::db {
 
 namespace {
 
+// A statement that writes several rows keeps what it overwrote of the transaction's
+// own pages until it ends, so that a failure undoes only that statement. SQLite keeps
+// that journal in memory up to 64 KiB and then moves it to a temporary file, which
+// costs a file's creation, writes and removal; a bill's rows written a few hundred to a
+// statement pass that at once. Up to 4 MiB now stays in memory (read before the first
+// connection opens; a process that opened one before keeps the default).
+const int kStatementJournalInMemory = [] {
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 * 1024 * 1024);
+    return 0;
+}();
+
 // Texts of statements stopped by the server rather than refused by the database.
 const QString kTimeLimitText = QStringLiteral("the statement ran longer than the time limit of %1 ms and was stopped");
 const QString kInterruptedText = QStringLiteral("the statement was interrupted: the server is stopping");
