@@ -150,11 +150,12 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
 
 TEST(ReminderRegistry, RefusesUnknownColumnsAndPlaceholders)
 {
+    const QString registered = reminders::count("PromotionalVisitDue");
     EXPECT_THROW(reminders::setCount("LowStock", "select 0"), std::logic_error);
     for (const char *sql : {"select {tomorrow}", "select {ahead}", "select {date:a.x; drop}",
                             "select {birthday:a.birthday}"})
         EXPECT_THROW(reminders::setCount("PromotionalVisitDue", sql), std::logic_error) << sql;
-    EXPECT_TRUE(reminders::count("PromotionalVisitDue").isEmpty()) << "nothing was registered";
+    EXPECT_EQ(reminders::count("PromotionalVisitDue"), registered) << "nothing was registered";
 }
 
 // The client's first steps over the wire: connection check, account set, operator,
