@@ -369,6 +369,32 @@ TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
     EXPECT_EQ(due.value(0, "by_customer").toString(), QStringLiteral("张三"));
     EXPECT_EQ(due.value(0, "billtype").toInt(), 0);
 
+    // Every search mode of the bill list passes the gate; 按截至日期查询 finds by month.
+    struct Search {
+        QString condition;
+        int rows;
+    };
+    const Search searches[] = {
+        {" a.billcode like '%CX%'", 1},
+        {" (c.name like '%张%' or c.namecode like '%张%' or c.fullname like '%张%')", 1},
+        {" c.linkman like '%x%'", 0},
+        {" c.phone like '%x%'", 0},
+        {" c.adr like '%x%'", 0},
+        {" convert(varchar,a.enddate,23) like '%2026-03%'", 1},
+        {" convert(varchar,a.enddate,23) like '%2026-04%'", 0},
+        {" f.name like '%x%'", 0},
+        {" (d.name like '%x%' or d.namecode like '%x%')", 0},
+        {" (e.name like '%李%' or e.namecode like '%李%')", 1},
+        {" a.remark like '%x%'", 0},
+        {" 1=1", 1},
+    };
+    for (const Search &q : searches) {
+        SCOPED_TRACE(q.condition.toStdString());
+        ASSERT_EQ(call(AA_Query, {texts({"1", "0", "190", "1", q.condition}), QVariant()}).status, S_OK_)
+            << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), q.rows);
+    }
+
     const qint64 other = operatorWith({"0200802", "0200804", "2700202"});
     actAs(other);
     ASSERT_EQ(call(AA_Query, {texts({"1", "0", "190", "1", ""}), QVariant()}).status, S_OK_);
