@@ -909,6 +909,11 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent *e) override
+    {
+        FrameWindow::showEvent(e);
+        m_opinion->setFocus();
+    }
     // A read-only box of the form's top part.
     QLineEdit *shown(const QString &label, const QString &name, const QString &text)
     {

@@ -9,7 +9,9 @@
 #include "client/session/appsrvdisp.h"
 
 #include <QDateEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <tuple>
 
 using namespace cattest;
 
@@ -112,6 +114,14 @@ TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
         setDate(d, "enddate", QDate(2020, 1, 1));
         save();
         setDate(d, "enddate", QDate(2020, 6, 1));
+        auto *remind = d->findChild<QLineEdit *>("remind");
+        for (const auto &[kind, typed, left] : {std::tuple{"固定日期", "31", "28"}, std::tuple{"固定周期", "31", "31"},
+                                               std::tuple{"固定周期", "x", "0"}}) {
+            choose(d, "billtype", QString::fromUtf8(kind));
+            remind->setText(QString::fromUtf8(typed));
+            emit remind->editingFinished();
+            EXPECT_EQ(remind->text(), QString::fromUtf8(left)) << kind << typed;
+        }
         choose(d, "billtype", QStringLiteral("阶段策略"));
         EXPECT_FALSE(d->findChild<QLineEdit *>("remind")->isEnabled());
         save();
@@ -171,6 +181,13 @@ TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
     EXPECT_EQ(server->scalar("select remark from aa_visitpromotional where billcode = 'CX01'").toString(),
               QStringLiteral("第二次"));
     EXPECT_EQ(column(list.get(), "remark"), QStringList{QStringLiteral("第二次")});
+
+    // 删除: the bill leaves the list, its open reminders go with it.
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), frames::cmd::remove);
+    EXPECT_TRUE(column(list.get(), "billcode").isEmpty());
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 0);
+    EXPECT_EQ(count("select count(*) from aa_callconfirm"), 0);
 }
 
 // The navigation page's reminders: the due ones only; 拜访确认 refuses an empty
