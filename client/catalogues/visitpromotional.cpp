@@ -343,8 +343,6 @@ InsertLists billInsert(const BillValues &v)
     return b.lists(false);
 }
 
-QString like(const QString &typed) { return QuoteSql(typed); }
-
 PickerProfile customerProfile()
 {
     PickerProfile p =
@@ -356,7 +354,7 @@ PickerProfile customerProfile()
         if (typed.isEmpty())
             return customers;
         return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') and ")
-                   .arg(like(typed)) +
+                   .arg(QuoteSql(typed)) +
                customers;
     };
     return p;
@@ -372,7 +370,7 @@ PickerProfile programmeProfile()
             return QStringLiteral("(visitprogrammeid=%1)").arg(chosen);
         if (typed.isEmpty())
             return QString();
-        return QStringLiteral(" a.useflag=0 and (name like '%%1%' or namecode like '%%1%')").arg(like(typed));
+        return QStringLiteral(" a.useflag=0 and (name like '%%1%' or namecode like '%%1%')").arg(QuoteSql(typed));
     };
     return p;
 }
@@ -386,7 +384,7 @@ PickerProfile departmentProfile()
             return QStringLiteral("(departmentid=%1)").arg(chosen);
         if (typed.isEmpty())
             return QString();
-        return QStringLiteral("(name like '%%1%' or namecode like '%%1%')").arg(like(typed));
+        return QStringLiteral("(name like '%%1%' or namecode like '%%1%')").arg(QuoteSql(typed));
     };
     return p;
 }
@@ -404,7 +402,7 @@ PickerProfile salesmanProfile(std::function<qint64()> department)
             return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
         return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') and "
                               "a.salesman=1 and a.useflag=0")
-                   .arg(like(typed)) +
+                   .arg(QuoteSql(typed)) +
                inDepartment;
     };
     return p;

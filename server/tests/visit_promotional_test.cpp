@@ -402,6 +402,40 @@ TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
     EXPECT_EQ(change(id, "remark='x'").result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
 }
 
+// The conditions the editor's pickers and step tabs send pass the gate.
+TEST_P(VisitBillTest, TheEditorsConditionsPassTheGate)
+{
+    const struct {
+        int query;
+        QString condition;
+    } asked[] = {
+        {44, "a.useflag=0 and a.customer=1 and a.companyid>1"},
+        {44, " (a.name like '%张%' or a.namecode like '%张%' or a.tablecode like '%张%') and a.useflag=0 and "
+             "a.customer=1 and a.companyid>1"},
+        {44, "(a.companyid=2)"},
+        {188, ""},
+        {188, " a.useflag=0 and (name like '%空%' or namecode like '%空%')"},
+        {188, "(visitprogrammeid=1)"},
+        {25, "(name like '%销%' or namecode like '%销%')"},
+        {25, "(departmentid=1)"},
+        {36, " a.useflag=0 and a.salesman=1 and a.departmentid=1"},
+        {36, " (a.name like '%李%' or a.namecode like '%李%' or a.tablecode like '%李%') and a.salesman=1 and "
+             "a.useflag=0"},
+        {36, "(a.staffid=1)"},
+        {189, " a.visitprogrammeid=1"},
+        {191, " a.visitpromotionalid=0"},
+        {192, " a.awoke=0 and a.reminddate<=getdate()"},
+        {192, " a.awoke=1 and a.customerid=2"},
+    };
+    for (const auto &q : asked) {
+        SCOPED_TRACE(QStringLiteral("%1:%2").arg(q.query).arg(q.condition).toStdString());
+        EXPECT_EQ(call(AA_Query, {texts({"0", "0", QString::number(q.query), "1", q.condition}), QVariant()}).status,
+                  S_OK_)
+            << log().toStdString();
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, VisitBillTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
