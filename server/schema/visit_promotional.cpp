@@ -271,14 +271,17 @@ QString billWritten(const RowWrite &w)
         const Bill b = readBill(w.p.db, id);
         if (const QString why = billRules(w.p.db, b, w.op, w.names); !why.isEmpty())
             return why;
-        QList<Visit> visits;
-        if (const QString why = planVisits(w.p.db, b, &visits); !why.isEmpty())
-            return why;
         w.p.db.exec(QStringLiteral("update aa_visitpromotional set triggerdate = startdate, billstate = ? where "
                                    "visitpromotionalid = ?"),
                     {b.end > today ? 0 : 1, id});
-        if (replan)
-            rebuildVisits(w.p.db, b, visits);
+        // A change that leaves the plan keeps the visits (also those of a programme
+        // whose steps were deleted since).
+        if (!replan)
+            continue;
+        QList<Visit> visits;
+        if (const QString why = planVisits(w.p.db, b, &visits); !why.isEmpty())
+            return why;
+        rebuildVisits(w.p.db, b, visits);
     }
     return QString();
 }

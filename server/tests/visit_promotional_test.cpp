@@ -335,7 +335,13 @@ TEST_P(VisitBillTest, AProgrammeStaysWhileABillNamesIt)
     EXPECT_EQ(count("select count(*) from aa_visitprogramme"), 1);
     EXPECT_EQ(count("select count(*) from aa_visitprogrammedetail"), 3);
 
+    // The programme's steps may go; the bill keeps its visits and stays editable.
+    ASSERT_EQ(simple(AA_Delete1, {"aa_visitprogrammedetail", ""}).status, S_OK_) << log().toStdString();
     actAs(clerk);
+    ASSERT_EQ(change(id, "remark='还在'").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(days(id).size(), 2);
+    EXPECT_EQ(change(id, "enddate='2026-11-30'").result.value(0), QStringLiteral("明细不能为空，请新增！"))
+        << "a new plan needs the steps";
     const QString bill = QStringLiteral("visitpromotionalid=%1").arg(id);
     ASSERT_EQ(simple(AA_Delete1, {"aa_visitpromotional", bill}).status, S_OK_) << log().toStdString();
     EXPECT_EQ(count("select count(*) from aa_visitpromotionaldetail"), 0);

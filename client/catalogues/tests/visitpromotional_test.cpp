@@ -247,6 +247,32 @@ TEST_P(VisitBills, TheDueRemindersAreConfirmedAndListedWithTheCustomer)
     EXPECT_EQ(rowsOf(visits.get()).rowCount(), 2);
 }
 
+// 全部删除 of the programme list: a programme that a bill names is refused with the
+// server's message, and its steps stay.
+TEST_P(VisitBills, AProgrammeNamedByABillIsNotDeleted)
+{
+    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant in =
+            QVariantList{"aa_visitpromotional",
+                         "billcode,customerid,billtype,visitprogrammeid,startdate,enddate",
+                         QStringLiteral("'CX01',%1,1,%2,'2020-01-01','2020-06-01'").arg(customer).arg(programme),
+                         "billcode='CX01'",
+                         "编号",
+                         "visitpromotionalid",
+                         QString()};
+        return d.AA_Insert1(in, res);
+    });
+    ASSERT_TRUE(a.ok) << a.message.toStdString();
+    auto list = open(QStringLiteral("TForm_AA_VisitProgramme"));
+    ASSERT_TRUE(list);
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), frames::cmd::removeAll);
+    EXPECT_EQ(h.last(), QStringLiteral("该记录已在【促销拜访】中使用，不能删除！"));
+    EXPECT_EQ(count("select count(*) from aa_visitprogramme"), 1);
+    EXPECT_EQ(count("select count(*) from aa_visitprogrammedetail"), 2);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(VisitBills);
