@@ -117,8 +117,10 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
 
     // Promotional-visit reminders: due on their day and after, until confirmed.
     const char *reminder = "insert into aa_callconfirm (billtype, customerid, awoke, reminddate) values (1, 2, ?, ?)";
-    for (const auto &[awoke, day] : {std::pair{0, QVariant(at(2024, 1, 2))}, {0, QVariant(at(2024, 2, 29))},
-                                     {1, QVariant(at(2023, 1, 1))}, {0, none}})
+    for (const auto &[awoke, day] : {std::pair{0, QVariant(at(2024, 1, 2))},
+                                     {0, QVariant(at(2024, 2, 29))},
+                                     {1, QVariant(at(2023, 1, 1))},
+                                     {0, none}})
         add(reminder, {awoke, day}, "callconfirmid");
 
     struct Case {
@@ -129,10 +131,10 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
     const Case cases[] = {
         {QDate(2023, 12, 30), 5, 0, 0, 0, 2, 1, 1, 0, 0, 1, 0}, // birthdays over the year's end
         {QDate(2023, 12, 30), 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0},
-        {QDate(2024, 1, 2), 0, 8, 3, 1, 1, 1, 2, 1, 1, 1, 1},   // each window's last day counts
-        {QDate(2024, 1, 2), 0, 7, 2, 0, 1, 1, 1, 0, 0, 1, 1},   // and the day after does not
-        {QDate(2023, 2, 28), 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0},  // 29 February on the 28th of a common year
-        {QDate(2024, 2, 28), 0, 0, 0, 0, 0, 0, 2, 1, 1, 1, 1},  // but not in a leap year
+        {QDate(2024, 1, 2), 0, 8, 3, 1, 1, 1, 2, 1, 1, 1, 1},  // each window's last day counts
+        {QDate(2024, 1, 2), 0, 7, 2, 0, 1, 1, 1, 0, 0, 1, 1},  // and the day after does not
+        {QDate(2023, 2, 28), 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}, // 29 February on the 28th of a common year
+        {QDate(2024, 2, 28), 0, 0, 0, 0, 0, 0, 2, 1, 1, 1, 1}, // but not in a leap year
         {QDate(2024, 2, 29), 0, 0, 0, 0, 1, 1, 2, 1, 1, 1, 2},
         {QDate(2024, 3, 1), 400, 0, 0, 0, 3, 2, 2, 1, 1, 1, 2}, // a year or more: every birthday
     };
