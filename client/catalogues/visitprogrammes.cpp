@@ -7,8 +7,9 @@
 //
 // Rules of this file:
 // - 删除 deletes the current step only; its programme stays, also without steps;
-// - 全部删除 deletes every step of every programme, then the programme of the current
-//   row; the tree is read again only after the editor;
+// - 全部删除 deletes the programme of the current row, then every step of every
+//   programme; a programme that a promotional-visit bill names is refused by the
+//   server before anything is deleted; the tree is read again only after the editor;
 // - a step whose number of days the programme already has is not added, silently;
 // - a programme is saved only with at least one step.
 #include "client/common/messages.h"
@@ -267,7 +268,9 @@ public:
         if (rows().isEmpty() || !allowed(Rights::item(kRightItem).remove) || !AskYesNo(this, kAskDeleteAll))
             return;
         const QString programme = kProgrammeKey + QLatin1Char('=') + rows().fieldValue(kProgrammeKey).toString();
-        const QVariantList requests[] = {requestOf({kStepTable, QString()}), requestOf({kProgrammeTable, programme})};
+        // The programme first: while a promotional-visit bill names it the server refuses,
+        // and no step is deleted.
+        const QVariantList requests[] = {requestOf({kProgrammeTable, programme}), requestOf({kStepTable, QString()})};
         for (const QVariantList &request : requests) {
             const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
                 QVariant in = request;

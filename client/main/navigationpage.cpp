@@ -419,8 +419,8 @@ QString TForm_Welcome::ReminderCondition(const QString &code, int days)
         return QStringLiteral(" a.minstock<>0 and a.minstock>a.stock and b.useflag=0 and d.useflag=0");
     if (code == QLatin1String("#gyzdkc"))
         return QStringLiteral(" a.maxstock<>0 and a.maxstock<stock  and b.useflag=0 and d.useflag=0");
-    if (code == QLatin1String("#cxbf"))
-        return QStringLiteral(" a.awoke=0");
+    if (code == QLatin1String("#cxbf")) // the reminders not yet confirmed whose day has come
+        return QStringLiteral(" a.awoke=0 and a.reminddate<=getdate()");
     return {};
 }
 

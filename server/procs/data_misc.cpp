@@ -438,15 +438,15 @@ VENDREL_PROCEDURE(aa_initnamecode)
 }
 
 // xt_cleardata: clears the business data of the account set (orders, open items with
-// the balances and account amounts they explain, reminders, points, prints, order
+// the balances and account amounts they explain, reminders and promotional visits, points, prints, order
 // pictures, stock bills, running numbers, operation log); the
 // basic records, settings and rules stay, and the walk-in customer is there again
 // when it was missing.
 VENDREL_PROCEDURE(xt_cleardata)
 {
-    for (const char *t : {"rp_repair", "is_install", "ex_express", "aa_callconfirm",
-                          "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog",
-                          "pp_orderdetail", "pp_order", "pp_purchasedetail", "pp_purchase"})
+    for (const char *t : {"rp_repair", "is_install", "ex_express", "aa_callconfirm", "aa_visitpromotionaldetail",
+                          "aa_visitpromotional", "ep_engineeringruler", "aa_integraldetail", "aa_expressprint",
+                          "xt_billno", "xt_oplog", "pp_orderdetail", "pp_order", "pp_purchasedetail", "pp_purchase"})
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stockbills::clearAll(p.db);

@@ -537,13 +537,6 @@ const Registrar reg({
      .paged = false,
      .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "roletypeid", "billdate",
                  "amount", "remark", "opid", "by_staffno", "by_staff", "by_roletype"}},
-    {.number = 192,
-     .select = "a.*, b.name as by_customer, b.phone as by_phone, b.adr as by_adr, o.name as by_op",
-     .from = "aa_callconfirm a left join aa_company b on b.companyid = a.customerid "
-             "left join aa_staff o on o.staffid = a.opid",
-     .aliases = {{"a", "aa_callconfirm"}, {"b", "aa_company"}},
-     .orderBy = "a.billdate, a.callconfirmid",
-     .columns = {"callconfirmid", "customerid", "billcode", "billdate", "awoke", "opinion", "by_customer"}},
     {.number = 203,
      .select = "a.*, o.name as by_op",
      .from = "ep_engineeringruler a left join aa_staff o on o.staffid = a.opid",

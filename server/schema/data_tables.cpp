@@ -164,8 +164,8 @@ VENDREL_SCHEMA_STEP(acc_0332_order_list_indexes, AccountSet, "0332-data-order-li
 }
 
 // Waybill prints (the return-to-factory print, 2000107, and the shipment query's,
-// 2100103), visit reminders (促销拜访 0200803 records a visit, 0200804 confirms one)
-// and the reminder date and remark of open items (2300604).
+// 2100103) and the reminder date and remark of open items (2300604). The visit
+// reminders are declared with the promotional visits (visit_promotional.cpp).
 namespace {
 
 using vendrel::server::tables::Registrar;
@@ -195,8 +195,10 @@ QString itemAfter(const RowWrite &w)
 
 const Registrar dataRules({
     {.table = "aa_expressprint", .add = {"2000107", "2100103"}, .stamps = {"opid"}},
-    {.table = "aa_callconfirm", .add = {"0200803"}, .change = {"0200804"}, .flags = {"awoke"}},
-    {.table = "ac_counteract", .change = {"2300604"}, .writable = {"warndate", "remark"}, .checkBefore = itemBefore,
+    {.table = "ac_counteract",
+     .change = {"2300604"},
+     .writable = {"warndate", "remark"},
+     .checkBefore = itemBefore,
      .checkAfter = itemAfter},
 });
 

@@ -39,6 +39,7 @@ const Free kFree[] = {
     {"xt_billno", "departmentid", "a numbering counter per department, not a document that names it"},
     {"oa_smstacticsdetail", "smstacticsid", "an SMS rule's delete takes its type rows along"},
     {"aa_visitprogrammedetail", "visitprogrammeid", "a programme's delete takes its steps along"},
+    {"aa_visitpromotionaldetail", "visitpromotionalid", "a promotional-visit bill's delete takes its visit days along"},
 };
 
 class ReferencesTest : public MethodTest {

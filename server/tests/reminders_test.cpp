@@ -115,20 +115,28 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
           {0, 0, 100.0, 0.0, none}})
         add(item, {side, state, total, settled, warn}, "counteractid");
 
+    // Promotional-visit reminders: due on their day and after, until confirmed.
+    const char *reminder = "insert into aa_callconfirm (billtype, customerid, awoke, reminddate) values (1, 2, ?, ?)";
+    for (const auto &[awoke, day] : {std::pair{0, QVariant(at(2024, 1, 2))},
+                                     {0, QVariant(at(2024, 2, 29))},
+                                     {1, QVariant(at(2023, 1, 1))},
+                                     {0, none}})
+        add(reminder, {awoke, day}, "callconfirmid");
+
     struct Case {
         QDate today;
         int birthdayAhead, providerAhead, repairAhead, chargeAhead;
-        int staffBirthday, customerBirthday, facWar, srvWar, receivable, payable;
+        int staffBirthday, customerBirthday, facWar, srvWar, receivable, payable, promotional;
     };
     const Case cases[] = {
-        {QDate(2023, 12, 30), 5, 0, 0, 0, 2, 1, 1, 0, 0, 1}, // birthdays over the year's end
-        {QDate(2023, 12, 30), 0, 0, 0, 0, 1, 0, 1, 0, 0, 1},
-        {QDate(2024, 1, 2), 0, 8, 3, 1, 1, 1, 2, 1, 1, 1},   // each window's last day counts
-        {QDate(2024, 1, 2), 0, 7, 2, 0, 1, 1, 1, 0, 0, 1},   // and the day after does not
-        {QDate(2023, 2, 28), 0, 0, 0, 0, 1, 1, 0, 0, 0, 0},  // 29 February on the 28th of a common year
-        {QDate(2024, 2, 28), 0, 0, 0, 0, 0, 0, 2, 1, 1, 1},  // but not in a leap year
-        {QDate(2024, 2, 29), 0, 0, 0, 0, 1, 1, 2, 1, 1, 1},
-        {QDate(2024, 3, 1), 400, 0, 0, 0, 3, 2, 2, 1, 1, 1}, // a year or more: every birthday
+        {QDate(2023, 12, 30), 5, 0, 0, 0, 2, 1, 1, 0, 0, 1, 0}, // birthdays over the year's end
+        {QDate(2023, 12, 30), 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0},
+        {QDate(2024, 1, 2), 0, 8, 3, 1, 1, 1, 2, 1, 1, 1, 1},  // each window's last day counts
+        {QDate(2024, 1, 2), 0, 7, 2, 0, 1, 1, 1, 0, 0, 1, 1},  // and the day after does not
+        {QDate(2023, 2, 28), 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}, // 29 February on the 28th of a common year
+        {QDate(2024, 2, 28), 0, 0, 0, 0, 0, 0, 2, 1, 1, 1, 1}, // but not in a leap year
+        {QDate(2024, 2, 29), 0, 0, 0, 0, 1, 1, 2, 1, 1, 1, 2},
+        {QDate(2024, 3, 1), 400, 0, 0, 0, 3, 2, 2, 1, 1, 1, 2}, // a year or more: every birthday
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " birthdays ahead " +
@@ -145,16 +153,18 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
         EXPECT_EQ(value(row, "SrvWarExpair"), c.srvWar);
         EXPECT_EQ(value(row, "ReceivDue"), c.receivable);
         EXPECT_EQ(value(row, "PayDue"), c.payable);
+        EXPECT_EQ(value(row, "PromotionalVisitDue"), c.promotional);
     }
 }
 
 TEST(ReminderRegistry, RefusesUnknownColumnsAndPlaceholders)
 {
+    const QString registered = reminders::count("PromotionalVisitDue");
     EXPECT_THROW(reminders::setCount("LowStock", "select 0"), std::logic_error);
     for (const char *sql : {"select {tomorrow}", "select {ahead}", "select {date:a.x; drop}",
                             "select {birthday:a.birthday}"})
         EXPECT_THROW(reminders::setCount("PromotionalVisitDue", sql), std::logic_error) << sql;
-    EXPECT_TRUE(reminders::count("PromotionalVisitDue").isEmpty()) << "nothing was registered";
+    EXPECT_EQ(reminders::count("PromotionalVisitDue"), registered) << "nothing was registered";
 }
 
 // The client's first steps over the wire: connection check, account set, operator,

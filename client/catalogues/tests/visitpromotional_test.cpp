@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 促销拜访 through a real server: a bill entered in the editor from the list, with its
+// checks in order and the server's refusal of a code in use, then changed; the
+// reminders of the navigation page confirmed (with and without the right), and the
+// customer's visits with a visit recorded there.
+#include "cataloguetest.h"
+
+#include "client/frames/pickers.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QDateEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <tuple>
+
+using namespace cattest;
+
+namespace {
+
+const QString kList = QStringLiteral("TForm_AA_VisitPromotional");
+const QString kReminders = QStringLiteral("TForm_AA_VisitPromotional_Detail2");
+const QString kVisits = QStringLiteral("TForm_AA_VisitPromotional_Query1");
+const QString kDue = QStringLiteral(" a.awoke=0 and a.reminddate<=getdate()");
+
+class VisitBills : public CataloguesTest {
+protected:
+    void SetUp() override
+    {
+        CataloguesTest::SetUp();
+        customer = add("insert into aa_company (name, tablecode, linkman, phone, mobile, customer, useflag) "
+                       "values ('张三', 'K01', '张', '1234', '13900000000', 1, 0)",
+                       {}, "companyid");
+        programme = add("insert into aa_visitprogramme (billcode, name, namecode) values ('FA01', '空调回访', 'KTHF')",
+                        {}, "visitprogrammeid");
+        server->exec(
+            "insert into aa_visitprogrammedetail (visitprogrammeid, reminderdate, remark) values (?, 3, '三天')",
+            {programme});
+        server->exec(
+            "insert into aa_visitprogrammedetail (visitprogrammeid, reminderdate, remark) values (?, 30, '一月')",
+            {programme});
+        department = add("insert into aa_department (name, namecode) values ('销售部', 'XSB')", {}, "departmentid");
+        salesman = add(
+            "insert into aa_staff (tablecode, name, salesman, departmentid, useflag) values ('Y1', '李四', 1, ?, 0)",
+            {department}, "staffid");
+    }
+    // Takes the row of that id from the box's drop-down, as the user does.
+    static bool pickIn(QWidget *d, const QString &box, const QString &idColumn, qint64 id)
+    {
+        auto *b = d->findChild<frames::PickerCombo *>(box);
+        if (!b)
+            return false;
+        b->showPopup();
+        if (!QTest::qWaitFor([&] { return b->rows().rowCount() > 0; }, 10000))
+            return false;
+        const int r = b->rows().find(b->rows().fieldIndex(idColumn), id);
+        if (r < 0)
+            return false;
+        b->rows().setCurrentRow(r);
+        b->pick();
+        return b->chosenId() == id;
+    }
+    static void setDate(QWidget *d, const QString &field, const QDate &day)
+    {
+        tick(d, field + QStringLiteral("Check"), true);
+        d->findChild<QDateEdit *>(field)->setDate(day);
+    }
+    static int stepRows(QWidget *d) { return d->findChild<RowSet *>(QStringLiteral("ClientDataSet2"))->rowCount(); }
+    // A bill entered through the server's insert, as the editor sends it.
+    void bill(const QString &code, int remind, const QString &start, const QString &end)
+    {
+        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariant in = QVariantList{"aa_visitpromotional",
+                                       "billcode,customerid,billtype,remind,startdate,enddate",
+                                       QStringLiteral("'%1',%2,0,%3,'%4','%5'")
+                                           .arg(code, QString::number(customer), QString::number(remind), start, end),
+                                       QStringLiteral("billcode='%1'").arg(code),
+                                       "编号",
+                                       "visitpromotionalid",
+                                       QString()};
+            return d.AA_Insert1(in, res);
+        });
+        ASSERT_TRUE(a.ok) << a.message.toStdString();
+    }
+
+    qint64 customer = 0, programme = 0, department = 0, salesman = 0;
+};
+
+// 新增 from the list: the checks in their order, the steps of the picked programme, the
+// salesman's department, the bill saved and written into the list; a second bill with
+// the same code is refused by the server and the editor keeps its input; 修改 sends the
+// changed remark and the list shows it.
+TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
+{
+    auto list = open(kList);
+    ASSERT_TRUE(list);
+    QStringList messages;
+    int programmeSteps = -1;
+    QString salesmanDepartment;
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_VisitPromotional_Edit1"));
+        auto save = [&] {
+            h.clear();
+            press(d, "saveExit");
+            messages << h.last();
+        };
+        save();
+        EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+        EXPECT_EQ(frametest::text(d, "phone"), QStringLiteral("1234,13900000000"));
+        save();
+        type(d, "billcode", "CX01");
+        save();
+        setDate(d, "startdate", QDate(2020, 1, 1));
+        save();
+        setDate(d, "enddate", QDate(2020, 1, 1));
+        save();
+        setDate(d, "enddate", QDate(2020, 6, 1));
+        auto *remind = d->findChild<QLineEdit *>("remind");
+        for (const auto &[kind, typed, left] : {std::tuple{"固定日期", "31", "28"}, std::tuple{"固定周期", "31", "31"},
+                                                std::tuple{"固定周期", "x", "0"}}) {
+            choose(d, "billtype", QString::fromUtf8(kind));
+            remind->setText(QString::fromUtf8(typed));
+            emit remind->editingFinished();
+            EXPECT_EQ(remind->text(), QString::fromUtf8(left)) << kind << typed;
+        }
+        choose(d, "billtype", QStringLiteral("阶段策略"));
+        EXPECT_FALSE(d->findChild<QLineEdit *>("remind")->isEnabled());
+        save();
+        EXPECT_TRUE(pickIn(d, "BoxProgramme", "visitprogrammeid", programme));
+        programmeSteps = stepRows(d);
+        EXPECT_TRUE(pickIn(d, "BoxSalesman", "staffid", salesman));
+        salesmanDepartment = d->findChild<QComboBox *>("BoxDepartment")->currentText();
+        type(d, "remark", QStringLiteral("首次"));
+        save();
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::add);
+    EXPECT_EQ(messages, (QStringList{"客户名称不能为空！", "编号不能为空！", "开始日期不能为空！", "截至日期不能为空！",
+                                     "日期选择不正确！", "明细不能为空，请新增！", ""}));
+    EXPECT_EQ(programmeSteps, 2);
+    EXPECT_EQ(salesmanDepartment, QStringLiteral("销售部"));
+    EXPECT_EQ(count("select billtype from aa_visitpromotional where billcode = 'CX01'"), 1);
+    EXPECT_EQ(count("select visitprogrammeid from aa_visitpromotional where billcode = 'CX01'"), programme);
+    EXPECT_EQ(count("select departmentid from aa_visitpromotional where billcode = 'CX01'"), department);
+    EXPECT_EQ(count("select billstate from aa_visitpromotional where billcode = 'CX01'"), 1) << "ended in 2020";
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 0"), 2) << "2020-01-04 and 2020-01-31";
+    EXPECT_EQ(column(list.get(), "billcode"), QStringList{"CX01"});
+    EXPECT_EQ(column(list.get(), "by_customer"), QStringList{QStringLiteral("张三")});
+
+    // The same code again: the server's refusal, the input kept.
+    QString refusal, kept;
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+        type(d, "billcode", "CX01");
+        setDate(d, "startdate", QDate(2020, 1, 1));
+        setDate(d, "enddate", QDate(2020, 2, 1));
+        h.clear();
+        press(d, "saveNew");
+        refusal = h.last();
+        kept = frametest::text(d, "billcode");
+        press(d, "cancelExit");
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::add);
+    EXPECT_EQ(refusal, QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(kept, QStringLiteral("CX01"));
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 1);
+
+    // 修改: the bill of the current row, its days on 方案明细, the remark changed.
+    int billSteps = -1;
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(frametest::text(d, "billcode"), QStringLiteral("CX01"));
+        billSteps = stepRows(d);
+        type(d, "remark", QStringLiteral("第二次"));
+        h.clear();
+        press(d, "saveExit");
+        EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::edit);
+    EXPECT_EQ(billSteps, 2);
+    EXPECT_EQ(server->scalar("select remark from aa_visitpromotional where billcode = 'CX01'").toString(),
+              QStringLiteral("第二次"));
+    EXPECT_EQ(column(list.get(), "remark"), QStringList{QStringLiteral("第二次")});
+
+    // 删除: the bill leaves the list, its open reminders go with it.
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), frames::cmd::remove);
+    EXPECT_TRUE(column(list.get(), "billcode").isEmpty());
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 0);
+    EXPECT_EQ(count("select count(*) from aa_callconfirm"), 0);
+}
+
+// The navigation page's reminders: the due ones only; 拜访确认 refuses an empty
+// opinion, confirms with one and the list loses the row; an operator without 0200804
+// is refused by the server. The customer's visits list the confirmed one, and a visit
+// recorded there is stored confirmed with its mark.
+TEST_P(VisitBills, TheDueRemindersAreConfirmedAndListedWithTheCustomer)
+{
+    bill("CX01", 30, "2020-01-01", "2020-03-01"); // 01-01, 01-31, 03-01
+    bill("CX02", 30, "2099-01-01", "2099-03-01"); // not due
+    auto list = open(kReminders, {{"condition", kDue}});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(column(list.get(), "billcode"), (QStringList{"CX01", "CX01", "CX01"}));
+
+    QString shownCustomer, emptyRefusal;
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_VisitPromotional_Detail1"));
+        shownCustomer = frametest::text(d, "by_customer");
+        h.clear();
+        press(d, "BitBtn1");
+        emptyRefusal = h.last();
+        type(d, "opinion", QStringLiteral("已上门"));
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(list.get(), "confirmVisit");
+    EXPECT_EQ(shownCustomer, QStringLiteral("张三"));
+    EXPECT_EQ(emptyRefusal, QStringLiteral("确认意见不能为空！"));
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 1 and opinion = '已上门'"), 1);
+    EXPECT_EQ(rowsOf(list.get()).rowCount(), 2) << "the list was read again";
+
+    loginOperator({"0200802", "0200803"}, QStringLiteral("无确认"));
+    QString refusal;
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "opinion", QStringLiteral("电话"));
+        h.clear();
+        press(d, "BitBtn1");
+        refusal = h.last();
+        press(d, "BitBtn2"); // 退出(&C): cancelled
+        return d->result();
+    });
+    trigger(list.get(), "confirmVisit");
+    EXPECT_EQ(refusal, QStringLiteral("保存失败！"));
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 1"), 1);
+
+    auto visits = open(kVisits, {{"CustomerId", customer}});
+    ASSERT_TRUE(visits);
+    EXPECT_EQ(column(visits.get(), "opinion"), QStringList{QStringLiteral("已上门")});
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_VisitPromotional_New"));
+        type(d, "opinion", QStringLiteral("上门"));
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(visits.get(), "newVisit");
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 1 and opinion = '【新建拜访】上门'"), 1);
+    EXPECT_EQ(rowsOf(visits.get()).rowCount(), 2);
+}
+
+// 全部删除 of the programme list: a programme that a bill names is refused with the
+// server's message, and its steps stay.
+TEST_P(VisitBills, AProgrammeNamedByABillIsNotDeleted)
+{
+    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant in =
+            QVariantList{"aa_visitpromotional",
+                         "billcode,customerid,billtype,visitprogrammeid,startdate,enddate",
+                         QStringLiteral("'CX01',%1,1,%2,'2020-01-01','2020-06-01'").arg(customer).arg(programme),
+                         "billcode='CX01'",
+                         "编号",
+                         "visitpromotionalid",
+                         QString()};
+        return d.AA_Insert1(in, res);
+    });
+    ASSERT_TRUE(a.ok) << a.message.toStdString();
+    auto list = open(QStringLiteral("TForm_AA_VisitProgramme"));
+    ASSERT_TRUE(list);
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), frames::cmd::removeAll);
+    EXPECT_EQ(h.last(), QStringLiteral("该记录已在【促销拜访】中使用，不能删除！"));
+    EXPECT_EQ(count("select count(*) from aa_visitprogramme"), 1);
+    EXPECT_EQ(count("select count(*) from aa_visitprogrammedetail"), 2);
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(VisitBills);

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Numbered queries of the promotional visits: the bills (190: the list and the editor's
+// rows, alias a the bill, c its customer, d its department, e its salesman, f its
+// programme; under the operator's order scope, his own bills or his departments'), the
+// visit days of one bill (191, " a.visitpromotionalid=" + the bill), and the reminders
+// and visits (192: aa_callconfirm as a with the data of its bill b and customer c;
+// " a.awoke=0" the reminders not yet confirmed, " a.awoke=1 and a.customerid=" a
+// customer's visits). And the navigation page's count of the reminders that are due:
+// not confirmed, their day today or past, as the reminder list asks for them.
+#include "catalogue.h"
+
+#include "server/core/reminders.h"
+
+namespace {
+
+using vendrel::server::queries::Registrar;
+
+const QString kBillState = QStringLiteral("case %1 when 0 then '执行中' else '已结束' end");
+const QString kBillType =
+    QStringLiteral("case %1 when 0 then '固定周期' when 1 then '阶段策略' when 2 then '固定日期' else '新建拜访' end");
+
+vendrel::server::queries::Entry bills()
+{
+    vendrel::server::queries::Entry e{
+        .number = 190,
+        .select = "a.visitpromotionalid, a.billcode, a.billdate, a.opid, a.customerid, a.billtype, "
+                  "coalesce(a.remind, 0) as remind, a.visitprogrammeid, a.startdate, a.enddate, a.triggerdate, "
+                  "a.departmentid, a.salesmanid, a.remark, a.billstate, " +
+                  kBillState.arg(QStringLiteral("a.billstate")) + " as by_billstate, " +
+                  kBillType.arg(QStringLiteral("a.billtype")) +
+                  " as by_billtype, o.name as by_op, c.name as by_customer, c.tablecode as by_customerno, "
+                  "c.linkman, c.phone, c.adr, f.name as by_visitprogramme, d.name as by_department, "
+                  "e.name as by_salesman",
+        .from = "aa_visitpromotional a left join aa_company c on c.companyid = a.customerid "
+                "left join aa_department d on d.departmentid = a.departmentid "
+                "left join aa_staff e on e.staffid = a.salesmanid "
+                "left join aa_visitprogramme f on f.visitprogrammeid = a.visitprogrammeid "
+                "left join aa_staff o on o.staffid = a.opid",
+        .aliases = {{"a", "aa_visitpromotional"},
+                    {"c", "aa_company"},
+                    {"d", "aa_department"},
+                    {"e", "aa_staff"},
+                    {"f", "aa_visitprogramme"}},
+        .orderBy = "a.visitpromotionalid desc",
+        .columns = {"visitpromotionalid",
+                    "billcode",
+                    "billdate",
+                    "opid",
+                    "customerid",
+                    "billtype",
+                    "remind",
+                    "visitprogrammeid",
+                    "startdate",
+                    "enddate",
+                    "triggerdate",
+                    "departmentid",
+                    "salesmanid",
+                    "remark",
+                    "billstate",
+                    "by_billstate",
+                    "by_billtype",
+                    "by_op",
+                    "by_customer",
+                    "by_customerno",
+                    "linkman",
+                    "phone",
+                    "adr",
+                    "by_visitprogramme",
+                    "by_department",
+                    "by_salesman"}};
+    e.scopes = vendrel::server::queries::orderScopes();
+    return e;
+}
+
+const Registrar reg({
+    bills(),
+    {.number = 191,
+     .select = "a.visitpromotionaldetailid, a.visitpromotionalid, a.reminderdate, a.remark",
+     .from = "aa_visitpromotionaldetail a",
+     .aliases = {{"a", "aa_visitpromotionaldetail"}},
+     .orderBy = "a.reminderdate, a.visitpromotionaldetailid",
+     .paged = false,
+     .columns = {"visitpromotionaldetailid", "visitpromotionalid", "reminderdate", "remark"}},
+    {.number = 192,
+     .select = "a.callconfirmid, a.customerid, a.billcode, a.billdate, a.opid, a.awoke, a.opinion, a.reminddate, "
+               "a.referbillid, coalesce(b.billtype, -1) as billtype, coalesce(b.billstate, 0) as billstate, "
+               "case a.awoke when 0 then '未确认' else '已确认' end as by_billstate, " +
+               kBillType.arg(QStringLiteral("b.billtype")) +
+               " as by_billtype, o.name as by_op, c.name as by_customer, c.tablecode as by_customerno, c.linkman, "
+               "c.phone, c.adr, b.startdate, b.enddate, coalesce(b.remind, 0) as remind, f.name as by_visitprogramme, "
+               "d.name as by_department, e.name as by_salesman, b.remark",
+     .from = "aa_callconfirm a left join aa_visitpromotional b on b.visitpromotionalid = a.referbillid "
+             "left join aa_company c on c.companyid = a.customerid "
+             "left join aa_department d on d.departmentid = b.departmentid "
+             "left join aa_staff e on e.staffid = b.salesmanid "
+             "left join aa_visitprogramme f on f.visitprogrammeid = b.visitprogrammeid "
+             "left join aa_staff o on o.staffid = a.opid",
+     .aliases = {{"a", "aa_callconfirm"}, {"b", "aa_visitpromotional"}, {"c", "aa_company"}},
+     .orderBy = "a.reminddate, a.callconfirmid",
+     .columns = {"callconfirmid",
+                 "customerid",
+                 "billcode",
+                 "billdate",
+                 "opid",
+                 "awoke",
+                 "opinion",
+                 "reminddate",
+                 "referbillid",
+                 "billtype",
+                 "billstate",
+                 "by_billstate",
+                 "by_billtype",
+                 "by_op",
+                 "by_customer",
+                 "by_customerno",
+                 "linkman",
+                 "phone",
+                 "adr",
+                 "startdate",
+                 "enddate",
+                 "remind",
+                 "by_visitprogramme",
+                 "by_department",
+                 "by_salesman",
+                 "remark"}},
+});
+
+const vendrel::server::reminders::CountRegistrar
+    due("PromotionalVisitDue", "select count(*) from aa_callconfirm a where a.awoke = 0 and a.reminddate is not null "
+                               "and {date:a.reminddate} <= {today}");
+
+} // namespace

@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The promotional-visit bills on both backends, through the calls their editor, list
+// and reminder forms send: a bill saved by AA_Insert1 and changed by AA_Update1 with
+// the visit days and reminders the server makes, its refusals (nothing written), the
+// confirmation of a reminder (AA_Update1 of aa_callconfirm) with and without its right,
+// a recorded visit, the delete of a bill and of a programme a bill names, and the
+// navigation page's count of due reminders.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QStringList kRights = {"0200802", "0200803", "0200804", "0200805", "0200806"};
+const QString kColumns = QStringLiteral("billcode,customerid,billtype,remind,visitprogrammeid,remark,billdate,opid,"
+                                        "startdate,enddate,triggerdate,billstate");
+
+class VisitBillTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        customer =
+            acc().insert("insert into aa_company (name, tablecode, customer, useflag) values ('张三', 'K01', 1, 0)", {},
+                         "companyid");
+        programme = acc().insert("insert into aa_visitprogramme (billcode, name) values ('FA01', '空调回访')", {},
+                                 "visitprogrammeid");
+        for (const auto &[days, remark] : QList<QPair<int, QString>>{{3, "三天"}, {30, "一月"}, {400, "一年多"}})
+            acc().exec("insert into aa_visitprogrammedetail (visitprogrammeid, reminderdate, remark) values (?, ?, ?)",
+                       {programme, days, remark});
+        clerk = operatorWith(kRights);
+        actAs(clerk);
+    }
+
+    // The editor's insert: the values of kColumns (the client's own billdate, opid,
+    // triggerdate and billstate among them, which the server overrides).
+    Answer add(const QString &code, int type, int remind, qint64 prog, const QString &start, const QString &end,
+               const QString &remark = QString(), qint64 who = 0)
+    {
+        const QString values = QStringLiteral("'%1',%2,%3,%4,%5,'%6','2020-01-01',%7,'%8','%9','2000-01-01',0")
+                                   .arg(code)
+                                   .arg(who ? who : customer)
+                                   .arg(type)
+                                   .arg(remind)
+                                   .arg(prog ? QString::number(prog) : QStringLiteral("null"))
+                                   .arg(remark)
+                                   .arg(999)
+                                   .arg(start, end);
+        return simple(AA_Insert1, {"aa_visitpromotional", kColumns, values, QStringLiteral("billcode='%1'").arg(code),
+                                   "编号", "visitpromotionalid"});
+    }
+    qint64 added(const QString &code, int type, int remind, qint64 prog, const QString &start, const QString &end)
+    {
+        const Answer a = add(code, type, remind, prog, start, end);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        return a.result.value(1).toLongLong();
+    }
+    Answer change(qint64 id, const QString &set)
+    {
+        const QString own = QStringLiteral("visitpromotionalid=%1").arg(id);
+        return simple(AA_Update1, {"aa_visitpromotional", set, own, "visitpromotionalid<0", own, "0"});
+    }
+    Answer confirm(qint64 reminder, const QString &set)
+    {
+        const QString own = QStringLiteral("callconfirmid=%1").arg(reminder);
+        return simple(AA_Update1, {"aa_callconfirm", set, own, "callconfirmid<0", own, "0"});
+    }
+    // The bill's visit days, and its reminders as day:awoke.
+    QStringList days(qint64 bill)
+    {
+        return column(QStringLiteral("select %1 || ':' || coalesce(remark, '') from aa_visitpromotionaldetail where "
+                                     "visitpromotionalid = ? order by reminderdate")
+                          .arg(acc().dialect().formatDate(QStringLiteral("reminderdate"), 23)),
+                      bill);
+    }
+    QStringList reminders(qint64 bill)
+    {
+        return column(QStringLiteral("select %1 || ':' || cast(awoke as varchar(5)) from aa_callconfirm where "
+                                     "billtype = 1 and referbillid = ? order by reminddate")
+                          .arg(acc().dialect().formatDate(QStringLiteral("reminddate"), 23)),
+                      bill);
+    }
+    QStringList column(const QString &sql, qint64 id)
+    {
+        QStringList out;
+        for (const auto &r : acc().query(sql, {id}).rows)
+            out << r.value(0).toString();
+        return out;
+    }
+    qint64 reminder(qint64 bill, const QString &day)
+    {
+        return acc()
+            .scalar(QStringLiteral("select callconfirmid from aa_callconfirm where referbillid = ? and %1 = ?")
+                        .arg(acc().dialect().formatDate(QStringLiteral("reminddate"), 23)),
+                    {bill, day})
+            .toLongLong();
+    }
+    qint64 rows()
+    {
+        return count("select count(*) from aa_visitpromotional") +
+               count("select count(*) from aa_visitpromotionaldetail") + count("select count(*) from aa_callconfirm");
+    }
+    qint64 due()
+    {
+        EXPECT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_) << log().toStdString();
+        return fx->session().queryClt.value(0, QStringLiteral("PromotionalVisitDue")).toLongLong();
+    }
+    QString log() { return fx->errorLogLines().join('\n'); }
+
+    qint64 customer = 0, programme = 0, clerk = 0;
+};
+
+// Each kind of plan makes its visit days and one reminder per day; the server keeps
+// the bill's date, author, trigger date and state, whatever the client sent.
+TEST_P(VisitBillTest, ANewBillMakesTheVisitsOfItsPlan)
+{
+    struct Case {
+        const char *name;
+        int type, remind;
+        bool withProgramme;
+        QString start, end;
+        QStringList days;
+        int state;
+    };
+    const Case cases[] = {
+        {"every 10 days",
+         0,
+         10,
+         false,
+         "2026-03-01",
+         "2026-03-25",
+         {"2026-03-01:固定周期", "2026-03-11:固定周期", "2026-03-21:固定周期"},
+         0},
+        {"day 5 of the month, ending on the saving day",
+         2,
+         5,
+         false,
+         "2026-01-10",
+         "2026-03-10",
+         {"2026-02-05:固定日期", "2026-03-05:固定日期"},
+         1},
+        {"day 28 up to the end date",
+         2,
+         28,
+         false,
+         "2026-01-28",
+         "2026-03-27",
+         {"2026-01-28:固定日期", "2026-02-28:固定日期"},
+         0},
+        {"the programme's steps within the end date",
+         1,
+         0,
+         true,
+         "2026-03-01",
+         "2026-12-31",
+         {"2026-03-04:三天", "2026-03-31:一月"},
+         0},
+        {"a cycle of 0 days plans nothing", 0, 0, false, "2026-03-01", "2026-03-25", {}, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id =
+            added(QStringLiteral("CX%1").arg(++n), c.type, c.remind, c.withProgramme ? programme : 0, c.start, c.end);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(days(id), c.days);
+        QStringList expected;
+        for (const QString &d : c.days)
+            expected << d.left(10) + QStringLiteral(":0");
+        EXPECT_EQ(reminders(id), expected);
+        const RowPacket bill = acc().query(
+            QStringLiteral("select billstate, opid, %1, %2 from aa_visitpromotional where visitpromotionalid = ?")
+                .arg(acc().dialect().formatDate("billdate", 23), acc().dialect().formatDate("triggerdate", 23)),
+            {id});
+        EXPECT_EQ(bill.rows[0].value(0).toInt(), c.state) << "the end date against the server's day";
+        EXPECT_EQ(bill.rows[0].value(1).toLongLong(), clerk);
+        EXPECT_EQ(bill.rows[0].value(2).toString(), QStringLiteral("2026-03-10"));
+        EXPECT_EQ(bill.rows[0].value(3).toString(), c.start);
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
+// The editor's checks hold on the server: each refusal has its message and writes
+// nothing; a missing right and a reminder made by the client fail with the default
+// text and one log line.
+TEST_P(VisitBillTest, RefusedBillsWriteNothing)
+{
+    added("CX1", 0, 7, 0, "2026-03-01", "2026-03-31");
+    const qint64 walkIn = 1,
+                 stopped = acc().insert("insert into aa_company (name, customer, useflag) values ('停用', 1, 1)", {},
+                                        "companyid");
+    const qint64 empty =
+        acc().insert("insert into aa_visitprogramme (billcode, name) values ('FA02', '空')", {}, "visitprogrammeid");
+    struct Case {
+        const char *name;
+        QString code;
+        int type, remind;
+        qint64 prog, who;
+        QString start, end, remark, message;
+    };
+    const QString longRemark(251, QChar(0x4E00));
+    const Case cases[] = {
+        {"a code in use", "CX1", 0, 7, 0, 0, "2026-03-01", "2026-03-31", "", "【编号】已存在，请重新输入！"},
+        {"the walk-in customer", "CX2", 0, 7, 0, walkIn, "2026-03-01", "2026-03-31", "",
+         "该客户名称不存在，请重新选择！"},
+        {"a customer out of use", "CX2", 0, 7, 0, stopped, "2026-03-01", "2026-03-31", "",
+         "该客户名称不存在，请重新选择！"},
+        {"the same start and end", "CX2", 0, 7, 0, 0, "2026-03-01", "2026-03-01", "", "日期选择不正确！"},
+        {"the end before the start", "CX2", 0, 7, 0, 0, "2026-03-02", "2026-03-01", "", "日期选择不正确！"},
+        {"day 31 of the month", "CX2", 2, 31, 0, 0, "2026-03-01", "2026-06-01", "", "固定日期天必须在0到28之间！"},
+        {"a staged plan without programme", "CX2", 1, 0, 0, 0, "2026-03-01", "2026-06-01", "",
+         "该策略名称不存在，请重新选择！"},
+        {"a programme without steps", "CX2", 1, 0, empty, 0, "2026-03-01", "2026-06-01", "", "明细不能为空，请新增！"},
+        {"an unknown type", "CX2", 3, 0, 0, 0, "2026-03-01", "2026-06-01", "", "单据类型不能为空！"},
+        {"a remark over 500 bytes", "CX2", 0, 7, 0, 0, "2026-03-01", "2026-06-01", longRemark, "备注太长！"},
+        {"a visit every day for years", "CX2", 0, 1, 0, 0, "2026-03-01", "2030-01-01", "",
+         "拜访次数太多，请调整日期或天数！"},
+    };
+    const qint64 before = rows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer a = add(c.code, c.type, c.remind, c.prog, c.start, c.end, c.remark, c.who);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(rows(), before);
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+
+    const Answer noCode = simple(AA_Insert1, {"aa_visitpromotional", "customerid,billtype,startdate,enddate",
+                                              QStringLiteral("%1,0,'2026-03-01','2026-04-01'").arg(customer), "", "",
+                                              "visitpromotionalid"});
+    EXPECT_EQ(noCode.result.value(0), QStringLiteral("编号不能为空！"));
+
+    actAs(operatorWith({"0200802", "0200804"}));
+    const Answer noRight = add("CX3", 0, 7, 0, "2026-03-01", "2026-03-31");
+    EXPECT_NE(noRight.status, S_OK_);
+    EXPECT_EQ(noRight.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(logLines(), 1) << log().toStdString();
+
+    actAs(clerk);
+    const Answer forged =
+        simple(AA_Insert1, {"aa_callconfirm", "billcode,awoke,customerid,opinion",
+                            QStringLiteral("'X',0,%1,'想'").arg(customer), "callconfirmid<0", "编号", "callconfirmid"});
+    EXPECT_NE(forged.status, S_OK_) << "a reminder comes from a bill only";
+    EXPECT_EQ(rows(), before);
+}
+
+// A change of the plan makes the open reminders again and keeps the confirmed one; the
+// state follows the end date on the day of the change; a reminder is confirmed once,
+// with its opinion, by the holder of 0200804 only, and writes nothing else.
+TEST_P(VisitBillTest, ChangesAndConfirmationsKeepTheConfirmedVisits)
+{
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    const qint64 first = reminder(id, "2026-03-01");
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(due(), 1) << "03-01 is due on 03-10, 03-11 is not";
+
+    actAs(operatorWith({"0200802", "0200803"}));
+    const Answer noRight = confirm(first, "opinion='已上门',awoke=1");
+    EXPECT_NE(noRight.status, S_OK_);
+    EXPECT_EQ(noRight.result.value(0), QStringLiteral("保存失败！"));
+    actAs(clerk);
+    struct Refusal {
+        const char *name;
+        QString set, message;
+    };
+    const Refusal refusals[] = {
+        {"an empty opinion", "opinion='',awoke=1", "确认意见不能为空！"},
+        {"an opinion over 500 bytes", QStringLiteral("opinion='%1',awoke=1").arg(QString(251, QChar(0x4E00))),
+         "意见太长！"},
+        {"another column", QStringLiteral("opinion='x',awoke=1,customerid=%1").arg(customer), "保存失败！"},
+        {"left unconfirmed", "opinion='x',awoke=0", "保存失败！"},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name);
+        const Answer a = confirm(first, r.set);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), r.message);
+    }
+    EXPECT_EQ(count("select awoke from aa_callconfirm where callconfirmid = ?", {first}), 0);
+
+    const Answer ok = confirm(first, "opinion='已上门',awoke=1");
+    ASSERT_EQ(ok.status, S_OK_) << ok.result.join('|').toStdString() << log().toStdString();
+    EXPECT_EQ(due(), 0) << "the count follows the confirmation";
+    EXPECT_EQ(confirm(first, "opinion='again',awoke=1").result.value(0),
+              QStringLiteral("该拜访已确认，请刷新后重试！"));
+
+    // The plan changes to every 5 days; the confirmed 03-01 stays as it is.
+    fx->clock().set(QDateTime(QDate(2026, 3, 26), QTime(9, 0)));
+    const Answer changed = change(id, "remind=5,enddate='2026-03-31',billstate=0,triggerdate='2000-01-01'");
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.join('|').toStdString() << log().toStdString();
+    EXPECT_EQ(reminders(id), (QStringList{"2026-03-01:1", "2026-03-06:0", "2026-03-11:0", "2026-03-16:0",
+                                          "2026-03-21:0", "2026-03-26:0", "2026-03-31:0"}));
+    EXPECT_EQ(days(id).size(), 7);
+    EXPECT_EQ(count("select callconfirmid from aa_callconfirm where opinion = '已上门'"), first);
+    EXPECT_EQ(count("select billstate from aa_visitpromotional where visitpromotionalid = ?", {id}), 0);
+    EXPECT_EQ(due(), 5);
+    fx->clock().set(QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
+    ASSERT_EQ(change(id, "remark='到期'").status, S_OK_);
+    EXPECT_EQ(count("select billstate from aa_visitpromotional where visitpromotionalid = ?", {id}), 1)
+        << "every change rewrites the state by its day";
+    EXPECT_EQ(days(id).size(), 7) << "a remark leaves the plan";
+    EXPECT_EQ(change(id, "startdate='2026-04-02'").result.value(0), QStringLiteral("日期选择不正确！"));
+    EXPECT_EQ(days(id).size(), 7);
+
+    // A visit recorded without a reminder is confirmed at once, under the operator.
+    const Answer visit =
+        simple(AA_Insert1, {"aa_callconfirm", "billdate,opid,billcode,awoke,customerid,opinion",
+                            QStringLiteral("'2020-01-01',1,'BF0001',1,%1,'【新建拜访】上门'").arg(customer),
+                            "callconfirmid<0", "编号", "callconfirmid"});
+    ASSERT_EQ(visit.status, S_OK_) << visit.result.join('|').toStdString() << log().toStdString();
+    EXPECT_EQ(count("select opid from aa_callconfirm where billcode = 'BF0001'"), clerk);
+}
+
+// A programme a bill names is not deleted; deleting the bill takes its visit days and
+// open reminders, keeps its confirmed visits, and then the programme may go.
+TEST_P(VisitBillTest, AProgrammeStaysWhileABillNamesIt)
+{
+    const qint64 id = added("CX1", 1, 0, programme, "2026-03-01", "2026-12-31");
+    ASSERT_EQ(confirm(reminder(id, "2026-03-04"), "opinion='好',awoke=1").status, S_OK_) << log().toStdString();
+    const QString which = QStringLiteral("visitprogrammeid=%1").arg(programme);
+    actAs(operatorWith({"0102005"}));
+    const Answer kept = simple(AA_Delete1, {"aa_visitprogramme", which});
+    EXPECT_NE(kept.status, S_OK_);
+    EXPECT_EQ(kept.result.value(0), QStringLiteral("该记录已在【促销拜访】中使用，不能删除！"));
+    EXPECT_EQ(count("select count(*) from aa_visitprogramme"), 1);
+    EXPECT_EQ(count("select count(*) from aa_visitprogrammedetail"), 3);
+
+    // The programme's steps may go; the bill keeps its visits and stays editable.
+    ASSERT_EQ(simple(AA_Delete1, {"aa_visitprogrammedetail", ""}).status, S_OK_) << log().toStdString();
+    actAs(clerk);
+    ASSERT_EQ(change(id, "remark='还在'").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(days(id).size(), 2);
+    EXPECT_EQ(change(id, "enddate='2026-11-30'").result.value(0), QStringLiteral("明细不能为空，请新增！"))
+        << "a new plan needs the steps";
+    const QString bill = QStringLiteral("visitpromotionalid=%1").arg(id);
+    ASSERT_EQ(simple(AA_Delete1, {"aa_visitpromotional", bill}).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_visitpromotionaldetail"), 0);
+    EXPECT_EQ(count("select count(*) from aa_callconfirm"), 1) << "the confirmed visit stays";
+    actAs(operatorWith({"0102005"}));
+    EXPECT_EQ(simple(AA_Delete1, {"aa_visitprogramme", which}).status, S_OK_) << log().toStdString();
+}
+
+// Queries 190 and 192 give the columns their lists read; an operator under 2700202
+// sees his own bills only, and his changes keep to them.
+TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
+{
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '李四', 1)", {}, "staffid");
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    ASSERT_EQ(change(id, QStringLiteral("salesmanid=%1").arg(salesman)).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(call(AA_Query, {texts({"1", "0", "190", "1", " a.billcode like '%CX%'"}), QVariant()}).status, S_OK_)
+        << log().toStdString();
+    RowPacket bills = fx->session().queryClt;
+    ASSERT_EQ(bills.rows.size(), 1);
+    EXPECT_EQ(bills.value(0, "by_customer").toString(), QStringLiteral("张三"));
+    EXPECT_EQ(bills.value(0, "by_billtype").toString(), QStringLiteral("固定周期"));
+    EXPECT_EQ(bills.value(0, "by_salesman").toString(), QStringLiteral("李四"));
+    EXPECT_EQ(bills.value(0, "remind").toInt(), 10);
+
+    ASSERT_EQ(call(AA_Query, {texts({"0", "0", "192", "1", " a.awoke=0"}), QVariant()}).status, S_OK_)
+        << log().toStdString();
+    const RowPacket due = fx->session().queryClt;
+    ASSERT_EQ(due.rows.size(), 3);
+    EXPECT_EQ(due.value(0, "billcode").toString(), QStringLiteral("CX1"));
+    EXPECT_EQ(due.value(0, "by_customer").toString(), QStringLiteral("张三"));
+    EXPECT_EQ(due.value(0, "billtype").toInt(), 0);
+
+    // Every search mode of the bill list passes the gate; 按截至日期查询 finds by month.
+    struct Search {
+        QString condition;
+        int rows;
+    };
+    const Search searches[] = {
+        {" a.billcode like '%CX%'", 1},
+        {" (c.name like '%张%' or c.namecode like '%张%' or c.fullname like '%张%')", 1},
+        {" c.linkman like '%x%'", 0},
+        {" c.phone like '%x%'", 0},
+        {" c.adr like '%x%'", 0},
+        {" convert(varchar,a.enddate,23) like '%2026-03%'", 1},
+        {" convert(varchar,a.enddate,23) like '%2026-04%'", 0},
+        {" f.name like '%x%'", 0},
+        {" (d.name like '%x%' or d.namecode like '%x%')", 0},
+        {" (e.name like '%李%' or e.namecode like '%李%')", 1},
+        {" a.remark like '%x%'", 0},
+        {" 1=1", 1},
+    };
+    for (const Search &q : searches) {
+        SCOPED_TRACE(q.condition.toStdString());
+        ASSERT_EQ(call(AA_Query, {texts({"1", "0", "190", "1", q.condition}), QVariant()}).status, S_OK_)
+            << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), q.rows);
+    }
+
+    const qint64 other = operatorWith({"0200802", "0200804", "2700202"});
+    actAs(other);
+    ASSERT_EQ(call(AA_Query, {texts({"1", "0", "190", "1", ""}), QVariant()}).status, S_OK_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty()) << "not his bill";
+    EXPECT_EQ(change(id, "remark='x'").result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+}
+
+// The conditions the editor's pickers and step tabs send pass the gate.
+TEST_P(VisitBillTest, TheEditorsConditionsPassTheGate)
+{
+    const struct {
+        int query;
+        QString condition;
+    } asked[] = {
+        {44, "a.useflag=0 and a.customer=1 and a.companyid>1"},
+        {44, " (a.name like '%张%' or a.namecode like '%张%' or a.tablecode like '%张%') and a.useflag=0 and "
+             "a.customer=1 and a.companyid>1"},
+        {44, "(a.companyid=2)"},
+        {188, ""},
+        {188, " a.useflag=0 and (name like '%空%' or namecode like '%空%')"},
+        {188, "(visitprogrammeid=1)"},
+        {25, "(name like '%销%' or namecode like '%销%')"},
+        {25, "(departmentid=1)"},
+        {36, " a.useflag=0 and a.salesman=1 and a.departmentid=1"},
+        {36, " (a.name like '%李%' or a.namecode like '%李%' or a.tablecode like '%李%') and a.salesman=1 and "
+             "a.useflag=0"},
+        {36, "(a.staffid=1)"},
+        {189, " a.visitprogrammeid=1"},
+        {191, " a.visitpromotionalid=0"},
+        {192, " a.awoke=0 and a.reminddate<=getdate()"},
+        {192, " a.awoke=1 and a.customerid=2"},
+    };
+    for (const auto &q : asked) {
+        SCOPED_TRACE(QStringLiteral("%1:%2").arg(q.query).arg(q.condition).toStdString());
+        EXPECT_EQ(call(AA_Query, {texts({"0", "0", QString::number(q.query), "1", q.condition}), QVariant()}).status,
+                  S_OK_)
+            << log().toStdString();
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, VisitBillTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
