@@ -17,10 +17,7 @@
 // - Summary rows carry by_id: the goods id by goods, the customer's company id by
 //   customer. Detail rows carry by_id: the sale bill's saleid, and by_typeflag the
 //   bill's kind by name (零售, 批发), which chooses the editor that opens it.
-#include "catalogue.h"
-
-#include "server/core/gatecache.h"
-#include "server/core/servicerules.h"
+#include "trade_reports.h"
 
 namespace {
 
@@ -131,24 +128,15 @@ QString groupAndOrderOf(Shape shape)
 
 RowPacket salesReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const SalesReport &r)
 {
-    const queries::Entry bills = billsOf(r);
-    const queries::Viewer viewer = queries::viewerOf(db, bills, q.operatorId, q.administrator, q.codes);
-    const QStringList masked = queries::maskedFor(bills, viewer);
-    if (queries::namesMasked(masked, q.condition1))
-        throw vendrel::server::FragmentRefused(QStringLiteral("condition refused: it names a withheld column"));
-    gate::Scope scope;
-    scope.append(gate::Relation{QStringLiteral("a"), QStringLiteral("ss_sale"), {}});
-    scope.append(gate::Relation{QStringLiteral("b"), QStringLiteral("ss_saledetail"), {}});
-    scope.append(gate::Relation{QStringLiteral("c"), QStringLiteral("aa_company"), {}});
-    scope.append(gate::Relation{QStringLiteral("f"), QStringLiteral("aa_goods"), {}});
-    const gate::Fragment w = vendrel::server::gatecache::require(g.condition(q.condition1, scope), "condition");
-    const QString where = queries::forOperator(bills, viewer).where;
-    RowPacket rows =
-        db.query(QStringLiteral("select ") + selectOf(r.shape) + QStringLiteral(" from ") + fromOf(r.shape) +
-                     QStringLiteral(" where ") + where + w.andClause() + groupAndOrderOf(r.shape),
-                 w.params);
-    queries::maskRows(masked, rows);
-    return rows;
+    return queries::runTradeReport(db, g, q,
+                                   {.bills = billsOf(r),
+                                    .relations = {{QStringLiteral("a"), QStringLiteral("ss_sale"), {}},
+                                                  {QStringLiteral("b"), QStringLiteral("ss_saledetail"), {}},
+                                                  {QStringLiteral("c"), QStringLiteral("aa_company"), {}},
+                                                  {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}},
+                                    .select = selectOf(r.shape),
+                                    .from = fromOf(r.shape),
+                                    .tail = groupAndOrderOf(r.shape)});
 }
 
 const bool registered = [] {
