@@ -145,6 +145,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     m_grid->setColumns(columns);
     m_grid->setEditable(false);
     m_grid->setEvenRowColour(true);
+    m_grid->setFooterColour(QColor(255, 128, 128));
     m_grid->setToolTip(frames::kGridHint);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     attachPopup(m_grid->view());
