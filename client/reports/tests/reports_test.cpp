@@ -171,8 +171,15 @@ TEST_P(SalesReportForms, DrillDownNarrowsToTheRowByTheStatisticItWasLoadedUnder)
     EXPECT_EQ(lines, QStringList{"XS1"});
 
     // By customer: column 0 becomes 客户 and the goods columns go at the next load.
+    // Choosing 客户 changes nothing until the next load: the rows on show are still goods.
     w->findChild<QRadioButton *>("RadioGroup2_1")->setChecked(true);
     EXPECT_EQ(w->rows().rowCount(), 2);
+    h.drivers.push_back([&](QDialog *d) {
+        drilled = condition(d);
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(drilled, loaded + " and b.goodsid=" + QString::number(aircon));
     trigger(w.get(), "refresh");
     EXPECT_EQ(w->grid()->column(0).title, "客户");
     EXPECT_FALSE(w->grid()->isColumnVisible(1));
