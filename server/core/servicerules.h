@@ -117,6 +117,9 @@ struct ReportRequest {
     bool byProduct = false;
     qint32 year = 0, goodsId = 0, goodsTypeId = 0, departmentId = 0;
     qint64 operatorId = -1;
+    // The operator's standing, for builders that answer by his scope and restrictions.
+    bool administrator = false;
+    QSet<QString> codes;
     QDate today; // the server's day of the call (its clock's)
 };
 using ReportFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const ReportRequest &)>;

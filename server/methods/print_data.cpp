@@ -79,6 +79,9 @@ VENDREL_METHOD(RE_AllReport)
         if (!fn)
             throw servicerules::NoRule(
                 QStringLiteral("RE_AllReport: no report %1 of family %2").arg(q.number).arg(q.family));
+        const tables::Operator who = tables::operatorOf(&c.session, db);
+        q.administrator = who.administrator;
+        q.codes = who.codes;
         auto g = gatecache::forConnection(db);
         try {
             return (*fn)(db, *g, q);

@@ -1,0 +1,529 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/reports/reportframe.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/gridsort.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "common/protocol.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <deque>
+#include <memory>
+
+namespace vendrel::client::reports {
+
+namespace {
+
+const QString kLoading = QStringLiteral("正在加载数据，请稍候......");
+const QString kTotal = QStringLiteral("合计");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kCondition = QStringLiteral("ReportCondition");
+const QString kCondition2 = QStringLiteral("ReportCondition2");
+const QString kFrom = QStringLiteral("ReportFrom");
+const QString kTo = QStringLiteral("ReportTo");
+const QString kReportNo = QStringLiteral("ReportNo");
+
+// Command names: the actions, their buttons and their popup entries.
+const QString kDetail = QStringLiteral("detail");
+const QString kQuery = QStringLiteral("query");
+
+// The loading window, drawn before the blocking call and gone when the load ends.
+class LoadingWindow {
+public:
+    LoadingWindow()
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        m_label = std::make_unique<QLabel>(kLoading, nullptr,
+                                           Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_label->setObjectName(QStringLiteral("Form_ShowLoadData"));
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->resize(300, 60);
+        m_label->show();
+        m_label->repaint();
+    }
+
+private:
+    std::unique_ptr<QLabel> m_label;
+};
+
+// A grid title of two levels ("产品|编号") over two lines.
+QString titleOf(const QString &title) { return QString(title).replace(QLatin1Char('|'), QLatin1Char('\n')); }
+
+QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
+
+} // namespace
+
+std::function<QDate()> &reportToday()
+{
+    static std::function<QDate()> today = [] { return QDate::currentDate(); };
+    return today;
+}
+
+// ---------------------------------------------------------------- the window
+
+ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
+    : FrameWindow(owner), m_d(decl), m_rows(new RowSet(this)), m_grid(new DataGrid(this))
+{
+    setObjectName(decl.formClass);
+    setWindowTitle(decl.caption);
+    for (const QString &p : {kCondition, kCondition2, kFrom, kTo})
+        setProperty(p.toLatin1().constData(), QString());
+    setProperty(kReportNo.toLatin1().constData(), 0);
+
+    const bool lines = !decl.source.typeField.isEmpty() || !decl.source.otherwise.isEmpty() || decl.modal;
+    addCommand(kDetail, lines ? QStringLiteral("单据") : QStringLiteral("明细"), QKeySequence(Qt::CTRL | Qt::Key_M),
+               [this, lines] { lines ? openSource() : drillDown(); });
+    addPopupSeparator();
+    addCommand(frames::cmd::exportRows, QStringLiteral("导出"), QKeySequence(Qt::CTRL | Qt::Key_O),
+               [this] { exportRows(); });
+    addPopupSeparator();
+    addCommand(frames::cmd::refresh, QStringLiteral("刷新"), QKeySequence(Qt::Key_F5), [this] { load(); });
+    addPopupSeparator();
+    addCommand(frames::cmd::close, QStringLiteral("退出"), QKeySequence(Qt::Key_Escape), [this] { close(); });
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (!decl.modal) {
+        addCommand(
+            kQuery, QStringLiteral("查询"), {}, [this] { query(); }, false);
+        auto *panel = new QWidget(this);
+        panel->setObjectName(QStringLiteral("Panel1"));
+        panel->setFixedWidth(decl.panelWidth);
+        buildFilterPanel(panel);
+        outer->addWidget(panel);
+    }
+    auto *right = new QWidget(this);
+    right->setObjectName(QStringLiteral("Panel2"));
+    auto *col = new QVBoxLayout(right);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QWidget(right);
+    bar->setObjectName(QStringLiteral("Panel3"));
+    bar->setFixedHeight(36);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->addStretch(1);
+    auto *buttons = new QWidget(bar);
+    buttons->setObjectName(QStringLiteral("Panel4"));
+    auto *buttonLayout = new QHBoxLayout(buttons);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->addWidget(commandButton(kDetail, QStringLiteral("SpeedButton1"), buttons));
+    buttonLayout->addWidget(commandButton(frames::cmd::exportRows, QStringLiteral("SpeedButton2"), buttons));
+    buttonLayout->addWidget(commandButton(frames::cmd::close, QStringLiteral("SpBtClose"), buttons));
+    barLayout->addWidget(buttons);
+    col->addWidget(bar);
+
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setRowSet(m_rows);
+    QVector<GridColumn> columns = frames::gridColumns(decl.columns);
+    for (GridColumn &c : columns) {
+        c.title = titleOf(c.title);
+        c.readOnly = true;
+    }
+    if (!columns.isEmpty()) {
+        columns[0].footer = FooterKind::Text;
+        columns[0].footerText = kTotal;
+        columns[0].footerBold = true;
+        columns[0].footerAlignment = Qt::AlignCenter;
+    }
+    m_grid->setColumns(columns);
+    m_grid->setEditable(false);
+    m_grid->setEvenRowColour(true);
+    m_grid->setFooterColour(QColor(255, 128, 128));
+    m_grid->setToolTip(frames::kGridHint);
+    m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    attachPopup(m_grid->view());
+    connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { command(kDetail)->trigger(); });
+    col->addWidget(m_grid, 1);
+    outer->addWidget(right, 1);
+
+    setMinimumSize(835, 500);
+    resize(835, 500);
+}
+
+void ReportWindow::buildFilterPanel(QWidget *panel)
+{
+    auto *lay = new QVBoxLayout(panel);
+    lay->setContentsMargins(6, 6, 6, 6);
+    for (const ReportFilter &f : m_d.filters) {
+        auto *box = new QCheckBox(f.caption, panel);
+        box->setObjectName(f.check);
+        box->setChecked(f.ticked);
+        lay->addWidget(box);
+        switch (f.kind) {
+        case FilterKind::DateRange: {
+            auto *row = new QHBoxLayout;
+            for (const QString &name : {f.control, f.control2}) {
+                auto *d = new QDateEdit(panel);
+                d->setObjectName(name);
+                d->setDisplayFormat(kDateFormat);
+                d->setCalendarPopup(true);
+                row->addWidget(d, 1);
+                if (name == f.control)
+                    row->addWidget(new QLabel(QStringLiteral("至"), panel));
+            }
+            lay->addLayout(row);
+            break;
+        }
+        case FilterKind::Text: {
+            auto *e = new QLineEdit(panel);
+            e->setObjectName(f.control);
+            lay->addWidget(e);
+            break;
+        }
+        case FilterKind::Combo: {
+            auto *c = new QComboBox(panel);
+            c->setObjectName(f.control);
+            c->setMaxVisibleItems(20);
+            if (f.list.query > 0) {
+                FillComboFromQuery(0, c, f.list.query, f.list.condition, f.list.textField, f.list.idField);
+            } else {
+                c->addItem(QString(), QVariant(qint64(0)));
+                for (const ComboItem &i : f.items)
+                    c->addItem(i.text, QVariant(qint64(i.id)));
+            }
+            lay->addWidget(c);
+            break;
+        }
+        case FilterKind::Flag:
+            break;
+        }
+    }
+    for (const ReportRadio &r : m_d.radios) {
+        auto *group = new QGroupBox(r.caption, panel);
+        group->setObjectName(r.name);
+        auto *grid = new QGridLayout(group);
+        auto *buttons = new QButtonGroup(group);
+        buttons->setObjectName(r.name + QStringLiteral("Buttons"));
+        for (int i = 0; i < r.items.size(); ++i) {
+            auto *b = new QRadioButton(r.items[i], group);
+            b->setObjectName(r.name + QLatin1Char('_') + QString::number(i));
+            b->setChecked(i == 0);
+            buttons->addButton(b, i);
+            grid->addWidget(b, i / qMax(1, r.columns), i % qMax(1, r.columns));
+        }
+        lay->addWidget(group);
+    }
+    lay->addStretch(1);
+    auto *search = commandButton(kQuery, QStringLiteral("SpeedButton3"), panel);
+    lay->addWidget(search);
+}
+
+int ReportWindow::radioIndex(const QString &name) const
+{
+    const auto *buttons = findChild<QButtonGroup *>(name + QStringLiteral("Buttons"));
+    return buttons ? qMax(0, buttons->checkedId()) : 0;
+}
+
+int ReportWindow::statisticIndex() const { return m_d.statistic.radio.isEmpty() ? 0 : radioIndex(m_d.statistic.radio); }
+
+int ReportWindow::reportNumber() const
+{
+    if (!m_d.numbersByReportNo.isEmpty()) {
+        const int no = property(kReportNo.toLatin1().constData()).toInt();
+        return m_d.numbersByReportNo.value(no != 0 ? 1 : 0, m_d.numbersByReportNo.first());
+    }
+    return m_d.number + statisticIndex();
+}
+
+QString ReportWindow::fragmentOf(const ReportFilter &f) const
+{
+    QString out = f.fragment;
+    switch (f.kind) {
+    case FilterKind::DateRange: {
+        const auto *from = findChild<QDateEdit *>(f.control);
+        const auto *to = findChild<QDateEdit *>(f.control2);
+        out.replace(QStringLiteral("{from}"), from ? from->date().toString(kDateFormat) : QString());
+        out.replace(QStringLiteral("{to}"), to ? to->date().toString(kDateFormat) : QString());
+        return out;
+    }
+    case FilterKind::Text: {
+        const auto *e = findChild<QLineEdit *>(f.control);
+        return out.replace(QStringLiteral("{text}"), QuoteSql(e ? e->text() : QString()));
+    }
+    case FilterKind::Combo: {
+        const auto *c = findChild<QComboBox *>(f.control);
+        if (!c || c->currentIndex() <= 0)
+            return QString();
+        return out.replace(QStringLiteral("{id}"), QString::number(ComboItemId(c)));
+    }
+    case FilterKind::Flag:
+        return out.replace(QStringLiteral("{flag}"), QStringLiteral("1"));
+    }
+    return QString();
+}
+
+QString ReportWindow::filterCondition() const
+{
+    QString out = m_d.baseCondition;
+    for (const ReportFilter &f : m_d.filters) {
+        const auto *box = findChild<QCheckBox *>(f.check);
+        if (box && box->isChecked())
+            out += fragmentOf(f);
+    }
+    for (const ReportRadio &r : m_d.radios)
+        if (!r.fragment.isEmpty())
+            out += QString(r.fragment).replace(QStringLiteral("{index}"), QString::number(radioIndex(r.name)));
+    return out;
+}
+
+void ReportWindow::query()
+{
+    setProperty(kCondition.toLatin1().constData(), filterCondition());
+    load();
+}
+
+void ReportWindow::applyStatistic(int index)
+{
+    if (m_d.statistic.radio.isEmpty() || m_grid->columnCount() == 0)
+        return;
+    if (index < m_d.statistic.titles.size())
+        m_grid->setColumnTitle(0, m_d.statistic.titles[index]);
+    for (int c : m_d.statistic.goodsColumns)
+        if (c < m_grid->columnCount())
+            m_grid->setColumnVisible(c, index == 0);
+}
+
+void ReportWindow::load()
+{
+    ClearGridSort(*m_rows);
+    const int statistic = statisticIndex();
+    applyStatistic(statistic);
+    LoadingWindow loading;
+    m_rows->disableControls();
+    m_rows->close();
+    ClientContext &ctx = clientContext();
+    if (ctx.server) {
+        const auto text = [this](const QString &p) { return property(p.toLatin1().constData()).toString(); };
+        QVariantList request{QString::number(m_d.family),
+                             QString::number(reportNumber()),
+                             text(kFrom),
+                             text(kTo),
+                             text(kCondition),
+                             text(kCondition2),
+                             QString()};
+        if (m_d.family == 2)
+            request << QString() << QString();
+        QVariantList args{QVariant(request)};
+        QString err;
+        const CallStatus st = ctx.server->call(RE_AllReport, args, &err);
+        ctx.lastSrvResult = statusCode(st);
+        if (st == CallStatus::Ok && OpenDataset(*m_rows))
+            m_loadedStatistic = statistic;
+    }
+    m_rows->enableControls();
+}
+
+void ReportWindow::openDefaults()
+{
+    const QDate today = reportToday()();
+    for (const ReportFilter &f : m_d.filters) {
+        if (f.kind == FilterKind::DateRange) {
+            if (auto *from = findChild<QDateEdit *>(f.control))
+                from->setDate(firstOfMonth(today));
+            if (auto *to = findChild<QDateEdit *>(f.control2))
+                to->setDate(today);
+        } else if (f.kind == FilterKind::Combo) {
+            if (auto *c = findChild<QComboBox *>(f.control))
+                c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+        }
+    }
+    QString condition = m_d.baseCondition;
+    for (const ReportFilter &f : m_d.filters)
+        if (f.ticked)
+            condition += fragmentOf(f);
+    setProperty(kCondition.toLatin1().constData(), condition);
+}
+
+void ReportWindow::showEvent(QShowEvent *e)
+{
+    FrameWindow::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (!m_d.modal)
+        openDefaults();
+    load();
+}
+
+void ReportWindow::drillDown()
+{
+    if (m_rows->isEmpty() || m_d.drill.formClass.isEmpty())
+        return;
+    const QStringList &keys = m_d.drill.fragments;
+    const QString key = keys.isEmpty() ? QString() : keys.value(m_loadedStatistic, keys.first());
+    const QString condition = property(kCondition.toLatin1().constData()).toString() + key +
+                              QString::number(m_rows->fieldValue(m_d.drill.keyField).toLongLong());
+    frames::runRegisteredForm(this, m_d.drill.formClass, {{kCondition, condition}, {kReportNo, m_d.drill.reportNo}},
+                              m_d.drill.caption);
+}
+
+void ReportWindow::openSource()
+{
+    if (m_rows->isEmpty())
+        return;
+    const QString type = m_rows->fieldValue(m_d.source.typeField).toString();
+    QString form = m_d.source.otherwise;
+    for (const BillForm &b : m_d.source.forms)
+        if (b.typeText == type)
+            form = b.formClass;
+    const qint64 id = m_rows->fieldValue(m_d.source.idField).toLongLong();
+    if (form.isEmpty() || id <= 0)
+        return;
+    frames::openBill(this, form, {.id = id, .viewOnly = true}, m_d.source.caption);
+}
+
+void ReportWindow::exportRows()
+{
+    if (!m_d.exportRight.isEmpty() && !CheckRight(m_d.exportRight, this))
+        return;
+    exportGrid(m_grid);
+}
+
+// ---------------------------------------------------------------- registration
+
+ReportRegistrar::ReportRegistrar(ReportDecl decl)
+{
+    static std::deque<ReportDecl> kept; // addresses stay valid as declarations are added
+    kept.push_back(std::move(decl));
+    const ReportDecl *d = &kept.back();
+    frames::FormInfo info;
+    info.formClass = d->formClass;
+    info.frame = QStringLiteral("report");
+    info.caption = d->caption;
+    info.reachedFrom = d->reachedFrom;
+    info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
+        auto *w = new ReportWindow(*d, owner);
+        frames::setArguments(w, r.args);
+        return w;
+    };
+    frames::registerDeclaredForm(info);
+}
+
+// ---------------------------------------------------------------- filters
+
+ReportFilter billDate(const QString &check)
+{
+    return {.check = check,
+            .caption = QStringLiteral("制单日期："),
+            .kind = FilterKind::DateRange,
+            .fragment = QStringLiteral(" and a.billdate>='{from}' and a.billdate<='{to}'"),
+            .control = QStringLiteral("DateTimePicker1"),
+            .control2 = QStringLiteral("DateTimePicker2"),
+            .ticked = true};
+}
+
+ReportFilter auditDate(const QString &check)
+{
+    return {.check = check,
+            .caption = QStringLiteral("审核日期："),
+            .kind = FilterKind::DateRange,
+            .fragment = QStringLiteral(
+                " and convert(varchar,a.empdate,23)>='{from}' and convert(varchar,a.empdate,23)<='{to}'"),
+            .control = QStringLiteral("DateTimePicker3"),
+            .control2 = QStringLiteral("DateTimePicker4")};
+}
+
+ReportFilter partnerName(const QString &check, const QString &caption, const QString &edit)
+{
+    return {.check = check,
+            .caption = caption,
+            .kind = FilterKind::Text,
+            .fragment = QStringLiteral(
+                " and (c.name like '%{text}%' or c.fullname like '%{text}%' or c.namecode like '%{text}%')"),
+            .control = edit};
+}
+
+ReportFilter goodsCode(const QString &check, const QString &edit)
+{
+    return {.check = check,
+            .caption = QStringLiteral("产品编号："),
+            .kind = FilterKind::Text,
+            .fragment = QStringLiteral(" and f.tablecode like '%{text}%'"),
+            .control = edit};
+}
+
+ReportFilter goodsName(const QString &check, const QString &edit)
+{
+    return {.check = check,
+            .caption = QStringLiteral("产品名称："),
+            .kind = FilterKind::Text,
+            .fragment = QStringLiteral(" and (f.name like '%{text}%' or f.namecode like '%{text}%')"),
+            .control = edit};
+}
+
+ReportFilter department(const QString &check, const QString &fragment)
+{
+    return {.check = check,
+            .caption = QStringLiteral("业务部门："),
+            .kind = FilterKind::Combo,
+            .fragment = fragment + QStringLiteral("{id}"),
+            .control = QStringLiteral("BoxDepartment"),
+            .list = {.query = 25, .idField = QStringLiteral("departmentid")}};
+}
+
+ReportFilter salesman(const QString &check, const QString &fragment)
+{
+    return {.check = check,
+            .caption = QStringLiteral("业务员："),
+            .kind = FilterKind::Combo,
+            .fragment = fragment + QStringLiteral("{id}"),
+            .control = QStringLiteral("BoxSalesman"),
+            .list = {.query = 36,
+                     .condition = QStringLiteral(" a.useflag=0 and salesman=1"),
+                     .idField = QStringLiteral("staffid")}};
+}
+
+ReportFilter store(const QString &check, const QString &fragment)
+{
+    return {.check = check,
+            .caption = QStringLiteral("仓库："),
+            .kind = FilterKind::Combo,
+            .fragment = fragment + QStringLiteral("{id}"),
+            .control = QStringLiteral("BoxStore"),
+            .list = {.query = 24, .condition = QStringLiteral(" a.useflag=0"), .idField = QStringLiteral("storeid")}};
+}
+
+ReportFilter choice(const QString &check, const QString &caption, const QString &box, const QString &fragment,
+                    const QVector<ComboItem> &items)
+{
+    return {.check = check,
+            .caption = caption,
+            .kind = FilterKind::Combo,
+            .fragment = fragment + QStringLiteral("{id}"),
+            .control = box,
+            .items = items};
+}
+
+ReportFilter flag(const QString &check, const QString &caption, const QString &fragment)
+{
+    return {
+        .check = check, .caption = caption, .kind = FilterKind::Flag, .fragment = fragment + QStringLiteral("{flag}")};
+}
+
+frames::Column summed(const char *field, const char *title, int width)
+{
+    return {.field = QString::fromUtf8(field),
+            .title = QString::fromUtf8(title),
+            .width = width,
+            .display = frames::Display::Number,
+            .footer = FooterKind::Sum};
+}
+
+} // namespace vendrel::client::reports

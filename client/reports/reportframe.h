@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trade report frame: every purchase, sales and stock report window and every
+// drill-down window of the reports is a ReportDecl shown by ReportWindow. A report
+// window (an MDI child of the main menu, one per caption, with its tab) has the
+// filter panel at the left (check boxes with their editors, radio groups, 查询), the
+// buttons 明细 or 单据, 导出 and 退出 over a read-only grid with the footer "合计" and
+// the sums of its summed columns; a drill-down window (modal, made by its report window
+// with the arguments "ReportCondition" and "ReportNo") has no filter panel and loads on
+// show.
+//
+// Rules:
+// - One load is one RE_AllReport (ReportRequest: [0] family, [1] report number, [2]
+//   ReportFrom, [3] ReportTo, [4] ReportCondition, [5] ReportCondition2, the rest
+//   empty; 7 elements, 9 in family 2) and the provider's rows in one packet; the loading
+//   window shows meanwhile. A failed load shows no message and leaves the grid empty.
+// - 查询 rebuilds the condition: the base fragment, then the fragment of every ticked
+//   filter in the declaration's order (a combo only when an item after its empty first
+//   one is chosen; typed texts with their quotes doubled), then the radio groups'
+//   fragments. 刷新 loads the condition as it is; the filter panel is not read.
+// - Opening a report window sets its date ranges to the first of the month .. today
+//   (reportToday()) and loads the base fragment with the filters ticked by default.
+// - 明细 and 单据 do nothing on an empty grid. 明细 opens the drill-down with the
+//   condition of the rows on show narrowed to the current row's key, by the statistic
+//   those rows were loaded under; 单据 opens the row's source bill view-only.
+// - 导出 of a report window needs its export right ("您没有此项权限，请联系管理员！");
+//   a drill-down exports without one.
+//
+//   const ReportRegistrar saleOut({.formClass = "TForm_RE_SS_Saleout_Detail1", .caption = "销售出库明细表",
+//       .family = 1, .number = 15, .baseCondition = " and a.billtype=0",
+//       .filters = {billDate(), customerName()}, .columns = {...}, .exportRight = "2502003",
+//       .source = {.typeField = "by_typeflag", .forms = {{"零售", "TForm_SS_Sale1_Edit1"}},
+//                  .otherwise = "TForm_SS_Sale2_Edit1"}});
+#pragma once
+
+#include "client/frames/framecore.h"
+
+#include <QDate>
+#include <QVector>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QButtonGroup;
+
+namespace vendrel::client {
+class RowSet;
+class DataGrid;
+} // namespace vendrel::client
+
+namespace vendrel::client::reports {
+
+// The reports' clock: the day whose month the date ranges open on (tests set it).
+std::function<QDate()> &reportToday();
+
+enum class FilterKind {
+    DateRange, // two date pickers: {from} and {to} as yyyy-mm-dd
+    Text,      // an edit: {text}, its quotes doubled
+    Combo,     // a drop-down list with an empty first item: {id} of the chosen item
+    Flag,      // the check box alone: {flag}, "1" while ticked
+};
+
+// A combo's items from a numbered query (FillComboFromQuery).
+struct ComboQuery {
+    int query = 0;
+    QString condition;
+    QString textField = QStringLiteral("name");
+    QString idField;
+};
+struct ComboItem {
+    QString text;
+    int id = 0;
+};
+
+struct ReportFilter {
+    QString check;   // the check box ("CheckBox1")
+    QString caption; // "制单日期："
+    FilterKind kind = FilterKind::Text;
+    QString fragment;           // " and a.billdate>='{from}' and a.billdate<='{to}'"
+    QString control;            // the editor ("Edit1", "BoxDepartment", "DateTimePicker1")
+    QString control2;           // the second date picker ("DateTimePicker2")
+    ComboQuery list{};          // a combo's items from a query
+    QVector<ComboItem> items{}; // or fixed items after the empty first one
+    bool ticked = false;        // ticked when the window opens
+};
+
+// A radio group: its fragment ({index}) joins every 查询's condition after the filters;
+// none joins the opening condition. Empty fragment: the group chooses something else.
+struct ReportRadio {
+    QString name;    // "RadioGroup1"
+    QString caption; // "产品属性"
+    QStringList items;
+    QString fragment{};
+    int columns = 2;
+};
+
+// A report whose number follows a radio group (统计类型): number + the group's index,
+// read at every load; column 0 takes the index's title and the goods columns show only
+// at index 0.
+struct Statistic {
+    QString radio;
+    QStringList titles;          // of column 0, per index
+    QVector<int> goodsColumns{}; // hidden at every other index
+};
+
+// 明细: the drill-down form and the key fragment of the current row, per statistic index
+// (or one for all), followed by the key field's value as a whole number.
+struct DrillDown {
+    QString formClass;
+    QString caption;
+    int reportNo = 0;
+    QStringList fragments;
+    QString keyField = QStringLiteral("by_id");
+};
+
+// 单据: the source bill's editor by the row's bill type text, view-only.
+struct BillForm {
+    QString typeText;
+    QString formClass;
+};
+struct SourceBill {
+    QString typeField;
+    QVector<BillForm> forms{};
+    QString otherwise; // the editor of every other type text
+    QString idField = QStringLiteral("by_id");
+    QString caption = QStringLiteral("单据明细");
+};
+
+struct ReportDecl {
+    QString formClass;
+    QString caption;
+    int family = 0;
+    int number = 0;
+    // A drill-down whose "ReportNo" chooses its number: 0 the first, else the second.
+    QVector<int> numbersByReportNo{};
+    QString baseCondition{};
+    QVector<ReportFilter> filters{};
+    QVector<ReportRadio> radios{};
+    Statistic statistic{};
+    QVector<frames::Column> columns{};
+    QString exportRight{}; // empty: 导出 without a right test (drill-downs)
+    DrillDown drill{};     // a summary's 明细
+    SourceBill source{};   // a window of lines: 单据
+    bool modal = false;    // a drill-down window, not a menu's child
+    QString reachedFrom{}; // the report window that opens a drill-down
+    int panelWidth = 195;
+};
+
+// The window of a declaration. Its public fields are the properties "ReportCondition",
+// "ReportFrom", "ReportTo", "ReportCondition2" and "ReportNo".
+class ReportWindow : public frames::FrameWindow {
+    Q_OBJECT
+public:
+    ReportWindow(const ReportDecl &decl, QWidget *owner);
+
+    RowSet &rows() { return *m_rows; }
+    DataGrid *grid() const { return m_grid; }
+    // The condition of 查询 from the filter panel as it stands.
+    QString filterCondition() const;
+    // The report number the next load sends.
+    int reportNumber() const;
+    void query();
+    void load();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void buildFilterPanel(QWidget *panel);
+    void openDefaults();
+    void drillDown();
+    void openSource();
+    void exportRows();
+    void applyStatistic(int index);
+    int statisticIndex() const;
+    int radioIndex(const QString &name) const;
+    QString fragmentOf(const ReportFilter &f) const;
+
+    const ReportDecl &m_d;
+    RowSet *m_rows;
+    DataGrid *m_grid;
+    bool m_shown = false;
+    int m_loadedStatistic = 0;
+};
+
+// Registers the declaration's window with the form registry and the walker.
+struct ReportRegistrar {
+    explicit ReportRegistrar(ReportDecl decl);
+};
+
+// ---------------------------------------------------------------- filters of the reports
+
+// 制单日期 (ticked when the window opens) and 审核日期 over a's dates.
+ReportFilter billDate(const QString &check = QStringLiteral("CheckBox1"));
+ReportFilter auditDate(const QString &check = QStringLiteral("CheckBox2"));
+// A partner's name, full name or initials (c): 客户名称, 厂商名称.
+ReportFilter partnerName(const QString &check, const QString &caption, const QString &edit = QStringLiteral("Edit1"));
+// The goods code and name (f).
+ReportFilter goodsCode(const QString &check, const QString &edit = QStringLiteral("Edit2"));
+ReportFilter goodsName(const QString &check, const QString &edit);
+// 业务部门 (query 25), 业务员 (36, the salesmen in use), 仓库 (24, the stores in use).
+ReportFilter department(const QString &check, const QString &fragment = QStringLiteral(" and a.departmentid="));
+ReportFilter salesman(const QString &check, const QString &fragment);
+ReportFilter store(const QString &check, const QString &fragment);
+// A combo of fixed items.
+ReportFilter choice(const QString &check, const QString &caption, const QString &box, const QString &fragment,
+                    const QVector<ComboItem> &items);
+// A flag: the fragment followed by 1 while ticked.
+ReportFilter flag(const QString &check, const QString &caption, const QString &fragment);
+
+// A number column with its footer sum.
+frames::Column summed(const char *field, const char *title, int width = 80);
+
+} // namespace vendrel::client::reports

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trade report frame on the sales out and return reports, headless through a real
+// server on both backends: a window opens loaded with this month's bill dates and its
+// footer sums; 查询 builds the exact condition (a quote doubled, an empty combo choice
+// adding nothing) and 刷新 keeps the last one; 明细 on an empty grid opens nothing and
+// otherwise opens 销售明细 with the condition narrowed to the row, by the statistic the
+// rows were loaded under; 单据 opens the sale bill view-only in the editor of its kind;
+// 导出 needs the report's export right, the drill-down's none.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/gridexport.h"
+#include "client/common/rowset.h"
+#include "client/frames/tests/frametest.h"
+#include "client/reports/reportframe.h"
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace frametest;
+using vendrel::client::reports::ReportWindow;
+
+namespace {
+
+const QDate kToday(2026, 6, 20);
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+
+class SalesReportForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        saved = reports::reportToday();
+        reports::reportToday() = [] { return kToday; };
+        wang = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        oneil = add("insert into aa_company (name, customer) values ('O''Neil', 1)", {}, "companyid");
+        depot = store("一仓");
+        aircon = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        fridge = add("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
+        retail = sale("XS1", 0, wang, aircon, 2, 180, "2026-06-05");
+        wholesale = sale("XS2", 1, oneil, fridge, 1, 100, "2026-06-10");
+        sale("XS0", 1, wang, aircon, 7, 180, "2026-05-31"); // last month: not on the opening load
+    }
+    void TearDown() override
+    {
+        reports::reportToday() = saved;
+        AreaFormTest::TearDown();
+    }
+    // An audited sale-out of one line.
+    qint64 sale(const char *code, int typeflag, qint64 customer, qint64 goods, int qty, int price, const char *date)
+    {
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, billstate, "
+                              "customerid, empdate) values (?, ?, 0, 0, ?, 1, ?, ?)",
+                              {code, QString::fromLatin1(date) + " 00:00:00", typeflag, customer,
+                               QString::fromLatin1(date) + " 09:00:00"},
+                              "saleid");
+        server->exec("insert into ss_saledetail (saleid, goodsid, storeid, qty, oldprice, disc, newprice, amount, "
+                     "goodsamount, typeflag) values (?, ?, ?, ?, ?, 1, ?, ?, ?, 0)",
+                     {id, goods, depot, qty, price, price, qty * price, qty * price});
+        return id;
+    }
+    static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
+    static int columnOf(ReportWindow &w, const char *field) { return w.grid()->findColumn(QString::fromLatin1(field)); }
+
+    std::function<QDate()> saved;
+    qint64 wang = 0, oneil = 0, depot = 0, aircon = 0, fridge = 0, retail = 0, wholesale = 0;
+};
+
+const QString kOpening = QStringLiteral(" and a.billtype=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'");
+
+TEST_P(SalesReportForms, OpensLoadedWithThisMonthsBillDatesAndSumsTheFooter)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "销售出库汇总表");
+    EXPECT_EQ(condition(w.get()), kOpening);
+    EXPECT_EQ(w->findChild<QDateEdit *>("DateTimePicker3")->date(), QDate(2026, 6, 1));
+    EXPECT_EQ(w->findChild<QDateEdit *>("DateTimePicker4")->date(), kToday);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    EXPECT_EQ(column(w->rows(), "by_name"), (QStringList{"B2", "K1"}));
+    EXPECT_EQ(w->grid()->footerText(0), "合计");
+    EXPECT_DOUBLE_EQ(w->grid()->footerText(columnOf(*w, "by_saleoutin_qty")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(w->grid()->footerText(columnOf(*w, "by_saleoutin_amt")).toDouble(), 460);
+    EXPECT_TRUE(w->grid()->footerText(columnOf(*w, "by_goodsname")).isEmpty());
+    EXPECT_EQ(w->minimumSize(), QSize(835, 500));
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// A refused load shows nothing and leaves no rows behind; the next good one loads.
+TEST_P(SalesReportForms, AFailedLoadLeavesTheGridEmptyWithoutAMessage)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    w->setProperty("ReportCondition", " and 1=1; delete from ss_sale");
+    trigger(w.get(), "refresh");
+    EXPECT_TRUE(w->rows().isEmpty());
+    EXPECT_NE(clientContext().lastSrvResult, 0);
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(w->rows().rowCount(), 2);
+    EXPECT_EQ(count("select count(*) from ss_sale"), 3);
+}
+
+TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(condition(w.get()), kOpening);
+    tick(w.get(), "CheckBox3", true);
+    type(w.get(), "Edit1", "O'Neil");
+    tick(w.get(), "CheckBox5", true); // left on the empty item: adds nothing
+    tick(w.get(), "CheckBox8", true);
+    w->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(2); // 批发
+    tick(w.get(), "CheckBox9", true);
+    press(w.get(), "SpeedButton3");
+    const QString query = kOpening +
+                          " and (c.name like '%O''Neil%' or c.fullname like '%O''Neil%' or c.namecode like '%O''Neil%')"
+                          " and a.typeflag=1 and b.deliver=1 and b.typeflag=0";
+    EXPECT_EQ(condition(w.get()), query);
+    EXPECT_TRUE(w->rows().isEmpty()) << "no line is to be delivered";
+
+    tick(w.get(), "CheckBox9", false);
+    press(w.get(), "SpeedButton3");
+    ASSERT_EQ(w->rows().rowCount(), 1);
+    EXPECT_EQ(w->rows().value(0, u"by_customer").toString(), "O'Neil");
+
+    // 刷新 reads nothing of the panel.
+    tick(w.get(), "CheckBox3", false);
+    trigger(w.get(), "refresh");
+    EXPECT_EQ(w->rows().rowCount(), 1);
+    EXPECT_EQ(condition(w.get()), kOpening + " and (c.name like '%O''Neil%' or c.fullname like '%O''Neil%' or "
+                                             "c.namecode like '%O''Neil%') and a.typeflag=1 and b.typeflag=0");
+}
+
+TEST_P(SalesReportForms, DrillDownNarrowsToTheRowByTheStatisticItWasLoadedUnder)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(w);
+    // Nothing on an empty grid.
+    w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 1, 1));
+    w->findChild<QDateEdit *>("DateTimePicker2")->setDate(QDate(2026, 1, 31));
+    press(w.get(), "SpeedButton3");
+    ASSERT_TRUE(w->rows().isEmpty());
+    trigger(w.get(), "detail");
+    EXPECT_TRUE(h.dialogsRun.isEmpty());
+
+    w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 6, 1));
+    w->findChild<QDateEdit *>("DateTimePicker2")->setDate(kToday);
+    press(w.get(), "SpeedButton3");
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    w->rows().setCurrentRow(1); // K1
+    const QString loaded = condition(w.get());
+    QString drilled;
+    QStringList lines;
+    h.drivers.push_back([&](QDialog *d) {
+        drilled = condition(d);
+        if (auto *r = qobject_cast<ReportWindow *>(d)) {
+            lines = column(r->rows(), "by_billcode");
+            EXPECT_EQ(r->reportNumber(), 15);
+        }
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(h.dialogsRun, QStringList{"TForm_RE_SS_Sale_Detail1"});
+    EXPECT_EQ(drilled, loaded + " and b.goodsid=" + QString::number(aircon));
+    EXPECT_EQ(lines, QStringList{"XS1"});
+
+    // By customer: column 0 becomes 客户 and the goods columns go at the next load.
+    // Choosing 客户 changes nothing until the next load: the rows on show are still goods.
+    w->findChild<QRadioButton *>("RadioGroup2_1")->setChecked(true);
+    EXPECT_EQ(w->rows().rowCount(), 2);
+    h.drivers.push_back([&](QDialog *d) {
+        drilled = condition(d);
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(drilled, loaded + " and b.goodsid=" + QString::number(aircon));
+    trigger(w.get(), "refresh");
+    EXPECT_EQ(w->grid()->column(0).title, "客户");
+    EXPECT_FALSE(w->grid()->isColumnVisible(1));
+    EXPECT_FALSE(w->grid()->isColumnVisible(3));
+    ASSERT_EQ(column(w->rows(), "by_name"), (QStringList{"O'Neil", "王五"}));
+    w->rows().setCurrentRow(0);
+    h.drivers.push_back([&](QDialog *d) {
+        drilled = condition(d);
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(drilled, loaded + " and a.customerid=" + QString::number(oneil));
+}
+
+TEST_P(SalesReportForms, ABillOpensViewOnlyInTheEditorOfItsKind)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    struct Case {
+        int row;
+        const char *kind, *editor;
+    } cases[] = {{0, "零售", "TForm_SS_Sale1_Edit1"}, {1, "批发", "TForm_SS_Sale2_Edit1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        h.clear();
+        h.dialogsRun.clear();
+        w->rows().setCurrentRow(c.row);
+        EXPECT_EQ(w->rows().fieldValue(u"by_typeflag").toString(), QString::fromUtf8(c.kind));
+        QString title;
+        bool saves = true;
+        h.drivers.push_back([&](QDialog *d) {
+            title = d->windowTitle();
+            saves = enabled(d, "save");
+            return int(QDialog::Rejected);
+        });
+        trigger(w.get(), "detail");
+        EXPECT_EQ(h.dialogsRun, QStringList{QString::fromLatin1(c.editor)});
+        EXPECT_EQ(title, "单据明细");
+        EXPECT_FALSE(saves);
+    }
+}
+
+TEST_P(SalesReportForms, ExportNeedsTheReportsRightButNotInTheDrillDown)
+{
+    QTemporaryDir folder;
+    const QString savedFolder = exportFolder();
+    exportFolder() = folder.path();
+    const auto restore = qScopeGuard([savedFolder] { exportFolder() = savedFolder; });
+    loginOperator({"2501902"});
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    trigger(w.get(), "export");
+    ASSERT_EQ(h.shown.size(), 1);
+    EXPECT_EQ(h.shown[0].text, kNoRight);
+    EXPECT_EQ(h.shown[0].caption, "提示");
+    EXPECT_TRUE(h.opened.isEmpty());
+
+    bool exported = false;
+    h.drivers.push_back([&](QDialog *d) {
+        trigger(d, "export");
+        exported = !h.opened.isEmpty();
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_TRUE(exported);
+    EXPECT_EQ(h.shown.size(), 1);
+}
+
+VENDREL_LIVE_BACKENDS(SalesReportForms);
+
+} // namespace

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The purchase receipt and return reports (RE_AllReport family 0): the goods lines of
+// purchase bills summed per goods (4 receipts, 6 returns) or per maker (5, 7), and
+// listed line by line (8 receipts, 9 returns). The report forms' conditions name a the
+// purchase bill (pp_purchase), b its goods line (pp_purchasedetail), c the maker
+// (aa_company) and f the goods (aa_goods), and pass the fragment gate against those.
+//
+// Business rules:
+// - Only audited bills (billstate 1) count, and only bills of the report's side: the
+//   report number fixes billtype (0 receipts, 1 returns) whatever the condition says.
+// - The operator's data scope is the purchase bill list's (query 41): under 2700202 his
+//   own bills as salesman, else the bills of his departments; never for administrators.
+//   That list shows the purchase amounts to every operator, and so do these reports.
+// - 金额 is the lines' amount before tax, 价税合计 their goods amount with tax.
+// - Summary rows carry by_id: the goods id by goods, the maker's company id by maker.
+//   Detail rows carry by_id: the purchase bill's purchaseid.
+#include "stock_scopes.h"
+#include "trade_reports.h"
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+
+constexpr int kPurchaseFamily = 0;
+
+enum class Shape { ByGoods, ByMaker, Lines };
+
+struct PurchaseReport {
+    int number;
+    int billType; // 0 receipts, 1 returns
+    Shape shape;
+};
+
+const PurchaseReport kReports[] = {
+    {4, 0, Shape::ByGoods}, {5, 0, Shape::ByMaker}, {6, 1, Shape::ByGoods},
+    {7, 1, Shape::ByMaker}, {8, 0, Shape::Lines},   {9, 1, Shape::Lines},
+};
+
+const QString kFrom = QStringLiteral(
+    "pp_purchasedetail b join pp_purchase a on a.purchaseid = b.purchaseid join aa_goods f on f.goodsid = b.goodsid "
+    "left join aa_company c on c.companyid = a.providerid left join aa_unit u on u.unitid = f.unitid");
+
+const QString kSums = QStringLiteral("sum(b.qty) as by_purchaseoutin_qty, sum(b.amount) as by_purchaseoutin_amt, "
+                                     "sum(b.goodsamount) as by_purchaseoutin_total");
+
+queries::Entry billsOf(const PurchaseReport &r)
+{
+    queries::Entry e;
+    e.number = r.number;
+    e.where = QStringLiteral("a.billstate = 1 and a.billtype = %1").arg(r.billType);
+    e.scopes = queries::stockBillScopes();
+    return e;
+}
+
+QString selectOf(Shape shape)
+{
+    switch (shape) {
+    case Shape::ByGoods:
+        return QStringLiteral("f.goodsid as by_id, f.tablecode as by_name, f.name as by_goodsname, "
+                              "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, ") +
+               kSums;
+    case Shape::ByMaker:
+        return QStringLiteral(
+                   "c.companyid as by_id, c.name as by_name, cast(null as varchar(100)) as by_goodsname, "
+                   "cast(null as varchar(100)) as by_goodsmodal, cast(null as varchar(50)) as by_goodsunit, ") +
+               kSums;
+    case Shape::Lines:
+        break;
+    }
+    return QStringLiteral(
+        "a.purchaseid as by_id, a.billdate as by_billdate, a.billcode as by_billcode, c.name as by_provider, "
+        "d.name as by_department, s.name as by_salesman, o.name as by_op, e.name as by_emp, a.empdate as by_empdate, "
+        "a.invoiceno as by_invoiceno, t.name as by_store, f.tablecode as by_goodsno, f.name as by_goodsname, "
+        "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, b.qty as by_purchaseoutin_qty, "
+        "b.amount as by_purchaseoutin_amt, b.goodsamount as by_purchaseoutin_total, "
+        "b.outinqty as by_purchaseoutin_ouinqty, b.referqty as by_purchaseoutin_referqty, "
+        "case b.referbilltype "
+        "when 1 then (select x.billcode from pp_order x join pp_orderdetail y on y.orderid = x.orderid "
+        "where y.orderdetailid = b.referbillid) "
+        "when 2 then (select x.billcode from pp_purchase x join pp_purchasedetail y on y.purchaseid = x.purchaseid "
+        "where y.purchasedetailid = b.referbillid) "
+        "else cast(null as varchar(50)) end as by_referbillcode");
+}
+
+QString fromOf(Shape shape)
+{
+    if (shape != Shape::Lines)
+        return kFrom;
+    return kFrom +
+           QStringLiteral(" left join aa_department d on d.departmentid = a.departmentid "
+                          "left join aa_staff s on s.staffid = a.salesmanid "
+                          "left join aa_staff o on o.staffid = a.opid left join aa_staff e on e.staffid = a.empid "
+                          "left join aa_store t on t.storeid = b.storeid");
+}
+
+QString groupAndOrderOf(Shape shape)
+{
+    switch (shape) {
+    case Shape::ByGoods:
+        return QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
+                              "order by f.tablecode, f.goodsid");
+    case Shape::ByMaker:
+        return QStringLiteral(" group by c.companyid, c.name order by c.name, c.companyid");
+    case Shape::Lines:
+        break;
+    }
+    return QStringLiteral(" order by a.billdate, a.purchaseid, b.purchasedetailid");
+}
+
+RowPacket purchaseReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
+                         const PurchaseReport &r)
+{
+    return queries::runTradeReport(db, g, q,
+                                   {.bills = billsOf(r),
+                                    .relations = {{QStringLiteral("a"), QStringLiteral("pp_purchase"), {}},
+                                                  {QStringLiteral("b"), QStringLiteral("pp_purchasedetail"), {}},
+                                                  {QStringLiteral("c"), QStringLiteral("aa_company"), {}},
+                                                  {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}},
+                                    .select = selectOf(r.shape),
+                                    .from = fromOf(r.shape),
+                                    .tail = groupAndOrderOf(r.shape)});
+}
+
+const bool registered = [] {
+    for (const PurchaseReport &r : kReports)
+        servicerules::setReport(kPurchaseFamily, r.number,
+                                [r](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
+                                    return purchaseReport(db, g, q, r);
+                                });
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The purchase receipt and return reports (RE_AllReport family 0, numbers 4 to 9) on
+// both backends over bills saved and audited through the real bill save: the figures of
+// the summaries by goods and by maker and of the lines, each condition fragment of the
+// report forms narrowing the lines, a fragment naming what a line lacks refused, and the
+// own-bills scope of a restricted operator.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,"
+                                           "goodsamount,rebatesamount,pull,referqty,referbilltype,referbillid");
+
+class PurchaseReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        haifeng = acc().insert("insert into aa_company (name, fullname, provider) values ('海风', '海风电器', 1)", {},
+                               "companyid");
+        yuanshan = acc().insert("insert into aa_company (name, provider) values ('远山', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        store2 = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+        aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
+        department = acc().insert("insert into aa_department (name) values ('采购部')", {}, "departmentid");
+        own = operatorWith({"2700202"});
+        other = operatorWith({});
+        // R1: 海风, 2 空调 at 100 (amount 200, with tax 234), salesman own.
+        received = bill(0, haifeng, own, 0, aircon, store, "2", "100", 0);
+        // R2: 远山, 1 冰箱 at 50 pulled into 二仓, salesman other, the department's.
+        pulled = bill(0, yuanshan, other, department, fridge, store2, "1", "50", 1);
+        bill(0, haifeng, own, 0, aircon, store, "9", "100", 0, false); // open: counts nowhere
+        // B1: 1 空调 back to 海风.
+        returned = bill(1, haifeng, own, 0, aircon, store, "1", "100", 0);
+    }
+
+    qint64 bill(int billType, qint64 provider, qint64 salesman, qint64 dept, qint64 goods, qint64 where,
+                const char *qty, const char *price, int pull, bool audited = true)
+    {
+        const QString row = QStringLiteral("%1,%2,%3,%4,1,%4,0.17,1,1,1,0,%5,0,0,0")
+                                .arg(where)
+                                .arg(goods)
+                                .arg(QString::fromLatin1(qty), QString::fromLatin1(price))
+                                .arg(pull);
+        const QString cols = QStringLiteral("billdate,opid,billtype,providerid,salesmanid,departmentid");
+        const QString vals = QStringLiteral("'2026-06-01',57,%1,%2,%3,%4")
+                                 .arg(billType)
+                                 .arg(provider)
+                                 .arg(salesman)
+                                 .arg(dept > 0 ? QString::number(dept) : QStringLiteral("null"));
+        const QStringList head = {"0", "1", "1", "0",  "purchaseid",        cols, vals,
+                                  "1", "0", "0", "57", audited ? "1" : "0", "0",  QString()};
+        const Answer a = call(
+            AA_EditBill,
+            {texts(head), texts({kRowColumns, row, "purchasedetailid=0", QString(), "purchasedetailid", QString()}),
+             texts({QString()}), texts({QString()}), QVariant()},
+            4);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return acc().scalar("select max(purchaseid) from pp_purchase").toLongLong();
+    }
+
+    RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        const qint32 st =
+            call(RE_AllReport, {texts({"0", QString::number(number), "", "", condition, "", ""})}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static QList<qint64> ids(const RowPacket &rows)
+    {
+        QList<qint64> out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "by_id").toLongLong();
+        return out;
+    }
+
+    qint64 haifeng = 0, yuanshan = 0, store = 0, store2 = 0, aircon = 0, fridge = 0, department = 0, own = 0, other = 0;
+    qint64 received = 0, pulled = 0, returned = 0;
+};
+
+TEST_P(PurchaseReports, SummariesAndLinesSumTheAuditedBillsOfTheirSide)
+{
+    RowPacket goods = report(4, " and a.billtype=0");
+    ASSERT_EQ(ids(goods), (QList<qint64>{fridge, aircon}));
+    EXPECT_EQ(goods.value(1, "by_name").toString(), QStringLiteral("K1"));
+    EXPECT_DOUBLE_EQ(goods.value(1, "by_purchaseoutin_qty").toDouble(), 2); // the open bill's 9 count nowhere
+    EXPECT_DOUBLE_EQ(goods.value(1, "by_purchaseoutin_amt").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(goods.value(1, "by_purchaseoutin_total").toDouble(), 234);
+
+    RowPacket makers = report(5, "");
+    ASSERT_EQ(ids(makers), (QList<qint64>{haifeng, yuanshan}));
+    EXPECT_EQ(makers.value(0, "by_name").toString(), QStringLiteral("海风"));
+    EXPECT_DOUBLE_EQ(makers.value(0, "by_purchaseoutin_amt").toDouble(), 200);
+
+    EXPECT_TRUE(report(6, " and a.billtype=0").rows.isEmpty());
+    RowPacket back = report(6, "");
+    ASSERT_EQ(ids(back), (QList<qint64>{aircon}));
+    EXPECT_DOUBLE_EQ(back.value(0, "by_purchaseoutin_qty").toDouble(), 1);
+    EXPECT_EQ(ids(report(7, "")), (QList<qint64>{haifeng}));
+
+    RowPacket lines = report(8, "");
+    ASSERT_EQ(ids(lines), (QList<qint64>{received, pulled}));
+    EXPECT_EQ(lines.value(1, "by_provider").toString(), QStringLiteral("远山"));
+    EXPECT_EQ(lines.value(1, "by_store").toString(), QStringLiteral("二仓"));
+    EXPECT_EQ(lines.value(1, "by_department").toString(), QStringLiteral("采购部"));
+    EXPECT_DOUBLE_EQ(lines.value(1, "by_purchaseoutin_total").toDouble(), 58.5);
+    EXPECT_EQ(ids(report(9, "")), (QList<qint64>{returned}));
+}
+
+TEST_P(PurchaseReports, EachFragmentOfTheFormsNarrowsTheLines)
+{
+    struct Case {
+        QString condition;
+        QList<qint64> bills; // of report 8
+    } cases[] = {
+        {" and a.billtype=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'", {received, pulled}},
+        {" and a.billdate>='2026-05-01' and a.billdate<='2026-05-31'", {}},
+        {" and convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20'",
+         {received, pulled}},
+        {" and (c.name like '%电器%' or c.fullname like '%电器%' or c.namecode like '%电器%')", {received}},
+        {" and f.tablecode like '%B2%'", {pulled}},
+        {" and a.departmentid=" + QString::number(department), {pulled}},
+        {" and a.salesmanid=" + QString::number(own), {received}},
+        {" and b.pull=1", {pulled}},
+        {" and b.storeid=" + QString::number(store), {received}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        EXPECT_EQ(ids(report(8, c.condition)), c.bills);
+    }
+    // A purchase line names no salesman of its own: such a fragment is refused.
+    qint32 st = 0;
+    EXPECT_TRUE(report(8, " and b.salesmanid=" + QString::number(own), &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+}
+
+TEST_P(PurchaseReports, ARestrictedOperatorSeesHisOwnBills)
+{
+    actAs(own);
+    EXPECT_EQ(ids(report(8, "")), (QList<qint64>{received}));
+    EXPECT_EQ(ids(report(5, "")), (QList<qint64>{haifeng}));
+    actAs(own, true);
+    EXPECT_EQ(ids(report(8, "")), (QList<qint64>{received, pulled}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PurchaseReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

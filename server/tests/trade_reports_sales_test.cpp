@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sales out and return reports (RE_AllReport family 1, numbers 11 to 16) on both
+// backends over bills saved and audited through the real bill save: the figures of the
+// summaries and the lines, each condition fragment of the report forms narrowing the
+// lines, the gate refusing a bad fragment with nothing run, the own-bills scope of a
+// restricted operator and the profit withheld under 2702602.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns =
+    QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid");
+const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
+                                           "discamount,qift,deliver,typeflag,salesmanid");
+
+class SalesReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        wang = acc().insert("insert into aa_company (name, fullname, customer) values ('王五', '王五电器', 1)", {},
+                            "companyid");
+        oneil = acc().insert("insert into aa_company (name, customer) values ('O''Neil', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        store2 = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+        aircon =
+            acc().insert("insert into aa_goods (tablecode, name, costprice) values ('K1', '空调', 60)", {}, "goodsid");
+        fridge =
+            acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B2', '冰箱', 30)", {}, "goodsid");
+        department = acc().insert("insert into aa_department (name) values ('零售部')", {}, "departmentid");
+        own = operatorWith({"2700202"});
+        other = operatorWith({});
+        // S1: 王五, 2 空调 at 180 (amount 360, with tax 421.2, cost 120), salesman own.
+        sold = bill(0, wang, own, {{aircon, store, "2", "180", 0, own}});
+        // S2: O'Neil, 1 冰箱 at 100 delivered from 二仓, salesman other, the department's.
+        delivered = bill(0, oneil, other, {{fridge, store2, "1", "100", 1, other}}, department);
+        // Open: counts nowhere.
+        bill(0, wang, own, {{aircon, store, "5", "180", 0, own}}, 0, false);
+        // R1: 王五 returns 1 空调 at 180.
+        returned = bill(1, wang, own, {{aircon, store, "1", "180", 0, own}});
+    }
+
+    struct Line {
+        qint64 goods, store;
+        const char *qty, *price;
+        int deliver;
+        qint64 salesman;
+    };
+    // A wholesale bill saved, and audited unless told.
+    qint64 bill(int billType, qint64 customer, qint64 salesman, const QList<Line> &lines, qint64 dept = 0,
+                bool audited = true)
+    {
+        QVariantList ins;
+        for (const Line &l : lines) {
+            const QString values = QStringLiteral("%1,%2,%3,%4,1,%4,0.17,1,1,0,0,%5,0,%6")
+                                       .arg(l.goods)
+                                       .arg(l.store)
+                                       .arg(QString::fromLatin1(l.qty), QString::fromLatin1(l.price))
+                                       .arg(l.deliver)
+                                       .arg(l.salesman);
+            ins << texts({kRowColumns, values, "saledetailid=0", QString(), "saledetailid"});
+        }
+        ins << QString();
+        const QString values = QStringLiteral("%1,0,'2026-06-01',1,57,%2,%3,%4")
+                                   .arg(billType)
+                                   .arg(customer)
+                                   .arg(salesman)
+                                   .arg(dept > 0 ? QString::number(dept) : QStringLiteral("null"));
+        const QStringList head = {"1",      "1",
+                                  "1",      "0",
+                                  "saleid", kHeaderColumns,
+                                  values,   QString::number(lines.size()),
+                                  "0",      "0",
+                                  "57",     audited ? "1" : "0",
+                                  "0",      "2",
+                                  "",       "0"};
+        const Answer a = call(AA_EditBill, {texts(head), ins, texts({QString()}), texts({QString()}), QVariant()}, 4);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return acc().scalar("select max(saleid) from ss_sale").toLongLong();
+    }
+
+    // The report's rows, or an empty packet with the status failed.
+    RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        const qint32 st =
+            call(RE_AllReport, {texts({"1", QString::number(number), "", "", condition, "", ""})}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static QList<qint64> ids(const RowPacket &rows)
+    {
+        QList<qint64> out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "by_id").toLongLong();
+        return out;
+    }
+
+    qint64 wang = 0, oneil = 0, store = 0, store2 = 0, aircon = 0, fridge = 0, department = 0, own = 0, other = 0;
+    qint64 sold = 0, delivered = 0, returned = 0;
+};
+
+TEST_P(SalesReports, SummariesAndLinesSumTheAuditedBillsOfTheirSide)
+{
+    RowPacket goods = report(11, " and a.billtype=0");
+    ASSERT_EQ(goods.rows.size(), 2);
+    EXPECT_EQ(ids(goods), (QList<qint64>{fridge, aircon})); // by goods code: B2, K1
+    EXPECT_EQ(goods.value(1, "by_name").toString(), QStringLiteral("K1"));
+    EXPECT_EQ(goods.value(1, "by_goodsname").toString(), QStringLiteral("空调"));
+    EXPECT_DOUBLE_EQ(goods.value(1, "by_saleoutin_qty").toDouble(), 2); // the open bill's 5 count nowhere
+    EXPECT_DOUBLE_EQ(goods.value(1, "by_saleoutin_amt").toDouble(), 360);
+    EXPECT_DOUBLE_EQ(goods.value(1, "by_saleoutin_total").toDouble(), 421.2);
+    EXPECT_DOUBLE_EQ(goods.value(1, "by_saleoutin_profit").toDouble(), 240);
+
+    // Returns count only on their side: a condition asking for the other side finds nothing.
+    EXPECT_TRUE(report(13, " and a.billtype=0").rows.isEmpty());
+    RowPacket back = report(13, " and a.billtype=1");
+    ASSERT_EQ(back.rows.size(), 1);
+    EXPECT_EQ(back.value(0, "by_id").toLongLong(), aircon);
+    EXPECT_DOUBLE_EQ(back.value(0, "by_saleoutin_qty").toDouble(), 1);
+
+    RowPacket customers = report(12, "");
+    EXPECT_EQ(ids(customers), (QList<qint64>{oneil, wang}));
+    EXPECT_EQ(customers.value(1, "by_name").toString(), QStringLiteral("王五"));
+    EXPECT_DOUBLE_EQ(customers.value(1, "by_saleoutin_total").toDouble(), 421.2);
+    EXPECT_EQ(ids(report(14, "")), (QList<qint64>{wang}));
+
+    RowPacket lines = report(15, "");
+    ASSERT_EQ(lines.rows.size(), 2);
+    EXPECT_EQ(ids(lines), (QList<qint64>{sold, delivered}));
+    EXPECT_EQ(lines.value(0, "by_typeflag").toString(), QStringLiteral("批发"));
+    EXPECT_EQ(lines.value(0, "by_saletype").toString(), QStringLiteral("普通销售"));
+    EXPECT_EQ(lines.value(1, "by_customer").toString(), QStringLiteral("O'Neil"));
+    EXPECT_EQ(lines.value(1, "by_store").toString(), QStringLiteral("二仓"));
+    EXPECT_EQ(lines.value(1, "by_department").toString(), QStringLiteral("零售部"));
+    EXPECT_DOUBLE_EQ(lines.value(0, "by_saleoutin_profit").toDouble(), 240);
+    EXPECT_FALSE(lines.value(0, "by_billcode").toString().isEmpty());
+    EXPECT_EQ(ids(report(16, "")), (QList<qint64>{returned}));
+}
+
+TEST_P(SalesReports, EachFragmentOfTheFormsNarrowsTheLines)
+{
+    const QString staff = QString::number(other);
+    struct Case {
+        QString condition;
+        QList<qint64> bills; // of report 15
+    } cases[] = {
+        {" and a.billtype=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'", {sold, delivered}},
+        {" and a.billdate>='2026-06-02' and a.billdate<='2026-06-30'", {}},
+        {" and convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20'",
+         {sold, delivered}},
+        {" and convert(varchar,a.empdate,23)>='2026-06-21' and convert(varchar,a.empdate,23)<='2026-06-30'", {}},
+        {" and (c.name like '%O''Neil%' or c.fullname like '%O''Neil%' or c.namecode like '%O''Neil%')", {delivered}},
+        {" and (c.name like '%电器%' or c.fullname like '%电器%' or c.namecode like '%电器%')", {sold}},
+        {" and f.tablecode like '%K1%'", {sold}},
+        {" and a.departmentid=" + QString::number(department), {delivered}},
+        {" and b.salesmanid=" + staff, {delivered}},
+        {" and a.typeflag=1", {sold, delivered}},
+        {" and a.typeflag=0", {}},
+        {" and a.saletype=0", {sold, delivered}},
+        {" and b.deliver=1", {delivered}},
+        {" and b.install=1", {}},
+        {" and b.qift=1", {}},
+        {" and b.storeid=" + QString::number(store), {sold}},
+        {" and b.typeflag=0", {sold, delivered}},
+        // The client's text never widens the report (to the open bill or the return): its
+        // "or" stays inside its own bracket.
+        {" and a.billtype=1 or 1=1", {sold, delivered}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        EXPECT_EQ(ids(report(15, c.condition)), c.bills);
+    }
+}
+
+TEST_P(SalesReports, TheGateRefusesABadFragmentAndNothingRuns)
+{
+    const qint64 bills = count("select count(*) from ss_sale");
+    for (const char *bad :
+         {" and 1=1; delete from ss_sale", " and a.saleid in (select staffid from xt_authority)", " and x.name='a'"}) {
+        SCOPED_TRACE(bad);
+        qint32 st = 0;
+        const RowPacket rows = report(15, QString::fromUtf8(bad), &st);
+        EXPECT_EQ(st, E_FAIL_);
+        EXPECT_TRUE(rows.rows.isEmpty());
+    }
+    EXPECT_EQ(count("select count(*) from ss_sale"), bills);
+}
+
+TEST_P(SalesReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
+{
+    actAs(own);
+    EXPECT_EQ(ids(report(15, "")), (QList<qint64>{sold}));
+    EXPECT_EQ(ids(report(12, "")), (QList<qint64>{wang}));
+    EXPECT_DOUBLE_EQ(report(15, "").value(0, "by_saleoutin_profit").toDouble(), 240);
+
+    const qint64 hidden = operatorWith({"2702602"});
+    actAs(hidden);
+    RowPacket lines = report(15, "");
+    ASSERT_EQ(lines.rows.size(), 2);
+    EXPECT_TRUE(lines.value(0, "by_saleoutin_profit").isNull());
+    EXPECT_DOUBLE_EQ(lines.value(0, "by_saleoutin_amt").toDouble(), 360);
+    EXPECT_TRUE(report(11, "").value(0, "by_saleoutin_profit").isNull());
+    qint32 st = 0;
+    report(15, " and b.costprice>50", &st);
+    EXPECT_EQ(st, E_FAIL_);
+
+    // Administrators are bound by neither.
+    actAs(hidden, true);
+    EXPECT_DOUBLE_EQ(report(15, "").value(0, "by_saleoutin_profit").toDouble(), 240);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SalesReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
