@@ -148,7 +148,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
-    if (!columns.isEmpty()) {
+    if (!columns.isEmpty() && decl.footer) {
         columns[0].footer = FooterKind::Text;
         columns[0].footerText = kTotal;
         columns[0].footerBold = true;
@@ -296,6 +296,8 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     case FilterKind::Text: {
         const auto *e = findChild<QLineEdit *>(f.control);
+        if (f.needsText && (!e || e->text().isEmpty()))
+            return QString();
         return out.replace(QStringLiteral("{text}"), QuoteSql(e ? e->text() : QString()));
     }
     case FilterKind::Combo: {

@@ -106,6 +106,7 @@ struct ReportFilter {
     QString orderMessage{};         // a range that runs backwards stops 查询 with this
     QString exclusive{};            // the check box this one alternates with
     bool sendsRange = false;        // the range goes as ReportFrom, ReportTo, not as a fragment
+    bool needsText = false;         // a text filter whose empty text adds nothing
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -182,6 +183,7 @@ struct ReportDecl {
     int query = 0; // a list window: the numbered query it loads through AA_Query
     QVector<CheckNumber> numbersByCheck{};
     frames::RowTest redText{}; // rows drawn in red text
+    bool footer = true;        // false: a list without the footer row
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
