@@ -75,10 +75,7 @@ QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
 QString monthText(int year, int month) { return QString::number(year) + QString::number(month); }
 
-QString monthBound(int year, int month)
-{
-    return month >= 12 ? monthText(year + 1, 1) : monthText(year, month + 1);
-}
+QString monthBound(int year, int month) { return month >= 12 ? monthText(year + 1, 1) : monthText(year, month + 1); }
 
 int monthsBetween(int year, int month, int year2, int month2) { return (year2 - year) * 12 + (month2 - month); }
 
@@ -360,9 +357,12 @@ void ReportWindow::takeRange()
     for (const ReportFilter &f : m_d.filters) {
         if (!f.sendsRange || !ticked(f.check))
             continue;
-        const QString both = fragmentOf(
-            ReportFilter{.kind = f.kind, .fragment = QStringLiteral("{from}|{to}"), .control = f.control,
-                         .control2 = f.control2, .control3 = f.control3, .control4 = f.control4});
+        const QString both = fragmentOf(ReportFilter{.kind = f.kind,
+                                                     .fragment = QStringLiteral("{from}|{to}"),
+                                                     .control = f.control,
+                                                     .control2 = f.control2,
+                                                     .control3 = f.control3,
+                                                     .control4 = f.control4});
         setProperty(kFrom.toLatin1().constData(), both.section(QLatin1Char('|'), 0, 0));
         setProperty(kTo.toLatin1().constData(), both.section(QLatin1Char('|'), 1, 1));
         break;
@@ -421,7 +421,7 @@ void ReportWindow::load()
     ClientContext &ctx = clientContext();
     if (m_d.query > 0) {
         const QVariantList request{QStringLiteral("0"), QStringLiteral("0"), QString::number(m_d.query),
-                                   QStringLiteral("1"), condition(), QString()};
+                                   QStringLiteral("1"), condition(),         QString()};
         if (RunQuery(request) == 0)
             OpenDataset(*m_rows);
     } else if (ctx.server) {

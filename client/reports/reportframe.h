@@ -102,11 +102,13 @@ struct ReportFilter {
     ComboQuery list{};          // a combo's items from a query
     QVector<ComboItem> items{}; // or fixed items after the empty first one
     bool ticked = false;        // ticked when the window opens
-    QString control3{}, control4{}; // a month range's to year and to month
-    QString orderMessage{};         // a range that runs backwards stops 查询 with this
-    QString exclusive{};            // the check box this one alternates with
-    bool sendsRange = false;        // the range goes as ReportFrom, ReportTo, not as a fragment
-    bool needsText = false;         // a text filter whose empty text adds nothing
+
+    // A month range's to year and to month.
+    QString control3{}, control4{};
+    QString orderMessage{};  // a range that runs backwards stops 查询 with this
+    QString exclusive{};     // the check box this one alternates with
+    bool sendsRange = false; // the range goes as ReportFrom, ReportTo, not as a fragment
+    bool needsText = false;  // a text filter whose empty text adds nothing
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
