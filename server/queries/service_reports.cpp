@@ -54,9 +54,15 @@ struct OrderKind {
     QStringList hidden;
 };
 
-const OrderKind kRepairs = {5, "rp_repair", 4, 14, 15, true, "2702002",
-                            {"by_cost_goodsamt", "by_cost_otheramt", "by_profit", "goodscostamount",
-                             "othercostamount", "profitamount"}};
+const OrderKind kRepairs = {
+    5,
+    "rp_repair",
+    4,
+    14,
+    15,
+    true,
+    "2702002",
+    {"by_cost_goodsamt", "by_cost_otheramt", "by_profit", "goodscostamount", "othercostamount", "profitamount"}};
 const OrderKind kInstallations = {6, "is_install", 3, 10, 11, false, "2701902", {"by_profit", "profitamount"}};
 
 enum class Shape { Day, Month, Group };
@@ -75,27 +81,31 @@ struct Report {
 QList<Report> reportsOf(const OrderKind &k)
 {
     return {
-    {0, Shape::Day, "a.billdate"},
-    {k.auditDay, Shape::Day, "a.empdate"},
-    {1, Shape::Month, "a.billdate"},
-    {k.auditMonth, Shape::Month, "a.empdate"},
-    {2, Shape::Group, nullptr, "customerid", "aa_company", "companyid"},
-    {3, Shape::Group, nullptr, "providerid", "aa_company", "companyid"},
-    {4, Shape::Group, nullptr, "shopid", "aa_company", "companyid"},
-    {5, Shape::Group, nullptr, "departmentid", "aa_department", "departmentid"},
+        {0, Shape::Day, "a.billdate"},
+        {k.auditDay, Shape::Day, "a.empdate"},
+        {1, Shape::Month, "a.billdate"},
+        {k.auditMonth, Shape::Month, "a.empdate"},
+        {2, Shape::Group, nullptr, "customerid", "aa_company", "companyid"},
+        {3, Shape::Group, nullptr, "providerid", "aa_company", "companyid"},
+        {4, Shape::Group, nullptr, "shopid", "aa_company", "companyid"},
+        {5, Shape::Group, nullptr, "departmentid", "aa_department", "departmentid"},
     };
 }
 
 QString sumsOf(const OrderKind &k)
 {
     return QStringLiteral(
-    "sum(a.customerserviceamount) as by_customer_serviceamt, sum(a.customergoodsamount) as by_customer_goodsamt, "
-    "sum(a.customerotheramount) as by_customer_otheramt, sum(a.customerdiscamount) as by_customer_discamt, "
-    "sum(a.customertotalamount) as by_customer_total, sum(a.providerserviceamount) as by_provider_serviceamt, "
-    "sum(a.providergoodsamount) as by_provider_goodsamt, sum(a.providerotheramount) as by_provider_otheramt, "
-    "sum(a.providerroadsubsidyamount) as by_provider_roadamt, sum(a.providercarfareamount) as by_provider_trafficamt, "
-    "sum(a.providertotalamount) as by_provider_total, sum(a.goodscostamount) as by_cost_goodsamt, "
-    "sum(a.othercostamount) as by_cost_otheramt, ") +
+               "sum(a.customerserviceamount) as by_customer_serviceamt, sum(a.customergoodsamount) as "
+               "by_customer_goodsamt, "
+               "sum(a.customerotheramount) as by_customer_otheramt, sum(a.customerdiscamount) as by_customer_discamt, "
+               "sum(a.customertotalamount) as by_customer_total, sum(a.providerserviceamount) as "
+               "by_provider_serviceamt, "
+               "sum(a.providergoodsamount) as by_provider_goodsamt, sum(a.providerotheramount) as "
+               "by_provider_otheramt, "
+               "sum(a.providerroadsubsidyamount) as by_provider_roadamt, sum(a.providercarfareamount) as "
+               "by_provider_trafficamt, "
+               "sum(a.providertotalamount) as by_provider_total, sum(a.goodscostamount) as by_cost_goodsamt, "
+               "sum(a.othercostamount) as by_cost_otheramt, ") +
            (k.factoryFee ? QStringLiteral("sum(a.backamount) as by_cost_backamt, ") : QString()) +
            QStringLiteral("sum(a.providerinfoamount) as by_cost_infoamt, "
                           "sum(a.customertotalamount + a.providertotalamount) as by_total, "
@@ -147,8 +157,7 @@ QString whereOf(Connection &db, const OrderKind &k, const Report &r, const servi
     return where + QStringLiteral(" and %1 >= '%2' and %1 < '%3'").arg(day, from.toString(kDay), bound.toString(kDay));
 }
 
-queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &r,
-                              const servicerules::ReportRequest &q)
+queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &r, const servicerules::ReportRequest &q)
 {
     const QString table = QString::fromLatin1(k.table);
     const QString kSums = sumsOf(k);
@@ -238,12 +247,39 @@ queries::Entry workOrderRows(int number, bool repair)
                  {QStringLiteral("c"), QStringLiteral("aa_workdetail")}};
     e.orderBy = QStringLiteral("a.billdate, a.%1, c.workdetailid").arg(key);
     e.paged = false;
-    e.columns = {key, "cancelid", "by_billtype", "by_" + mode, "by_billcode", "billdate", "ordertime",
-                 "by_customer", "linkman", "phone", "adr", "by_brand", "by_repairtype", "by_repairmodal", "face",
-                 "repairmeasure", "by_op", "by_technician", "customergoodsamount", "customerserviceamount",
-                 "customerotheramount", "customertotalamount", "customerpayamount", "customerdiscamount",
-                 "by_chargetype", "providergoodsamount", "providerserviceamount", "providerotheramount",
-                 "providertotalamount", "goodscostamount", "profitamount", "remark", "by_remark"};
+    e.columns = {key,
+                 "cancelid",
+                 "by_billtype",
+                 "by_" + mode,
+                 "by_billcode",
+                 "billdate",
+                 "ordertime",
+                 "by_customer",
+                 "linkman",
+                 "phone",
+                 "adr",
+                 "by_brand",
+                 "by_repairtype",
+                 "by_repairmodal",
+                 "face",
+                 "repairmeasure",
+                 "by_op",
+                 "by_technician",
+                 "customergoodsamount",
+                 "customerserviceamount",
+                 "customerotheramount",
+                 "customertotalamount",
+                 "customerpayamount",
+                 "customerdiscamount",
+                 "by_chargetype",
+                 "providergoodsamount",
+                 "providerserviceamount",
+                 "providerotheramount",
+                 "providertotalamount",
+                 "goodscostamount",
+                 "profitamount",
+                 "remark",
+                 "by_remark"};
     e.columns << (repair ? QStringList{"trouble", "repeatrepair"} : QStringList{"installcontent"});
     e.masked = {repair ? queries::MaskedColumns{QStringLiteral("2702002"), {"goodscostamount", "profitamount"}}
                        : queries::MaskedColumns{QStringLiteral("2701902"), {"profitamount"}}};

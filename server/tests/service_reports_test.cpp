@@ -27,7 +27,8 @@ struct Kind {
     int auditDay, auditMonth, workOrders, workOrderList;
 };
 const Kind kRepair = {"repair", 1, 5, "rp_repair", "repairid", "repairmodeid", 8, 11, 23, 26, 4, 14, 15, 1, 170};
-const Kind kInstall = {"installation", 0, 6, "is_install", "installid", "installmodeid", 5, 6, 18, 21, 3, 10, 11, 0, 171};
+const Kind kInstall = {
+    "installation", 0, 6, "is_install", "installid", "installmodeid", 5, 6, 18, 21, 3, 10, 11, 0, 171};
 const Kind *const kKinds[] = {&kRepair, &kInstall};
 
 class ServiceReports : public MethodTest {
@@ -42,8 +43,8 @@ protected:
         shop = acc().insert("insert into aa_company (name, shop) values ('商场甲', 1)", {}, "companyid");
         service = acc().insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
         acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
-        chargeType = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', 1)", {},
-                                  "chargetypeid");
+        chargeType =
+            acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', 1)", {}, "chargetypeid");
         own = operatorWith({"2700202"});
         other = operatorWith({});
         // Of each kind the same orders:
@@ -65,25 +66,26 @@ protected:
                       qint64 shopId)
     {
         QStringList columns = {"billdate", "customerid", "billtype", k.modeColumn, "salesmanid"};
-        QStringList values = {QStringLiteral("'%1'").arg(QString::fromLatin1(billdate)), QString::number(customer),
-                              "0", QString::number(k.kind == 1 ? repairMode : installMode), QString::number(salesman)};
+        QStringList values = {QStringLiteral("'%1'").arg(QString::fromLatin1(billdate)), QString::number(customer), "0",
+                              QString::number(k.kind == 1 ? repairMode : installMode), QString::number(salesman)};
         if (department > 0)
             columns << "departmentid", values << QString::number(department);
         if (shopId > 0)
             columns << "shopid", values << QString::number(shopId);
-        const Answer a = call(ISRP_CreateBill, {texts({QString::number(k.kind), "1", "1"}),
-                                                texts({columns.join(',')}), texts({values.join(',')}), QVariant()});
+        const Answer a = call(ISRP_CreateBill, {texts({QString::number(k.kind), "1", "1"}), texts({columns.join(',')}),
+                                                texts({values.join(',')}), QVariant()});
         EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
         return acc()
-            .scalar(QStringLiteral("select max(%1) from %2").arg(QString::fromLatin1(k.key), QString::fromLatin1(k.table)))
+            .scalar(
+                QStringLiteral("select max(%1) from %2").arg(QString::fromLatin1(k.key), QString::fromLatin1(k.table)))
             .toLongLong();
     }
 
     Answer step(const Kind &k, qint64 id, int action)
     {
-        return call(ISRP_EditBill, {texts({QString::number(k.kind), "0", QString::number(id), "", "1",
-                                           QString::number(action)}),
-                                    QVariant()});
+        return call(
+            ISRP_EditBill,
+            {texts({QString::number(k.kind), "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
     }
 
     // An order registered, its finished work order's lines settled with the customer
@@ -92,9 +94,9 @@ protected:
                  qint64 shopId, const char *serviceAmount, const char *goodsAmount, const QDate &audited)
     {
         const qint64 id = registered(k, billdate, customer, salesman, department, shopId);
-        const qint64 w = acc().insert(
-            "insert into aa_workdetail (billtype, billstate, referbillid, billcode) values (?, 1, ?, ?)",
-            {k.workOrders, id, QStringLiteral("PG%1%2").arg(k.kind).arg(id)}, "workdetailid");
+        const qint64 w =
+            acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, billcode) values (?, 1, ?, ?)",
+                         {k.workOrders, id, QStringLiteral("PG%1%2").arg(k.kind).arg(id)}, "workdetailid");
         acc().exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, ?, 0)",
                    {w, QString::fromLatin1(serviceAmount)});
         acc().exec("insert into aa_goodsdetail (workdetailid, goodsamount, chargeflag) values (?, ?, 0)",
@@ -125,11 +127,11 @@ protected:
                      qint32 *status = nullptr)
     {
         fx->session().queryClt = RowPacket();
-        const qint32 st =
-            call(RE_AllReport, {texts({QString::number(k.family), QString::number(kindsNumber(k, number)), from, to,
+        const qint32 st = call(RE_AllReport,
+                               {texts({QString::number(k.family), QString::number(kindsNumber(k, number)), from, to,
                                        condition, "", ""})},
-                 kNoResult)
-                .status;
+                               kNoResult)
+                              .status;
         if (status)
             *status = st;
         else
@@ -160,8 +162,7 @@ protected:
         return out;
     }
 
-    qint64 repairMode = 0, installMode = 0, jia = 0, yi = 0, shop = 0, service = 0, chargeType = 0, own = 0,
-           other = 0;
+    qint64 repairMode = 0, installMode = 0, jia = 0, yi = 0, shop = 0, service = 0, chargeType = 0, own = 0, other = 0;
     QHash<const Kind *, qint64> o1, o2, o3;
 };
 
@@ -247,13 +248,10 @@ TEST_P(ServiceReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
         QString condition;
     };
     const Case cases[] = {
-        {2, "", "", " and a.nosuchcolumn=1"},
-        {2, "", "", " and 1=1; delete from rp_repair"},
+        {2, "", "", " and a.nosuchcolumn=1"}, {2, "", "", " and 1=1; delete from rp_repair"},
         {2, "", "", " and b.name='x'"}, // no alias b in the reports
-        {0, "2026-13-01", "2026-06-30", ""},
-        {0, "2026-06-30", "2026-06-01", ""},
-        {1, "2026-5", "20267", ""},
-        {1, "202605", "20267", ""}, // a month of one digit has no leading zero
+        {0, "2026-13-01", "2026-06-30", ""},  {0, "2026-06-30", "2026-06-01", ""},
+        {1, "2026-5", "20267", ""},           {1, "202605", "20267", ""}, // a month of one digit has no leading zero
         {15, "20267", "20267", ""},
     };
     for (const Kind *k : kKinds)
@@ -310,24 +308,25 @@ TEST_P(ServiceReports, RestrictedOperatorsSeeTheirScopeAndNoHiddenCosts)
 TEST_P(ServiceReports, WorkOrderListHasOneRowPerWorkOrderInTheOperatorsScope)
 {
     for (const Kind *k : kKinds) {
-    SCOPED_TRACE(k->name);
-    const auto list = [&](const QString &condition) {
-        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(k->workOrderList), "1", condition}), QVariant()});
-        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        QStringList codes;
-        const RowPacket &rows = fx->session().queryClt;
-        for (int i = 0; i < rows.rows.size(); ++i)
-            codes << rows.value(i, QStringLiteral("by_billcode")).toString();
-        std::sort(codes.begin(), codes.end());
-        return codes;
-    };
-    const QString pg = QStringLiteral("PG%1%2").arg(k->kind);
-    EXPECT_EQ(list(" 1=1"), (QStringList{pg.arg(o1[k]), pg.arg(o2[k]), pg.arg(o3[k])}));
-    EXPECT_EQ(list(" 1=1 and (c.billcode like '%" + pg.arg(o2[k]) + "%') and (b.name like '%乙%')"),
-              QStringList{pg.arg(o2[k])});
-    actAs(own);
-    EXPECT_EQ(list(" 1=1"), (QStringList{pg.arg(o1[k]), pg.arg(o3[k])}));
-    actAs(1, true);
+        SCOPED_TRACE(k->name);
+        const auto list = [&](const QString &condition) {
+            const Answer a =
+                call(AA_Query, {texts({"0", "0", QString::number(k->workOrderList), "1", condition}), QVariant()});
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            QStringList codes;
+            const RowPacket &rows = fx->session().queryClt;
+            for (int i = 0; i < rows.rows.size(); ++i)
+                codes << rows.value(i, QStringLiteral("by_billcode")).toString();
+            std::sort(codes.begin(), codes.end());
+            return codes;
+        };
+        const QString pg = QStringLiteral("PG%1%2").arg(k->kind);
+        EXPECT_EQ(list(" 1=1"), (QStringList{pg.arg(o1[k]), pg.arg(o2[k]), pg.arg(o3[k])}));
+        EXPECT_EQ(list(" 1=1 and (c.billcode like '%" + pg.arg(o2[k]) + "%') and (b.name like '%乙%')"),
+                  QStringList{pg.arg(o2[k])});
+        actAs(own);
+        EXPECT_EQ(list(" 1=1"), (QStringList{pg.arg(o1[k]), pg.arg(o3[k])}));
+        actAs(1, true);
     }
 }
 
