@@ -396,6 +396,13 @@ void DataGrid::setColumnFormat(int c, int decimals, bool thousands)
     m_model->columnsChanged();
 }
 
+void DataGrid::setFooterColour(const QColor &colour)
+{
+    QPalette pal = m_footer->palette();
+    pal.setColor(QPalette::Button, colour);
+    m_footer->setPalette(pal);
+}
+
 void DataGrid::setColumnFooter(int c, FooterKind kind, const QString &text, bool bold, Qt::Alignment align)
 {
     if (c < 0 || c >= columnCount())

@@ -59,6 +59,8 @@ public:
     // ---- footers (shown when a column has one)
     QString footerText(int c) const { return m_model->footerText(c); }
     bool footerShown() const;
+    // The footer row's background (the palette's button colour unless set).
+    void setFooterColour(const QColor &colour);
 
     // ---- look and behaviour
     void setEvenRowColour(bool on) { m_model->setEvenRowColour(on); }

@@ -154,6 +154,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     m_grid->setColumns(columns);
     m_grid->setEditable(false);
     m_grid->setEvenRowColour(true);
+    m_grid->setFooterColour(QColor(255, 128, 128));
     if (decl.redText)
         frames::RowStyle::install(m_grid, decl.redText)->setStripe(frames::listStripe());
     m_grid->setToolTip(frames::kGridHint);

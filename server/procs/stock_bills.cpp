@@ -466,6 +466,8 @@ void unregisterSource(Source s)
     r.sources.remove(int(s));
 }
 
+std::optional<SourceSpec> currentSource(Source s) { return sourceSpec(int(s)); }
+
 namespace {
 
 SourceSpec registeredSource(Source source)

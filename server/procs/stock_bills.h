@@ -42,6 +42,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace vendrel::server {
 class ProcCall;
@@ -118,6 +119,8 @@ struct SourceSpec {
 };
 void registerSource(const SourceSpec &spec);
 void unregisterSource(Source s);
+// The source as registered now (none when it is not).
+std::optional<SourceSpec> currentSource(Source s);
 struct SourceRegistrar {
     explicit SourceRegistrar(const SourceSpec &spec) { registerSource(spec); }
 };

@@ -271,6 +271,9 @@ protected:
         acc().exec(QStringLiteral("create table tb_src (srcid %1, billcode varchar(50))").arg(d.idColumn()));
         acc().exec(QStringLiteral("create table tb_srcrow (srcrowid %1, srcid integer, qty %2, outinqty %2)")
                        .arg(d.idColumn(), d.decimal(18, 2)));
+        // The real sources come back in TearDown, for the tests that run after this one.
+        for (auto s : {stockbills::Source::PurchaseIn, stockbills::Source::RetailSale})
+            m_replaced.append(stockbills::currentSource(s));
         for (auto s : {stockbills::Source::PurchaseIn, stockbills::Source::RetailSale})
             stockbills::registerSource({.source = s, .header = "tb_src", .key = "srcid", .code = "billcode",
                                         .detail = "tb_srcrow", .detailKey = "srcrowid", .counter = "outinqty"});
@@ -294,10 +297,16 @@ protected:
     }
     void TearDown() override
     {
-        stockbills::unregisterSource(stockbills::Source::PurchaseIn);
-        stockbills::unregisterSource(stockbills::Source::RetailSale);
+        if (!m_replaced.isEmpty()) {
+            stockbills::unregisterSource(stockbills::Source::PurchaseIn);
+            stockbills::unregisterSource(stockbills::Source::RetailSale);
+            for (const auto &spec : std::as_const(m_replaced))
+                if (spec)
+                    stockbills::registerSource(*spec);
+        }
         StockBillsTest::TearDown();
     }
+    QList<std::optional<stockbills::SourceSpec>> m_replaced; // the real sources, while the test's stand in
     qint64 source(const char *code, const QList<int> &qtys)
     {
         const qint64 s = acc().insert("insert into tb_src (billcode) values (?)", {QString::fromLatin1(code)}, "srcid");

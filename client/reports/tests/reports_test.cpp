@@ -6,6 +6,7 @@
 // otherwise opens 销售明细 with the condition narrowed to the row, by the statistic the
 // rows were loaded under; 单据 opens the sale bill view-only in the editor of its kind;
 // 导出 needs the report's export right, the drill-down's none.
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
@@ -85,7 +86,24 @@ TEST_P(SalesReportForms, OpensLoadedWithThisMonthsBillDatesAndSumsTheFooter)
     EXPECT_DOUBLE_EQ(w->grid()->footerText(columnOf(*w, "by_saleoutin_qty")).toDouble(), 3);
     EXPECT_DOUBLE_EQ(w->grid()->footerText(columnOf(*w, "by_saleoutin_amt")).toDouble(), 460);
     EXPECT_TRUE(w->grid()->footerText(columnOf(*w, "by_goodsname")).isEmpty());
+    EXPECT_EQ(w->minimumSize(), QSize(835, 500));
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// A refused load shows nothing and leaves no rows behind; the next good one loads.
+TEST_P(SalesReportForms, AFailedLoadLeavesTheGridEmptyWithoutAMessage)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    w->setProperty("ReportCondition", " and 1=1; delete from ss_sale");
+    trigger(w.get(), "refresh");
+    EXPECT_TRUE(w->rows().isEmpty());
+    EXPECT_NE(clientContext().lastSrvResult, 0);
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(w->rows().rowCount(), 2);
+    EXPECT_EQ(count("select count(*) from ss_sale"), 3);
 }
 
 TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
@@ -153,8 +171,15 @@ TEST_P(SalesReportForms, DrillDownNarrowsToTheRowByTheStatisticItWasLoadedUnder)
     EXPECT_EQ(lines, QStringList{"XS1"});
 
     // By customer: column 0 becomes 客户 and the goods columns go at the next load.
+    // Choosing 客户 changes nothing until the next load: the rows on show are still goods.
     w->findChild<QRadioButton *>("RadioGroup2_1")->setChecked(true);
     EXPECT_EQ(w->rows().rowCount(), 2);
+    h.drivers.push_back([&](QDialog *d) {
+        drilled = condition(d);
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(drilled, loaded + " and b.goodsid=" + QString::number(aircon));
     trigger(w.get(), "refresh");
     EXPECT_EQ(w->grid()->column(0).title, "客户");
     EXPECT_FALSE(w->grid()->isColumnVisible(1));
