@@ -45,6 +45,7 @@ const QString kReportNo = QStringLiteral("ReportNo");
 // Command names: the actions, their buttons and their popup entries.
 const QString kDetail = QStringLiteral("detail");
 const QString kQuery = QStringLiteral("query");
+const QString kAdvanced = QStringLiteral("advancedSearch");
 
 // The loading window, drawn before the blocking call and gone when the load ends.
 class LoadingWindow {
@@ -138,6 +139,12 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     barLayout->addWidget(buttons);
     col->addWidget(bar);
 
+    if (!decl.note.isEmpty()) {
+        auto *note = new QLabel(decl.note, right);
+        note->setObjectName(QStringLiteral("Label1"));
+        note->setStyleSheet(QStringLiteral("color: red"));
+        col->addWidget(note);
+    }
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
     QVector<GridColumn> columns = frames::gridColumns(decl.columns);
@@ -260,6 +267,22 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
     lay->addStretch(1);
     auto *search = commandButton(kQuery, QStringLiteral("SpeedButton3"), panel);
     lay->addWidget(search);
+    if (!m_d.advancedSearch.isEmpty()) {
+        addCommand(
+            kAdvanced, QStringLiteral("更多条件..."), {}, [this] { advancedQuery(); }, false);
+        lay->addWidget(commandButton(kAdvanced, QStringLiteral("SpeedButton4"), panel));
+    }
+}
+
+void ReportWindow::advancedQuery()
+{
+    const auto dialog =
+        frames::runRegisteredForm(this, m_d.advancedSearch, m_d.advancedArgs, QStringLiteral("高级查询"));
+    const QString condition = dialog ? dialog->property("ConditionText").toString() : QString();
+    if (condition.isEmpty())
+        return;
+    setProperty(kCondition.toLatin1().constData(), condition);
+    load();
 }
 
 int ReportWindow::radioIndex(const QString &name) const

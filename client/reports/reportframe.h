@@ -29,6 +29,8 @@
 // - A range that travels as ReportFrom/ReportTo (sendsRange) takes no fragment; a
 //   report number by the ticked check box (numbersByCheck) is fixed by 查询 and by the
 //   opening, so that 刷新 asks what the rows on show were.
+// - 更多条件... runs the window's advanced search; the condition it confirms replaces
+//   the window's whole and is loaded; a cancelled search changes nothing.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded.
@@ -186,6 +188,11 @@ struct ReportDecl {
     QVector<CheckNumber> numbersByCheck{};
     frames::RowTest redText{}; // rows drawn in red text
     bool footer = true;        // false: a list without the footer row
+    // 更多条件...: the advanced search dialog (with its arguments) whose condition
+    // replaces the window's; none when empty. And a note above the grid.
+    QString advancedSearch{};
+    QVariantMap advancedArgs{};
+    QString note{};
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -217,6 +224,7 @@ private:
     void drillDown();
     void openSource();
     void exportRows();
+    void advancedQuery();
     void applyStatistic(int index);
     int statisticIndex() const;
     int radioIndex(const QString &name) const;
