@@ -37,7 +37,11 @@ struct OrderKind {
     SourceBill viewer;
     const char *exportRight;
     const char *drilledFrom;
+    const char *advancedSearch;
+    int endedPosition; // of 结束 in the advanced search's state box
 };
+
+const QString kScopeNote = QStringLiteral("*登陆账户限制可操作部门，将影响此处结果。");
 
 const OrderKind kRepairs = {"TForm_RE_RP_Detail",
                             "维修明细表",
@@ -58,7 +62,9 @@ const OrderKind kRepairs = {"TForm_RE_RP_Detail",
                              .caption = QStringLiteral("维修明细"),
                              .kind = 13},
                             "2504103",
-                            "TForm_RE_RP_Day"};
+                            "TForm_RE_RP_Day",
+                            "TForm_RP_GroupCondition",
+                            4};
 const OrderKind kInstallations = {"TForm_RE_IS_Detail",
                                   "安装明细表",
                                   "安装明细表2",
@@ -78,7 +84,9 @@ const OrderKind kInstallations = {"TForm_RE_IS_Detail",
                                    .caption = QStringLiteral("安装明细"),
                                    .kind = 12},
                                   "2503503",
-                                  "TForm_RE_IS_Day"};
+                                  "TForm_RE_IS_Day",
+                                  "TForm_IS_GroupCondition",
+                                  3};
 
 ReportFilter billDay(const char *check)
 {
@@ -247,7 +255,8 @@ QVector<Column> workColumns(const OrderKind &k)
 
 QString formOf(const OrderKind &k, int n) { return QString::fromLatin1(k.prefix) + QString::number(n); }
 
-// 维修明细表, 安装明细表: the ended and cancelled orders.
+// 维修明细表, 安装明细表: the ended and cancelled orders; 更多条件... searches the ended
+// orders only (the search's state box is locked on 结束).
 ReportDecl orderList(const OrderKind &k)
 {
     return {.formClass = formOf(k, 1),
@@ -272,7 +281,10 @@ ReportDecl orderList(const OrderKind &k)
             .source = k.viewer,
             .query = k.orderQuery,
             .redText = cancelled,
-            .footer = false};
+            .footer = false,
+            .advancedSearch = QString::fromLatin1(k.advancedSearch),
+            .advancedArgs = {{QStringLiteral("FixedBillState"), k.endedPosition}},
+            .note = kScopeNote};
 }
 
 // 明细: the orders of a report's row, by the condition its opener sets; 导出 needs no right.
