@@ -134,27 +134,27 @@ TEST_P(ServiceReportForms, OrderListsQueryTheirFiltersAndOpenTheOrderInItsViewer
         EXPECT_EQ(title, QString::fromUtf8(k->viewerCaption));
         EXPECT_EQ(shownId, late[k]);
 
-    // 更多条件...: the search's state is locked on 结束, and its condition replaces the
-    // list's; a cancelled search changes nothing.
-    const QString before = condition(w.get());
-    h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
-    trigger(w.get(), "advancedSearch");
-    EXPECT_EQ(condition(w.get()), before);
-    bool locked = false;
-    h.drivers.push_back([&](QDialog *d) {
-        const auto *state = d->findChild<QCheckBox *>("CheckBox4");
-        locked = state && state->isChecked() && !state->isEnabled();
-        tick(d, "CheckBox1", false); // the search's own date range
-        press(d, "BitBtn2");
-        return int(QDialog::Accepted);
-    });
-    trigger(w.get(), "advancedSearch");
-    EXPECT_TRUE(locked);
-    EXPECT_TRUE(condition(w.get()).startsWith(QStringLiteral(" a.%1>0").arg(QString::fromLatin1(k->key))))
-        << condition(w.get()).toStdString();
-    EXPECT_TRUE(condition(w.get()).contains(QStringLiteral("a.billstate=%1").arg(k->ended)))
-        << condition(w.get()).toStdString();
-    EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"WX1", "WX4"})) << condition(w.get()).toStdString();
+        // 更多条件...: the search's state is locked on 结束, and its condition replaces the
+        // list's; a cancelled search changes nothing.
+        const QString before = condition(w.get());
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        trigger(w.get(), "advancedSearch");
+        EXPECT_EQ(condition(w.get()), before);
+        bool locked = false;
+        h.drivers.push_back([&](QDialog *d) {
+            const auto *state = d->findChild<QCheckBox *>("CheckBox4");
+            locked = state && state->isChecked() && !state->isEnabled();
+            tick(d, "CheckBox1", false); // the search's own date range
+            press(d, "BitBtn2");
+            return int(QDialog::Accepted);
+        });
+        trigger(w.get(), "advancedSearch");
+        EXPECT_TRUE(locked);
+        EXPECT_TRUE(condition(w.get()).startsWith(QStringLiteral(" a.%1>0").arg(QString::fromLatin1(k->key))))
+            << condition(w.get()).toStdString();
+        EXPECT_TRUE(condition(w.get()).contains(QStringLiteral("a.billstate=%1").arg(k->ended)))
+            << condition(w.get()).toStdString();
+        EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"WX1", "WX4"})) << condition(w.get()).toStdString();
     }
 }
 
