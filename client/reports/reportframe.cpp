@@ -231,6 +231,7 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
                 else
                     s->setRange(1998, 2099);
                 row->addWidget(s, i % 2 ? 1 : 2);
+                row->addWidget(new QLabel(i % 2 ? QStringLiteral("月") : QStringLiteral("年"), panel));
                 if (i == 1)
                     row->addWidget(new QLabel(QStringLiteral("至"), panel));
             }
