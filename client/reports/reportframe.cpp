@@ -4,9 +4,11 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
+#include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/rowstyle.h"
 #include "common/protocol.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +45,7 @@ const QString kReportNo = QStringLiteral("ReportNo");
 // Command names: the actions, their buttons and their popup entries.
 const QString kDetail = QStringLiteral("detail");
 const QString kQuery = QStringLiteral("query");
+const QString kAdvanced = QStringLiteral("advancedSearch");
 
 // The loading window, drawn before the blocking call and gone when the load ends.
 class LoadingWindow {
@@ -69,6 +73,12 @@ QString titleOf(const QString &title) { return QString(title).replace(QLatin1Cha
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
 } // namespace
+
+QString monthText(int year, int month) { return QString::number(year) + QString::number(month); }
+
+QString monthBound(int year, int month) { return month >= 12 ? monthText(year + 1, 1) : monthText(year, month + 1); }
+
+int monthsBetween(int year, int month, int year2, int month2) { return (year2 - year) * 12 + (month2 - month); }
 
 std::function<QDate()> &reportToday()
 {
@@ -129,6 +139,12 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     barLayout->addWidget(buttons);
     col->addWidget(bar);
 
+    if (!decl.note.isEmpty()) {
+        auto *note = new QLabel(decl.note, right);
+        note->setObjectName(QStringLiteral("Label1"));
+        note->setStyleSheet(QStringLiteral("color: red"));
+        col->addWidget(note);
+    }
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
     QVector<GridColumn> columns = frames::gridColumns(decl.columns);
@@ -136,7 +152,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
-    if (!columns.isEmpty()) {
+    if (!columns.isEmpty() && decl.footer) {
         columns[0].footer = FooterKind::Text;
         columns[0].footerText = kTotal;
         columns[0].footerBold = true;
@@ -146,6 +162,8 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     m_grid->setEditable(false);
     m_grid->setEvenRowColour(true);
     m_grid->setFooterColour(QColor(255, 128, 128));
+    if (decl.redText)
+        frames::RowStyle::install(m_grid, decl.redText)->setStripe(frames::listStripe());
     m_grid->setToolTip(frames::kGridHint);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     attachPopup(m_grid->view());
@@ -201,9 +219,36 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             lay->addWidget(c);
             break;
         }
+        case FilterKind::MonthRange: {
+            auto *row = new QHBoxLayout;
+            const QString names[] = {f.control, f.control2, f.control3, f.control4};
+            for (int i = 0; i < 4; ++i) {
+                auto *s = new QSpinBox(panel);
+                s->setObjectName(names[i]);
+                // A month box takes 1 to 12; a year box the years the data can hold.
+                if (i % 2)
+                    s->setRange(1, 12);
+                else
+                    s->setRange(1998, 2099);
+                row->addWidget(s, i % 2 ? 1 : 2);
+                row->addWidget(new QLabel(i % 2 ? QStringLiteral("月") : QStringLiteral("年"), panel));
+                if (i == 1)
+                    row->addWidget(new QLabel(QStringLiteral("至"), panel));
+            }
+            lay->addLayout(row);
+            break;
+        }
         case FilterKind::Flag:
             break;
         }
+    }
+    for (const ReportFilter &f : m_d.filters) {
+        if (f.exclusive.isEmpty())
+            continue;
+        auto *box = findChild<QCheckBox *>(f.check);
+        auto *other = findChild<QCheckBox *>(f.exclusive);
+        if (box && other)
+            connect(box, &QCheckBox::toggled, other, [other](bool on) { other->setChecked(!on); });
     }
     for (const ReportRadio &r : m_d.radios) {
         auto *group = new QGroupBox(r.caption, panel);
@@ -223,6 +268,22 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
     lay->addStretch(1);
     auto *search = commandButton(kQuery, QStringLiteral("SpeedButton3"), panel);
     lay->addWidget(search);
+    if (!m_d.advancedSearch.isEmpty()) {
+        addCommand(
+            kAdvanced, QStringLiteral("更多条件..."), {}, [this] { advancedQuery(); }, false);
+        lay->addWidget(commandButton(kAdvanced, QStringLiteral("SpeedButton4"), panel));
+    }
+}
+
+void ReportWindow::advancedQuery()
+{
+    const auto dialog =
+        frames::runRegisteredForm(this, m_d.advancedSearch, m_d.advancedArgs, QStringLiteral("高级查询"));
+    const QString condition = dialog ? dialog->property("ConditionText").toString() : QString();
+    if (condition.isEmpty())
+        return;
+    setProperty(kCondition.toLatin1().constData(), condition);
+    load();
 }
 
 int ReportWindow::radioIndex(const QString &name) const
@@ -235,6 +296,8 @@ int ReportWindow::statisticIndex() const { return m_d.statistic.radio.isEmpty() 
 
 int ReportWindow::reportNumber() const
 {
+    if (!m_d.numbersByCheck.isEmpty())
+        return m_checkNumber >= 0 ? m_checkNumber : m_d.numbersByCheck.first().number;
     if (!m_d.numbersByReportNo.isEmpty()) {
         const int no = property(kReportNo.toLatin1().constData()).toInt();
         return m_d.numbersByReportNo.value(no != 0 ? 1 : 0, m_d.numbersByReportNo.first());
@@ -255,6 +318,8 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     case FilterKind::Text: {
         const auto *e = findChild<QLineEdit *>(f.control);
+        if (f.needsText && (!e || e->text().isEmpty()))
+            return QString();
         return out.replace(QStringLiteral("{text}"), QuoteSql(e ? e->text() : QString()));
     }
     case FilterKind::Combo: {
@@ -265,8 +330,73 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     case FilterKind::Flag:
         return out.replace(QStringLiteral("{flag}"), QStringLiteral("1"));
+    case FilterKind::MonthRange: {
+        const auto value = [this](const QString &name) {
+            const auto *s = findChild<QSpinBox *>(name);
+            return s ? s->value() : 0;
+        };
+        out.replace(QStringLiteral("{from}"), monthText(value(f.control), value(f.control2)));
+        out.replace(QStringLiteral("{to}"), monthBound(value(f.control3), value(f.control4)));
+        return out;
+    }
     }
     return QString();
+}
+
+bool ReportWindow::rangesInOrder()
+{
+    for (const ReportFilter &f : m_d.filters) {
+        const auto *box = findChild<QCheckBox *>(f.check);
+        if (f.orderMessage.isEmpty() || !box || !box->isChecked())
+            continue;
+        bool inOrder = true;
+        if (f.kind == FilterKind::DateRange) {
+            const auto *from = findChild<QDateEdit *>(f.control);
+            const auto *to = findChild<QDateEdit *>(f.control2);
+            inOrder = !from || !to || from->date() <= to->date();
+        } else if (f.kind == FilterKind::MonthRange) {
+            const auto value = [this](const QString &name) {
+                const auto *s = findChild<QSpinBox *>(name);
+                return s ? s->value() : 0;
+            };
+            inOrder = monthsBetween(value(f.control), value(f.control2), value(f.control3), value(f.control4)) > 0;
+        }
+        if (!inOrder) {
+            ShowMessage(this, f.orderMessage);
+            if (auto *first = findChild<QWidget *>(f.control))
+                first->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The ticked range that travels as ReportFrom, ReportTo, and the report number of the
+// ticked check box.
+void ReportWindow::takeRange()
+{
+    const auto ticked = [this](const QString &check) {
+        const auto *box = findChild<QCheckBox *>(check);
+        return box && box->isChecked();
+    };
+    for (const ReportFilter &f : m_d.filters) {
+        if (!f.sendsRange || !ticked(f.check))
+            continue;
+        const QString both = fragmentOf(ReportFilter{.kind = f.kind,
+                                                     .fragment = QStringLiteral("{from}|{to}"),
+                                                     .control = f.control,
+                                                     .control2 = f.control2,
+                                                     .control3 = f.control3,
+                                                     .control4 = f.control4});
+        setProperty(kFrom.toLatin1().constData(), both.section(QLatin1Char('|'), 0, 0));
+        setProperty(kTo.toLatin1().constData(), both.section(QLatin1Char('|'), 1, 1));
+        break;
+    }
+    for (const CheckNumber &n : m_d.numbersByCheck)
+        if (ticked(n.check)) {
+            m_checkNumber = n.number;
+            break;
+        }
 }
 
 QString ReportWindow::filterCondition() const
@@ -285,9 +415,14 @@ QString ReportWindow::filterCondition() const
 
 void ReportWindow::query()
 {
+    if (!rangesInOrder())
+        return;
+    takeRange();
     setProperty(kCondition.toLatin1().constData(), filterCondition());
     load();
 }
+
+QString ReportWindow::condition() const { return property(kCondition.toLatin1().constData()).toString(); }
 
 void ReportWindow::applyStatistic(int index)
 {
@@ -309,7 +444,12 @@ void ReportWindow::load()
     m_rows->disableControls();
     m_rows->close();
     ClientContext &ctx = clientContext();
-    if (ctx.server) {
+    if (m_d.query > 0) {
+        const QVariantList request{QStringLiteral("0"), QStringLiteral("0"), QString::number(m_d.query),
+                                   QStringLiteral("1"), condition(),         QString()};
+        if (RunQuery(request) == 0)
+            OpenDataset(*m_rows);
+    } else if (ctx.server) {
         const auto text = [this](const QString &p) { return property(p.toLatin1().constData()).toString(); };
         QVariantList request{QString::number(m_d.family),
                              QString::number(reportNumber()),
@@ -342,8 +482,16 @@ void ReportWindow::openDefaults()
         } else if (f.kind == FilterKind::Combo) {
             if (auto *c = findChild<QComboBox *>(f.control))
                 c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+        } else if (f.kind == FilterKind::MonthRange) {
+            // From this month a year ago to this month.
+            const int values[] = {today.year() - 1, today.month(), today.year(), today.month()};
+            const QString names[] = {f.control, f.control2, f.control3, f.control4};
+            for (int i = 0; i < 4; ++i)
+                if (auto *s = findChild<QSpinBox *>(names[i]))
+                    s->setValue(values[i]);
         }
     }
+    takeRange();
     QString condition = m_d.baseCondition;
     for (const ReportFilter &f : m_d.filters)
         if (f.ticked)
@@ -366,10 +514,15 @@ void ReportWindow::drillDown()
 {
     if (m_rows->isEmpty() || m_d.drill.formClass.isEmpty())
         return;
-    const QStringList &keys = m_d.drill.fragments;
-    const QString key = keys.isEmpty() ? QString() : keys.value(m_loadedStatistic, keys.first());
-    const QString condition = property(kCondition.toLatin1().constData()).toString() + key +
-                              QString::number(m_rows->fieldValue(m_d.drill.keyField).toLongLong());
+    QString condition;
+    if (m_d.drill.condition) {
+        condition = m_d.drill.condition(*this);
+    } else {
+        const QStringList &keys = m_d.drill.fragments;
+        const QString key = keys.isEmpty() ? QString() : keys.value(m_loadedStatistic, keys.first());
+        condition = property(kCondition.toLatin1().constData()).toString() + key +
+                    QString::number(m_rows->fieldValue(m_d.drill.keyField).toLongLong());
+    }
     frames::runRegisteredForm(this, m_d.drill.formClass, {{kCondition, condition}, {kReportNo, m_d.drill.reportNo}},
                               m_d.drill.caption);
 }
@@ -386,7 +539,7 @@ void ReportWindow::openSource()
     const qint64 id = m_rows->fieldValue(m_d.source.idField).toLongLong();
     if (form.isEmpty() || id <= 0)
         return;
-    frames::openBill(this, form, {.id = id, .viewOnly = true}, m_d.source.caption);
+    frames::openBill(this, form, {.kind = m_d.source.kind, .id = id, .viewOnly = true}, m_d.source.caption);
 }
 
 void ReportWindow::exportRows()

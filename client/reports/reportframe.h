@@ -24,6 +24,16 @@
 //   those rows were loaded under; 单据 opens the row's source bill view-only.
 // - 导出 of a report window needs its export right ("您没有此项权限，请联系管理员！");
 //   a drill-down exports without one.
+// - A list window (query > 0) loads the numbered query through AA_Query with the
+//   condition instead (all rows at once); its 单据 opens the row's order or bill.
+// - A range that travels as ReportFrom/ReportTo (sendsRange) takes no fragment; a
+//   report number by the ticked check box (numbersByCheck) is fixed by 查询 and by the
+//   opening, so that 刷新 asks what the rows on show were.
+// - 更多条件... runs the window's advanced search; the condition it confirms replaces
+//   the window's whole and is loaded; a cancelled search changes nothing.
+// - A range with an orderMessage stops 查询 with that message and the focus on its
+//   first control when it runs backwards (a month range: when it is not at least one
+//   month long); nothing is loaded.
 //
 //   const ReportRegistrar saleOut({.formClass = "TForm_RE_SS_Saleout_Detail1", .caption = "销售出库明细表",
 //       .family = 1, .number = 15, .baseCondition = " and a.billtype=0",
@@ -32,6 +42,7 @@
 //                  .otherwise = "TForm_SS_Sale2_Edit1"}});
 #pragma once
 
+#include "client/frames/formdecl.h"
 #include "client/frames/framecore.h"
 
 #include <QDate>
@@ -59,7 +70,17 @@ enum class FilterKind {
     Text,      // an edit: {text}, its quotes doubled
     Combo,     // a drop-down list with an empty first item: {id} of the chosen item
     Flag,      // the check box alone: {flag}, "1" while ticked
+    // four number boxes, year and month from (control, control2) and to (control3,
+    // control4): {from} the month text of the first month, {to} the month after the last
+    MonthRange,
 };
+
+// A month as the month reports send it: the year's digits and the month's without a
+// leading zero (2013, 5: "20135"); the bound of a range is the month after its last.
+QString monthText(int year, int month);
+QString monthBound(int year, int month);
+// Months from (year, month) to (year2, month2): 0 for the same month.
+int monthsBetween(int year, int month, int year2, int month2);
 
 // A combo's items from a numbered query (FillComboFromQuery).
 struct ComboQuery {
@@ -83,6 +104,13 @@ struct ReportFilter {
     ComboQuery list{};          // a combo's items from a query
     QVector<ComboItem> items{}; // or fixed items after the empty first one
     bool ticked = false;        // ticked when the window opens
+
+    // A month range's to year and to month.
+    QString control3{}, control4{};
+    QString orderMessage{};  // a range that runs backwards stops 查询 with this
+    QString exclusive{};     // the check box this one alternates with
+    bool sendsRange = false; // the range goes as ReportFrom, ReportTo, not as a fragment
+    bool needsText = false;  // a text filter whose empty text adds nothing
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -104,14 +132,18 @@ struct Statistic {
     QVector<int> goodsColumns{}; // hidden at every other index
 };
 
+class ReportWindow;
+
 // 明细: the drill-down form and the key fragment of the current row, per statistic index
-// (or one for all), followed by the key field's value as a whole number.
+// (or one for all), followed by the key field's value as a whole number; or the whole
+// condition from a hook of the report (the current row of a non-empty grid).
 struct DrillDown {
     QString formClass;
     QString caption;
     int reportNo = 0;
     QStringList fragments;
     QString keyField = QStringLiteral("by_id");
+    std::function<QString(ReportWindow &)> condition{};
 };
 
 // 单据: the source bill's editor by the row's bill type text, view-only.
@@ -125,6 +157,13 @@ struct SourceBill {
     QString otherwise; // the editor of every other type text
     QString idField = QStringLiteral("by_id");
     QString caption = QStringLiteral("单据明细");
+    int kind = 0; // billKind of the opening (13 a repair order)
+};
+
+// The report number while a check box is ticked (the first ticked one of the list).
+struct CheckNumber {
+    QString check;
+    int number = 0;
 };
 
 struct ReportDecl {
@@ -145,6 +184,15 @@ struct ReportDecl {
     bool modal = false;    // a drill-down window, not a menu's child
     QString reachedFrom{}; // the report window that opens a drill-down
     int panelWidth = 195;
+    int query = 0; // a list window: the numbered query it loads through AA_Query
+    QVector<CheckNumber> numbersByCheck{};
+    frames::RowTest redText{}; // rows drawn in red text
+    bool footer = true;        // false: a list without the footer row
+    // 更多条件...: the advanced search dialog (with its arguments) whose condition
+    // replaces the window's; none when empty. And a note above the grid.
+    QString advancedSearch{};
+    QVariantMap advancedArgs{};
+    QString note{};
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -160,6 +208,10 @@ public:
     QString filterCondition() const;
     // The report number the next load sends.
     int reportNumber() const;
+    // The condition the rows on show were asked with, and the statistic index they
+    // were loaded under.
+    QString condition() const;
+    int loadedStatistic() const { return m_loadedStatistic; }
     void query();
     void load();
 
@@ -172,16 +224,20 @@ private:
     void drillDown();
     void openSource();
     void exportRows();
+    void advancedQuery();
     void applyStatistic(int index);
     int statisticIndex() const;
     int radioIndex(const QString &name) const;
     QString fragmentOf(const ReportFilter &f) const;
+    bool rangesInOrder();
+    void takeRange();
 
     const ReportDecl &m_d;
     RowSet *m_rows;
     DataGrid *m_grid;
     bool m_shown = false;
     int m_loadedStatistic = 0;
+    int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening
 };
 
 // Registers the declaration's window with the form registry and the walker.

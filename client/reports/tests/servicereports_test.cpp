@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The repair and installation lists and reports, headless through a real server on
+// both backends: 维修明细表 and 安装明细表 open on this month's ended and cancelled orders
+// (an order of the last day's afternoon too) and 查询 builds their exact condition (a
+// quote doubled, empty filters adding nothing); 单据 opens the order in the order viewer
+// of its kind; the daily, monthly and summary reports ask by bill or audit date as the
+// alternating boxes say, refuse a backward range, and drill into 明细 with the orders
+// of the row.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/tests/frametest.h"
+#include "client/reports/reportframe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QRadioButton>
+#include <QSpinBox>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace frametest;
+using vendrel::client::reports::ReportWindow;
+
+namespace {
+
+const QDate kToday(2026, 6, 20);
+
+// What the two order kinds differ in.
+struct Kind {
+    const char *table, *key, *prefix, *viewer, *viewerCaption, *listCaption;
+    int ended, auditDay;
+};
+const Kind kRepair = {"rp_repair", "repairid", "TForm_RE_RP_", "TForm_RP_Detail", "维修明细", "维修明细表", 4, 14};
+const Kind kInstall = {"is_install", "installid", "TForm_RE_IS_", "TForm_IS_Detail", "安装明细", "安装明细表", 3, 10};
+const Kind *const kKinds[] = {&kRepair, &kInstall};
+QString form(const Kind &k, const char *name) { return QString::fromLatin1(k.prefix) + QString::fromLatin1(name); }
+const QString kJune = QStringLiteral("convert(varchar,a.billdate,23)>='2026-06-01' and "
+                                     "convert(varchar,a.billdate,23)<='2026-06-20'");
+
+class ServiceReportForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        saved = reports::reportToday();
+        reports::reportToday() = [] { return kToday; };
+        wang = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        quoted = add("insert into aa_company (name, customer) values ('A''B', 1)", {}, "companyid");
+        service = add("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+        for (const Kind *k : kKinds) {
+            late[k] = order(*k, "WX1", k->ended, wang, "2026-06-20 15:30:00", "2026-06-20 16:00:00", 100, service);
+            order(*k, "WX2", 20, quoted, "2026-06-03 09:00:00", "2026-06-04 09:00:00", 0, 0, 1);
+            order(*k, "WX3", 0, wang, "2026-06-05 09:00:00", nullptr, 40, service); // open: in no list
+            order(*k, "WX4", k->ended, wang, "2026-05-31 09:00:00", "2026-06-02 09:00:00", 30, 0);
+        }
+    }
+    void TearDown() override
+    {
+        reports::reportToday() = saved;
+        AreaFormTest::TearDown();
+    }
+    qint64 order(const Kind &k, const char *code, int state, qint64 customer, const char *billdate, const char *empdate,
+                 int total, qint64 department, int cancel = 0)
+    {
+        return add(QStringLiteral("insert into %1 (billcode, billstate, customerid, billdate, empdate, "
+                                  "customertotalamount, departmentid, cancelid) values (?, ?, ?, ?, ?, ?, ?, ?)")
+                       .arg(QString::fromLatin1(k.table)),
+                   {code, state, customer, billdate, empdate ? QVariant(empdate) : QVariant(), total,
+                    department > 0 ? QVariant(department) : QVariant(), cancel},
+                   QString::fromLatin1(k.key));
+    }
+    static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
+    static QString text(QWidget *w, const char *p) { return w->property(p).toString(); }
+    // Runs 明细 and answers the drill-down's condition and the codes it lists.
+    std::pair<QString, QStringList> drill(ReportWindow &w)
+    {
+        std::pair<QString, QStringList> out;
+        h.drivers.push_back([&](QDialog *d) {
+            out.first = condition(d);
+            if (auto *r = qobject_cast<ReportWindow *>(d))
+                out.second = column(r->rows(), "billcode");
+            return int(QDialog::Rejected);
+        });
+        trigger(&w, "detail");
+        return out;
+    }
+
+    std::function<QDate()> saved;
+    qint64 wang = 0, quoted = 0, service = 0;
+    QHash<const Kind *, qint64> late;
+};
+
+TEST_P(ServiceReportForms, OrderListsQueryTheirFiltersAndOpenTheOrderInItsViewer)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->table);
+        h.clear();
+        h.dialogsRun.clear();
+        auto w = open<ReportWindow>(form(*k, "Detail1"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(k->listCaption));
+        const QString opening = QStringLiteral(" a.billstate>%1 and (").arg(k->ended - 1) + kJune + ")";
+        EXPECT_EQ(condition(w.get()), opening);
+        EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"WX1", "WX2"})) << "the last afternoon is listed";
+
+        tick(w.get(), "CheckBox7", true);
+        type(w.get(), "Edit1", "A'B");
+        tick(w.get(), "CheckBox18", true); // no text: adds nothing
+        tick(w.get(), "CheckBox6", true);  // no category chosen: adds nothing
+        press(w.get(), "SpeedButton3");
+        EXPECT_EQ(condition(w.get()), opening + " and (b.name like '%A''B%' or b.namecode like '%A''B%')");
+        EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"WX2"});
+
+        tick(w.get(), "CheckBox7", false);
+        w->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(1); // 保外, number 0
+        press(w.get(), "SpeedButton3");
+        EXPECT_EQ(condition(w.get()), opening + " and (a.billtype=0)");
+        ASSERT_EQ(w->rows().rowCount(), 2);
+
+        // 单据: the order viewer of the kind with the row's order.
+        w->rows().setCurrentRow(0);
+        qint64 shownId = 0;
+        QString title;
+        h.drivers.push_back([&](QDialog *d) {
+            title = d->windowTitle();
+            if (auto *r = d->findChild<RowSet *>("ClientDataSet1"))
+                shownId = r->fieldValue(QString::fromLatin1(k->key)).toLongLong();
+            return int(QDialog::Rejected);
+        });
+        trigger(w.get(), "detail");
+        EXPECT_EQ(h.dialogsRun, QStringList{QString::fromLatin1(k->viewer)});
+        EXPECT_EQ(title, QString::fromUtf8(k->viewerCaption));
+        EXPECT_EQ(shownId, late[k]);
+
+        // 更多条件...: the search's state is locked on 结束, and its condition replaces the
+        // list's; a cancelled search changes nothing.
+        const QString before = condition(w.get());
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        trigger(w.get(), "advancedSearch");
+        EXPECT_EQ(condition(w.get()), before);
+        bool locked = false;
+        h.drivers.push_back([&](QDialog *d) {
+            const auto *state = d->findChild<QCheckBox *>("CheckBox4");
+            locked = state && state->isChecked() && !state->isEnabled();
+            tick(d, "CheckBox1", false); // the search's own date range
+            press(d, "BitBtn2");
+            return int(QDialog::Accepted);
+        });
+        trigger(w.get(), "advancedSearch");
+        EXPECT_TRUE(locked);
+        EXPECT_TRUE(condition(w.get()).startsWith(QStringLiteral(" a.%1>0").arg(QString::fromLatin1(k->key))))
+            << condition(w.get()).toStdString();
+        EXPECT_TRUE(condition(w.get()).contains(QStringLiteral("a.billstate=%1").arg(k->ended)))
+            << condition(w.get()).toStdString();
+        EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"WX1", "WX4"})) << condition(w.get()).toStdString();
+    }
+}
+
+TEST_P(ServiceReportForms, DailyReportsAskByTheTickedDateAndDrillIntoTheDaysOrders)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->table);
+        h.clear();
+        h.dialogsRun.clear();
+        auto w = open<ReportWindow>(form(*k, "Day"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->reportNumber(), 0);
+        EXPECT_EQ(text(w.get(), "ReportFrom"), "2026-06-01");
+        EXPECT_EQ(text(w.get(), "ReportTo"), "2026-06-20");
+        EXPECT_EQ(condition(w.get()), "");
+        ASSERT_EQ(w->rows().rowCount(), 1);
+        EXPECT_DOUBLE_EQ(w->grid()->footerText(w->grid()->findColumn("by_customer_total")).toDouble(), 100);
+
+        // The two date boxes alternate; the audit date asks report 14.
+        auto *billBox = w->findChild<QCheckBox *>("CheckBox1");
+        tick(w.get(), "CheckBox2", true);
+        EXPECT_FALSE(billBox->isChecked());
+        tick(w.get(), "CheckBox2", false);
+        EXPECT_TRUE(billBox->isChecked());
+        tick(w.get(), "CheckBox2", true);
+        tick(w.get(), "CheckBox5", true);
+        w->findChild<QComboBox *>("BoxDepartment")->setCurrentIndex(1);
+        w->findChild<QDateEdit *>("DateTimePicker3")->setDate(QDate(2026, 6, 21));
+        press(w.get(), "SpeedButton3");
+        ASSERT_EQ(h.shown.size(), 1);
+        EXPECT_EQ(h.shown[0].text, "制单日期错误，请重新选择！");
+        EXPECT_EQ(w->reportNumber(), 0) << "nothing was asked";
+        w->findChild<QDateEdit *>("DateTimePicker3")->setDate(QDate(2026, 6, 1));
+        press(w.get(), "SpeedButton3");
+        EXPECT_EQ(w->reportNumber(), k->auditDay);
+        const QString department = " and a.departmentid=" + QString::number(service);
+        EXPECT_EQ(condition(w.get()), department);
+        ASSERT_EQ(w->rows().rowCount(), 1);
+        const auto [drilled, codes] = drill(*w);
+        EXPECT_EQ(h.dialogsRun, QStringList{form(*k, "Detail2")});
+        EXPECT_EQ(drilled,
+                  QStringLiteral(" a.billstate=%1 and convert(varchar,a.empdate,23)='2026-06-20'").arg(k->ended) +
+                      department);
+        EXPECT_EQ(codes, QStringList{"WX1"});
+    }
+}
+
+TEST_P(ServiceReportForms, MonthlyReportSendsMonthTextsAndDrillsIntoTheMonth)
+{
+    struct Case {
+        int year, month;
+        const char *text, *bound;
+    };
+    for (const Case &c : {Case{2013, 5, "20135", "20136"}, Case{2013, 12, "201312", "20141"},
+                          Case{2013, 11, "201311", "201312"}, Case{2013, 9, "20139", "201310"}}) {
+        EXPECT_EQ(reports::monthText(c.year, c.month), c.text);
+        EXPECT_EQ(reports::monthBound(c.year, c.month), c.bound);
+    }
+
+    auto w = open<ReportWindow>("TForm_RE_RP_Month");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->findChild<QSpinBox *>("CSpinEdit1")->value(), 2025);
+    EXPECT_EQ(w->findChild<QSpinBox *>("CSpinEdit4")->value(), 6);
+    EXPECT_EQ(w->reportNumber(), 1);
+    EXPECT_EQ(text(w.get(), "ReportFrom"), "20256");
+    EXPECT_EQ(text(w.get(), "ReportTo"), "20267");
+    EXPECT_EQ(column(w->rows(), "by_curmonth"), (QStringList{"202605", "202606"}));
+
+    // A range of one month is refused.
+    w->findChild<QSpinBox *>("CSpinEdit1")->setValue(2026);
+    press(w.get(), "SpeedButton3");
+    ASSERT_EQ(h.shown.size(), 1);
+    EXPECT_EQ(h.shown[0].text, "无效时间段，请重新选择！");
+    w->findChild<QSpinBox *>("CSpinEdit1")->setValue(2025);
+    w->findChild<QSpinBox *>("CSpinEdit2")->setValue(12);
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(text(w.get(), "ReportFrom"), "202512");
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    w->rows().setCurrentRow(1);
+    const auto [drilled, codes] = drill(*w);
+    EXPECT_EQ(drilled, " a.billstate=4 and convert(varchar,a.billdate,23)>='2026-06-01' and "
+                       "convert(varchar,a.billdate,23)<'2026-07-01'");
+    EXPECT_EQ(codes, QStringList{"WX1"});
+}
+
+TEST_P(ServiceReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
+{
+    auto w = open<ReportWindow>("TForm_RE_RP_Total");
+    ASSERT_TRUE(w);
+    const QString opening = " and " + kJune;
+    EXPECT_EQ(condition(w.get()), opening);
+    EXPECT_EQ(w->reportNumber(), 2);
+    ASSERT_EQ(column(w->rows(), "by_name"), QStringList{"王五"});
+    auto drilled = drill(*w);
+    EXPECT_EQ(drilled.first, " a.billstate=4 " + opening + " and a.customerid=" + QString::number(wang));
+    EXPECT_EQ(drilled.second, QStringList{"WX1"});
+
+    // 按厂商: the orders without a maker.
+    w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);
+    EXPECT_EQ(w->reportNumber(), 3);
+    press(w.get(), "SpeedButton3");
+    ASSERT_EQ(w->rows().rowCount(), 1);
+    drilled = drill(*w);
+    EXPECT_EQ(drilled.first, " a.billstate=4 " + opening + " and a.providerid is null");
+    EXPECT_EQ(drilled.second, QStringList{"WX1"});
+}
+
+VENDREL_LIVE_BACKENDS(ServiceReportForms);
+
+} // namespace
