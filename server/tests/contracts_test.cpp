@@ -238,6 +238,16 @@ TEST_P(Contracts, AContractWithRowsAndItsDocumentRoundTrips)
     ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
     const qint64 rowId =
         count("select draftcontractdetailid from oa_draftcontractdetail where draftcontractid = ?", {id});
+    // The print 1100 of 合同查询: the contract, then its rows.
+    for (const int set : {0, 1}) {
+        SCOPED_TRACE(set);
+        ASSERT_EQ(
+            call(PR_Print, {texts({"11", "1100", QString::number(set), QString::number(id), "", "1", ""})}, kNoResult)
+                .status,
+            S_OK_)
+            << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
 
     // A change without a document keeps the stored one; the rows change in the same call.
     const qint64 goods2 = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
@@ -380,8 +390,10 @@ TEST_P(Contracts, ASalesmanUnderHisOwnBusinessReachesOnlyHisContracts)
 {
     ASSERT_EQ(create(Contract(), 0, QStringLiteral("A.TXT"), QByteArray("doc")).status, S_OK_);
     const qint64 id = count("select max(draftcontractid) from oa_draftcontract");
-    actAs(operatorWith({"2700202", "2402907", "2402905"}));
+    actAs(operatorWith({"2700202", "2402907", "2402905", "2402906"}));
     EXPECT_EQ(document(id).second.value(0), QStringLiteral("0"));
+    ASSERT_EQ(call(PR_Print, {texts({"11", "1100", "0", QString::number(id), "", "1", ""})}, kNoResult).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0) << "a contract he may not see prints nothing";
     EXPECT_EQ(approve(id).status, E_FAIL_);
     EXPECT_EQ(action(2, id).status, E_FAIL_);
     EXPECT_EQ(state(id), 0);
