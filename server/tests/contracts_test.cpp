@@ -424,6 +424,14 @@ TEST_P(Contracts, AQuotedContractIsNeitherUnapprovedNorDeleted)
     a = action(1, id);
     EXPECT_EQ(a.result.value(0), QStringLiteral("该合同已被业务单据引用，不能反审核！"));
     EXPECT_EQ(state(id), 1);
+    // Nor does the order editor hand the order to another customer.
+    const qint64 repair = count("select max(repairid) from rp_repair where referbillid = ?", {id});
+    a = call(
+        ISRP_EditBill,
+        {texts({"1", "2", QString::number(repair), QStringLiteral("customerid=%1").arg(other), "1", "0"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("客户与引用的合同客户不一致，请重新选择！"));
+    EXPECT_EQ(count("select customerid from rp_repair where repairid = ?", {repair}), customer);
 }
 
 } // namespace
