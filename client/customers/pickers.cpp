@@ -124,7 +124,7 @@ const frames::PagedListRegistrar deviceSelect({
                    frames::likeSearch({"a.phone", "a.adr", "a.sn1", "a.sn2", "a.invoiceno", "a.remark"})
                        .replace(QStringLiteral("%1"), t);
         },
-    .reachedFrom = "TForm_OA_DraftContract_Edit",
+    .reachedFrom = "TForm_OA_DraftContract",
     .editorArgs = {{"customerMode", 2}},
 });
 

@@ -530,21 +530,38 @@ bool BillForm::save(bool audit)
     BillDecl sent = m_decl;
     if (audit && property("auditKind").isValid())
         sent.kind = property("auditKind").toInt();
+    BillDocument doc;
+    if (m_decl.document) {
+        doc = m_decl.document(*this);
+        if (doc.unreadable) {
+            ShowMessage(this, kSaveFailed);
+            return false;
+        }
+        sent.family = 0;
+    }
     ClearBatch();
     m_detail->buildChangeLists();
     const DetailBatch &b = detailBatch();
-    if (m_id > 0 && assignments.isEmpty() && b.insertCount + b.updateCount + b.deleteCount == 0 && !audit) {
+    if (m_id > 0 && assignments.isEmpty() && b.insertCount + b.updateCount + b.deleteCount == 0 && !audit &&
+        doc.name.isEmpty()) {
         ClearBatch();
         return true; // nothing to save
     }
     const int headerMode = billHeaderMode(m_id, assignments);
-    const QStringList tail = m_decl.masterTail ? m_decl.masterTail(*this) : QStringList();
+    const QStringList tail = m_decl.document     ? QStringList{doc.name}
+                             : m_decl.masterTail ? m_decl.masterTail(*this)
+                                                 : QStringList();
     QVariant master = billMasterRequest(sent, headerMode, m_id, columns, assignments, b.insertCount, b.updateCount,
                                         b.deleteCount, audit, tail);
     QVariant ins = requestArray(b.insertStrings()), upd = requestArray(b.updateStrings()),
              del = requestArray(b.deleteStrings());
     const int inserts = b.insertCount, updates = b.updateCount, deletes = b.deleteCount;
-    WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+    const bool withDocument = bool(m_decl.document);
+    QVariant bytes = doc.name.isEmpty() ? QVariant() : QVariant(doc.bytes);
+    WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        return withDocument ? d.AA_EditBillDoc(master, ins, upd, del, bytes, res)
+                            : d.AA_EditBill(master, ins, upd, del, res);
+    });
     ClearBatch();
     if (m_decl.answered)
         m_decl.answered(*this, audit, a);

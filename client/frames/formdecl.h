@@ -611,6 +611,13 @@ struct BillPicker {
 
 // A bill form: header fields, one detail grid, and save, audit, un-audit, delete and
 // print through the bill methods of a bill family and kind.
+// The document a bill form sends with its save (BillDecl::document).
+struct BillDocument {
+    QString name; // the bare file name; empty: none
+    QByteArray bytes;
+    bool unreadable = false;
+};
+
 struct BillDecl {
     QString formClass;
     QString caption;
@@ -660,6 +667,12 @@ struct BillDecl {
     std::function<void(BillForm &form, bool audit, const WriteAnswer &answer)> answered;
     // The save request's elements from [12] on (an authoriser); none: one empty element.
     std::function<QStringList(BillForm &form)> masterTail;
+    // A bill saved with its document (a contract): the save goes through AA_EditBillDoc
+    // with the request's [0] 0 (that method's number of the contract procedures), [12]
+    // the document's file name and the bytes; an empty name sends no document. A chosen
+    // document is a change of a saved bill. A document that could not be read fails the
+    // save with "保存失败！" before anything is sent.
+    std::function<BillDocument(BillForm &form)> document;
     // A refused save: true when the hook took the refusal over (the form shows nothing
     // more); a tail it fills sends the same request once more with that tail, whose
     // answer the form reports as any other (the hook is not asked again).

@@ -96,7 +96,10 @@ private:
         h.markField.clear();
         h.child = false;
         h.codeField = QStringLiteral("billcode");
-        h.doubleClicked = [](PagedList &) {}; // a bill is taken with its rows, below
+        if (m_decl.pickOnHeaderDoubleClick)
+            h.doubleClicked = [this](PagedList &) { confirm(); };
+        else
+            h.doubleClicked = [](PagedList &) {}; // a bill is taken with its rows, below
         const QString key = h.key;
         const QString base = m_decl.baseClause;
         const auto clause = m_decl.clause;

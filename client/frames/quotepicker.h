@@ -56,6 +56,9 @@ struct QuotePickerDecl {
     // 高级查询 (SpeedButton4) after 查询: a condition of the picker's own for the list;
     // none: no such button.
     std::function<void(PagedList &list)> advanced;
+    // A double click on a header takes that bill with its rows, as 确定 does (the
+    // contract picker).
+    bool pickOnHeaderDoubleClick = false;
 };
 
 // The date ranges of the picker and the condition of one over the header's date column

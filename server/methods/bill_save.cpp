@@ -13,6 +13,7 @@
 #include "data_common.h"
 
 #include "common/changelists.h"
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/storage.h"
@@ -28,7 +29,11 @@ namespace {
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kAuditFailed = QStringLiteral("审核失败！");
 const QString kAccredit = QStringLiteral("E_Accredit");
+const QString kBadDocumentName = QStringLiteral("文档名称不正确，请重新选择文档！");
+const QString kDocumentNameTooLong = QStringLiteral("文件名称太长，请修改文件名称！");
+const QString kNoDocument = QStringLiteral("文档内容不能为空，请重新选择文档！");
 using bills::kOutOfScope;
+constexpr int kContractDelete = 2; // the contracts' un-audit request names its action by the kind
 // The settings row's SET list holds up to 56 columns, three warranty terms of 500
 // bytes among them, with their quotes doubled.
 constexpr int kSettingsSetBytes = 8000;
@@ -141,7 +146,26 @@ qint32 saveBill(CallContext &c, bool document)
         rejected = QStringLiteral("family %1 has no change procedure").arg(family);
     else
         rejected = tables::billSaveRefusal(c.session, family, h.kind, h.mode,
-                                           h.updated > 0 || h.inserted > 0 || h.deleted > 0, h.audit != 0);
+                                           h.updated > 0 || h.inserted > 0 || h.deleted > 0 || !h.document.isEmpty(),
+                                           h.audit != 0);
+    if (rejected.isEmpty() && document && !h.document.isEmpty()) {
+        // The document's name is a bare file name: nothing the client sends names a
+        // place of its own choosing.
+        if (!storage::isSafeFileName(h.document)) {
+            c.message = kBadDocumentName;
+            rejected = QStringLiteral("document name refused");
+        } else if (textWidth(h.document) > 50) {
+            c.message = kDocumentNameTooLong;
+            rejected = QStringLiteral("document name too long");
+        } else if (c.args.value(4).typeId() != QMetaType::QByteArray) {
+            c.message = kNoDocument;
+            rejected = QStringLiteral("no document content");
+        }
+        if (!rejected.isEmpty()) {
+            res.set(2, h.mode == 1 ? 0 : h.billId);
+            return refuse(c, res, resultArg, code, rejected, c.message, context);
+        }
+    }
     if (!rejected.isEmpty()) {
         c.message = defaultText;
         res.set(2, h.mode == 1 ? 0 : h.billId);
@@ -332,25 +356,25 @@ qint32 saveBill(CallContext &c, bool document)
         // another salesman, as ever).
         if (h.mode == 2)
             keepToScope(c, tx, rule, billId);
+        // The document goes with the bill as saved, before an audit closes it.
+        if (document && !h.document.isEmpty()) {
+            // The document lies under the contract's id in the contract-document
+            // folder, so that no contract's document replaces another's; the contract's
+            // row keeps the name the client gave it, with its type and size.
+            const QByteArray bytes = c.bytesArg(4);
+            const QString folder = storage::folder(c.app, c.session, tx.db(), storage::ContractDocument);
+            files->write(storage::documentPath(folder, billId), bytes);
+            tx.run(QStringLiteral("oa_contractdoc"), ProcArgs()
+                                                         .integer(QStringLiteral("@iTbid"), billId)
+                                                         .text(QStringLiteral("@strFileName"), h.document, 50)
+                                                         .integer(QStringLiteral("@iSize"), bytes.size()));
+        }
         if (h.audit != 0) {
             c.message.clear();
             tx.run(auditProc, ProcArgs()
                                   .integer(QStringLiteral("@iFlag"), h.kind)
                                   .integer(QStringLiteral("@iTbid"), billId)
                                   .integer(QStringLiteral("@iOperatorid"), op));
-        }
-        if (document && !h.document.isEmpty()) {
-            // The document lies under the contract's id in the contract-document
-            // folder; the name the client sent is kept in the contract's row.
-            QString name = h.document;
-            name = name.mid(std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
-            if (!storage::isSafeFileName(name))
-                throw storage::StorageError(QStringLiteral("document name refused"));
-            const QByteArray bytes = c.bytesArg(4);
-            if (c.args.value(4).typeId() != QMetaType::QByteArray)
-                throw storage::StorageError(QStringLiteral("no document content"));
-            const QString folder = storage::folder(c.app, c.session, tx.db(), storage::ContractDocument);
-            files->write(storage::documentPath(folder, billId), bytes);
         }
     }));
     bills::clearAuthoriser(c.session);
@@ -425,13 +449,28 @@ VENDREL_METHOD(AA_NoPassDelBill)
     // it keeps to its bill's scope itself.
     const tables::BillRule *rule =
         scrap ? nullptr : tables::Registry::instance().findBill(*family, oneProcedure ? 0 : kind);
+    // A deleted contract takes its stored document with it, once the delete committed.
+    std::optional<storage::FileChanges> files;
+    if (*family == bills::Contracts && kind == kContractDelete)
+        files.emplace(c.app);
     const qint32 st = runWrite(c, WriteSpec{10010, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
                                    keepToScope(c, tx, rule, id);
                                    tx.run(proc, ProcArgs()
                                                     .integer(QStringLiteral("@iFlag"), kind)
                                                     .integer(QStringLiteral("@iTbid"), id)
                                                     .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
+                                   if (files)
+                                       files->remove(storage::documentPath(
+                                           storage::folder(c.app, c.session, tx.db(), storage::ContractDocument), id));
                                }));
+    if (files) {
+        QStringList failures;
+        if (st == S_OK_ && !files->commit(&failures))
+            logRefusal(c, 10010, QStringLiteral("document file not removed: ") + failures.join(QLatin1Char(',')),
+                       context);
+        else if (st != S_OK_)
+            files->discard();
+    }
     res.set(0, c.message);
     c.answer(1, res);
     return st;

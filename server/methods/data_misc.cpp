@@ -5,6 +5,7 @@
 #include "data_common.h"
 
 #include "server/core/admission.h"
+#include "server/core/billregistry.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 
@@ -164,6 +165,11 @@ VENDREL_METHOD(AA_ViewPic)
         const RowPacket rows = db.query(QString::fromLatin1(queries[kind]), {id});
         for (const auto &row : rows.rows) {
             if (kind == storage::SharedDocument && !maySeeDocument(c, db, row.value(2), row.value(3).toString()))
+                break;
+            // A contract's document goes to those whom the contract list shows the contract.
+            if (kind == storage::ContractDocument &&
+                !vendrel::server::bills::listShows(db, &c.session, 209, QStringLiteral("draftcontractid"),
+                                                   row.value(0).toLongLong()))
                 break;
             const qint64 rowId = row.value(0).toLongLong();
             res.set(1, rowId);

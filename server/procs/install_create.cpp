@@ -216,6 +216,8 @@ const QString kRepairColumnRefused = QStringLiteral("维修登记不能填写【
 const QString kUnknownId = QStringLiteral("【%1】所选的记录不存在，请刷新后重试！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kBadSource = QStringLiteral("引用单据不正确！");
+const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
+constexpr int kContractSource = 5; // referbilltype of an order made from a contract
 
 bool usedBy(const ColumnRule &c, Use use) { return c.use == Use::Both || c.use == use; }
 
@@ -328,8 +330,10 @@ bool isOffered(ProcCall &p, const Offered &o, qint64 id)
 }
 
 // The quoted row of an order of the table: a kind of 0 names none; any other names a
-// row the pickers offer, within its quantity where it counts.
-QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &type, const QVariant &row)
+// row the pickers offer, within its quantity where it counts; a contract binds its
+// customer, so the order is the contract's customer's.
+QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &type, const QVariant &row,
+                    const QVariant &customer)
 {
     const int t = type.toInt();
     const qint64 id = row.toLongLong();
@@ -341,7 +345,15 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
     if (o->counted)
         if (const QString why = sourcerows::checkQuoted(p.db, k.table, install::liveOrderSql(), t, id); !why.isEmpty())
             return why;
-    return isOffered(p, *o, id) ? QString() : kBadSource;
+    if (!isOffered(p, *o, id))
+        return kBadSource;
+    if (t == kContractSource &&
+        p.db.scalar(
+                QStringLiteral("select count(*) from oa_draftcontract where draftcontractid = ? and customerid = ?"),
+                {id, customer.toLongLong()})
+                .toLongLong() == 0)
+        return kContractCustomer;
+    return QString();
 }
 
 } // namespace
@@ -389,17 +401,19 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
         QStringLiteral("select %1 from %2 where %3 = ?").arg(select.join(QStringLiteral(", ")), k.table, k.key), {id},
         1);
     const auto &row = r.rows.first();
-    QVariant type, source;
+    QVariant type, source, customer;
     for (int i = 0; i < int(rules.size()); ++i) {
         const QString why = checkValue(p, *rules[i], row.value(i));
         if (!why.isEmpty())
             return why;
+        if (qstrcmp(rules[i]->name, "customerid") == 0)
+            customer = row.value(i);
         if (rules[i]->value == Value::Source)
             type = row.value(i);
         if (rules[i]->value == Value::SourceRow)
             source = row.value(i);
     }
-    return checkSource(p, k, type, source);
+    return checkSource(p, k, type, source, customer);
 }
 
 } // namespace vendrel::server::orders

@@ -385,6 +385,7 @@ const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过销售
 const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！");
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
+const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 
 struct Quote {
     int type = 0;
@@ -1362,6 +1363,13 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kBadSaleType);
         if (h.header.customer <= 0 || !h.customerKnown)
             throw bills::BillRefused(kNoCustomer);
+        // A sales contract binds its customer: a sale quoting one is made to him.
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d join oa_draftcontract c on "
+                                       "c.draftcontractid = d.referbillid where d.saleid = ? and d.referbilltype = ? "
+                                       "and (c.customerid is null or c.customerid <> ?)"),
+                        {id, kQuotesContract, h.header.customer})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kContractCustomer);
         if (b.retail() && settings.shopRequired && h.shop <= 0)
             throw bills::BillRefused(kNoShop);
         const BillTotals t = rows.kept.totals;

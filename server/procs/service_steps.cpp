@@ -69,6 +69,7 @@ namespace {
 const QString kUnknownAction = QStringLiteral("不支持的操作！");
 const QString kBadChange = QStringLiteral("修改内容不正确，请检查后重试！");
 const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！");
+const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
@@ -600,6 +601,20 @@ QString qcNamed(const Action &a, const gate::Assignments &list)
     return a.effect == Effect::QcReject && !advice ? kNoQcAdvice : QString();
 }
 
+// A repair or installation order made from a contract (referbilltype 5) stays the
+// contract's customer's: a change of its customer to anyone else is refused.
+bool leavesContractCustomer(ProcCall &p, const OrderKind &k, qint64 id, const QVariant &customer)
+{
+    if (k.kind != Kind::Repair && k.kind != Kind::Installation)
+        return false;
+    return p.db.scalar(QStringLiteral("select count(*) from %1 o join oa_draftcontract c on c.draftcontractid = "
+                                      "o.referbillid where o.%2 = ? and o.referbilltype = 5 and "
+                                      "(c.customerid is null or c.customerid <> ?)")
+                           .arg(k.table, k.key),
+                       {id, customer.isNull() ? QVariant(0) : customer})
+               .toLongLong() > 0;
+}
+
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text).
 int changeOrder(ProcCall &p, Kind kind)
@@ -632,6 +647,9 @@ int changeOrder(ProcCall &p, Kind kind)
                 !why.isEmpty())
                 return refuseWith(p, why);
         const QString column = item.column.toLower();
+        if (column == QLatin1String("customerid") &&
+            leavesContractCustomer(p, k, p.integer(QStringLiteral("@iTbid")), item.value))
+            return refuseWith(p, kContractCustomer);
         if (a->columns == Columns::RunningTotals && column != QLatin1String("batchchargeid"))
             continue; // recomputed below
         if (column == QLatin1String("batchchargeid"))

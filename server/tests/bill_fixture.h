@@ -18,6 +18,7 @@
 #include "server/procs/stock_serial.h"
 
 #include <QDir>
+#include <QMap>
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
@@ -138,6 +139,14 @@ inline int testSerial(ProcCall &p)
     return 0;
 }
 
+// The rules of the real kinds among the test kinds (contracts, kind 0), kept while a
+// test lends the kind.
+inline QMap<std::pair<int, int>, tables::BillRule> &realBillRules()
+{
+    static QMap<std::pair<int, int>, tables::BillRule> kept;
+    return kept;
+}
+
 // The families and kinds that the test procedures save.
 inline QList<std::pair<int, int>> testBillKinds()
 {
@@ -169,16 +178,24 @@ inline void registerTestKinds()
     bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Create, QStringLiteral("test_bill_create"));
     bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Edit, QStringLiteral("test_bill_edit"));
     bills::setLogKind(bills::Purchasing, kTestKind, 77);
-    // Any operator may save the test bills (the rights of real bills have tests of their own).
+    // Any operator may save the test bills (the rights of real bills have tests of their own);
+    // a real kind's own rule comes back afterwards.
     const QStringList anyone = {tables::kAnyOperator};
-    for (auto [family, kind] : testBillKinds())
+    for (auto [family, kind] : testBillKinds()) {
+        if (const tables::BillRule *real = tables::Registry::instance().findBill(family, kind);
+            real && real->kind == kind && !realBillRules().contains({family, kind}))
+            realBillRules().insert({family, kind}, *real);
         tables::Registry::instance().add(tables::BillRule{family, kind, anyone, anyone, anyone, anyone, anyone});
+    }
 }
 
 inline void unregisterTestKinds()
 {
-    for (auto [family, kind] : testBillKinds())
+    for (auto [family, kind] : testBillKinds()) {
         tables::Registry::instance().removeBill(family, kind);
+        if (realBillRules().contains({family, kind}))
+            tables::Registry::instance().add(realBillRules().value({family, kind}));
+    }
     for (int family : {int(bills::Purchasing), int(bills::Sales), int(bills::Contracts)})
         bills::unregisterKind(family, kTestKind);
     bills::unregisterKind(bills::Stock, bills::kSerialKind);

@@ -356,7 +356,9 @@ TEST_P(BillSaveTest, UnauditAndDelete)
             EXPECT_TRUE(calls().isEmpty()) << what;
         }
     }
-    bills::unregisterKind(bills::Contracts, 0);
+    // The contracts' own procedure again; their other steps stay registered.
+    bills::registerKind(bills::Contracts, 0, bills::Step::Unaudit, QStringLiteral("oa_noinpassbill"));
+    bills::registerKind(bills::Contracts, 0, bills::Step::Delete, QStringLiteral("oa_noinpassbill"));
 }
 
 TEST_P(BillSaveTest, ContractDocumentIsStoredUnderItsIdAfterTheCommit)
@@ -371,7 +373,7 @@ TEST_P(BillSaveTest, ContractDocumentIsStoredUnderItsIdAfterTheCommit)
                     5);
     };
     const QString folder = QDir(fx->home()).filePath(QStringLiteral("files/%1/contractdoc").arg(fx->accountDbName()));
-    Answer a = saveDoc(QStringLiteral("C:\\docs\\a.doc"), QByteArray("first"), insertedRow("goods", "'G'"));
+    Answer a = saveDoc(QStringLiteral("a.doc"), QByteArray("first"), insertedRow("goods", "'G'"));
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     ASSERT_EQ(a.result.size(), 3);
     const qint64 id = a.result[2].toLongLong();
@@ -394,9 +396,11 @@ TEST_P(BillSaveTest, ContractDocumentIsStoredUnderItsIdAfterTheCommit)
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[0], QStringLiteral("行被拒绝"));
     EXPECT_EQ(int(filesNow()), before);
-    // A name without content, or a name that is no file name: failed, logged, nothing saved.
-    for (const auto &[name, bytes] : QList<QPair<QString, QVariant>>{{QStringLiteral("c.doc"), QVariant()},
-                                                                      {QStringLiteral("..\\.."), QByteArray("y")}}) {
+    // A name without content, or a name that is no bare file name: failed, logged, nothing saved.
+    for (const auto &[name, bytes] :
+         QList<QPair<QString, QVariant>>{{QStringLiteral("c.doc"), QVariant()},
+                                         {QStringLiteral("..\\.."), QByteArray("y")},
+                                         {QStringLiteral("C:\\docs\\a.doc"), QByteArray("y")}}) {
         const int lines = logLines();
         a = saveDoc(name, bytes);
         EXPECT_EQ(a.status, E_FAIL_) << name.toStdString();

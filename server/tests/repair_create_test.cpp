@@ -170,6 +170,7 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
     const qint64 installation = contract(2);
     const qint64 unaudited = contract(1, QStringLiteral("billstate = 0"));
     const qint64 ended = contract(1, QStringLiteral("enddate = '2026-03-09 00:00:00'"));
+    const qint64 others = contract(1, QStringLiteral("customerid = %1").arg(shop));
     const QString unknown = QStringLiteral("9999");
     const struct Case {
         const char *what;
@@ -220,6 +221,8 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a repair contract that ended yesterday", "referbilltype,referbillid", QStringLiteral("5,%1").arg(ended),
          "引用单据不正确！"},
         {"a contract that does not exist", "referbilltype,referbillid", "5,9999", "引用单据不正确！"},
+        {"a repair contract of another customer", "referbilltype,referbillid", QStringLiteral("5,%1").arg(others),
+         "客户与引用的合同客户不一致，请重新选择！"},
     };
     const int lines = logLines();
     for (const Case &c : cases) {

@@ -862,6 +862,28 @@ TEST_P(SaleBills, NewRowsHoldTheirGoodsCostPriceAsTheGoodsHoldIt)
 
 // A row without goods, or of goods that do not exist, is refused, and nothing of its
 // bill is stored.
+// A sales contract binds its customer: a sale quoting it is made to him.
+TEST_P(SaleBills, ASaleQuotingASalesContractIsMadeToItsCustomer)
+{
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid");
+    const qint64 contract =
+        acc().insert("insert into oa_draftcontract (billcode, customerid, billtype, billstate, startdate, enddate) "
+                     "values ('HT1', ?, 0, 1, ?, ?)",
+                     {customer, QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 1, 1), QTime(0, 0))},
+                     "draftcontractid");
+    Row quoting;
+    quoting.extraColumns = QStringLiteral(",referbilltype,referbillid");
+    quoting.extraValues = QStringLiteral(",5,%1").arg(contract);
+    Bill toOther;
+    toOther.customer = other;
+    Answer a = create(toOther, {quoting});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("客户与引用的合同客户不一致，请重新选择！"));
+    EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), 0);
+    a = create(Bill(), {quoting});
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+}
+
 TEST_P(SaleBills, ARowWithoutGoodsIsRefused)
 {
     struct Case {

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 合同拟订, its editor, 合同查询 and the contract picker, headless through a real server
+// on both backends: a repair contract drafted with the customer's machine and its
+// document and approved in one save; changed in the editor; approved, unapproved,
+// its document opened and deleted from the query; and a repair registration filled
+// from the picked contract and saved under it.
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace frametest;
+
+namespace {
+
+class ContractForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        if (!server)
+            return;
+        customer = add("insert into aa_company (tablecode, name, customer, linkman) values ('C1', '王五', 1, '王')", {},
+                       "companyid");
+        salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+        add("insert into aa_devicedetail (customerid, sn1, face) values (?, 'SN-1', '良好')", {customer},
+            "devicedetailid");
+        savedToday = frames::deskToday();
+        frames::deskToday() = [] { return QDate(2026, 6, 10); };
+        ASSERT_TRUE(dir.isValid());
+        document = dir.filePath("contract.doc");
+        QFile f(document);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'c'));
+    }
+    void TearDown() override
+    {
+        frames::deskToday() = savedToday;
+        AreaFormTest::TearDown();
+    }
+    // The device chooser's driver: the first machine ticked, then 确定.
+    static int pickFirstMachine(QDialog *d)
+    {
+        auto *list = qobject_cast<frames::PagedList *>(d);
+        EXPECT_TRUE(list);
+        if (list && list->rows().rowCount() > 0)
+            list->setMark(0, true);
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    }
+    // A repair contract of the customer on the drafting form, with its machine and the
+    // document, saved (or approved) in one request; the form's own messages checked.
+    void draft(frames::BillForm &f, bool approve)
+    {
+        auto *type = f.findChild<QComboBox *>("billtype");
+        ASSERT_TRUE(type);
+        type->setCurrentIndex(1);
+        type->setFocus();
+        trigger(&f, "N1");
+        EXPECT_EQ(h.last(), "请先选择客户名称！");
+        f.setChosen("customerid", customer, "王五");
+        h.drivers.push_back(pickFirstMachine);
+        trigger(&f, "N1");
+        RowSet &rows = f.detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows.value(0, u"by_sn1").toString(), "SN-1");
+        EXPECT_EQ(rows.value(0, u"by_servicetype").toString(), "全免");
+        h.drivers.push_back(pickFirstMachine);
+        trigger(&f, "N1");
+        EXPECT_EQ(rows.rowCount(), 1) << "a machine is listed once";
+
+        f.setValue("contractno", "HT-01");
+        trigger(&f, approve ? "audit" : "save");
+        EXPECT_EQ(h.last(), "时间不正确，请重新选择！") << "both dates start as today";
+        f.setValue("startdate", "2026-06-01");
+        f.setValue("enddate", "2026-12-31");
+        trigger(&f, approve ? "audit" : "save");
+        EXPECT_EQ(h.last(), "业务员不能为空，请重新选择！");
+        f.setChosen("salesmanid", salesman, "张三");
+        f.setValue("adr", "北京路'1号");
+        h.files.push_back(document);
+        trigger(&f, "Panel_HintDoc");
+        EXPECT_EQ(f.findChild<QLineEdit *>("Edit6")->text(), document);
+        trigger(&f, approve ? "audit" : "save");
+        EXPECT_EQ(h.last(), approve ? "审核成功！" : "保存成功！") << h.texts().join('|').toStdString();
+        EXPECT_EQ(f.billId(), 0) << "a blank contract follows";
+        EXPECT_EQ(rows.rowCount(), 0);
+    }
+    qint64 lastContract() { return count("select max(draftcontractid) from oa_draftcontract"); }
+    std::unique_ptr<frames::PagedList> query()
+    {
+        auto l = open<frames::PagedList>("TForm_OA_DraftContract_Query");
+        auto *range = l->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(range->count() - 1);
+        emit range->activated(range->count() - 1);
+        return l;
+    }
+
+    qint64 customer = 0, salesman = 0;
+    QTemporaryDir dir;
+    QString document;
+    std::function<QDate()> savedToday;
+};
+
+TEST_P(ContractForms, ARepairContractIsDraftedWithItsMachineAndDocumentAndApprovedInOneSave)
+{
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->value("billcode").isEmpty()) << "the next code is shown";
+    draft(*f, true);
+    const qint64 id = lastContract();
+    EXPECT_EQ(count("select billstate from oa_draftcontract where draftcontractid = ?", {id}), 1);
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where filename = 'CONTRACT.DOC' and filetype = '.DOC' "
+                    "and filesize = '2K' and adr = '北京路''1号' and billtype = 1"),
+              1);
+    EXPECT_EQ(count("select count(*) from oa_draftcontractdetail where draftcontractid = ? and servicetype = 0", {id}),
+              1);
+
+    // The blank contract holds no document: its save sends none.
+    EXPECT_TRUE(f->findChild<QLineEdit *>("Edit6")->text().isEmpty());
+    EXPECT_TRUE(f->property("documentPath").toString().isEmpty());
+}
+
+TEST_P(ContractForms, TheQueryApprovesUnapprovesEditsOpensTheDocumentAndDeletes)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, false);
+    }
+    const qint64 id = lastContract();
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    EXPECT_EQ(l->tabRows(0)->rowCount(), 1) << "the contract's machine below";
+    EXPECT_TRUE(enabled(l.get(), "N7")) << "a stored document";
+
+    // 修改单据: the editor saves a changed remark and the list reads it again.
+    h.drivers.push_back([](QDialog *d) {
+        auto *e = qobject_cast<frames::BillForm *>(d);
+        EXPECT_TRUE(e);
+        if (!e)
+            return int(QDialog::Rejected);
+        EXPECT_FALSE(e->control("billtype")->isEnabled()) << "a contract keeps its type";
+        e->setValue("remark", "已改");
+        trigger(e, "save");
+        return int(QDialog::Accepted);
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where remark = '已改' and draftcontractid = ?", {id}), 1)
+        << h.texts().join('|').toStdString();
+
+    trigger(l.get(), "audit");
+    EXPECT_EQ(count("select billstate from oa_draftcontract where draftcontractid = ?", {id}), 1);
+    EXPECT_EQ(l->rows().fieldValue(u"billstate").toInt(), 1);
+    EXPECT_FALSE(enabled(l.get(), "deleteBill"));
+    EXPECT_TRUE(enabled(l.get(), "unaudit"));
+    trigger(l.get(), "unaudit");
+    EXPECT_EQ(count("select billstate from oa_draftcontract where draftcontractid = ?", {id}), 0);
+
+    // 打开文档: the stored bytes land beside the program and are opened.
+    trigger(l.get(), "N7");
+    ASSERT_EQ(h.opened.size(), 1);
+    QFile opened(h.opened.first().toLocalFile());
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), QByteArray(3000, 'c'));
+    EXPECT_TRUE(h.opened.first().toLocalFile().endsWith("/Tmp/CONTRACT.DOC"));
+    opened.remove();
+
+    // Without the delete right the server refuses; with it the contract goes.
+    loginOperator({"2402902", "2402908"});
+    auto mine = query();
+    ASSERT_EQ(mine->rows().rowCount(), 1);
+    EXPECT_FALSE(enabled(mine.get(), "deleteBill"));
+    loginOperator({"2402902", "2402905"});
+    auto other = query();
+    trigger(other.get(), "deleteBill");
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where draftcontractid = ?", {id}), 0)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(other->rows().rowCount(), 0);
+}
+
+TEST_P(ContractForms, TheRepairRegistrationTakesThePickedContract)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, true);
+    }
+    const qint64 id = lastContract();
+    auto reg = open<QWidget>("TForm_RP_Reg");
+    ASSERT_TRUE(reg);
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_OA_DraftContract_Select1");
+        auto *range = d->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(range->count() - 1);
+        emit range->activated(range->count() - 1);
+        auto *heads = d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_EQ(heads ? heads->rowCount() : -1, 1) << "the approved repair contract in force";
+        press(d, "SpeedButton8"); // 确定
+        return int(QDialog::Accepted);
+    });
+    trigger(reg.get(), "N3");
+    auto *rows = reg->findChild<RowSet *>("ClientDataSet2");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows->value(0, u"sn1").toString(), "SN-1");
+    EXPECT_EQ(rows->value(0, u"referbillid").toLongLong(), id);
+    reg->findChild<QPushButton *>("BitBtn1")->click();
+    EXPECT_EQ(count("select count(*) from rp_repair where referbilltype = 5 and referbillid = ? and customerid = ?",
+                    {id, customer}),
+              1)
+        << h.texts().join('|').toStdString();
+
+    // An installation registration finds no installation contract.
+    auto install = open<QWidget>("TForm_IS_Reg");
+    ASSERT_TRUE(install);
+    h.drivers.push_back([](QDialog *d) {
+        auto *range = d->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(range->count() - 1);
+        emit range->activated(range->count() - 1);
+        auto *heads = d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_EQ(heads ? heads->rowCount() : -1, 0);
+        return int(QDialog::Rejected);
+    });
+    trigger(install.get(), "N4");
+}
+
+VENDREL_LIVE_BACKENDS(ContractForms);
+
+} // namespace

@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The contracts (bill family 9, kind 0): oa_createbill, oa_editbill, the check of a
+// saved contract (oa_checkbill), oa_noinpassbill, which approves (@iFlag 0), unapproves
+// (1) and deletes (2) a contract, and oa_contractdoc, which records the document the
+// contract save stored.
+//
+// Business rules, each checked where it is written below:
+// - Rights (area 24, items 028 合同拟订 and 029 合同查询): add 2402803, change 2402904
+//   (the family's bill rule, checked by the bill methods). oa_noinpassbill requires the
+//   code of its own action, whatever the method checked: approve 2402807 or 2402907,
+//   unapprove 2402908, delete 2402905.
+// - A contract changes and is deleted only while unapproved; approval moves 0 -> 1 and
+//   records the approver and the time, unapproval 1 -> 0 and clears them. The server
+//   writes the code (series 39), state, approver and the document's name, type and size.
+// - The contract type (0 sales, 1 repair, 2 installation) never changes once saved.
+// - A number of at most 20 bytes; a start date earlier than the end date; a salesman
+//   and a customer on file; the texts within their columns' byte sizes (GBK: a Chinese
+//   character counts two); amounts not below 0.
+// - At least one row. A sales contract lists goods on file, each once; a repair or
+//   installation contract lists machines of its own customer, each once. Prices and
+//   service counts are not below 0; the service mode is 0 全免, 1 免材料费 or 2 免服务费.
+// - A contract that a repair order, an installation order or a sale line names is
+//   neither unapproved nor deleted: the registration's terms rest on it.
+#include "common/decimal.h"
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+namespace tables = vendrel::server::tables;
+
+namespace {
+
+constexpr int kContractKind = 0;
+constexpr int kCodeSeries = 39;
+constexpr int kSalesContract = 0;
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kApproved = QStringLiteral("单据已审核，不能修改！");
+const QString kApprovedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyApproved = QStringLiteral("单据已审核！");
+const QString kNotApproved = QStringLiteral("单据未审核！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kBadKind = QStringLiteral("合同类型错误！");
+const QString kKindFixed = QStringLiteral("合同类型不能修改！");
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kNoNumber = QStringLiteral("合同编号不能为空！");
+const QString kNumberTooLong = QStringLiteral("合同编号太长！");
+const QString kNoStart = QStringLiteral("生效日期不能为空，请重新选择！");
+const QString kNoEnd = QStringLiteral("截至日期不能为空，请重新选择！");
+const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");
+const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选择！");
+const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kBadAmount = QStringLiteral("金额不能小于0！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsTwice = QStringLiteral("产品【%1】重复，请检查！");
+const QString kNoDevice = QStringLiteral("机器档案不存在或不属于该客户！");
+const QString kDeviceTwice = QStringLiteral("机器【%1】重复，请检查！");
+const QString kBadPrice = QStringLiteral("价格不能小于0！");
+const QString kBadQty = QStringLiteral("服务次数不能小于0！");
+const QString kBadServiceType = QStringLiteral("服务方式错误！");
+const QString kAffixTooLong = QStringLiteral("附件太长！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+const QString kQuotedUnapprove = QStringLiteral("该合同已被业务单据引用，不能反审核！");
+const QString kQuotedDelete = QStringLiteral("该合同已被业务单据引用，不能删除！");
+
+const bills::BillTables &contractTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("oa_draftcontract"),
+        QStringLiteral("draftcontractid"),
+        QStringLiteral("oa_draftcontractdetail"),
+        QStringLiteral("draftcontractdetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
+         QStringLiteral("filename"), QStringLiteral("filetype"), QStringLiteral("filesize")},
+        {},
+    };
+    return t;
+}
+
+const tables::Registrar billRule({tables::BillRule{.family = bills::Contracts,
+                                                   .kind = kContractKind,
+                                                   .add = {"2402803"},
+                                                   .change = {"2402904"},
+                                                   .remove = {"2402905"},
+                                                   .audit = {"2402807", "2402907"},
+                                                   .unaudit = {"2402908"},
+                                                   .list = 209,
+                                                   .listKey = "draftcontractid"}});
+
+// The lookup rows a contract names stay while it names them.
+const tables::ReferenceRegistrar references({
+    {.table = "aa_department", .by = "oa_draftcontract", .column = "departmentid", .use = "合同"},
+    {.table = "aa_invoice", .by = "oa_draftcontract", .column = "invoiceid", .use = "合同"},
+    {.table = "aa_chargetype", .by = "oa_draftcontract", .column = "chargetypeid", .use = "合同"},
+});
+
+struct KindRegistration {
+    KindRegistration()
+    {
+        bills::registerKind(bills::Contracts, kContractKind, bills::Step::Check, QStringLiteral("oa_checkbill"));
+    }
+} kindRegistration;
+
+enum class Action { Approve = 0, Unapprove = 1, Delete = 2 };
+
+QStringList codesOf(Action a)
+{
+    switch (a) {
+    case Action::Approve:
+        return {QStringLiteral("2402807"), QStringLiteral("2402907")};
+    case Action::Unapprove:
+        return {QStringLiteral("2402908")};
+    case Action::Delete:
+        return {QStringLiteral("2402905")};
+    }
+    return {};
+}
+
+bool mayRun(ProcCall &p, Action a)
+{
+    if (!p.session)
+        return true; // the server's own work
+    const tables::Operator op = tables::operatorOf(p.session, p.db);
+    for (const QString &code : codesOf(a))
+        if (op.holds(code))
+            return true;
+    return false;
+}
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+struct Contract {
+    int state = 0, kind = 0;
+    QString number;
+    QVariant start, end;
+    qint64 customer = 0, salesman = 0;
+    Decimal amount, nowAmount;
+    QStringList texts; // linkman, phone, fax, adr, e_mail, content, invoiceno, remark
+};
+
+// The header's texts with their byte sizes and refusals, in the order the form checks them.
+struct TextRule {
+    const char *column;
+    int bytes;
+    const char16_t *tooLong;
+};
+constexpr TextRule kTexts[] = {
+    {"linkman", 50, u"代表太长！"},       {"phone", 50, u"电话太长！"},       {"fax", 50, u"传真太长！"},
+    {"adr", 100, u"地址太长！"},          {"e_mail", 50, u"E_mail太长！"},    {"content", 4000, u"条款内容太长！"},
+    {"invoiceno", 50, u"发票号码太长！"}, {"remark", 500, u"备注内容太长！"},
+};
+
+Contract contractOf(ProcCall &p, qint64 id)
+{
+    QStringList texts;
+    for (const TextRule &t : kTexts)
+        texts << QString::fromLatin1(t.column);
+    const RowPacket r = p.db.query(QStringLiteral("select billstate, billtype, contractno, startdate, enddate, "
+                                                  "customerid, salesmanid, amount, nowamount, %1 "
+                                                  "from oa_draftcontract where draftcontractid = ?")
+                                       .arg(texts.join(QStringLiteral(", "))),
+                                   {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &v = r.rows.first();
+    Contract c{v.value(0).toInt(),
+               v.value(1).toInt(),
+               v.value(2).toString(),
+               v.value(3),
+               v.value(4),
+               v.value(5).toLongLong(),
+               v.value(6).toLongLong(),
+               Decimal::fromVariant(v.value(7)),
+               Decimal::fromVariant(v.value(8)),
+               {}};
+    for (int i = 0; i < int(std::size(kTexts)); ++i)
+        c.texts << v.value(9 + i).toString();
+    return c;
+}
+
+bool exists(ProcCall &p, const char *sql, qint64 id)
+{
+    return id > 0 && p.db.scalar(QString::fromLatin1(sql), {id}).toLongLong() > 0;
+}
+
+void checkRows(ProcCall &p, qint64 id, const Contract &c)
+{
+    const RowPacket rows = p.db.query(
+        QStringLiteral("select d.goodsid, d.devicedetailid, d.newprice, d.oldprice, d.serviceqty, d.servicetype, "
+                       "d.affix, d.remark, g.name, m.customerid, m.sn1 from oa_draftcontractdetail d "
+                       "left join aa_goods g on g.goodsid = d.goodsid "
+                       "left join aa_devicedetail m on m.devicedetailid = d.devicedetailid "
+                       "where d.draftcontractid = ? order by d.draftcontractdetailid"),
+        {id});
+    if (rows.rows.isEmpty())
+        throw bills::BillRefused(kNoRows);
+    QSet<qint64> seen;
+    for (const auto &row : rows.rows) {
+        const bool sales = c.kind == kSalesContract;
+        const qint64 goods = row.value(0).toLongLong(), device = row.value(1).toLongLong();
+        if (sales) {
+            if (goods <= 0 || device > 0 || row.value(8).isNull())
+                throw bills::BillRefused(kNoGoods);
+            if (seen.contains(goods))
+                throw bills::BillRefused(kGoodsTwice.arg(row.value(8).toString()));
+            seen.insert(goods);
+        } else {
+            // A machine of another customer is no machine of this contract.
+            if (device <= 0 || goods > 0 || row.value(9).isNull() || row.value(9).toLongLong() != c.customer)
+                throw bills::BillRefused(kNoDevice);
+            if (seen.contains(device))
+                throw bills::BillRefused(kDeviceTwice.arg(row.value(10).toString()));
+            seen.insert(device);
+        }
+        if (Decimal::fromVariant(row.value(2)).isNegative() || Decimal::fromVariant(row.value(3)).isNegative())
+            throw bills::BillRefused(kBadPrice);
+        if (row.value(4).toLongLong() < 0)
+            throw bills::BillRefused(kBadQty);
+        const int type = row.value(5).toInt();
+        if (type < 0 || type > 2)
+            throw bills::BillRefused(kBadServiceType);
+        if (textWidth(row.value(6).toString()) > 100)
+            throw bills::BillRefused(kAffixTooLong);
+        if (textWidth(row.value(7).toString()) > 500)
+            throw bills::BillRefused(kRemarkTooLong);
+    }
+}
+
+// The saved contract's checks, in the order the forms make them.
+void checkContract(ProcCall &p, qint64 id)
+{
+    const Contract c = contractOf(p, id);
+    if (c.number.trimmed().isEmpty())
+        throw bills::BillRefused(kNoNumber);
+    if (textWidth(c.number) > 20)
+        throw bills::BillRefused(kNumberTooLong);
+    if (c.start.isNull() || !c.start.toDateTime().isValid())
+        throw bills::BillRefused(kNoStart);
+    if (c.end.isNull() || !c.end.toDateTime().isValid())
+        throw bills::BillRefused(kNoEnd);
+    if (!(c.start.toDateTime() < c.end.toDateTime()))
+        throw bills::BillRefused(kBadPeriod);
+    if (!exists(p, "select count(*) from aa_staff where staffid = ?", c.salesman))
+        throw bills::BillRefused(kNoSalesman);
+    if (c.kind < 0 || c.kind > 2)
+        throw bills::BillRefused(kBadKind);
+    if (!exists(p, "select count(*) from aa_company where companyid = ?", c.customer))
+        throw bills::BillRefused(kNoCustomer);
+    for (int i = 0; i < int(std::size(kTexts)); ++i)
+        if (textWidth(c.texts.value(i)) > kTexts[i].bytes)
+            throw bills::BillRefused(QString::fromUtf16(kTexts[i].tooLong));
+    if (c.amount.isNegative() || c.nowAmount.isNegative())
+        throw bills::BillRefused(kBadAmount);
+    checkRows(p, id, c);
+}
+
+// Whether a repair order, an installation order or a sale line names the contract.
+bool quoted(ProcCall &p, qint64 id)
+{
+    return p.db.scalar(
+                   QStringLiteral("select (select count(*) from rp_repair where referbilltype = 5 and referbillid = ?) "
+                                  "+ (select count(*) from is_install where referbilltype = 5 and referbillid = ?) "
+                                  "+ (select count(*) from ss_saledetail where referbilltype = 5 and "
+                                  "referbillid = ?)"),
+                   {id, id, id})
+               .toLongLong() > 0;
+}
+
+} // namespace
+
+// oa_createbill: a new contract (@iFlag 0) from @strFldName/@strFldContent, code of
+// series 39, unapproved. Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(oa_createbill)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag")) != kContractKind)
+            throw bills::BillRefused(kBadKind);
+        const QString code = bills::drawBillCode(p, kCodeSeries);
+        const qint64 id = bills::insertHeader(p, contractTables(),
+                                              {QStringLiteral("billcode"), QStringLiteral("billstate")}, {code, 0});
+        if (id == 0)
+            throw bills::BillRefused(kBadKind);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// oa_editbill: changes unapproved contract @iTbid: @iFlag2 0 the header's SET list (the
+// type stays), 1 a new row, 2 a changed row, 3 a deleted row ("draftcontractdetailid=<id>").
+VENDREL_PROCEDURE(oa_editbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Contract before = contractOf(p, id);
+        if (before.state != 0)
+            throw bills::BillRefused(kApproved);
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0:
+            bills::updateHeader(p, contractTables());
+            if (contractOf(p, id).kind != before.kind)
+                throw bills::BillRefused(kKindFixed);
+            return 0;
+        case 1:
+            bills::insertDetail(p, contractTables());
+            return 0;
+        case 2:
+            bills::updateDetail(p, contractTables());
+            return 0;
+        case 3:
+            bills::deleteDetail(p, contractTables());
+            return 0;
+        }
+        throw bills::BillRefused(kBadAction);
+    });
+}
+
+// oa_checkbill: after a save that changed unapproved contract @iTbid, its checks.
+VENDREL_PROCEDURE(oa_checkbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (contractOf(p, id).state == 0)
+            checkContract(p, id);
+        return 0;
+    });
+}
+
+// oa_noinpassbill: @iFlag 0 approves contract @iTbid (its checks again), 1 unapproves
+// it, 2 deletes an unapproved one with its rows; each under the code of its own action.
+VENDREL_PROCEDURE(oa_noinpassbill)
+{
+    return bills::guarded(p, [&] {
+        const int flag = p.integer(QStringLiteral("@iFlag"));
+        if (flag < 0 || flag > 2)
+            throw bills::BillRefused(kBadAction);
+        const Action action = Action(flag);
+        if (!mayRun(p, action))
+            throw bills::BillRefused(kNoRight);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Contract c = contractOf(p, id);
+        switch (action) {
+        case Action::Approve:
+            if (c.state != 0)
+                throw bills::BillRefused(kAlreadyApproved);
+            checkContract(p, id);
+            p.db.exec(QStringLiteral("update oa_draftcontract set billstate = 1, empid = ?, empdate = ? where "
+                                     "draftcontractid = ?"),
+                      {actingOp(p), p.now(), id});
+            return 0;
+        case Action::Unapprove:
+            if (c.state != 1)
+                throw bills::BillRefused(kNotApproved);
+            if (quoted(p, id))
+                throw bills::BillRefused(kQuotedUnapprove);
+            p.db.exec(QStringLiteral("update oa_draftcontract set billstate = 0, empid = null, empdate = null where "
+                                     "draftcontractid = ?"),
+                      {id});
+            return 0;
+        case Action::Delete:
+            if (c.state != 0)
+                throw bills::BillRefused(kApprovedDelete);
+            if (quoted(p, id))
+                throw bills::BillRefused(kQuotedDelete);
+            p.db.exec(QStringLiteral("delete from oa_draftcontractdetail where draftcontractid = ?"), {id});
+            p.db.exec(QStringLiteral("delete from oa_draftcontract where draftcontractid = ?"), {id});
+            return 0;
+        }
+        throw bills::BillRefused(kBadAction);
+    });
+}
+
+// oa_contractdoc: the document stored for unapproved contract @iTbid: its name @strFileName, its
+// type (the extension with the dot, upper case) and its size text (whole KiB and "K")
+// from @iSize bytes.
+VENDREL_PROCEDURE(oa_contractdoc)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const QVariant state =
+            p.db.scalar(QStringLiteral("select billstate from oa_draftcontract where draftcontractid = ?"), {id});
+        if (state.isValid() && !state.isNull() && state.toInt() != 0)
+            throw bills::BillRefused(kApproved);
+        const QString name = p.text(QStringLiteral("@strFileName"));
+        const QString suffix = QFileInfo(name).suffix();
+        const QString type = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
+        const QString size = QString::number(p.integer(QStringLiteral("@iSize")) / 1024) + QLatin1Char('K');
+        p.db.exec(QStringLiteral("update oa_draftcontract set filename = ?, filetype = ?, filesize = ? where "
+                                 "draftcontractid = ?"),
+                  {name, type, size, id});
+        return 0;
+    });
+}

@@ -1,0 +1,440 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Contracts on both backends through the real methods: the save with its rows and
+// document (AA_EditBillDoc) and the document fetched back (AA_ViewPic), the checks of a
+// save, approval, unapproval and deletion from each state and under each right, and a
+// contract that a repair registration quotes.
+#include "common/protocol.h"
+#include "server/core/storage.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+// A contract as the drafting form sends it: header columns and values, rows as
+// (columns, values); C, S, G and D stand for the fixture's customer, salesman, goods and
+// machine, D2 for another customer's machine.
+struct Contract {
+    int kind = 0;
+    QString number = "'HT-001'", start = "'2026-06-01'", end = "'2026-12-31'", customer = "C", salesman = "S",
+            adr = "'北京路1号'", remark = "null";
+    QList<std::pair<QString, QString>> rows = {{"goodsid,newprice,oldprice,serviceqty,servicetype", "G,90,100,0,0"}};
+};
+
+class Contracts : public MethodTest {
+protected:
+    void prepare() override
+    {
+        keepFilesInHome();
+        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        other = acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid");
+        salesman =
+            acc().insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+        goods = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        device = acc().insert("insert into aa_devicedetail (customerid, sn1) values (?, 'SN-A')", {customer},
+                              "devicedetailid");
+        othersDevice =
+            acc().insert("insert into aa_devicedetail (customerid, sn1) values (?, 'SN-B')", {other}, "devicedetailid");
+        fx->clock().set(QDateTime(QDate(2026, 6, 10), QTime(12, 0)));
+    }
+
+    QString filled(QString s) const
+    {
+        return s.replace(QLatin1String("G"), QString::number(goods))
+            .replace(QLatin1String("D2"), QString::number(othersDevice))
+            .replace(QLatin1String("D"), QString::number(device));
+    }
+    static QStringList header(int family, int mode, qint64 id, const QString &cols, const QString &vals, int ins,
+                              int upd, int del, int audit, const QString &doc = {})
+    {
+        return {QString::number(family),
+                "0",
+                QString::number(mode),
+                QString::number(id),
+                "draftcontractid",
+                cols,
+                vals,
+                QString::number(ins),
+                QString::number(upd),
+                QString::number(del),
+                "57",
+                QString::number(audit),
+                doc,
+                QString()};
+    }
+    Answer saveDoc(const QStringList &head, const QStringList &ins, const QStringList &upd, const QStringList &del,
+                   const QVariant &bytes)
+    {
+        return call(AA_EditBillDoc,
+                    {texts(head), texts(QStringList(ins) << QString()), texts(QStringList(upd) << QString()),
+                     texts(QStringList(del) << QString()), bytes, QVariant()},
+                    5);
+    }
+    Answer create(const Contract &c, int audit = 0, const QString &doc = {}, const QVariant &bytes = {})
+    {
+        QStringList ins;
+        for (const auto &[cols, vals] : c.rows)
+            ins << cols << filled(vals) << "draftcontractdetailid=0" << QString() << "draftcontractdetailid";
+        const QString vals =
+            QStringLiteral("%1,'2026-06-10',57,%2,%3,%4,%5,%6,%7,%8")
+                .arg(c.kind)
+                .arg(c.number, c.start, c.end, c.customer == "C" ? QString::number(customer) : c.customer,
+                     c.salesman == "S" ? QString::number(salesman) : c.salesman, c.adr, c.remark);
+        return saveDoc(header(0, 1, 0,
+                              "billtype,billdate,opid,contractno,startdate,enddate,customerid,salesmanid,adr,"
+                              "remark",
+                              vals, int(c.rows.size()), 0, 0, audit, doc),
+                       ins, {}, {}, bytes);
+    }
+    qint64 made(const Contract &c = Contract())
+    {
+        const Answer a = create(c);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    Answer approve(qint64 id)
+    {
+        return call(AA_EditBill,
+                    {texts(header(9, 0, id, {}, {}, 0, 0, 0, 1).mid(0, 13)), texts({QString()}), texts({QString()}),
+                     texts({QString()}), QVariant()},
+                    4);
+    }
+    // 1 unapprove, 2 delete, as the contract query sends them.
+    Answer action(int flag, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"6", flag == 2 ? "5" : "0", QString::number(flag), QString::number(id), "57"});
+    }
+    // AA_ViewPic of kind 5: the bytes and the result texts.
+    std::pair<QByteArray, QStringList> document(qint64 id)
+    {
+        const Answer a = call(AA_ViewPic, {texts({"5", QString::number(id)}), QVariant(), QVariant()}, 2);
+        EXPECT_EQ(a.status, S_OK_);
+        return {a.args.value(1).toByteArray(), a.result};
+    }
+    QString folder() const
+    {
+        return QDir(fx->home()).filePath(QStringLiteral("files/%1/contractdoc").arg(fx->accountDbName()));
+    }
+    int files() const { return int(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size()); }
+    int state(qint64 id)
+    {
+        return int(count("select billstate from oa_draftcontract where draftcontractid = ?", {id}));
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 customer = 0, other = 0, salesman = 0, goods = 0, device = 0, othersDevice = 0;
+};
+
+TEST_P(Contracts, ASaveIsCheckedByTheServer)
+{
+    const std::pair<QString, QString> deviceRow{"devicedetailid,newprice,oldprice,serviceqty,servicetype", "D,0,0,3,1"};
+    struct Case {
+        const char *what;
+        std::function<void(Contract &)> set;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"a sales contract", [](Contract &) {}, ""},
+        {"a repair contract", [&](Contract &c) { c.kind = 1, c.rows = {deviceRow}; }, ""},
+        {"no number", [](Contract &c) { c.number = "''"; }, "合同编号不能为空！"},
+        {"a number of 20 bytes", [](Contract &c) { c.number = "'" + QString(10, QChar(0x5408)) + "'"; }, ""},
+        {"a number of 21 bytes", [](Contract &c) { c.number = "'" + QString(10, QChar(0x5408)) + "x'"; },
+         "合同编号太长！"},
+        {"no start", [](Contract &c) { c.start = "null"; }, "生效日期不能为空，请重新选择！"},
+        {"start = end", [](Contract &c) { c.end = c.start; }, "时间不正确，请重新选择！"},
+        {"no salesman", [](Contract &c) { c.salesman = "null"; }, "业务员不能为空，请重新选择！"},
+        {"no customer", [](Contract &c) { c.customer = "null"; }, "客户名称不能为空，请重新选择！"},
+        {"an address of 100 bytes", [](Contract &c) { c.adr = "'" + QString(50, QChar(0x8DEF)) + "'"; }, ""},
+        {"an address of 101 bytes", [](Contract &c) { c.adr = "'" + QString(50, QChar(0x8DEF)) + "x'"; }, "地址太长！"},
+        {"a remark of 502 bytes", [](Contract &c) { c.remark = "'" + QString(251, QChar(0x5907)) + "'"; },
+         "备注内容太长！"},
+        {"a type of 3", [](Contract &c) { c.kind = 3; }, "合同类型错误！"},
+        {"no rows", [](Contract &c) { c.rows.clear(); }, "明细不能为空，请新增！"},
+        {"the same goods twice", [](Contract &c) { c.rows << c.rows.first(); }, "产品【空调】重复，请检查！"},
+        {"a machine in a sales contract", [&](Contract &c) { c.rows = {deviceRow}; }, "产品不存在！"},
+        {"goods in a repair contract", [](Contract &c) { c.kind = 1; }, "机器档案不存在或不属于该客户！"},
+        {"another customer's machine",
+         [](Contract &c) {
+             c.kind = 2;
+             c.rows = {{"devicedetailid,serviceqty", "D2,0"}};
+         },
+         "机器档案不存在或不属于该客户！"},
+        {"a negative price",
+         [](Contract &c) {
+             c.rows = {{"goodsid,newprice", "G,-1"}};
+         },
+         "价格不能小于0！"},
+        {"a service mode of 3",
+         [&](Contract &c) {
+             c.kind = 1;
+             c.rows = {{"devicedetailid,servicetype", "D,3"}};
+         },
+         "服务方式错误！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Contract k;
+        c.set(k);
+        const qint64 before = count("select count(*) from oa_draftcontract");
+        const qint64 rowsBefore = count("select count(*) from oa_draftcontractdetail");
+        const Answer a = create(k);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from oa_draftcontract"), before + (*c.message ? 0 : 1));
+        if (*c.message) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(2), QStringLiteral("0"));
+            EXPECT_EQ(count("select count(*) from oa_draftcontractdetail"), rowsBefore);
+        }
+    }
+    // The state, the approver and the document's columns are the server's.
+    for (const char *column : {"billstate", "empid", "filename"}) {
+        SCOPED_TRACE(column);
+        const Answer a =
+            saveDoc(header(0, 1, 0, QStringLiteral("contractno,%1").arg(QLatin1String(column)), "'HT-9',1", 0, 0, 0, 0),
+                    {}, {}, {}, QVariant());
+        EXPECT_EQ(a.status, E_FAIL_);
+    }
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where contractno = 'HT-9'"), 0);
+}
+
+TEST_P(Contracts, AContractWithRowsAndItsDocumentRoundTrips)
+{
+    const QByteArray text(2048, 'w');
+    Answer a = create(Contract(), 0, QStringLiteral("HT.DOC"), text);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    EXPECT_TRUE(a.result.value(1).startsWith(QStringLiteral("HT"))) << a.result.value(1).toStdString();
+    const RowPacket row = acc().query("select billcode, billstate, opid, filename, filetype, filesize, empid from "
+                                      "oa_draftcontract where draftcontractid = ?",
+                                      {id});
+    ASSERT_EQ(row.rows.size(), 1);
+    const auto &v = row.rows.first();
+    EXPECT_EQ(v.value(0).toString(), a.result.value(1));
+    EXPECT_EQ(v.value(1).toInt(), 0);
+    EXPECT_EQ(v.value(3).toString(), QStringLiteral("HT.DOC"));
+    EXPECT_EQ(v.value(4).toString(), QStringLiteral(".DOC"));
+    EXPECT_EQ(v.value(5).toString(), QStringLiteral("2K"));
+    EXPECT_TRUE(v.value(6).isNull());
+    const auto [bytes, found] = document(id);
+    EXPECT_EQ(bytes, text);
+    EXPECT_EQ(found.mid(0, 3), (QStringList{"1", QString::number(id), "HT.DOC"}));
+
+    // The lists read the contract and its row back.
+    ASSERT_EQ(
+        call(AA_Query, {texts({"0", "0", "209", "1", QStringLiteral(" a.draftcontractid=%1").arg(id)}), QVariant()})
+            .status,
+        S_OK_);
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    ASSERT_EQ(
+        call(AA_Query, {texts({"0", "0", "210", "1", QStringLiteral(" a.draftcontractid=%1").arg(id)}), QVariant()})
+            .status,
+        S_OK_);
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    const qint64 rowId =
+        count("select draftcontractdetailid from oa_draftcontractdetail where draftcontractid = ?", {id});
+    // The print 1100 of 合同查询: the contract, then its rows.
+    for (const int set : {0, 1}) {
+        SCOPED_TRACE(set);
+        ASSERT_EQ(
+            call(PR_Print, {texts({"11", "1100", QString::number(set), QString::number(id), "", "1", ""})}, kNoResult)
+                .status,
+            S_OK_)
+            << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
+
+    // A change without a document keeps the stored one; the rows change in the same call.
+    const qint64 goods2 = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
+    a = saveDoc(header(0, 2, id, {}, "remark='改过'", 1, 0, 1, 0),
+                {"goodsid,newprice", QStringLiteral("%1,50").arg(goods2), "draftcontractdetailid=0", QString(),
+                 "draftcontractdetailid"},
+                {}, {QStringLiteral("draftcontractdetailid=%1").arg(rowId)}, QVariant());
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select goodsid from oa_draftcontractdetail where draftcontractid = ?", {id}), goods2);
+    EXPECT_EQ(document(id).first, text);
+    EXPECT_EQ(acc().scalar("select opcontent from xt_oplog where billid = ? and logflag = 31", {id}).toString(),
+              QStringLiteral("【修改】主信息、【删除】明细、【新增】明细"));
+
+    // Another contract's document of the same name is its own.
+    a = create(Contract(), 0, QStringLiteral("HT.DOC"), QByteArray("second"));
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(document(a.result.value(2).toLongLong()).first, QByteArray("second"));
+    EXPECT_EQ(document(id).first, text);
+
+    // A name that is no bare file name is refused before anything is written.
+    const int filesBefore = files();
+    for (const char *name : {"..\\evil.doc", "../evil.doc", "sub/evil.doc", "..", "C:\\x.doc"}) {
+        SCOPED_TRACE(name);
+        const qint64 before = count("select count(*) from oa_draftcontract");
+        const int lines = logLines();
+        a = create(Contract(), 0, QString::fromLatin1(name), QByteArray("evil"));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("文档名称不正确，请重新选择文档！"));
+        EXPECT_EQ(count("select count(*) from oa_draftcontract"), before);
+        EXPECT_EQ(logLines(), lines + 1);
+        // Nor does a change of a saved contract write its document elsewhere.
+        a = saveDoc(header(0, 0, id, {}, {}, 0, 0, 0, 0, QString::fromLatin1(name)), {}, {}, {}, QByteArray("evil"));
+        EXPECT_EQ(a.status, E_FAIL_);
+    }
+    EXPECT_EQ(files(), filesBefore);
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("../evil.doc"))));
+    EXPECT_EQ(document(id).first, text);
+    a = create(Contract(), 0, QString(51, QLatin1Char('x')), QByteArray("long"));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("文件名称太长，请修改文件名称！"));
+}
+
+TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
+{
+    const qint64 id = made();
+    ASSERT_EQ(create(Contract(), 0, QStringLiteral("A.TXT"), QByteArray("doc")).status, S_OK_);
+    const qint64 withDoc = count("select max(draftcontractid) from oa_draftcontract");
+    struct Step {
+        const char *what;
+        int flag; // 0 approve (through the save), 1 unapprove, 2 delete, 3 change, 4 retype, 5 a new document
+        const char *message; // empty: done
+        int state;           // afterwards; -1 deleted
+    } steps[] = {
+        {"unapprove an open contract", 1, "单据未审核！", 0},
+        {"approve", 0, "", 1},
+        {"approve again", 0, "单据已审核！", 1},
+        {"change an approved contract", 3, "单据已审核，不能修改！", 1},
+        {"replace the document of an approved contract", 5, "单据已审核，不能修改！", 1},
+        {"delete an approved contract", 2, "单据已审核，不能删除！", 1},
+        {"unapprove", 1, "", 0},
+        {"change the type", 4, "合同类型不能修改！", 0},
+        {"delete", 2, "", -1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const Answer a = s.flag == 0   ? approve(id)
+                         : s.flag == 3 ? saveDoc(header(0, 2, id, {}, "remark='x'", 0, 0, 0, 0), {}, {}, {}, QVariant())
+                         : s.flag == 4 ? saveDoc(header(0, 2, id, {}, "billtype=1", 0, 0, 0, 0), {}, {}, {}, QVariant())
+                         : s.flag == 5
+                             ? saveDoc(header(0, 0, id, {}, {}, 0, 0, 0, 0, "NEW.DOC"), {}, {}, {}, QByteArray("new"))
+                             : action(s.flag, id);
+        EXPECT_EQ(a.status == S_OK_, !*s.message) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(s.message));
+        if (s.state >= 0)
+            EXPECT_EQ(state(id), s.state);
+        else
+            EXPECT_EQ(count("select count(*) from oa_draftcontract where draftcontractid = ?", {id}) +
+                          count("select count(*) from oa_draftcontractdetail where draftcontractid = ?", {id}),
+                      0);
+        if (s.flag == 0 && !*s.message) {
+            EXPECT_EQ(count("select empid from oa_draftcontract where draftcontractid = ?", {id}),
+                      fx->session().operatorId);
+            EXPECT_EQ(acc().scalar("select empdate from oa_draftcontract where draftcontractid = ?", {id}).toDateTime(),
+                      QDateTime(QDate(2026, 6, 10), QTime(12, 0)));
+        }
+        if (s.flag == 1 && !*s.message)
+            EXPECT_TRUE(acc().scalar("select empid from oa_draftcontract where draftcontractid = ?", {id}).isNull());
+    }
+
+    // Each action needs its own code, whatever right the method tested; a contract
+    // deleted takes its document along.
+    struct Right {
+        int flag;
+        QStringList codes;
+        bool done;
+    } rights[] = {
+        {0, {"2402908", "2402905"}, false},
+        {0, {"2402907"}, true},
+        {1, {"2402907", "2402905"}, false},
+        {1, {"2402908"}, true},
+        {0, {"2402807"}, true},
+        {1, {"2402908"}, true},
+        {2, {"2402908", "2402907"}, false},
+        {2, {"2402905"}, true},
+    };
+    ASSERT_EQ(document(withDoc).first, QByteArray("doc"));
+    const qint64 open = made();
+    for (const Right &r : rights) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(r.flag).arg(r.codes.join(',')).toStdString());
+        actAs(operatorWith(r.codes));
+        const int before = state(withDoc);
+        const Answer a = r.flag == 0 ? approve(withDoc) : action(r.flag, withDoc);
+        EXPECT_EQ(a.status == S_OK_, r.done) << a.result.value(0).toStdString();
+        if (!r.done)
+            EXPECT_EQ(state(withDoc), before);
+    }
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where draftcontractid = ?", {withDoc}), 0);
+    EXPECT_FALSE(QFile::exists(storage::documentPath(folder(), withDoc)));
+
+    // A new document alone is a change of the contract.
+    actAs(operatorWith({"2402907"}));
+    EXPECT_EQ(saveDoc(header(0, 0, open, {}, {}, 0, 0, 0, 0, "NEW.DOC"), {}, {}, {}, QByteArray("new")).status,
+              E_FAIL_);
+    EXPECT_FALSE(QFile::exists(storage::documentPath(folder(), open)));
+    actAs(operatorWith({"2402904"}));
+    EXPECT_EQ(saveDoc(header(0, 0, open, {}, {}, 0, 0, 0, 0, "NEW.DOC"), {}, {}, {}, QByteArray("new")).status, S_OK_);
+    EXPECT_EQ(document(open).first, QByteArray("new"));
+
+    // Saving needs the add right, and a new contract approved at once the approval's too.
+    actAs(operatorWith({"2402807"}));
+    EXPECT_EQ(create(Contract(), 1).status, E_FAIL_);
+    actAs(operatorWith({"2402803"}));
+    EXPECT_EQ(create(Contract(), 1).status, E_FAIL_);
+    actAs(operatorWith({"2402803", "2402807"}));
+    const Answer a = create(Contract(), 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(state(a.result.value(2).toLongLong()), 1);
+}
+
+TEST_P(Contracts, ASalesmanUnderHisOwnBusinessReachesOnlyHisContracts)
+{
+    ASSERT_EQ(create(Contract(), 0, QStringLiteral("A.TXT"), QByteArray("doc")).status, S_OK_);
+    const qint64 id = count("select max(draftcontractid) from oa_draftcontract");
+    actAs(operatorWith({"2700202", "2402907", "2402905", "2402906"}));
+    EXPECT_EQ(document(id).second.value(0), QStringLiteral("0"));
+    ASSERT_EQ(call(PR_Print, {texts({"11", "1100", "0", QString::number(id), "", "1", ""})}, kNoResult).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0) << "a contract he may not see prints nothing";
+    EXPECT_EQ(approve(id).status, E_FAIL_);
+    EXPECT_EQ(action(2, id).status, E_FAIL_);
+    EXPECT_EQ(state(id), 0);
+    acc().exec("update oa_draftcontract set salesmanid = ? where draftcontractid = ?", {fx->session().operatorId, id});
+    EXPECT_EQ(document(id).first, QByteArray("doc"));
+    EXPECT_EQ(approve(id).status, S_OK_);
+}
+
+// A registration made from a contract keeps it approved; only the contract's customer
+// may be registered under it.
+TEST_P(Contracts, AQuotedContractIsNeitherUnapprovedNorDeleted)
+{
+    Contract c;
+    c.kind = 1;
+    c.rows = {{"devicedetailid,serviceqty", "D,0"}};
+    const qint64 id = made(c);
+    ASSERT_EQ(approve(id).status, S_OK_) << log().toStdString();
+    const auto registration = [&](qint64 who) {
+        return call(ISRP_CreateBill,
+                    {texts({"1", "1", "1"}), texts({"billdate,customerid,billtype,referbilltype,referbillid"}),
+                     texts({QStringLiteral("'2026-06-10 15:00:00',%1,0,5,%2").arg(who).arg(id)}), QVariant()});
+    };
+    Answer a = registration(other);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("客户与引用的合同客户不一致，请重新选择！"));
+    a = registration(customer);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    a = action(1, id);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该合同已被业务单据引用，不能反审核！"));
+    EXPECT_EQ(state(id), 1);
+    // Nor does the order editor hand the order to another customer.
+    const qint64 repair = count("select max(repairid) from rp_repair where referbillid = ?", {id});
+    a = call(
+        ISRP_EditBill,
+        {texts({"1", "2", QString::number(repair), QStringLiteral("customerid=%1").arg(other), "1", "0"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("客户与引用的合同客户不一致，请重新选择！"));
+    EXPECT_EQ(count("select customerid from rp_repair where repairid = ?", {repair}), customer);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, Contracts, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
