@@ -609,6 +609,12 @@ struct BillPicker {
     QString next; // the field (or object name) the focus moves to after a pick or Enter
 };
 
+// A box over a one-column query (PickerProfile::oneColumn) whose value is field.
+BillPicker oneColumnBox(const QString &field, int query, const QString &notFound, const QString &next);
+// The salesman box: salesmen in use, of the department the form's departmentid names
+// when it names one; next: where the focus goes after a pick.
+BillPicker salesmanBox(const QString &next);
+
 // A bill form: header fields, one detail grid, and save, audit, un-audit, delete and
 // print through the bill methods of a bill family and kind.
 // The document a bill form sends with its save (BillDecl::document).

@@ -433,7 +433,7 @@ QVector<frames::BillPicker> checkPickers()
         << lookupBox("departmentid", frames::PickerProfile::oneColumn(25, QStringLiteral("departmentid"),
                                                                       QStringLiteral("该业务部门不存在，请重新选择！")),
                      "salesmanid");
-    out << salesmanPicker(QStringLiteral("remark"));
+    out << frames::salesmanBox(QStringLiteral("remark"));
     return out;
 }
 

@@ -341,20 +341,12 @@ QVector<Column> planFormRows()
     return c;
 }
 
-frames::BillPicker oneColumnBox(const QString &field, int query, const char *notFound, const char *next)
-{
-    return {.field = field,
-            .profile = [field, query, notFound](BillForm &) {
-                return frames::PickerProfile::oneColumn(query, field, QString::fromUtf8(notFound));
-            },
-            .next = QString::fromLatin1(next)};
-}
-
 QVector<frames::BillPicker> planPickers()
 {
-    return {oneColumnBox(kBrand, 4, "该品牌不存在，请重新选择！", "price"),
-            oneColumnBox(kDepartment, 25, "该业务部门不存在，请重新选择！", "salesmanid"),
-            salesmanPicker(QStringLiteral("remark"))};
+    return {frames::oneColumnBox(kBrand, 4, QStringLiteral("该品牌不存在，请重新选择！"), QStringLiteral("price")),
+            frames::oneColumnBox(kDepartment, 25, QStringLiteral("该业务部门不存在，请重新选择！"),
+                                 QStringLiteral("salesmanid")),
+            frames::salesmanBox(QStringLiteral("remark"))};
 }
 
 frames::BillDecl planBill(bool edit)

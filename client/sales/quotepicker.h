@@ -26,10 +26,6 @@ using frames::Tick;
 using frames::tickedRows;
 using frames::tickRows;
 
-// The salesman box of a bill form: salesmen in use, of the department the form's
-// departmentid names when it names one; next: where the focus goes after a pick.
-frames::BillPicker salesmanPicker(const QString &next);
-
 // The rows a chooser handed back to a bill form: when the chooser answers its property
 // `confirmed`, each row of its ClientDataSet1 ticked in `tick` whose `key` the form's
 // rows do not hold yet becomes a new row with the columns copied (row column, chooser

@@ -511,17 +511,6 @@ QVector<Column> rowColumns(bool editable)
     return c;
 }
 
-frames::BillPicker oneColumnBox(const char *field, int query, const char *notFound, const char *next)
-{
-    const QString f = QString::fromLatin1(field);
-    return {.field = f,
-            .profile =
-                [f, query, notFound](BillForm &) {
-                    return frames::PickerProfile::oneColumn(query, f, QString::fromUtf8(notFound));
-                },
-            .next = QString::fromLatin1(next)};
-}
-
 QVector<frames::BillPicker> contractPickers()
 {
     frames::BillPicker customer{.field = kCustomer,
@@ -533,32 +522,14 @@ QVector<frames::BillPicker> contractPickers()
                                             QString());
                                     },
                                 .next = QStringLiteral("linkman")};
-    frames::BillPicker salesman{
-        .field = kSalesman,
-        .profile =
-            [](BillForm &f) {
-                frames::PickerProfile p = frames::PickerProfile::staff(QStringLiteral(" a.useflag=0 and a.salesman=1"),
-                                                                       QStringLiteral("该业务员不存在，请重新选择！"));
-                p.idColumn = QStringLiteral("a.staffid");
-                p.condition = [&f](const QString &typed, qint64 chosen) {
-                    if (chosen > 0)
-                        return QStringLiteral("(a.staffid=%1)").arg(chosen);
-                    const qint64 department = f.value(kDepartment).toLongLong();
-                    const QString inDepartment =
-                        department > 0 ? QStringLiteral(" and a.departmentid=%1").arg(department) : QString();
-                    if (typed.isEmpty())
-                        return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
-                    return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') "
-                                          "and a.salesman=1 and a.useflag=0")
-                               .arg(QuoteSql(typed)) +
-                           inDepartment;
-                };
-                return p;
-            },
-        .next = kDepartment};
-    return {customer, salesman, oneColumnBox("departmentid", 25, "该业务部门不存在，请重新选择！", "amount"),
-            oneColumnBox("invoiceid", 13, "该发票类别不存在，请重新选择！", "invoiceno"),
-            oneColumnBox("chargetypeid", 23, "该结算方式不存在，请重新选择！", "chargedate")};
+    const frames::BillPicker salesman = frames::salesmanBox(kDepartment);
+    return {customer, salesman,
+            frames::oneColumnBox(kDepartment, 25, QStringLiteral("该业务部门不存在，请重新选择！"),
+                                 QStringLiteral("amount")),
+            frames::oneColumnBox(QStringLiteral("invoiceid"), 13, QStringLiteral("该发票类别不存在，请重新选择！"),
+                                 QStringLiteral("invoiceno")),
+            frames::oneColumnBox(QStringLiteral("chargetypeid"), 23, QStringLiteral("该结算方式不存在，请重新选择！"),
+                                 QStringLiteral("chargedate"))};
 }
 
 // The strip under the rows: 新增明细, 删除明细 and 选择文档, and on the drafting form the
