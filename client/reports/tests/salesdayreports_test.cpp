@@ -221,6 +221,34 @@ TEST_P(SalesDayReportForms, TheRankingSendsItsConditionTwiceAndDrillsByTheKindOn
     EXPECT_EQ(column(w->rows(), "by_name"), QStringList{"凉风"});
 }
 
+// 单据 in 销售明细: the wholesale editor for 批发 lines (a return as well), view-only.
+TEST_P(SalesDayReportForms, ALineOpensItsSaleBillViewOnly)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Day");
+    ASSERT_TRUE(w);
+    w->rows().setCurrentRow(1); // 06-10: XS2 and its return XT1
+    QString title;
+    bool saves = true;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *r = qobject_cast<ReportWindow *>(d);
+        if (!r || r->rows().rowCount() != 2)
+            return int(QDialog::Rejected);
+        r->rows().setCurrentRow(1);
+        EXPECT_EQ(r->rows().fieldValue(u"by_typeflag").toString(), "批发退货");
+        trigger(d, "detail");
+        return int(QDialog::Rejected);
+    });
+    h.drivers.push_back([&](QDialog *d) {
+        title = d->windowTitle();
+        saves = enabled(d, "save");
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(h.dialogsRun, (QStringList{"TForm_RE_SS_Sale_Detail2", "TForm_SS_Sale2_Edit1"}));
+    EXPECT_EQ(title, "单据明细");
+    EXPECT_FALSE(saves);
+}
+
 TEST_P(SalesDayReportForms, TheSingleProductReportLoadsOnlyAPickedProduct)
 {
     // The opening runs the picker; a cancelled pick loads nothing, and neither does 刷新.
