@@ -46,6 +46,7 @@ const QString kReportNo = QStringLiteral("ReportNo");
 const QString kDetail = QStringLiteral("detail");
 const QString kQuery = QStringLiteral("query");
 const QString kAdvanced = QStringLiteral("advancedSearch");
+const QString kChoose = QStringLiteral("chooseRecord");
 
 // The loading window, drawn before the blocking call and gone when the load ends.
 class LoadingWindow {
@@ -96,6 +97,9 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     for (const QString &p : {kCondition, kCondition2, kFrom, kTo})
         setProperty(p.toLatin1().constData(), QString());
     setProperty(kReportNo.toLatin1().constData(), 0);
+    const bool chosen = !decl.recordChoice.picker.isEmpty();
+    for (const auto &t : decl.recordChoice.take)
+        setProperty(t.second.toLatin1().constData(), 0);
 
     const bool lines = !decl.source.typeField.isEmpty() || !decl.source.otherwise.isEmpty() || decl.modal;
     addCommand(kDetail, lines ? QStringLiteral("单据") : QStringLiteral("明细"), QKeySequence(Qt::CTRL | Qt::Key_M),
@@ -108,15 +112,20 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     addPopupSeparator();
     addCommand(frames::cmd::close, QStringLiteral("退出"), QKeySequence(Qt::Key_Escape), [this] { close(); });
 
-    auto *outer = new QHBoxLayout(this);
+    auto *outer = new QBoxLayout(chosen ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     if (!decl.modal) {
-        addCommand(
-            kQuery, QStringLiteral("查询"), {}, [this] { query(); }, false);
+        if (chosen)
+            addCommand(
+                kChoose, decl.recordChoice.caption, {}, [this] { chooseRecord(); }, false);
+        else
+            addCommand(
+                kQuery, QStringLiteral("查询"), {}, [this] { query(); }, false);
         auto *panel = new QWidget(this);
         panel->setObjectName(QStringLiteral("Panel1"));
-        panel->setFixedWidth(decl.panelWidth);
+        if (!chosen)
+            panel->setFixedWidth(decl.panelWidth);
         buildFilterPanel(panel);
         outer->addWidget(panel);
     }
@@ -138,6 +147,11 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     buttonLayout->addWidget(commandButton(frames::cmd::close, QStringLiteral("SpBtClose"), buttons));
     barLayout->addWidget(buttons);
     col->addWidget(bar);
+    if (chosen) {
+        command(kDetail)->setVisible(false);
+        command(kDetail)->setEnabled(false);
+        findChild<QWidget *>(QStringLiteral("SpeedButton1"))->setVisible(false);
+    }
 
     if (!decl.note.isEmpty()) {
         auto *note = new QLabel(decl.note, right);
@@ -177,13 +191,19 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
 
 void ReportWindow::buildFilterPanel(QWidget *panel)
 {
-    auto *lay = new QVBoxLayout(panel);
+    const bool across = !m_d.recordChoice.picker.isEmpty();
+    auto *lay = new QBoxLayout(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, panel);
     lay->setContentsMargins(6, 6, 6, 6);
     for (const ReportFilter &f : m_d.filters) {
-        auto *box = new QCheckBox(f.caption, panel);
-        box->setObjectName(f.check);
-        box->setChecked(f.ticked);
-        lay->addWidget(box);
+        if (f.check.isEmpty()) {
+            lay->addWidget(new QLabel(f.caption, panel));
+        } else {
+            auto *box = new QCheckBox(f.caption, panel);
+            box->setObjectName(f.check);
+            box->setChecked(f.ticked || f.fixed);
+            box->setEnabled(!f.fixed);
+            lay->addWidget(box);
+        }
         switch (f.kind) {
         case FilterKind::DateRange: {
             auto *row = new QHBoxLayout;
@@ -238,6 +258,13 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             lay->addLayout(row);
             break;
         }
+        case FilterKind::Year: {
+            auto *s = new QSpinBox(panel);
+            s->setObjectName(f.control);
+            s->setRange(1998, qMax(1998, reportToday()().year()));
+            lay->addWidget(s);
+            break;
+        }
         case FilterKind::Flag:
             break;
         }
@@ -264,6 +291,11 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             grid->addWidget(b, i / qMax(1, r.columns), i % qMax(1, r.columns));
         }
         lay->addWidget(group);
+    }
+    if (across) {
+        lay->addWidget(commandButton(kChoose, m_d.recordChoice.button, panel));
+        lay->addStretch(1);
+        return;
     }
     lay->addStretch(1);
     auto *search = commandButton(kQuery, QStringLiteral("SpeedButton3"), panel);
@@ -330,6 +362,10 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     case FilterKind::Flag:
         return out.replace(QStringLiteral("{flag}"), QStringLiteral("1"));
+    case FilterKind::Year: {
+        const auto *s = findChild<QSpinBox *>(f.control);
+        return out.replace(QStringLiteral("{year}"), QString::number(s ? s->value() : 0));
+    }
     case FilterKind::MonthRange: {
         const auto value = [this](const QString &name) {
             const auto *s = findChild<QSpinBox *>(name);
@@ -429,7 +465,7 @@ void ReportWindow::applyStatistic(int index)
     if (m_d.statistic.radio.isEmpty() || m_grid->columnCount() == 0)
         return;
     if (index < m_d.statistic.titles.size())
-        m_grid->setColumnTitle(0, m_d.statistic.titles[index]);
+        m_grid->setColumnTitle(0, titleOf(m_d.statistic.titles[index]));
     for (int c : m_d.statistic.goodsColumns)
         if (c < m_grid->columnCount())
             m_grid->setColumnVisible(c, index == 0);
@@ -437,6 +473,8 @@ void ReportWindow::applyStatistic(int index)
 
 void ReportWindow::load()
 {
+    if (!m_d.recordChoice.picker.isEmpty() && !m_picked)
+        return;
     ClearGridSort(*m_rows);
     const int statistic = statisticIndex();
     applyStatistic(statistic);
@@ -451,6 +489,8 @@ void ReportWindow::load()
             OpenDataset(*m_rows);
     } else if (ctx.server) {
         const auto text = [this](const QString &p) { return property(p.toLatin1().constData()).toString(); };
+        if (m_d.conditionTwice)
+            setProperty(kCondition2.toLatin1().constData(), text(kCondition));
         QVariantList request{QString::number(m_d.family),
                              QString::number(reportNumber()),
                              text(kFrom),
@@ -458,6 +498,11 @@ void ReportWindow::load()
                              text(kCondition),
                              text(kCondition2),
                              QString()};
+        if (m_d.recordChoice.request) {
+            const QStringList own = m_d.recordChoice.request(*this);
+            for (int i = 0; i < 4; ++i)
+                request[2 + i] = own.value(i);
+        }
         if (m_d.family == 2)
             request << QString() << QString();
         QVariantList args{QVariant(request)};
@@ -482,6 +527,9 @@ void ReportWindow::openDefaults()
         } else if (f.kind == FilterKind::Combo) {
             if (auto *c = findChild<QComboBox *>(f.control))
                 c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+        } else if (f.kind == FilterKind::Year) {
+            if (auto *s = findChild<QSpinBox *>(f.control))
+                s->setValue(today.year());
         } else if (f.kind == FilterKind::MonthRange) {
             // From this month a year ago to this month.
             const int values[] = {today.year() - 1, today.month(), today.year(), today.month()};
@@ -494,7 +542,7 @@ void ReportWindow::openDefaults()
     takeRange();
     QString condition = m_d.baseCondition;
     for (const ReportFilter &f : m_d.filters)
-        if (f.ticked)
+        if (f.ticked || f.fixed)
             condition += fragmentOf(f);
     setProperty(kCondition.toLatin1().constData(), condition);
 }
@@ -507,6 +555,24 @@ void ReportWindow::showEvent(QShowEvent *e)
     m_shown = true;
     if (!m_d.modal)
         openDefaults();
+    if (!m_d.recordChoice.picker.isEmpty())
+        chooseRecord();
+    else
+        load();
+}
+
+void ReportWindow::chooseRecord()
+{
+    const RecordChoice &c = m_d.recordChoice;
+    const auto picker = frames::runRegisteredForm(this, c.picker, c.pickerArgs, c.caption);
+    if (!picker || !picker->property("picked").toBool())
+        return;
+    const RowSet *rows = picker->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!rows || rows->isEmpty())
+        return;
+    for (const auto &t : c.take)
+        setProperty(t.second.toLatin1().constData(), rows->fieldValue(t.first).toLongLong());
+    m_picked = true;
     load();
 }
 

@@ -31,6 +31,9 @@
 //   opening, so that 刷新 asks what the rows on show were.
 // - 更多条件... runs the window's advanced search; the condition it confirms replaces
 //   the window's whole and is loaded; a cancelled search changes nothing.
+// - A filter without a check box (an empty check) shows its caption as a label.
+// - A fixed filter's check box stays ticked; a window with conditionTwice sends its
+//   condition as ReportCondition2 too.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded.
@@ -73,6 +76,7 @@ enum class FilterKind {
     // four number boxes, year and month from (control, control2) and to (control3,
     // control4): {from} the month text of the first month, {to} the month after the last
     MonthRange,
+    Year, // one number box (control), from 1998 to this year, opened on this year: {year}
 };
 
 // A month as the month reports send it: the year's digits and the month's without a
@@ -111,6 +115,7 @@ struct ReportFilter {
     QString exclusive{};     // the check box this one alternates with
     bool sendsRange = false; // the range goes as ReportFrom, ReportTo, not as a fragment
     bool needsText = false;  // a text filter whose empty text adds nothing
+    bool fixed = false;      // ticked for good: its check box cannot be cleared
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -133,6 +138,20 @@ struct Statistic {
 };
 
 class ReportWindow;
+
+// A window of one chosen record (销售单品分析): the filter panel lies across the top,
+// its filters without check boxes; there is neither 查询 nor 明细. The opening and the
+// choice's button run the picker; a confirmed pick copies the fields of the picker's
+// current row into the window's properties and loads, a cancelled one changes nothing.
+// 刷新 loads only after a pick; the request's [2] .. [5] come from the hook.
+struct RecordChoice {
+    QString button;  // "SpeedButton3"
+    QString caption; // "选择产品"
+    QString picker;  // the picker's form class; empty: no choice
+    QVariantMap pickerArgs{};
+    QVector<QPair<QString, QString>> take{}; // the picker row's field, the window's property
+    std::function<QStringList(ReportWindow &)> request{};
+};
 
 // 明细: the drill-down form and the key fragment of the current row, per statistic index
 // (or one for all), followed by the key field's value as a whole number; or the whole
@@ -193,6 +212,9 @@ struct ReportDecl {
     QString advancedSearch{};
     QVariantMap advancedArgs{};
     QString note{};
+    // The condition goes as ReportCondition2 as well (the same text in [4] and [5]).
+    bool conditionTwice = false;
+    RecordChoice recordChoice{};
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -231,6 +253,7 @@ private:
     QString fragmentOf(const ReportFilter &f) const;
     bool rangesInOrder();
     void takeRange();
+    void chooseRecord();
 
     const ReportDecl &m_d;
     RowSet *m_rows;
@@ -238,6 +261,7 @@ private:
     bool m_shown = false;
     int m_loadedStatistic = 0;
     int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening
+    bool m_picked = false;  // a record chosen (RecordChoice)
 };
 
 // Registers the declaration's window with the form registry and the walker.

@@ -110,7 +110,7 @@ TEST_P(PrintDataTest, ReportsDispatchByFamilyAndNumber)
     servicerules::ScopedReport purchaseTotals(0, 0, keep(QStringLiteral("totals"))),
         purchase(0, servicerules::kAnyReport, keep(QStringLiteral("purchase"))),
         sales(1, servicerules::kAnyReport, keep(QStringLiteral("sales"))),
-        welcome(100, 0, keep(QStringLiteral("welcome")));
+        oneProduct(1, 23, keep(QStringLiteral("one product"))), welcome(100, 0, keep(QStringLiteral("welcome")));
     auto which = [&] { return fx->session().queryClt.rows.value(0).value(0).toString(); };
 
     EXPECT_EQ(call(RE_AllReport, {"0", "0", "2013-01-01", "2013-01-31", "", ""}), S_OK_);

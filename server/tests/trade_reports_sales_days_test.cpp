@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sales day, month, ranking and single-product reports and their lines (RE_AllReport
+// family 1, numbers 0, 1, 4 to 10, 17 and 23) on both backends over bills saved and
+// audited through the real bill save: the figures per day, per month, per ranked item
+// and per month of one product's year, the condition fragments of the report forms, the
+// gate and the range checks refusing with nothing run, and the scope of a restricted
+// operator with the profit withheld under 2702602.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns =
+    QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid");
+const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
+                                           "discamount,qift,deliver,typeflag,salesmanid");
+
+class SalesDayReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        wang = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        oneil = acc().insert("insert into aa_company (name, customer) values ('O''Neil', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        brand = acc().insert("insert into aa_brand (name) values ('凉风')", {}, "brandid");
+        kind = acc().insert(
+            "insert into aa_goodstype (name, tablecode, parentid, levelcode) values ('家电', '01', -1, '01')", {},
+            "goodstypeid");
+        subKind = acc().insert("insert into aa_goodstype (name, tablecode, parentid, levelcode) values "
+                               "('空调类', '0101', ?, '0101')",
+                               {kind}, "goodstypeid");
+        aircon = acc().insert("insert into aa_goods (tablecode, name, costprice, brandid, goodstypeid) "
+                              "values ('K1', '空调', 60, ?, ?)",
+                              {brand, subKind}, "goodsid");
+        aircon2 = acc().insert("insert into aa_goods (tablecode, name, costprice, goodstypeid) "
+                               "values ('K2', '挂机', 50, ?)",
+                               {subKind}, "goodsid");
+        fridge =
+            acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B2', '冰箱', 30)", {}, "goodsid");
+        department = acc().insert("insert into aa_department (name) values ('零售部')", {}, "departmentid");
+        own = operatorWith({"2700202"});
+        other = operatorWith({});
+        // S1, 06-01: 王五 2 空调 at 180 (amount 360, cost 120), salesman own.
+        sold = bill(0, "2026-06-01", wang, own, aircon, "2", "180");
+        // S2, 06-03: O'Neil 1 冰箱 at 100 (cost 30), salesman other, the department's.
+        delivered = bill(0, "2026-06-03", oneil, other, fridge, "1", "100", department);
+        // R1, 06-03: 王五 returns 1 空调 at 180 (cost 60).
+        returned = bill(1, "2026-06-03", wang, own, aircon, "1", "180");
+        // May: 王五 1 空调 at 200 and 1 挂机 at 150 of the same class.
+        may = bill(0, "2026-05-15", wang, own, aircon, "1", "200");
+        may2 = bill(0, "2026-05-16", wang, own, aircon2, "1", "150");
+        // Open: counts nowhere.
+        bill(0, "2026-06-01", wang, own, aircon, "5", "180", 0, false);
+    }
+
+    // A wholesale bill of one line saved, and audited unless told.
+    qint64 bill(int billType, const char *day, qint64 customer, qint64 salesman, qint64 goods, const char *qty,
+                const char *price, qint64 dept = 0, bool audited = true)
+    {
+        const QString row = QStringLiteral("%1,%2,%3,%4,1,%4,0.17,1,1,0,0,0,0,%5")
+                                .arg(goods)
+                                .arg(store)
+                                .arg(QString::fromLatin1(qty), QString::fromLatin1(price))
+                                .arg(salesman);
+        QVariantList ins;
+        ins << texts({kRowColumns, row, "saledetailid=0", QString(), "saledetailid"}) << QString();
+        const QString values = QStringLiteral("%1,0,'%2',1,57,%3,%4,%5")
+                                   .arg(billType)
+                                   .arg(QString::fromLatin1(day))
+                                   .arg(customer)
+                                   .arg(salesman)
+                                   .arg(dept > 0 ? QString::number(dept) : QStringLiteral("null"));
+        const QStringList head = {"1",    "1", "1", "0", "saleid", kHeaderColumns,
+                                  values, "1", "0", "0", "57",     audited ? "1" : "0",
+                                  "0",    "2", "",  "0"};
+        const Answer a = call(AA_EditBill, {texts(head), ins, texts({QString()}), texts({QString()}), QVariant()}, 4);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return acc().scalar("select max(saleid) from ss_sale").toLongLong();
+    }
+
+    // The report's rows, or an empty packet with the status failed.
+    RowPacket report(const QStringList &request, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        QStringList r = request;
+        while (r.size() < 7)
+            r << QString();
+        const qint32 st = call(RE_AllReport, {texts(r)}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    RowPacket lines(const QString &condition, qint32 *status = nullptr)
+    {
+        return report({"1", "17", "", "", condition}, status);
+    }
+    RowPacket ranking(int kind, const QString &condition = QString())
+    {
+        return report({"1", QString::number(4 + kind), "", "", condition, condition});
+    }
+    static QList<qint64> ids(const RowPacket &rows)
+    {
+        QList<qint64> out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "by_id").toLongLong();
+        return out;
+    }
+    static double num(const RowPacket &rows, int row, const char *field)
+    {
+        return rows.value(row, QString::fromLatin1(field)).toDouble();
+    }
+
+    qint64 wang = 0, oneil = 0, store = 0, brand = 0, kind = 0, subKind = 0, aircon = 0, aircon2 = 0, fridge = 0;
+    qint64 department = 0, own = 0, other = 0, sold = 0, delivered = 0, returned = 0, may = 0, may2 = 0;
+};
+
+TEST_P(SalesDayReports, DaysMonthsAndRankingsSumTheAuditedBills)
+{
+    RowPacket days = report({"1", "0", "2026-06-01", "2026-06-30", ""});
+    ASSERT_EQ(days.rows.size(), 2);
+    EXPECT_EQ(days.value(0, "by_curdate").toString(), QStringLiteral("2026-06-01"));
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_saleout_qty"), 2); // the open bill's 5 count nowhere
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_saleout_amt"), 360);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_saleout_total"), 421.2);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_saleout_profit"), 240);
+    EXPECT_EQ(days.value(1, "by_curdate").toString(), QStringLiteral("2026-06-03"));
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_saleout_amt"), 100);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_salein_qty"), 1);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_salein_amt"), 180);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_salein_profit"), 120);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_install_amt"), 0);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_repair_qty"), 0);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_total_qty"), 0);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_total_amt"), -80);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_total_profit"), 70 - 120);
+    // Both days of the range count; the day after the range does not.
+    EXPECT_EQ(report({"1", "0", "2026-06-01", "2026-06-01", ""}).rows.size(), 1);
+    EXPECT_EQ(report({"1", "0", "2026-06-02", "2026-06-02", ""}).rows.size(), 0);
+
+    // May up to June: the bound is the month after the last.
+    RowPacket months = report({"1", "1", "20265", "20267", ""});
+    ASSERT_EQ(months.rows.size(), 2);
+    EXPECT_EQ(months.value(0, "by_curmonth").toString(), QStringLiteral("202605"));
+    EXPECT_DOUBLE_EQ(num(months, 0, "by_saleout_amt"), 350);
+    EXPECT_EQ(months.value(1, "by_curmonth").toString(), QStringLiteral("202606"));
+    EXPECT_DOUBLE_EQ(num(months, 1, "by_total_amt"), 360 + 100 - 180);
+    EXPECT_EQ(report({"1", "1", "20266", "20267", ""}).rows.size(), 1);
+
+    // The ranking, the largest 合计|价税合计 first.
+    const QString june = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    RowPacket goods = ranking(0, june);
+    EXPECT_EQ(ids(goods), (QList<qint64>{aircon, fridge}));
+    EXPECT_EQ(goods.value(0, "by_name").toString(), QStringLiteral("K1"));
+    EXPECT_EQ(goods.value(0, "by_goodsname").toString(), QStringLiteral("空调"));
+    EXPECT_DOUBLE_EQ(num(goods, 0, "by_total_qty"), 1);
+    EXPECT_EQ(ids(ranking(0)), (QList<qint64>{aircon, aircon2, fridge}));
+    struct Case {
+        int kind;
+        QList<qint64> ids;
+        QString firstName;
+    } cases[] = {
+        {1, {brand, 0}, "凉风"},    {2, {kind, 0}, "家电"},          {3, {subKind, 0}, "空调类"},
+        {4, {wang, oneil}, "王五"}, {5, {0, department}, QString()}, {6, {own, other}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        RowPacket rows = ranking(c.kind, june);
+        EXPECT_EQ(ids(rows), c.ids);
+        if (!c.firstName.isEmpty())
+            EXPECT_EQ(rows.value(0, "by_name").toString(), c.firstName);
+        EXPECT_TRUE(rows.value(0, "by_goodsname").isNull());
+    }
+}
+
+TEST_P(SalesDayReports, TheLinesOfARowAddUpToItsTotalAndReturnsAreMarked)
+{
+    RowPacket day = lines(" and a.by_billdate='2026-06-03'");
+    ASSERT_EQ(day.rows.size(), 2);
+    EXPECT_EQ(ids(day), (QList<qint64>{delivered, returned}));
+    EXPECT_EQ(day.value(0, "by_typeflag").toString(), QStringLiteral("批发出库"));
+    EXPECT_EQ(day.value(1, "by_typeflag").toString(), QStringLiteral("批发退货"));
+    EXPECT_EQ(day.value(0, "by_customer").toString(), QStringLiteral("O'Neil"));
+    EXPECT_EQ(day.value(0, "by_department").toString(), QStringLiteral("零售部"));
+    EXPECT_EQ(day.value(0, "by_store").toString(), QStringLiteral("一仓"));
+    EXPECT_EQ(day.value(1, "by_goodsno").toString(), QStringLiteral("K1"));
+    EXPECT_DOUBLE_EQ(num(day, 1, "by_saleoutin_qty"), -1);
+    EXPECT_DOUBLE_EQ(num(day, 0, "by_saleoutin_amt") + num(day, 1, "by_saleoutin_amt"), -80);
+    EXPECT_DOUBLE_EQ(num(day, 0, "by_saleoutin_profit") + num(day, 1, "by_saleoutin_profit"), -50);
+}
+
+TEST_P(SalesDayReports, EachFragmentOfTheFormsNarrowsTheLines)
+{
+    const QString dept = QString::number(department);
+    struct Case {
+        QString condition;
+        QList<qint64> bills; // of report 17
+    } cases[] = {
+        {" and a.by_billdate='2026-06-01'", {sold}},
+        {" and a.by_billdate>='2026-06-01' and a.by_billdate<'2026-07-01'", {sold, delivered, returned}},
+        {" and a.by_billdate>='2026-05-01' and a.by_billdate<='2026-05-15'", {may}},
+        {" and a.by_empdate>='2026-06-20' and a.by_empdate<='2026-06-20' and a.by_billdate>='2026-06-02'",
+         {delivered, returned}},
+        {" and a.by_empdate>='2026-06-21' and a.by_empdate<='2026-06-30'", {}},
+        {" and a.departmentid=" + dept, {delivered}},
+        {" and a.goodsid=" + QString::number(fridge), {delivered}},
+        {" and a.brandid=" + QString::number(brand) + " and a.by_billdate>='2026-06-01'", {sold, returned}},
+        {" and a.brandid is null", {may2, delivered}},
+        {" and a.by_goodstypeid=" + QString::number(kind) + " and a.by_billdate<'2026-06-01'", {may, may2}},
+        {" and a.goodstypeid=" + QString::number(subKind) + " and a.goodsid=0", {}},
+        {" and a.customerid=" + QString::number(oneil), {delivered}},
+        {" and a.salesmanid=" + QString::number(other), {delivered}},
+        {" and a.departmentid is null and a.by_billdate>='2026-06-01'", {sold, returned}},
+        // The client's text never widens the report to the open bill: its "or" stays
+        // inside its own bracket.
+        {" and a.goodsid=" + QString::number(fridge) + " or 1=1", {may, may2, sold, delivered, returned}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        EXPECT_EQ(ids(lines(c.condition)), c.bills);
+    }
+    // The ranking's own fragments: the bill and audit days, the department.
+    EXPECT_EQ(ids(ranking(0, " and convert(varchar,a.empdate,23)>='2026-06-20' and "
+                             "convert(varchar,a.empdate,23)<='2026-06-20' and a.departmentid=" +
+                                 dept)),
+              (QList<qint64>{fridge}));
+    EXPECT_EQ(report({"1", "0", "2026-06-01", "2026-06-30", " and a.departmentid=" + dept}).rows.size(), 1);
+}
+
+TEST_P(SalesDayReports, OneProductsYearMonthByMonth)
+{
+    RowPacket year = report({"1", "23", "2026", QString::number(aircon), QString::number(subKind), "0"});
+    ASSERT_EQ(year.rows.size(), 7);
+    EXPECT_EQ(year.value(0, "by_flag").toString(), QStringLiteral("出库数量"));
+    EXPECT_DOUBLE_EQ(num(year, 0, "by_month5"), 1);
+    EXPECT_DOUBLE_EQ(num(year, 0, "by_month6"), 2);
+    EXPECT_DOUBLE_EQ(num(year, 0, "by_total"), 3);
+    EXPECT_DOUBLE_EQ(num(year, 0, "by_month1"), 0);
+    EXPECT_EQ(year.value(2, "by_flag").toString(), QStringLiteral("退货数量"));
+    EXPECT_DOUBLE_EQ(num(year, 2, "by_month6"), 1);
+    EXPECT_EQ(year.value(4, "by_flag").toString(), QStringLiteral("毛利"));
+    EXPECT_DOUBLE_EQ(num(year, 4, "by_total"), 240 + 140 - 120);
+    EXPECT_EQ(year.value(5, "by_flag").toString(), QStringLiteral("同类出库数量"));
+    EXPECT_DOUBLE_EQ(num(year, 5, "by_month5"), 2); // 空调 and 挂机
+    // The department narrows; another year and no goods find nothing.
+    RowPacket dept = report({"1", "23", "2026", QString::number(fridge), "0", QString::number(department)});
+    EXPECT_DOUBLE_EQ(num(dept, 0, "by_total"), 1);
+    EXPECT_DOUBLE_EQ(num(report({"1", "23", "2025", QString::number(aircon), "0", "0"}), 0, "by_total"), 0);
+    RowPacket none = report({"1", "23", "2026", "0", "0", "0"});
+    ASSERT_EQ(none.rows.size(), 7);
+    EXPECT_DOUBLE_EQ(num(none, 0, "by_total"), 0);
+}
+
+TEST_P(SalesDayReports, BadFragmentsAndRangesAreRefusedAndNothingRuns)
+{
+    const qint64 bills = count("select count(*) from ss_sale");
+    const QList<QStringList> bad = {
+        {"1", "17", "", "", " and 1=1; delete from ss_sale"},
+        {"1", "17", "", "", " and a.saleid in (select staffid from xt_authority)"},
+        {"1", "17", "", "", " and a.costamount>0"}, // not a column of the lines
+        {"1", "4", "", "", " and x.name='a'", ""},
+        {"1", "5", "", "", "", " and 1=1; delete from ss_sale"},
+        {"1", "0", "2026-06-31", "2026-07-01", ""},
+        {"1", "0", "2026-06-02", "2026-06-01", ""},
+        {"1", "1", "20266", "20266", ""},
+        {"1", "1", "202613", "20271", ""},
+        {"1", "1", "202606", "20267", ""},
+    };
+    for (const QStringList &r : bad) {
+        SCOPED_TRACE(r.join('|').toStdString());
+        qint32 st = 0;
+        const RowPacket rows = report(r, &st);
+        EXPECT_EQ(st, E_FAIL_);
+        EXPECT_TRUE(rows.rows.isEmpty());
+    }
+    EXPECT_EQ(count("select count(*) from ss_sale"), bills);
+}
+
+TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
+{
+    actAs(own);
+    EXPECT_EQ(ids(lines(" and a.by_billdate>='2026-06-01'")), (QList<qint64>{sold, returned}));
+    EXPECT_EQ(ids(ranking(4)), (QList<qint64>{wang}));
+    RowPacket days = report({"1", "0", "2026-06-01", "2026-06-30", ""});
+    ASSERT_EQ(days.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_saleout_qty"), 0); // not his: O'Neil's 冰箱
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_saleout_profit"), 240);
+
+    const qint64 hidden = operatorWith({"2702602"});
+    actAs(hidden);
+    days = report({"1", "0", "2026-06-01", "2026-06-30", ""});
+    ASSERT_EQ(days.rows.size(), 2);
+    for (const char *f : {"by_saleout_profit", "by_salein_profit", "by_total_profit"})
+        EXPECT_TRUE(days.value(1, QString::fromLatin1(f)).isNull()) << f;
+    EXPECT_DOUBLE_EQ(num(days, 1, "by_saleout_amt"), 100);
+    EXPECT_TRUE(ranking(0).value(0, "by_total_profit").isNull());
+    EXPECT_TRUE(lines("").value(0, "by_saleoutin_profit").isNull());
+    RowPacket year = report({"1", "23", "2026", QString::number(aircon), "0", "0"});
+    EXPECT_TRUE(year.value(4, "by_total").isNull());
+    EXPECT_DOUBLE_EQ(num(year, 0, "by_total"), 3);
+    qint32 st = 0;
+    lines(" and a.by_billdate>'' and costprice>50", &st);
+    EXPECT_EQ(st, E_FAIL_);
+
+    // Administrators are bound by neither.
+    actAs(hidden, true);
+    EXPECT_DOUBLE_EQ(num(lines(""), 0, "by_saleoutin_profit"), 140); // May's 空调
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SalesDayReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
