@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -298,6 +299,8 @@ int ReportWindow::reportNumber() const
 {
     if (!m_d.numbersByCheck.isEmpty())
         return m_checkNumber >= 0 ? m_checkNumber : m_d.numbersByCheck.first().number;
+    if (m_d.numberIsReportNo)
+        return property(kReportNo.toLatin1().constData()).toInt();
     if (!m_d.numbersByReportNo.isEmpty()) {
         const int no = property(kReportNo.toLatin1().constData()).toInt();
         return m_d.numbersByReportNo.value(no != 0 ? 1 : 0, m_d.numbersByReportNo.first());
@@ -326,6 +329,7 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
         const auto *c = findChild<QComboBox *>(f.control);
         if (!c || c->currentIndex() <= 0)
             return QString();
+        out.replace(QStringLiteral("{item}"), QuoteSql(c->currentText()));
         return out.replace(QStringLiteral("{id}"), QString::number(ComboItemId(c)));
     }
     case FilterKind::Flag:
@@ -399,16 +403,26 @@ void ReportWindow::takeRange()
         }
 }
 
-QString ReportWindow::filterCondition() const
+QString ReportWindow::filterCondition() const { return conditionOf(false); }
+
+QString ReportWindow::filterCondition2() const { return conditionOf(true); }
+
+bool ReportWindow::splitsConditions() const
 {
-    QString out = m_d.baseCondition;
+    return std::any_of(m_d.filters.begin(), m_d.filters.end(), [](const ReportFilter &f) { return f.second; }) ||
+           std::any_of(m_d.radios.begin(), m_d.radios.end(), [](const ReportRadio &r) { return r.second; });
+}
+
+QString ReportWindow::conditionOf(bool second) const
+{
+    QString out = second ? QString() : m_d.baseCondition;
     for (const ReportFilter &f : m_d.filters) {
         const auto *box = findChild<QCheckBox *>(f.check);
-        if (box && box->isChecked())
+        if (f.second == second && box && box->isChecked())
             out += fragmentOf(f);
     }
     for (const ReportRadio &r : m_d.radios)
-        if (!r.fragment.isEmpty())
+        if (r.second == second && !r.fragment.isEmpty())
             out += QString(r.fragment).replace(QStringLiteral("{index}"), QString::number(radioIndex(r.name)));
     return out;
 }
@@ -419,6 +433,8 @@ void ReportWindow::query()
         return;
     takeRange();
     setProperty(kCondition.toLatin1().constData(), filterCondition());
+    if (splitsConditions())
+        setProperty(kCondition2.toLatin1().constData(), filterCondition2());
     load();
 }
 
@@ -492,11 +508,15 @@ void ReportWindow::openDefaults()
         }
     }
     takeRange();
-    QString condition = m_d.baseCondition;
+    const bool split = splitsConditions();
+    QString condition = m_d.baseCondition + (split ? QString() : m_d.openingBase);
+    QString condition2 = split ? m_d.openingBase : QString();
     for (const ReportFilter &f : m_d.filters)
         if (f.ticked)
-            condition += fragmentOf(f);
+            (f.second ? condition2 : condition) += fragmentOf(f);
     setProperty(kCondition.toLatin1().constData(), condition);
+    if (split)
+        setProperty(kCondition2.toLatin1().constData(), condition2);
 }
 
 void ReportWindow::showEvent(QShowEvent *e)
@@ -507,6 +527,8 @@ void ReportWindow::showEvent(QShowEvent *e)
     m_shown = true;
     if (!m_d.modal)
         openDefaults();
+    if (m_d.prepare)
+        m_d.prepare(*this);
     load();
 }
 
@@ -533,13 +555,16 @@ void ReportWindow::openSource()
         return;
     const QString type = m_rows->fieldValue(m_d.source.typeField).toString();
     QString form = m_d.source.otherwise;
+    int kind = m_d.source.kind;
     for (const BillForm &b : m_d.source.forms)
-        if (b.typeText == type)
+        if (b.typeText == type) {
             form = b.formClass;
+            kind = b.kind != 0 ? b.kind : m_d.source.kind;
+        }
     const qint64 id = m_rows->fieldValue(m_d.source.idField).toLongLong();
     if (form.isEmpty() || id <= 0)
         return;
-    frames::openBill(this, form, {.kind = m_d.source.kind, .id = id, .viewOnly = true}, m_d.source.caption);
+    frames::openBill(this, form, {.kind = kind, .id = id, .viewOnly = true}, m_d.source.caption);
 }
 
 void ReportWindow::exportRows()
