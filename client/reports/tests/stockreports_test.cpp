@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock in and out reports headless through a real server on both backends: the
+// opening texts of a summary (bill fragments in ReportCondition2) and of a window of
+// lines, 查询's exact texts, the drill-down from the stock-in summary by the row's goods
+// with ReportNo 6, and 单据 there opening the in/out bill view-only.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/tests/frametest.h"
+#include "client/reports/reportframe.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace frametest;
+using vendrel::client::reports::ReportWindow;
+
+namespace {
+
+const QDate kToday(2026, 6, 20);
+const QString kJune = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'";
+
+class StockReportForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        saved = reports::reportToday();
+        reports::reportToday() = [] { return kToday; };
+        depot = store("一仓");
+        aircon = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        received = movement("RK1", 0, "3", "300");
+        movement("CK1", 1, "-1", "-100");
+    }
+    void TearDown() override
+    {
+        reports::reportToday() = saved;
+        AreaFormTest::TearDown();
+    }
+    // An audited in/out bill and the journal line its audit wrote.
+    qint64 movement(const char *code, int billType, const char *qty, const char *amount)
+    {
+        const qint64 id = add("insert into st_inout (billcode, billdate, billtype, billstate) "
+                              "values (?, '2026-06-08 00:00:00', ?, 1)",
+                              {code, billType}, "inoutid");
+        server->exec("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, qty, "
+                     "price, amount) values (2, 0, ?, 1, ?, ?, 0, ?, 100, ?)",
+                     {id, aircon, depot, QString::fromLatin1(qty), QString::fromLatin1(amount)});
+        return id;
+    }
+    static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
+    static QString condition2(QWidget *w) { return w->property("ReportCondition2").toString(); }
+
+    std::function<QDate()> saved;
+    qint64 depot = 0, aircon = 0, received = 0;
+};
+
+TEST_P(StockReportForms, TheSummarySendsItsBillFragmentsAsTheSecondCondition)
+{
+    auto w = open<ReportWindow>("TForm_RE_ST_Stockin_Total1");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(condition(w.get()), "");
+    EXPECT_EQ(condition2(w.get()), " and a.typeflag=0" + kJune);
+    ASSERT_EQ(w->rows().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_inout_qty").toDouble(), 3);
+
+    w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), "");
+    EXPECT_EQ(condition2(w.get()), kJune + " and a.typeflag=1");
+    EXPECT_TRUE(w->rows().isEmpty());
+
+    w->findChild<QRadioButton *>("RadioGroup1_0")->setChecked(true);
+    tick(w.get(), "CheckBox4", true);
+    w->findChild<QLineEdit *>("Edit2")->setText("12'A");
+    tick(w.get(), "CheckBox7", true);
+    auto *types = w->findChild<QComboBox *>("BoxBillType");
+    ASSERT_NE(types, nullptr);
+    press(w.get(), "SpeedButton3"); // item 0 adds nothing
+    EXPECT_EQ(condition(w.get()), " and b.tablecode like '%12''A%'");
+    EXPECT_EQ(condition2(w.get()), kJune + " and a.typeflag=0");
+    types->setCurrentIndex(types->findText("其它入库"));
+    tick(w.get(), "CheckBox4", false);
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), "");
+    EXPECT_EQ(condition2(w.get()), kJune + " and a.billtype='其它入库' and a.typeflag=0");
+    EXPECT_EQ(w->rows().rowCount(), 1);
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
+TEST_P(StockReportForms, TheDrillDownNarrowsByTheGoodsAndOpensTheBillViewOnly)
+{
+    auto w = open<ReportWindow>("TForm_RE_ST_Stockin_Total1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 1);
+    QString drilled, editorTitle;
+    int number = 0;
+    QStringList lines;
+    h.drivers.push_back([&](QDialog *d) {
+        drilled = condition(d);
+        auto *r = qobject_cast<ReportWindow *>(d);
+        if (!r)
+            return int(QDialog::Rejected);
+        number = r->reportNumber();
+        lines = column(r->rows(), "by_referbillid");
+        r->rows().setCurrentRow(0);
+        h.drivers.push_back([&](QDialog *editor) {
+            editorTitle = editor->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        trigger(d, "detail");
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(h.dialogsRun, (QStringList{"TForm_RE_ST_Stock_Detail1", "TForm_ST_Inout_Edit1"}));
+    EXPECT_EQ(drilled, " and a.typeflag=0" + kJune + " and a.goodsid=" + QString::number(aircon));
+    EXPECT_EQ(number, 6);
+    EXPECT_EQ(lines, QStringList{QString::number(received)});
+    EXPECT_EQ(editorTitle, "单据明细");
+}
+
+TEST_P(StockReportForms, AWindowOfLinesSendsEveryFragmentAsTheFirstCondition)
+{
+    auto w = open<ReportWindow>("TForm_RE_ST_Stockout_Detail1");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(condition(w.get()), " and a.typeflag=0" + kJune);
+    EXPECT_EQ(condition2(w.get()), "");
+    EXPECT_EQ(column(w->rows(), "by_billcode"), QStringList{"CK1"});
+    tick(w.get(), "CheckBox4", true);
+    w->findChild<QLineEdit *>("Edit2")->setText("K");
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), kJune + " and b.tablecode like '%K%' and a.typeflag=0");
+    EXPECT_EQ(condition2(w.get()), "");
+    EXPECT_EQ(column(w->rows(), "by_billcode"), QStringList{"CK1"});
+}
+
+VENDREL_LIVE_BACKENDS(StockReportForms);
+
+} // namespace
