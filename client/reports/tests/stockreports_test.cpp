@@ -2,15 +2,18 @@
 // The stock in and out reports headless through a real server on both backends: the
 // opening texts of a summary (bill fragments in ReportCondition2) and of a window of
 // lines, 查询's exact texts, the drill-down from the stock-in summary by the row's goods
-// with ReportNo 6, and 单据 there opening the in/out bill view-only.
+// with ReportNo 6, and 单据 there opening the in/out bill view-only; the drill-down's
+// columns and red lines by ReportNo and under 2702602.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -134,6 +137,49 @@ TEST_P(StockReportForms, AWindowOfLinesSendsEveryFragmentAsTheFirstCondition)
     EXPECT_EQ(condition(w.get()), kJune + " and b.tablecode like '%K%' and a.typeflag=0");
     EXPECT_EQ(condition2(w.get()), "");
     EXPECT_EQ(column(w->rows(), "by_billcode"), QStringList{"CK1"});
+}
+
+// The drill-down as the stock lists and the asset list open it: its number is the
+// caller's ReportNo, its columns follow that number and the operator's restriction, and
+// outgoing lines are red for the movements of one goods only.
+TEST_P(StockReportForms, TheDrillDownFollowsItsReportNoAndTheCostRestriction)
+{
+    struct Case {
+        int reportNo;
+        bool restricted;
+        QVector<int> hidden;
+        bool red; // the outgoing line
+    } cases[] = {
+        {9, false, {}, true},
+        {6, false, {}, false},
+        {13, false, {1, 4, 10, 11, 17}, false},
+        {9, true, {17}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reportNo);
+        SCOPED_TRACE(c.restricted);
+        if (c.restricted)
+            loginOperator({"2702602"});
+        auto w = make<ReportWindow>("TForm_RE_ST_Stock_Detail1",
+                                    {{"ReportNo", c.reportNo},
+                                     {"ReportCondition", " and a.typeflag=0 and a.goodsid=" + QString::number(aircon)}});
+        ASSERT_TRUE(w);
+        w->show();
+        EXPECT_EQ(w->reportNumber(), c.reportNo);
+        QVector<int> hidden;
+        for (int col = 0; col < w->grid()->columnCount(); ++col)
+            if (!w->grid()->isColumnVisible(col))
+                hidden << col;
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_EQ(w->grid()->column(6).title, c.reportNo == 13 ? "申请人" : "业务员");
+        if (c.reportNo != 9)
+            continue;
+        ASSERT_EQ(column(w->rows(), "by_inoutflag"), (QStringList{"入库", "出库"}));
+        auto *style = dynamic_cast<frames::RowStyle *>(w->grid()->view()->itemDelegate());
+        ASSERT_NE(style, nullptr);
+        EXPECT_FALSE(style->isRed(0));
+        EXPECT_EQ(style->isRed(1), c.red);
+    }
 }
 
 VENDREL_LIVE_BACKENDS(StockReportForms);
