@@ -160,9 +160,10 @@ TEST_P(StockReportForms, TheDrillDownFollowsItsReportNoAndTheCostRestriction)
         SCOPED_TRACE(c.restricted);
         if (c.restricted)
             loginOperator({"2702602"});
-        auto w = make<ReportWindow>("TForm_RE_ST_Stock_Detail1",
-                                    {{"ReportNo", c.reportNo},
-                                     {"ReportCondition", " and a.typeflag=0 and a.goodsid=" + QString::number(aircon)}});
+        auto w =
+            make<ReportWindow>("TForm_RE_ST_Stock_Detail1",
+                               {{"ReportNo", c.reportNo},
+                                {"ReportCondition", " and a.typeflag=0 and a.goodsid=" + QString::number(aircon)}});
         ASSERT_TRUE(w);
         w->show();
         EXPECT_EQ(w->reportNumber(), c.reportNo);
