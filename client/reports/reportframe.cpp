@@ -42,6 +42,7 @@ const QString kCondition2 = QStringLiteral("ReportCondition2");
 const QString kFrom = QStringLiteral("ReportFrom");
 const QString kTo = QStringLiteral("ReportTo");
 const QString kReportNo = QStringLiteral("ReportNo");
+const char *const kLevelcode = "levelcode"; // a class box's picked class
 
 // Command names: the actions, their buttons and their popup entries.
 const QString kDetail = QStringLiteral("detail");
@@ -206,6 +207,20 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             lay->addWidget(e);
             break;
         }
+        case FilterKind::ClassBox: {
+            auto *row = new QHBoxLayout;
+            auto *e = new QLineEdit(panel);
+            e->setObjectName(f.control);
+            e->setReadOnly(true);
+            row->addWidget(e, 1);
+            auto *b = new QToolButton(panel);
+            b->setObjectName(f.control + QStringLiteral("Button"));
+            b->setText(QStringLiteral("..."));
+            connect(b, &QToolButton::clicked, this, [this, f] { pickClass(f); });
+            row->addWidget(b);
+            lay->addLayout(row);
+            break;
+        }
         case FilterKind::Combo: {
             auto *c = new QComboBox(panel);
             c->setObjectName(f.control);
@@ -334,6 +349,13 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     case FilterKind::Flag:
         return out.replace(QStringLiteral("{flag}"), QStringLiteral("1"));
+    case FilterKind::ClassBox: {
+        const auto *e = findChild<QLineEdit *>(f.control);
+        const QString levelcode = e ? e->property(kLevelcode).toString() : QString();
+        if (!e || e->text().isEmpty() || levelcode.isEmpty())
+            return f.emptyFragment;
+        return out.replace(QStringLiteral("{levelcode}"), QuoteSql(levelcode));
+    }
     case FilterKind::MonthRange: {
         const auto value = [this](const QString &name) {
             const auto *s = findChild<QSpinBox *>(name);
@@ -401,6 +423,24 @@ void ReportWindow::takeRange()
             m_checkNumber = n.number;
             break;
         }
+}
+
+// The classification tree in pick mode; a confirmed class fills the box (its name shown,
+// its levelcode kept), the tree's 全部 empties it, a cancelled pick changes nothing.
+void ReportWindow::pickClass(const ReportFilter &f)
+{
+    auto *e = findChild<QLineEdit *>(f.control);
+    if (!e)
+        return;
+    const std::unique_ptr<QWidget> tree = frames::runRegisteredForm(
+        this, QStringLiteral("TForm_AA_Tree"),
+        {{QStringLiteral("pickMode"), true}, {QStringLiteral("treeKind"), f.treeKind}}, f.caption);
+    if (!tree || !tree->property("confirmed").toBool())
+        return;
+    const auto node = tree->property("selectedNode").value<CategoryNodeData>();
+    const bool all = node.id < 0 || node.levelcode.isEmpty();
+    e->setText(all ? QString() : node.name);
+    e->setProperty(kLevelcode, all ? QString() : node.levelcode);
 }
 
 QString ReportWindow::filterCondition() const { return conditionOf(false); }

@@ -75,6 +75,10 @@ enum class FilterKind {
     // four number boxes, year and month from (control, control2) and to (control3,
     // control4): {from} the month text of the first month, {to} the month after the last
     MonthRange,
+    // a read-only class box with its button (control + "Button") that picks a class of
+    // the classification tree treeKind: {levelcode} of the picked class; emptyFragment
+    // while the box is empty (nothing picked, or the tree's 全部 picked)
+    ClassBox,
 };
 
 // A month as the month reports send it: the year's digits and the month's without a
@@ -114,6 +118,8 @@ struct ReportFilter {
     bool sendsRange = false; // the range goes as ReportFrom, ReportTo, not as a fragment
     bool needsText = false;  // a text filter whose empty text adds nothing
     bool second = false;     // the fragment joins ReportCondition2 (a stock summary's bill filters)
+    QString emptyFragment{}; // a class box's fragment while it is empty
+    int treeKind = 0;        // a class box's tree (28 goods classes)
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -248,6 +254,7 @@ private:
     QString fragmentOf(const ReportFilter &f) const;
     bool rangesInOrder();
     void takeRange();
+    void pickClass(const ReportFilter &f);
 
     const ReportDecl &m_d;
     RowSet *m_rows;

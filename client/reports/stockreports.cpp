@@ -53,7 +53,8 @@ ReportFilter staffBox(const char *check, const char *caption, const char *box, c
 }
 
 // The filters in the order their fragments join; in a summary every one but the goods
-// code joins ReportCondition2 (second).
+// code and class joins ReportCondition2 (second). 产品类别 picks a goods class in the
+// classification tree and takes in its sub-classes by the levelcode prefix.
 QVector<ReportFilter> filters(bool incoming, bool summary)
 {
     QVector<ReportFilter> out = {
@@ -64,6 +65,13 @@ QVector<ReportFilter> filters(bool incoming, bool summary)
          .kind = FilterKind::Text,
          .fragment = QStringLiteral(" and b.tablecode like '%{text}%'"),
          .control = QStringLiteral("Edit2")},
+        {.check = QStringLiteral("CheckBox3"),
+         .caption = QStringLiteral("产品类别："),
+         .kind = FilterKind::ClassBox,
+         .fragment = QStringLiteral(" and z.levelcode like '{levelcode}%'"),
+         .control = QStringLiteral("Edit1"),
+         .emptyFragment = QStringLiteral(" and z.levelcode is null"),
+         .treeKind = 28},
         department(QStringLiteral("CheckBox5")),
         salesman(QStringLiteral("CheckBox6"), QStringLiteral(" and a.salesmanid=")),
         staffBox("CheckBox9", "制单人：", "BoxOp", " and a.opid="),
@@ -78,7 +86,7 @@ QVector<ReportFilter> filters(bool incoming, bool summary)
     };
     if (summary)
         for (ReportFilter &f : out)
-            f.second = f.control != QLatin1String("Edit2");
+            f.second = f.control != QLatin1String("Edit2") && f.control != QLatin1String("Edit1");
     return out;
 }
 

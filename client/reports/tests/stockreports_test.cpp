@@ -5,6 +5,7 @@
 // with ReportNo 6, and 单据 there opening the in/out bill view-only; the drill-down's
 // columns and red lines by ReportNo and under 2702602.
 #include "client/common/datagrid.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
@@ -137,6 +138,44 @@ TEST_P(StockReportForms, AWindowOfLinesSendsEveryFragmentAsTheFirstCondition)
     EXPECT_EQ(condition(w.get()), kJune + " and b.tablecode like '%K%' and a.typeflag=0");
     EXPECT_EQ(condition2(w.get()), "");
     EXPECT_EQ(column(w->rows(), "by_billcode"), QStringList{"CK1"});
+}
+
+// 产品类别 picks a goods class in the classification tree: nothing picked sends the goods
+// without a class, a class its subtree by the levelcode prefix, a cancelled pick keeps it.
+TEST_P(StockReportForms, TheClassBoxSendsThePickedClassesSubtree)
+{
+    const qint64 klass = add("insert into aa_goodstype (name, levelcode) values ('大家电', '0001')", {}, "goodstypeid");
+    server->exec("update aa_goods set goodstypeid=? where goodsid=?", {klass, aircon});
+    const FormFactory previous = FormRegistry::find(QString(), "TForm_AA_Tree");
+    FormRegistry::unregisterForm("TForm_AA_Tree");
+    QVariantMap treeArgs;
+    FormRegistry::registerForm("TForm_AA_Tree", [&](const FormRequest &r, QWidget *owner) -> QWidget * {
+        treeArgs = r.args;
+        auto *d = new QDialog(owner);
+        d->setObjectName("TForm_AA_Tree");
+        d->setProperty("confirmed", true);
+        d->setProperty("selectedNode",
+                       QVariant::fromValue(CategoryNodeData{.id = int(klass), .name = "大家电", .levelcode = "0001"}));
+        return d;
+    });
+    auto w = open<ReportWindow>("TForm_RE_ST_Stockin_Total1");
+    ASSERT_TRUE(w);
+    tick(w.get(), "CheckBox3", true);
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), " and z.levelcode is null");
+    EXPECT_TRUE(w->rows().isEmpty());
+
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    press(w.get(), "Edit1Button");
+    EXPECT_EQ(treeArgs.value("treeKind").toInt(), 28);
+    EXPECT_EQ(w->findChild<QLineEdit *>("Edit1")->text(), "大家电");
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), " and z.levelcode like '0001%'");
+    EXPECT_EQ(condition2(w.get()), kJune + " and a.typeflag=0");
+    EXPECT_EQ(w->rows().rowCount(), 1);
+    FormRegistry::unregisterForm("TForm_AA_Tree");
+    if (previous)
+        FormRegistry::registerForm("TForm_AA_Tree", previous);
 }
 
 // The drill-down as the stock lists and the asset list open it: its number is the
