@@ -118,6 +118,49 @@ TEST_P(StockReports, SummariesAndLinesSumTheMovementsOfTheirSide)
     EXPECT_EQ(all.value(1, "by_inoutflag").toString(), QStringLiteral("出库"));
 }
 
+// A transfer moves the goods out of one store and into another under one bill: report 9
+// lists both lines, each named by its side, and both open the transfer (kind 4).
+TEST_P(StockReports, ATransferIsTwoMovementsOfItsBill)
+{
+    const QStringList head = {"2",
+                              "1",
+                              "1",
+                              "0",
+                              "allotid",
+                              "billdate,opid,billtype,outstoreid,instoreid",
+                              QStringLiteral("'2026-06-12',57,0,%1,%2").arg(store1).arg(store2),
+                              "1",
+                              "0",
+                              "0",
+                              "57",
+                              "1",
+                              ""};
+    const QStringList row = {QStringLiteral("goodsid,qty,price,goodsamount,referbilltype,referbillid"),
+                             QStringLiteral("%1,1,0,0,0,0").arg(aircon),
+                             QStringLiteral("allotdetailid=0"),
+                             QString(),
+                             QStringLiteral("allotdetailid"),
+                             QString()};
+    const Answer a =
+        call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 transfer = a.result[2].toLongLong();
+
+    const RowPacket all = report(9, " and a.goodsid=" + QString::number(aircon), "");
+    ASSERT_EQ(column(all, "by_referbillid"), (QList<qint64>{in1, out1, transfer, transfer}));
+    EXPECT_EQ(column(all, "by_referbilltype"), (QList<qint64>{10, 10, 4, 4}));
+    QStringList types, stores;
+    for (int r = 0; r < all.rows.size(); ++r)
+        types << all.value(r, "by_billtype").toString(), stores << all.value(r, "by_store").toString();
+    EXPECT_EQ(types.mid(2), (QStringList{"调拨出库", "调拨入库"}));
+    EXPECT_EQ(stores.mid(2), (QStringList{"一仓", "二仓"}));
+    EXPECT_DOUBLE_EQ(all.value(3, "by_inout_amt").toDouble(), 100); // in at the value it left with
+    // The stock-in summary of 二仓 takes the transfer in.
+    const RowPacket in = report(5, "", " and a.storeid=" + QString::number(store2) + " and a.billtype='调拨入库'");
+    ASSERT_EQ(column(in, "goodsid"), (QList<qint64>{aircon}));
+    EXPECT_DOUBLE_EQ(in.value(0, "by_inout_qty").toDouble(), 1);
+}
+
 TEST_P(StockReports, EachFragmentOfTheFormsNarrowsTheLines)
 {
     const QString me = QString::number(fx->session().operatorId); // the server's, whoever the client names
