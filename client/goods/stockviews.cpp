@@ -62,10 +62,14 @@ void openForm(QWidget *parent, const QString &formClass, const QVariantMap &args
     frames::runRegisteredForm(parent, formClass, args, caption);
 }
 
-void openStockMovements(QWidget *parent, const QString &condition)
+// The stock movement drill-down (the trade reports' TForm_RE_ST_Stock_Detail1) over all
+// movements of the goods (report 9); nothing on an empty list.
+void openStockMovements(FrameWindow &form, const QString &condition)
 {
-    openForm(parent, QStringLiteral("TForm_RE_ST_Stock_Detail1"),
-             {{QStringLiteral("reportNo"), 9}, {QStringLiteral("condition"), condition}},
+    if (static_cast<PagedList &>(form).rows().isEmpty())
+        return;
+    openForm(&form, QStringLiteral("TForm_RE_ST_Stock_Detail1"),
+             {{QStringLiteral("ReportNo"), 9}, {QStringLiteral("ReportCondition"), condition}},
              QStringLiteral("出入库明细"));
 }
 
@@ -246,15 +250,15 @@ const frames::PagedListRegistrar totalStock({
                   .caption = "良品出入库明细",
                   .run =
                       [](FrameWindow &form) {
-                          openStockMovements(&form, QStringLiteral(" and a.typeflag=0 and a.goodsid=") +
-                                                        QString::number(currentGoods(form)));
+                          openStockMovements(form, QStringLiteral(" and a.typeflag=0 and a.goodsid=") +
+                                                       QString::number(currentGoods(form)));
                       }},
                  {.name = "wasteMovements",
                   .caption = "废品出入库明细",
                   .run =
                       [](FrameWindow &form) {
-                          openStockMovements(&form, QStringLiteral(" and a.typeflag=1 and a.goodsid=") +
-                                                        QString::number(currentGoods(form)));
+                          openStockMovements(form, QStringLiteral(" and a.typeflag=1 and a.goodsid=") +
+                                                       QString::number(currentGoods(form)));
                       }},
                  frames::helpCommand()},
     .readOnly = true,
@@ -325,10 +329,11 @@ const frames::PagedListRegistrar partStock({
                       [](FrameWindow &form) {
                           RowSet &rows = listOf(form).rows();
                           const bool good = rows.fieldValue(u"by_storetype").toString() == QStringLiteral("良品");
-                          openStockMovements(&form, QStringLiteral(" and a.typeflag=%1 and a.goodsid=%2 and a.storeid=%3")
-                                                        .arg(good ? 0 : 1)
-                                                        .arg(rows.fieldValue(u"goodsid").toLongLong())
-                                                        .arg(rows.fieldValue(u"storeid").toLongLong()));
+                          openStockMovements(form,
+                                             QStringLiteral(" and a.typeflag=%1 and a.goodsid=%2 and a.storeid=%3")
+                                                 .arg(good ? 0 : 1)
+                                                 .arg(rows.fieldValue(u"goodsid").toLongLong())
+                                                 .arg(rows.fieldValue(u"storeid").toLongLong()));
                       }},
                  {.name = "reservedDetail",
                   .caption = "占用库存明细",

@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -41,6 +42,7 @@ const QString kCondition2 = QStringLiteral("ReportCondition2");
 const QString kFrom = QStringLiteral("ReportFrom");
 const QString kTo = QStringLiteral("ReportTo");
 const QString kReportNo = QStringLiteral("ReportNo");
+const char *const kLevelcode = "levelcode"; // a class box's picked class
 
 // Command names: the actions, their buttons and their popup entries.
 const QString kDetail = QStringLiteral("detail");
@@ -225,6 +227,20 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             lay->addWidget(e);
             break;
         }
+        case FilterKind::ClassBox: {
+            auto *row = new QHBoxLayout;
+            auto *e = new QLineEdit(panel);
+            e->setObjectName(f.control);
+            e->setReadOnly(true);
+            row->addWidget(e, 1);
+            auto *b = new QToolButton(panel);
+            b->setObjectName(f.control + QStringLiteral("Button"));
+            b->setText(QStringLiteral("..."));
+            connect(b, &QToolButton::clicked, this, [this, f] { pickClass(f); });
+            row->addWidget(b);
+            lay->addLayout(row);
+            break;
+        }
         case FilterKind::Combo: {
             auto *c = new QComboBox(panel);
             c->setObjectName(f.control);
@@ -330,6 +346,8 @@ int ReportWindow::reportNumber() const
 {
     if (!m_d.numbersByCheck.isEmpty())
         return m_checkNumber >= 0 ? m_checkNumber : m_d.numbersByCheck.first().number;
+    if (m_d.numberIsReportNo)
+        return property(kReportNo.toLatin1().constData()).toInt();
     if (!m_d.numbersByReportNo.isEmpty()) {
         const int no = property(kReportNo.toLatin1().constData()).toInt();
         return m_d.numbersByReportNo.value(no != 0 ? 1 : 0, m_d.numbersByReportNo.first());
@@ -358,6 +376,7 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
         const auto *c = findChild<QComboBox *>(f.control);
         if (!c || c->currentIndex() <= 0)
             return QString();
+        out.replace(QStringLiteral("{item}"), QuoteSql(c->currentText()));
         return out.replace(QStringLiteral("{id}"), QString::number(ComboItemId(c)));
     }
     case FilterKind::Flag:
@@ -365,6 +384,13 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     case FilterKind::Year: {
         const auto *s = findChild<QSpinBox *>(f.control);
         return out.replace(QStringLiteral("{year}"), QString::number(s ? s->value() : 0));
+    }
+    case FilterKind::ClassBox: {
+        const auto *e = findChild<QLineEdit *>(f.control);
+        const QString levelcode = e ? e->property(kLevelcode).toString() : QString();
+        if (!e || e->text().isEmpty() || levelcode.isEmpty())
+            return f.emptyFragment;
+        return out.replace(QStringLiteral("{levelcode}"), QuoteSql(levelcode));
     }
     case FilterKind::MonthRange: {
         const auto value = [this](const QString &name) {
@@ -435,16 +461,44 @@ void ReportWindow::takeRange()
         }
 }
 
-QString ReportWindow::filterCondition() const
+// The classification tree in pick mode; a confirmed class fills the box (its name shown,
+// its levelcode kept), the tree's 全部 empties it, a cancelled pick changes nothing.
+void ReportWindow::pickClass(const ReportFilter &f)
 {
-    QString out = m_d.baseCondition;
+    auto *e = findChild<QLineEdit *>(f.control);
+    if (!e)
+        return;
+    const std::unique_ptr<QWidget> tree = frames::runRegisteredForm(
+        this, QStringLiteral("TForm_AA_Tree"),
+        {{QStringLiteral("pickMode"), true}, {QStringLiteral("treeKind"), f.treeKind}}, f.caption);
+    if (!tree || !tree->property("confirmed").toBool())
+        return;
+    const auto node = tree->property("selectedNode").value<CategoryNodeData>();
+    const bool all = node.id < 0 || node.levelcode.isEmpty();
+    e->setText(all ? QString() : node.name);
+    e->setProperty(kLevelcode, all ? QString() : node.levelcode);
+}
+
+QString ReportWindow::filterCondition() const { return conditionOf(false); }
+
+QString ReportWindow::filterCondition2() const { return conditionOf(true); }
+
+bool ReportWindow::splitsConditions() const
+{
+    return std::any_of(m_d.filters.begin(), m_d.filters.end(), [](const ReportFilter &f) { return f.second; }) ||
+           std::any_of(m_d.radios.begin(), m_d.radios.end(), [](const ReportRadio &r) { return r.second; });
+}
+
+QString ReportWindow::conditionOf(bool second) const
+{
+    QString out = second ? QString() : m_d.baseCondition;
     for (const ReportFilter &f : m_d.filters) {
         const auto *box = findChild<QCheckBox *>(f.check);
-        if (box && box->isChecked())
+        if (f.second == second && box && box->isChecked())
             out += fragmentOf(f);
     }
     for (const ReportRadio &r : m_d.radios)
-        if (!r.fragment.isEmpty())
+        if (r.second == second && !r.fragment.isEmpty())
             out += QString(r.fragment).replace(QStringLiteral("{index}"), QString::number(radioIndex(r.name)));
     return out;
 }
@@ -455,6 +509,8 @@ void ReportWindow::query()
         return;
     takeRange();
     setProperty(kCondition.toLatin1().constData(), filterCondition());
+    if (splitsConditions())
+        setProperty(kCondition2.toLatin1().constData(), filterCondition2());
     load();
 }
 
@@ -540,11 +596,15 @@ void ReportWindow::openDefaults()
         }
     }
     takeRange();
-    QString condition = m_d.baseCondition;
+    const bool split = splitsConditions();
+    QString condition = m_d.baseCondition + (split ? QString() : m_d.openingBase);
+    QString condition2 = split ? m_d.openingBase : QString();
     for (const ReportFilter &f : m_d.filters)
         if (f.ticked || f.fixed)
-            condition += fragmentOf(f);
+            (f.second ? condition2 : condition) += fragmentOf(f);
     setProperty(kCondition.toLatin1().constData(), condition);
+    if (split)
+        setProperty(kCondition2.toLatin1().constData(), condition2);
 }
 
 void ReportWindow::showEvent(QShowEvent *e)
@@ -555,6 +615,8 @@ void ReportWindow::showEvent(QShowEvent *e)
     m_shown = true;
     if (!m_d.modal)
         openDefaults();
+    if (m_d.prepare)
+        m_d.prepare(*this);
     if (!m_d.recordChoice.picker.isEmpty())
         chooseRecord();
     else
@@ -599,13 +661,16 @@ void ReportWindow::openSource()
         return;
     const QString type = m_rows->fieldValue(m_d.source.typeField).toString();
     QString form = m_d.source.otherwise;
+    int kind = m_d.source.kind;
     for (const BillForm &b : m_d.source.forms)
-        if (b.typeText == type)
+        if (b.typeText == type) {
             form = b.formClass;
+            kind = b.kind != 0 ? b.kind : m_d.source.kind;
+        }
     const qint64 id = m_rows->fieldValue(m_d.source.idField).toLongLong();
     if (form.isEmpty() || id <= 0)
         return;
-    frames::openBill(this, form, {.kind = m_d.source.kind, .id = id, .viewOnly = true}, m_d.source.caption);
+    frames::openBill(this, form, {.kind = kind, .id = id, .viewOnly = true}, m_d.source.caption);
 }
 
 void ReportWindow::exportRows()

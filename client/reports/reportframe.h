@@ -29,6 +29,8 @@
 // - A range that travels as ReportFrom/ReportTo (sendsRange) takes no fragment; a
 //   report number by the ticked check box (numbersByCheck) is fixed by 查询 and by the
 //   opening, so that 刷新 asks what the rows on show were.
+// - A window whose filters are marked second sends their fragments (and the radio
+//   groups' marked so) as ReportCondition2, the others as ReportCondition.
 // - 更多条件... runs the window's advanced search; the condition it confirms replaces
 //   the window's whole and is loaded; a cancelled search changes nothing.
 // - A filter without a check box (an empty check) shows its caption as a label.
@@ -71,12 +73,16 @@ std::function<QDate()> &reportToday();
 enum class FilterKind {
     DateRange, // two date pickers: {from} and {to} as yyyy-mm-dd
     Text,      // an edit: {text}, its quotes doubled
-    Combo,     // a drop-down list with an empty first item: {id} of the chosen item
+    Combo,     // a drop-down list with an empty first item: {id} of the chosen item, {item} its text
     Flag,      // the check box alone: {flag}, "1" while ticked
     // four number boxes, year and month from (control, control2) and to (control3,
     // control4): {from} the month text of the first month, {to} the month after the last
     MonthRange,
     Year, // one number box (control), from 1998 to this year, opened on this year: {year}
+    // a read-only class box with its button (control + "Button") that picks a class of
+    // the classification tree treeKind: {levelcode} of the picked class; emptyFragment
+    // while the box is empty (nothing picked, or the tree's 全部 picked)
+    ClassBox,
 };
 
 // A month as the month reports send it: the year's digits and the month's without a
@@ -116,6 +122,9 @@ struct ReportFilter {
     bool sendsRange = false; // the range goes as ReportFrom, ReportTo, not as a fragment
     bool needsText = false;  // a text filter whose empty text adds nothing
     bool fixed = false;      // ticked for good: its check box cannot be cleared
+    bool second = false;     // the fragment joins ReportCondition2 (a stock summary's bill filters)
+    QString emptyFragment{}; // a class box's fragment while it is empty
+    int treeKind = 0;        // a class box's tree (28 goods classes)
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -126,6 +135,7 @@ struct ReportRadio {
     QStringList items;
     QString fragment{};
     int columns = 2;
+    bool second = false; // the fragment joins ReportCondition2
 };
 
 // A report whose number follows a radio group (统计类型): number + the group's index,
@@ -169,6 +179,7 @@ struct DrillDown {
 struct BillForm {
     QString typeText;
     QString formClass;
+    int kind = 0; // billKind of the opening; 0: the source's
 };
 struct SourceBill {
     QString typeField;
@@ -215,6 +226,13 @@ struct ReportDecl {
     // The condition goes as ReportCondition2 as well (the same text in [4] and [5]).
     bool conditionTwice = false;
     RecordChoice recordChoice{};
+    // The opening condition begins with this (before the ticked filters' fragments), in
+    // ReportCondition2 when a filter of the window joins that text, else in ReportCondition.
+    QString openingBase{};
+    // Run once when the window first shows, after its columns are made and before the
+    // first load (a drill-down's columns by its ReportNo).
+    std::function<void(ReportWindow &)> prepare{};
+    bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -228,6 +246,9 @@ public:
     DataGrid *grid() const { return m_grid; }
     // The condition of 查询 from the filter panel as it stands.
     QString filterCondition() const;
+    // The part of it for ReportCondition2: the fragments of the filters and radio groups
+    // marked second (empty when none is).
+    QString filterCondition2() const;
     // The report number the next load sends.
     int reportNumber() const;
     // The condition the rows on show were asked with, and the statistic index they
@@ -249,11 +270,14 @@ private:
     void advancedQuery();
     void applyStatistic(int index);
     int statisticIndex() const;
+    bool splitsConditions() const;
+    QString conditionOf(bool second) const;
     int radioIndex(const QString &name) const;
     QString fragmentOf(const ReportFilter &f) const;
     bool rangesInOrder();
     void takeRange();
     void chooseRecord();
+    void pickClass(const ReportFilter &f);
 
     const ReportDecl &m_d;
     RowSet *m_rows;

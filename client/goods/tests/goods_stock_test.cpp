@@ -173,6 +173,34 @@ TEST_P(GoodsStock, ReservationsAreListedAndOpenTheirBills)
     EXPECT_EQ(h.dialogsRun.size(), 3);
 }
 
+// The movements of a row open the trade reports' stock movement drill-down over report
+// 9, by the row's goods (and, from the store view, its store and stock kind).
+TEST_P(GoodsStock, MovementsOpenTheStockDrillDownOfTheRow)
+{
+    QVariantMap args;
+    recordOpening(QStringLiteral("TForm_RE_ST_Stock_Detail1"), &args);
+    auto l = view("TForm_AA_GoodsItem_TotalStock");
+    ASSERT_TRUE(l->rows().locate(u"tablecode", "G1"));
+    const QString goods = QString::number(g1);
+    for (const auto &[command, condition] : {std::pair{"goodMovements", " and a.typeflag=0 and a.goodsid=" + goods},
+                                             std::pair{"wasteMovements", " and a.typeflag=1 and a.goodsid=" + goods}}) {
+        args.clear();
+        trigger(l.get(), command);
+        EXPECT_EQ(args.value("ReportNo").toInt(), 9) << command;
+        EXPECT_EQ(args.value("ReportCondition").toString(), condition) << command;
+    }
+    auto s = view("TForm_AA_GoodsItem_PartStock");
+    auto *box = s->findChild<QComboBox *>("ComboBox2");
+    box->setCurrentIndex(box->findText("主仓"));
+    emit box->activated(box->currentIndex());
+    ASSERT_TRUE(s->rows().locate(u"by_goodsno", "G1"));
+    args.clear();
+    trigger(s.get(), "movements");
+    EXPECT_EQ(args.value("ReportNo").toInt(), 9);
+    EXPECT_EQ(args.value("ReportCondition").toString(),
+              " and a.typeflag=0 and a.goodsid=" + goods + " and a.storeid=" + QString::number(main));
+}
+
 // 批量调价 needs its right and ticked rows.
 TEST_P(GoodsStock, PriceRunNeedsItsRightAndTickedRows)
 {

@@ -159,7 +159,8 @@ QVector<SearchMode> searchModes()
                              "a.remark like '%%1%' escape '\\')")};
 }
 
-// The report window of one asset's rows (receipts 12, borrowing and returns 13).
+// The report window of one asset's rows (receipts 12, borrowing and returns 13), given
+// the trade report windows' ReportNo and ReportCondition.
 Command reportCommand(const char *name, const char *caption, const char *formClass, int reportNo)
 {
     return {.name = QString::fromLatin1(name),
@@ -171,8 +172,8 @@ Command reportCommand(const char *name, const char *caption, const char *formCla
                     return;
                 const QString id = list.rows().value(row, u"assetsid").toString();
                 runRegisteredForm(&list, QString::fromLatin1(formClass),
-                                  {{QStringLiteral("reportNo"), reportNo},
-                                   {QStringLiteral("condition"), QStringLiteral(" and b.assetsid=") + id}},
+                                  {{QStringLiteral("ReportNo"), reportNo},
+                                   {QStringLiteral("ReportCondition"), QStringLiteral(" and b.assetsid=") + id}},
                                   QStringLiteral("明细"));
             }};
 }

@@ -105,8 +105,8 @@ TEST_P(AssetForms, TreeNarrowsToTheClassAndTheReportWindowsGetTheAsset)
         SCOPED_TRACE(c.command);
         trigger(list.get(), c.command);
         EXPECT_EQ(reportClass, c.form);
-        EXPECT_EQ(reportArgs.value("reportNo").toInt(), c.reportNo);
-        EXPECT_EQ(reportArgs.value("condition").toString(), QStringLiteral(" and b.assetsid=%1").arg(pc));
+        EXPECT_EQ(reportArgs.value("ReportNo").toInt(), c.reportNo);
+        EXPECT_EQ(reportArgs.value("ReportCondition").toString(), QStringLiteral(" and b.assetsid=%1").arg(pc));
     }
     for (const char *cls : {"TForm_RE_ST_Assets_Detail1", "TForm_RE_ST_Stock_Detail1"})
         FormRegistry::unregisterForm(cls);

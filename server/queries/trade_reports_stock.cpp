@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock in and out reports (RE_AllReport family 2) over the stock ledger's journal:
+// 5 the incoming lines summed per goods, 6 the incoming lines, 7 and 8 the same for the
+// outgoing lines, 9 every line (in and out) of the goods the condition names. The
+// report forms' conditions (elements 4 and 5, both fragments beginning with " and ")
+// name a the movement line with its bill, b the goods and z the goods class, and pass
+// the fragment gate against those.
+//
+// Business rules:
+// - A movement is one journal line with a quantity (a revaluation's lines move none):
+//   every bill kind that moves stock posts through the ledger, so the journal holds
+//   every movement; its bill's header (code, dates, department, salesman, operator,
+//   auditor) is read by the line's family and kind. The opening stock of a store row
+//   has no bill: its date is the time it was posted.
+// - by_billtype is the movement's kind as the stock lists name it, with 入库 or 出库 by
+//   the line's sign; by_referbilltype / by_referbillid name the bill the 单据 command
+//   opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7 dismantling and
+//   assembly, 8 reconditioning, 9 requisitions, 12 installation and 13 repair orders,
+//   14 waste write-offs; 0 none).
+// - Quantities and amounts are unsigned; the amount is the ledger's value of the line
+//   (the store's cost for an outgoing line).
+// - The operator's data scope is the stock lists': an operator bound to stores sees the
+//   movements of those stores; else under 2700202 the bills he is salesman of, else the
+//   bills of his departments; never for administrators.
+// - Under 2702602 a non-administrator receives 金额 as null and may not name the amount.
+#include "server/procs/stock_serial.h"
+#include "trade_reports.h"
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+
+constexpr int kStockFamily = 2;
+const QString kCostRestriction = QStringLiteral("2702602");
+
+enum class Side { In, Out, Both };
+enum class Shape { ByGoods, Lines };
+
+struct StockReport {
+    int number;
+    Side side;
+    Shape shape;
+};
+
+const StockReport kReports[] = {
+    {5, Side::In, Shape::ByGoods}, {6, Side::In, Shape::Lines},   {7, Side::Out, Shape::ByGoods},
+    {8, Side::Out, Shape::Lines},  {9, Side::Both, Shape::Lines},
+};
+
+// One bill kind whose lines the journal holds: its header (alias h) and what names it.
+struct MovementKind {
+    int family, kind;
+    QString header, key;
+    QString name;       // the kind's name before 入库 / 出库, an SQL text expression
+    QString referType;  // by_referbilltype, an SQL integer expression
+    QString joins = {}; // further joins (partners)
+    QString company = QStringLiteral("cast(null as varchar(100))");
+    QString invoiceno = QStringLiteral("cast(null as varchar(50))");
+};
+
+const QString kDirection = QStringLiteral("(case when j.qty > 0 then '入库' else '出库' end)");
+
+QList<MovementKind> movementKinds()
+{
+    const vendrel::server::serials::PartnerColumns partner =
+        vendrel::server::serials::partnerColumns(QStringLiteral("p"));
+    return {
+        {2, 0, "st_inout", "inoutid",
+         "case h.referbilltype when 1 then '采购' when 21 then '采购' when 2 then '零售' when 22 then '零售' "
+         "when 3 then '批发' when 23 then '批发' when 4 then '配送送货' when 24 then '配送送货' "
+         "when 5 then '配送拉货' when 25 then '配送拉货' when 26 then '工程' else '其它' end",
+         "case when h.referbilltype = 0 then 10 when h.referbilltype in (1, 21) then 1 "
+         "when h.referbilltype in (2, 22) then 2 when h.referbilltype in (3, 23) then 3 else 11 end",
+         vendrel::server::serials::partnerJoins(QStringLiteral("h"), QStringLiteral("p")), partner.name,
+         partner.invoiceno},
+        {2, 1, "st_allot", "allotid", "'调拨'", "4"},
+        {2, 2, "st_bal", "balid", "'盘点'", "5"},
+        {2, 3, "st_discombin", "discombinid", "case h.billtype when 0 then '拆卸' else '组装' end", "6 + h.billtype"},
+        {2, 4, "st_disrecondition", "disreconditionid", "'翻新'", "8"},
+        {2, 6, "st_wastemanage", "wastemanageid", "'报废'", "14",
+         "left join aa_company pc on pc.companyid = h.providerid", "pc.name"},
+        {2, 8, "st_draw", "drawid", "case h.billtype when 0 then '领良品' when 1 then '退良品' else '退废品' end", "9"},
+    };
+}
+
+// Returns plain text for the journal columns every part selects.
+QString journalColumns()
+{
+    return QStringLiteral("j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
+                          "abs(j.amount) as amount, %1 as inoutflag")
+        .arg(kDirection);
+}
+
+// The movements of a bill kind as rows of alias a.
+QString partOf(const MovementKind &k)
+{
+    // The returns keep their own names: 采购退货 goes out, 零售退货 and 批发退货 come in.
+    const QString billType =
+        k.header == QLatin1String("st_inout")
+            ? QStringLiteral("case h.referbilltype when 21 then '采购退货' when 22 then '零售退货' "
+                             "when 23 then '批发退货' else (%1) || %2 end")
+                  .arg(k.name, kDirection)
+            : QStringLiteral("(%1) || %2").arg(k.name, kDirection);
+    return QStringLiteral("select %1, h.billdate, h.empdate, h.billcode, h.departmentid, h.salesmanid, h.opid, "
+                          "h.empid, %2 as billtype, %3 as referbilltype, h.%4 as referbillid, %5 as company, "
+                          "%6 as invoiceno from st_stockjournal j join %7 h on h.%4 = j.billid %8 "
+                          "where j.family = %9 and j.kind = %10 and j.qty <> 0")
+        .arg(journalColumns(), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
+        .arg(k.family)
+        .arg(k.kind);
+}
+
+// The goods used by installation (kind 0) and repair (kind 1) work orders (family 50):
+// the order is the bill, its work order carries the code and date.
+QString workOrderPart()
+{
+    return QStringLiteral(
+               "select %1, wd.billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
+               "cast(null as integer) as salesmanid, j.opid, j.opid as empid, "
+               "(case j.kind when 0 then '安装使用' else '维修使用' end) || %2 as billtype, 12 + j.kind as "
+               "referbilltype, j.billid as referbillid, cast(null as varchar(100)) as company, "
+               "cast(null as varchar(50)) as invoiceno from st_stockjournal j "
+               "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
+               "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
+               "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
+        .arg(journalColumns(), kDirection);
+}
+
+QString openingPart()
+{
+    return QStringLiteral(
+               "select %1, j.optime as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
+               "cast(null as integer) as departmentid, cast(null as integer) as salesmanid, j.opid, j.opid as "
+               "empid, '期初' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
+               "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
+               "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
+        .arg(journalColumns(), kDirection);
+}
+
+QString movements()
+{
+    QStringList parts;
+    for (const MovementKind &k : movementKinds())
+        parts << partOf(k);
+    parts << workOrderPart() << openingPart();
+    return QStringLiteral("(") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") a");
+}
+
+QList<gate::Column> movementColumns()
+{
+    const auto col = [](const char *name, gate::ValueType type) {
+        return gate::Column{QString::fromLatin1(name), type};
+    };
+    QList<gate::Column> c;
+    for (const char *n : {"stockjournalid", "goodsid", "storeid", "typeflag", "departmentid", "salesmanid", "opid",
+                          "empid", "referbilltype", "referbillid"})
+        c << col(n, gate::ValueType::Integer);
+    for (const char *n : {"qty", "amount"})
+        c << col(n, gate::ValueType::Decimal);
+    for (const char *n : {"billdate", "empdate"})
+        c << col(n, gate::ValueType::DateTime);
+    for (const char *n : {"inoutflag", "billcode", "billtype", "company", "invoiceno"})
+        c << col(n, gate::ValueType::Text);
+    return c;
+}
+
+queries::Entry movementsOf(const StockReport &r)
+{
+    queries::Entry e;
+    e.number = r.number;
+    switch (r.side) {
+    case Side::In:
+        e.where = QStringLiteral("a.inoutflag = '入库'");
+        break;
+    case Side::Out:
+        e.where = QStringLiteral("a.inoutflag = '出库'");
+        break;
+    case Side::Both:
+        e.where = QStringLiteral("1 = 1");
+        break;
+    }
+    e.scopes = {
+        {queries::ScopeKind::Stores,
+         QStringLiteral("exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})")},
+        {queries::ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
+        {queries::ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                         "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
+    e.masked = {{kCostRestriction, {QStringLiteral("by_inout_amt"), QStringLiteral("amount")}}};
+    return e;
+}
+
+const QString kGoodsJoins = QStringLiteral(" join aa_goods b on b.goodsid = a.goodsid left join aa_goodstype z on "
+                                           "z.goodstypeid = b.goodstypeid left join aa_unit u on u.unitid = b.unitid");
+
+QString selectOf(Shape shape)
+{
+    if (shape == Shape::ByGoods)
+        return QStringLiteral("b.goodsid as goodsid, b.tablecode as by_name, b.name as by_goodsname, "
+                              "b.goodsmodal as by_goodsmodal, u.name as by_goodsunit, sum(a.qty) as by_inout_qty, "
+                              "sum(a.amount) as by_inout_amt");
+    return QStringLiteral(
+        "a.inoutflag as by_inoutflag, a.billtype as by_billtype, a.billdate as by_billdate, a.billcode as by_billcode, "
+        "a.company as by_company, d.name as by_department, s.name as by_salesman, o.name as by_op, e.name as by_emp, "
+        "a.empdate as by_empdate, a.invoiceno as by_invoiceno, t.name as by_store, b.tablecode as by_goodsno, "
+        "b.name as by_goodsname, b.goodsmodal as by_goodsmodal, u.name as by_goodsunit, a.qty as by_inout_qty, "
+        "a.amount as by_inout_amt, a.referbilltype as by_referbilltype, a.referbillid as by_referbillid, "
+        "a.goodsid as goodsid");
+}
+
+QString fromOf(Shape shape)
+{
+    QString from = movements() + kGoodsJoins;
+    if (shape == Shape::Lines)
+        from += QStringLiteral(" left join aa_department d on d.departmentid = a.departmentid "
+                               "left join aa_staff s on s.staffid = a.salesmanid "
+                               "left join aa_staff o on o.staffid = a.opid left join aa_staff e on e.staffid = a.empid "
+                               "left join aa_store t on t.storeid = a.storeid");
+    return from;
+}
+
+QString tailOf(Shape shape)
+{
+    if (shape == Shape::ByGoods)
+        return QStringLiteral(" group by b.goodsid, b.tablecode, b.name, b.goodsmodal, u.name "
+                              "order by b.tablecode, b.goodsid");
+    return QStringLiteral(" order by a.billdate, a.stockjournalid");
+}
+
+RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const StockReport &r)
+{
+    // Both conditions are fragments beginning with " and ": the bill's and the goods'
+    // pass the gate as one.
+    servicerules::ReportRequest both = q;
+    both.condition1 = q.condition2 + q.condition1;
+    return queries::runTradeReport(db, g, both,
+                                   {.bills = movementsOf(r),
+                                    .relations = {{QStringLiteral("a"), QString(), movementColumns()},
+                                                  {QStringLiteral("b"), QStringLiteral("aa_goods"), {}},
+                                                  {QStringLiteral("z"), QStringLiteral("aa_goodstype"), {}}},
+                                    .select = selectOf(r.shape),
+                                    .from = fromOf(r.shape),
+                                    .tail = tailOf(r.shape)});
+}
+
+const bool registered = [] {
+    for (const StockReport &r : kReports)
+        servicerules::setReport(kStockFamily, r.number,
+                                [r](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
+                                    return stockReport(db, g, q, r);
+                                });
+    return true;
+}();
+
+} // namespace

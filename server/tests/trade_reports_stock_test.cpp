@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock in and out reports (RE_AllReport family 2, numbers 5 to 9) on both backends
+// over in/out bills saved and audited through the real bill save: the sums of the
+// summaries and the lines of each side, the condition fragments of the report forms
+// (elements 4 and 5), a refused fragment, the store scope of a restricted operator and
+// the amounts withheld under 2702602.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral("billdate,opid,billtype,departmentid,salesmanid");
+const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,price,goodsamount,referbilltype");
+
+class StockReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        store1 = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        store2 = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+        const qint64 klass =
+            acc().insert("insert into aa_goodstype (name, levelcode) values ('大家电', '0001')", {}, "goodstypeid");
+        aircon = acc().insert("insert into aa_goods (tablecode, name, goodstypeid) values ('K1', '空调', ?)", {klass},
+                              "goodsid");
+        fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
+        department = acc().insert("insert into aa_department (name) values ('仓储部')", {}, "departmentid");
+        salesman = acc().insert("insert into aa_staff (name) values ('李四')", {}, "staffid");
+        // In: 3 空调 at 100 into 一仓 (the department's), 2 冰箱 at 50 into 二仓; out: 1 空调 of 一仓.
+        in1 = inout(0, aircon, store1, "3", "100", "2026-06-01");
+        in2 = inout(0, fridge, store2, "2", "50", "2026-06-05");
+        out1 = inout(1, aircon, store1, "1", "0", "2026-06-10");
+    }
+
+    qint64 inout(int billType, qint64 goods, qint64 store, const char *qty, const char *price, const char *date)
+    {
+        const QString vals = QStringLiteral("'%1',57,%2,%3,%4")
+                                 .arg(QString::fromLatin1(date))
+                                 .arg(billType)
+                                 .arg(store == store1 ? QString::number(department) : QStringLiteral("null"))
+                                 .arg(salesman);
+        const QStringList head = {"2", "0", "1", "0", "inoutid", kHeaderColumns, vals, "1", "0", "0", "57", "1", ""};
+        const QStringList row = {kRowColumns,
+                                 QStringLiteral("%1,%2,%3,%4,0,0")
+                                     .arg(goods)
+                                     .arg(store)
+                                     .arg(QString::fromLatin1(qty), QString::fromLatin1(price)),
+                                 QStringLiteral("inoutdetailid=0"),
+                                 QString(),
+                                 QStringLiteral("inoutdetailid"),
+                                 QString()};
+        const Answer a =
+            call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return a.status == S_OK_ ? a.result[2].toLongLong() : 0;
+    }
+
+    RowPacket report(int number, const QString &goods, const QString &bills, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        const qint32 st =
+            call(RE_AllReport, {texts({"2", QString::number(number), "", "", goods, bills, "", "", ""})}, kNoResult)
+                .status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static QList<qint64> column(const RowPacket &rows, const char *name)
+    {
+        QList<qint64> out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QString::fromLatin1(name)).toLongLong();
+        return out;
+    }
+
+    qint64 store1 = 0, store2 = 0, aircon = 0, fridge = 0, department = 0, salesman = 0;
+    qint64 in1 = 0, in2 = 0, out1 = 0;
+};
+
+TEST_P(StockReports, SummariesAndLinesSumTheMovementsOfTheirSide)
+{
+    const QString june = " and a.typeflag=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const RowPacket in = report(5, "", june);
+    ASSERT_EQ(column(in, "goodsid"), (QList<qint64>{fridge, aircon}));
+    EXPECT_EQ(in.value(1, "by_name").toString(), QStringLiteral("K1"));
+    EXPECT_DOUBLE_EQ(in.value(1, "by_inout_qty").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(in.value(1, "by_inout_amt").toDouble(), 300);
+
+    const RowPacket out = report(7, "", june);
+    ASSERT_EQ(column(out, "goodsid"), (QList<qint64>{aircon}));
+    EXPECT_DOUBLE_EQ(out.value(0, "by_inout_qty").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(out.value(0, "by_inout_amt").toDouble(), 100); // at the store's cost
+
+    const RowPacket lines = report(6, june, "");
+    ASSERT_EQ(column(lines, "by_referbillid"), (QList<qint64>{in1, in2}));
+    EXPECT_EQ(lines.value(0, "by_billtype").toString(), QStringLiteral("其它入库"));
+    EXPECT_EQ(lines.value(0, "by_referbilltype").toInt(), 10);
+    EXPECT_EQ(lines.value(0, "by_department").toString(), QStringLiteral("仓储部"));
+    EXPECT_EQ(lines.value(0, "by_salesman").toString(), QStringLiteral("李四"));
+    EXPECT_EQ(lines.value(1, "by_store").toString(), QStringLiteral("二仓"));
+    const RowPacket outLines = report(8, june, "");
+    ASSERT_EQ(column(outLines, "by_referbillid"), (QList<qint64>{out1}));
+    EXPECT_EQ(outLines.value(0, "by_billtype").toString(), QStringLiteral("其它出库"));
+
+    // Every movement of one goods, as the drill-down of the stock lists asks.
+    const RowPacket all = report(9, " and a.typeflag=0 and a.goodsid=" + QString::number(aircon), "");
+    ASSERT_EQ(column(all, "by_referbillid"), (QList<qint64>{in1, out1}));
+    EXPECT_EQ(all.value(0, "by_inoutflag").toString(), QStringLiteral("入库"));
+    EXPECT_EQ(all.value(1, "by_inoutflag").toString(), QStringLiteral("出库"));
+}
+
+// A transfer moves the goods out of one store and into another under one bill: report 9
+// lists both lines, each named by its side, and both open the transfer (kind 4).
+TEST_P(StockReports, ATransferIsTwoMovementsOfItsBill)
+{
+    const QStringList head = {"2",
+                              "1",
+                              "1",
+                              "0",
+                              "allotid",
+                              "billdate,opid,billtype,outstoreid,instoreid",
+                              QStringLiteral("'2026-06-12',57,0,%1,%2").arg(store1).arg(store2),
+                              "1",
+                              "0",
+                              "0",
+                              "57",
+                              "1",
+                              ""};
+    const QStringList row = {QStringLiteral("goodsid,qty,price,goodsamount,referbilltype,referbillid"),
+                             QStringLiteral("%1,1,0,0,0,0").arg(aircon),
+                             QStringLiteral("allotdetailid=0"),
+                             QString(),
+                             QStringLiteral("allotdetailid"),
+                             QString()};
+    const Answer a =
+        call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 transfer = a.result[2].toLongLong();
+
+    const RowPacket all = report(9, " and a.goodsid=" + QString::number(aircon), "");
+    ASSERT_EQ(column(all, "by_referbillid"), (QList<qint64>{in1, out1, transfer, transfer}));
+    EXPECT_EQ(column(all, "by_referbilltype"), (QList<qint64>{10, 10, 4, 4}));
+    QStringList types, stores;
+    for (int r = 0; r < all.rows.size(); ++r)
+        types << all.value(r, "by_billtype").toString(), stores << all.value(r, "by_store").toString();
+    EXPECT_EQ(types.mid(2), (QStringList{"调拨出库", "调拨入库"}));
+    EXPECT_EQ(stores.mid(2), (QStringList{"一仓", "二仓"}));
+    EXPECT_DOUBLE_EQ(all.value(3, "by_inout_amt").toDouble(), 100); // in at the value it left with
+    // The stock-in summary of 二仓 takes the transfer in.
+    const RowPacket in = report(5, "", " and a.storeid=" + QString::number(store2) + " and a.billtype='调拨入库'");
+    ASSERT_EQ(column(in, "goodsid"), (QList<qint64>{aircon}));
+    EXPECT_DOUBLE_EQ(in.value(0, "by_inout_qty").toDouble(), 1);
+}
+
+TEST_P(StockReports, EachFragmentOfTheFormsNarrowsTheLines)
+{
+    const QString me = QString::number(fx->session().operatorId); // the server's, whoever the client names
+    struct Case {
+        QString goods, bills;
+        QList<qint64> lines; // bills of report 6 (incoming lines)
+    } cases[] = {
+        {"", " and a.billdate>='2026-06-02' and a.billdate<='2026-06-30'", {in2}},
+        {"",
+         " and convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20'",
+         {in1, in2}},
+        {" and b.tablecode like '%B2%'", "", {in2}},
+        {" and z.levelcode like '0001%'", "", {in1}},
+        {" and z.levelcode is null", "", {in2}},
+        {"", " and a.departmentid=" + QString::number(department), {in1}},
+        {"", " and a.salesmanid=" + QString::number(salesman), {in1, in2}},
+        {"", " and a.opid=" + me + " and a.empid=" + me, {in1, in2}},
+        {"", " and a.opid=" + QString::number(salesman), {}},
+        {"", " and a.storeid=" + QString::number(store2), {in2}},
+        {"", " and a.billtype='其它入库'", {in1, in2}},
+        {"", " and a.billtype='采购入库'", {}},
+        {"", " and a.typeflag=1", {}},
+        // The windows of lines send every fragment as element 4.
+        {" and a.storeid=" + QString::number(store1) + " and b.tablecode like '%K%'", "", {in1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.goods + c.bills).toStdString());
+        EXPECT_EQ(column(report(6, c.goods, c.bills), "by_referbillid"), c.lines);
+    }
+    // A movement names no provider: such a fragment is refused in either element.
+    for (const auto &[goods, bills] :
+         {std::pair<QString, QString>{" and a.providerid=1", ""}, {"", " and a.providerid=1"}}) {
+        qint32 st = 0;
+        EXPECT_TRUE(report(6, goods, bills, &st).rows.isEmpty());
+        EXPECT_EQ(st, E_FAIL_);
+    }
+}
+
+TEST_P(StockReports, AnOperatorBoundToStoresSeesTheirMovementsOnly)
+{
+    const qint64 keeper = operatorWith({});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {keeper, store2});
+    actAs(keeper);
+    EXPECT_EQ(column(report(6, "", ""), "by_referbillid"), (QList<qint64>{in2}));
+    EXPECT_EQ(column(report(5, "", ""), "goodsid"), (QList<qint64>{fridge}));
+    EXPECT_TRUE(report(8, "", "").rows.isEmpty());
+    actAs(keeper, true);
+    EXPECT_EQ(column(report(6, "", ""), "by_referbillid"), (QList<qint64>{in1, in2}));
+}
+
+TEST_P(StockReports, CostsAreWithheldUnder2702602ExceptFromAdministrators)
+{
+    const qint64 clerk = operatorWith({"2702602"});
+    actAs(clerk);
+    const RowPacket lines = report(6, "", "");
+    ASSERT_EQ(lines.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(lines.value(0, "by_inout_qty").toDouble(), 3);
+    EXPECT_TRUE(lines.value(0, "by_inout_amt").isNull());
+    EXPECT_TRUE(report(5, "", "").value(0, "by_inout_amt").isNull());
+    qint32 st = 0;
+    EXPECT_TRUE(report(6, "", " and a.amount>0", &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+    actAs(clerk, true);
+    EXPECT_DOUBLE_EQ(report(6, "", "").value(0, "by_inout_amt").toDouble(), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
