@@ -694,7 +694,15 @@ ReportRegistrar::ReportRegistrar(ReportDecl decl)
     info.reachedFrom = d->reachedFrom;
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
         auto *w = new ReportWindow(*d, owner);
-        frames::setArguments(w, r.args);
+        // The navigation page hands a reminder's condition to the form it opens as
+        // "condition"; a report window holds it as its ReportCondition.
+        QVariantMap args = r.args;
+        if (const auto it = args.constFind(QStringLiteral("condition"));
+            it != args.constEnd() && !args.contains(kCondition)) {
+            args.insert(kCondition, *it);
+            args.remove(QStringLiteral("condition"));
+        }
+        frames::setArguments(w, args);
         return w;
     };
     frames::registerDeclaredForm(info);

@@ -202,6 +202,19 @@ TEST_P(ServiceReportForms, DailyReportsAskByTheTickedDateAndDrillIntoTheDaysOrde
     }
 }
 
+// The navigation page's reminders (今日预约维修, 超期维修 ...) open 明细 with their own
+// condition as "condition", as they open every form: the list shows those orders alone.
+TEST_P(ServiceReportForms, AReminderOpensTheOrderListOnItsOwnCondition)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->table);
+        auto w = open<ReportWindow>(form(*k, "Detail2"), {{"condition", " a.billstate=0"}});
+        ASSERT_TRUE(w);
+        EXPECT_EQ(condition(w.get()), " a.billstate=0");
+        EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"WX3"});
+    }
+}
+
 TEST_P(ServiceReportForms, MonthlyReportSendsMonthTextsAndDrillsIntoTheMonth)
 {
     struct Case {
