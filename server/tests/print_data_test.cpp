@@ -115,9 +115,9 @@ TEST_P(PrintDataTest, ReportsDispatchByFamilyAndNumber)
 
     EXPECT_EQ(call(RE_AllReport, {"0", "0", "2013-01-01", "2013-01-31", "", ""}), S_OK_);
     EXPECT_EQ(which(), QStringLiteral("totals"));
-    EXPECT_EQ(call(RE_AllReport, {"0", "3", "2013-01-01", "2013-01-31", " a.name like '%x%'", ""}), S_OK_);
+    EXPECT_EQ(call(RE_AllReport, {"0", "30", "2013-01-01", "2013-01-31", " a.name like '%x%'", ""}), S_OK_);
     EXPECT_EQ(which(), QStringLiteral("purchase"));
-    EXPECT_EQ(seen.number, 3);
+    EXPECT_EQ(seen.number, 30);
     EXPECT_EQ(seen.condition1, QStringLiteral(" a.name like '%x%'"));
     EXPECT_EQ(seen.dateTo, QStringLiteral("2013-01-31"));
 
