@@ -24,4 +24,12 @@ RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicer
     return rows;
 }
 
+QList<gate::Relation> billLineRelations(const QString &header, const QString &lines)
+{
+    return {{QStringLiteral("a"), header, {}},
+            {QStringLiteral("b"), lines, {}},
+            {QStringLiteral("c"), QStringLiteral("aa_company"), {}},
+            {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}};
+}
+
 } // namespace vendrel::server::queries

@@ -26,4 +26,19 @@ struct TradeReport {
 RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
                          const TradeReport &r);
 
+// What a bill report's condition may name: a the bill (header), b its goods line
+// (lines), c the partner and f the goods.
+QList<gate::Relation> billLineRelations(const QString &header, const QString &lines);
+
+// Registers run(db, gate, request, report) as report report.number of family, for
+// every report of reports.
+template <typename Reports, typename Run> bool registerReports(int family, const Reports &reports, Run run)
+{
+    for (const auto &report : reports)
+        servicerules::setReport(family, report.number,
+                                [report, run](db::Connection &db, const gate::Gate &g,
+                                              const servicerules::ReportRequest &q) { return run(db, g, q, report); });
+    return true;
+}
+
 } // namespace vendrel::server::queries

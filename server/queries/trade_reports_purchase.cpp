@@ -114,24 +114,15 @@ QString groupAndOrderOf(Shape shape)
 RowPacket purchaseReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
                          const PurchaseReport &r)
 {
-    return queries::runTradeReport(db, g, q,
-                                   {.bills = billsOf(r),
-                                    .relations = {{QStringLiteral("a"), QStringLiteral("pp_purchase"), {}},
-                                                  {QStringLiteral("b"), QStringLiteral("pp_purchasedetail"), {}},
-                                                  {QStringLiteral("c"), QStringLiteral("aa_company"), {}},
-                                                  {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}},
-                                    .select = selectOf(r.shape),
-                                    .from = fromOf(r.shape),
-                                    .tail = groupAndOrderOf(r.shape)});
+    return queries::runTradeReport(
+        db, g, q,
+        {.bills = billsOf(r),
+         .relations = queries::billLineRelations(QStringLiteral("pp_purchase"), QStringLiteral("pp_purchasedetail")),
+         .select = selectOf(r.shape),
+         .from = fromOf(r.shape),
+         .tail = groupAndOrderOf(r.shape)});
 }
 
-const bool registered = [] {
-    for (const PurchaseReport &r : kReports)
-        servicerules::setReport(kPurchaseFamily, r.number,
-                                [r](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
-                                    return purchaseReport(db, g, q, r);
-                                });
-    return true;
-}();
+const bool registered = queries::registerReports(kPurchaseFamily, kReports, purchaseReport);
 
 } // namespace

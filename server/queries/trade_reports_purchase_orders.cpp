@@ -50,10 +50,8 @@ RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::R
     orders.where = QStringLiteral("a.orderid > 0");
     orders.scopes = queries::stockBillScopes();
     const bool lines = number == kLines;
-    QList<gate::Relation> relations = {{QStringLiteral("a"), QStringLiteral("pp_order"), {}},
-                                       {QStringLiteral("b"), QStringLiteral("pp_orderdetail"), {}},
-                                       {QStringLiteral("c"), QStringLiteral("aa_company"), {}},
-                                       {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}};
+    QList<gate::Relation> relations =
+        queries::billLineRelations(QStringLiteral("pp_order"), QStringLiteral("pp_orderdetail"));
     if (lines)
         relations.append({QStringLiteral("g"), QStringLiteral("aa_goods"), {}});
     const QString goods = QStringLiteral("f.tablecode as by_goodsno, f.name as by_goodsname, "
@@ -92,13 +90,14 @@ RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::R
          .tail = QStringLiteral(" order by a.billdate, a.orderid, b.orderdetailid")});
 }
 
-const bool registered = [] {
-    for (const int number : {kSummary, kLines})
-        servicerules::setReport(kPurchaseFamily, number,
-                                [number](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
-                                    return orderReport(db, g, q, number);
-                                });
-    return true;
-}();
+struct OrderReport {
+    int number;
+};
+const OrderReport kReports[] = {{kSummary}, {kLines}};
+
+const bool registered =
+    queries::registerReports(kPurchaseFamily, kReports,
+                             [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
+                                const OrderReport &r) { return orderReport(db, g, q, r.number); });
 
 } // namespace

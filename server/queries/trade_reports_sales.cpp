@@ -128,24 +128,15 @@ QString groupAndOrderOf(Shape shape)
 
 RowPacket salesReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const SalesReport &r)
 {
-    return queries::runTradeReport(db, g, q,
-                                   {.bills = billsOf(r),
-                                    .relations = {{QStringLiteral("a"), QStringLiteral("ss_sale"), {}},
-                                                  {QStringLiteral("b"), QStringLiteral("ss_saledetail"), {}},
-                                                  {QStringLiteral("c"), QStringLiteral("aa_company"), {}},
-                                                  {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}},
-                                    .select = selectOf(r.shape),
-                                    .from = fromOf(r.shape),
-                                    .tail = groupAndOrderOf(r.shape)});
+    return queries::runTradeReport(
+        db, g, q,
+        {.bills = billsOf(r),
+         .relations = queries::billLineRelations(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail")),
+         .select = selectOf(r.shape),
+         .from = fromOf(r.shape),
+         .tail = groupAndOrderOf(r.shape)});
 }
 
-const bool registered = [] {
-    for (const SalesReport &r : kReports)
-        servicerules::setReport(kSalesFamily, r.number,
-                                [r](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
-                                    return salesReport(db, g, q, r);
-                                });
-    return true;
-}();
+const bool registered = queries::registerReports(kSalesFamily, kReports, salesReport);
 
 } // namespace

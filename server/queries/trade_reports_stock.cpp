@@ -246,13 +246,6 @@ RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::R
                                     .tail = tailOf(r.shape)});
 }
 
-const bool registered = [] {
-    for (const StockReport &r : kReports)
-        servicerules::setReport(kStockFamily, r.number,
-                                [r](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
-                                    return stockReport(db, g, q, r);
-                                });
-    return true;
-}();
+const bool registered = queries::registerReports(kStockFamily, kReports, stockReport);
 
 } // namespace

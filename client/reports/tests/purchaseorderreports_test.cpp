@@ -7,8 +7,8 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/rowstyle.h"
-#include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/tests/reportformtest.h"
 
 #include <QDialog>
 #include <QTableView>
@@ -20,15 +20,11 @@ using vendrel::client::reports::ReportWindow;
 
 namespace {
 
-const QDate kToday(2026, 6, 20);
-
-class PurchaseOrderReportForms : public AreaFormTest {
+class PurchaseOrderReportForms : public reporttest::ReportFormTest {
 protected:
     void SetUp() override
     {
-        AreaFormTest::SetUp();
-        saved = reports::reportToday();
-        reports::reportToday() = [] { return kToday; };
+        ReportFormTest::SetUp();
         haifeng = add("insert into aa_company (name, provider) values ('海风', 1)", {}, "companyid");
         aircon = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         fridge = add("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
@@ -36,11 +32,6 @@ protected:
         order("DG1", "2026-06-19 00:00:00", aircon, 10, 4);
         order("DG2", "2026-06-20 00:00:00", aircon, 2, 0);
         order("DG3", "2026-06-01 00:00:00", fridge, 3, 3);
-    }
-    void TearDown() override
-    {
-        reports::reportToday() = saved;
-        AreaFormTest::TearDown();
     }
     void order(const char *code, const char *revdate, qint64 goods, int qty, int arrived)
     {
@@ -61,7 +52,6 @@ protected:
         return out;
     }
 
-    std::function<QDate()> saved;
     qint64 haifeng = 0, aircon = 0, fridge = 0;
 };
 

@@ -5,8 +5,8 @@
 // pull and store fragments in their order, on the side of their base condition.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
-#include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/tests/reportformtest.h"
 
 #include <QDialog>
 #include <QRadioButton>
@@ -18,15 +18,11 @@ using vendrel::client::reports::ReportWindow;
 
 namespace {
 
-const QDate kToday(2026, 6, 20);
-
-class PurchaseReportForms : public AreaFormTest {
+class PurchaseReportForms : public reporttest::ReportFormTest {
 protected:
     void SetUp() override
     {
-        AreaFormTest::SetUp();
-        saved = reports::reportToday();
-        reports::reportToday() = [] { return kToday; };
+        ReportFormTest::SetUp();
         haifeng = add("insert into aa_company (name, provider) values ('海风', 1)", {}, "companyid");
         depot = store("一仓");
         depot2 = store("二仓");
@@ -34,11 +30,6 @@ protected:
         receipt = bill("CG1", 0, aircon, depot, 0);
         bill("CG2", 0, aircon, depot2, 1);
         giveBack = bill("CT1", 1, aircon, depot, 0);
-    }
-    void TearDown() override
-    {
-        reports::reportToday() = saved;
-        AreaFormTest::TearDown();
     }
     qint64 bill(const char *code, int billType, qint64 goods, qint64 where, int pull)
     {
@@ -52,7 +43,6 @@ protected:
     }
     static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
 
-    std::function<QDate()> saved;
     qint64 haifeng = 0, depot = 0, depot2 = 0, aircon = 0, receipt = 0, giveBack = 0;
 };
 

@@ -10,8 +10,8 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
-#include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/tests/reportformtest.h"
 
 #include <QDateEdit>
 #include <QDialog>
@@ -26,16 +26,14 @@ using vendrel::client::reports::ReportWindow;
 
 namespace {
 
-const QDate kToday(2026, 6, 20);
+using reporttest::kToday;
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 
-class SalesReportForms : public AreaFormTest {
+class SalesReportForms : public reporttest::ReportFormTest {
 protected:
     void SetUp() override
     {
-        AreaFormTest::SetUp();
-        saved = reports::reportToday();
-        reports::reportToday() = [] { return kToday; };
+        ReportFormTest::SetUp();
         wang = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
         oneil = add("insert into aa_company (name, customer) values ('O''Neil', 1)", {}, "companyid");
         depot = store("一仓");
@@ -44,11 +42,6 @@ protected:
         retail = sale("XS1", 0, wang, aircon, 2, 180, "2026-06-05");
         wholesale = sale("XS2", 1, oneil, fridge, 1, 100, "2026-06-10");
         sale("XS0", 1, wang, aircon, 7, 180, "2026-05-31"); // last month: not on the opening load
-    }
-    void TearDown() override
-    {
-        reports::reportToday() = saved;
-        AreaFormTest::TearDown();
     }
     // An audited sale-out of one line.
     qint64 sale(const char *code, int typeflag, qint64 customer, qint64 goods, int qty, int price, const char *date)
@@ -66,7 +59,6 @@ protected:
     static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
     static int columnOf(ReportWindow &w, const char *field) { return w.grid()->findColumn(QString::fromLatin1(field)); }
 
-    std::function<QDate()> saved;
     qint64 wang = 0, oneil = 0, depot = 0, aircon = 0, fridge = 0, retail = 0, wholesale = 0;
 };
 

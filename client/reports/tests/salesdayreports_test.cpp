@@ -9,8 +9,8 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/rowstyle.h"
-#include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/tests/reportformtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,15 +27,11 @@ using vendrel::client::reports::ReportWindow;
 
 namespace {
 
-const QDate kToday(2026, 6, 20);
-
-class SalesDayReportForms : public AreaFormTest {
+class SalesDayReportForms : public reporttest::ReportFormTest {
 protected:
     void SetUp() override
     {
-        AreaFormTest::SetUp();
-        saved = reports::reportToday();
-        reports::reportToday() = [] { return kToday; };
+        ReportFormTest::SetUp();
         wang = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
         depot = store("一仓");
         dept = add("insert into aa_department (name) values ('零售部')", {}, "departmentid");
@@ -46,11 +42,6 @@ protected:
         sale("XS2", 0, fridge, 1, 100, "2026-06-10", 0);
         sale("XT1", 1, fridge, 1, 100, "2026-06-10", 0);
         sale("XS0", 0, aircon, 7, 180, "2025-12-31", 0); // December: before this month's days
-    }
-    void TearDown() override
-    {
-        reports::reportToday() = saved;
-        AreaFormTest::TearDown();
     }
     // An audited wholesale bill of one line (billtype 1 a return).
     void sale(const char *code, int billType, qint64 goods, int qty, int price, const char *date, qint64 department)
@@ -96,7 +87,6 @@ protected:
         w.findChild<QComboBox *>("BoxDepartment")->setCurrentIndex(1);
     }
 
-    std::function<QDate()> saved;
     qint64 wang = 0, depot = 0, dept = 0, brand = 0, aircon = 0, fridge = 0;
 };
 

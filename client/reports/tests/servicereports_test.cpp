@@ -8,8 +8,8 @@
 // of the row.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
-#include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/tests/reportformtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +25,6 @@ using vendrel::client::reports::ReportWindow;
 
 namespace {
 
-const QDate kToday(2026, 6, 20);
-
 // What the two order kinds differ in.
 struct Kind {
     const char *table, *key, *prefix, *viewer, *viewerCaption, *listCaption;
@@ -39,13 +37,11 @@ QString form(const Kind &k, const char *name) { return QString::fromLatin1(k.pre
 const QString kJune = QStringLiteral("convert(varchar,a.billdate,23)>='2026-06-01' and "
                                      "convert(varchar,a.billdate,23)<='2026-06-20'");
 
-class ServiceReportForms : public AreaFormTest {
+class ServiceReportForms : public reporttest::ReportFormTest {
 protected:
     void SetUp() override
     {
-        AreaFormTest::SetUp();
-        saved = reports::reportToday();
-        reports::reportToday() = [] { return kToday; };
+        ReportFormTest::SetUp();
         wang = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
         quoted = add("insert into aa_company (name, customer) values ('A''B', 1)", {}, "companyid");
         service = add("insert into aa_department (name) values ('售后部')", {}, "departmentid");
@@ -55,11 +51,6 @@ protected:
             order(*k, "WX3", 0, wang, "2026-06-05 09:00:00", nullptr, 40, service); // open: in no list
             order(*k, "WX4", k->ended, wang, "2026-05-31 09:00:00", "2026-06-02 09:00:00", 30, 0);
         }
-    }
-    void TearDown() override
-    {
-        reports::reportToday() = saved;
-        AreaFormTest::TearDown();
     }
     qint64 order(const Kind &k, const char *code, int state, qint64 customer, const char *billdate, const char *empdate,
                  int total, qint64 department, int cancel = 0)
@@ -87,7 +78,6 @@ protected:
         return out;
     }
 
-    std::function<QDate()> saved;
     qint64 wang = 0, quoted = 0, service = 0;
     QHash<const Kind *, qint64> late;
 };

@@ -8,8 +8,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/rowstyle.h"
-#include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/tests/reportformtest.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -23,25 +23,17 @@ using vendrel::client::reports::ReportWindow;
 
 namespace {
 
-const QDate kToday(2026, 6, 20);
 const QString kJune = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'";
 
-class StockReportForms : public AreaFormTest {
+class StockReportForms : public reporttest::ReportFormTest {
 protected:
     void SetUp() override
     {
-        AreaFormTest::SetUp();
-        saved = reports::reportToday();
-        reports::reportToday() = [] { return kToday; };
+        ReportFormTest::SetUp();
         depot = store("一仓");
         aircon = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         received = movement("RK1", 0, "3", "300");
         movement("CK1", 1, "-1", "-100");
-    }
-    void TearDown() override
-    {
-        reports::reportToday() = saved;
-        AreaFormTest::TearDown();
     }
     // An audited in/out bill and the journal line its audit wrote.
     qint64 movement(const char *code, int billType, const char *qty, const char *amount)
@@ -57,7 +49,6 @@ protected:
     static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
     static QString condition2(QWidget *w) { return w->property("ReportCondition2").toString(); }
 
-    std::function<QDate()> saved;
     qint64 depot = 0, aircon = 0, received = 0;
 };
 
