@@ -5,7 +5,9 @@
 // visit days of one bill (191, " a.visitpromotionalid=" + the bill), and the reminders
 // and visits (192: aa_callconfirm as a with the data of its bill b and customer c;
 // " a.awoke=0" the reminders not yet confirmed, " a.awoke=1 and a.customerid=" a
-// customer's visits). And the navigation page's count of the reminders that are due:
+// customer's visits; under the operator's order scope taken from the reminder's bill,
+// his own bills' reminders or his departments', a visit recorded without a bill his
+// own or anyone's). And the navigation page's count of the reminders that are due:
 // not confirmed, their day today or past, as the reminder list asks for them.
 #include "catalogue.h"
 
@@ -72,6 +74,19 @@ vendrel::server::queries::Entry bills()
     return e;
 }
 
+// The reminders and visits under the scope of their bill b: a salesman kept to his own
+// business sees his bills' reminders and the visits he recorded himself; one bound to
+// departments those of his departments' bills and the visits recorded without a bill.
+QList<vendrel::server::queries::DataScope> reminderScopes()
+{
+    using vendrel::server::queries::ScopeKind;
+    return {{ScopeKind::OwnBusiness,
+             QStringLiteral("(b.salesmanid = {op} or (b.visitpromotionalid is null and a.opid = {op}))")},
+            {ScopeKind::Departments, QStringLiteral("(b.visitpromotionalid is null or exists (select 1 from "
+                                                    "aa_staffdepartment sd where sd.departmentid = b.departmentid "
+                                                    "and sd.staffid = {op}))")}};
+}
+
 const Registrar reg({
     bills(),
     {.number = 191,
@@ -95,6 +110,7 @@ const Registrar reg({
              "left join aa_staff e on e.staffid = b.salesmanid "
              "left join aa_visitprogramme f on f.visitprogrammeid = b.visitprogrammeid "
              "left join aa_staff o on o.staffid = a.opid",
+     .scopes = reminderScopes(),
      .aliases = {{"a", "aa_callconfirm"}, {"b", "aa_visitpromotional"}, {"c", "aa_company"}},
      .orderBy = "a.reminddate, a.callconfirmid",
      .columns = {"callconfirmid",

@@ -69,6 +69,7 @@ using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::WriteRefused;
 
 constexpr int kBillList = 190;
+constexpr int kReminderList = 192;
 constexpr int kReminderKind = 1; // aa_callconfirm.billtype of a bill's reminder
 constexpr int kMaxVisits = 1000;
 constexpr int kRemarkBytes = 500;
@@ -298,7 +299,8 @@ void dropBillVisits(vendrel::db::Connection &db, Op op, const QVariantList &)
                 .arg(kReminderKind));
 }
 
-// A confirmation changes the opinion and the flag of a reminder not yet confirmed.
+// A confirmation changes the opinion and the flag of a reminder not yet confirmed,
+// one that the operator's reminder list shows.
 QString reminderBefore(const RowWrite &w)
 {
     for (const QString &n : w.names)
@@ -306,9 +308,12 @@ QString reminderBefore(const RowWrite &w)
             n.compare(QLatin1String("awoke"), Qt::CaseInsensitive) != 0)
             throw WriteRefused(QStringLiteral("aa_callconfirm: a confirmation writes opinion and awoke only, not ") +
                                n.left(40));
-    for (const QVariant &k : w.keys)
+    for (const QVariant &k : w.keys) {
         if (w.p.db.scalar(QStringLiteral("select awoke from aa_callconfirm where callconfirmid = ?"), {k}).toInt() != 0)
             return kConfirmed;
+        if (!vendrel::server::bills::listShows(w.p, kReminderList, QStringLiteral("callconfirmid"), k.toLongLong()))
+            return vendrel::server::bills::kOutOfScope;
+    }
     return QString();
 }
 

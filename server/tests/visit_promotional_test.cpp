@@ -406,6 +406,12 @@ TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
     ASSERT_EQ(call(AA_Query, {texts({"1", "0", "190", "1", ""}), QVariant()}).status, S_OK_);
     EXPECT_TRUE(fx->session().queryClt.rows.isEmpty()) << "not his bill";
     EXPECT_EQ(change(id, "remark='x'").result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+    // Nor the bill's reminders: he neither sees nor confirms them.
+    ASSERT_EQ(call(AA_Query, {texts({"0", "0", "192", "1", " a.awoke=0"}), QVariant()}).status, S_OK_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty()) << "not his bill's reminders";
+    const qint64 first = due.value(0, "callconfirmid").toLongLong();
+    EXPECT_EQ(confirm(first, "opinion='好',awoke=1").result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(acc().scalar("select awoke from aa_callconfirm where callconfirmid = ?", {first}).toInt(), 0);
 }
 
 // The conditions the editor's pickers and step tabs send pass the gate.
