@@ -277,6 +277,115 @@ TEST_P(DataImportTest, ALookupEntryNeedsTheListsAddRight)
     EXPECT_EQ(importRow(2, {"0"}, {"台"}).status, S_OK_);
 }
 
+// ------------------------------------------------------------------ goods and service items
+
+TEST_P(DataImportTest, AGoodsRowWritesTheGoodsAsTheEditorDoesAndMovesNoStock)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 type = acc().insert("insert into aa_goodstype (name, levelcode) values ('冰箱类', '0001')", {}, "goodstypeid");
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('北极')", {}, "brandid");
+    const Answer a = importRow(0,
+                               {"产品编号", "产品全称", "产品简称", "默认仓库", "单位", "品牌", "属性", "参考售价", "成本价",
+                                "赠品标志", "序列号管理标志", "备注"},
+                               {"P001", "北极双门冰箱", "双门冰箱", "总仓", "台", "北极", "整机", "1999.5", "1500", "1", "0",
+                                "O'Neil"},
+                               int(type));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select name, fullname, namecode, goodstypeid, storeid, brandid, unitid, goodsflag, sprice, costprice, qift, "
+        "checksn, remark, goodstock, updateopid from aa_goods where tablecode = 'P001'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto &r = rows.rows.first();
+    EXPECT_EQ(r[0].toString(), QStringLiteral("双门冰箱"));
+    EXPECT_EQ(r[1].toString(), QStringLiteral("北极双门冰箱"));
+    EXPECT_EQ(r[2].toString(), QStringLiteral("SMBX"));
+    EXPECT_EQ(r[3].toLongLong(), type);
+    EXPECT_EQ(r[4].toLongLong(), store);
+    EXPECT_EQ(r[5].toLongLong(), brand) << "an existing brand is found";
+    EXPECT_EQ(r[6].toLongLong(), count("select unitid from aa_unit where name = '台'")) << "a new unit is added";
+    EXPECT_EQ(r[7].toInt(), 1);
+    EXPECT_DOUBLE_EQ(r[8].toDouble(), 1999.5);
+    EXPECT_DOUBLE_EQ(r[9].toDouble(), 0) << "the cost price is the stock ledger's";
+    EXPECT_EQ(r[10].toInt(), 1);
+    EXPECT_EQ(r[11].toInt(), 0);
+    EXPECT_EQ(r[12].toString(), QStringLiteral("O'Neil"));
+    EXPECT_DOUBLE_EQ(r[13].toDouble(), 0);
+    EXPECT_EQ(r[14].toLongLong(), fx->session().operatorId) << "the server's stamp";
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal"), 0);
+}
+
+TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
+{
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    ASSERT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P001", "冰箱"}).status, S_OK_);
+    struct Case {
+        const char *what;
+        QStringList captions, cells;
+        int category;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a code taken", {"产品编号", "产品全称"}, {"P001", "洗衣机"}, 0, "【产品编号】已存在，请重新输入！"},
+        {"no name", {"产品编号"}, {"P002"}, 0, "产品全称不能为空！"},
+        {"an unknown store", {"产品编号", "产品全称", "默认仓库"}, {"P003", "彩电", "分仓"}, 0, "默认仓库【分仓】不存在！"},
+        {"an unknown category", {"产品编号", "产品全称"}, {"P004", "彩电"}, 999, "所选类别不存在，请重新选择！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = logLines();
+        const Answer a = importRow(0, c.captions, c.cells, c.category);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), before);
+    }
+    EXPECT_EQ(count("select count(*) from aa_goods"), 1);
+}
+
+TEST_P(DataImportTest, AnEmptyCodeDrawsTheCatalogueSeries)
+{
+    ASSERT_EQ(importRow(0, {"产品全称"}, {"冰箱"}).status, S_OK_);
+    ASSERT_EQ(importRow(5, {"名称"}, {"清洗"}).status, S_OK_);
+    ASSERT_EQ(importRow(10, {"名称"}, {"不制冷"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode like 'CP%'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_service where tablecode like 'FW%'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_trouble where tablecode like 'GZ%'"), 1);
+}
+
+TEST_P(DataImportTest, TheGoodsRightsAndTheListsRightsHold)
+{
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    actAs(operatorWith({"2700402"}));
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P1", "冰箱"}).result.value(0), kNoRight);
+    actAs(operatorWith({"2700402", "2200203"}));
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "单位"}, {"P1", "冰箱", "台"}).result.value(0),
+              QStringLiteral("单位【台】不存在！"));
+    acc().exec("insert into aa_unit (name) values ('台')");
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "单位"}, {"P1", "冰箱", "台"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_unit"), 1);
+}
+
+TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
+{
+    const qint64 type = acc().insert("insert into aa_servicetype (name, levelcode) values ('上门', '0001')", {}, "servicetypeid");
+    const Answer a = importRow(5, {"编号", "名称", "业务类型", "对客户收费", "对厂商收费"}, {"S1", "清洗", "维修", "80", "x"},
+                               int(type));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select name, typeflag, customeramount, provideramount, dispatchamount, servicetypeid from aa_service "
+        "where tablecode = 'S1'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("清洗"));
+    EXPECT_EQ(rows.rows[0][1].toInt(), 1);
+    EXPECT_DOUBLE_EQ(rows.rows[0][2].toDouble(), 80);
+    EXPECT_DOUBLE_EQ(rows.rows[0][3].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.rows[0][4].toDouble(), 0);
+    EXPECT_EQ(rows.rows[0][5].toLongLong(), type);
+    EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S1", "检测"}).result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+    actAs(operatorWith({"2700402"}));
+    EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S2", "检测"}).result.value(0), kNoRight);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataImportTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
