@@ -386,6 +386,83 @@ TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
     EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S2", "检测"}).result.value(0), kNoRight);
 }
 
+// ------------------------------------------------------------------ customers and manufacturers
+
+TEST_P(DataImportTest, ACustomerRowWritesACustomerWithTheEditorsRules)
+{
+    const qint64 type =
+        acc().insert("insert into aa_customertype (name, levelcode) values ('零售', '0001')", {}, "customertypeid");
+    const qint64 salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '王五')", {}, "staffid");
+    const Answer a = importRow(1,
+                               {"全称", "客户区域", "业务员", "出生日期", "常用电话", "邮编", "服务折扣", "信用天数", "会员卡号"},
+                               {"张三家电", "华南", "王五", "1980/1/2", "0755-1", "1234567890123", "0.9", "30", "M01"},
+                               int(type));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select tablecode, name, fullname, customer, provider, customertypeid, areaid, salesmanid, birthday, phone, zip, "
+        "srate1, srate2, creditdays, membercode, ar, startdate from aa_company where fullname = '张三家电'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto &r = rows.rows.first();
+    EXPECT_EQ(r[0].toString(), QStringLiteral("KH0001")) << "the customers' series";
+    EXPECT_EQ(r[1].toString(), QStringLiteral("张三家电")) << "the full name as the short one";
+    EXPECT_EQ(r[3].toInt(), 1);
+    EXPECT_EQ(r[4].toInt(), 0);
+    EXPECT_EQ(r[5].toLongLong(), type);
+    EXPECT_EQ(r[6].toLongLong(), count("select areaid from aa_area where name = '华南'"));
+    EXPECT_EQ(r[7].toLongLong(), salesman);
+    EXPECT_EQ(r[8].toDateTime().date(), QDate(1980, 1, 2));
+    EXPECT_EQ(r[10].toString(), QStringLiteral("1234567890"));
+    EXPECT_DOUBLE_EQ(r[11].toDouble(), 0.9);
+    EXPECT_DOUBLE_EQ(r[12].toDouble(), 1) << "no sales discount: none";
+    EXPECT_EQ(r[13].toInt(), 30);
+    EXPECT_EQ(r[14].toString(), QStringLiteral("M01"));
+    EXPECT_DOUBLE_EQ(r[15].toDouble(), 0);
+    EXPECT_FALSE(r[16].isNull());
+}
+
+TEST_P(DataImportTest, ACustomerRowIsRefusedWithTheRuleItBreaks)
+{
+    ASSERT_EQ(importRow(1, {"编号", "全称"}, {"C1", "甲"}).status, S_OK_);
+    struct Case {
+        const char *what;
+        QStringList captions, cells;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a code taken", {"编号", "全称"}, {"C1", "乙"}, "【编号】已存在，请重新输入！"},
+        {"no name", {"编号"}, {"C2"}, "客户全称不能为空！"},
+        {"an unknown salesman", {"编号", "全称", "业务员"}, {"C3", "丙", "赵六"}, "业务员【赵六】不存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(1, c.captions, c.cells);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count("select count(*) from aa_company where customer <> 0"), 2) << "the walk-in customer and C1";
+    actAs(operatorWith({"2700402", "0200503"}));
+    EXPECT_EQ(importRow(1, {"编号", "全称"}, {"C4", "丁"}).result.value(0), kNoRight) << "a partner's right only";
+}
+
+TEST_P(DataImportTest, AManufacturerRowWritesAPartnerWithItsBrand)
+{
+    const Answer a = importRow(3, {"编号", "全称", "简称", "厂商品牌", "客户区域"}, {"", "北极电器有限公司", "北极", "北极", "华南"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows =
+        acc().query("select companyid, tablecode, name, provider, customer, areaid from aa_company where name = '北极'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0][1].toString(), QStringLiteral("CS0001"));
+    EXPECT_EQ(rows.rows[0][3].toInt(), 1);
+    EXPECT_EQ(rows.rows[0][4].toInt(), 0);
+    EXPECT_TRUE(rows.rows[0][5].isNull()) << "a customer's area is not the manufacturer's";
+    EXPECT_EQ(count("select count(*) from aa_brandtype t join aa_brand b on b.brandid = t.brandid where t.companyid = ? "
+                    "and b.name = '北极'",
+                    {rows.rows[0][0]}),
+              1);
+    actAs(operatorWith({"2700402", "0200203"}));
+    EXPECT_EQ(importRow(3, {"编号", "全称"}, {"M2", "南极"}).result.value(0), kNoRight);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataImportTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
