@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 工程日报表, 工程月报表, 工程汇总表 (menu 统计报表 → 工程业务报表): the figures of the ended
 // engineering orders (RE_AllReport family 11, server/queries/engineering_reports.cpp)
-// per day, per month and per customer or department; and 明细, the modal list of the
-// orders behind a row (query 193), whose 单据 opens the order in 工程明细 read-only.
+// per day, per month and per customer or department; 明细, the modal list of the
+// orders behind a row (query 193); and 工程明细表 (→ 工程明细表), the orders row by row
+// with their filters. 单据 opens the order in 工程明细 read-only; a cancelled one is red.
 //
 // 制单日期 and 审核日期 alternate: the ticked one chooses the report (0 or 1 by day, 2 or
 // 3 by month) and the date column of the drill-down (a.billdate, or a.auditdate, the
@@ -237,6 +238,65 @@ const ReportRegistrar drillDownList({
     .query = 193,
     .redText = engineeringCancelled,
     .footer = false,
+});
+
+ReportFilter typed(const char *check, const char *caption, const char *edit, const QString &fragment)
+{
+    return {.check = QString::fromLatin1(check),
+            .caption = QString::fromUtf8(caption),
+            .kind = FilterKind::Text,
+            .fragment = fragment,
+            .control = QString::fromLatin1(edit),
+            .needsText = true};
+}
+
+ReportFilter listed(const char *check, const char *caption, const char *box, const char *fragment, ComboQuery list)
+{
+    return {.check = QString::fromLatin1(check),
+            .caption = QString::fromUtf8(caption),
+            .kind = FilterKind::Combo,
+            .fragment = QString::fromLatin1(fragment),
+            .control = QString::fromLatin1(box),
+            .list = std::move(list)};
+}
+
+// 工程明细表: the ended and cancelled orders. The server narrows query 193 to the
+// operator's data scope (his own orders under 2700202, else his departments' orders),
+// whatever the list sends. The date filter compares the date part of the bill date on
+// opening and after 查询 alike, so that an order registered during the last day is listed.
+const ReportRegistrar orderList({
+    .formClass = "TForm_RE_EP_Detail1",
+    .caption = "工程明细表",
+    .baseCondition = " a.billstate>3",
+    .filters = {{.check = QStringLiteral("CheckBox1"),
+                 .caption = QStringLiteral("制单日期："),
+                 .kind = FilterKind::DateRange,
+                 .fragment = QStringLiteral(" and (convert(varchar,a.billdate,23)>='{from}' and "
+                                            "convert(varchar,a.billdate,23)<='{to}')"),
+                 .control = QStringLiteral("DateTimePicker1"),
+                 .control2 = QStringLiteral("DateTimePicker2"),
+                 .ticked = true},
+                typed("CheckBox7", "客户名称", "Edit1",
+                      QStringLiteral(" and (d.name like '%{text}%' or d.namecode like '%{text}%')")),
+                typed("CheckBox18", "联系人", "Edit4", QStringLiteral(" and (a.linkman like '%{text}%')")),
+                typed("CheckBox19", "联系电话", "Edit5", QStringLiteral(" and (a.phone like '%{text}%')")),
+                listed("CheckBox11", "业务部门", "BoxDepartment", " and (a.departmentid={id})",
+                       {.query = 25, .idField = QStringLiteral("departmentid")}),
+                // A technician on a work order of the order that is not cancelled.
+                listed("CheckBox22", "技术员", "BoxTechnician",
+                       " and exists(select 1 from aa_workdetail x left join aa_worktechnician y on "
+                       "x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=2 and "
+                       "x.referbillid=a.engineeringid and y.technicianid={id})",
+                       {.query = 35,
+                        .condition = QStringLiteral(" a.useflag=0 and a.technician=1"),
+                        .idField = QStringLiteral("staffid")})},
+    .columns = engineeringOrderColumns(),
+    .exportRight = "2507003",
+    .source = engineeringViewer(),
+    .query = 193,
+    .redText = engineeringCancelled,
+    .footer = false,
+    .note = "*登陆账户限制可操作部门，将影响此处结果。",
 });
 
 } // namespace

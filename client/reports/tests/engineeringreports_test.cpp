@@ -5,7 +5,8 @@
 // ended orders of the row (the audit date being the day the order passed its audit),
 // whose 单据 opens the order in 工程明细; 维修技术员效率统计 asks report 16 with its
 // filters and hands 技术员效率明细 the row's technician and the range it was loaded
-// with.
+// with; 工程明细表 builds its condition from its filters (a quote doubled, empty filters
+// adding nothing) and opens the row's order.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
@@ -217,6 +218,61 @@ TEST_P(EngineeringReportForms, DrillDownListOpensTheOrderInItsViewer)
     h.dialogsRun.clear();
     trigger(empty.get(), "detail");
     EXPECT_TRUE(h.dialogsRun.isEmpty());
+}
+
+TEST_P(EngineeringReportForms, OrderListQueriesItsFiltersAndOpensTheOrder)
+{
+    const qint64 zhang =
+        add("insert into aa_staff (tablecode, name, technician, useflag) values ('T1', '张工', 1, 0)", {}, "staffid");
+    const auto work = [&](qint64 orderId, int state) {
+        const qint64 w = add("insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)",
+                             {state, orderId}, "workdetailid");
+        add("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, zhang}, "worktechnicianid");
+    };
+    work(may, 1);
+    work(late, 20); // cancelled: he no longer works on it
+
+    auto w = open<ReportWindow>("TForm_RE_EP_Detail1");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "工程明细表");
+    const QString opening = " a.billstate>3 and (" + kJune + ")";
+    EXPECT_EQ(condition(w.get()), opening);
+    EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"GC1", "GC2"})) << "the last afternoon is listed";
+    EXPECT_TRUE(w->findChild<QWidget *>("Label1")->isVisibleTo(w.get()));
+
+    // A quote typed is doubled; empty filters add nothing.
+    tick(w.get(), "CheckBox7", true);
+    type(w.get(), "Edit1", "A'B");
+    tick(w.get(), "CheckBox18", true);
+    tick(w.get(), "CheckBox11", true);
+    tick(w.get(), "CheckBox22", true);
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), opening + " and (d.name like '%A''B%' or d.namecode like '%A''B%')");
+    EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"GC2"});
+
+    // Nothing ticked: every order past its audit, of any date.
+    for (const char *box : {"CheckBox1", "CheckBox7", "CheckBox18", "CheckBox11", "CheckBox22"})
+        tick(w.get(), box, false);
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), " a.billstate>3");
+    EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"GC1", "GC2", "GC4"}));
+
+    // The technician on a work order of the order that is not cancelled.
+    tick(w.get(), "CheckBox22", true);
+    auto *technicians = w->findChild<QComboBox *>("BoxTechnician");
+    technicians->setCurrentIndex(technicians->findText("张工"));
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"GC4"});
+
+    qint64 shownId = 0;
+    h.drivers.push_back([&](QDialog *d) {
+        if (auto *r = d->findChild<RowSet *>("ClientDataSet1"))
+            shownId = r->fieldValue(u"engineeringid").toLongLong();
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(h.dialogsRun, QStringList{"TForm_EP_Detail"});
+    EXPECT_EQ(shownId, may);
 }
 
 TEST_P(EngineeringReportForms, EfficiencyHandsTheListTheTechnicianAndTheLoadedRange)
