@@ -85,8 +85,9 @@ void technicianCondition(ReportWindow &w)
     const QString from = dayOf(w.property("DateFrom")), to = dayOf(w.property("DateTo"));
     QString condition = QStringLiteral(" a.billtype=1 and a.billstate=1");
     if (!from.isEmpty() && !to.isEmpty())
-        condition += QStringLiteral(" and (convert(varchar,a.enddate,23)>='%1' and convert(varchar,a.enddate,23)<='%2')")
-                         .arg(from, to);
+        condition +=
+            QStringLiteral(" and (convert(varchar,a.enddate,23)>='%1' and convert(varchar,a.enddate,23)<='%2')")
+                .arg(from, to);
     condition += QStringLiteral(" and exists(select 1 from aa_worktechnician x where a.workdetailid=x.workdetailid and "
                                 "x.technicianid=%1)")
                      .arg(w.property("TechnicianId").toLongLong());

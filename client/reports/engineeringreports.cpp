@@ -133,9 +133,8 @@ QString groupOrders(ReportWindow &w)
 
 DrillDown drillInto(QString (*condition)(ReportWindow &))
 {
-    return {.formClass = QStringLiteral("TForm_RE_EP_Detail2"),
-            .caption = QStringLiteral("明细"),
-            .condition = condition};
+    return {
+        .formClass = QStringLiteral("TForm_RE_EP_Detail2"), .caption = QStringLiteral("明细"), .condition = condition};
 }
 
 ReportFilter departmentBox() { return department(QStringLiteral("CheckBox5")); }

@@ -49,7 +49,9 @@ const QString kDay = QStringLiteral("yyyy-MM-dd");
 // The figures of one order, as columns of the orders the reports read (alias a): the
 // cost of the contract's goods (the construction stock-out, 26, and the delivery
 // orders' rows quoting the order's rows, out 4 and back 24) and of the work orders'
-// materials (stock family 50, kind 2; bought outside: their cost price).
+// materials (stock family 50, kind 2; bought outside: their cost price). Each figure
+// is read from the order's side, along the indexes of the sources (stock bills by
+// their source bill, delivery rows by the row they quote, journal lines by bill).
 const QString kOrders = QStringLiteral(
     "(select e.*, "
     "coalesce((select sum(d.amount) from ep_engineeringdetail d where d.engineeringid = e.engineeringid), 0) "
@@ -57,11 +59,11 @@ const QString kOrders = QStringLiteral(
     "coalesce((select sum(sd.goodsamount) from st_inoutdetail sd join st_inout s on s.inoutid = sd.inoutid "
     "where s.billstate = 1 and s.referbilltype = 26 and s.referbillid = e.engineeringid), 0) + "
     "coalesce((select sum(case when s.billtype = 0 then -sd.goodsamount else sd.goodsamount end) "
-    "from st_inoutdetail sd join st_inout s on s.inoutid = sd.inoutid "
-    "join ex_expressdetail x on x.expressdetailid = sd.referbillid "
-    "join ep_engineeringdetail d on d.engineeringdetailid = x.referbillid "
-    "where s.billstate = 1 and sd.referbilltype in (4, 24) and x.referbilltype = 5 "
-    "and d.engineeringid = e.engineeringid), 0) as ep_contractcost, "
+    "from ep_engineeringdetail d join ex_expressdetail x on x.referbilltype = 5 "
+    "and x.referbillid = d.engineeringdetailid "
+    "join st_inout s on s.referbilltype in (4, 24) and s.referbillid = x.expressid "
+    "join st_inoutdetail sd on sd.inoutid = s.inoutid and sd.referbillid = x.expressdetailid "
+    "where s.billstate = 1 and d.engineeringid = e.engineeringid), 0) as ep_contractcost, "
     "coalesce((select -sum(j.amount) from st_stockjournal j where j.family = 50 and j.kind = 2 "
     "and j.billid = e.engineeringid), 0) + "
     "coalesce((select sum(g.costprice * g.qty) from aa_goodsdetail g join aa_workdetail w "

@@ -32,7 +32,8 @@ constexpr int kEfficiency = 16;
 // The coefficient as a literal: a number the server reads from its settings row.
 QString coefficient(Connection &db)
 {
-    const vendrel::Decimal c = vendrel::Decimal::fromVariant(vendrel::server::accountSetting(db, QStringLiteral("pausecoefficient")));
+    const vendrel::Decimal c =
+        vendrel::Decimal::fromVariant(vendrel::server::accountSetting(db, QStringLiteral("pausecoefficient")));
     return c.isNegative() ? QStringLiteral("0") : c.toString();
 }
 

@@ -36,9 +36,10 @@ protected:
         // E1: 客户甲, 5 June, 工程部, audited 6 June: contract 1000 (900 before tax), service
         // 100, materials 50, other costs 20, information fee 30.
         e1 = order(4, jia, "2026-06-05 09:00:00", "2026-06-06 10:00:00", service, own, 1000, 100, 50, 20, 30);
-        const qint64 row = acc().insert("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, amount, "
-                                        "goodsamount) values (?, ?, ?, 2, 900, 1000)",
-                                        {e1, goods, store}, "engineeringdetailid");
+        const qint64 row =
+            acc().insert("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, amount, "
+                         "goodsamount) values (?, ?, ?, 2, 900, 1000)",
+                         {e1, goods, store}, "engineeringdetailid");
         // Its goods: 600 by the construction stock-out, 200 delivered and 50 of it back.
         stockBill(1, 1, 26, e1, 0, 600);
         const qint64 delivered =
@@ -72,9 +73,9 @@ protected:
             "salesmanid, factamount, totalamount, customerserviceamount, customergoodsamount, customertotalamount, "
             "othercostamount, providerinfoamount, cancelid) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {QStringLiteral("GC%1").arg(++m_orders), state, customer, billdate,
-             audited ? QVariant(audited) : QVariant(), department > 0 ? QVariant(department) : QVariant(),
-             salesman, contract, contract, serviceAmount, goodsAmount, contract + serviceAmount + goodsAmount,
-             otherCost, infoFee, state == 20 ? 1 : 0},
+             audited ? QVariant(audited) : QVariant(), department > 0 ? QVariant(department) : QVariant(), salesman,
+             contract, contract, serviceAmount, goodsAmount, contract + serviceAmount + goodsAmount, otherCost, infoFee,
+             state == 20 ? 1 : 0},
             "engineeringid");
     }
     // A stock bill of one row: billtype 0 in, 1 out; its source type and bill, the row's source row.
@@ -101,10 +102,10 @@ protected:
                      qint32 *status = nullptr)
     {
         fx->session().queryClt = RowPacket();
-        const qint32 st = call(RE_AllReport,
-                               {texts({QString::number(family), QString::number(number), from, to, condition, "", ""})},
-                               kNoResult)
-                              .status;
+        const qint32 st =
+            call(RE_AllReport, {texts({QString::number(family), QString::number(number), from, to, condition, "", ""})},
+                 kNoResult)
+                .status;
         if (status)
             *status = st;
         else
@@ -171,11 +172,16 @@ TEST_P(EngineeringReports, FiguresTakeTheCostOfTheGoodsThatLeftTheStores)
         double e1, e2;
     };
     const Expected expected[] = {
-        {"by_contract_qty", 1, 1},           {"by_contract_amount", 900, 0},
-        {"by_contract_goodsamount", 1000, 200}, {"by_contract_profitamount", 250, 200},
-        {"by_construction_service", 100, 0}, {"by_construction_goodsamt", 50, 0},
-        {"by_cost_goodsamt", 800, 0},        {"by_cost_otheramt", 20, 0},
-        {"by_cost_infoamt", 30, 0},          {"by_total", 1150, 200},
+        {"by_contract_qty", 1, 1},
+        {"by_contract_amount", 900, 0},
+        {"by_contract_goodsamount", 1000, 200},
+        {"by_contract_profitamount", 250, 200},
+        {"by_construction_service", 100, 0},
+        {"by_construction_goodsamt", 50, 0},
+        {"by_cost_goodsamt", 800, 0},
+        {"by_cost_otheramt", 20, 0},
+        {"by_cost_infoamt", 30, 0},
+        {"by_total", 1150, 200},
         {"by_profit", 300, 200},
     };
     for (const auto &[id, isE1] : {std::pair(e1, true), std::pair(e2, false)}) {
@@ -215,7 +221,8 @@ TEST_P(EngineeringReports, GroupsAndConditionFragmentsNarrowTheEndedOrders)
         EXPECT_EQ(groups(report(11, c.number, "", "", c.condition)), c.rows);
     }
     // by_id is the group's id, 0 for the orders without one.
-    for (const auto &[number, wanted] : {std::pair(4, QList<qint64>{jia, yi}), std::pair(5, QList<qint64>{0, service})}) {
+    for (const auto &[number, wanted] :
+         {std::pair(4, QList<qint64>{jia, yi}), std::pair(5, QList<qint64>{0, service})}) {
         const RowPacket rows = report(11, number, "", "", "");
         QList<qint64> ids;
         for (int i = 0; i < rows.rows.size(); ++i)
@@ -235,10 +242,14 @@ TEST_P(EngineeringReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
         QString condition;
     };
     const Case cases[] = {
-        {4, "", "", " and a.nosuchcolumn=1"}, {4, "", "", " and 1=1; delete from ep_engineering"},
-        {4, "", "", " and b.name='x'"},       {0, "2026-13-01", "2026-06-30", ""},
-        {1, "2026-06-30", "2026-06-01", ""},  {2, "202605", "20267", ""},
-        {3, "20267", "20267", ""},            {2, "x", "20267", ""},
+        {4, "", "", " and a.nosuchcolumn=1"},
+        {4, "", "", " and 1=1; delete from ep_engineering"},
+        {4, "", "", " and b.name='x'"},
+        {0, "2026-13-01", "2026-06-30", ""},
+        {1, "2026-06-30", "2026-06-01", ""},
+        {2, "202605", "20267", ""},
+        {3, "20267", "20267", ""},
+        {2, "x", "20267", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(c.number).arg(c.from, c.to, c.condition).toStdString());
@@ -255,7 +266,8 @@ TEST_P(EngineeringReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
 TEST_P(EngineeringReports, RestrictedOperatorsSeeTheirScope)
 {
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {other, service});
-    for (const auto &[who, rows] : {std::pair(own, QStringList{"客户甲=1450"}), std::pair(other, QStringList{"客户甲=1150"})}) {
+    for (const auto &[who, rows] :
+         {std::pair(own, QStringList{"客户甲=1450"}), std::pair(other, QStringList{"客户甲=1150"})}) {
         SCOPED_TRACE(who);
         actAs(who);
         EXPECT_EQ(groups(report(11, 4, "", "", "")), rows);
@@ -295,8 +307,7 @@ protected:
     QStringList efficiency(const QString &condition, qint32 *status = nullptr)
     {
         fx->session().queryClt = RowPacket();
-        const qint32 st =
-            call(RE_AllReport, {texts({"5", "16", "", "", condition, "", ""})}, kNoResult).status;
+        const qint32 st = call(RE_AllReport, {texts({"5", "16", "", "", condition, "", ""})}, kNoResult).status;
         if (status)
             *status = st;
         else
@@ -306,7 +317,8 @@ protected:
         for (int i = 0; i < rows.rows.size(); ++i) {
             out << rows.value(i, QStringLiteral("by_name")).toString() + QLatin1Char('=') +
                        QString::number(rows.value(i, QStringLiteral("by_efficiency")).toDouble());
-            ids[rows.value(i, QStringLiteral("by_name")).toString()] = rows.value(i, QStringLiteral("staffid")).toLongLong();
+            ids[rows.value(i, QStringLiteral("by_name")).toString()] =
+                rows.value(i, QStringLiteral("staffid")).toLongLong();
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -326,7 +338,8 @@ TEST_P(TechnicianEfficiency, CountsFinishedRepairWorkLessTheirPauses)
         QStringList rows;
     };
     const Case cases[] = {
-        {"0", " convert(varchar,a.enddate,23)>='2026-06-01' and convert(varchar,a.enddate,23)<='2026-06-30'",
+        {"0",
+         " convert(varchar,a.enddate,23)>='2026-06-01' and convert(varchar,a.enddate,23)<='2026-06-30'",
          {"张工=2", "李工=1"}},
         {"0", " 1=1", {"张工=2", "李工=2"}},
         {"0", " 1=1" + june + " and (c.departmentid=" + QString::number(service) + ")", {"张工=2"}},
@@ -357,7 +370,8 @@ TEST_P(TechnicianEfficiency, CountsFinishedRepairWorkLessTheirPauses)
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineeringReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
-INSTANTIATE_TEST_SUITE_P(Backends, TechnicianEfficiency, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Backends, TechnicianEfficiency,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
