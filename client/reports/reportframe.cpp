@@ -149,7 +149,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     buttonLayout->addWidget(commandButton(frames::cmd::close, QStringLiteral("SpBtClose"), buttons));
     barLayout->addWidget(buttons);
     col->addWidget(bar);
-    if (chosen) {
+    if (chosen || decl.noDocument) {
         command(kDetail)->setVisible(false);
         command(kDetail)->setEnabled(false);
         findChild<QWidget *>(QStringLiteral("SpeedButton1"))->setVisible(false);
@@ -454,6 +454,14 @@ void ReportWindow::takeRange()
         setProperty(kTo.toLatin1().constData(), both.section(QLatin1Char('|'), 1, 1));
         break;
     }
+    m_loadedRanges.clear();
+    for (const ReportFilter &f : m_d.filters)
+        if (f.kind == FilterKind::DateRange && ticked(f.check)) {
+            const auto *from = findChild<QDateEdit *>(f.control);
+            const auto *to = findChild<QDateEdit *>(f.control2);
+            if (from && to)
+                m_loadedRanges.insert(f.check, {from->date().toString(kDateFormat), to->date().toString(kDateFormat)});
+        }
     for (const CheckNumber &n : m_d.numbersByCheck)
         if (ticked(n.check)) {
             m_checkNumber = n.number;
@@ -642,6 +650,10 @@ void ReportWindow::drillDown()
 {
     if (m_rows->isEmpty() || m_d.drill.formClass.isEmpty())
         return;
+    if (m_d.drill.arguments) {
+        frames::runRegisteredForm(this, m_d.drill.formClass, m_d.drill.arguments(*this), m_d.drill.caption);
+        return;
+    }
     QString condition;
     if (m_d.drill.condition) {
         condition = m_d.drill.condition(*this);

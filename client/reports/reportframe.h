@@ -39,6 +39,9 @@
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded.
+// - A drill-down whose opener hands it public fields of its own (DrillDown::arguments)
+//   gets those alone; a window without a document action (noDocument) has neither
+//   明细 nor 单据, and a double click opens nothing.
 //
 //   const ReportRegistrar saleOut({.formClass = "TForm_RE_SS_Saleout_Detail1", .caption = "销售出库明细表",
 //       .family = 1, .number = 15, .baseCondition = " and a.billtype=0",
@@ -51,6 +54,7 @@
 #include "client/frames/framecore.h"
 
 #include <QDate>
+#include <QHash>
 #include <QVector>
 #include <functional>
 
@@ -173,6 +177,8 @@ struct DrillDown {
     QStringList fragments;
     QString keyField = QStringLiteral("by_id");
     std::function<QString(ReportWindow &)> condition{};
+    // Or the drill-down's public fields from a hook (they alone are handed over).
+    std::function<QVariantMap(ReportWindow &)> arguments{};
 };
 
 // 单据: the source bill's editor by the row's bill type text, view-only.
@@ -233,6 +239,7 @@ struct ReportDecl {
     // first load (a drill-down's columns by its ReportNo).
     std::function<void(ReportWindow &)> prepare{};
     bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
+    bool noDocument = false;       // a list whose rows open nothing: neither 明细 nor 单据
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -255,6 +262,9 @@ public:
     // were loaded under.
     QString condition() const;
     int loadedStatistic() const { return m_loadedStatistic; }
+    // The dates (from, to as yyyy-mm-dd) of the date range of that check box at the last
+    // 查询 or opening; empty when the box was not ticked then.
+    QStringList loadedRange(const QString &check) const { return m_loadedRanges.value(check); }
     void query();
     void load();
 
@@ -286,6 +296,7 @@ private:
     int m_loadedStatistic = 0;
     int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening
     bool m_picked = false;  // a record chosen (RecordChoice)
+    QHash<QString, QStringList> m_loadedRanges;
 };
 
 // Registers the declaration's window with the form registry and the walker.

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The engineering reports (RE_AllReport family 11): the figures of the ended
+// engineering orders (ep_engineering, alias a) per day (0 by bill date, 1 by audit
+// date), per month (2 by bill date, 3 by audit date) and per customer (4) or
+// department (5).
+//
+// Business rules:
+// - Only ended orders count (state 4, 结束; a cancelled order ends in 20). The report
+//   number fixes the date column and the grouping; the client's condition (a's columns
+//   only) passes the gate. The audit date is the date the order passed its audit
+//   (auditdate).
+// - The operator's data scope is the engineering list's (query 193): his own orders as
+//   salesman under 2700202, else the orders of his departments; none for administrators.
+// - The day reports take the range [2] .. [3] as "yyyy-mm-dd", both days included; the
+//   month reports take the month texts (20135 for May 2013) of the first month and of
+//   the month after the last, the bound excluded. A date or month text that is no date,
+//   or a range that runs backwards, is refused before anything is read. The summary
+//   takes its range in the condition.
+// - 合同: the number of orders, the goods amount of their rows before tax (金额), the
+//   amount due of the contract with tax and after its discount (价税合计, factamount) and
+//   its margin (价税合计 less the cost of the contract's goods). 施工: the service and the
+//   material charges of the work orders. 成本: the cost of the goods that left the stores
+//   for the order (设备、材料: the contract's goods by the construction stock-out and by
+//   the delivery orders, less what came back, and the work orders' materials, all at the
+//   cost the stock ledger took them out at, and materials bought outside at their cost
+//   price), the extra costs (其它) and the information fee (信息费). 营业额 is the order's
+//   total (contract, service and materials); 毛利 is 营业额 less the three costs.
+// - Only audited stock bills count: an open bill has moved nothing yet.
+// - Summary rows carry by_id, the group's id (0 for orders without one); rows are
+//   ordered by day, month or name.
+#include "trade_reports.h"
+
+#include "server/core/gatecache.h"
+
+#include <QDate>
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::db::Connection;
+using vendrel::server::FragmentRefused;
+
+constexpr int kFamily = 11;
+constexpr int kEnded = 4;
+const QString kDay = QStringLiteral("yyyy-MM-dd");
+
+// The figures of one order, as columns of the orders the reports read (alias a): the
+// cost of the contract's goods (the construction stock-out, 26, and the delivery
+// orders' rows quoting the order's rows, out 4 and back 24) and of the work orders'
+// materials (stock family 50, kind 2; bought outside: their cost price). Each figure
+// is read from the order's side, along the indexes of the sources (stock bills by
+// their source bill, delivery rows by the row they quote, journal lines by bill).
+const QString kOrders = QStringLiteral(
+    "(select e.*, "
+    "coalesce((select sum(d.amount) from ep_engineeringdetail d where d.engineeringid = e.engineeringid), 0) "
+    "as ep_contractamount, "
+    "coalesce((select sum(sd.goodsamount) from st_inoutdetail sd join st_inout s on s.inoutid = sd.inoutid "
+    "where s.billstate = 1 and s.referbilltype = 26 and s.referbillid = e.engineeringid), 0) + "
+    "coalesce((select sum(case when s.billtype = 0 then -sd.goodsamount else sd.goodsamount end) "
+    "from ep_engineeringdetail d join ex_expressdetail x on x.referbilltype = 5 "
+    "and x.referbillid = d.engineeringdetailid "
+    "join st_inout s on s.referbilltype in (4, 24) and s.referbillid = x.expressid "
+    "join st_inoutdetail sd on sd.inoutid = s.inoutid and sd.referbillid = x.expressdetailid "
+    "where s.billstate = 1 and d.engineeringid = e.engineeringid), 0) as ep_contractcost, "
+    "coalesce((select -sum(j.amount) from st_stockjournal j where j.family = 50 and j.kind = 2 "
+    "and j.billid = e.engineeringid), 0) + "
+    "coalesce((select sum(g.costprice * g.qty) from aa_goodsdetail g join aa_workdetail w "
+    "on w.workdetailid = g.workdetailid where w.billtype = 2 and w.referbillid = e.engineeringid "
+    "and w.billstate <> 20 and g.outbuy = 1), 0) as ep_workcost "
+    "from ep_engineering e) a");
+
+const QString kSums = QStringLiteral(
+    "count(*) as by_contract_qty, sum(a.ep_contractamount) as by_contract_amount, "
+    "sum(a.factamount) as by_contract_goodsamount, "
+    "sum(a.factamount - a.ep_contractcost) as by_contract_profitamount, "
+    "sum(a.customerserviceamount) as by_construction_service, "
+    "sum(a.customergoodsamount) as by_construction_goodsamt, "
+    "sum(a.ep_contractcost + a.ep_workcost) as by_cost_goodsamt, sum(a.othercostamount) as by_cost_otheramt, "
+    "sum(a.providerinfoamount) as by_cost_infoamt, sum(a.customertotalamount) as by_total, "
+    "sum(a.customertotalamount - a.ep_contractcost - a.ep_workcost - a.othercostamount - a.providerinfoamount) "
+    "as by_profit");
+
+enum class Shape { Day, Month, Group };
+
+struct Report {
+    int number;
+    Shape shape;
+    const char *dateColumn = nullptr; // day and month reports
+    // Group reports: the group's id on a, and the table and key of its name.
+    const char *groupColumn = nullptr;
+    const char *groupTable = nullptr;
+    const char *groupKey = nullptr;
+};
+
+const Report kReports[] = {
+    {0, Shape::Day, "a.billdate"},
+    {1, Shape::Day, "a.auditdate"},
+    {2, Shape::Month, "a.billdate"},
+    {3, Shape::Month, "a.auditdate"},
+    {4, Shape::Group, nullptr, "customerid", "aa_company", "companyid"},
+    {5, Shape::Group, nullptr, "departmentid", "aa_department", "departmentid"},
+};
+
+// A day of the request: "yyyy-mm-dd", or refused.
+QDate dayOf(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), kDay);
+    if (!d.isValid())
+        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
+    return d;
+}
+
+// A month text of the request (year digits, then the month without a leading zero):
+// its first day, or refused.
+QDate monthOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool digits = t.size() == 5 || t.size() == 6;
+    for (const QChar c : t)
+        digits = digits && c.isDigit();
+    const int year = digits ? t.left(4).toInt() : 0;
+    const int month = digits ? t.mid(4).toInt() : 0;
+    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
+        throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
+    return QDate(year, month, 1);
+}
+
+// The fixed condition of a report: the ended orders within its range (the bounds are
+// days the server made, written as literals).
+QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
+{
+    QString where = QStringLiteral("a.billstate = %1").arg(kEnded);
+    if (r.shape == Shape::Group)
+        return where;
+    const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
+    const QDate from = r.shape == Shape::Day ? dayOf(q.dateFrom) : monthOf(q.dateFrom);
+    const QDate bound = r.shape == Shape::Day ? dayOf(q.dateTo).addDays(1) : monthOf(q.dateTo);
+    if (bound <= from)
+        throw FragmentRefused(QStringLiteral("the range runs backwards"));
+    return where + QStringLiteral(" and %1 >= '%2' and %1 < '%3'").arg(day, from.toString(kDay), bound.toString(kDay));
+}
+
+queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
+{
+    queries::TradeReport t;
+    t.bills.number = r.number;
+    t.bills.where = whereOf(db, r, q);
+    t.bills.scopes = queries::orderScopes();
+    t.relations = {{QStringLiteral("a"), QStringLiteral("ep_engineering"), {}}};
+    t.from = kOrders;
+    const auto &d = db.dialect();
+    switch (r.shape) {
+    case Shape::Day: {
+        const QString day = d.formatDate(QString::fromLatin1(r.dateColumn), 23);
+        t.select = day + QStringLiteral(" as by_curdate, ") + kSums;
+        t.tail = QStringLiteral(" group by %1 order by %1").arg(day);
+        break;
+    }
+    case Shape::Month: {
+        const QString day = d.formatDate(QString::fromLatin1(r.dateColumn), 23);
+        const QString month = d.substring(day, QStringLiteral("1"), QStringLiteral("4")) + QStringLiteral(" || ") +
+                              d.substring(day, QStringLiteral("6"), QStringLiteral("2"));
+        t.select = month + QStringLiteral(" as by_curmonth, ") + kSums;
+        t.tail = QStringLiteral(" group by %1 order by %1").arg(month);
+        break;
+    }
+    case Shape::Group: {
+        const QString id = QStringLiteral("a.") + QString::fromLatin1(r.groupColumn);
+        t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
+                      .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
+        t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + kSums;
+        t.tail = QStringLiteral(" group by %1, g.name order by g.name, %1").arg(id);
+        break;
+    }
+    }
+    return t;
+}
+
+const bool registered = [] {
+    for (const Report &r : kReports)
+        servicerules::setReport(kFamily, r.number,
+                                [r](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
+                                    return queries::runTradeReport(db, g, q, reportOf(db, r, q));
+                                });
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 维修技术员效率统计 (RE_AllReport family 5, report 16): one row per technician of the
+// finished repair work orders, with his efficiency value. The client's condition may
+// name the work order a (aa_workdetail: its finish time enddate), the technician line b
+// (aa_worktechnician: technicianid) and the technician c (aa_staff: his departmentid);
+// the finish-date range travels inside it.
+//
+// Business rules:
+// - A work order counts for every technician on it once it is finished (state 1) and
+//   is a repair work order (billtype 1); open and cancelled work orders count for none.
+// - The efficiency value is the number of his finished work orders less the account
+//   set's efficiency coefficient (效率系数, pausecoefficient) for each time one of them
+//   was paused, and never below 0: with the coefficient 0 it is the count.
+// - The data scope is that of the work-order list (query 91) behind the rows: under
+//   2700302 a technician sees his own work only.
+// - Rows carry staffid and are ordered by name.
+#include "trade_reports.h"
+
+#include "common/decimal.h"
+#include "server/core/accountsettings.h"
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::db::Connection;
+
+constexpr int kRepairFamily = 5;
+constexpr int kEfficiency = 16;
+
+// The coefficient as a literal: a number the server reads from its settings row.
+QString coefficient(Connection &db)
+{
+    const vendrel::Decimal c =
+        vendrel::Decimal::fromVariant(vendrel::server::accountSetting(db, QStringLiteral("pausecoefficient")));
+    return c.isNegative() ? QStringLiteral("0") : c.toString();
+}
+
+queries::TradeReport efficiencyReport(Connection &db)
+{
+    queries::TradeReport t;
+    t.bills.number = kEfficiency;
+    t.bills.where = QStringLiteral("a.billtype = 1 and a.billstate = 1");
+    t.bills.scopes = {{queries::ScopeKind::OwnTechnician, QStringLiteral("b.technicianid = {op}")}};
+    t.relations = {{QStringLiteral("a"), QStringLiteral("aa_workdetail"), {}},
+                   {QStringLiteral("b"), QStringLiteral("aa_worktechnician"), {}},
+                   {QStringLiteral("c"), QStringLiteral("aa_staff"), {}}};
+    t.from = QStringLiteral("aa_workdetail a join aa_worktechnician b on b.workdetailid = a.workdetailid "
+                            "join aa_staff c on c.staffid = b.technicianid");
+    const QString value = QStringLiteral("count(*) - %1 * sum(coalesce(a.pauseqty, 0))").arg(coefficient(db));
+    t.select = QStringLiteral("c.staffid as staffid, c.name as by_name, "
+                              "case when %1 < 0 then 0 else %1 end as by_efficiency")
+                   .arg(value);
+    t.tail = QStringLiteral(" group by c.staffid, c.name order by c.name, c.staffid");
+    return t;
+}
+
+const bool registered = [] {
+    servicerules::setReport(kRepairFamily, kEfficiency,
+                            [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
+                                return queries::runTradeReport(db, g, q, efficiencyReport(db));
+                            });
+    return true;
+}();
+
+} // namespace
