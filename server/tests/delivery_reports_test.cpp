@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The delivery reports (RE_AllReport family 7, 0 to 5) on both backends: the delivery
-// figures per day, month, customer, shop, logistics company and goods split into 送货
-// and 拉货, counting only audited and finished orders without a cancel reason, each
-// order's amounts once; refused days, months and fragments with one log line; and the
-// order scope of restricted operators.
+// The delivery reports (RE_AllReport family 7, 0 to 5) and the distribution charts
+// (families 5, 6 and 7) on both backends: the delivery figures per day, month,
+// customer, shop, logistics company and goods split into 送货 and 拉货, counting only
+// audited and finished orders without a cancel reason, each order's amounts once;
+// the charts' counts per group (the orders without one as by_id 0); refused days,
+// months and fragments with one log line; and the order scope of restricted operators.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -171,6 +172,50 @@ TEST_P(DeliveryReports, SummariesGroupByPartyOrGoodsAndCountEachOrdersAmountsOnc
     EXPECT_EQ(goods.value(0, QStringLiteral("by_id")).toLongLong(), fridge);
 }
 
+TEST_P(DeliveryReports, ChartsCountTheOrdersOfTheirStateByGroup)
+{
+    const qint64 haier = acc().insert("insert into aa_brand (name) values ('海尔')", {}, "brandid");
+    const qint64 mode = acc().insert("insert into aa_installmode (name) values ('上门')", {}, "installmodeid");
+    const auto repair = [&](int state, qint64 brand, const QVariant &trouble, qint64 cancel, int type) {
+        acc().insert("insert into rp_repair (billcode, billstate, billdate, brandid, trouble, cancelid, billtype) "
+                     "values ('WX', ?, '2026-06-05 09:00:00', ?, ?, ?, ?)",
+                     {state, brand > 0 ? QVariant(brand) : QVariant(), trouble, cancel, type}, "repairid");
+    };
+    repair(4, haier, "不制冷", 0, 0);
+    repair(4, haier, "不制冷", 0, 1);
+    repair(4, 0, "", 0, 1);
+    repair(4, 0, QVariant(), 0, 3);
+    repair(20, haier, QVariant(), reason, 0);
+    repair(20, haier, QVariant(), 0, 0);
+    acc().insert("insert into is_install (billcode, billstate, billdate, installmodeid, billtype, cancelid) values "
+                 "('AZ', 3, '2026-06-05 09:00:00', ?, 2, 0)",
+                 {mode}, "installid");
+    struct Case {
+        int family, number;
+        QString condition;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {5, 7, "", {"无=2", "海尔#=2"}},
+        {5, 9, " and a.brandid=" + QString::number(haier), {"不制冷=2"}},
+        {5, 10, " and a.brandid is null", {"其它=2"}}, // null and empty troubles alike
+        {5, 12, "", {"保内#=2", "保外=1", "免费#=1"}},
+        {5, 13, "", {"客户取消#=1", "无=1"}},
+        {6, 7, "", {"上门#=1"}},
+        {6, 8, "", {"免费#=1"}},
+        {6, 9, "", {}},
+        {7, 7, "", {"客户取消#=1", "无=1"}}, // the passed cancels; the one still in audit is state 1
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2 %3").arg(c.family).arg(c.number).arg(c.condition).toStdString());
+        EXPECT_EQ(groups(report(c.family, c.number, "", "", c.condition), "by_count"), c.rows);
+    }
+    // The category's by_id is the bill type itself.
+    const RowPacket types = report(5, 12, "", "", " and a.billtype=3");
+    ASSERT_EQ(types.rows.size(), 1);
+    EXPECT_EQ(types.value(0, QStringLiteral("by_id")).toLongLong(), 3);
+}
+
 TEST_P(DeliveryReports, RefusesBadDaysMonthsAndFragmentsWithOneLogLine)
 {
     struct Case {
@@ -187,6 +232,7 @@ TEST_P(DeliveryReports, RefusesBadDaysMonthsAndFragmentsWithOneLogLine)
         {7, 2, "", "", " and a.nosuchcolumn=1"},
         {7, 2, "", "", " and 1=1; delete from ex_express"},
         {7, 5, "", "", " and y.name='x'"}, // the goods are no alias of the condition
+        {5, 13, "", "", " and b.name='x'"},
     };
     const qint64 orders = count("select count(*) from ex_express");
     for (const Case &c : cases) {
@@ -214,6 +260,8 @@ TEST_P(DeliveryReports, RestrictedOperatorsSeeTheOrdersOfTheirScope)
         SCOPED_TRACE(c.who);
         actAs(c.who);
         EXPECT_EQ(groups(report(7, 2, "", "", ""), "by_delivery_outqty"), c.rows);
+        EXPECT_EQ(groups(report(7, 7, "", "", ""), "by_count"), (QStringList{"客户取消#=1", "无=1"}))
+            << "both cancels are his and of 售后部";
     }
 }
 
