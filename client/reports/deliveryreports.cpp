@@ -25,6 +25,7 @@ using frames::Display;
 
 const QString kBadDates = QStringLiteral("制单日期错误，请重新选择！");
 const QString kBadMonths = QStringLiteral("无效时间段，请重新选择！");
+const QString kNoBillType = QStringLiteral("请选择单据类别！");
 // The orders the reports count: audited or finished, without a cancel reason.
 const QString kCounted = QStringLiteral(" (a.cancelid is null or a.cancelid=0) and (a.billstate=1 or a.billstate=2)");
 const QString kDayFragment =
@@ -278,6 +279,15 @@ ReportFilter combo(const char *check, const char *caption, const char *box, cons
             .group = QString::fromLatin1(group)};
 }
 
+// 单据类别: 送货 or 拉货; ticked, it needs one of them.
+ReportFilter billType()
+{
+    ReportFilter f =
+        combo("CheckBox6", "单据类别", "BoxBillType", " and (a.billtype={id})", {}, {{"送货", 0}, {"拉货", 1}});
+    f.emptyMessage = kNoBillType;
+    return f;
+}
+
 // 配送明细表: the finished and cancelled orders (state above 1). The goods-line filters
 // are alternatives: an order is listed when one of its goods lines lies in the chosen
 // store or matches one of the ticked goods texts. Both date filters compare the date
@@ -296,8 +306,7 @@ const ReportRegistrar deliveryList(
                   .control = QStringLiteral("DateTimePicker1"),
                   .control2 = QStringLiteral("DateTimePicker2"),
                   .ticked = true},
-                 combo("CheckBox6", "单据类别", "BoxBillType", " and (a.billtype={id})", {},
-                       {{"送货", 0}, {"拉货", 1}}),
+                 billType(),
                  nameOf("CheckBox7", "客户名称", "Edit1", 'c'),
                  text("CheckBox18", "联系人", "Edit4", " and (a.linkman like '%{text}%')"),
                  text("CheckBox19", "联系电话", "Edit5", " and (a.phone like '%{text}%')"),

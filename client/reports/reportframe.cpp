@@ -446,6 +446,12 @@ bool ReportWindow::rangesInOrder()
 {
     for (const ReportFilter &f : m_d.filters) {
         const auto *box = findChild<QCheckBox *>(f.check);
+        if (const auto *c = findChild<QComboBox *>(f.control);
+            !f.emptyMessage.isEmpty() && box && box->isChecked() && c && c->currentIndex() <= 0) {
+            ShowMessage(this, f.emptyMessage);
+            findChild<QWidget *>(f.control)->setFocus();
+            return false;
+        }
         if (f.orderMessage.isEmpty() || !box || (!box->isChecked() && !f.orderAlways))
             continue;
         bool inOrder = true;

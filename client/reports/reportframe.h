@@ -39,7 +39,8 @@
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded. A range with orderAlways is tested so even while
-//   its check box is clear.
+//   its check box is clear. A combo with an emptyMessage, ticked while nothing is
+//   chosen, stops 查询 with that message and the focus on the combo.
 // - A combo filter with an emptyFragment sends it while no item after the empty first
 //   one is chosen.
 // - Filters of one group (FilterGroup) join as alternatives: their fragments, " or"
@@ -139,6 +140,7 @@ struct ReportFilter {
     int treeKind = 0;        // a class box's tree (28 goods classes)
     bool orderAlways = false; // the range's order is tested whether ticked or not
     QString group{};          // the FilterGroup this filter is an alternative of
+    QString emptyMessage{};   // a ticked combo with nothing chosen stops 查询 with this
 };
 
 // Filters joined as alternatives: text holds "{alternatives}", the fragments of the

@@ -313,6 +313,15 @@ TEST_P(DeliveryReportForms, DetailListQueriesItsFiltersWithTheGoodsLinesAsAltern
         EXPECT_EQ(column(w->rows(), "billcode"), c.codes);
     }
 
+    // 单据类别 ticked with no type chosen: refused, nothing loaded.
+    const QString before = condition(w.get());
+    tick(w.get(), "CheckBox6", true);
+    w->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(0);
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(h.last(), "请选择单据类别！");
+    EXPECT_EQ(condition(w.get()), before);
+    tick(w.get(), "CheckBox6", false);
+
     // 更多条件...: the search's state is locked on 结束; its condition replaces the list's.
     bool locked = false;
     h.drivers.push_back([&](QDialog *d) {
