@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/reports/reportframe.h"
 
+#include "client/reports/reportchart.h"
+
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
@@ -19,10 +21,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +39,8 @@ namespace vendrel::client::reports {
 namespace {
 
 const QString kLoading = QStringLiteral("正在加载数据，请稍候......");
+const QString kSavePicture = QStringLiteral("保存");
+const QString kPictureFilter = QStringLiteral("位图文件 (*.bmp)");
 const QString kTotal = QStringLiteral("合计");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kCondition = QStringLiteral("ReportCondition");
@@ -107,8 +113,10 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     addCommand(kDetail, lines ? QStringLiteral("单据") : QStringLiteral("明细"), QKeySequence(Qt::CTRL | Qt::Key_M),
                [this, lines] { lines ? openSource() : drillDown(); });
     addPopupSeparator();
-    addCommand(frames::cmd::exportRows, QStringLiteral("导出"), QKeySequence(Qt::CTRL | Qt::Key_O),
-               [this] { exportRows(); });
+    // A chart's window saves its picture where the others export their rows.
+    const bool chart = decl.chart.enabled();
+    addCommand(frames::cmd::exportRows, chart ? kSavePicture : QStringLiteral("导出"),
+               QKeySequence(Qt::CTRL | Qt::Key_O), [this, chart] { chart ? saveChart() : exportRows(); });
     addPopupSeparator();
     addCommand(frames::cmd::refresh, QStringLiteral("刷新"), QKeySequence(Qt::Key_F5), [this] { load(); });
     addPopupSeparator();
@@ -180,11 +188,23 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     m_grid->setFooterColour(QColor(255, 128, 128));
     if (decl.redText)
         frames::RowStyle::install(m_grid, decl.redText)->setStripe(frames::listStripe());
-    m_grid->setToolTip(frames::kGridHint);
+    if (!chart)
+        m_grid->setToolTip(frames::kGridHint);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     attachPopup(m_grid->view());
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { command(kDetail)->trigger(); });
-    col->addWidget(m_grid, 1);
+    if (chart) {
+        auto *split = new QSplitter(Qt::Horizontal, right);
+        split->setObjectName(QStringLiteral("Splitter1"));
+        split->addWidget(m_grid);
+        m_chart = new PieChart(split);
+        split->addWidget(m_chart);
+        split->setStretchFactor(0, 2);
+        split->setStretchFactor(1, 3);
+        col->addWidget(split, 1);
+    } else {
+        col->addWidget(m_grid, 1);
+    }
     outer->addWidget(right, 1);
 
     setMinimumSize(835, 500);
@@ -307,6 +327,13 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             grid->addWidget(b, i / qMax(1, r.columns), i % qMax(1, r.columns));
         }
         lay->addWidget(group);
+        if (!r.fixes.isEmpty()) {
+            connect(buttons, &QButtonGroup::idToggled, this, [this, &r](int id, bool on) {
+                if (on)
+                    applyFixes(r, id);
+            });
+            applyFixes(r, 0);
+        }
     }
     if (across) {
         lay->addWidget(commandButton(kChoose, m_d.recordChoice.button, panel));
@@ -321,6 +348,16 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             kAdvanced, QStringLiteral("更多条件..."), {}, [this] { advancedQuery(); }, false);
         lay->addWidget(commandButton(kAdvanced, QStringLiteral("SpeedButton4"), panel));
     }
+}
+
+// The chosen item's check box ticked and locked, the others of the group cleared and freed.
+void ReportWindow::applyFixes(const ReportRadio &r, int index)
+{
+    for (int i = 0; i < r.fixes.size(); ++i)
+        if (auto *box = findChild<QCheckBox *>(r.fixes[i])) {
+            box->setChecked(i == index);
+            box->setEnabled(i != index);
+        }
 }
 
 void ReportWindow::advancedQuery()
@@ -375,7 +412,7 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     case FilterKind::Combo: {
         const auto *c = findChild<QComboBox *>(f.control);
         if (!c || c->currentIndex() <= 0)
-            return QString();
+            return f.emptyFragment;
         out.replace(QStringLiteral("{item}"), QuoteSql(c->currentText()));
         return out.replace(QStringLiteral("{id}"), QString::number(ComboItemId(c)));
     }
@@ -409,7 +446,13 @@ bool ReportWindow::rangesInOrder()
 {
     for (const ReportFilter &f : m_d.filters) {
         const auto *box = findChild<QCheckBox *>(f.check);
-        if (f.orderMessage.isEmpty() || !box || !box->isChecked())
+        if (const auto *c = findChild<QComboBox *>(f.control);
+            !f.emptyMessage.isEmpty() && box && box->isChecked() && c && c->currentIndex() <= 0) {
+            ShowMessage(this, f.emptyMessage);
+            findChild<QWidget *>(f.control)->setFocus();
+            return false;
+        }
+        if (f.orderMessage.isEmpty() || !box || (!box->isChecked() && !f.orderAlways))
             continue;
         bool inOrder = true;
         if (f.kind == FilterKind::DateRange) {
@@ -500,11 +543,22 @@ bool ReportWindow::splitsConditions() const
 QString ReportWindow::conditionOf(bool second) const
 {
     QString out = second ? QString() : m_d.baseCondition;
+    QHash<QString, QStringList> alternatives;
     for (const ReportFilter &f : m_d.filters) {
         const auto *box = findChild<QCheckBox *>(f.check);
-        if (f.second == second && box && box->isChecked())
-            out += fragmentOf(f);
+        if (f.second != second || !box || !box->isChecked())
+            continue;
+        const QString fragment = fragmentOf(f);
+        if (f.group.isEmpty())
+            out += fragment;
+        else if (!fragment.isEmpty())
+            alternatives[f.group] << fragment;
     }
+    if (!second)
+        for (const FilterGroup &g : m_d.groups)
+            if (alternatives.contains(g.name))
+                out += QString(g.text).replace(QStringLiteral("{alternatives}"),
+                                               alternatives[g.name].join(QStringLiteral(" or")));
     for (const ReportRadio &r : m_d.radios)
         if (r.second == second && !r.fragment.isEmpty())
             out += QString(r.fragment).replace(QStringLiteral("{index}"), QString::number(radioIndex(r.name)));
@@ -530,9 +584,24 @@ void ReportWindow::applyStatistic(int index)
         return;
     if (index < m_d.statistic.titles.size())
         m_grid->setColumnTitle(0, titleOf(m_d.statistic.titles[index]));
+    const bool goods = index == m_d.statistic.goodsIndex;
     for (int c : m_d.statistic.goodsColumns)
         if (c < m_grid->columnCount())
-            m_grid->setColumnVisible(c, index == 0);
+            m_grid->setColumnVisible(c, goods);
+    for (int c : m_d.statistic.amountColumns)
+        if (c < m_grid->columnCount())
+            m_grid->setColumnVisible(c, !goods);
+}
+
+// 保存: the chart's title as the offered name; nothing is written when cancelled.
+void ReportWindow::saveChart()
+{
+    if (!m_chart)
+        return;
+    const QString file = GetSaveFileName(
+        this, kSavePicture, m_chart->title().section(QLatin1Char('\n'), 0, 0) + QStringLiteral(".bmp"), kPictureFilter);
+    if (!file.isEmpty())
+        m_chart->savePicture(file);
 }
 
 void ReportWindow::load()
@@ -545,6 +614,8 @@ void ReportWindow::load()
     LoadingWindow loading;
     m_rows->disableControls();
     m_rows->close();
+    if (m_chart)
+        m_chart->clear();
     ClientContext &ctx = clientContext();
     if (m_d.query > 0) {
         const QVariantList request{QStringLiteral("0"), QStringLiteral("0"), QString::number(m_d.query),
@@ -575,6 +646,9 @@ void ReportWindow::load()
         ctx.lastSrvResult = statusCode(st);
         if (st == CallStatus::Ok && OpenDataset(*m_rows))
             m_loadedStatistic = statistic;
+        if (m_chart)
+            m_chart->setSlices(m_d.chart.titles.value(statistic, m_d.chart.titles.first()),
+                               pieSlices(*m_rows, m_d.chart.labelField, m_d.chart.countField));
     }
     m_rows->enableControls();
 }
@@ -604,6 +678,8 @@ void ReportWindow::openDefaults()
         }
     }
     takeRange();
+    if (!m_d.loadsOnOpen)
+        return;
     const bool split = splitsConditions();
     QString condition = m_d.baseCondition + (split ? QString() : m_d.openingBase);
     QString condition2 = split ? m_d.openingBase : QString();
@@ -627,7 +703,7 @@ void ReportWindow::showEvent(QShowEvent *e)
         m_d.prepare(*this);
     if (!m_d.recordChoice.picker.isEmpty())
         chooseRecord();
-    else
+    else if (m_d.loadsOnOpen)
         load();
 }
 

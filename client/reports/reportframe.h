@@ -38,10 +38,23 @@
 //   condition as ReportCondition2 too.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
-//   month long); nothing is loaded.
+//   month long); nothing is loaded. A range with orderAlways is tested so even while
+//   its check box is clear. A combo with an emptyMessage, ticked while nothing is
+//   chosen, stops 查询 with that message and the focus on the combo.
 // - A drill-down whose opener hands it public fields of its own (DrillDown::arguments)
 //   gets those alone; a window without a document action (noDocument) has neither
 //   明细 nor 单据, and a double click opens nothing.
+// - A combo filter with an emptyFragment sends it while no item after the empty first
+//   one is chosen.
+// - Filters of one group (FilterGroup) join as alternatives: their fragments, " or"
+//   between them, inside the group's text, which follows the other filters.
+// - A radio group with fixes ticks and locks the check box of its chosen item and
+//   clears and frees the others (the choice, not the user, decides which filter holds).
+// - A window with a chart (ReportChart) shows a pie beside the grid, one slice for each
+//   row with a count above 0, rebuilt by every load and titled by the statistic the
+//   rows were loaded under; its 保存 writes the chart as a bitmap instead of 导出.
+// - A window that does not load on opening (loadsOnOpen false) opens with an empty
+//   condition and no rows; 查询 and 刷新 load.
 //
 //   const ReportRegistrar saleOut({.formClass = "TForm_RE_SS_Saleout_Detail1", .caption = "销售出库明细表",
 //       .family = 1, .number = 15, .baseCondition = " and a.billtype=0",
@@ -127,8 +140,18 @@ struct ReportFilter {
     bool needsText = false;  // a text filter whose empty text adds nothing
     bool fixed = false;      // ticked for good: its check box cannot be cleared
     bool second = false;     // the fragment joins ReportCondition2 (a stock summary's bill filters)
-    QString emptyFragment{}; // a class box's fragment while it is empty
+    QString emptyFragment{}; // a class box's or a combo's fragment while it is empty
     int treeKind = 0;        // a class box's tree (28 goods classes)
+    bool orderAlways = false; // the range's order is tested whether ticked or not
+    QString group{};          // the FilterGroup this filter is an alternative of
+    QString emptyMessage{};   // a ticked combo with nothing chosen stops 查询 with this
+};
+
+// Filters joined as alternatives: text holds "{alternatives}", the fragments of the
+// group's ticked filters (each beginning with a blank) with " or" between them.
+struct FilterGroup {
+    QString name;
+    QString text;
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -140,6 +163,7 @@ struct ReportRadio {
     QString fragment{};
     int columns = 2;
     bool second = false; // the fragment joins ReportCondition2
+    QStringList fixes{}; // per item: the check box it ticks and locks (the others cleared and freed)
 };
 
 // A report whose number follows a radio group (统计类型): number + the group's index,
@@ -149,9 +173,22 @@ struct Statistic {
     QString radio;
     QStringList titles;          // of column 0, per index
     QVector<int> goodsColumns{}; // hidden at every other index
+    int goodsIndex = 0;          // the index at which the goods columns show
+    QVector<int> amountColumns{}; // hidden at goodsIndex, shown at every other
+};
+
+// A pie chart beside the grid: a slice per row whose countField is above 0, labelled by
+// labelField, coloured by pieColour of the slice's position; its title per statistic
+// index (one title for all).
+struct ReportChart {
+    QStringList titles;
+    QString labelField = QStringLiteral("by_name");
+    QString countField = QStringLiteral("by_count");
+    bool enabled() const { return !titles.isEmpty(); }
 };
 
 class ReportWindow;
+class PieChart;
 
 // A window of one chosen record (销售单品分析): the filter panel lies across the top,
 // its filters without check boxes; there is neither 查询 nor 明细. The opening and the
@@ -240,6 +277,9 @@ struct ReportDecl {
     std::function<void(ReportWindow &)> prepare{};
     bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
     bool noDocument = false;       // a list whose rows open nothing: neither 明细 nor 单据
+    QVector<FilterGroup> groups{};
+    ReportChart chart{};
+    bool loadsOnOpen = true;
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -288,10 +328,13 @@ private:
     void takeRange();
     void chooseRecord();
     void pickClass(const ReportFilter &f);
+    void applyFixes(const ReportRadio &r, int index);
+    void saveChart();
 
     const ReportDecl &m_d;
     RowSet *m_rows;
     DataGrid *m_grid;
+    PieChart *m_chart = nullptr;
     bool m_shown = false;
     int m_loadedStatistic = 0;
     int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening

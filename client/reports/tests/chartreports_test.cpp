@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The distribution charts: the pie's slices cycle the eighteen colours and skip the
+// rows without a count; headless through a real server on both backends, every chart
+// opens on this month's orders with its grid, its pie and its title, drills into the
+// kind's 明细 by the grouping the rows were loaded under (a row without a group to
+// "is null", a category to its number), 故障分布图表 opens empty, locks the filter of
+// its grouping and drills by the trouble text, and 保存 writes the chart as a bitmap
+// under the title's name.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/reports/reportchart.h"
+#include "client/reports/reportframe.h"
+#include "client/reports/tests/reportformtest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <algorithm>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace frametest;
+using vendrel::client::reports::PieChart;
+using vendrel::client::reports::ReportWindow;
+
+namespace {
+
+TEST(PieSlices, CycleTheEighteenColoursAndSkipTheRowsWithoutACount)
+{
+    RowPacket p;
+    p.fields = {{"by_name", FieldType::String, 20}, {"by_count", FieldType::Integer, 0}};
+    p.rows = {{QStringLiteral("甲"), qint64(5)}, {QStringLiteral("乙"), qint64(0)}, {QStringLiteral("丙"), qint64(-1)}};
+    for (int i = 0; i < 20; ++i)
+        p.rows.push_back({QStringLiteral("R%1").arg(i), qint64(1)});
+    RowSet rows;
+    rows.load(p);
+    const auto slices = reports::pieSlices(rows, "by_name", "by_count");
+    ASSERT_EQ(slices.size(), 21);
+    EXPECT_EQ(slices[0].label, "甲");
+    EXPECT_EQ(slices[1].label, "R0") << "no slice and no colour for counts of 0 or less";
+    const QColor expected[] = {
+        {255, 0, 0},     {0, 255, 255},   {0, 0, 255},     {128, 128, 128}, {255, 0, 255}, {255, 255, 0}, {0, 128, 0},
+        {0, 255, 0},     {192, 192, 192}, {128, 0, 0},     {0, 0, 128},     {128, 128, 0}, {128, 0, 128}, {0, 0, 0},
+        {192, 192, 192}, {0, 128, 128},   {255, 255, 255}, {128, 128, 128}, {255, 0, 0},   {0, 255, 255}, {0, 0, 255}};
+    for (int i = 0; i < slices.size(); ++i)
+        EXPECT_EQ(slices[i].colour, expected[i]) << i;
+}
+
+class ChartReportForms : public reporttest::ReportFormTest {
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        brand = add("insert into aa_brand (name) values ('海尔')", {}, "brandid");
+        type = add("insert into aa_repairtype (name) values ('冰箱')", {}, "repairtypeid");
+        mode = add("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
+        installMode = add("insert into aa_installmode (name) values ('上门')", {}, "installmodeid");
+        reason = add("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+        // Finished repairs: two of 海尔 with the trouble 不制冷 (one of them in May), one
+        // without brand or trouble; one with the quote in its trouble; one cancelled.
+        repair("WX1", 4, "2026-06-02 09:00:00", brand, "不制冷", 0);
+        repair("WX2", 4, "2026-05-30 09:00:00", brand, "不制冷", 0);
+        repair("WX3", 4, "2026-06-10 09:00:00", 0, nullptr, 0);
+        repair("WX4", 4, "2026-06-11 09:00:00", brand, "门'坏", 0);
+        repair("WX5", 20, "2026-06-12 09:00:00", brand, nullptr, reason);
+        install("AZ1", 3, installMode, 1, 0);
+        install("AZ2", 3, 0, 0, 0);
+        install("AZ3", 20, 0, 0, reason);
+        install("AZ4", 20, 0, 0, 0);
+        add("insert into ex_express (billcode, billtype, billstate, billdate, cancelid) values "
+            "('PS1', 0, 20, '2026-06-08 09:00:00', ?)",
+            {reason}, "expressid");
+    }
+    void repair(const char *code, int state, const char *billdate, qint64 brandId, const char *trouble, qint64 cancel)
+    {
+        const auto orNull = [](qint64 id) { return id > 0 ? QVariant(id) : QVariant(); };
+        add("insert into rp_repair (billcode, billstate, billdate, brandid, repairtypeid, repairmodeid, billtype, "
+            "trouble, cancelid) values (?, ?, ?, ?, ?, ?, 1, ?, ?)",
+            {code, state, billdate, orNull(brandId), orNull(brandId > 0 ? type : 0), mode,
+             trouble ? QVariant(QString::fromUtf8(trouble)) : QVariant(), cancel},
+            "repairid");
+    }
+    void install(const char *code, int state, qint64 modeId, int billtype, qint64 cancel)
+    {
+        const auto orNull = [](qint64 id) { return id > 0 ? QVariant(id) : QVariant(); };
+        add("insert into is_install (billcode, billstate, billdate, installmodeid, billtype, cancelid) "
+            "values (?, ?, '2026-06-09 09:00:00', ?, ?, ?)",
+            {code, state, orNull(modeId), billtype, cancel}, "installid");
+    }
+    static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
+    static QStringList groups(ReportWindow &w)
+    {
+        QStringList out;
+        for (int r = 0; r < w.rows().rowCount(); ++r)
+            out << w.rows().value(r, u"by_name").toString() + "=" + w.rows().value(r, u"by_count").toString();
+        std::sort(out.begin(), out.end()); // groups of one count come in the database's order of names
+        return out;
+    }
+    static void choose(ReportWindow &w, const QString &name)
+    {
+        for (int r = 0; r < w.rows().rowCount(); ++r)
+            if (w.rows().value(r, u"by_name").toString() == name)
+                w.rows().setCurrentRow(r);
+    }
+    std::pair<QString, QStringList> drill(ReportWindow &w)
+    {
+        std::pair<QString, QStringList> out;
+        h.drivers.push_back([&](QDialog *d) {
+            out.first = condition(d);
+            if (auto *r = qobject_cast<ReportWindow *>(d))
+                out.second = column(r->rows(), "billcode");
+            return int(QDialog::Rejected);
+        });
+        trigger(&w, "detail");
+        return out;
+    }
+    static PieChart *pie(ReportWindow &w) { return w.findChild<PieChart *>(); }
+
+    qint64 brand = 0, type = 0, mode = 0, installMode = 0, reason = 0;
+};
+
+const QString kJune = QStringLiteral(" and convert(varchar,a.billdate,23)>='2026-06-01' and "
+                                     "convert(varchar,a.billdate,23)<='2026-06-20'");
+
+TEST_P(ChartReportForms, ChartsOpenOnTheMonthAndDrillByTheLoadedGrouping)
+{
+    struct Case {
+        const char *form, *title;
+        QStringList rows;
+        const char *row;   // drilled
+        QString condition; // after the state term and the opening condition
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"TForm_RE_EX_Cancel",
+         "取消配送原因分布图",
+         {"客户取消=1"},
+         "客户取消",
+         " and a.cancelid=" + QString::number(reason),
+         {"PS1"}},
+        {"TForm_RE_IS_Cancel",
+         "取消安装原因分布图",
+         {"客户取消=1", "无=1"},
+         "无",
+         " and (a.cancelid is null or a.cancelid=0)",
+         {"AZ4"}},
+        {"TForm_RE_RP_Cancel",
+         "取消维修原因分布图",
+         {"客户取消=1"},
+         "客户取消",
+         " and a.cancelid=" + QString::number(reason),
+         {"WX5"}},
+        {"TForm_RE_IS_Installmode",
+         "安装分布图--按安装方式",
+         {"上门=1", "无=1"},
+         "无",
+         " and (a.installmodeid is null or a.installmodeid=0)",
+         {"AZ2"}},
+        {"TForm_RE_RP_Profile",
+         "修品分布图--按品牌",
+         {"无=1", "海尔=2"},
+         "海尔",
+         " and a.brandid=" + QString::number(brand),
+         {"WX4", "WX1"}},
+        {"TForm_RE_RP_Repairmode",
+         "维修分布图--按维修方式",
+         {"上门=3"},
+         "上门",
+         " and a.repairmodeid=" + QString::number(mode),
+         {"WX4", "WX3", "WX1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        h.clear();
+        auto w = open<ReportWindow>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(condition(w.get()), kJune);
+        EXPECT_EQ(groups(*w), c.rows);
+        ASSERT_TRUE(pie(*w));
+        EXPECT_EQ(pie(*w)->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(pie(*w)->slices().size(), c.rows.size());
+        EXPECT_EQ(w->findChild<QAction *>("export")->text(), "保存");
+        choose(*w, QString::fromUtf8(c.row));
+        const auto [drilled, codes] = drill(*w);
+        const QString state = QString::fromLatin1(c.form).contains("Cancel") ? " a.billstate=20 "
+                              : QString::fromLatin1(c.form).contains("_IS_") ? " a.billstate=3 "
+                                                                             : " a.billstate=4 ";
+        EXPECT_EQ(drilled, state + kJune + c.condition);
+        EXPECT_EQ(codes, c.codes);
+    }
+
+    // A category drills by its number, also 0; a grouping chosen but not loaded leaves
+    // 明细 with the grouping of the rows, and 刷新 loads the new one with its title.
+    auto w = open<ReportWindow>("TForm_RE_IS_Installmode");
+    w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);
+    choose(*w, "上门");
+    EXPECT_TRUE(drill(*w).first.endsWith(" and a.installmodeid=" + QString::number(installMode)));
+    trigger(w.get(), "refresh");
+    EXPECT_EQ(w->reportNumber(), 8);
+    EXPECT_EQ(pie(*w)->title(), "安装分布图--按安装类别");
+    EXPECT_EQ(groups(*w), (QStringList{"保内=1", "保外=1"}));
+    choose(*w, "保外");
+    const auto [drilled, codes] = drill(*w);
+    EXPECT_EQ(drilled, " a.billstate=3 " + kJune + " and a.billtype=0");
+    EXPECT_EQ(codes, QStringList{"AZ2"});
+
+    // 制单日期 clear: every date counts; a backward range is refused all the same.
+    auto profile = open<ReportWindow>("TForm_RE_RP_Profile");
+    tick(profile.get(), "CheckBox1", false);
+    press(profile.get(), "SpeedButton3");
+    EXPECT_EQ(condition(profile.get()), "");
+    EXPECT_EQ(groups(*profile), (QStringList{"无=1", "海尔=3"}));
+    h.shown.clear();
+    profile->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 6, 21));
+    press(profile.get(), "SpeedButton3");
+    ASSERT_EQ(h.shown.size(), 1);
+    EXPECT_EQ(h.shown[0].text, "制单日期错误，请重新选择！");
+    EXPECT_EQ(groups(*profile), (QStringList{"无=1", "海尔=3"})) << "the rows stay";
+}
+
+TEST_P(ChartReportForms, TroubleChartLocksItsGroupingsFilterAndDrillsByTheTroubleText)
+{
+    auto w = open<ReportWindow>("TForm_RE_RP_Trouble");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(condition(w.get()), "");
+    EXPECT_EQ(w->rows().rowCount(), 0) << "it opens empty";
+    EXPECT_TRUE(pie(*w)->slices().isEmpty());
+    trigger(w.get(), "detail"); // nothing on an empty grid
+    EXPECT_TRUE(h.dialogsRun.isEmpty());
+    auto *brandBox = w->findChild<QCheckBox *>("CheckBox2");
+    auto *typeBox = w->findChild<QCheckBox *>("CheckBox3");
+    EXPECT_TRUE(brandBox->isChecked() && !brandBox->isEnabled());
+    EXPECT_TRUE(!typeBox->isChecked() && typeBox->isEnabled());
+    w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);
+    EXPECT_TRUE(!brandBox->isChecked() && brandBox->isEnabled());
+    EXPECT_TRUE(typeBox->isChecked() && !typeBox->isEnabled());
+    w->findChild<QRadioButton *>("RadioGroup1_0")->setChecked(true);
+
+    // No brand chosen: the machines without a brand.
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(condition(w.get()), kJune + " and (a.brandid is null or a.brandid=0)");
+    EXPECT_EQ(w->reportNumber(), 9);
+    EXPECT_EQ(groups(*w), QStringList{"其它=1"});
+    EXPECT_EQ(pie(*w)->title(), "故障分布图--按品牌");
+    EXPECT_EQ(w->grid()->column(1).title, "出现次数");
+    auto [drilled, codes] = drill(*w);
+    EXPECT_EQ(drilled, " a.billstate=4 " + kJune +
+                           " and (a.brandid is null or a.brandid=0) and (a.trouble is null or a.trouble='')");
+    EXPECT_EQ(codes, QStringList{"WX3"});
+
+    auto *brands = w->findChild<QComboBox *>("BoxBrand");
+    brands->setCurrentIndex(brands->findData(QVariant(brand)));
+    press(w.get(), "SpeedButton3");
+    const QString within = kJune + " and a.brandid=" + QString::number(brand);
+    EXPECT_EQ(condition(w.get()), within);
+    EXPECT_EQ(groups(*w), (QStringList{"不制冷=1", "门'坏=1"}));
+    choose(*w, "门'坏");
+    std::tie(drilled, codes) = drill(*w);
+    EXPECT_EQ(drilled, " a.billstate=4 " + within + " and a.trouble like '%门''坏%'");
+    EXPECT_EQ(codes, QStringList{"WX4"});
+}
+
+TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
+{
+    auto w = open<ReportWindow>("TForm_RE_IS_Installmode");
+    ASSERT_TRUE(w);
+    w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);
+    trigger(w.get(), "refresh");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("chart.png");
+    QString offered;
+    std::deque<QString> answers = {QString(), file};
+    const FileDialogHandler old = setFileDialogHandler(
+        [&](QWidget *, FileDialogKind, const QString &, const QString &suggested, const QString &) {
+            offered = suggested;
+            const QString a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+    trigger(w.get(), "export"); // cancelled: nothing written
+    EXPECT_EQ(offered, "安装分布图--按安装类别.bmp");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    trigger(w.get(), "export");
+    setFileDialogHandler(old);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), "BM") << "a bitmap, whatever the extension";
+}
+
+VENDREL_LIVE_BACKENDS(ChartReportForms);
+
+} // namespace

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The date ranges of the day and month reports as the report requests send them: a day
+// as "yyyy-mm-dd", a month as the year's digits followed by the month's without a
+// leading zero (20135 for May 2013, 201311 for November 2013). Anything else is
+// refused (FragmentRefused) before a report reads a row.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace vendrel::server::queries {
+
+QDate reportDay(const QString &text);
+// The first day of the month.
+QDate reportMonth(const QString &text);
+
+// The condition of a range of days [from, to] or of months [from, bound) over a date
+// column, written as literals of the days the server made: "expr >= 'd1' and expr < 'd2'"
+// with expr the column's date text. Refused when the range runs backwards.
+enum class RangeKind { Days, Months };
+QString rangeCondition(const QString &dayExpression, RangeKind kind, const QString &from, const QString &to);
+
+} // namespace vendrel::server::queries
