@@ -28,9 +28,10 @@ namespace {
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 constexpr int kErrorCode = 10034;
 
-// Who may import: the master data (every kind but the orders) and the business data.
-const QString kMasterImportRight = QStringLiteral("2700402");
-const QString kBusinessImportRight = QStringLiteral("2700502");
+// Who may not import: the holders of the restriction of the master data (every kind but
+// the orders) or of the business data; administrators always may.
+const QString kMasterImportRestriction = QStringLiteral("2700402");
+const QString kBusinessImportRestriction = QStringLiteral("2700502");
 
 // How a cell becomes an input's value.
 enum class Cell {
@@ -535,7 +536,8 @@ VENDREL_METHOD(AA_InputData)
         if (!kind)
             throw std::invalid_argument(QStringLiteral("AA_InputData: no import kind %1").arg(h.kind).toStdString());
         const tables::Operator who = tables::operatorOf(&c.session, tx.db());
-        if (!who.holds(kind->business ? kBusinessImportRight : kMasterImportRight)) {
+        if (!who.administrator &&
+            who.codes.contains(kind->business ? kBusinessImportRestriction : kMasterImportRestriction)) {
             c.message = kNoRight;
             throw Refusal();
         }

@@ -251,15 +251,19 @@ TEST_P(DataImportTest, AnOperatorNeedsTheImportRightOfTheKind)
 {
     record(QStringLiteral("aa_inputtrouble"));
     record(QStringLiteral("aa_inputbusiness"));
-    const qint64 master = operatorWith({"2700402"}), business = operatorWith({"2700502"});
-    actAs(master);
+    // 2700402 and 2700502 are restrictions: their holders may not import that data.
+    const qint64 noBusiness = operatorWith({"2700502"}), noMaster = operatorWith({"2700402"});
+    actAs(noBusiness);
     EXPECT_EQ(importRow(10, {}, {}).status, S_OK_);
     const Answer refused = importRow(8, {}, {});
     EXPECT_EQ(refused.status, E_FAIL_);
     EXPECT_EQ(refused.result.value(0), kNoRight);
-    actAs(business);
+    actAs(noMaster);
     EXPECT_EQ(importRow(8, {}, {}).status, S_OK_);
     EXPECT_EQ(importRow(10, {}, {}).result.value(0), kNoRight);
+    actAs(operatorWith({}));
+    EXPECT_EQ(importRow(10, {}, {}).status, S_OK_) << "no restriction: both";
+    EXPECT_EQ(importRow(8, {}, {}).status, S_OK_);
 }
 
 TEST_P(DataImportTest, TwoConnectionsImportEachInItsOwnTransaction)
@@ -300,12 +304,12 @@ TEST_P(DataImportTest, ALookupEntryJoinsItsList)
 
 TEST_P(DataImportTest, ALookupEntryNeedsTheListsAddRight)
 {
-    actAs(operatorWith({"2700402"}));
+    actAs(operatorWith({}));
     const Answer a = importRow(2, {"0"}, {"台"});
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result.value(0), kNoRight);
     EXPECT_EQ(count("select count(*) from aa_unit where name = '台'"), 0);
-    actAs(operatorWith({"2700402", "0100103"}));
+    actAs(operatorWith({"0100103"}));
     EXPECT_EQ(importRow(2, {"0"}, {"台"}).status, S_OK_);
 }
 
@@ -392,9 +396,9 @@ TEST_P(DataImportTest, AnEmptyCodeDrawsTheCatalogueSeries)
 TEST_P(DataImportTest, TheGoodsRightsAndTheListsRightsHold)
 {
     acc().exec("insert into aa_store (name) values ('总仓')");
-    actAs(operatorWith({"2700402"}));
+    actAs(operatorWith({}));
     EXPECT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P1", "冰箱"}).result.value(0), kNoRight);
-    actAs(operatorWith({"2700402", "2200203"}));
+    actAs(operatorWith({"2200203"}));
     EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "单位"}, {"P1", "冰箱", "台"}).result.value(0),
               QStringLiteral("单位【台】不存在！"));
     acc().exec("insert into aa_unit (name) values ('台')");
@@ -421,7 +425,7 @@ TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
     EXPECT_EQ(rows.rows[0][5].toLongLong(), type);
     EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S1", "检测"}).result.value(0),
               QStringLiteral("【编号】已存在，请重新输入！"));
-    actAs(operatorWith({"2700402"}));
+    actAs(operatorWith({}));
     EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S2", "检测"}).result.value(0), kNoRight);
 }
 
@@ -479,7 +483,7 @@ TEST_P(DataImportTest, ACustomerRowIsRefusedWithTheRuleItBreaks)
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
     }
     EXPECT_EQ(count("select count(*) from aa_company where customer <> 0"), 2) << "the walk-in customer and C1";
-    actAs(operatorWith({"2700402", "0200503"}));
+    actAs(operatorWith({"0200503"}));
     EXPECT_EQ(importRow(1, {"编号", "全称"}, {"C4", "丁"}).result.value(0), kNoRight) << "a partner's right only";
 }
 
@@ -500,7 +504,7 @@ TEST_P(DataImportTest, AManufacturerRowWritesAPartnerWithItsBrand)
               "and b.name = '北极'",
               {rows.rows[0][0]}),
         1);
-    actAs(operatorWith({"2700402", "0200203"}));
+    actAs(operatorWith({"0200203"}));
     EXPECT_EQ(importRow(3, {"编号", "全称"}, {"M2", "南极"}).result.value(0), kNoRight);
 }
 
@@ -556,9 +560,9 @@ TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
     }
     EXPECT_EQ(count("select count(*) from aa_devicedetail"), 1);
-    actAs(operatorWith({"2700402", "0100703"}));
+    actAs(operatorWith({"0100703"}));
     EXPECT_EQ(importRow(4, {"型号"}, {"X1"}).result.value(0), kNoRight) << "no device right";
-    actAs(operatorWith({"2700402", "0200303"}));
+    actAs(operatorWith({"0200303"}));
     EXPECT_EQ(importRow(4, {"型号"}, {"X2"}).result.value(0), QStringLiteral("型号【X2】不存在！")) << "no model right";
 }
 
@@ -636,9 +640,9 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
     }
     EXPECT_EQ(count("select count(*) from aa_company where name = '李四'"), 0) << "rolled back with its order";
-    actAs(operatorWith({"2700502", "0200203"}));
+    actAs(operatorWith({"0200203"}));
     EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight) << "no repair registration right";
-    actAs(operatorWith({"2700502", "1400103"}));
+    actAs(operatorWith({"1400103"}));
     EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight)
         << "a new customer needs the customer right";
     EXPECT_EQ(importRow(8, {"客户名称"}, {"张三"}).status, S_OK_) << "a known customer does not";
