@@ -35,7 +35,11 @@
 //   the window's whole and is loaded; a cancelled search changes nothing.
 // - A filter without a check box (an empty check) shows its caption as a label.
 // - A fixed filter's check box stays ticked; a window with conditionTwice sends its
-//   condition as ReportCondition2 too.
+//   condition as ReportCondition2 too. An inverted filter's fragment joins while its box
+//   is not ticked (含对冲单: " and a.hedgingflag=0" unless offset bills are asked for),
+//   the opening included; a filter with fragment2 adds it to ReportCondition2 as well.
+// - A modal window with a drill-down opens it by 明细; other modal windows are lists
+//   whose 单据 opens the row's source.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded.
@@ -125,6 +129,10 @@ struct ReportFilter {
     bool second = false;     // the fragment joins ReportCondition2 (a stock summary's bill filters)
     QString emptyFragment{}; // a class box's fragment while it is empty
     int treeKind = 0;        // a class box's tree (28 goods classes)
+    bool inverted = false;   // the fragment joins while the box is NOT ticked (含对冲单)
+    // A window of two conditions whose filters speak to both: the fragment that joins
+    // ReportCondition2 (placeholders as in fragment) while fragment joins ReportCondition.
+    QString fragment2{};
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -188,6 +196,8 @@ struct SourceBill {
     QString idField = QStringLiteral("by_id");
     QString caption = QStringLiteral("单据明细");
     int kind = 0; // billKind of the opening (13 a repair order)
+    // Or a hook that opens the current row's source (a non-empty grid).
+    std::function<void(ReportWindow &)> open{};
 };
 
 // The report number while a check box is ticked (the first ticked one of the list).
