@@ -230,7 +230,10 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     const gate::Fragment rows = gatecache::require(g.condition(q.condition2, listed), "second condition");
     const gate::Fragment balance = gatecache::require(g.condition(q.condition1, balanced), "condition");
 
-    const QString key = db.dialect().formatDate(QStringLiteral("a.empdate"), 20);
+    // The order of both reads and of the walk below: the audit time as text, a bill
+    // without one first on both backends, then the bill.
+    const QString key =
+        QStringLiteral("coalesce(%1, '')").arg(db.dialect().formatDate(QStringLiteral("a.empdate"), 20));
     RowPacket out =
         db.query(QStringLiteral("select ") +
                      billColumns(QStringLiteral("case when a.billtype = 0 then '收款单' else '付款单' end")) +
