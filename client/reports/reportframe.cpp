@@ -81,6 +81,14 @@ QString titleOf(const QString &title) { return QString(title).replace(QLatin1Cha
 
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
+// The filter with another fragment (its ReportCondition2 text).
+ReportFilter withFragment(const ReportFilter &f, const QString &fragment)
+{
+    ReportFilter out = f;
+    out.fragment = fragment;
+    return out;
+}
+
 } // namespace
 
 QString monthText(int year, int month) { return QString::number(year) + QString::number(month); }
@@ -109,7 +117,8 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     for (const auto &t : decl.recordChoice.take)
         setProperty(t.second.toLatin1().constData(), 0);
 
-    const bool lines = !decl.source.typeField.isEmpty() || !decl.source.otherwise.isEmpty() || decl.modal;
+    const bool lines = !decl.source.typeField.isEmpty() || !decl.source.otherwise.isEmpty() || decl.source.open ||
+                       (decl.modal && decl.drill.formClass.isEmpty());
     addCommand(kDetail, lines ? QStringLiteral("单据") : QStringLiteral("明细"), QKeySequence(Qt::CTRL | Qt::Key_M),
                [this, lines] { lines ? openSource() : drillDown(); });
     addPopupSeparator();
@@ -536,7 +545,8 @@ QString ReportWindow::filterCondition2() const { return conditionOf(true); }
 
 bool ReportWindow::splitsConditions() const
 {
-    return std::any_of(m_d.filters.begin(), m_d.filters.end(), [](const ReportFilter &f) { return f.second; }) ||
+    return std::any_of(m_d.filters.begin(), m_d.filters.end(),
+                       [](const ReportFilter &f) { return f.second || !f.fragment2.isEmpty(); }) ||
            std::any_of(m_d.radios.begin(), m_d.radios.end(), [](const ReportRadio &r) { return r.second; });
 }
 
@@ -546,13 +556,17 @@ QString ReportWindow::conditionOf(bool second) const
     QHash<QString, QStringList> alternatives;
     for (const ReportFilter &f : m_d.filters) {
         const auto *box = findChild<QCheckBox *>(f.check);
-        if (f.second != second || !box || !box->isChecked())
+        if (!box || box->isChecked() == f.inverted)
             continue;
-        const QString fragment = fragmentOf(f);
-        if (f.group.isEmpty())
-            out += fragment;
-        else if (!fragment.isEmpty())
-            alternatives[f.group] << fragment;
+        if (f.second == second) {
+            const QString fragment = fragmentOf(f);
+            if (f.group.isEmpty())
+                out += fragment;
+            else if (!fragment.isEmpty())
+                alternatives[f.group] << fragment;
+        } else if (second && !f.fragment2.isEmpty()) {
+            out += fragmentOf(withFragment(f, f.fragment2));
+        }
     }
     if (!second)
         for (const FilterGroup &g : m_d.groups)
@@ -683,9 +697,13 @@ void ReportWindow::openDefaults()
     const bool split = splitsConditions();
     QString condition = m_d.baseCondition + (split ? QString() : m_d.openingBase);
     QString condition2 = split ? m_d.openingBase : QString();
-    for (const ReportFilter &f : m_d.filters)
-        if (f.ticked || f.fixed)
-            (f.second ? condition2 : condition) += fragmentOf(f);
+    for (const ReportFilter &f : m_d.filters) {
+        if ((f.ticked || f.fixed) == f.inverted)
+            continue;
+        (f.second ? condition2 : condition) += fragmentOf(f);
+        if (!f.second && !f.fragment2.isEmpty())
+            condition2 += fragmentOf(withFragment(f, f.fragment2));
+    }
     setProperty(kCondition.toLatin1().constData(), condition);
     if (split)
         setProperty(kCondition2.toLatin1().constData(), condition2);
@@ -747,6 +765,10 @@ void ReportWindow::openSource()
 {
     if (m_rows->isEmpty())
         return;
+    if (m_d.source.open) {
+        m_d.source.open(*this);
+        return;
+    }
     const QString type = m_rows->fieldValue(m_d.source.typeField).toString();
     QString form = m_d.source.otherwise;
     int kind = m_d.source.kind;

@@ -35,7 +35,11 @@
 //   the window's whole and is loaded; a cancelled search changes nothing.
 // - A filter without a check box (an empty check) shows its caption as a label.
 // - A fixed filter's check box stays ticked; a window with conditionTwice sends its
-//   condition as ReportCondition2 too.
+//   condition as ReportCondition2 too. An inverted filter's fragment joins while its box
+//   is not ticked (含对冲单: " and a.hedgingflag=0" unless offset bills are asked for),
+//   the opening included; a filter with fragment2 adds it to ReportCondition2 as well.
+// - A modal window with a drill-down opens it by 明细; other modal windows are lists
+//   whose 单据 opens the row's source.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded. A range with orderAlways is tested so even while
@@ -145,6 +149,10 @@ struct ReportFilter {
     bool orderAlways = false; // the range's order is tested whether ticked or not
     QString group{};          // the FilterGroup this filter is an alternative of
     QString emptyMessage{};   // a ticked combo with nothing chosen stops 查询 with this
+    bool inverted = false;   // the fragment joins while the box is NOT ticked (含对冲单)
+    // A window of two conditions whose filters speak to both: the fragment that joins
+    // ReportCondition2 (placeholders as in fragment) while fragment joins ReportCondition.
+    QString fragment2{};
 };
 
 // Filters joined as alternatives: text holds "{alternatives}", the fragments of the
@@ -231,6 +239,8 @@ struct SourceBill {
     QString idField = QStringLiteral("by_id");
     QString caption = QStringLiteral("单据明细");
     int kind = 0; // billKind of the opening (13 a repair order)
+    // Or a hook that opens the current row's source (a non-empty grid).
+    std::function<void(ReportWindow &)> open{};
 };
 
 // The report number while a check box is ticked (the first ticked one of the list).

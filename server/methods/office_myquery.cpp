@@ -3,11 +3,16 @@
 // then only read-only: on SQLite on a connection of its own with query_only and an
 // authorizer that allows nothing but reads of tables the deny list does not hide; on
 // PostgreSQL inside a read-only transaction. Both with a time limit and a row cap.
+// A free statement cannot be narrowed to an operator's data scope, so one who is not an
+// administrator runs saved statements only with the window's right (2403002) and when
+// nothing limits what he sees: no restriction of area 27 (2702502 grants, it limits
+// nothing) and no binding to departments or stores. Anyone else is refused.
 #include "office_userquery.h"
 
 #include "platform/db/transaction.h"
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -101,6 +106,25 @@ RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantLis
     return acc.query(sql, params, fetch);
 }
 
+// Refuses an operator whose rows the server narrows or hides, or who lacks the right.
+void checkUnlimited(Session &s, db::Connection &acc)
+{
+    const tables::Operator who = tables::operatorOf(&s, acc);
+    if (who.administrator)
+        return;
+    if (!who.holds(QStringLiteral("2403002")))
+        throw FragmentRefused(QStringLiteral("OA_MyQuery: the operator lacks 2403002"));
+    for (const QString &code : who.codes)
+        if (code.startsWith(QStringLiteral("27")) && code != QStringLiteral("2702502"))
+            throw FragmentRefused(QStringLiteral("OA_MyQuery: the operator's rows are restricted (%1)").arg(code));
+    const qint64 bound = acc.scalar(QStringLiteral("select (select count(*) from aa_staffdepartment where staffid = ?) "
+                                                   "+ (select count(*) from aa_staffstore where staffid = ?)"),
+                                    {who.id, who.id})
+                             .toLongLong();
+    if (bound > 0)
+        throw FragmentRefused(QStringLiteral("OA_MyQuery: the operator is bound to departments or stores"));
+}
+
 } // namespace
 
 // OA_MyQuery: [0] the saved statement's id (myqueryid); the rows go to the provider
@@ -111,6 +135,7 @@ VENDREL_METHOD(OA_MyQuery)
     const qint32 id = r.integer(0);
     Result res(2);
     const qint32 st = runQuery(c, QuerySpec{10044, QString()}, [&](db::Connection &acc) {
+        checkUnlimited(c.session, acc);
         const RowPacket saved = acc.query(QStringLiteral("select mysql from oa_myquery where myqueryid = ?"), {id}, 1);
         if (saved.rows.isEmpty())
             throw std::runtime_error(QStringLiteral("no saved statement %1").arg(id).toStdString());

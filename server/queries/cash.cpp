@@ -15,7 +15,8 @@
 // - 151 hides the receivables from a non-administrator under 2701502 and the payables
 //   under 2701602 (the due-list reminders he may not see).
 // - 46 and 156 are scoped like the other bill lists: under 2700202 the bills whose salesman the
-//   operator is, bound to departments the bills of those departments.
+//   operator is, bound to departments the bills of those departments; 45 answers the
+//   settlement rows only of the bills 46 shows the operator.
 // - 57 and 108 list partners for every operator: their rows carry no business of one.
 // - The partner list's print (803) lists the partners of 57's condition, each with its
 //   open items (not written off) within the operator's scope of 58.
@@ -76,13 +77,19 @@ const Registrar reg({
     // The settlement rows of cash bills (a) with the open item each settles (c) and the
     // item's maker (o); " a.cashid=0" (a new bill) answers none.
     {.number = 45,
-     .select = "a.cashdetailid, a.cashid, a.counteractid, a.amount, " + openitems::captionSql("c.chargetype") +
-               " as by_billtype, c.billcode as by_billcode, c.billdate as by_billdate, c.totalamount as by_totalamount, "
-               "c.referamount as by_referamount, c.totalamount - c.referamount as by_shouldamount, "
-               "c.remark as by_remark, o.name as by_op, c.billtype as by_referbilltype, "
-               "c.chargetype as by_referchargetype, c.referbillid as by_referbillid",
+     .select =
+         "a.cashdetailid, a.cashid, a.counteractid, a.amount, " + openitems::captionSql("c.chargetype") +
+         " as by_billtype, c.billcode as by_billcode, c.billdate as by_billdate, c.totalamount as by_totalamount, "
+         "c.referamount as by_referamount, c.totalamount - c.referamount as by_shouldamount, "
+         "c.remark as by_remark, o.name as by_op, c.billtype as by_referbilltype, "
+         "c.chargetype as by_referchargetype, c.referbillid as by_referbillid",
      .from = "ac_cashdetail a left join ac_counteract c on c.counteractid = a.counteractid "
              "left join aa_staff o on o.staffid = c.opid",
+     .scopes = {{ScopeKind::OwnBusiness,
+                 "exists (select 1 from ac_cash sb where sb.cashid = a.cashid and sb.salesmanid = {op})"},
+                {ScopeKind::Departments, "exists (select 1 from ac_cash sb join aa_staffdepartment sd on "
+                                         "sd.departmentid = sb.departmentid where sb.cashid = a.cashid "
+                                         "and sd.staffid = {op})"}},
      .aliases = {{"a", "ac_cashdetail"}},
      .orderBy = "a.cashdetailid",
      .paged = false,
@@ -90,11 +97,12 @@ const Registrar reg({
     // Cash bills (a) with their maker b, auditor c, partner d, settlement method e,
     // account f, invoice kind g, settlement item h, department i and salesman j.
     {.number = 46,
-     .select = "a.*, " + cashTypeCaption() +
-               " as by_billtype, case a.billstate when 1 then '已审核' else '未审核' end as by_billstate, "
-               "b.name as by_op, c.name as by_emp, d.name as by_company, d.balance as by_balance, e.name as by_chargetype, "
-               "f.name as by_chargeaccount, g.name as by_invoice, h.name as by_chargeitem, i.name as by_department, "
-               "j.name as by_salesman, case a.billtype when 0 then a.factaramount else a.factapamount end as by_amount",
+     .select =
+         "a.*, " + cashTypeCaption() +
+         " as by_billtype, case a.billstate when 1 then '已审核' else '未审核' end as by_billstate, "
+         "b.name as by_op, c.name as by_emp, d.name as by_company, d.balance as by_balance, e.name as by_chargetype, "
+         "f.name as by_chargeaccount, g.name as by_invoice, h.name as by_chargeitem, i.name as by_department, "
+         "j.name as by_salesman, case a.billtype when 0 then a.factaramount else a.factapamount end as by_amount",
      .from = "ac_cash a left join aa_staff b on b.staffid = a.opid left join aa_staff c on c.staffid = a.empid "
              "left join aa_company d on d.companyid = a.companyid "
              "left join aa_chargetype e on e.chargetypeid = a.chargetypeid "
@@ -106,9 +114,15 @@ const Registrar reg({
      .scopes = {{ScopeKind::OwnBusiness, "a.salesmanid = {op}"},
                 {ScopeKind::Departments, "exists (select 1 from aa_staffdepartment sd where "
                                          "sd.departmentid = a.departmentid and sd.staffid = {op})"}},
-     .aliases = {{"a", "ac_cash"},        {"b", "aa_staff"},      {"c", "aa_staff"},
-                 {"d", "aa_company"},     {"e", "aa_chargetype"}, {"f", "aa_chargeaccount"},
-                 {"g", "aa_invoice"},     {"h", "aa_chargeitem"}, {"i", "aa_department"},
+     .aliases = {{"a", "ac_cash"},
+                 {"b", "aa_staff"},
+                 {"c", "aa_staff"},
+                 {"d", "aa_company"},
+                 {"e", "aa_chargetype"},
+                 {"f", "aa_chargeaccount"},
+                 {"g", "aa_invoice"},
+                 {"h", "aa_chargeitem"},
+                 {"i", "aa_department"},
                  {"j", "aa_staff"}},
      .sortKey = "a.billdate desc, a.cashid desc",
      .columns = kCashColumns},
@@ -128,13 +142,20 @@ const Registrar reg({
      .scopes = {{ScopeKind::OwnBusiness, "a.salesmanid = {op}"},
                 {ScopeKind::Departments, "exists (select 1 from aa_staffdepartment sd where "
                                          "sd.departmentid = a.departmentid and sd.staffid = {op})"}},
-     .aliases = {{"a", "ac_rebate"},     {"b", "aa_staff"},   {"c", "aa_staff"},      {"d", "aa_company"},
-                 {"e", "aa_chargetype"}, {"f", "aa_invoice"}, {"i", "aa_department"}, {"j", "aa_staff"}},
+     .aliases = {{"a", "ac_rebate"},
+                 {"b", "aa_staff"},
+                 {"c", "aa_staff"},
+                 {"d", "aa_company"},
+                 {"e", "aa_chargetype"},
+                 {"f", "aa_invoice"},
+                 {"i", "aa_department"},
+                 {"j", "aa_staff"}},
      .sortKey = "a.billdate desc, a.rebateid desc",
-     .columns = {"rebateid", "billtype", "billstate", "empid", "companyid", "chargetypeid", "invoiceid", "departmentid",
-                 "salesmanid", "by_billtype", "by_billstate", "billcode", "billdate", "by_op", "by_company",
-                 "by_balance", "totalamount", "payamount", "by_chargetype", "by_invoice", "invoiceno", "by_department",
-                 "by_salesman", "empdate", "by_emp", "remark", "printqty"}},
+     .columns = {"rebateid",      "billtype",     "billstate",  "empid",         "companyid",    "chargetypeid",
+                 "invoiceid",     "departmentid", "salesmanid", "by_billtype",   "by_billstate", "billcode",
+                 "billdate",      "by_op",        "by_company", "by_balance",    "totalamount",  "payamount",
+                 "by_chargetype", "by_invoice",   "invoiceno",  "by_department", "by_salesman",  "empdate",
+                 "by_emp",        "remark",       "printqty"}},
     // Partners with their receivable, payable and balance; the flags name their roles.
     {.number = 57,
      .select = "a.companyid, a.tablecode, a.name, a.namecode, a.linkman, a.phone, a.mobile, a.fax, a.ar, a.ap, "
@@ -165,7 +186,8 @@ const Registrar reg({
     // Open items due for a reminder, with the partner's name, contact and telephone.
     {.number = 151,
      .select = "a.*, b.name as by_company, b.linkman as by_linkman, b.phone as by_phone, " +
-               openitems::captionSql("a.chargetype") + " as by_billtype, o.name as by_op, a.totalamount - a.referamount as by_shouldamount",
+               openitems::captionSql("a.chargetype") +
+               " as by_billtype, o.name as by_op, a.totalamount - a.referamount as by_shouldamount",
      .from = itemsFrom(),
      .scopes = openitems::itemScopes(),
      .aliases = {{"a", "ac_counteract"}, {"b", "aa_company"}},

@@ -99,6 +99,48 @@ TEST_P(CashQueriesTest, OpenItemsAndDueListKeepTheOperatorsScope)
 
 // Under 2701502 a non-administrator's due list holds no receivables, under 2701602 no
 // payables; an administrator's holds both.
+// The settlement rows of a cash bill (45) show only for the bills of the operator's scope
+// (46's): under 2700202 the bills whose salesman he is, bound to departments theirs.
+TEST_P(CashQueriesTest, SettlementRowsKeepTheBillListsScope)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东')", {}, "departmentid");
+    const qint64 own = staff("S1"), bound = staff("S2"), other = staff("S3");
+    for (const auto &[who, codes] : {std::pair{own, QStringLiteral("2700202")}, std::pair{bound, QString()}}) {
+        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)",
+                                          {QStringLiteral("G%1").arg(who)}, "authorityid");
+        if (!codes.isEmpty())
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, codes});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {who, group});
+    }
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+    const qint64 company = partner("C1");
+    const auto bill = [&](const char *code, qint64 salesman, qint64 department) {
+        const qint64 cash = acc().insert("insert into ac_cash (billcode, salesmanid, departmentid) values (?, ?, ?)",
+                                         {QString::fromLatin1(code), salesman > 0 ? QVariant(salesman) : QVariant(),
+                                          department > 0 ? QVariant(department) : QVariant()},
+                                         "cashid");
+        const qint64 it = item(company, 0, 3, QStringLiteral("I") + QString::fromLatin1(code), other);
+        acc().exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 10)", {cash, it});
+        return cash;
+    };
+    const qint64 mine = bill("K1", own, 0), eastern = bill("K2", other, east), foreign = bill("K3", other, 0);
+    struct Case {
+        qint64 who;
+        bool administrator;
+        QStringList rows;
+    };
+    const QString all = QStringLiteral(" a.cashid in (%1,%2,%3)").arg(mine).arg(eastern).arg(foreign);
+    for (const Case &c : {Case{1, true, {"IK1", "IK2", "IK3"}}, Case{own, false, {"IK1"}}, Case{bound, false, {"IK2"}},
+                          Case{other, false, {"IK1", "IK2", "IK3"}}}) {
+        SCOPED_TRACE(c.who);
+        fx->session().operatorId = c.who;
+        fx->session().isAdministrator = c.administrator;
+        EXPECT_EQ(list(45, all, QStringLiteral("by_billcode")), c.rows);
+    }
+    fx->session().operatorId = 1;
+    fx->session().isAdministrator = true;
+}
+
 TEST_P(CashQueriesTest, DueListHidesTheSidesOfTheRestrictions)
 {
     const qint64 k = partner("K1");

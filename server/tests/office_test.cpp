@@ -293,6 +293,48 @@ TEST_P(OfficeTest, AttendanceAndSalaryGoThroughTheirRules)
     EXPECT_EQ(fx->call(OA_CreateSalary, args).status, E_FAIL_);
 }
 
+// A saved statement is free SQL that no data scope can narrow: an operator who is not an
+// administrator runs it only with 2403002 and nothing restricting his rows.
+TEST_P(OfficeTest, SavedStatementsRunOnlyForOperatorsWithoutAScope)
+{
+    const QString id = QString::number(fx->account().insert(
+        QStringLiteral("insert into oa_myquery (name, mysql) values ('q', 'select name from aa_staff')"), {},
+        QStringLiteral("myqueryid")));
+    const qint64 department =
+        fx->account().insert(QStringLiteral("insert into aa_department (name) values ('售后部')"), {}, "departmentid");
+    const qint64 store =
+        fx->account().insert(QStringLiteral("insert into aa_store (name) values ('一仓')"), {}, "storeid");
+    const qint64 bound = operatorWith({"2403002"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, department});
+    const qint64 inStore = operatorWith({"2403002"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {inStore, store});
+    struct Case {
+        const char *who;
+        qint64 staff;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"free with the right", operatorWith({"2403002"}), true},
+        {"granting 2702502 limits nothing", operatorWith({"2403002", "2702502"}), true},
+        {"without the right", operatorWith({}), false},
+        {"own business only", operatorWith({"2403002", "2700202"}), false},
+        {"cost prices hidden", operatorWith({"2403002", "2702602"}), false},
+        {"bound to a department", bound, false},
+        {"bound to a store", inStore, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(c.staff);
+        fx->session().queryClt = RowPacket();
+        const int lines = logLines();
+        const Answer a = call(OA_MyQuery, {texts({id, "0", "211", "1", ""}), QVariant()});
+        EXPECT_EQ(a.status, c.runs ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(fx->session().queryClt.rows.isEmpty(), !c.runs);
+        EXPECT_EQ(logLines(), lines + (c.runs ? 0 : 1));
+    }
+    actAs(1, true);
+}
+
 TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
 {
     auto &db = fx->account();

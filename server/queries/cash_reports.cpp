@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The cash reports (RE_AllReport family 3) over the cash bills (ac_cash, alias a, the
+// partner d): received and paid per day (0, by bill date, the days as [2] .. [3]) and
+// per month (1, the month texts), the receipts or payments per partner, department,
+// settlement method or account (2 to 5), the bills one row each (6), and the income and
+// expense journal with its account balance (11). The settlement lines of one bill are
+// query 45 (server/queries/cash.cpp), read from ac_cashdetail and the open items.
+//
+// Business rules:
+// - Only audited bills count (billstate 1): a bill moves money and settles its items
+//   at its audit. Offset bills (hedgingflag 1) count unless the client's condition
+//   leaves them out.
+// - A receipt (billtype 0) counts aramount as receivable (应收), discamount as discount and
+//   factaramount as received (实收); a payment (billtype 1) apamount, discamount and
+//   factapamount. by_total_amt is received minus paid.
+// - The client's conditions pass the gate against a (ac_cash) and d (aa_company); the
+//   journal's first condition also against aa, the bills that make up the balance.
+// - The operator's data scope is the cash bill list's (query 46): under 2700202 the bills
+//   whose salesman he is, bound to departments the bills of those departments; none for
+//   administrators. The journal's balance is made of the bills of his scope only.
+// - The day report takes "yyyy-mm-dd" days, both included; the month report the month
+//   texts of the first month and of the month after the last (20135 is May 2013), the
+//   bound excluded. A bound that is no day or month, or a range that runs backwards, is
+//   refused before anything is read.
+// - Summary rows carry by_id, the group's id (0 for bills without one), and by_name;
+//   they are ordered by name. Bill rows (6) carry by_id, the bill's cashid, and are
+//   ordered by bill date and bill.
+// - The journal (11) lists the bills of its second condition in audit order (audit time,
+//   then bill) with by_billtype 收款单 or 付款单; by_balance is what the bills of its first
+//   condition received less paid, up to and including the row in that order.
+#include "trade_reports.h"
+
+#include "server/core/gatecache.h"
+
+#include <QDate>
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::FieldType;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+using vendrel::server::FragmentRefused;
+namespace gatecache = vendrel::server::gatecache;
+
+constexpr int kFamily = 3;
+const QString kDay = QStringLiteral("yyyy-MM-dd");
+
+const QString kShould = QStringLiteral("case when a.billtype = 0 then a.aramount else a.apamount end");
+const QString kFact = QStringLiteral("case when a.billtype = 0 then a.factaramount else a.factapamount end");
+
+// The bills of every report, with the partner d.
+const QString kBills = QStringLiteral("ac_cash a left join aa_company d on d.companyid = a.companyid");
+
+QString daySums()
+{
+    return QStringLiteral("sum(case when a.billtype = 0 then a.aramount else 0 end) as by_in_should, "
+                          "sum(case when a.billtype = 0 then a.discamount else 0 end) as by_in_disc, "
+                          "sum(case when a.billtype = 0 then a.factaramount else 0 end) as by_in_fact, "
+                          "sum(case when a.billtype = 0 then 0 else a.apamount end) as by_out_should, "
+                          "sum(case when a.billtype = 0 then 0 else a.discamount end) as by_out_disc, "
+                          "sum(case when a.billtype = 0 then 0 else a.factapamount end) as by_out_fact, "
+                          "sum(case when a.billtype = 0 then a.factaramount else -a.factapamount end) as by_total_amt");
+}
+
+QString billSums()
+{
+    return QStringLiteral("sum(%1) as by_inout_should, sum(a.discamount) as by_inout_disc, sum(%2) as by_inout_fact")
+        .arg(kShould, kFact);
+}
+
+// A bill's names: kind (by its chargetype), maker, auditor, method, account, invoice
+// kind, item, department and salesman.
+const QString kNames =
+    QStringLiteral("left join aa_staff o on o.staffid = a.opid left join aa_staff e on e.staffid = a.empid "
+                   "left join aa_chargetype t on t.chargetypeid = a.chargetypeid "
+                   "left join aa_chargeaccount ac on ac.chargeaccountid = a.chargeaccountid "
+                   "left join aa_invoice iv on iv.invoiceid = a.invoiceid "
+                   "left join aa_chargeitem it on it.chargeitemid = a.chargeitemid "
+                   "left join aa_department dp on dp.departmentid = a.departmentid "
+                   "left join aa_staff sm on sm.staffid = a.salesmanid");
+
+QString billColumns(const QString &kind)
+{
+    return QStringLiteral("a.cashid as by_id, a.billtype, %1 as by_billtype, a.billcode, a.billdate, o.name as by_op, "
+                          "d.name as by_company, %2 as by_inout_should, a.discamount as by_inout_disc, "
+                          "%3 as by_inout_fact, t.name as by_chargetype, ac.name as by_chargeaccount, "
+                          "iv.name as by_invoice, a.invoiceno, a.checkno, a.docno, it.name as by_chargeitem, "
+                          "dp.name as by_department, sm.name as by_salesman, a.empdate, e.name as by_emp, a.remark")
+        .arg(kind, kShould, kFact);
+}
+
+QString kindCaption()
+{
+    return QStringLiteral("case a.chargetype when 0 then '应收款' when 1 then '预收款' when 2 then '其它收款' "
+                          "when 3 then '应付款' when 4 then '预付款' when 5 then '其它付款' when 6 then '转账收款' "
+                          "when 7 then '转账付款' else '' end");
+}
+
+enum class Shape { Day, Month, Group, Bills };
+
+struct Report {
+    int number;
+    Shape shape;
+    // Group reports: the group's id on a, and the table and key of its name.
+    const char *groupColumn = nullptr;
+    const char *groupTable = nullptr;
+    const char *groupKey = nullptr;
+};
+
+const Report kReports[] = {
+    {0, Shape::Day},
+    {1, Shape::Month},
+    {2, Shape::Group, "companyid", "aa_company", "companyid"},
+    {3, Shape::Group, "departmentid", "aa_department", "departmentid"},
+    {4, Shape::Group, "chargetypeid", "aa_chargetype", "chargetypeid"},
+    {5, Shape::Group, "chargeaccountid", "aa_chargeaccount", "chargeaccountid"},
+    {6, Shape::Bills},
+};
+
+QDate dayOf(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), kDay);
+    if (!d.isValid())
+        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
+    return d;
+}
+
+// A month text (year digits, then the month without a leading zero): its first day.
+QDate monthOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool digits = t.size() == 5 || t.size() == 6;
+    for (const QChar c : t)
+        digits = digits && c.isDigit();
+    const int year = digits ? t.left(4).toInt() : 0;
+    const int month = digits ? t.mid(4).toInt() : 0;
+    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
+        throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
+    return QDate(year, month, 1);
+}
+
+// The audited bills, and for a day or month report those of its range (the bounds are
+// days the server made, written as literals).
+QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
+{
+    const QString audited = QStringLiteral("a.billstate = 1");
+    if (r.shape != Shape::Day && r.shape != Shape::Month)
+        return audited;
+    const QDate from = r.shape == Shape::Day ? dayOf(q.dateFrom) : monthOf(q.dateFrom);
+    const QDate bound = r.shape == Shape::Day ? dayOf(q.dateTo).addDays(1) : monthOf(q.dateTo);
+    if (bound <= from)
+        throw FragmentRefused(QStringLiteral("the range runs backwards"));
+    const QString day = db.dialect().formatDate(QStringLiteral("a.billdate"), 23);
+    return audited +
+           QStringLiteral(" and %1 >= '%2' and %1 < '%3'").arg(day, from.toString(kDay), bound.toString(kDay));
+}
+
+QList<gate::Relation> billRelations()
+{
+    return {{QStringLiteral("a"), QStringLiteral("ac_cash"), {}},
+            {QStringLiteral("d"), QStringLiteral("aa_company"), {}}};
+}
+
+queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
+{
+    queries::TradeReport t;
+    t.bills.number = r.number;
+    t.bills.where = whereOf(db, r, q);
+    t.bills.scopes = queries::orderScopes();
+    t.relations = billRelations();
+    t.from = kBills;
+    const auto &d = db.dialect();
+    const QString day = d.formatDate(QStringLiteral("a.billdate"), 23);
+    switch (r.shape) {
+    case Shape::Day:
+        t.select = day + QStringLiteral(" as by_curdate, ") + daySums();
+        t.tail = QStringLiteral(" group by %1 order by %1").arg(day);
+        break;
+    case Shape::Month: {
+        const QString month = d.substring(day, QStringLiteral("1"), QStringLiteral("4")) + QStringLiteral(" || ") +
+                              d.substring(day, QStringLiteral("6"), QStringLiteral("2"));
+        t.select = month + QStringLiteral(" as by_curmonth, ") + daySums();
+        t.tail = QStringLiteral(" group by %1 order by %1").arg(month);
+        break;
+    }
+    case Shape::Group: {
+        const QString id = QStringLiteral("a.") + QString::fromLatin1(r.groupColumn);
+        t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
+                      .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
+        t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + billSums();
+        t.tail = QStringLiteral(" group by %1, g.name order by g.name, %1").arg(id);
+        break;
+    }
+    case Shape::Bills:
+        t.from += QLatin1Char(' ') + kNames;
+        t.select = billColumns(kindCaption());
+        t.tail = QStringLiteral(" order by a.billdate, a.cashid");
+        break;
+    }
+    return t;
+}
+
+const bool registered = queries::registerReports(
+    kFamily, kReports, [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const Report &r) {
+        return queries::runTradeReport(db, g, q, reportOf(db, r, q));
+    });
+
+// ------------------------------------------------------------------ the journal (11)
+
+const QString kAuditKey = QStringLiteral("by_auditkey");
+
+// The money of a bill in cents: received is positive, paid negative.
+qint64 centsOf(const QVariant &v) { return qRound64(v.toDouble() * 100); }
+
+RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
+{
+    queries::Entry bills;
+    bills.number = 11;
+    bills.where = QStringLiteral("a.billstate = 1");
+    bills.scopes = queries::orderScopes();
+    const queries::Viewer viewer = queries::viewerOf(db, bills, q.operatorId, q.administrator, q.codes);
+    const QString where = queries::forOperator(bills, viewer).where;
+
+    const gate::Scope listed = billRelations();
+    gate::Scope balanced = listed;
+    balanced.append({QStringLiteral("aa"), QStringLiteral("ac_cash"), {}});
+    const gate::Fragment rows = gatecache::require(g.condition(q.condition2, listed), "second condition");
+    const gate::Fragment balance = gatecache::require(g.condition(q.condition1, balanced), "condition");
+
+    // The order of both reads and of the walk below: the audit time as text, a bill
+    // without one first on both backends, then the bill.
+    const QString key =
+        QStringLiteral("coalesce(%1, '')").arg(db.dialect().formatDate(QStringLiteral("a.empdate"), 20));
+    RowPacket out =
+        db.query(QStringLiteral("select ") +
+                     billColumns(QStringLiteral("case when a.billtype = 0 then '收款单' else '付款单' end")) +
+                     QStringLiteral(", 0 as by_balance, %1 as %2 from ").arg(key, kAuditKey) + kBills +
+                     QLatin1Char(' ') + kNames + QStringLiteral(" where ") + where + rows.andClause() +
+                     QStringLiteral(" order by %1, a.cashid").arg(key),
+                 rows.params);
+    // The bills of the balance (aa, and a the same bill), in the same order.
+    const RowPacket parts =
+        db.query(QStringLiteral("select a.cashid, %1 as k, %2 as amount from ac_cash aa "
+                                "join ac_cash a on a.cashid = aa.cashid "
+                                "left join aa_company d on d.companyid = a.companyid where ")
+                         .arg(key, QStringLiteral("case when a.billtype = 0 then a.factaramount "
+                                                  "else -a.factapamount end")) +
+                     where + balance.andClause() + QStringLiteral(" order by %1, a.cashid").arg(key),
+                 balance.params);
+
+    const int keyField = out.fieldIndex(kAuditKey);
+    const int idField = out.fieldIndex(QStringLiteral("by_id"));
+    const int balanceField = out.fieldIndex(QStringLiteral("by_balance"));
+    const auto before = [](const QString &k1, qint64 id1, const QString &k2, qint64 id2) {
+        return k1 < k2 || (k1 == k2 && id1 <= id2);
+    };
+    qint64 cents = 0;
+    int next = 0;
+    for (auto &row : out.rows) {
+        const QString k = row[keyField].toString();
+        const qint64 id = row[idField].toLongLong();
+        while (next < parts.rows.size() &&
+               before(parts.rows[next][1].toString(), parts.rows[next][0].toLongLong(), k, id))
+            cents += centsOf(parts.rows[next++][2]);
+        row[balanceField] = double(cents) / 100;
+        row.remove(keyField);
+    }
+    out.fields[balanceField].type = FieldType::Decimal;
+    out.fields.remove(keyField);
+    return out;
+}
+
+const bool journalRegistered = [] {
+    servicerules::setReport(kFamily, 11, journal);
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The cash reports (RE_AllReport family 3) on both backends over receipts and payments
+// saved and audited through the real cash bill save: received and paid per day and per
+// month, the sums per partner, department, method and account, the bills one row each,
+// the journal with its running account balance, condition fragments, refused fragments,
+// days and months, and the data scope of restricted operators.
+#include "bill_fixture.h"
+
+using namespace billtest;
+
+namespace {
+
+class CashReports : public BillFixture {
+protected:
+    void prepare() override
+    {
+        BillFixture::prepare();
+        jia = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        yi = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+        finance = acc().insert("insert into aa_department (name) values ('财务部')", {}, "departmentid");
+        cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        bank = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
+        own = operatorWith({"2700202"});
+        // R1: 5 June, a receipt of 100 less 10 from 客户甲 into 现金, 财务部, salesman own,
+        // audited 6 June at 10:00.
+        r1 = bill(0, "2026-06-05", jia, cash, "100", "10", finance, own, QDateTime(QDate(2026, 6, 6), QTime(10, 0)));
+        // P1: 5 June, a payment of 50 to 厂商乙 from 现金, audited 7 June.
+        p1 = bill(1, "2026-06-05", yi, cash, "50", "0", 0, 0, QDateTime(QDate(2026, 6, 7), QTime(9, 0)));
+        // R2: 31 May, 30 from 客户甲 into 银行, salesman own, audited with R1 (the later bill).
+        r2 = bill(0, "2026-05-31", jia, bank, "30", "0", 0, own, QDateTime(QDate(2026, 6, 6), QTime(10, 0)));
+        // Saved only: in no report.
+        bill(0, "2026-06-10", jia, cash, "20", "0", 0, 0, QDateTime());
+    }
+
+    // A receipt (kind 0, 其它收款) or payment (1, 其它付款), audited at `audited` unless null.
+    qint64 bill(int kind, const char *day, qint64 partner, qint64 account, const char *amount, const char *discount,
+                qint64 department, qint64 salesman, const QDateTime &audited)
+    {
+        if (audited.isValid())
+            fx->clock().set(audited);
+        QStringList cols = {"billtype",   "chargetype", "billdate",       kind == 0 ? "aramount" : "apamount",
+                            "discamount", "companyid",  "chargeaccountid"};
+        QStringList vals = {
+            QString::number(kind),    kind == 0 ? "2" : "5",   QStringLiteral("'%1'").arg(day), amount, discount,
+            QString::number(partner), QString::number(account)};
+        if (department > 0)
+            cols << "departmentid", vals << QString::number(department);
+        if (salesman > 0)
+            cols << "salesmanid", vals << QString::number(salesman);
+        const QStringList head = {
+            "3",  QString::number(kind),         "1", "0", "cashid", cols.join(','), vals.join(','), "0", "0", "0",
+            "12", audited.isValid() ? "1" : "0", ""};
+        const Answer a = save(head);
+        EXPECT_EQ(a.status, S_OK_) << dump().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+
+    RowPacket report(int number, const QString &from, const QString &to, const QString &condition,
+                     const QString &condition2 = {}, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        const qint32 st =
+            call(RE_AllReport, {texts({"3", QString::number(number), from, to, condition, condition2, ""})}, kNoResult)
+                .status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << dump().toStdString();
+        return fx->session().queryClt;
+    }
+    // Each row as its first column and the named fields ("2026-06-05=90/50").
+    static QStringList figures(const RowPacket &rows, const QStringList &fields)
+    {
+        QStringList out;
+        for (int i = 0; i < rows.rows.size(); ++i) {
+            QStringList values;
+            for (const QString &f : fields)
+                values << QString::number(rows.value(i, f).toDouble());
+            out << rows.value(i, rows.fields.value(0).name).toString().left(10) + QLatin1Char('=') +
+                       values.join(QLatin1Char('/'));
+        }
+        return out;
+    }
+    static QList<qint64> ids(const RowPacket &rows)
+    {
+        QList<qint64> out;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            out << rows.value(i, QStringLiteral("by_id")).toLongLong();
+        return out;
+    }
+
+    qint64 jia = 0, yi = 0, finance = 0, cash = 0, bank = 0, own = 0, r1 = 0, p1 = 0, r2 = 0;
+};
+
+TEST_P(CashReports, DaysAndMonthsSumTheAuditedReceiptsAndPayments)
+{
+    const QStringList all = {"by_in_should", "by_in_disc",  "by_in_fact",  "by_out_should",
+                             "by_out_disc",  "by_out_fact", "by_total_amt"};
+    struct Case {
+        int number;
+        const char *from, *to;
+        QString condition;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {0, "2026-06-01", "2026-06-30", "", {"2026-06-05=100/10/90/50/0/50/40"}},
+        {0, "2026-05-31", "2026-06-05", "", {"2026-05-31=30/0/30/0/0/0/30", "2026-06-05=100/10/90/50/0/50/40"}},
+        {0, "2026-06-06", "2026-06-30", "", {}},
+        {0,
+         "2026-05-01",
+         "2026-06-30",
+         " and a.chargeaccountid=" + QString::number(bank),
+         {"2026-05-31=30/0/30/0/0/0/30"}},
+        {0,
+         "2026-05-01",
+         "2026-06-30",
+         " and exists(select 1 from aa_company x where a.companyid=x.companyid and (x.name like '%乙%' or "
+         "x.namecode like '%乙%')) and a.hedgingflag=0",
+         {"2026-06-05=0/0/0/50/0/50/-50"}},
+        {1, "20265", "20267", "", {"202605=30/0/30/0/0/0/30", "202606=100/10/90/50/0/50/40"}},
+        {1, "20266", "20267", " and a.departmentid=" + QString::number(finance), {"202606=100/10/90/0/0/0/90"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2..%3 %4").arg(c.number).arg(c.from, c.to, c.condition).toStdString());
+        EXPECT_EQ(figures(report(c.number, c.from, c.to, c.condition), all), c.rows);
+    }
+}
+
+TEST_P(CashReports, GroupsAndBillRowsOfOneDirection)
+{
+    const QStringList amounts = {"by_inout_should", "by_inout_disc", "by_inout_fact"};
+    struct Case {
+        int number;
+        QString condition;
+        QStringList rows; // by_name=amounts
+    };
+    const Case cases[] = {
+        {2, " and a.billtype=0", {"客户甲=130/10/120"}},
+        {2, " and a.billtype=1", {"厂商乙=50/0/50"}},
+        {3, " and a.billtype=0", {"=30/0/30", "财务部=100/10/90"}}, // R2 has no department
+        {5, " and a.billtype=0", {"现金=100/10/90", "银行=30/0/30"}},
+        {5,
+         " and a.billtype=0 and (d.name like '%甲%' or d.namecode like '%甲%' or d.fullname like '%甲%')",
+         {"现金=100/10/90", "银行=30/0/30"}},
+        {2, " and a.billtype=0 and convert(varchar,a.empdate,23)>='2026-06-07'", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.number).arg(c.condition).toStdString());
+        const RowPacket rows = report(c.number, "", "", c.condition);
+        QStringList got;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            got << rows.value(i, QStringLiteral("by_name")).toString() + QLatin1Char('=') +
+                       figures(rows, amounts).value(i).section(QLatin1Char('='), 1);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.rows);
+    }
+    // by_id is the group's id, 0 for the bills without one; it narrows the bills (6).
+    QList<qint64> departments = ids(report(3, "", "", " and a.billtype=0"));
+    std::sort(departments.begin(), departments.end());
+    EXPECT_EQ(departments, (QList<qint64>{0, finance}));
+    EXPECT_EQ(ids(report(6, "", "", " and a.billtype=0 and a.departmentid is null")), QList<qint64>{r2});
+    EXPECT_EQ(ids(report(6, "", "", " and a.billtype=0")), (QList<qint64>{r2, r1})); // by bill date
+
+    const RowPacket bills = report(6, "", "", " and a.cashid=" + QString::number(r1));
+    ASSERT_EQ(bills.rows.size(), 1);
+    const auto text = [&](const char *f) { return bills.value(0, QString::fromLatin1(f)).toString(); };
+    EXPECT_EQ(text("by_billtype"), "其它收款");
+    EXPECT_EQ(text("by_company"), "客户甲");
+    EXPECT_EQ(text("by_chargeaccount"), "现金");
+    EXPECT_EQ(text("by_department"), "财务部");
+    EXPECT_EQ(text("billtype"), "0");
+    EXPECT_EQ(figures(bills, amounts).value(0).section(QLatin1Char('='), 1), "100/10/90");
+    EXPECT_FALSE(bills.value(0, QStringLiteral("empdate")).isNull());
+    EXPECT_FALSE(text("by_emp").isEmpty());
+}
+
+TEST_P(CashReports, JournalListsInAuditOrderWithTheRunningBalance)
+{
+    struct Case {
+        QString condition, condition2;
+        QStringList rows; // by_billtype=fact/balance
+    };
+    const QString toJune7 = " and convert(varchar,aa.empdate,23)<='2026-06-07'";
+    const QString june =
+        " and convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<='2026-06-07'";
+    const Case cases[] = {
+        // R1 and R2 audited together: R1 first by its key.
+        {" and a.hedgingflag=0" + toJune7,
+         " and a.hedgingflag=0" + june,
+         {"收款单=90/90", "收款单=30/120", "付款单=50/70"}},
+        // The balance is the account's: the cash account's bills only on both sides.
+        {toJune7 + " and aa.chargeaccountid=" + QString::number(cash),
+         june + " and a.chargeaccountid=" + QString::number(cash),
+         {"收款单=90/90", "付款单=50/40"}},
+        // Rows from 7 June; the balance still counts the bills before.
+        {toJune7, " and convert(varchar,a.empdate,23)>='2026-06-07'", {"付款单=50/70"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.condition + " | " + c.condition2).toStdString());
+        const RowPacket rows = report(11, "", "", c.condition, c.condition2);
+        QStringList got;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            got << rows.value(i, QStringLiteral("by_billtype")).toString() + QLatin1Char('=') +
+                       QString::number(rows.value(i, QStringLiteral("by_inout_fact")).toDouble()) + QLatin1Char('/') +
+                       QString::number(rows.value(i, QStringLiteral("by_balance")).toDouble());
+        EXPECT_EQ(got, c.rows);
+        EXPECT_LT(rows.fieldIndex(QStringLiteral("by_auditkey")), 0) << "the order key stays on the server";
+    }
+    EXPECT_EQ(ids(report(11, "", "", toJune7, june)), (QList<qint64>{r1, r2, p1}));
+}
+
+TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
+{
+    struct Case {
+        int number;
+        const char *from, *to;
+        QString condition, condition2;
+    };
+    const Case cases[] = {
+        {2, "", "", " and a.nosuchcolumn=1", ""}, {6, "", "", " and 1=1; delete from ac_cash", ""},
+        {6, "", "", " and aa.cashid=1", ""}, // aa only in the journal's balance condition
+        {11, "", "", "", " and aa.cashid=1"},     {11, "", "", " and b.name='x'", ""},
+        {0, "2026-13-01", "2026-06-30", "", ""},  {0, "2026-06-30", "2026-06-01", "", ""},
+        {1, "202605", "20267", "", ""},           {1, "20267", "20267", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2..%3 %4 | %5")
+                         .arg(c.number)
+                         .arg(c.from, c.to, c.condition, c.condition2)
+                         .toStdString());
+        const int logs = logLines();
+        qint32 st = 0;
+        const RowPacket rows = report(c.number, c.from, c.to, c.condition, c.condition2, &st);
+        EXPECT_NE(st, S_OK_);
+        EXPECT_TRUE(rows.rows.isEmpty());
+        EXPECT_EQ(logLines(), logs + 1);
+    }
+    EXPECT_EQ(count("select count(*) from ac_cash"), 4);
+}
+
+TEST_P(CashReports, RestrictedOperatorsSeeTheBillsOfTheirScope)
+{
+    const qint64 clerk = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, finance});
+    struct Case {
+        qint64 who;
+        QList<qint64> bills;
+        QStringList balances;
+    };
+    const QString june = " and convert(varchar,a.empdate,23)>='2026-06-01'";
+    for (const Case &c : {Case{own, {r2, r1}, {"90", "120"}}, Case{clerk, {r1}, {"90"}}}) {
+        SCOPED_TRACE(c.who);
+        actAs(c.who);
+        EXPECT_EQ(ids(report(6, "", "", "")), c.bills);
+        const RowPacket journal = report(11, "", "", "", june);
+        QStringList balances;
+        for (int i = 0; i < journal.rows.size(); ++i)
+            balances << QString::number(journal.value(i, QStringLiteral("by_balance")).toDouble());
+        EXPECT_EQ(balances, c.balances);
+    }
+    actAs(1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CashReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
