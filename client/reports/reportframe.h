@@ -39,6 +39,8 @@
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded.
+// - A partner box with a requiredMessage stops 查询 with it while no partner is
+//   chosen; a window that does not load on opening shows an empty grid until 查询.
 //
 //   const ReportRegistrar saleOut({.formClass = "TForm_RE_SS_Saleout_Detail1", .caption = "销售出库明细表",
 //       .family = 1, .number = 15, .baseCondition = " and a.billtype=0",
@@ -83,6 +85,12 @@ enum class FilterKind {
     // the classification tree treeKind: {levelcode} of the picked class; emptyFragment
     // while the box is empty (nothing picked, or the tree's 全部 picked)
     ClassBox,
+    // one date picker (control), opened on today: {date} as yyyy-mm-dd; sent as a range
+    // it is ReportFrom, and ReportTo is empty
+    Day,
+    // a partner box (control) dropping down the companies (query 44, name and address):
+    // {id} of the picked partner; a pick runs 查询, so does Enter while nothing drops down
+    Partner,
 };
 
 // A month as the month reports send it: the year's digits and the month's without a
@@ -125,6 +133,12 @@ struct ReportFilter {
     bool second = false;     // the fragment joins ReportCondition2 (a stock summary's bill filters)
     QString emptyFragment{}; // a class box's fragment while it is empty
     int treeKind = 0;        // a class box's tree (28 goods classes)
+    bool opensToday = false; // a date range opens on today .. today
+    // A partner box: the partner chosen when the window opens (its id and name), and
+    // the message that stops 查询 while none is chosen (the focus in the box).
+    qint64 chosenId = 0;
+    QString chosenText{};
+    QString requiredMessage{};
 };
 
 // A radio group: its fragment ({index}) joins every 查询's condition after the filters;
@@ -173,6 +187,8 @@ struct DrillDown {
     QStringList fragments;
     QString keyField = QStringLiteral("by_id");
     std::function<QString(ReportWindow &)> condition{};
+    // The drill-down's ReportNo by the rows on show, in place of reportNo.
+    std::function<int(ReportWindow &)> reportNoOf{};
 };
 
 // 单据: the source bill's editor by the row's bill type text, view-only.
@@ -188,6 +204,9 @@ struct SourceBill {
     QString idField = QStringLiteral("by_id");
     QString caption = QStringLiteral("单据明细");
     int kind = 0; // billKind of the opening (13 a repair order)
+    // Opens the current row's source instead (a grid that is not empty), where more
+    // than a type text chooses the form (an open item's side and kind).
+    std::function<void(ReportWindow &)> open{};
 };
 
 // The report number while a check box is ticked (the first ticked one of the list).
@@ -233,6 +252,7 @@ struct ReportDecl {
     // first load (a drill-down's columns by its ReportNo).
     std::function<void(ReportWindow &)> prepare{};
     bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
+    bool loadsOnOpening = true;    // false: the grid stays empty until the first 查询
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -274,6 +294,7 @@ private:
     QString conditionOf(bool second) const;
     int radioIndex(const QString &name) const;
     QString fragmentOf(const ReportFilter &f) const;
+    bool partnersChosen();
     bool rangesInOrder();
     void takeRange();
     void chooseRecord();
