@@ -145,7 +145,10 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
 
     const bool lines =
         !decl.source.typeField.isEmpty() || !decl.source.otherwise.isEmpty() || decl.source.open || decl.modal;
-    addCommand(kDetail, lines ? QStringLiteral("单据") : QStringLiteral("明细"), QKeySequence(Qt::CTRL | Qt::Key_M),
+    const QString detailCaption = !decl.detailCaption.isEmpty() ? decl.detailCaption
+                                  : lines                       ? QStringLiteral("单据")
+                                                                : QStringLiteral("明细");
+    addCommand(kDetail, detailCaption, QKeySequence(Qt::CTRL | Qt::Key_M),
                [this, lines] { lines ? openSource() : drillDown(); });
     addPopupSeparator();
     addCommand(frames::cmd::exportRows, QStringLiteral("导出"), QKeySequence(Qt::CTRL | Qt::Key_O),

@@ -253,6 +253,9 @@ struct ReportDecl {
     std::function<void(ReportWindow &)> prepare{};
     bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
     bool loadsOnOpening = true;    // false: the grid stays empty until the first 查询
+    // The caption of the detail command where it differs from 明细 (a summary) or 单据 (a
+    // window of lines).
+    QString detailCaption{};
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
