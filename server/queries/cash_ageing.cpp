@@ -137,10 +137,10 @@ RowPacket ageingReport(Connection &db, const gate::Gate &, const servicerules::R
     }
     const queries::Entry e = itemsFor(kAgeing, where);
     const queries::Viewer viewer = queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes);
-    return db.query(QStringLiteral("select b.companyid as by_id, b.tablecode as by_name, b.name as by_company, ") +
+    return db.query(QStringLiteral("select a.companyid as by_id, b.tablecode as by_name, b.name as by_company, ") +
                         sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db) +
                         QStringLiteral(" where ") + queries::forOperator(e, viewer).where +
-                        QStringLiteral(" group by b.companyid, b.tablecode, b.name order by b.tablecode, b.companyid"),
+                        QStringLiteral(" group by a.companyid, b.tablecode, b.name order by b.tablecode, a.companyid"),
                     params);
 }
 
