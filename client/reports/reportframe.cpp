@@ -10,6 +10,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "common/protocol.h"
 
@@ -22,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -89,6 +91,44 @@ ReportFilter withFragment(const ReportFilter &f, const QString &fragment)
     return out;
 }
 
+// Enter or Return in a partner box while nothing drops down runs the action (查询).
+class EnterRuns : public QObject {
+public:
+    EnterRuns(frames::PickerCombo *box, std::function<void()> run) : QObject(box), m_box(box), m_run(std::move(run))
+    {
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_box && e->type() == QEvent::KeyPress && !m_box->frameVisible()) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_run();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    frames::PickerCombo *m_box;
+    std::function<void()> m_run;
+};
+
+// The partners a partner box lists (query 44): those in use, searched by name,
+// initials, code, address, phones, and name or initials run together with a phone.
+QString partnerCondition(const QString &typed)
+{
+    if (typed.isEmpty())
+        return QStringLiteral("a.useflag=0");
+    const QString t = QuoteSql(typed);
+    QStringList parts;
+    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
+                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
+        parts << QStringLiteral("%1 like '%%2%'").arg(QString::fromLatin1(c), t);
+    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(") and a.useflag=0");
+}
+
 } // namespace
 
 QString monthText(int year, int month) { return QString::number(year) + QString::number(month); }
@@ -119,7 +159,10 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
 
     const bool lines = !decl.source.typeField.isEmpty() || !decl.source.otherwise.isEmpty() || decl.source.open ||
                        (decl.modal && decl.drill.formClass.isEmpty());
-    addCommand(kDetail, lines ? QStringLiteral("单据") : QStringLiteral("明细"), QKeySequence(Qt::CTRL | Qt::Key_M),
+    const QString detailCaption = !decl.detailCaption.isEmpty() ? decl.detailCaption
+                                  : lines                       ? QStringLiteral("单据")
+                                                                : QStringLiteral("明细");
+    addCommand(kDetail, detailCaption, QKeySequence(Qt::CTRL | Qt::Key_M),
                [this, lines] { lines ? openSource() : drillDown(); });
     addPopupSeparator();
     // A chart's window saves its picture where the others export their rows.
@@ -254,6 +297,30 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             auto *e = new QLineEdit(panel);
             e->setObjectName(f.control);
             lay->addWidget(e);
+            break;
+        }
+        case FilterKind::Day: {
+            auto *d = new QDateEdit(panel);
+            d->setObjectName(f.control);
+            d->setDisplayFormat(kDateFormat);
+            d->setCalendarPopup(true);
+            lay->addWidget(d);
+            break;
+        }
+        case FilterKind::Partner: {
+            frames::PickerProfile profile =
+                frames::PickerProfile::companies(frames::CompanyColumns::Customer, partnerCondition(QString()),
+                                                 QStringLiteral("该往来单位不存在，请重新选择！"));
+            profile.idColumn = QStringLiteral("a.companyid");
+            profile.widthTimes = 2;
+            profile.condition = [](const QString &typed, qint64 chosen) {
+                return chosen > 0 ? QStringLiteral("(a.companyid=%1)").arg(chosen) : partnerCondition(typed);
+            };
+            auto *box = new frames::PickerCombo(profile, panel);
+            box->setObjectName(f.control);
+            connect(box, &frames::PickerCombo::picked, this, [this] { query(); });
+            new EnterRuns(box, [this] { query(); });
+            lay->addWidget(box);
             break;
         }
         case FilterKind::ClassBox: {
@@ -427,6 +494,17 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     case FilterKind::Flag:
         return out.replace(QStringLiteral("{flag}"), QStringLiteral("1"));
+    case FilterKind::Day: {
+        const auto *d = findChild<QDateEdit *>(f.control);
+        const QString day = d ? d->date().toString(kDateFormat) : QString();
+        out.replace(QStringLiteral("{date}"), day);
+        out.replace(QStringLiteral("{from}"), day);
+        return out.replace(QStringLiteral("{to}"), QString());
+    }
+    case FilterKind::Partner: {
+        const auto *box = findChild<frames::PickerCombo *>(f.control);
+        return out.replace(QStringLiteral("{id}"), QString::number(box ? box->chosenId() : 0));
+    }
     case FilterKind::Year: {
         const auto *s = findChild<QSpinBox *>(f.control);
         return out.replace(QStringLiteral("{year}"), QString::number(s ? s->value() : 0));
@@ -449,6 +527,19 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     }
     return QString();
+}
+
+bool ReportWindow::partnersChosen()
+{
+    for (const ReportFilter &f : m_d.filters) {
+        auto *box = findChild<frames::PickerCombo *>(f.control);
+        if (f.kind != FilterKind::Partner || f.requiredMessage.isEmpty() || !box || box->chosenId() > 0)
+            continue;
+        ShowMessage(this, f.requiredMessage);
+        box->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool ReportWindow::rangesInOrder()
@@ -581,7 +672,7 @@ QString ReportWindow::conditionOf(bool second) const
 
 void ReportWindow::query()
 {
-    if (!rangesInOrder())
+    if (!partnersChosen() || !rangesInOrder())
         return;
     takeRange();
     setProperty(kCondition.toLatin1().constData(), filterCondition());
@@ -673,12 +764,18 @@ void ReportWindow::openDefaults()
     for (const ReportFilter &f : m_d.filters) {
         if (f.kind == FilterKind::DateRange) {
             if (auto *from = findChild<QDateEdit *>(f.control))
-                from->setDate(firstOfMonth(today));
+                from->setDate(f.opensToday ? today : firstOfMonth(today));
             if (auto *to = findChild<QDateEdit *>(f.control2))
                 to->setDate(today);
         } else if (f.kind == FilterKind::Combo) {
             if (auto *c = findChild<QComboBox *>(f.control))
                 c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+        } else if (f.kind == FilterKind::Day) {
+            if (auto *d = findChild<QDateEdit *>(f.control))
+                d->setDate(today);
+        } else if (f.kind == FilterKind::Partner) {
+            if (auto *box = findChild<frames::PickerCombo *>(f.control))
+                box->setChosen(f.chosenId, f.chosenText);
         } else if (f.kind == FilterKind::Year) {
             if (auto *s = findChild<QSpinBox *>(f.control))
                 s->setValue(today.year());
@@ -757,7 +854,8 @@ void ReportWindow::drillDown()
         condition = property(kCondition.toLatin1().constData()).toString() + key +
                     QString::number(m_rows->fieldValue(m_d.drill.keyField).toLongLong());
     }
-    frames::runRegisteredForm(this, m_d.drill.formClass, {{kCondition, condition}, {kReportNo, m_d.drill.reportNo}},
+    const int reportNo = m_d.drill.reportNoOf ? m_d.drill.reportNoOf(*this) : m_d.drill.reportNo;
+    frames::runRegisteredForm(this, m_d.drill.formClass, {{kCondition, condition}, {kReportNo, reportNo}},
                               m_d.drill.caption);
 }
 

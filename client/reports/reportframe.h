@@ -59,6 +59,8 @@
 //   rows were loaded under; its 保存 writes the chart as a bitmap instead of 导出.
 // - A window that does not load on opening (loadsOnOpen false) opens with an empty
 //   condition and no rows; 查询 and 刷新 load.
+// - A partner box with a requiredMessage stops 查询 with it while no partner is
+//   chosen.
 //
 //   const ReportRegistrar saleOut({.formClass = "TForm_RE_SS_Saleout_Detail1", .caption = "销售出库明细表",
 //       .family = 1, .number = 15, .baseCondition = " and a.billtype=0",
@@ -104,6 +106,12 @@ enum class FilterKind {
     // the classification tree treeKind: {levelcode} of the picked class; emptyFragment
     // while the box is empty (nothing picked, or the tree's 全部 picked)
     ClassBox,
+    // one date picker (control), opened on today: {date} as yyyy-mm-dd; sent as a range
+    // it is ReportFrom, and ReportTo is empty
+    Day,
+    // a partner box (control) dropping down the companies (query 44, name and address):
+    // {id} of the picked partner; a pick runs 查询, so does Enter while nothing drops down
+    Partner,
 };
 
 // A month as the month reports send it: the year's digits and the month's without a
@@ -153,6 +161,12 @@ struct ReportFilter {
     // A window of two conditions whose filters speak to both: the fragment that joins
     // ReportCondition2 (placeholders as in fragment) while fragment joins ReportCondition.
     QString fragment2{};
+    bool opensToday = false; // a date range opens on today .. today
+    // A partner box: the partner chosen when the window opens (its id and name), and
+    // the message that stops 查询 while none is chosen (the focus in the box).
+    qint64 chosenId = 0;
+    QString chosenText{};
+    QString requiredMessage{};
 };
 
 // Filters joined as alternatives: text holds "{alternatives}", the fragments of the
@@ -224,6 +238,8 @@ struct DrillDown {
     std::function<QString(ReportWindow &)> condition{};
     // Or the drill-down's public fields from a hook (they alone are handed over).
     std::function<QVariantMap(ReportWindow &)> arguments{};
+    // The drill-down's ReportNo by the rows on show, in place of reportNo.
+    std::function<int(ReportWindow &)> reportNoOf{};
 };
 
 // 单据: the source bill's editor by the row's bill type text, view-only.
@@ -239,7 +255,8 @@ struct SourceBill {
     QString idField = QStringLiteral("by_id");
     QString caption = QStringLiteral("单据明细");
     int kind = 0; // billKind of the opening (13 a repair order)
-    // Or a hook that opens the current row's source (a non-empty grid).
+    // Opens the current row's source instead (a grid that is not empty), where more
+    // than a type text chooses the form (an open item's side and kind).
     std::function<void(ReportWindow &)> open{};
 };
 
@@ -290,6 +307,9 @@ struct ReportDecl {
     QVector<FilterGroup> groups{};
     ReportChart chart{};
     bool loadsOnOpen = true;
+    // The caption of the detail command where it differs from 明细 (a summary) or 单据 (a
+    // window of lines).
+    QString detailCaption{};
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -334,6 +354,7 @@ private:
     QString conditionOf(bool second) const;
     int radioIndex(const QString &name) const;
     QString fragmentOf(const ReportFilter &f) const;
+    bool partnersChosen();
     bool rangesInOrder();
     void takeRange();
     void chooseRecord();

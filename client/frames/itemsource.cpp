@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/finance/drilldown.h"
+#include "client/frames/itemsource.h"
 
 #include "client/frames/framecore.h"
 
 #include <QList>
 
-namespace vendrel::client::finance {
+namespace vendrel::client::frames::items {
 
 namespace {
 
@@ -57,7 +57,7 @@ Side sideOf(int billtype) { return billtype == 0 ? Side::Receivable : Side::Paya
 
 QVariantMap sourceArguments(const SourceForm &form, qint64 sourceId)
 {
-    QVariantMap args = frames::billArguments({.id = sourceId, .viewOnly = true});
+    QVariantMap args = billArguments({.id = sourceId, .viewOnly = true});
     args.insert(QString::fromLatin1(form.member), sourceId);
     if (form.billState)
         args.insert(QStringLiteral("billstate"), 1);
@@ -69,8 +69,8 @@ bool openSource(QWidget *parent, Side side, int kind, qint64 sourceId)
     const SourceForm *f = sourceFormOf(side, kind);
     if (!f)
         return false;
-    frames::runRegisteredForm(parent, QString::fromLatin1(f->formClass), sourceArguments(*f, sourceId), kCaption);
+    runRegisteredForm(parent, QString::fromLatin1(f->formClass), sourceArguments(*f, sourceId), kCaption);
     return true;
 }
 
-} // namespace vendrel::client::finance
+} // namespace vendrel::client::frames::items

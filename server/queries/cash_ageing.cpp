@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The ageing report, its detail and the reconciliation statement (RE_AllReport family
+// 3, reports 7, 8 and 9) over the open-item ledger (ac_counteract, as
+// server/core/openitems.h keeps it; docs/open-items.md).
+//
+// Business rules:
+// - An item's open part is totalamount - referamount as the ledger holds it now; items
+//   written off (baddebt) or settled (billstate 1) owe nothing, so the ageing report
+//   and its detail leave them out, as the partners' ar and ap do.
+// - 7 ([2] the cut-off day "yyyy-mm-dd", [4] a partner's name or initials as typed,
+//   its quotes doubled, or empty): one row per partner with open items dated on or
+//   before the cut-off: by_id the partner, by_name its code, by_company its name, the
+//   receivable and payable totals (by_artotal, by_aptotal) and their split by the days
+//   from the item's day to the cut-off: 0 to 30 (by_ar1, by_ap1), 31 to 60, 61 to 90,
+//   91 to 180, 181 to 360, 361 to 720, 721 to 1095 and 1096 or more (by_ar8, by_ap8).
+//   The name is bound as a parameter, never written into the statement.
+// - 8 ([4] a condition on the items, alias a, with by_billdate the item's day
+//   "yyyy-mm-dd"; b its partner): the open items one by one, by date.
+// - 9 ([2] .. [3] the days, both included, [4] the partner's id, [5] 0 receivables or
+//   1 payables): every item of the partner and side dated within the days, settled or
+//   not. A backwards range answers no rows.
+// - Every row of 8 and 9 carries billtype, chargetype and referbillid (the source the
+//   client opens) and by_billtype, the caption of the source's kind.
+// - The operator sees the items of the item lists (openitems::itemScopes()): under
+//   2700202 those he made, bound to departments those of partners whose salesman works
+//   in one of them; administrators every item.
+// - A day, a partner or a side that is none is refused before anything is read.
+#include "trade_reports.h"
+
+#include "server/core/gatecache.h"
+#include "server/core/openitems.h"
+
+#include <QDate>
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace openitems = vendrel::server::openitems;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+using vendrel::server::FragmentRefused;
+
+constexpr int kCashFamily = 3;
+constexpr int kAgeing = 7, kAgeingItems = 8, kStatement = 9;
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+// The age buckets in days from the item's day to the cut-off (the last one open).
+struct Bucket {
+    int from, to;
+};
+constexpr Bucket kBuckets[] = {{0, 30}, {31, 60}, {61, 90}, {91, 180}, {181, 360}, {361, 720}, {721, 1095}, {1096, -1}};
+
+QDate dayOf(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), kDayFormat);
+    if (!d.isValid())
+        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
+    return d;
+}
+
+qint64 wholeNumberOf(const QString &text, const char *what)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < 0)
+        throw FragmentRefused(QStringLiteral("not a %1: ").arg(QString::fromLatin1(what)) + text.left(20));
+    return n;
+}
+
+// The items (i) with their day, as the reports' relation a; b the partner, bs its
+// salesman (the item lists' scope), o the item's maker.
+QString itemsOf(Connection &db)
+{
+    return QStringLiteral(
+               "(select i.counteractid, i.companyid, i.billtype, i.chargetype, i.referbillid, i.billcode, "
+               "i.billdate, %1 as by_billdate, i.totalamount, i.referamount, i.payamount, i.billstate, "
+               "i.baddebt, i.warndate, i.remark, i.opid from ac_counteract i) a "
+               "left join aa_company b on b.companyid = a.companyid "
+               "left join aa_staff bs on bs.staffid = b.salesmanid left join aa_staff o on o.staffid = a.opid")
+        .arg(db.dialect().formatDate(QStringLiteral("i.billdate"), 23));
+}
+
+// What a client's condition may name of the items.
+QList<gate::Relation> itemRelations()
+{
+    using gate::ValueType;
+    QList<gate::Column> columns;
+    for (const char *c :
+         {"counteractid", "companyid", "billtype", "chargetype", "referbillid", "billstate", "baddebt", "opid"})
+        columns.append({QString::fromLatin1(c), ValueType::Integer});
+    columns.append({QStringLiteral("billcode"), ValueType::Text, 50});
+    columns.append({QStringLiteral("billdate"), ValueType::DateTime});
+    columns.append({QStringLiteral("warndate"), ValueType::DateTime});
+    columns.append({QStringLiteral("by_billdate"), ValueType::Text, 10});
+    return {{QStringLiteral("a"), QString(), columns}, {QStringLiteral("b"), QStringLiteral("aa_company"), {}}};
+}
+
+queries::Entry itemsFor(int number, const QString &where)
+{
+    queries::Entry e;
+    e.number = number;
+    e.where = where;
+    e.scopes = openitems::itemScopes();
+    return e;
+}
+
+// 应收应付帐龄表: the partners' open items on the cut-off day, aged.
+RowPacket ageingReport(Connection &db, const gate::Gate &, const servicerules::ReportRequest &q)
+{
+    const QDate cutoff = dayOf(q.dateFrom);
+    const QString day = QStringLiteral("a.by_billdate");
+    const QString open = QStringLiteral("(a.totalamount - a.referamount)");
+    QStringList sums = {
+        QStringLiteral("coalesce(sum(case when a.billtype = 0 then %1 else 0 end), 0) as by_artotal").arg(open),
+        QStringLiteral("coalesce(sum(case when a.billtype = 1 then %1 else 0 end), 0) as by_aptotal").arg(open)};
+    for (int i = 0; i < int(std::size(kBuckets)); ++i) {
+        const Bucket &b = kBuckets[i];
+        QString within = QStringLiteral("%1 <= '%2'").arg(day, cutoff.addDays(-b.from).toString(kDayFormat));
+        if (b.to >= 0)
+            within += QStringLiteral(" and %1 >= '%2'").arg(day, cutoff.addDays(-b.to).toString(kDayFormat));
+        for (int side = 0; side < 2; ++side)
+            sums << QStringLiteral("coalesce(sum(case when a.billtype = %1 and %2 then %3 else 0 end), 0) as by_%4%5")
+                        .arg(side)
+                        .arg(within, open, side == 0 ? QStringLiteral("ar") : QStringLiteral("ap"))
+                        .arg(i + 1);
+    }
+    QString where =
+        QStringLiteral("a.billstate = 0 and a.baddebt = 0 and %1 <= '%2'").arg(day, cutoff.toString(kDayFormat));
+    QVariantList params;
+    // The name comes as the window typed it with its quotes doubled.
+    const QString name = QString(q.condition1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (!name.isEmpty()) {
+        where += QStringLiteral(" and (b.name like ? or b.namecode like ?)");
+        params << QStringLiteral("%") + name + QLatin1Char('%') << QStringLiteral("%") + name + QLatin1Char('%');
+    }
+    const queries::Entry e = itemsFor(kAgeing, where);
+    const queries::Viewer viewer = queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes);
+    return db.query(QStringLiteral("select a.companyid as by_id, b.tablecode as by_name, b.name as by_company, ") +
+                        sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db) +
+                        QStringLiteral(" where ") + queries::forOperator(e, viewer).where +
+                        QStringLiteral(" group by a.companyid, b.tablecode, b.name order by b.tablecode, a.companyid"),
+                    params);
+}
+
+// The columns of an item row: the source, its kind's caption, the figures.
+QString itemColumns(bool statement)
+{
+    const QString prefix = statement ? QStringLiteral("by_") : QString();
+    return openitems::captionSql(QStringLiteral("a.chargetype")) +
+           QStringLiteral(" as by_billtype, a.billcode as %1billcode, o.name as by_op, a.billdate as %1billdate, "
+                          "a.totalamount as %1totalamount, a.referamount as %1referamount, "
+                          "a.totalamount - a.referamount as by_shouldamount, a.billtype, a.chargetype, a.referbillid, "
+                          "a.counteractid")
+               .arg(prefix) +
+           (statement ? QString() : QStringLiteral(", a.warndate"));
+}
+
+queries::TradeReport itemReport(Connection &db, int number, const QString &where, bool statement)
+{
+    queries::TradeReport t;
+    t.bills = itemsFor(number, where);
+    t.relations = itemRelations();
+    t.from = itemsOf(db);
+    t.select = itemColumns(statement);
+    t.tail = QStringLiteral(" order by a.billdate, a.counteractid");
+    return t;
+}
+
+// The ageing report's detail: the open items of its condition.
+RowPacket ageingItems(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
+{
+    return queries::runTradeReport(
+        db, g, q, itemReport(db, kAgeingItems, QStringLiteral("a.billstate = 0 and a.baddebt = 0"), false));
+}
+
+// 应收应付对帐表: one partner's items of one side within the days.
+RowPacket statement(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
+{
+    const QDate from = dayOf(q.dateFrom), to = dayOf(q.dateTo);
+    const qint64 partner = wholeNumberOf(q.condition1, "partner");
+    const qint64 side = wholeNumberOf(q.condition2, "side");
+    if (side > 1)
+        throw FragmentRefused(QStringLiteral("not a side: ") + q.condition2.left(20));
+    const QString where = QStringLiteral("a.companyid = %1 and a.billtype = %2 and a.by_billdate >= '%3' and "
+                                         "a.by_billdate <= '%4'")
+                              .arg(partner)
+                              .arg(side)
+                              .arg(from.toString(kDayFormat), to.toString(kDayFormat));
+    servicerules::ReportRequest none = q;
+    none.condition1.clear();
+    return queries::runTradeReport(db, g, none, itemReport(db, kStatement, where, true));
+}
+
+const bool registered = [] {
+    servicerules::setReport(kCashFamily, kAgeing, ageingReport);
+    servicerules::setReport(kCashFamily, kAgeingItems, ageingItems);
+    servicerules::setReport(kCashFamily, kStatement, statement);
+    return true;
+}();
+
+} // namespace

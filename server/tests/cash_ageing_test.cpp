@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The ageing report, its detail and the reconciliation statement (RE_AllReport family 3,
+// numbers 7, 8 and 9) on both backends over items posted and settled through the
+// open-item ledger: the open parts per partner split by age at the bucket edges, the
+// cut-off day included, items settled, written off or dated after the cut-off left out,
+// a name with an apostrophe, the detail adding up to its row, the statement of one side
+// settled or not, the operator's scope, and requests refused before anything is read.
+#include "common/protocol.h"
+#include "platform/db/transaction.h"
+#include "server/core/openitems.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using openitems::Side;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QDate kCutoff(2026, 6, 20);
+
+class CashAgeing : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(kCutoff, QTime(10, 0)));
+        jia = acc().insert("insert into aa_company (tablecode, name, namecode, customer) values ('C1', '客户甲', "
+                           "'khj', 1)",
+                           {}, "companyid");
+        oneil = acc().insert("insert into aa_company (tablecode, name, provider) values ('P1', 'O''Neil', 1)", {},
+                             "companyid");
+        own = operatorWith({"2700202"});
+        // 客户甲's receivables by age on the cut-off: 0 days (late on the day), 30, 31, 1096;
+        // one dated after the cut-off; one half settled; one written off; one settled whole.
+        post(Side::Receivable, 3, 1, jia, "2026-06-20 18:30:00", "100");
+        post(Side::Receivable, 3, 2, jia, "2026-05-21 09:00:00", "200");
+        post(Side::Receivable, 4, 3, jia, "2026-05-20 09:00:00", "300", "0", own);
+        post(Side::Receivable, 11, 4, jia, "2023-06-20 09:00:00", "400");
+        post(Side::Receivable, 3, 5, jia, "2026-06-21 09:00:00", "500");
+        settled = post(Side::Receivable, 4, 6, jia, "2026-03-01 09:00:00", "600");
+        writtenOff = post(Side::Receivable, 4, 7, jia, "2026-03-01 09:00:00", "700");
+        post(Side::Receivable, 3, 8, jia, "2026-06-01 09:00:00", "800", "800");
+        // What we owe 客户甲 and O'Neil.
+        post(Side::Payable, 23, 9, jia, "2026-04-01 09:00:00", "50");
+        post(Side::Payable, 21, 10, oneil, "2025-06-24 09:00:00", "90");
+        db::Transaction tx(acc());
+        openitems::Ledger l(acc(), {-1, QDateTime(kCutoff, QTime(10, 0))});
+        EXPECT_EQ(l.counteract(settled, Decimal::parse(QStringLiteral("250"))), QString());
+        EXPECT_EQ(l.writeOff(writtenOff, true), QString());
+        tx.commit();
+    }
+
+    qint64 post(Side side, int kind, qint64 source, qint64 partner, const char *date, const char *total,
+                const char *paid = "0", qint64 maker = -1)
+    {
+        db::Transaction tx(acc());
+        openitems::Ledger l(acc(), {maker, QDateTime(kCutoff, QTime(10, 0))});
+        const QString why = l.post({.side = side,
+                                    .chargeType = kind,
+                                    .sourceId = source,
+                                    .partnerId = partner,
+                                    .code = QStringLiteral("B%1").arg(source),
+                                    .date = QDateTime::fromString(QString::fromLatin1(date), "yyyy-MM-dd HH:mm:ss"),
+                                    .total = Decimal::parse(QString::fromLatin1(total)),
+                                    .paid = Decimal::parse(QString::fromLatin1(paid))});
+        EXPECT_EQ(why, QString());
+        tx.commit();
+        return count("select counteractid from ac_counteract where billtype = ? and chargetype = ? and referbillid = ?",
+                     {int(side), kind, source});
+    }
+
+    RowPacket report(const QStringList &request, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        QStringList r = QStringList{"3"} + request;
+        while (r.size() < 7)
+            r << QString();
+        const qint32 st = call(RE_AllReport, {texts(r)}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static double num(const RowPacket &rows, int row, const QString &field)
+    {
+        return rows.value(row, field).toDouble();
+    }
+    static QStringList codes(const RowPacket &rows, const QString &field)
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, field).toString();
+        return out;
+    }
+
+    qint64 jia = 0, oneil = 0, own = 0, settled = 0, writtenOff = 0;
+};
+
+TEST_P(CashAgeing, TheAgeingSplitsWhatIsOpenOnTheCutoffByAge)
+{
+    const RowPacket rows = report({"7", "2026-06-20"});
+    ASSERT_EQ(codes(rows, "by_name"), (QStringList{"C1", "P1"}));
+    EXPECT_EQ(rows.value(0, "by_id").toLongLong(), jia);
+    EXPECT_EQ(rows.value(0, "by_company").toString(), "客户甲");
+    // 100 + 200 + 300 + 400 + the 350 left of 600; the payable 50.
+    const struct {
+        const char *field;
+        double jia, oneil;
+    } cases[] = {
+        {"by_artotal", 1350, 0}, {"by_aptotal", 50, 90}, {"by_ar1", 300, 0}, {"by_ar2", 300, 0}, {"by_ap3", 50, 0},
+        {"by_ar4", 350, 0},      {"by_ar5", 0, 0},       {"by_ap6", 0, 90},  {"by_ar7", 0, 0},   {"by_ar8", 400, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_DOUBLE_EQ(num(rows, 0, QString::fromLatin1(c.field)), c.jia);
+        EXPECT_DOUBLE_EQ(num(rows, 1, QString::fromLatin1(c.field)), c.oneil);
+    }
+
+    // A day earlier the item of the cut-off day is not there and every age is one less:
+    // 31 days is 30, 1096 is 1095, 361 is 360.
+    const RowPacket before = report({"7", "2026-06-19"});
+    ASSERT_EQ(before.rows.size(), 2);
+    const struct {
+        int row;
+        const char *field;
+        double amount;
+    } edges[] = {{0, "by_artotal", 1250}, {0, "by_ar1", 500}, {0, "by_ar2", 0}, {0, "by_ar7", 400},
+                 {0, "by_ar8", 0},        {1, "by_ap5", 90},  {1, "by_ap6", 0}};
+    for (const auto &e : edges) {
+        SCOPED_TRACE(e.field);
+        EXPECT_DOUBLE_EQ(num(before, e.row, QString::fromLatin1(e.field)), e.amount);
+    }
+
+    // The name as the window sends it, its apostrophe doubled; the initials find too.
+    EXPECT_EQ(codes(report({"7", "2026-06-20", "", "O''Neil"}), "by_name"), QStringList{"P1"});
+    EXPECT_EQ(codes(report({"7", "2026-06-20", "", "kh"}), "by_name"), QStringList{"C1"});
+    EXPECT_TRUE(report({"7", "2026-06-20", "", "x' or 1=1 --"}).rows.isEmpty());
+}
+
+TEST_P(CashAgeing, TheDetailAddsUpToItsRowAndTheStatementListsOneSide)
+{
+    const QString condition = QStringLiteral(" and a.by_billdate<='2026-06-20' and a.companyid=%1").arg(jia);
+    const RowPacket items = report({"8", "", "", condition});
+    EXPECT_EQ(codes(items, "billcode"), (QStringList{"B4", "B6", "B9", "B3", "B2", "B1"}));
+    double ar = 0, ap = 0;
+    for (int r = 0; r < items.rows.size(); ++r)
+        (items.value(r, "billtype").toInt() == 0 ? ar : ap) += num(items, r, "by_shouldamount");
+    EXPECT_DOUBLE_EQ(ar, 1350);
+    EXPECT_DOUBLE_EQ(ap, 50);
+    const int b6 = codes(items, "billcode").indexOf("B6");
+    EXPECT_EQ(items.value(b6, "by_billtype").toString(), "批发出库");
+    EXPECT_EQ(items.value(b6, "chargetype").toInt(), 4);
+    EXPECT_EQ(items.value(b6, "referbillid").toLongLong(), 6);
+    EXPECT_DOUBLE_EQ(num(items, b6, "referamount"), 250);
+
+    // Receivables of 客户甲 in March to June, settled or not, written off too.
+    const RowPacket ar6 = report({"9", "2026-03-01", "2026-06-20", QString::number(jia), "0"});
+    EXPECT_EQ(codes(ar6, "by_billcode"), (QStringList{"B6", "B7", "B3", "B2", "B8", "B1"}));
+    EXPECT_DOUBLE_EQ(num(ar6, 4, "by_referamount"), 800);
+    EXPECT_DOUBLE_EQ(num(ar6, 4, "by_shouldamount"), 0);
+    EXPECT_EQ(codes(report({"9", "2026-03-01", "2026-06-20", QString::number(jia), "1"}), "by_billcode"),
+              QStringList{"B9"});
+    EXPECT_TRUE(report({"9", "2026-06-20", "2026-03-01", QString::number(jia), "0"}).rows.isEmpty());
+}
+
+TEST_P(CashAgeing, AnOperatorUnder2700202SeesTheItemsHeMade)
+{
+    actAs(own);
+    const RowPacket rows = report({"7", "2026-06-20"});
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(num(rows, 0, "by_artotal"), 300);
+    EXPECT_EQ(codes(report({"8", "", "", QStringLiteral(" and a.companyid=%1").arg(jia)}), "billcode"),
+              QStringList{"B3"});
+    EXPECT_EQ(codes(report({"9", "2026-01-01", "2026-06-30", QString::number(jia), "0"}), "by_billcode"),
+              QStringList{"B3"});
+}
+
+TEST_P(CashAgeing, RequestsThatAreNoneAreRefused)
+{
+    const QStringList refused[] = {
+        {"7", "20.6.2026"},
+        {"8", "", "", " and a.totalamount>0"},
+        {"9", "2026-01-01", "2026-06-30", "1 or 1=1", "0"},
+        {"9", "2026-01-01", "2026-06-30", QString::number(1), "2"},
+        {"9", "2026-01-01", "", QString::number(1), "0"},
+    };
+    for (const QStringList &r : refused) {
+        SCOPED_TRACE(r.join('|').toStdString());
+        qint32 status = S_OK_;
+        EXPECT_TRUE(report(r, &status).rows.isEmpty());
+        EXPECT_NE(status, S_OK_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CashAgeing, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The subsidy reconciliation reports (RE_AllReport family 1, numbers 21 and 22) on both
+// backends over reconciliation bills of the three programmes: the lines of audited bills
+// summed per partner and split by their bill's type, the lines one by one with their sale
+// bill, the condition fragments of the report forms, the scope of a restricted operator,
+// and a fragment the gate refuses.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class CheckaccountReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        a = acc().insert("insert into aa_company (name, customer) values ('A Shop', 1)", {}, "companyid");
+        b = acc().insert("insert into aa_company (name, customer) values ('B Shop', 1)", {}, "companyid");
+        own = operatorWith({"2700202"});
+        const qint64 k1 = bill("K1", 0, a, own, 1, "2026-06-02", "2026-06-03");
+        line(k1, "S1", 100);
+        line(k1, "S2", 50);
+        line(bill("K2", 1, a, 0, 1, "2026-06-05", "2026-07-01"), "S3", 80);
+        line(bill("K3", 2, b, 0, 1, "2026-06-06", "2026-06-06"), "S4", 40);
+        line(bill("K4", 2, b, own, 0, "2026-06-06", ""), "S5", 999); // not audited
+    }
+    qint64 bill(const char *code, int type, qint64 partner, qint64 salesman, int state, const char *day,
+                const char *audited)
+    {
+        return acc().insert(
+            "insert into ss_checkaccount (billcode, billtype, companyid, salesmanid, billstate, billdate, empdate) "
+            "values (?, ?, ?, ?, ?, ?, ?)",
+            {code, type, partner, salesman > 0 ? QVariant(salesman) : QVariant(), state,
+             QString::fromLatin1(day) + " 09:00:00",
+             *audited ? QVariant(QString::fromLatin1(audited) + " 10:00:00") : QVariant()},
+            "checkaccountid");
+    }
+    void line(qint64 bill, const char *saleCode, int amount)
+    {
+        const qint64 sale = acc().insert("insert into ss_sale (billcode, billdate, billstate, saletype) values "
+                                         "(?, '2026-05-30 09:00:00', 1, 1)",
+                                         {saleCode}, "saleid");
+        acc().exec("insert into ss_checkaccountdetail (checkaccountid, saleid, amount) values (?, ?, ?)",
+                   {bill, sale, amount});
+    }
+    RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        const qint32 st =
+            call(RE_AllReport, {texts({"1", QString::number(number), "", "", condition, "", ""})}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static QStringList column(const RowPacket &rows, const char *field)
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QString::fromLatin1(field)).toString();
+        return out;
+    }
+    static double num(const RowPacket &rows, int row, const char *field)
+    {
+        return rows.value(row, QString::fromLatin1(field)).toDouble();
+    }
+
+    qint64 a = 0, b = 0, own = 0;
+};
+
+TEST_P(CheckaccountReports, PartnersSumTheirAuditedLinesByProgramme)
+{
+    const RowPacket rows = report(21, " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    ASSERT_EQ(column(rows, "by_name"), (QStringList{"A Shop", "B Shop"}));
+    EXPECT_EQ(rows.value(0, "by_id").toLongLong(), a);
+    const struct {
+        const char *field;
+        double a, b;
+    } cases[] = {
+        {"by_totalamt", 230, 40}, {"by_subsidyamt", 150, 0}, {"by_changeamt", 80, 0}, {"by_energyamount", 0, 40}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_DOUBLE_EQ(num(rows, 0, c.field), c.a);
+        EXPECT_DOUBLE_EQ(num(rows, 1, c.field), c.b);
+    }
+
+    // The forms' fragments: the bill type, the partner's name, the audit days.
+    const RowPacket tradeIns = report(21, " and a.billtype=1");
+    ASSERT_EQ(tradeIns.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(num(tradeIns, 0, "by_changeamt"), 80);
+    EXPECT_EQ(column(report(21, " and (c.name like '%B S%' or c.fullname like '%B S%' or c.namecode like '%B S%')"),
+                     "by_name"),
+              QStringList{"B Shop"});
+    const RowPacket june = report(21, " and convert(varchar,a.empdate,23)>='2026-06-01' and "
+                                      "convert(varchar,a.empdate,23)<='2026-06-30'");
+    ASSERT_EQ(june.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(num(june, 0, "by_totalamt"), 150);
+    EXPECT_DOUBLE_EQ(num(june, 1, "by_totalamt"), 40);
+}
+
+TEST_P(CheckaccountReports, TheLinesOfAPartnerNameTheirSaleBills)
+{
+    const RowPacket lines = report(22, QStringLiteral(" and a.billdate>='2026-06-01' and a.companyid=%1").arg(a));
+    ASSERT_EQ(column(lines, "by_referbillcode"), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(column(lines, "by_billcode"), (QStringList{"K1", "K1", "K2"}));
+    EXPECT_EQ(column(lines, "by_billtype"), (QStringList{"家电下乡", "家电下乡", "以旧换新"}));
+    EXPECT_DOUBLE_EQ(num(lines, 0, "by_subsidyamt"), 100);
+    EXPECT_DOUBLE_EQ(num(lines, 2, "by_changeamt"), 80);
+    EXPECT_DOUBLE_EQ(num(lines, 2, "by_energyamt"), 0);
+    EXPECT_EQ(lines.value(2, "by_id").toLongLong(),
+              count("select checkaccountid from ss_checkaccount where billcode = 'K2'"));
+
+    actAs(own);
+    EXPECT_EQ(column(report(22, QString()), "by_referbillcode"), (QStringList{"S1", "S2"}));
+    qint32 status = S_OK_;
+    EXPECT_TRUE(report(22, " and a.nosuchcolumn=1", &status).rows.isEmpty());
+    EXPECT_NE(status, S_OK_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CheckaccountReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

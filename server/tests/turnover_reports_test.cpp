@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The turnover reports (RE_AllReport family 4, numbers 0, 1, 3, 4, 5 and 6) on both
+// backends over audited sale bills and ended installation, repair and engineering
+// orders: the amount and gross profit of each line per day and per month by bill date
+// and by audit date, returns negative, bills not audited and orders not ended left out,
+// the bills one by one behind a day with the conditions of the report windows, the data
+// scope of a restricted operator, the sales profit withheld under 2702602, and requests
+// refused before anything is read.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class TurnoverReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        wang = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        oneil = acc().insert("insert into aa_company (name, customer) values ('O''Neil', 1)", {}, "companyid");
+        dept = acc().insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+        goods = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        own = operatorWith({"2700202"});
+        other = operatorWith({});
+        // Retail 2 at 150 (cost 100 each) and its return of 1 (cost 60), wholesale 1 at 500 (cost 300).
+        sale("S1", 0, 0, "2026-06-05", "2026-06-06", wang, own, dept, 2, 300, 100);
+        sale("R1", 0, 1, "2026-06-05", "2026-06-06", wang, own, dept, 1, 100, 60);
+        sale("W1", 1, 0, "2026-06-10", "2026-06-10", oneil, other, 0, 1, 500, 300);
+        sale("S9", 0, 0, "2026-06-05", "", wang, own, dept, 1, 999, 0, 0); // not audited
+        order("is_install", "I1", 3, "2026-06-05", "2026-06-12", wang, own, dept, 80, 20, 30);
+        order("is_install", "I9", 2, "2026-06-05", "", wang, own, dept, 999, 0, 0); // not ended
+        order("rp_repair", "P1", 4, "2026-06-10", "2026-06-10", wang, other, 0, 150, 0, 70);
+        // Engineering 1000 less 100 other costs, 50 information fee and 2 × 150 goods.
+        const qint64 e = acc().insert("insert into ep_engineering (billcode, billdate, billstate, customerid, "
+                                      "salesmanid, customertotalamount, othercostamount, providerinfoamount, "
+                                      "auditdate) values ('E1', '2026-06-05 08:00:00', 4, ?, ?, 1000, 100, 50, "
+                                      "'2026-07-02 09:00:00')",
+                                      {oneil, other}, "engineeringid");
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, 1, ?)",
+                                      {e}, "workdetailid");
+        acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, costprice, goodsamount) "
+                   "values (?, ?, 2, 150, 400)",
+                   {w, goods});
+    }
+
+    void sale(const char *code, int typeflag, int billtype, const char *day, const char *audited, qint64 customer,
+              qint64 salesman, qint64 department, int qty, int amount, int cost, int state = 1)
+    {
+        const qint64 id = acc().insert(
+            "insert into ss_sale (billcode, billdate, billtype, typeflag, billstate, customerid, salesmanid, "
+            "departmentid, empdate) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {code, QString::fromLatin1(day) + " 09:00:00", billtype, typeflag, state, customer, salesman,
+             department > 0 ? QVariant(department) : QVariant(),
+             *audited ? QVariant(QString::fromLatin1(audited) + " 15:00:00") : QVariant()},
+            "saleid");
+        acc().exec("insert into ss_saledetail (saleid, goodsid, qty, amount, goodsamount, costprice) "
+                   "values (?, ?, ?, ?, ?, ?)",
+                   {id, goods, qty, amount, amount, cost});
+    }
+
+    void order(const char *table, const char *code, int state, const char *day, const char *audited, qint64 customer,
+               qint64 salesman, qint64 department, int customerTotal, int providerTotal, int profit)
+    {
+        acc().exec(QStringLiteral("insert into %1 (billcode, billdate, billstate, customerid, salesmanid, "
+                                  "departmentid, empdate, customertotalamount, providertotalamount, profitamount) "
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       .arg(QString::fromLatin1(table)),
+                   {code, QString::fromLatin1(day) + " 08:00:00", state, customer, salesman,
+                    department > 0 ? QVariant(department) : QVariant(),
+                    *audited ? QVariant(QString::fromLatin1(audited) + " 16:00:00") : QVariant(), customerTotal,
+                    providerTotal, profit});
+    }
+
+    RowPacket report(const QStringList &request, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        QStringList r = QStringList{"4"} + request;
+        while (r.size() < 7)
+            r << QString();
+        const qint32 st = call(RE_AllReport, {texts(r)}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static double num(const RowPacket &rows, int row, const char *field)
+    {
+        return rows.value(row, QString::fromLatin1(field)).toDouble();
+    }
+    static QStringList column(const RowPacket &rows, const char *field)
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QString::fromLatin1(field)).toString();
+        return out;
+    }
+
+    qint64 wang = 0, oneil = 0, dept = 0, goods = 0, own = 0, other = 0;
+};
+
+// The figures of one row: amount and profit of sales, installations, repairs,
+// engineering and all four.
+struct Figures {
+    double sale[2], install[2], repair[2], engineering[2], total[2];
+};
+
+void expectFigures(const RowPacket &rows, int row, const Figures &f)
+{
+    const struct {
+        const char *line;
+        const double *figures;
+    } lines[] = {{"sale", f.sale},
+                 {"install", f.install},
+                 {"repair", f.repair},
+                 {"engineering", f.engineering},
+                 {"total", f.total}};
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.line);
+        EXPECT_DOUBLE_EQ(rows.value(row, QStringLiteral("by_%1_amt").arg(QString::fromLatin1(l.line))).toDouble(),
+                         l.figures[0]);
+        EXPECT_DOUBLE_EQ(rows.value(row, QStringLiteral("by_%1_profit").arg(QString::fromLatin1(l.line))).toDouble(),
+                         l.figures[1]);
+    }
+}
+
+TEST_P(TurnoverReports, DaysAndMonthsSumTheFourLinesByBillDateAndByAuditDate)
+{
+    const RowPacket days = report({"0", "2026-06-01", "2026-06-30"});
+    ASSERT_EQ(column(days, "by_curdate"), (QStringList{"2026-06-05", "2026-06-10"}));
+    expectFigures(days, 0, {{200, 60}, {100, 30}, {0, 0}, {1000, 550}, {1300, 640}});
+    expectFigures(days, 1, {{500, 200}, {0, 0}, {150, 70}, {0, 0}, {650, 270}});
+
+    const RowPacket audited = report({"4", "2026-06-01", "2026-06-30"});
+    ASSERT_EQ(column(audited, "by_curdate"), (QStringList{"2026-06-06", "2026-06-10", "2026-06-12"}));
+    expectFigures(audited, 0, {{200, 60}, {0, 0}, {0, 0}, {0, 0}, {200, 60}});
+    expectFigures(audited, 2, {{0, 0}, {100, 30}, {0, 0}, {0, 0}, {100, 30}});
+
+    const RowPacket months = report({"1", "20266", "20267"});
+    ASSERT_EQ(column(months, "by_curmonth"), QStringList{"202606"});
+    expectFigures(months, 0, {{700, 260}, {100, 30}, {150, 70}, {1000, 550}, {1950, 910}});
+    const RowPacket auditMonths = report({"5", "20266", "20268"});
+    ASSERT_EQ(column(auditMonths, "by_curmonth"), (QStringList{"202606", "202607"}));
+    expectFigures(auditMonths, 1, {{0, 0}, {0, 0}, {0, 0}, {1000, 550}, {1000, 550}});
+
+    // The windows' fragments: the department, and the customer's name with its apostrophe doubled.
+    EXPECT_EQ(column(report({"0", "2026-06-01", "2026-06-30", QStringLiteral(" and a.departmentid=%1").arg(dept)}),
+                     "by_curdate"),
+              QStringList{"2026-06-05"});
+    const RowPacket oneils = report({"0", "2026-06-01", "2026-06-30",
+                                     " and exists(select 1 from aa_company x where a.customerid=x.companyid and "
+                                     "x.name like '%O''Neil%')"});
+    ASSERT_EQ(column(oneils, "by_curdate"), (QStringList{"2026-06-05", "2026-06-10"}));
+    EXPECT_DOUBLE_EQ(num(oneils, 0, "by_total_amt"), 1000);
+    EXPECT_DOUBLE_EQ(num(oneils, 1, "by_total_amt"), 500);
+}
+
+TEST_P(TurnoverReports, TheBillsOfADayAddUpToItsRow)
+{
+    const RowPacket bills = report({"3", "", "", " and a.by_billdate='2026-06-05'"});
+    ASSERT_EQ(column(bills, "by_billcode"), (QStringList{"S1", "R1", "I1", "E1"}));
+    EXPECT_EQ(column(bills, "by_typeflag"), (QStringList{"零售", "零售退货", "安装业务", "工程业务"}));
+    double amount = 0, profit = 0;
+    for (int r = 0; r < bills.rows.size(); ++r)
+        amount += num(bills, r, "by_amt"), profit += num(bills, r, "by_profit");
+    EXPECT_DOUBLE_EQ(amount, 1300);
+    EXPECT_DOUBLE_EQ(profit, 640);
+    EXPECT_DOUBLE_EQ(num(bills, 1, "by_amt"), -100);
+    EXPECT_EQ(bills.value(0, "by_customer").toString(), "王五");
+    EXPECT_EQ(bills.value(3, "by_id").toLongLong(),
+              count("select engineeringid from ep_engineering where billcode = 'E1'"));
+
+    // By audit day; the month of a monthly row; the customer as the drill-down names it.
+    EXPECT_EQ(column(report({"6", "", "", " and a.by_billdate='2026-06-10'"}), "by_billcode"),
+              (QStringList{"W1", "P1"}));
+    EXPECT_EQ(
+        column(report({"6", "", "", " and a.by_billdate>='2026-07-01' and a.by_billdate<'2026-08-01'"}), "by_billcode"),
+        QStringList{"E1"});
+    EXPECT_EQ(column(report({"3", "", "",
+                             " and a.by_billdate>='2026-06-01' and a.by_billdate<'2026-07-01' and a.by_customer like "
+                             "'%O''Neil%'"}),
+                     "by_billcode"),
+              (QStringList{"E1", "W1"}));
+}
+
+TEST_P(TurnoverReports, ARestrictedOperatorSeesHisOwnAndNoWithheldProfit)
+{
+    actAs(own);
+    const RowPacket days = report({"0", "2026-06-01", "2026-06-30"});
+    ASSERT_EQ(column(days, "by_curdate"), QStringList{"2026-06-05"});
+    expectFigures(days, 0, {{200, 60}, {100, 30}, {0, 0}, {0, 0}, {300, 90}});
+
+    actAs(operatorWith({"2702602"}));
+    const RowPacket hidden = report({"0", "2026-06-01", "2026-06-30"});
+    ASSERT_EQ(hidden.rows.size(), 2);
+    EXPECT_TRUE(hidden.value(0, "by_sale_profit").isNull());
+    EXPECT_TRUE(hidden.value(0, "by_total_profit").isNull());
+    EXPECT_DOUBLE_EQ(num(hidden, 0, "by_install_profit"), 30);
+    const RowPacket bills = report({"3", "", "", " and a.by_billdate='2026-06-05'"});
+    ASSERT_EQ(bills.rows.size(), 4);
+    EXPECT_TRUE(bills.value(0, "by_profit").isNull());
+    EXPECT_DOUBLE_EQ(num(bills, 2, "by_profit"), 30);
+}
+
+TEST_P(TurnoverReports, RequestsThatAreNoneAreRefused)
+{
+    const QStringList refused[] = {
+        {"0", "2026-06-30", "2026-06-01"}, {"0", "2026-06-01", "30.6.2026"}, {"1", "20266", "20266"},
+        {"1", "202606", "202607"},         {"3", "", "", " and a.amt>0"},    {"3", "", "", " and a.profit>0"},
+    };
+    for (const QStringList &r : refused) {
+        SCOPED_TRACE(r.join('|').toStdString());
+        qint32 status = S_OK_;
+        EXPECT_TRUE(report(r, &status).rows.isEmpty());
+        EXPECT_NE(status, S_OK_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TurnoverReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
