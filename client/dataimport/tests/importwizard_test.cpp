@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The import wizards through a real server: the page checks, the pairs made from a
+// The two import wizards through a real server: the page checks, the pairs made from a
 // sheet's headings, a case's saved pairs, 添加, 自动匹配 and the removal of a pair, the red
 // fields needed before a run, and the run itself: one AA_InputData per row with the
 // wizard's header values, the result lines, the error log beside the program, the
@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -37,6 +38,7 @@ using vendrel::client::dataimport::importKind;
 namespace {
 
 const QString kBasic = QStringLiteral("TForm_AA_InToData_Excel3");
+const QString kBusiness = QStringLiteral("TForm_AA_InToData_Excel4");
 
 // The stand-in of AA_InputData: records each request; a row whose values hold a key of
 // `refuse` is refused with its message; while `hold` is set each call waits until it is
@@ -535,6 +537,61 @@ TEST_P(ImportWizardTest, DuringARunTheWindowStaysOpenAndStopEndsItAfterTheRowInH
     EXPECT_EQ(h.last(), "导入已停止，第3行起的数据未导入！");
     EXPECT_TRUE(w->findChild<QTimer *>("MailTM")->isActive());
     EXPECT_TRUE(w->close());
+}
+
+TEST_P(ImportWizardTest, BusinessWizardPairsTheCategoryOfEitherKindAndSendsTheHistoryFlag)
+{
+    auto w = open<FrameWindow>(kBusiness);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "业务数据导入");
+    EXPECT_EQ(w->findChild<QComboBox *>("ComboBox3")->currentText(), "安装业务");
+    EXPECT_TRUE(w->findChild<QRadioButton *>("RadioButton1")->isChecked());
+    EXPECT_EQ(w->findChild<QComboBox *>("ComboBox2")->currentText(), "");
+    w.reset();
+
+    const QString book = workbook({"安装类别", "客户名称", "机器品牌", "联系电话"}, {{"保内", "李四", "美的", "1"},
+                                                                                     {"保外", "王五", "格力", ""},
+                                                                                     {"保内", "赵六", "海尔", ""},
+                                                                                     {"保内", "钱七", "海尔", ""},
+                                                                                     {"保内", "孙八", "海尔", ""},
+                                                                                     {"保外", "张三", "美的", "7"}});
+    w = wizard(kBusiness, "维修业务", book);
+    ASSERT_TRUE(w);
+    w->findChild<QRadioButton *>("RadioButton2")->setChecked(true); // 历史业务
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(pairs(w.get()), (QStringList{"安装类别=安装类别", "客户名称=客户名称", "机器品牌=机器品牌"}));
+    const QStringList fields = items(w.get(), "ListBox2");
+    EXPECT_FALSE(fields.contains("维修类别"));
+    EXPECT_EQ(fields.size(), 28);
+    EXPECT_EQ(items(w.get(), "ListBox1"), QStringList{"联系电话"});
+    press(w.get(), "SpeedButton2"); // the first of each list: 联系电话 with 维修方式
+    EXPECT_TRUE(pairs(w.get()).contains("联系电话=维修方式"));
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+    ASSERT_EQ(input.count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(input.at(i).header.mid(0, 4), (QStringList{"8", "4", "1", "1"})) << i;
+    EXPECT_EQ(rows(w.get(), "ListView3").last(), "导入成功！客户名称(张三)行数(7)");
+}
+
+TEST_P(ImportWizardTest, BusinessWizardWithACaseLeavesTheColumnsToItsPairs)
+{
+    const qint64 caseId = add("insert into aa_inputcase (name) values ('安装方案')", {}, "inputcaseid");
+    add("insert into aa_inputcasedetail (typeflag, inputcaseid, txtfld, sysfld) values (7, ?, '类别', '安装类别')",
+        {caseId}, "inputcasedetailid");
+    auto w = wizard(kBusiness, "安装业务", workbook({"类别", "客户名称", "机器品牌"}, {{"保内", "李四", "美的"}}));
+    ASSERT_TRUE(w);
+    choose(w.get(), "ComboBox2", 1);
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(pairs(w.get()), QStringList{"类别=安装类别"});
+    EXPECT_EQ(items(w.get(), "ListBox1"), (QStringList{"客户名称", "机器品牌"})) << "left to the user";
+    select(w.get(), "ListBox1", "客户名称");
+    select(w.get(), "ListBox2", "客户名称");
+    press(w.get(), "SpeedButton2");
+    EXPECT_EQ(w->findChild<QListWidget *>("ListBox1")->currentRow(), 0) << "both lists on their first entry";
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(h.last(), "红色字段为必选项，请重新添加！") << "机器品牌 unpaired";
+    EXPECT_EQ(input.count(), 0);
 }
 
 VENDREL_LIVE_BACKENDS(ImportWizardTest);
