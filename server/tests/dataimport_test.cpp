@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The spreadsheet import (AA_InputData) over the real dispatcher, both backends: how a
+// row's cells become its procedure's inputs (captions, conversions, cuts, defaults),
+// the refusals and failures with their messages and log lines, the rights, and what
+// each kind's procedure writes, by the same rules as a record typed in.
+#include "common/protocol.h"
+#include "server/core/procedures.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+
+class DataImportTest : public MethodTest {
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_replaced.cbegin(); it != m_replaced.cend(); ++it)
+            ProcedureRegistry::instance().add(it.key(), it.value());
+        MethodTest::TearDown();
+    }
+
+    // One row: header [kind, n, operator, category or history flag, row number].
+    Answer importRow(int kind, const QStringList &captions, const QStringList &cells, int category = 0, int row = 2)
+    {
+        const QStringList header{QString::number(kind), QString::number(captions.size()), QStringLiteral("1"),
+                                 QString::number(category), QString::number(row)};
+        return call(AA_InputData, {texts(header), texts(captions + QStringList{QString()}),
+                                   texts(cells + QStringList{QString()}), QVariant()});
+    }
+
+    // The procedure as registered, or one that fails as a missing one does.
+    static ProcFn realOrMissing(const QString &proc)
+    {
+        if (const ProcFn *real = ProcedureRegistry::instance().find(proc))
+            return *real;
+        return [proc](ProcCall &) -> int { throw std::out_of_range("no such procedure: " + proc.toStdString()); };
+    }
+
+    // Puts a recorder in place of the procedure: it keeps the inputs of its last call
+    // and answers ret with message.
+    void record(const QString &proc, int ret = 0, const QString &message = QString())
+    {
+        if (!m_replaced.contains(proc))
+            m_replaced.insert(proc, realOrMissing(proc));
+        ProcedureRegistry::instance().add(proc, [this, ret, message](ProcCall &p) {
+            m_seen.clear();
+            for (const QString &name : m_names)
+                if (p.has(name))
+                    m_seen.insert(name, p.in(name));
+            ++m_calls;
+            if (!message.isEmpty())
+                p.message = message;
+            return ret;
+        });
+    }
+    // The inputs a recorder keeps.
+    void watch(const QStringList &names) { m_names = names; }
+    QVariant seen(const QString &name) const { return m_seen.value(name); }
+
+    QHash<QString, ProcFn> m_replaced;
+    QStringList m_names;
+    QHash<QString, QVariant> m_seen;
+    int m_calls = 0;
+};
+
+// ------------------------------------------------------------------ the method
+
+TEST_P(DataImportTest, EachCellBecomesItsInputByItsClass)
+{
+    struct Case {
+        const char *what;
+        int kind;
+        QStringList captions, cells;
+        const char *input;
+        QVariant expected;
+    };
+    const QString longModels = QString(300, QChar(0x673A)); // 600 bytes
+    const Case cases[] = {
+        {"a price", 0, {"参考进价"}, {"12.5"}, "@dPPrice", 12.5},
+        {"a price of letters", 0, {"参考进价"}, {"abc"}, "@dPPrice", 0.0},
+        {"an empty price", 0, {"参考售价"}, {""}, "@dSPrice", 0.0},
+        {"an unmapped price", 0, {}, {}, "@dSPrice", 0.0},
+        {"a flag 1", 0, {"赠品标志"}, {"1"}, "@qift", 1},
+        {"a flag 2", 0, {"赠品标志"}, {"2"}, "@qift", 1},
+        {"a flag 0", 0, {"赠品标志"}, {"0"}, "@qift", 0},
+        {"a flag word", 0, {"赠品标志"}, {"是"}, "@qift", 0},
+        {"an unmapped flag", 0, {}, {}, "@checksn", 0},
+        {"the full name as the short one", 0, {"产品全称"}, {"冰箱"}, "@strname", "冰箱"},
+        {"the short name", 0, {"产品全称", "产品简称"}, {"冰箱", "冰"}, "@strname", "冰"},
+        {"the full name beside the short", 0, {"产品全称", "产品简称"}, {"冰箱", "冰"}, "@strfullname", "冰箱"},
+        {"a long text cut", 0, {"适用机型"}, {longModels}, "@strusedevice", longModels.left(250)},
+        {"the later of two columns", 0, {"品牌", "品牌"}, {"甲", "乙"}, "@strBrand", "乙"},
+        {"a caption with a blank", 0, {"品牌 "}, {"甲"}, "@strBrand", ""},
+        {"a caption of another kind", 0, {"默认厂商"}, {"甲"}, "@strBrand", ""},
+        {"service: no commission", 5, {"名称"}, {"清洗"}, "@dispatchamount", 0.0},
+        {"service: the type as text", 5, {"业务类型"}, {"维修"}, "@typeflag", "维修"},
+        {"customer: no discount", 1, {}, {}, "@ddiscService", 1.0},
+        {"customer: a discount", 1, {"销售折扣"}, {"0.9"}, "@ddiscSales", 0.9},
+        {"customer: a discount of letters", 1, {"服务折扣"}, {"x"}, "@ddiscService", 1.0},
+        {"customer: a post code cut", 1, {"邮编"}, {"1234567890123"}, "@strZip", "1234567890"},
+        {"customer: a birthday as typed", 1, {"出生日期"}, {"1980/1/2"}, "@strBirthday", "1980/1/2"},
+        {"customer: credit days", 1, {"信用天数"}, {"30"}, "@dCreditDays", 30},
+        {"customer: credit days of letters", 1, {"信用天数"}, {"abc"}, "@dCreditDays", 0},
+        {"customer: no manufacturer area", 1, {"厂商区域"}, {"华南"}, "@strArea", ""},
+        {"manufacturer: no customer area", 3, {"客户区域"}, {"华南"}, "@strArea", ""},
+        {"manufacturer: its area", 3, {"客户区域", "厂商区域"}, {"华北", "华南"}, "@strArea", "华南"},
+        {"device: a purchase date", 4, {"购买日期"}, {"2012-3-4"}, "@strSaleDate", "2012-03-04"},
+        {"device: an installation time dropped", 4, {"安装日期"}, {"2012-3-4 10:30"}, "@strInstallData", "2012-03-04"},
+        {"device: a day first", 4, {"保内截止"}, {"31/12/2013"}, "@strWar1", ""},
+        {"device: slashes", 4, {"维保截止"}, {"2013/5/1"}, "@strWar2", ""},
+        {"device: a time in a date", 4, {"保内截止"}, {"2013-5-1 10:00"}, "@strWar1", ""},
+        {"device: no customer code", 4, {"客户编号"}, {""}, "@strno", ""},
+        {"model: a warranty", 9, {"保修期"}, {"365"}, "@providerdays", 365},
+        {"model: a warranty of letters", 9, {"保修期"}, {"abc"}, "@providerdays", 0},
+        {"model: a fee", 9, {"信息费"}, {"1000.5"}, "@infoamount", 1000.5},
+        {"trouble: a remark cut", 10, {"备注"}, {QString(150, QLatin1Char('x'))}, "@strRemark", QString(100, 'x')},
+        {"installation: the repair category", 7, {"维修类别"}, {"空调"}, "@strBillflag", "空调"},
+        {"repair: the later of a pair", 8, {"维修方式", "安装方式"}, {"上门", "送修"}, "@strServiceFlag", "送修"},
+        {"order: a registration time", 8, {"登记时间"}, {"2013-11-13 9:05"}, "@strBilldate", "2013-11-13 09:05:00"},
+        {"order: a registration day", 8, {"登记时间"}, {"2013-11-13"}, "@strBilldate", "2013-11-13 00:00:00"},
+        {"order: a registration of words", 8, {"登记时间"}, {"昨天"}, "@strBilldate", ""},
+        {"order: a purchase date", 7, {"购买日期"}, {"2013-1-2"}, "@strSaleDate", "2013-01-02"},
+        {"order: a purchase time", 7, {"购买日期"}, {"2013-1-2 8:30"}, "@strSaleDate", "2013-01-02 08:30:00"},
+        {"order: a time limit", 8, {"时限"}, {"24"}, "@dTimeLimit", 24.0},
+        {"order: a time limit of letters", 8, {"时限"}, {"abc"}, "@dTimeLimit", 0.0},
+        {"order: a category cut", 8, {"维修类别"}, {"空调器维修类别甲"}, "@strBillflag", "空调器维修"},
+        {"order: its kind", 8, {}, {}, "@iFlag", 8},
+    };
+    const char *procs[] = {"aa_inputgoods",    "aa_inputcustomer", "aa_inputbasicdata", "aa_inputprovider",
+                           "aa_inputdevice",   "aa_inputservice",  nullptr,             "aa_inputbusiness",
+                           "aa_inputbusiness", "aa_inputrepairmodal", "aa_inputtrouble"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        record(QString::fromLatin1(procs[c.kind]));
+        watch({QString::fromLatin1(c.input)});
+        const Answer a = importRow(c.kind, c.captions, c.cells);
+        ASSERT_EQ(a.status, S_OK_);
+        const QVariant v = seen(QString::fromLatin1(c.input));
+        ASSERT_TRUE(v.isValid());
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble());
+        else if (c.expected.typeId() == QMetaType::Int)
+            EXPECT_EQ(v.toLongLong(), c.expected.toLongLong());
+        else
+            EXPECT_EQ(v.toString(), c.expected.toString());
+    }
+}
+
+TEST_P(DataImportTest, TheCategoryTheHistoryFlagAndTheSessionsOperatorArePassed)
+{
+    record(QStringLiteral("aa_inputgoods"));
+    watch({"@iGoodsFlag", "@iOperatorid"});
+    ASSERT_EQ(importRow(0, {}, {}, 17).status, S_OK_);
+    EXPECT_EQ(seen("@iGoodsFlag").toLongLong(), 17);
+    EXPECT_EQ(seen("@iOperatorid").toLongLong(), fx->session().operatorId) << "not the id the client names";
+    record(QStringLiteral("aa_inputbusiness"));
+    watch({"@iOldFlag"});
+    ASSERT_EQ(importRow(7, {}, {}, 1).status, S_OK_);
+    EXPECT_EQ(seen("@iOldFlag").toLongLong(), 1);
+}
+
+TEST_P(DataImportTest, ALookupEntryTravelsAsALiteralAndTheLastColumnCounts)
+{
+    record(QStringLiteral("aa_inputbasicdata"));
+    watch({"@iFlag", "@strName"});
+    ASSERT_EQ(importRow(2, {"1"}, {"红色"}).status, S_OK_);
+    EXPECT_EQ(seen("@iFlag").toLongLong(), 1);
+    EXPECT_EQ(seen("@strName").toString(), QStringLiteral("'红色'"));
+    ASSERT_EQ(importRow(2, {"3", "8"}, {"O'Neil", "华南"}).status, S_OK_);
+    EXPECT_EQ(seen("@iFlag").toLongLong(), 8);
+    EXPECT_EQ(seen("@strName").toString(), QStringLiteral("'华南'"));
+    ASSERT_EQ(importRow(2, {"3"}, {"O'Neil"}).status, S_OK_);
+    EXPECT_EQ(seen("@strName").toString(), QStringLiteral("'O''Neil'"));
+    ASSERT_EQ(importRow(2, {"0"}, {QString(30, QChar(0x5355))}).status, S_OK_);
+    EXPECT_EQ(seen("@strName").toString(), QLatin1Char('\'') + QString(24, QChar(0x5355))) << "cut to 50 bytes";
+}
+
+TEST_P(DataImportTest, AProcedureRefusalAnswersItsMessageWithoutALogLine)
+{
+    record(QStringLiteral("aa_inputtrouble"), 1, QStringLiteral("编号重复"));
+    const int before = logLines();
+    const Answer a = importRow(10, {"编号"}, {"T1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    ASSERT_EQ(a.result.size(), 2);
+    EXPECT_EQ(a.result[0], QStringLiteral("编号重复"));
+    EXPECT_EQ(a.result[1], QString());
+    EXPECT_EQ(logLines(), before);
+}
+
+TEST_P(DataImportTest, AFailureAnswersAnEmptyMessageAndLogsTheRowNumber)
+{
+    record(QStringLiteral("aa_inputtrouble")); // keeps the registered one for the tear-down
+    ProcedureRegistry::instance().add(QStringLiteral("aa_inputtrouble"), [](ProcCall &) -> int {
+        throw std::runtime_error("trouble table locked");
+    });
+    const int before = logLines();
+    const Answer a = importRow(10, {"编号"}, {"T1"}, 0, 57);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QString());
+    const QStringList lines = fx->errorLogLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("错误代码：10034\t错误信息：trouble table locked\t行数(57)\t时间："))) << lines.last().toStdString();
+}
+
+TEST_P(DataImportTest, AMalformedRequestFailsWithOneLogLine)
+{
+    record(QStringLiteral("aa_inputtrouble"));
+    struct Case {
+        const char *what;
+        QVariantList args;
+    };
+    const Case cases[] = {
+        {"a kind of letters", {texts({"x", "0", "1", "0", "9"}), texts({""}), texts({""}), QVariant()}},
+        {"fewer cells than columns", {texts({"10", "3", "1", "0", "9"}), texts({"编号", "名称", "备注"}), texts({"T1"}), QVariant()}},
+        {"an unknown kind", {texts({"6", "0", "1", "0", "9"}), texts({""}), texts({""}), QVariant()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_calls = 0;
+        const int before = logLines();
+        const Answer a = call(AA_InputData, c.args);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.size(), 2);
+        EXPECT_EQ(m_calls, 0);
+        const QStringList lines = fx->errorLogLines();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("\t行数(9)")));
+    }
+}
+
+TEST_P(DataImportTest, AnOperatorNeedsTheImportRightOfTheKind)
+{
+    record(QStringLiteral("aa_inputtrouble"));
+    record(QStringLiteral("aa_inputbusiness"));
+    const qint64 master = operatorWith({"2700402"}), business = operatorWith({"2700502"});
+    actAs(master);
+    EXPECT_EQ(importRow(10, {}, {}).status, S_OK_);
+    const Answer refused = importRow(8, {}, {});
+    EXPECT_EQ(refused.status, E_FAIL_);
+    EXPECT_EQ(refused.result.value(0), kNoRight);
+    actAs(business);
+    EXPECT_EQ(importRow(8, {}, {}).status, S_OK_);
+    EXPECT_EQ(importRow(10, {}, {}).result.value(0), kNoRight);
+}
+
+// ------------------------------------------------------------------ lookup entries
+
+TEST_P(DataImportTest, ALookupEntryJoinsItsList)
+{
+    EXPECT_EQ(importRow(2, {"1"}, {"红色"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_color where name = '红色' and namecode = 'HS'"), 1);
+    EXPECT_EQ(importRow(2, {"6"}, {"O'Neil出库"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_inouttype where name = 'O''Neil出库' and typeflag = 1"), 1);
+    const Answer again = importRow(2, {"1"}, {"红色"});
+    EXPECT_EQ(again.status, E_FAIL_);
+    EXPECT_EQ(again.result.value(0), QStringLiteral("【名称】已存在，请重新输入！"));
+    EXPECT_EQ(importRow(2, {"22"}, {"X"}).result.value(0), QStringLiteral("基础信息类别不存在！"));
+    EXPECT_EQ(importRow(2, {}, {}).status, E_FAIL_) << "no column: no list";
+}
+
+TEST_P(DataImportTest, ALookupEntryNeedsTheListsAddRight)
+{
+    actAs(operatorWith({"2700402"}));
+    const Answer a = importRow(2, {"0"}, {"台"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), kNoRight);
+    EXPECT_EQ(count("select count(*) from aa_unit where name = '台'"), 0);
+    actAs(operatorWith({"2700402", "0100103"}));
+    EXPECT_EQ(importRow(2, {"0"}, {"台"}).status, S_OK_);
+}
+
+// ------------------------------------------------------------------ goods and service items
+
+TEST_P(DataImportTest, AGoodsRowWritesTheGoodsAsTheEditorDoesAndMovesNoStock)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 type = acc().insert("insert into aa_goodstype (name, levelcode) values ('冰箱类', '0001')", {}, "goodstypeid");
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('北极')", {}, "brandid");
+    const Answer a = importRow(0,
+                               {"产品编号", "产品全称", "产品简称", "默认仓库", "单位", "品牌", "属性", "参考售价", "成本价",
+                                "赠品标志", "序列号管理标志", "备注"},
+                               {"P001", "北极双门冰箱", "双门冰箱", "总仓", "台", "北极", "整机", "1999.5", "1500", "1", "0",
+                                "O'Neil"},
+                               int(type));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select name, fullname, namecode, goodstypeid, storeid, brandid, unitid, goodsflag, sprice, costprice, qift, "
+        "checksn, remark, goodstock, updateopid from aa_goods where tablecode = 'P001'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto &r = rows.rows.first();
+    EXPECT_EQ(r[0].toString(), QStringLiteral("双门冰箱"));
+    EXPECT_EQ(r[1].toString(), QStringLiteral("北极双门冰箱"));
+    EXPECT_EQ(r[2].toString(), QStringLiteral("SMBX"));
+    EXPECT_EQ(r[3].toLongLong(), type);
+    EXPECT_EQ(r[4].toLongLong(), store);
+    EXPECT_EQ(r[5].toLongLong(), brand) << "an existing brand is found";
+    EXPECT_EQ(r[6].toLongLong(), count("select unitid from aa_unit where name = '台'")) << "a new unit is added";
+    EXPECT_EQ(r[7].toInt(), 1);
+    EXPECT_DOUBLE_EQ(r[8].toDouble(), 1999.5);
+    EXPECT_DOUBLE_EQ(r[9].toDouble(), 0) << "the cost price is the stock ledger's";
+    EXPECT_EQ(r[10].toInt(), 1);
+    EXPECT_EQ(r[11].toInt(), 0);
+    EXPECT_EQ(r[12].toString(), QStringLiteral("O'Neil"));
+    EXPECT_DOUBLE_EQ(r[13].toDouble(), 0);
+    EXPECT_EQ(r[14].toLongLong(), fx->session().operatorId) << "the server's stamp";
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal"), 0);
+}
+
+TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
+{
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    ASSERT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P001", "冰箱"}).status, S_OK_);
+    struct Case {
+        const char *what;
+        QStringList captions, cells;
+        int category;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a code taken", {"产品编号", "产品全称"}, {"P001", "洗衣机"}, 0, "【产品编号】已存在，请重新输入！"},
+        {"no name", {"产品编号"}, {"P002"}, 0, "产品全称不能为空！"},
+        {"an unknown store", {"产品编号", "产品全称", "默认仓库"}, {"P003", "彩电", "分仓"}, 0, "默认仓库【分仓】不存在！"},
+        {"an unknown category", {"产品编号", "产品全称"}, {"P004", "彩电"}, 999, "所选类别不存在，请重新选择！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = logLines();
+        const Answer a = importRow(0, c.captions, c.cells, c.category);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), before);
+    }
+    EXPECT_EQ(count("select count(*) from aa_goods"), 1);
+}
+
+TEST_P(DataImportTest, AnEmptyCodeDrawsTheCatalogueSeries)
+{
+    ASSERT_EQ(importRow(0, {"产品全称"}, {"冰箱"}).status, S_OK_);
+    ASSERT_EQ(importRow(5, {"名称"}, {"清洗"}).status, S_OK_);
+    ASSERT_EQ(importRow(10, {"名称"}, {"不制冷"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode like 'CP%'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_service where tablecode like 'FW%'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_trouble where tablecode like 'GZ%'"), 1);
+}
+
+TEST_P(DataImportTest, TheGoodsRightsAndTheListsRightsHold)
+{
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    actAs(operatorWith({"2700402"}));
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P1", "冰箱"}).result.value(0), kNoRight);
+    actAs(operatorWith({"2700402", "2200203"}));
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "单位"}, {"P1", "冰箱", "台"}).result.value(0),
+              QStringLiteral("单位【台】不存在！"));
+    acc().exec("insert into aa_unit (name) values ('台')");
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "单位"}, {"P1", "冰箱", "台"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_unit"), 1);
+}
+
+TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
+{
+    const qint64 type = acc().insert("insert into aa_servicetype (name, levelcode) values ('上门', '0001')", {}, "servicetypeid");
+    const Answer a = importRow(5, {"编号", "名称", "业务类型", "对客户收费", "对厂商收费"}, {"S1", "清洗", "维修", "80", "x"},
+                               int(type));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select name, typeflag, customeramount, provideramount, dispatchamount, servicetypeid from aa_service "
+        "where tablecode = 'S1'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("清洗"));
+    EXPECT_EQ(rows.rows[0][1].toInt(), 1);
+    EXPECT_DOUBLE_EQ(rows.rows[0][2].toDouble(), 80);
+    EXPECT_DOUBLE_EQ(rows.rows[0][3].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.rows[0][4].toDouble(), 0);
+    EXPECT_EQ(rows.rows[0][5].toLongLong(), type);
+    EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S1", "检测"}).result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+    actAs(operatorWith({"2700402"}));
+    EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S2", "检测"}).result.value(0), kNoRight);
+}
+
+// ------------------------------------------------------------------ customers and manufacturers
+
+TEST_P(DataImportTest, ACustomerRowWritesACustomerWithTheEditorsRules)
+{
+    const qint64 type =
+        acc().insert("insert into aa_customertype (name, levelcode) values ('零售', '0001')", {}, "customertypeid");
+    const qint64 salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '王五')", {}, "staffid");
+    const Answer a = importRow(1,
+                               {"全称", "客户区域", "业务员", "出生日期", "常用电话", "邮编", "服务折扣", "信用天数", "会员卡号"},
+                               {"张三家电", "华南", "王五", "1980/1/2", "0755-1", "1234567890123", "0.9", "30", "M01"},
+                               int(type));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select tablecode, name, fullname, customer, provider, customertypeid, areaid, salesmanid, birthday, phone, zip, "
+        "srate1, srate2, creditdays, membercode, ar, startdate from aa_company where fullname = '张三家电'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto &r = rows.rows.first();
+    EXPECT_EQ(r[0].toString(), QStringLiteral("KH0001")) << "the customers' series";
+    EXPECT_EQ(r[1].toString(), QStringLiteral("张三家电")) << "the full name as the short one";
+    EXPECT_EQ(r[3].toInt(), 1);
+    EXPECT_EQ(r[4].toInt(), 0);
+    EXPECT_EQ(r[5].toLongLong(), type);
+    EXPECT_EQ(r[6].toLongLong(), count("select areaid from aa_area where name = '华南'"));
+    EXPECT_EQ(r[7].toLongLong(), salesman);
+    EXPECT_EQ(r[8].toDateTime().date(), QDate(1980, 1, 2));
+    EXPECT_EQ(r[10].toString(), QStringLiteral("1234567890"));
+    EXPECT_DOUBLE_EQ(r[11].toDouble(), 0.9);
+    EXPECT_DOUBLE_EQ(r[12].toDouble(), 1) << "no sales discount: none";
+    EXPECT_EQ(r[13].toInt(), 30);
+    EXPECT_EQ(r[14].toString(), QStringLiteral("M01"));
+    EXPECT_DOUBLE_EQ(r[15].toDouble(), 0);
+    EXPECT_FALSE(r[16].isNull());
+}
+
+TEST_P(DataImportTest, ACustomerRowIsRefusedWithTheRuleItBreaks)
+{
+    ASSERT_EQ(importRow(1, {"编号", "全称"}, {"C1", "甲"}).status, S_OK_);
+    struct Case {
+        const char *what;
+        QStringList captions, cells;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a code taken", {"编号", "全称"}, {"C1", "乙"}, "【编号】已存在，请重新输入！"},
+        {"no name", {"编号"}, {"C2"}, "客户全称不能为空！"},
+        {"an unknown salesman", {"编号", "全称", "业务员"}, {"C3", "丙", "赵六"}, "业务员【赵六】不存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(1, c.captions, c.cells);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count("select count(*) from aa_company where customer <> 0"), 2) << "the walk-in customer and C1";
+    actAs(operatorWith({"2700402", "0200503"}));
+    EXPECT_EQ(importRow(1, {"编号", "全称"}, {"C4", "丁"}).result.value(0), kNoRight) << "a partner's right only";
+}
+
+TEST_P(DataImportTest, AManufacturerRowWritesAPartnerWithItsBrand)
+{
+    const Answer a = importRow(3, {"编号", "全称", "简称", "厂商品牌", "客户区域"}, {"", "北极电器有限公司", "北极", "北极", "华南"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows =
+        acc().query("select companyid, tablecode, name, provider, customer, areaid from aa_company where name = '北极'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0][1].toString(), QStringLiteral("CS0001"));
+    EXPECT_EQ(rows.rows[0][3].toInt(), 1);
+    EXPECT_EQ(rows.rows[0][4].toInt(), 0);
+    EXPECT_TRUE(rows.rows[0][5].isNull()) << "a customer's area is not the manufacturer's";
+    EXPECT_EQ(count("select count(*) from aa_brandtype t join aa_brand b on b.brandid = t.brandid where t.companyid = ? "
+                    "and b.name = '北极'",
+                    {rows.rows[0][0]}),
+              1);
+    actAs(operatorWith({"2700402", "0200203"}));
+    EXPECT_EQ(importRow(3, {"编号", "全称"}, {"M2", "南极"}).result.value(0), kNoRight);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataImportTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
