@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -165,38 +166,65 @@ protected:
         AreaFormTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_old = server::MethodRegistry::instance().replace(AA_InputData,
-                                                           [this](server::CallContext &c) { return input.answer(c); });
-        m_replaced = true;
+        if (m_standIn)
+            m_old = server::MethodRegistry::instance().replace(
+                AA_InputData, [this](server::CallContext &c) { return input.answer(c); });
+        m_setUp = true;
         m_savedFolder = printHost().dataFolder;
         printHost().dataFolder = folder.path();
     }
     void TearDown() override
     {
         input.setHold(false);
-        if (m_replaced) {
-            server::MethodRegistry::instance().replace(AA_InputData, m_old);
+        if (m_setUp) {
+            if (m_standIn)
+                server::MethodRegistry::instance().replace(AA_InputData, m_old);
             printHost().dataFolder = m_savedFolder;
         }
         AreaFormTest::TearDown();
     }
+    // The classification tree (another area's form) stands in as a dialog that takes its
+    // arguments as properties; the next pick answers this class.
+    void pickClassAs(qint64 id, const QString &name, int treeKind, const QString &table, const QString &key)
+    {
+        if (!FormRegistry::has(QString(), "TForm_AA_Tree"))
+            FormRegistry::registerForm("TForm_AA_Tree", [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                auto *d = new QDialog(owner);
+                setArguments(d, r.args);
+                return d;
+            });
+        h.drivers.push_back([=](QDialog *d) {
+            EXPECT_TRUE(d->property("pickMode").toBool());
+            EXPECT_EQ(d->property("treeKind").toInt(), treeKind);
+            EXPECT_EQ(d->property("tableName").toString(), table);
+            EXPECT_EQ(d->property("keyField").toString(), key);
+            d->setProperty("confirmed", true);
+            d->setProperty("pickedId", id);
+            d->setProperty("pickedName", name);
+            return 1;
+        });
+    }
 
     // A workbook whose first sheet has these headings and rows (an empty text is an
-    // empty cell).
-    QString workbook(const QStringList &headings, const QVector<QStringList> &data = {})
+    // empty cell; the cells of a date column, yyyy-MM-dd, are date cells).
+    QString workbook(const QStringList &headings, const QVector<QStringList> &data = {},
+                     const QSet<int> &dateColumns = {})
     {
         RowSet rs;
         QVector<FieldDesc> fields;
         QVector<GridColumn> columns;
         for (int i = 0; i < headings.size(); ++i) {
-            fields << FieldDesc{.name = QStringLiteral("f%1").arg(i)};
+            fields << FieldDesc{.name = QStringLiteral("f%1").arg(i),
+                                .type = dateColumns.contains(i) ? FieldType::Date : FieldType::String};
             columns << GridColumn::of(QStringLiteral("f%1").arg(i), headings[i]);
         }
         rs.setFields(fields);
         for (const QStringList &r : data) {
             QVector<QVariant> values;
-            for (const QString &v : r)
-                values << (v.isEmpty() ? QVariant() : QVariant(v));
+            for (int i = 0; i < r.size(); ++i)
+                values << (r[i].isEmpty()            ? QVariant()
+                           : dateColumns.contains(i) ? QVariant(QDate::fromString(r[i], Qt::ISODate))
+                                                     : QVariant(r[i]));
             rs.appendRow(values);
         }
         if (data.isEmpty())
@@ -250,12 +278,19 @@ protected:
     InputStandIn input;
     QTemporaryDir folder; // the program folder
     QTemporaryDir books;
+    bool m_standIn = true; // AA_InputData answered by the stand-in
 
 private:
     server::MethodFn m_old;
-    bool m_replaced = false;
+    bool m_setUp = false;
     QString m_savedFolder;
     int m_books = 0;
+};
+
+// The wizards against the server's own AA_InputData and import procedures.
+class ImportWizardEndToEnd : public ImportWizardTest {
+protected:
+    ImportWizardEndToEnd() { m_standIn = false; }
 };
 
 } // namespace
@@ -399,24 +434,7 @@ TEST_P(ImportWizardTest, AutomaticPairingAndTheRedFieldsNeededBeforeARun)
 
 TEST_P(ImportWizardTest, CustomerRunSendsEachRowAndReportsTheRefusedOneWithTheServersMessage)
 {
-    // The classification tree (another area's form) stands in as a dialog that takes its
-    // arguments as properties.
-    if (!FormRegistry::has(QString(), "TForm_AA_Tree"))
-        FormRegistry::registerForm("TForm_AA_Tree", [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *d = new QDialog(owner);
-            setArguments(d, r.args);
-            return d;
-        });
-    h.drivers.push_back([](QDialog *d) { // the class picker: 零售客户 (12)
-        EXPECT_TRUE(d->property("pickMode").toBool());
-        EXPECT_EQ(d->property("treeKind").toInt(), 26);
-        EXPECT_EQ(d->property("tableName").toString(), "aa_customertype");
-        EXPECT_EQ(d->property("keyField").toString(), "customertypeid");
-        d->setProperty("confirmed", true);
-        d->setProperty("pickedId", 12);
-        d->setProperty("pickedName", QStringLiteral("零售客户"));
-        return 1;
-    });
+    pickClassAs(12, QStringLiteral("零售客户"), 26, "aa_customertype", "customertypeid");
     input.refuse.insert("C001", "编号重复！");
     auto w = wizard(
         kBasic, "客户资料",
@@ -594,4 +612,34 @@ TEST_P(ImportWizardTest, BusinessWizardWithACaseLeavesTheColumnsToItsPairs)
     EXPECT_EQ(input.count(), 0);
 }
 
+TEST_P(ImportWizardEndToEnd, CustomersReachTheAccountSetWithTheirClassAndDateAndADuplicateIsReported)
+{
+    const qint64 type =
+        add("insert into aa_customertype (name, levelcode) values ('零售', '0001')", {}, "customertypeid");
+    pickClassAs(type, QStringLiteral("零售"), 26, "aa_customertype", "customertypeid");
+    auto w = wizard(kBasic, "客户资料",
+                    workbook({"编号", "全称", "出生日期"},
+                             {{"A01", "甲家电", "1980-01-02"}, {"A01", "乙家电", ""}, {"A03", "丙家电", ""}}, {2}));
+    ASSERT_TRUE(w);
+    press(w.get(), "SpeedButton4");
+    press(w.get(), "BitBtn2");
+    press(w.get(), "SpeedButton3"); // 出生日期
+    EXPECT_EQ(pairs(w.get()), (QStringList{"编号=编号", "全称=全称", "出生日期=出生日期"}));
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+
+    EXPECT_EQ(rows(w.get(), "ListView3"), (QStringList{"导入成功！编号(A01)行数(2)", "导入成功！编号(A03)行数(4)"}));
+    EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{"导入失败！编号(A01)行数(3)【编号】已存在，请重新输入！"});
+    const RowPacket got = server->account().query(
+        QStringLiteral("select tablecode, fullname, customertypeid, birthday from aa_company where tablecode in "
+                       "('A01', 'A03') order by tablecode"));
+    ASSERT_EQ(got.rows.size(), 2);
+    EXPECT_EQ(got.rows[0][1].toString(), "甲家电");
+    EXPECT_EQ(got.rows[0][2].toLongLong(), type);
+    EXPECT_EQ(got.rows[0][3].toDateTime().date(), QDate(1980, 1, 2)) << "the date cell, not its serial number";
+    EXPECT_EQ(got.rows[1][1].toString(), "丙家电");
+    EXPECT_EQ(errorLogs().size(), 1);
+}
+
 VENDREL_LIVE_BACKENDS(ImportWizardTest);
+VENDREL_LIVE_BACKENDS(ImportWizardEndToEnd);
