@@ -37,6 +37,7 @@ namespace {
 constexpr int kKeepAliveMs = 30000;
 const QString kSuccessFile = QStringLiteral("InDataSuccess.txt");
 const QString kErrorFile = QStringLiteral("InDataError.txt");
+const QString kExportFailed = QStringLiteral("文件%1无法写入，导出失败！");
 
 // Selected or focused entries keep the red of a required field.
 class RequiredFieldDelegate : public QStyledItemDelegate {
@@ -538,15 +539,18 @@ void ImportWizard::lockForRun(bool locked)
 }
 
 // The list's entries beside the program, opened with the desktop's text viewer; an empty
-// list writes nothing.
+// list writes nothing. A file that cannot be written is named in a message.
 void ImportWizard::exportList(bool successes)
 {
     const QStringList lines = entries(successes ? m_succeeded : m_failed);
     if (lines.isEmpty())
         return;
     const QString path = QDir(programFolder()).filePath(successes ? kSuccessFile : kErrorFile);
-    if (writeResultFile(path, lines))
-        OpenDesktopUrl(QUrl::fromLocalFile(path));
+    if (!writeResultFile(path, lines)) {
+        ShowMessage(this, kExportFailed.arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    OpenDesktopUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace vendrel::client::dataimport

@@ -488,7 +488,12 @@ TEST_P(ImportWizardTest, CustomerRunSendsEachRowAndReportsTheRefusedOneWithTheSe
     ASSERT_FALSE(h.opened.isEmpty());
     EXPECT_EQ(h.opened.last().toLocalFile(), folder.filePath("InDataError.txt"));
     trigger(w.get(), "exportSuccess");
-    EXPECT_TRUE(QFile::exists(folder.filePath("InDataSuccess.txt")));
+    EXPECT_TRUE(QFile::remove(folder.filePath("InDataSuccess.txt")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("InDataSuccess.txt")); // a folder in the file's place
+    const int opened = int(h.opened.size());
+    trigger(w.get(), "exportSuccess");
+    EXPECT_TRUE(h.last().contains("无法写入")) << h.last().toStdString();
+    EXPECT_EQ(h.opened.size(), opened) << "nothing opened";
 
     // Back to the pairs and a second run: the lists begin anew, the rows count from 2.
     press(w.get(), "BitBtn1");
