@@ -62,6 +62,10 @@ bool hasRule(const QString &name);
 // non-zero "@Return" throws Refusal. Throws NoRule when nothing is registered,
 // ParameterError for a value longer than its declared size.
 ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args);
+// The same for a procedure that runs a rule inside its method's transaction (an
+// import row registering an order): the rule starts with an empty "@strMsg"; its
+// answer is returned, a refusal included. Throws NoRule and ParameterError as run.
+ProcResult call(ProcCall &p, const QString &name, const ProcArgs &args);
 
 // ------------------------------------------------------------------ print data
 

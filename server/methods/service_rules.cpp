@@ -50,6 +50,15 @@ void setRule(const QString &name, ProcFn fn) { put(rules(), name.toLower(), std:
 
 bool hasRule(const QString &name) { return rules().contains(name.toLower()); }
 
+ProcResult call(ProcCall &p, const QString &name, const ProcArgs &args)
+{
+    auto it = rules().constFind(name.toLower());
+    if (it == rules().constEnd())
+        throw NoRule(QStringLiteral("no business rule registered for %1").arg(name));
+    const ProcFn fn = *it; // the rule may register others while it runs
+    return callProcedure(fn, p.db, args, QString(), p.session, p.app);
+}
+
 ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args)
 {
     auto it = rules().constFind(name.toLower());

@@ -146,10 +146,13 @@ VENDREL_PROCEDURE(aa_inputrepairmodal)
             .id("repairtypeid", type)
             .number("infoamount", p.real(QStringLiteral("@infoamount")))
             .integer("providerdays", p.integer(QStringLiteral("@providerdays")));
-        const QString duplicate = QStringLiteral("name=%1 and coalesce(brandid,0)=%2 and coalesce(repairtypeid,0)=%3")
-                                      .arg(di::literal(name))
-                                      .arg(brand)
-                                      .arg(type);
+        // A model is unique by name, brand and machine category (none counting as 0).
+        const auto same = [](const char *column, qint64 id) {
+            const QString c = QString::fromLatin1(column);
+            return id == 0 ? QStringLiteral("(%1 is null or %1=0)").arg(c) : QStringLiteral("%1=%2").arg(c).arg(id);
+        };
+        const QString duplicate = QStringLiteral("name=") + di::literal(name) + QStringLiteral(" and ") +
+                                  same("brandid", brand) + QStringLiteral(" and ") + same("repairtypeid", type);
         di::insert(p, QStringLiteral("aa_repairmodal"), QStringLiteral("repairmodalid"), r, duplicate,
                    QStringLiteral("型号"));
     });

@@ -463,6 +463,144 @@ TEST_P(DataImportTest, AManufacturerRowWritesAPartnerWithItsBrand)
     EXPECT_EQ(importRow(3, {"编号", "全称"}, {"M2", "南极"}).result.value(0), kNoRight);
 }
 
+// ------------------------------------------------------------------ machines, models and troubles
+
+TEST_P(DataImportTest, ADeviceRowWritesTheMachineOfItsCustomer)
+{
+    const qint64 customer =
+        acc().insert("insert into aa_company (tablecode, name, customer) values ('C1', '张三', 1)", {}, "companyid");
+    const Answer a = importRow(4,
+                               {"客户编号", "型号", "品牌", "类别", "序列号1", "购买日期", "安装日期", "保内截止", "机器状态",
+                                "最近维修"},
+                               {"C1", "KFR-35", "北极", "空调", "SN001", "2012-3-4", "2012-3-4 10:30", "31/12/2013", "保内",
+                                "2013-1-1"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select d.customerid, m.name, b.name, t.name, d.buydate, d.installdate, d.providerenddate, d.devicestate "
+        "from aa_devicedetail d join aa_repairmodal m on m.repairmodalid = d.repairmodalid "
+        "join aa_brand b on b.brandid = m.brandid join aa_repairtype t on t.repairtypeid = m.repairtypeid "
+        "where d.sn1 = 'SN001'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto &r = rows.rows.first();
+    EXPECT_EQ(r[0].toLongLong(), customer);
+    EXPECT_EQ(r[1].toString(), QStringLiteral("KFR-35"));
+    EXPECT_EQ(r[2].toString(), QStringLiteral("北极"));
+    EXPECT_EQ(r[3].toString(), QStringLiteral("空调"));
+    EXPECT_EQ(r[4].toDateTime().date(), QDate(2012, 3, 4));
+    EXPECT_EQ(r[5].toDateTime().date(), QDate(2012, 3, 4));
+    EXPECT_TRUE(r[6].isNull());
+    EXPECT_EQ(r[7].toInt(), 1);
+    // The same model again is found, not added.
+    ASSERT_EQ(importRow(4, {"型号", "品牌", "类别", "序列号1"}, {"KFR-35", "北极", "空调", "SN002"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal"), 1);
+    EXPECT_EQ(count("select customerid from aa_devicedetail where sn1 = 'SN002'"), 1) << "临时客户";
+}
+
+TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
+{
+    ASSERT_EQ(importRow(4, {"型号", "序列号1"}, {"X1", "SN1"}).status, S_OK_);
+    struct Case {
+        const char *what;
+        QStringList captions, cells;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a serial number taken", {"型号", "序列号1"}, {"X1", "SN1"}, "【SN1】已存在，请重新输入！"},
+        {"no model", {"序列号1"}, {"SN2"}, "型号不能为空！"},
+        {"an unknown customer", {"客户编号", "型号"}, {"C9", "X1"}, "客户编号【C9】不存在！"},
+        {"an unknown shop", {"型号", "购买商场"}, {"X1", "大商场"}, "购买商场【大商场】不存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(4, c.captions, c.cells);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count("select count(*) from aa_devicedetail"), 1);
+    actAs(operatorWith({"2700402", "0100703"}));
+    EXPECT_EQ(importRow(4, {"型号"}, {"X1"}).result.value(0), kNoRight) << "no device right";
+    actAs(operatorWith({"2700402", "0200303"}));
+    EXPECT_EQ(importRow(4, {"型号"}, {"X2"}).result.value(0), QStringLiteral("型号【X2】不存在！")) << "no model right";
+}
+
+TEST_P(DataImportTest, AModelRowAndATroubleRowJoinTheirCatalogues)
+{
+    ASSERT_EQ(importRow(9, {"型号", "品牌", "类别", "信息费", "保修期"}, {"KFR-35", "北极", "空调", "1000.5", "365"}).status,
+              S_OK_);
+    EXPECT_EQ(count("select providerdays from aa_repairmodal where name = 'KFR-35'"), 365);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where infoamount = 1000.5"), 1);
+    EXPECT_EQ(importRow(9, {"型号", "品牌", "类别"}, {"KFR-35", "北极", "空调"}).result.value(0),
+              QStringLiteral("【型号】已存在，请重新输入！"));
+    EXPECT_EQ(importRow(9, {"型号", "品牌"}, {"KFR-35", "南极"}).status, S_OK_) << "another brand's model";
+    ASSERT_EQ(importRow(10, {"编号", "名称", "维修措施", "机器类别"}, {"T1", "不制冷", "加氟", "空调"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_trouble t join aa_repairtype r on r.repairtypeid = t.repairtypeid "
+                    "where t.tablecode = 'T1' and t.repairmeasure = '加氟' and r.name = '空调'"),
+              1);
+    EXPECT_EQ(importRow(10, {"编号", "名称"}, {"T1", "漏水"}).result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+}
+
+// ------------------------------------------------------------------ orders
+
+TEST_P(DataImportTest, AnOrderRowRegistersAnOrderOfItsKind)
+{
+    const Answer a = importRow(8,
+                               {"维修类别", "客户名称", "机器品牌", "联系电话", "地址", "登记时间", "机器型号", "报称故障", "时限",
+                                "单据编号"},
+                               {"保内", "张三", "北极", "13800000000", "深圳", "2013-11-13 9:05", "KFR-35", "不制冷", "24",
+                                "WX-IMP-1"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket rows = acc().query(
+        "select r.billtype, r.billstate, r.billdate, r.trouble, r.timelimit, r.opid, c.name, c.phone, c.customer, "
+        "c.tablecode from rp_repair r join aa_company c on c.companyid = r.customerid where r.billcode = 'WX-IMP-1'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto &r = rows.rows.first();
+    EXPECT_EQ(r[0].toInt(), 1);
+    EXPECT_EQ(r[1].toInt(), 0);
+    EXPECT_EQ(r[2].toDateTime(), QDateTime(QDate(2013, 11, 13), QTime(9, 5)));
+    EXPECT_EQ(r[3].toString(), QStringLiteral("不制冷"));
+    EXPECT_DOUBLE_EQ(r[4].toDouble(), 24);
+    EXPECT_EQ(r[5].toLongLong(), fx->session().operatorId);
+    EXPECT_EQ(r[6].toString(), QStringLiteral("张三"));
+    EXPECT_EQ(r[7].toString(), QStringLiteral("13800000000"));
+    EXPECT_EQ(r[8].toInt(), 1);
+    EXPECT_EQ(r[9].toString(), QStringLiteral("KH0001")) << "a new customer with a drawn code";
+    // The same customer by name and telephone; an installation order with a drawn code.
+    ASSERT_EQ(importRow(7, {"安装类别", "客户名称", "联系电话", "安装内容"}, {"免费", "张三", "13800000000", "挂机"}, 1).status,
+              S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_company where name = '张三'"), 1);
+    EXPECT_EQ(count("select count(*) from is_install where billtype = 2 and installcontent = '挂机' and billcode <> ''"),
+              1);
+}
+
+TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
+{
+    ASSERT_EQ(importRow(8, {"客户名称", "单据编号"}, {"张三", "W1"}).status, S_OK_);
+    struct Case {
+        const char *what;
+        int kind;
+        QStringList captions, cells;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a code taken", 8, {"客户名称", "单据编号"}, {"李四", "W1"}, "【单据编号】已存在，请重新输入！"},
+        {"no customer", 8, {"联系电话"}, {"1"}, "客户名称不能为空，请重新选择！"},
+        {"an unknown category", 7, {"安装类别", "客户名称"}, {"售前", "李四"}, "安装类别不正确！"},
+        {"an unknown salesman", 7, {"业务员", "客户名称"}, {"赵六", "李四"}, "业务员【赵六】不存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(c.kind, c.captions, c.cells);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count("select count(*) from aa_company where name = '李四'"), 0) << "rolled back with its order";
+    actAs(operatorWith({"2700502", "0200203"}));
+    EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight) << "no repair registration right";
+    actAs(operatorWith({"2700502", "1400103"}));
+    EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight) << "a new customer needs the customer right";
+    EXPECT_EQ(importRow(8, {"客户名称"}, {"张三"}).status, S_OK_) << "a known customer does not";
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataImportTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

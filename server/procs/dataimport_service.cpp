@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Import of the service records: customers' machines (aa_inputdevice) and
+// installation and repair orders (aa_inputbusiness). A machine is written as the
+// device editor writes one (see dataimport_rows.h); an order is registered by the
+// order kind's own registration (is_createbill, rp_createbill), so that its code,
+// state, operator and column limits are those of an order typed in.
+//
+// Rules:
+// - A machine's customer is the customer with that code ("客户编号【…】不存在！"); without
+//   a code the machine belongs to the walk-in customer (临时客户). Its model is found
+//   by name under its brand and machine category (brand and category found or added in
+//   their lists) and added when missing and the operator may add models. The model is
+//   required ("型号不能为空！"); the shop must be a shop on record ("购买商场【…】不存在！").
+//   A first serial number belongs to one machine ("【SN1】已存在，请重新输入！"). 机器状态
+//   is 保外, 保内 or 维保 (or 0 to 2); anything else is 保外.
+// - An order's customer is the customer of that name and usual telephone; when none
+//   has both, a customer is made with the row's contact, telephone and address and a
+//   code of the customers' series (the customer add right 0200203 is needed then).
+//   The customer's name is required ("客户名称不能为空，请重新选择！").
+// - The order's category is the kind's class by its caption (安装: 保外, 保内, 免费;
+//   维修: 保外, 保内, 售前, 免费, or their numbers); an unknown one is refused
+//   ("安装类别不正确！", "维修类别不正确！"); an empty one is 保外. The service mode, source,
+//   priority, department, brand and machine category are found by name and added to
+//   their lists when missing and the operator may add there; the salesman must be a
+//   staff member. A code already given to an order of the kind is refused ("【单据编号】
+//   已存在，请重新输入！"); an empty code is drawn by the registration.
+// - A new and a historical order are registered alike, with the row's registration
+//   time (now when empty); the service progress is not set by an import.
+#include "server/procs/dataimport_rows.h"
+
+#include "common/namecode.h"
+#include "server/core/servicerules.h"
+#include "server/schema/walkin.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace di = vendrel::server::dataimport;
+
+namespace {
+
+const di::List kBrands{"aa_brand", "brandid", "品牌"};
+const di::List kMachineTypes{"aa_repairtype", "repairtypeid", "机器类别"};
+const di::List kSources{"aa_source", "sourceid", "单据来源"};
+const di::List kPriorities{"aa_priority", "priorityid", "优先级"};
+const di::List kDepartments{"aa_department", "departmentid", "业务部门"};
+const di::List kInstallModes{"aa_installmode", "installmodeid", "安装方式"};
+const di::List kRepairModes{"aa_repairmode", "repairmodeid", "维修方式"};
+
+constexpr int kCustomerSeries = 1;
+
+QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
+
+int choice(const QString &text, const QStringList &captions)
+{
+    if (const qsizetype at = captions.indexOf(text); at >= 0)
+        return int(at);
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 0 && n < captions.size() ? n : -1;
+}
+
+qint64 shop(ProcCall &p, const QString &name)
+{
+    return di::existing(p, QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("name"), name,
+                        QStringLiteral("购买商场"), QStringLiteral("shop <> 0"));
+}
+
+qint64 staff(ProcCall &p, const QString &name)
+{
+    return di::existing(p, QStringLiteral("aa_staff"), QStringLiteral("staffid"), QStringLiteral("name"), name,
+                        QStringLiteral("业务员"));
+}
+
+// The customer of the order: by name and usual telephone, else a new one.
+qint64 orderCustomer(ProcCall &p)
+{
+    const QString name = in(p, "@strCustomer"), phone = in(p, "@strPhone");
+    if (name.isEmpty())
+        di::refuse(p, QStringLiteral("客户名称不能为空，请重新选择！"));
+    const QString same = QStringLiteral("customer <> 0 and coalesce(phone,'') = ") + di::literal(phone);
+    if (const qint64 id =
+            di::find(p, QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("name"), name, same))
+        return id;
+    di::requireRight(p, QStringLiteral("0200203"));
+    const QString code = di::drawCode(p, kCustomerSeries, QStringLiteral("aa_company"), QStringLiteral("tablecode"));
+    di::Row r;
+    r.text("tablecode", code)
+        .text("name", name)
+        .text("namecode", nameCode(name))
+        .text("fullname", name)
+        .integer("customer", 1)
+        .text("linkman", in(p, "@strCustomerLinkman"))
+        .text("phone", phone)
+        .text("adr", in(p, "@strCustomerAdr"))
+        .text("startdate", p.now().date().toString(QStringLiteral("yyyy-MM-dd")));
+    return di::insert(p, QStringLiteral("aa_company"), QStringLiteral("companyid"), r,
+                      QStringLiteral("tablecode=") + di::literal(code), QStringLiteral("编号"));
+}
+
+struct OrderKind {
+    const char *rule;
+    const char *table;
+    const char *categoryCaption;
+    QStringList classes;
+    const di::List *modes;
+    const char *modeColumn;
+    const char *contentColumn;
+};
+
+const OrderKind &orderKind(qint64 flag)
+{
+    static const OrderKind install{"is_createbill", "is_install", "安装类别", {"保外", "保内", "免费"},
+                                   &kInstallModes, "installmodeid", "installcontent"};
+    static const OrderKind repair{"rp_createbill", "rp_repair", "维修类别", {"保外", "保内", "售前", "免费"},
+                                  &kRepairModes, "repairmodeid", "trouble"};
+    return flag == 7 ? install : repair;
+}
+
+} // namespace
+
+VENDREL_PROCEDURE(aa_inputdevice)
+{
+    return di::importRow(p, [&] {
+        const QString modelName = in(p, "@strModal");
+        if (modelName.isEmpty())
+            di::refuse(p, QStringLiteral("型号不能为空！"));
+        const QString code = in(p, "@strno");
+        const qint64 customer = code.isEmpty() ? schema::kWalkInCustomer
+                                               : di::existing(p, QStringLiteral("aa_company"), QStringLiteral("companyid"),
+                                                              QStringLiteral("tablecode"), code,
+                                                              QStringLiteral("客户编号"), QStringLiteral("customer <> 0"));
+        const qint64 brand = di::entry(p, kBrands, in(p, "@strBrand"));
+        const qint64 type = di::entry(p, kMachineTypes, in(p, "@strType"));
+        const int state = choice(in(p, "@strDevicestate"), {"保外", "保内", "维保"});
+        di::Row r;
+        r.integer("customerid", customer)
+            .id("repairmodalid", di::model(p, modelName, brand, type))
+            .id("shopid", shop(p, in(p, "@strShop")))
+            .text("linkman", in(p, "@strCustomerLinkman"))
+            .text("phone", in(p, "@strPhone"))
+            .text("adr", in(p, "@strCustomerAdr"))
+            .text("face", in(p, "@strFace"))
+            .text("sn1", in(p, "@strGoodsSN1"))
+            .text("sn2", in(p, "@strGoodsSN2"))
+            .text("buydate", in(p, "@strSaleDate"))
+            .text("invoiceno", in(p, "@strInoviceno"))
+            .text("producedate", in(p, "@strProductDate"))
+            .text("installdate", in(p, "@strInstallData"))
+            .text("providerenddate", in(p, "@strWar1"))
+            .text("repairenddate", in(p, "@strWar2"))
+            .integer("devicestate", qMax(0, state))
+            .text("remark", in(p, "@strRemark"));
+        di::insert(p, QStringLiteral("aa_devicedetail"), QStringLiteral("devicedetailid"), r);
+    });
+}
+
+VENDREL_PROCEDURE(aa_inputbusiness)
+{
+    return di::importRow(p, [&] {
+        const qint64 flag = p.integer(QStringLiteral("@iFlag"));
+        if (flag != 7 && flag != 8)
+            throw std::invalid_argument("aa_inputbusiness: not an order kind");
+        const OrderKind &k = orderKind(flag);
+        const QString category = in(p, "@strBillflag");
+        const int billType = category.isEmpty() ? 0 : choice(category, k.classes);
+        if (billType < 0)
+            di::refuse(p, QString::fromUtf8(k.categoryCaption) + QStringLiteral("不正确！"));
+        const QString code = in(p, "@strBillcode");
+        if (!code.isEmpty() &&
+            p.db.scalar(QStringLiteral("select count(*) from %1 where billcode = ?").arg(QString::fromLatin1(k.table)),
+                        {code})
+                    .toLongLong() > 0)
+            di::refuse(p, QStringLiteral("【单据编号】已存在，请重新输入！"));
+        const qint64 customer = orderCustomer(p);
+        const qint64 brand = di::entry(p, kBrands, in(p, "@strGoodsBand"));
+        const qint64 type = di::entry(p, kMachineTypes, in(p, "@strGoodsType"));
+        di::Row r;
+        r.integer("customerid", customer)
+            .id(QString::fromLatin1(k.modeColumn), di::entry(p, *k.modes, in(p, "@strServiceFlag")))
+            .integer("billtype", billType)
+            .text("billdate", in(p, "@strBilldate"))
+            .text("ordertime", in(p, "@strRecDate"))
+            .text("myno", in(p, "@strMycode"))
+            .id("sourceid", di::entry(p, kSources, in(p, "@strSource")))
+            .id("priorityid", di::entry(p, kPriorities, in(p, "@strBilllevel")))
+            .id("departmentid", di::entry(p, kDepartments, in(p, "@strDepartment")))
+            .id("salesmanid", staff(p, in(p, "@strSaleman")))
+            .text("remark", in(p, "@strRemark"))
+            .text("linkman", in(p, "@strCustomerLinkman"))
+            .text("phone", in(p, "@strPhone"))
+            .text("adr", in(p, "@strCustomerAdr"))
+            .id("brandid", brand)
+            .id("repairtypeid", type)
+            .id("repairmodalid", di::model(p, in(p, "@strGoodsModal"), brand, type))
+            .text("face", in(p, "@strFace"))
+            .text("sn1", in(p, "@strGoodsSN1"))
+            .text("sn2", in(p, "@strGoodsSN2"))
+            .text(QString::fromLatin1(k.contentColumn), in(p, "@strConnect"))
+            .text("affix", in(p, "@strAccessory"))
+            .id("shopid", shop(p, in(p, "@strShop")))
+            .text("shopno", in(p, "@strShopno"))
+            .text("buydate", in(p, "@strSaleDate"))
+            .text("buyinvoiceno", in(p, "@strInoviceno"))
+            .text("producedate", in(p, "@strProductDate"))
+            .text("installdate", in(p, "@strInstallDate"))
+            .number("timelimit", qMax(0.0, p.real(QStringLiteral("@dTimeLimit"))))
+            .number("performancepoint", qMax(0.0, p.real(QStringLiteral("@dPoint"))));
+        const ProcResult out = servicerules::call(p, QString::fromLatin1(k.rule),
+                                                  ProcArgs()
+                                                      .integer(QStringLiteral("@iOperatorid"),
+                                                               p.integer(QStringLiteral("@iOperatorid")))
+                                                      .text(QStringLiteral("@strFldName"), r.columns(), 0)
+                                                      .text(QStringLiteral("@strFldContent"), r.values(), 0)
+                                                      .text(QStringLiteral("@strBillid"), code, 50)
+                                                      .integer(QStringLiteral("@iTbid"), 0));
+        if (out.ret != 0)
+            di::refuse(p, out.message);
+    });
+}
