@@ -206,7 +206,8 @@ protected:
     }
 
     // A workbook whose first sheet has these headings and rows (an empty text is an
-    // empty cell; the cells of a date column, yyyy-MM-dd, are date cells).
+    // empty cell; the cells of a date column, yyyy-MM-dd or yyyy-MM-dd hh:mm, are date
+    // cells).
     QString workbook(const QStringList &headings, const QVector<QStringList> &data = {},
                      const QSet<int> &dateColumns = {})
     {
@@ -214,17 +215,30 @@ protected:
         QVector<FieldDesc> fields;
         QVector<GridColumn> columns;
         for (int i = 0; i < headings.size(); ++i) {
+            const bool withTime =
+                dateColumns.contains(i) && std::any_of(data.begin(), data.end(), [i](const QStringList &r) {
+                    return r.value(i).contains(QLatin1Char(' '));
+                });
             fields << FieldDesc{.name = QStringLiteral("f%1").arg(i),
-                                .type = dateColumns.contains(i) ? FieldType::Date : FieldType::String};
+                                .type = withTime                  ? FieldType::DateTime
+                                        : dateColumns.contains(i) ? FieldType::Date
+                                                                  : FieldType::String};
             columns << GridColumn::of(QStringLiteral("f%1").arg(i), headings[i]);
         }
         rs.setFields(fields);
         for (const QStringList &r : data) {
             QVector<QVariant> values;
-            for (int i = 0; i < r.size(); ++i)
-                values << (r[i].isEmpty()            ? QVariant()
-                           : dateColumns.contains(i) ? QVariant(QDate::fromString(r[i], Qt::ISODate))
-                                                     : QVariant(r[i]));
+            for (int i = 0; i < r.size(); ++i) {
+                const QString &v = r[i];
+                if (v.isEmpty())
+                    values << QVariant();
+                else if (!dateColumns.contains(i))
+                    values << QVariant(v);
+                else if (v.contains(QLatin1Char(' ')))
+                    values << QVariant(QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd hh:mm")));
+                else
+                    values << QVariant(QDate::fromString(v, Qt::ISODate));
+            }
             rs.appendRow(values);
         }
         if (data.isEmpty())
@@ -644,6 +658,36 @@ TEST_P(ImportWizardEndToEnd, CustomersReachTheAccountSetWithTheirClassAndDateAnd
     EXPECT_EQ(got.rows[0][3].toDateTime().date(), QDate(1980, 1, 2)) << "the date cell, not its serial number";
     EXPECT_EQ(got.rows[1][1].toString(), "丙家电");
     EXPECT_EQ(errorLogs().size(), 1);
+}
+
+TEST_P(ImportWizardEndToEnd, RepairOrdersAreRegisteredAsHistoryWithTheirAppointmentAndARefusalIsListed)
+{
+    auto w = wizard(kBusiness, "维修业务",
+                    workbook({"维修类别", "客户名称", "机器品牌", "联系电话", "预约时间", "单据编号"},
+                             {{"保内", "张三", "北极", "13800000000", "2013-11-20 10:30", "WX-E2E-1"},
+                              {"保内", "李四", "北极", "13900000000", "", "WX-E2E-1"}},
+                             {4}));
+    ASSERT_TRUE(w);
+    w->findChild<QRadioButton *>("RadioButton2")->setChecked(true); // 历史业务
+    press(w.get(), "BitBtn2");
+    press(w.get(), "SpeedButton3");
+    EXPECT_EQ(pairs(w.get()).size(), 6);
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+
+    EXPECT_EQ(rows(w.get(), "ListView3"), QStringList{"导入成功！客户名称(张三)行数(2)"});
+    EXPECT_EQ(rows(w.get(), "ListView2"),
+              QStringList{"导入失败！客户名称(李四)行数(3)【单据编号】已存在，请重新输入！"});
+    const RowPacket got = server->account().query(
+        QStringLiteral("select r.ordertime, c.name from rp_repair r join aa_company c on c.companyid = r.customerid "
+                       "where r.billcode = 'WX-E2E-1'"));
+    ASSERT_EQ(got.rows.size(), 1);
+    EXPECT_EQ(got.rows[0][0].toDateTime(), QDateTime(QDate(2013, 11, 20), QTime(10, 30))) << "the date cell's time";
+    EXPECT_EQ(got.rows[0][1].toString(), "张三");
+    EXPECT_EQ(count("select count(*) from aa_company where name = '李四'"), 0) << "rolled back with its order";
+    const QStringList logs = errorLogs();
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs.first().endsWith("-8.txt"));
 }
 
 VENDREL_LIVE_BACKENDS(ImportWizardTest);
