@@ -119,8 +119,6 @@ ImportWizard::ImportWizard(const WizardDecl &decl, QWidget *owner) : FrameWindow
 
 ImportWizard::~ImportWizard() = default; // a run still going is stopped and waited for
 
-bool ImportWizard::running() const { return m_run && m_run->running(); }
-
 bool ImportWizard::canClose() { return !m_cancel || m_cancel->isEnabled(); }
 
 // ---------------------------------------------------------------- the pages

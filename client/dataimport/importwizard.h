@@ -58,7 +58,6 @@ public:
     ~ImportWizard() override;
 
     int kind() const { return m_kind; }
-    bool running() const;
 
 protected:
     // A new kind was chosen.
