@@ -34,14 +34,14 @@ const QString kBusinessImportRight = QStringLiteral("2700502");
 
 // How a cell becomes an input's value.
 enum class Cell {
-    Text,          // as it is
-    Number,        // a decimal number; the input's default when it is none
-    Whole,         // a whole number; the default when it is none
-    Flag,          // a whole number, true when not 0
-    Date,          // yyyy-m-d, written yyyy-MM-dd; empty when it is none
+    Text,            // as it is
+    Number,          // a decimal number; the input's default when it is none
+    Whole,           // a whole number; the default when it is none
+    Flag,            // a whole number, true when not 0
+    Date,            // yyyy-m-d, written yyyy-MM-dd; empty when it is none
     DateTimeAllowed, // yyyy-m-d with an optional time of day, written yyyy-MM-dd
-    DateTime,      // yyyy-m-d with an optional time of day, written yyyy-MM-dd hh:mm:ss
-    PurchaseDate,  // yyyy-m-d, with its time of day when one was given
+    DateTime,        // yyyy-m-d with an optional time of day, written yyyy-MM-dd hh:mm:ss
+    PurchaseDate,    // yyyy-m-d, with its time of day when one was given
 };
 
 // Where an input's value comes from.
@@ -165,10 +165,11 @@ Inputs companyContact(bool customer)
     if (customer)
         out.push_back(text("@strBirthday", 50, "出生日期")); // as typed: no date conversion
     for (const Input &i :
-         {text("@strPhone", 50, "常用电话"), text("@strCustomerMobile", 50, "手机号码"), text("@strCustomerFax", 50, "传真"),
-          text("@strZip", 10, "邮编"), text("@strCustomerAdr", 100, "地址"), text("@strEmail", 50, "e_mail"),
-          text("@strqq", 50, "qq"), text("@strURL", 50, "网址"), text("@strBank", 100, "开户银行"),
-          text("@strAccount", 50, "账号"), text("@strTax", 50, "税号"), number("@dCreditAmount", "信用金额"),
+         {text("@strPhone", 50, "常用电话"), text("@strCustomerMobile", 50, "手机号码"),
+          text("@strCustomerFax", 50, "传真"), text("@strZip", 10, "邮编"), text("@strCustomerAdr", 100, "地址"),
+          text("@strEmail", 50, "e_mail"), text("@strqq", 50, "qq"), text("@strURL", 50, "网址"),
+          text("@strBank", 100, "开户银行"), text("@strAccount", 50, "账号"), text("@strTax", 50, "税号"),
+          number("@dCreditAmount", "信用金额"),
           Input{.param = "@dCreditDays", .type = Type::Integer, .caption = "信用天数", .cell = Cell::Number},
           text("@strInoviceType", 50, "发票类别"), text("@strChargeType", 50, "结算方式")})
         out.push_back(i);
@@ -177,8 +178,9 @@ Inputs companyContact(bool customer)
 
 Inputs userDefined()
 {
-    return {text("@strUserdef1", 50, "自定义1"), text("@strUserdef2", 50, "自定义2"), text("@strUserdef3", 50, "自定义3"),
-            text("@strUserdef4", 50, "自定义4"), text("@strUserdef5", 50, "自定义5")};
+    return {text("@strUserdef1", 50, "自定义1"), text("@strUserdef2", 50, "自定义2"),
+            text("@strUserdef3", 50, "自定义3"), text("@strUserdef4", 50, "自定义4"),
+            text("@strUserdef5", 50, "自定义5")};
 }
 
 Inputs customerInputs()
@@ -371,7 +373,8 @@ QString convertDate(const QString &cell, Cell how)
     const QString day = m->date.toString(QStringLiteral("yyyy-MM-dd"));
     switch (how) {
     case Cell::DateTime:
-        return day + QLatin1Char(' ') + (m->time.isValid() ? m->time : QTime(0, 0)).toString(QStringLiteral("hh:mm:ss"));
+        return day + QLatin1Char(' ') +
+               (m->time.isValid() ? m->time : QTime(0, 0)).toString(QStringLiteral("hh:mm:ss"));
     case Cell::PurchaseDate:
         return m->time.isValid() ? day + QLatin1Char(' ') + m->time.toString(QStringLiteral("hh:mm:ss")) : day;
     default:
@@ -536,9 +539,9 @@ VENDREL_METHOD(AA_InputData)
             c.message = kNoRight;
             throw Refusal();
         }
-        const ProcArgs args = h.kind == 2 ? lookupEntryArgs(captions, values, h.columns)
-                                          : argsOf(*kind, cellsOf(captions, values, h.columns), h,
-                                                   actingOperator(c.session));
+        const ProcArgs args = h.kind == 2
+                                  ? lookupEntryArgs(captions, values, h.columns)
+                                  : argsOf(*kind, cellsOf(captions, values, h.columns), h, actingOperator(c.session));
         tx.run(QString::fromLatin1(kind->procedure), args);
     });
     res.set(0, c.message);

@@ -90,18 +90,26 @@ VENDREL_PROCEDURE(aa_inputgoods)
             .text("usedevice", in(p, "@strusedevice"))
             .text("barcode", in(p, "@strBarcode"))
             .text("remark", in(p, "@strRemark"));
-        const QList<std::pair<const char *, const char *>> prices = {
-            {"pprice", "@dPPrice"},         {"sprice", "@dSPrice"},         {"highprice", "@dHighPrice"},
-            {"lowprice", "@dLowPirce"},     {"lprice1", "@dSPrice1"},       {"lprice2", "@dSPrice2"},
-            {"lprice3", "@dSPrice3"},       {"lprice4", "@dSPrice4"},       {"lprice5", "@dSPrice5"},
-            {"providerprice", "@dSBPrice"}, {"expressprice1", "@dProviderPirce"}, {"expressprice2", "@dWLPirce"}};
+        const QList<std::pair<const char *, const char *>> prices = {{"pprice", "@dPPrice"},
+                                                                     {"sprice", "@dSPrice"},
+                                                                     {"highprice", "@dHighPrice"},
+                                                                     {"lowprice", "@dLowPirce"},
+                                                                     {"lprice1", "@dSPrice1"},
+                                                                     {"lprice2", "@dSPrice2"},
+                                                                     {"lprice3", "@dSPrice3"},
+                                                                     {"lprice4", "@dSPrice4"},
+                                                                     {"lprice5", "@dSPrice5"},
+                                                                     {"providerprice", "@dSBPrice"},
+                                                                     {"expressprice1", "@dProviderPirce"},
+                                                                     {"expressprice2", "@dWLPirce"}};
         for (const auto &[column, input] : prices)
             r.number(QString::fromLatin1(column), p.real(QString::fromLatin1(input)));
         for (int i = 1; i <= 5; ++i)
             r.text(QStringLiteral("userdef%1").arg(i), p.text(QStringLiteral("@strUserdef%1").arg(i)).trimmed());
         const QList<std::pair<const char *, const char *>> flags = {
-            {"losestock", "@losestock"}, {"dismounting", "@dismounting"}, {"pull", "@pull"},      {"deliver", "@deliver"},
-            {"install", "@install"},     {"qift", "@qift"},               {"checksn", "@checksn"}};
+            {"losestock", "@losestock"}, {"dismounting", "@dismounting"}, {"pull", "@pull"},
+            {"deliver", "@deliver"},     {"install", "@install"},         {"qift", "@qift"},
+            {"checksn", "@checksn"}};
         for (const auto &[column, input] : flags)
             r.integer(QString::fromLatin1(column), p.integer(QString::fromLatin1(input)) != 0 ? 1 : 0);
         di::insert(p, QStringLiteral("aa_goods"), QStringLiteral("goodsid"), r,

@@ -30,14 +30,28 @@ struct LookupList {
 
 // By the wizard's code.
 const LookupList kLists[] = {
-    {"aa_unit", "unitid"},         {"aa_color", "colorid"},           {"aa_grade", "gradeid"},
-    {"aa_brand", "brandid"},       {"aa_storearea", "storeareaid"},   {"aa_inouttype", "inouttypeid", 0},
-    {"aa_inouttype", "inouttypeid", 1}, {"aa_traffic", "trafficid"},  {"aa_area", "areaid"},
-    {"aa_source", "sourceid"},     {"aa_face", "faceid"},             {"aa_affix", "affixid"},
-    {"aa_serviceplan", "serviceplanid"}, {"aa_cancel", "cancelid"},   {"aa_invoice", "invoiceid"},
-    {"aa_visittype", "visittypeid"}, {"aa_teltype", "teltypeid"},     {"aa_jobtype", "jobtypeid"},
-    {"aa_telresult", "telresultid"}, {"aa_roletype", "roletypeid"},   {"aa_priority", "priorityid"},
-    {"aa_producingarea", "producingareaid"},
+    {"aa_unit", "unitid"},                   // 0 计量单位
+    {"aa_color", "colorid"},                 // 1 颜色列表
+    {"aa_grade", "gradeid"},                 // 2 产品等级
+    {"aa_brand", "brandid"},                 // 3 常见品牌
+    {"aa_storearea", "storeareaid"},         // 4 仓位列表
+    {"aa_inouttype", "inouttypeid", 0},      // 5 入库类型
+    {"aa_inouttype", "inouttypeid", 1},      // 6 出库类型
+    {"aa_traffic", "trafficid"},             // 7 货运方式
+    {"aa_area", "areaid"},                   // 8 区域列表
+    {"aa_source", "sourceid"},               // 9 客户/单据来源
+    {"aa_face", "faceid"},                   // 10 外观列表
+    {"aa_affix", "affixid"},                 // 11 随机附件
+    {"aa_serviceplan", "serviceplanid"},     // 12 服务进度
+    {"aa_cancel", "cancelid"},               // 13 取消原因
+    {"aa_invoice", "invoiceid"},             // 14 发票类别
+    {"aa_visittype", "visittypeid"},         // 15 回访形式
+    {"aa_teltype", "teltypeid"},             // 16 来电类别
+    {"aa_jobtype", "jobtypeid"},             // 17 事务类别
+    {"aa_telresult", "telresultid"},         // 18 处理结果
+    {"aa_roletype", "roletypeid"},           // 19 提成角色
+    {"aa_priority", "priorityid"},           // 20 业务优先级
+    {"aa_producingarea", "producingareaid"}, // 21 产地列表
 };
 
 // The text inside a literal: a doubled quote is one quote, a lone one ends it (a cut

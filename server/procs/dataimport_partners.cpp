@@ -63,10 +63,10 @@ struct CompanyKind {
     const char *fullNameCaption;
 };
 
-const CompanyKind kCustomer{"0200203", "customer", "aa_customertype", "customertypeid", "customertypeid",
-                            kCustomerSeries, "客户全称"};
-const CompanyKind kPartner{"0200503", "provider", "aa_providertype", "providertypeid", "providertypeid",
-                           kPartnerSeries, "厂商全称"};
+const CompanyKind kCustomer{"0200203",        "customer",      "aa_customertype", "customertypeid",
+                            "customertypeid", kCustomerSeries, "客户全称"};
+const CompanyKind kPartner{"0200503",        "provider",     "aa_providertype", "providertypeid",
+                           "providertypeid", kPartnerSeries, "厂商全称"};
 
 // The columns both kinds fill alike.
 di::Row companyRow(ProcCall &p, const CompanyKind &k, const QString &code)

@@ -55,10 +55,7 @@ Row &Row::integer(const QString &column, qint64 value)
     return *this;
 }
 
-Row &Row::id(const QString &column, qint64 value)
-{
-    return value == 0 ? *this : integer(column, value);
-}
+Row &Row::id(const QString &column, qint64 value) { return value == 0 ? *this : integer(column, value); }
 
 QString literal(const QString &text)
 {
@@ -170,8 +167,8 @@ qint64 model(ProcCall &p, const QString &name, qint64 brand, qint64 type)
     if (name.isEmpty())
         return 0;
     const QString under = QStringLiteral("coalesce(brandid,0)=%1 and coalesce(repairtypeid,0)=%2").arg(brand).arg(type);
-    if (const qint64 id = find(p, QStringLiteral("aa_repairmodal"), QStringLiteral("repairmodalid"), QStringLiteral("name"),
-                               name, under))
+    if (const qint64 id = find(p, QStringLiteral("aa_repairmodal"), QStringLiteral("repairmodalid"),
+                               QStringLiteral("name"), name, under))
         return id;
     const tables::Rule *rule = tables::Registry::instance().find(QStringLiteral("aa_repairmodal"));
     if (!rule || !tables::allows(rule->add, tables::operatorOf(p.session, p.db)))
@@ -186,20 +183,20 @@ QString drawCode(ProcCall &p, int series, const QString &table, const QString &c
 {
     constexpr int kMaxDraws = 1000;
     for (int n = 0; n < kMaxDraws; ++n) {
-        const ProcResult r = callProcedure(QStringLiteral("xt_createbillid"), p.db,
-                                           ProcArgs()
-                                               .text(QStringLiteral("@iBillid"), QString::number(series), 4)
-                                               .text(QStringLiteral("@iPost"), QStringLiteral("1"), 4)
-                                               .integer(QStringLiteral("@iOperatorid"),
-                                                        p.session ? actingOperator(*p.session) : 0),
-                                           QString(), p.session, p.app);
+        const ProcResult r =
+            callProcedure(QStringLiteral("xt_createbillid"), p.db,
+                          ProcArgs()
+                              .text(QStringLiteral("@iBillid"), QString::number(series), 4)
+                              .text(QStringLiteral("@iPost"), QStringLiteral("1"), 4)
+                              .integer(QStringLiteral("@iOperatorid"), p.session ? actingOperator(*p.session) : 0),
+                          QString(), p.session, p.app);
         if (r.ret != 0)
             refuse(p, kNumberingFailed);
         const QString code = r.output(QStringLiteral("@strBillid")).toString();
         if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
                             .arg(p.dialect().quoteIdent(table), p.dialect().quoteIdent(column)),
                         {code})
-                    .toLongLong() == 0)
+                .toLongLong() == 0)
             return code;
     }
     refuse(p, kNumberingFailed);

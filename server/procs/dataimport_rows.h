@@ -25,10 +25,10 @@ namespace vendrel::server::dataimport {
 // The columns and values of one insert, each value a literal the fragment gate reads.
 class Row {
 public:
-    Row &text(const QString &column, const QString &value);    // left out when empty
+    Row &text(const QString &column, const QString &value); // left out when empty
     Row &number(const QString &column, double value);
     Row &integer(const QString &column, qint64 value);
-    Row &id(const QString &column, qint64 value);               // left out when 0
+    Row &id(const QString &column, qint64 value); // left out when 0
     QString columns() const { return m_columns.join(QLatin1Char(',')); }
     QString values() const { return m_values.join(QLatin1Char(',')); }
 
@@ -43,8 +43,8 @@ QString literal(const QString &text);
 struct List {
     const char *table;
     const char *key;
-    const char *caption; // names the list in a refusal
-    const char *condition = nullptr; // the list's rows among the table's (stock-in types)
+    const char *caption;                // names the list in a refusal
+    const char *condition = nullptr;    // the list's rows among the table's (stock-in types)
     const char *extraColumns = nullptr; // set on an entry the import adds, with extraValues
     const char *extraValues = nullptr;
 };

@@ -109,10 +109,10 @@ struct OrderKind {
 
 const OrderKind &orderKind(qint64 flag)
 {
-    static const OrderKind install{"is_createbill", "is_install", "安装类别", {"保外", "保内", "免费"},
-                                   &kInstallModes, "installmodeid", "installcontent"};
-    static const OrderKind repair{"rp_createbill", "rp_repair", "维修类别", {"保外", "保内", "售前", "免费"},
-                                  &kRepairModes, "repairmodeid", "trouble"};
+    static const OrderKind install{"is_createbill", "is_install",    "安装类别",      {"保外", "保内", "免费"},
+                                   &kInstallModes,  "installmodeid", "installcontent"};
+    static const OrderKind repair{"rp_createbill", "rp_repair",    "维修类别", {"保外", "保内", "售前", "免费"},
+                                  &kRepairModes,   "repairmodeid", "trouble"};
     return flag == 7 ? install : repair;
 }
 
@@ -125,10 +125,11 @@ VENDREL_PROCEDURE(aa_inputdevice)
         if (modelName.isEmpty())
             di::refuse(p, QStringLiteral("型号不能为空！"));
         const QString code = in(p, "@strno");
-        const qint64 customer = code.isEmpty() ? schema::kWalkInCustomer
-                                               : di::existing(p, QStringLiteral("aa_company"), QStringLiteral("companyid"),
-                                                              QStringLiteral("tablecode"), code,
-                                                              QStringLiteral("客户编号"), QStringLiteral("customer <> 0"));
+        const qint64 customer = code.isEmpty()
+                                    ? schema::kWalkInCustomer
+                                    : di::existing(p, QStringLiteral("aa_company"), QStringLiteral("companyid"),
+                                                   QStringLiteral("tablecode"), code, QStringLiteral("客户编号"),
+                                                   QStringLiteral("customer <> 0"));
         const qint64 brand = di::entry(p, kBrands, in(p, "@strBrand"));
         const qint64 type = di::entry(p, kMachineTypes, in(p, "@strType"));
         const int state = choice(in(p, "@strDevicestate"), {"保外", "保内", "维保"});
@@ -205,14 +206,14 @@ VENDREL_PROCEDURE(aa_inputbusiness)
             .text("installdate", in(p, "@strInstallDate"))
             .number("timelimit", qMax(0.0, p.real(QStringLiteral("@dTimeLimit"))))
             .number("performancepoint", qMax(0.0, p.real(QStringLiteral("@dPoint"))));
-        const ProcResult out = servicerules::call(p, QString::fromLatin1(k.rule),
-                                                  ProcArgs()
-                                                      .integer(QStringLiteral("@iOperatorid"),
-                                                               p.integer(QStringLiteral("@iOperatorid")))
-                                                      .text(QStringLiteral("@strFldName"), r.columns(), 0)
-                                                      .text(QStringLiteral("@strFldContent"), r.values(), 0)
-                                                      .text(QStringLiteral("@strBillid"), code, 50)
-                                                      .integer(QStringLiteral("@iTbid"), 0));
+        const ProcResult out =
+            servicerules::call(p, QString::fromLatin1(k.rule),
+                               ProcArgs()
+                                   .integer(QStringLiteral("@iOperatorid"), p.integer(QStringLiteral("@iOperatorid")))
+                                   .text(QStringLiteral("@strFldName"), r.columns(), 0)
+                                   .text(QStringLiteral("@strFldContent"), r.values(), 0)
+                                   .text(QStringLiteral("@strBillid"), code, 50)
+                                   .integer(QStringLiteral("@iTbid"), 0));
         if (out.ret != 0)
             di::refuse(p, out.message);
     });

@@ -4,6 +4,7 @@
 // the refusals and failures with their messages and log lines, the rights, and what
 // each kind's procedure writes, by the same rules as a record typed in.
 #include "common/protocol.h"
+#include "server/core/admission.h"
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 
@@ -134,9 +135,17 @@ TEST_P(DataImportTest, EachCellBecomesItsInputByItsClass)
         {"order: a category cut", 8, {"维修类别"}, {"空调器维修类别甲"}, "@strBillflag", "空调器维修"},
         {"order: its kind", 8, {}, {}, "@iFlag", 8},
     };
-    const char *procs[] = {"aa_inputgoods",    "aa_inputcustomer", "aa_inputbasicdata", "aa_inputprovider",
-                           "aa_inputdevice",   "aa_inputservice",  nullptr,             "aa_inputbusiness",
-                           "aa_inputbusiness", "aa_inputrepairmodal", "aa_inputtrouble"};
+    const char *procs[] = {"aa_inputgoods",
+                           "aa_inputcustomer",
+                           "aa_inputbasicdata",
+                           "aa_inputprovider",
+                           "aa_inputdevice",
+                           "aa_inputservice",
+                           nullptr,
+                           "aa_inputbusiness",
+                           "aa_inputbusiness",
+                           "aa_inputrepairmodal",
+                           "aa_inputtrouble"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         record(QString::fromLatin1(procs[c.kind]));
@@ -198,16 +207,17 @@ TEST_P(DataImportTest, AProcedureRefusalAnswersItsMessageWithoutALogLine)
 TEST_P(DataImportTest, AFailureAnswersAnEmptyMessageAndLogsTheRowNumber)
 {
     record(QStringLiteral("aa_inputtrouble")); // keeps the registered one for the tear-down
-    ProcedureRegistry::instance().add(QStringLiteral("aa_inputtrouble"), [](ProcCall &) -> int {
-        throw std::runtime_error("trouble table locked");
-    });
+    ProcedureRegistry::instance().add(QStringLiteral("aa_inputtrouble"),
+                                      [](ProcCall &) -> int { throw std::runtime_error("trouble table locked"); });
     const int before = logLines();
     const Answer a = importRow(10, {"编号"}, {"T1"}, 0, 57);
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result.value(0), QString());
     const QStringList lines = fx->errorLogLines();
     ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("错误代码：10034\t错误信息：trouble table locked\t行数(57)\t时间："))) << lines.last().toStdString();
+    EXPECT_TRUE(
+        lines.last().startsWith(QStringLiteral("错误代码：10034\t错误信息：trouble table locked\t行数(57)\t时间：")))
+        << lines.last().toStdString();
 }
 
 TEST_P(DataImportTest, AMalformedRequestFailsWithOneLogLine)
@@ -219,7 +229,8 @@ TEST_P(DataImportTest, AMalformedRequestFailsWithOneLogLine)
     };
     const Case cases[] = {
         {"a kind of letters", {texts({"x", "0", "1", "0", "9"}), texts({""}), texts({""}), QVariant()}},
-        {"fewer cells than columns", {texts({"10", "3", "1", "0", "9"}), texts({"编号", "名称", "备注"}), texts({"T1"}), QVariant()}},
+        {"fewer cells than columns",
+         {texts({"10", "3", "1", "0", "9"}), texts({"编号", "名称", "备注"}), texts({"T1"}), QVariant()}},
         {"an unknown kind", {texts({"6", "0", "1", "0", "9"}), texts({""}), texts({""}), QVariant()}},
     };
     for (const Case &c : cases) {
@@ -249,6 +260,27 @@ TEST_P(DataImportTest, AnOperatorNeedsTheImportRightOfTheKind)
     actAs(business);
     EXPECT_EQ(importRow(8, {}, {}).status, S_OK_);
     EXPECT_EQ(importRow(10, {}, {}).result.value(0), kNoRight);
+}
+
+TEST_P(DataImportTest, TwoConnectionsImportEachInItsOwnTransaction)
+{
+    auto other = fx->newSession();
+    other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*other, 1, QStringLiteral("管理员"), true, QString());
+    const auto row = [&](Session &s, const QString &code, const QString &name) {
+        return call(
+            s, AA_InputData,
+            {texts({"10", "2", "1", "0", "3"}), texts({"编号", "名称", ""}), texts({code, name, ""}), QVariant()});
+    };
+    ASSERT_EQ(row(fx->session(), "T1", "不制冷").status, S_OK_);
+    const Answer refused = row(*other, "T1", "漏水");
+    const Answer written = row(fx->session(), "T2", "漏水");
+    EXPECT_EQ(refused.status, E_FAIL_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(written.status, S_OK_);
+    EXPECT_EQ(written.result.value(0), QString()) << "the other connection's message stays its own";
+    EXPECT_EQ(row(*other, "T3", "异响").status, S_OK_) << "a refused row leaves its connection usable";
+    EXPECT_EQ(count("select count(*) from aa_trouble"), 3);
 }
 
 // ------------------------------------------------------------------ lookup entries
@@ -282,14 +314,15 @@ TEST_P(DataImportTest, ALookupEntryNeedsTheListsAddRight)
 TEST_P(DataImportTest, AGoodsRowWritesTheGoodsAsTheEditorDoesAndMovesNoStock)
 {
     const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
-    const qint64 type = acc().insert("insert into aa_goodstype (name, levelcode) values ('冰箱类', '0001')", {}, "goodstypeid");
+    const qint64 type =
+        acc().insert("insert into aa_goodstype (name, levelcode) values ('冰箱类', '0001')", {}, "goodstypeid");
     const qint64 brand = acc().insert("insert into aa_brand (name) values ('北极')", {}, "brandid");
-    const Answer a = importRow(0,
-                               {"产品编号", "产品全称", "产品简称", "默认仓库", "单位", "品牌", "属性", "参考售价", "成本价",
-                                "赠品标志", "序列号管理标志", "备注"},
-                               {"P001", "北极双门冰箱", "双门冰箱", "总仓", "台", "北极", "整机", "1999.5", "1500", "1", "0",
-                                "O'Neil"},
-                               int(type));
+    const Answer a = importRow(
+        0,
+        {"产品编号", "产品全称", "产品简称", "默认仓库", "单位", "品牌", "属性", "参考售价", "成本价", "赠品标志",
+         "序列号管理标志", "备注"},
+        {"P001", "北极双门冰箱", "双门冰箱", "总仓", "台", "北极", "整机", "1999.5", "1500", "1", "0", "O'Neil"},
+        int(type));
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket rows = acc().query(
         "select name, fullname, namecode, goodstypeid, storeid, brandid, unitid, goodsflag, sprice, costprice, qift, "
@@ -328,7 +361,11 @@ TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
     const Case cases[] = {
         {"a code taken", {"产品编号", "产品全称"}, {"P001", "洗衣机"}, 0, "【产品编号】已存在，请重新输入！"},
         {"no name", {"产品编号"}, {"P002"}, 0, "产品全称不能为空！"},
-        {"an unknown store", {"产品编号", "产品全称", "默认仓库"}, {"P003", "彩电", "分仓"}, 0, "默认仓库【分仓】不存在！"},
+        {"an unknown store",
+         {"产品编号", "产品全称", "默认仓库"},
+         {"P003", "彩电", "分仓"},
+         0,
+         "默认仓库【分仓】不存在！"},
         {"an unknown category", {"产品编号", "产品全称"}, {"P004", "彩电"}, 999, "所选类别不存在，请重新选择！"},
     };
     for (const Case &c : cases) {
@@ -367,9 +404,10 @@ TEST_P(DataImportTest, TheGoodsRightsAndTheListsRightsHold)
 
 TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
 {
-    const qint64 type = acc().insert("insert into aa_servicetype (name, levelcode) values ('上门', '0001')", {}, "servicetypeid");
-    const Answer a = importRow(5, {"编号", "名称", "业务类型", "对客户收费", "对厂商收费"}, {"S1", "清洗", "维修", "80", "x"},
-                               int(type));
+    const qint64 type =
+        acc().insert("insert into aa_servicetype (name, levelcode) values ('上门', '0001')", {}, "servicetypeid");
+    const Answer a = importRow(5, {"编号", "名称", "业务类型", "对客户收费", "对厂商收费"},
+                               {"S1", "清洗", "维修", "80", "x"}, int(type));
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket rows = acc().query(
         "select name, typeflag, customeramount, provideramount, dispatchamount, servicetypeid from aa_service "
@@ -381,7 +419,8 @@ TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
     EXPECT_DOUBLE_EQ(rows.rows[0][3].toDouble(), 0);
     EXPECT_DOUBLE_EQ(rows.rows[0][4].toDouble(), 0);
     EXPECT_EQ(rows.rows[0][5].toLongLong(), type);
-    EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S1", "检测"}).result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S1", "检测"}).result.value(0),
+              QStringLiteral("【编号】已存在，请重新输入！"));
     actAs(operatorWith({"2700402"}));
     EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S2", "检测"}).result.value(0), kNoRight);
 }
@@ -393,13 +432,13 @@ TEST_P(DataImportTest, ACustomerRowWritesACustomerWithTheEditorsRules)
     const qint64 type =
         acc().insert("insert into aa_customertype (name, levelcode) values ('零售', '0001')", {}, "customertypeid");
     const qint64 salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '王五')", {}, "staffid");
-    const Answer a = importRow(1,
-                               {"全称", "客户区域", "业务员", "出生日期", "常用电话", "邮编", "服务折扣", "信用天数", "会员卡号"},
-                               {"张三家电", "华南", "王五", "1980/1/2", "0755-1", "1234567890123", "0.9", "30", "M01"},
-                               int(type));
+    const Answer a =
+        importRow(1, {"全称", "客户区域", "业务员", "出生日期", "常用电话", "邮编", "服务折扣", "信用天数", "会员卡号"},
+                  {"张三家电", "华南", "王五", "1980/1/2", "0755-1", "1234567890123", "0.9", "30", "M01"}, int(type));
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket rows = acc().query(
-        "select tablecode, name, fullname, customer, provider, customertypeid, areaid, salesmanid, birthday, phone, zip, "
+        "select tablecode, name, fullname, customer, provider, customertypeid, areaid, salesmanid, birthday, phone, "
+        "zip, "
         "srate1, srate2, creditdays, membercode, ar, startdate from aa_company where fullname = '张三家电'");
     ASSERT_EQ(rows.rows.size(), 1);
     const auto &r = rows.rows.first();
@@ -446,19 +485,21 @@ TEST_P(DataImportTest, ACustomerRowIsRefusedWithTheRuleItBreaks)
 
 TEST_P(DataImportTest, AManufacturerRowWritesAPartnerWithItsBrand)
 {
-    const Answer a = importRow(3, {"编号", "全称", "简称", "厂商品牌", "客户区域"}, {"", "北极电器有限公司", "北极", "北极", "华南"});
+    const Answer a = importRow(3, {"编号", "全称", "简称", "厂商品牌", "客户区域"},
+                               {"", "北极电器有限公司", "北极", "北极", "华南"});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
-    const RowPacket rows =
-        acc().query("select companyid, tablecode, name, provider, customer, areaid from aa_company where name = '北极'");
+    const RowPacket rows = acc().query(
+        "select companyid, tablecode, name, provider, customer, areaid from aa_company where name = '北极'");
     ASSERT_EQ(rows.rows.size(), 1);
     EXPECT_EQ(rows.rows[0][1].toString(), QStringLiteral("CS0001"));
     EXPECT_EQ(rows.rows[0][3].toInt(), 1);
     EXPECT_EQ(rows.rows[0][4].toInt(), 0);
     EXPECT_TRUE(rows.rows[0][5].isNull()) << "a customer's area is not the manufacturer's";
-    EXPECT_EQ(count("select count(*) from aa_brandtype t join aa_brand b on b.brandid = t.brandid where t.companyid = ? "
-                    "and b.name = '北极'",
-                    {rows.rows[0][0]}),
-              1);
+    EXPECT_EQ(
+        count("select count(*) from aa_brandtype t join aa_brand b on b.brandid = t.brandid where t.companyid = ? "
+              "and b.name = '北极'",
+              {rows.rows[0][0]}),
+        1);
     actAs(operatorWith({"2700402", "0200203"}));
     EXPECT_EQ(importRow(3, {"编号", "全称"}, {"M2", "南极"}).result.value(0), kNoRight);
 }
@@ -469,11 +510,9 @@ TEST_P(DataImportTest, ADeviceRowWritesTheMachineOfItsCustomer)
 {
     const qint64 customer =
         acc().insert("insert into aa_company (tablecode, name, customer) values ('C1', '张三', 1)", {}, "companyid");
-    const Answer a = importRow(4,
-                               {"客户编号", "型号", "品牌", "类别", "序列号1", "购买日期", "安装日期", "保内截止", "机器状态",
-                                "最近维修"},
-                               {"C1", "KFR-35", "北极", "空调", "SN001", "2012-3-4", "2012-3-4 10:30", "31/12/2013", "保内",
-                                "2013-1-1"});
+    const Answer a = importRow(
+        4, {"客户编号", "型号", "品牌", "类别", "序列号1", "购买日期", "安装日期", "保内截止", "机器状态", "最近维修"},
+        {"C1", "KFR-35", "北极", "空调", "SN001", "2012-3-4", "2012-3-4 10:30", "31/12/2013", "保内", "2013-1-1"});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket rows = acc().query(
         "select d.customerid, m.name, b.name, t.name, d.buydate, d.installdate, d.providerenddate, d.devicestate "
@@ -525,8 +564,9 @@ TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
 
 TEST_P(DataImportTest, AModelRowAndATroubleRowJoinTheirCatalogues)
 {
-    ASSERT_EQ(importRow(9, {"型号", "品牌", "类别", "信息费", "保修期"}, {"KFR-35", "北极", "空调", "1000.5", "365"}).status,
-              S_OK_);
+    ASSERT_EQ(
+        importRow(9, {"型号", "品牌", "类别", "信息费", "保修期"}, {"KFR-35", "北极", "空调", "1000.5", "365"}).status,
+        S_OK_);
     EXPECT_EQ(count("select providerdays from aa_repairmodal where name = 'KFR-35'"), 365);
     EXPECT_EQ(count("select count(*) from aa_repairmodal where infoamount = 1000.5"), 1);
     EXPECT_EQ(importRow(9, {"型号", "品牌", "类别"}, {"KFR-35", "北极", "空调"}).result.value(0),
@@ -536,18 +576,19 @@ TEST_P(DataImportTest, AModelRowAndATroubleRowJoinTheirCatalogues)
     EXPECT_EQ(count("select count(*) from aa_trouble t join aa_repairtype r on r.repairtypeid = t.repairtypeid "
                     "where t.tablecode = 'T1' and t.repairmeasure = '加氟' and r.name = '空调'"),
               1);
-    EXPECT_EQ(importRow(10, {"编号", "名称"}, {"T1", "漏水"}).result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(importRow(10, {"编号", "名称"}, {"T1", "漏水"}).result.value(0),
+              QStringLiteral("【编号】已存在，请重新输入！"));
 }
 
 // ------------------------------------------------------------------ orders
 
 TEST_P(DataImportTest, AnOrderRowRegistersAnOrderOfItsKind)
 {
-    const Answer a = importRow(8,
-                               {"维修类别", "客户名称", "机器品牌", "联系电话", "地址", "登记时间", "机器型号", "报称故障", "时限",
-                                "单据编号"},
-                               {"保内", "张三", "北极", "13800000000", "深圳", "2013-11-13 9:05", "KFR-35", "不制冷", "24",
-                                "WX-IMP-1"});
+    const Answer a = importRow(
+        8,
+        {"维修类别", "客户名称", "机器品牌", "联系电话", "地址", "登记时间", "机器型号", "报称故障", "时限",
+         "单据编号"},
+        {"保内", "张三", "北极", "13800000000", "深圳", "2013-11-13 9:05", "KFR-35", "不制冷", "24", "WX-IMP-1"});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket rows = acc().query(
         "select r.billtype, r.billstate, r.billdate, r.trouble, r.timelimit, r.opid, c.name, c.phone, c.customer, "
@@ -565,11 +606,12 @@ TEST_P(DataImportTest, AnOrderRowRegistersAnOrderOfItsKind)
     EXPECT_EQ(r[8].toInt(), 1);
     EXPECT_EQ(r[9].toString(), QStringLiteral("KH0001")) << "a new customer with a drawn code";
     // The same customer by name and telephone; an installation order with a drawn code.
-    ASSERT_EQ(importRow(7, {"安装类别", "客户名称", "联系电话", "安装内容"}, {"免费", "张三", "13800000000", "挂机"}, 1).status,
+    ASSERT_EQ(importRow(7, {"安装类别", "客户名称", "联系电话", "安装内容"}, {"免费", "张三", "13800000000", "挂机"}, 1)
+                  .status,
               S_OK_);
     EXPECT_EQ(count("select count(*) from aa_company where name = '张三'"), 1);
-    EXPECT_EQ(count("select count(*) from is_install where billtype = 2 and installcontent = '挂机' and billcode <> ''"),
-              1);
+    EXPECT_EQ(
+        count("select count(*) from is_install where billtype = 2 and installcontent = '挂机' and billcode <> ''"), 1);
 }
 
 TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
@@ -597,7 +639,8 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
     actAs(operatorWith({"2700502", "0200203"}));
     EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight) << "no repair registration right";
     actAs(operatorWith({"2700502", "1400103"}));
-    EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight) << "a new customer needs the customer right";
+    EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight)
+        << "a new customer needs the customer right";
     EXPECT_EQ(importRow(8, {"客户名称"}, {"张三"}).status, S_OK_) << "a known customer does not";
 }
 
