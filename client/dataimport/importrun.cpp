@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/dataimport/importrun.h"
+
+#include "client/common/servercalls.h"
+#include "client/common/textutil.h"
+#include "client/common/xlsxreader.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QThread>
+#include <QXmlStreamReader>
+#include <cmath>
+
+namespace vendrel::client::dataimport {
+
+namespace {
+
+// ---------------------------------------------------------------- dates in a workbook
+
+// The built-in number formats that show dates or times: the international ones and those
+// of the Chinese editions (27-36, 50-58: "yyyy年m月d日" ...).
+bool builtInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// A format code shows a date or time when, outside its quoted texts, escaped characters
+// and bracketed parts ([Red], [$-804]), it has a y, m, d, h or s.
+bool dateFormatCode(QString code)
+{
+    code.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\\\.|\\[[^\\]]*\\]|_.|\\*.")));
+    static const QRegularExpression kDatePart(QStringLiteral("[yYmMdDhHsS]"));
+    return code.contains(kDatePart);
+}
+
+// The styles (cellXfs index) whose numbers are dates.
+QSet<int> dateStyles(const XlsxBook &book)
+{
+    QHash<int, QString> custom;
+    QVector<int> xfFormats;
+    QXmlStreamReader x(book.files.value(QStringLiteral("xl/styles.xml")));
+    bool inCellXfs = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"numFmt") {
+            custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                          x.attributes().value(QLatin1String("formatCode")).toString());
+        } else if (x.isStartElement() && x.name() == u"cellXfs") {
+            inCellXfs = true;
+        } else if (x.isEndElement() && x.name() == u"cellXfs") {
+            inCellXfs = false;
+        } else if (inCellXfs && x.isStartElement() && x.name() == u"xf") {
+            xfFormats << x.attributes().value(QLatin1String("numFmtId")).toInt();
+        }
+    }
+    QSet<int> out;
+    for (int i = 0; i < xfFormats.size(); ++i) {
+        const int id = xfFormats[i];
+        if (custom.contains(id) ? dateFormatCode(custom.value(id)) : builtInDateFormat(id))
+            out.insert(i);
+    }
+    return out;
+}
+
+bool date1904(const XlsxBook &book)
+{
+    QXmlStreamReader x(book.files.value(QStringLiteral("xl/workbook.xml")));
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"workbookPr") {
+            const QString v = x.attributes().value(QLatin1String("date1904")).toString();
+            return v == u"1" || v == u"true";
+        }
+    }
+    return false;
+}
+
+// A serial date of the workbook as the server reads it; the number itself when it is none.
+QString dateText(const QString &serial, bool from1904)
+{
+    bool ok = false;
+    const double v = serial.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < 0 || v > 2958465) // 9999-12-31
+        return serial;
+    const double whole = std::floor(v);
+    // Seconds of the day, rounded as Excel shows them.
+    int seconds = int(std::lround((v - whole) * 86400.0));
+    qint64 days = qint64(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++days;
+    }
+    const QDate base = from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const QDate d = base.addDays(days);
+    if (seconds == 0)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return QDateTime(d, QTime(0, 0).addSecs(seconds)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+bool blank(const QString &s) { return trimCell(s).isEmpty(); }
+
+// ---------------------------------------------------------------- the lines
+
+struct LineOpening {
+    int kind;
+    const char16_t *field;
+};
+constexpr LineOpening kKeyFields[] = {{0, u"产品编号"}, {1, u"编号"}, {2, u"名称"},     {3, u"编号"},
+                                      {4, u"客户编号"}, {5, u"编号"}, {7, u"客户名称"}, {8, u"客户名称"},
+                                      {9, u"型号"},     {10, u"编号"}};
+
+QString lineText(const QString &outcome, int kind, const QString &key, int row)
+{
+    return outcome + keyField(kind) + QLatin1Char('(') + key + QStringLiteral(")行数(") + QString::number(row) +
+           QLatin1Char(')');
+}
+
+bool writeGbk(QIODevice &f, const QString &text) { return f.write(toGbk(text)) >= 0; }
+
+} // namespace
+
+// ---------------------------------------------------------------- the sheet
+
+std::optional<ImportSheet> readImportSheet(const QString &path, const QString &sheetName, QString *error)
+{
+    const auto book = readXlsx(path, error);
+    if (!book)
+        return std::nullopt;
+    const XlsxSheet *sheet = nullptr;
+    for (const XlsxSheet &s : book->sheets)
+        if (s.name == sheetName)
+            sheet = &s;
+    if (!sheet) {
+        if (error)
+            *error = QStringLiteral("no such sheet");
+        return std::nullopt;
+    }
+    const QSet<int> dates = dateStyles(*book);
+    const bool from1904 = date1904(*book);
+
+    ImportSheet out;
+    QVector<int> columns; // sheet column of each heading
+    QHash<int, int> headingOf;
+    QMap<int, QMap<int, QString>> rows; // sheet row -> column -> text
+    for (auto it = sheet->cells.cbegin(); it != sheet->cells.cend(); ++it) {
+        const auto [r, c] = it.key();
+        const XlsxCell &cell = it.value();
+        if (r < 0 || c < 0)
+            continue;
+        if (r == 0) {
+            if (!cell.value.isEmpty() && !out.headings.contains(cell.value)) {
+                headingOf.insert(c, int(out.headings.size()));
+                out.headings << cell.value;
+                columns << c;
+            }
+            continue;
+        }
+        const bool isDate = (cell.type == u"n") && dates.contains(cell.style) && !cell.value.isEmpty();
+        rows[r].insert(c, isDate ? dateText(cell.value, from1904) : cell.value);
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const QMap<int, QString> &cells = it.value();
+        if (std::all_of(cells.cbegin(), cells.cend(), blank))
+            continue;
+        ImportRow row;
+        row.number = it.key() + 1;
+        for (int c : columns)
+            row.cells << cells.value(c);
+        out.rows << row;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- one row
+
+QString keyField(int kind)
+{
+    for (const LineOpening &o : kKeyFields)
+        if (o.kind == kind)
+            return QString::fromUtf16(o.field);
+    return QString();
+}
+
+QString trimCell(const QString &text)
+{
+    qsizetype from = 0, to = text.size();
+    const auto trimmed = [](QChar ch) {
+        return ch.unicode() <= 0x20 || ch.isSpace() || ch.category() == QChar::Other_Control;
+    };
+    while (from < to && trimmed(text[from]))
+        ++from;
+    while (to > from && trimmed(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+RowCall rowCall(const RunSettings &s, const ImportSheet &sheet, const ImportRow &row)
+{
+    const qsizetype n = s.pairs.size();
+    RowCall c;
+    c.header = {QString::number(s.kind),   QString::number(n),          QString::number(s.operatorId),
+                QString::number(s.fourth), QString::number(row.number), QString()};
+    const QString key = keyField(s.kind);
+    for (const ImportPair &p : s.pairs) {
+        const QString cell = row.cells.value(sheet.column(p.fileField));
+        c.fields << (s.kind == kBasicListKind ? QString::number(s.basicList) : p.systemField);
+        c.values << trimCell(cell);
+        if (s.kind == kBasicListKind || p.systemField == key)
+            c.key = cell;
+    }
+    c.fields << QString();
+    c.values << QString();
+    return c;
+}
+
+QString successLine(int kind, const QString &key, int row)
+{
+    return lineText(QStringLiteral("导入成功！"), kind, key, row);
+}
+
+QString failureLine(int kind, const QString &key, int row, const QString &message)
+{
+    return lineText(QStringLiteral("导入失败！"), kind, key, row) + message;
+}
+
+// ---------------------------------------------------------------- files
+
+QString errorLogPath(const QString &folder, const QDate &day, int kind)
+{
+    return QDir(folder).filePath(
+        QStringLiteral("ErrorLog/%1-%2.txt").arg(day.toString(QStringLiteral("yyyy-MM-dd"))).arg(kind));
+}
+
+bool appendErrorLog(const QString &folder, int kind, const QStringList &lines, const QDateTime &at)
+{
+    if (lines.isEmpty())
+        return true;
+    if (!QDir(folder).mkpath(QStringLiteral("ErrorLog")))
+        return false;
+    QFile f(errorLogPath(folder, at.date(), kind));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QString stamp =
+        QStringLiteral("【") + at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("】\r\n");
+    bool ok = true;
+    for (const QString &l : lines)
+        ok = writeGbk(f, l + stamp) && ok;
+    return ok;
+}
+
+bool writeResultFile(const QString &path, const QStringList &lines)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &l : lines)
+        writeGbk(f, l + QStringLiteral("\r\r\n"));
+    return f.commit();
+}
+
+// ---------------------------------------------------------------- the run
+
+ImportRun::ImportRun(RunSettings settings, std::shared_ptr<const ImportSheet> sheet, ServerCalls *server,
+                     QObject *context, RunCallbacks callbacks)
+    : m_settings(std::move(settings)), m_sheet(std::move(sheet)), m_server(server), m_context(context),
+      m_callbacks(std::move(callbacks))
+{
+}
+
+ImportRun::~ImportRun()
+{
+    stop();
+    if (m_thread)
+        m_thread->wait();
+}
+
+void ImportRun::start()
+{
+    m_thread.reset(QThread::create([this] { work(); }));
+    m_thread->start();
+}
+
+bool ImportRun::running() const { return m_thread && !m_thread->isFinished(); }
+
+// Business rules of the run:
+// - every data row is one AA_InputData call, in sheet order, each waiting for its answer;
+// - status 0 gives the success line; another status the failure line with the server's
+//   message (element 0 of the result); a call that raised the failure line alone; the
+//   run goes on with the next row in every case, until it is stopped;
+// - the failures go to the day's error log of the kind once the rows are through, all
+//   with the one time of writing.
+void ImportRun::work()
+{
+    AppSrvDisp disp(m_server);
+    RunEnd end;
+    for (const ImportRow &row : m_sheet->rows) {
+        if (m_stop) {
+            end.stoppedAt = row.number;
+            break;
+        }
+        const RowCall c = rowCall(m_settings, *m_sheet, row);
+        QVariant in1 = c.header, in2 = c.fields, in3 = c.values, result;
+        RowOutcome o;
+        o.row = row.number;
+        try {
+            o.status = disp.AA_InputData(in1, in2, in3, result);
+            o.ok = o.status == 0;
+            o.line = o.ok ? successLine(m_settings.kind, c.key, row.number)
+                          : failureLine(m_settings.kind, c.key, row.number, resultText(result, 0));
+        } catch (const ServerCallError &) {
+            // No answer for this row: it is reported as failed and the run goes on.
+            o.status = E_FAIL_;
+            o.line = failureLine(m_settings.kind, c.key, row.number);
+        }
+        ++end.sent;
+        if (!o.ok)
+            end.failed << o.line;
+        if (m_callbacks.row)
+            QMetaObject::invokeMethod(
+                m_context, [cb = m_callbacks.row, o] { cb(o); }, Qt::QueuedConnection);
+    }
+    end.logWritten = appendErrorLog(m_settings.logFolder, m_settings.kind, end.failed, m_settings.now());
+    if (m_callbacks.end)
+        QMetaObject::invokeMethod(
+            m_context, [cb = m_callbacks.end, end] { cb(end); }, Qt::QueuedConnection);
+}
+
+} // namespace vendrel::client::dataimport

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The import run of the data-import wizards: the chosen sheet sent to the server one row
+// at a time (AA_InputData) on a worker thread of its own, each row giving one success or
+// failure line, the failures appended to the day's error log of the kind beside the
+// program, and the result lists exported to text files.
+//
+// The run works on copies: the sheet is read whole before the run starts and the pairs
+// are the wizard's at that moment, so the worker never touches a widget. What it finds it
+// hands to the UI thread through queued calls on a context object living there; a call
+// whose context is gone is dropped. stop() ends the run after the row whose answer it
+// waits for; the destructor stops and waits, so a run never outlives its wizard.
+//
+//   ImportRun run(settings, sheet, clientContext().server, this, {.row = ..., .end = ...});
+//   run.start();
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+class QThread;
+
+namespace vendrel::client {
+class ServerCalls;
+}
+
+namespace vendrel::client::dataimport {
+
+// The sheet as the import reads it: its headings in column order (a heading that stands
+// twice counts once, for its first column; an empty heading cell is no column) and its
+// data rows, each with its sheet row number (the heading row is 1) and its cells by
+// heading. Numbers come as the workbook writes them; cells formatted as dates as
+// "yyyy-mm-dd" ("yyyy-mm-dd hh:mm:ss" when they hold a time of day), the form the server
+// reads. A row whose every cell is blank is no data row.
+struct ImportRow {
+    int number = 0;
+    QStringList cells; // by heading index
+};
+struct ImportSheet {
+    QStringList headings;
+    QVector<ImportRow> rows;
+    int column(const QString &heading) const { return headings.indexOf(heading); }
+};
+std::optional<ImportSheet> readImportSheet(const QString &path, const QString &sheet, QString *error = nullptr);
+
+struct ImportPair {
+    QString fileField;
+    QString systemField;
+    bool operator==(const ImportPair &) const = default;
+};
+
+constexpr int kBasicListKind = 2; // 基础信息: the field captions are the basic list's index
+
+struct RunSettings {
+    int kind = 0;
+    qint64 operatorId = 0; // CurrentStaffId
+    // The class id of kinds 0, 1, 3 and 5; 0 new and 1 historical business for kinds 7, 8.
+    qint64 fourth = 0;
+    int basicList = 0; // kind 2: which basic list receives the entries
+    QVector<ImportPair> pairs;
+    QString logFolder; // where ErrorLog/ is (the program folder)
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+};
+
+// The field whose value names a row in its result line.
+QString keyField(int kind);
+// The three arrays of one row's AA_InputData, and the row's key value (the cell as read).
+struct RowCall {
+    QVariantList header; // vInData1, 0..5
+    QVariantList fields; // vInData2, 0..n
+    QVariantList values; // vInData3, 0..n
+    QString key;
+};
+RowCall rowCall(const RunSettings &s, const ImportSheet &sheet, const ImportRow &row);
+// A cell's text as it is sent: blanks and control characters off both ends.
+QString trimCell(const QString &text);
+
+QString successLine(int kind, const QString &key, int row);
+// The server's message follows the row number; without an answer there is none.
+QString failureLine(int kind, const QString &key, int row, const QString &message = QString());
+
+// The day's error log of the kind: <folder>/ErrorLog/yyyy-mm-dd-<kind>.txt.
+QString errorLogPath(const QString &folder, const QDate &day, int kind);
+// Appends the lines, each followed by "【yyyy-mm-dd hh:mm:ss】" and CR LF, in the GBK code
+// page; the folder is made when missing. False when it could not be written.
+bool appendErrorLog(const QString &folder, int kind, const QStringList &lines, const QDateTime &at);
+// A result list as a text file (GBK), replaced: every entry with one CR, every line
+// ending with CR LF. False when it could not be written.
+bool writeResultFile(const QString &path, const QStringList &lines);
+
+struct RowOutcome {
+    int row = 0;
+    bool ok = false;
+    qint32 status = 0; // the call's status; E_FAIL when it raised
+    QString line;
+};
+struct RunEnd {
+    int sent = 0;       // rows sent
+    int stoppedAt = 0;  // the first row not sent when the run was stopped; 0 when it ran through
+    QStringList failed; // the failure lines, in row order
+    bool logWritten = true;
+};
+struct RunCallbacks {
+    std::function<void(const RowOutcome &)> row;
+    std::function<void(const RunEnd &)> end;
+};
+
+class ImportRun {
+public:
+    // context: the object on the UI thread that receives the callbacks.
+    ImportRun(RunSettings settings, std::shared_ptr<const ImportSheet> sheet, ServerCalls *server, QObject *context,
+              RunCallbacks callbacks);
+    ~ImportRun();
+    ImportRun(const ImportRun &) = delete;
+    ImportRun &operator=(const ImportRun &) = delete;
+
+    void start();
+    void stop() { m_stop = true; }
+    bool running() const;
+
+private:
+    void work();
+
+    RunSettings m_settings;
+    std::shared_ptr<const ImportSheet> m_sheet;
+    ServerCalls *m_server;
+    QObject *m_context;
+    RunCallbacks m_callbacks;
+    std::atomic<bool> m_stop = false;
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace vendrel::client::dataimport

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frame of the two data-import wizards (基础数据导入, 业务数据导入), written by hand
+// (three pages stacked in one place fit no frame): page 1 the kind, the import case, the
+// workbook (.xlsx) and its sheet; page 2 the pairs of sheet columns ("文件字段") and
+// system fields ("系统字段"), the kind's required fields drawn red and needed before a
+// run; page 3 the run (importrun.h) with its success and error lists, exported by their
+// popup menu. Buttons 上一步, 下一步, 完成 and 取消; during a run every control that could
+// change the pairs or the page is disabled, the keep-alive timer stops, the window cannot
+// be closed, and 停止 ends the run after the row in hand.
+//
+// A wizard declares its kinds and its import-case box, adds its controls under the sheet
+// box (firstPageGrid) and overrides what differs: the pairs made from the sheet's
+// headings, the fields still to pair, and the header value of its rows.
+#pragma once
+
+#include "client/dataimport/importrun.h"
+#include "client/frames/framecore.h"
+
+#include <QVector>
+#include <memory>
+
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+
+namespace vendrel::client {
+class RowSet;
+}
+
+namespace vendrel::client::dataimport {
+
+struct WizardDecl {
+    QString formClass;
+    QString caption;
+    QVector<int> kinds; // the kind box (ComboBox3) in order; the first is chosen at opening
+    QString caseBox;    // object name of the import-case box ("2、请选择导入方案：")
+};
+
+inline const QString kNoFileChosen = QStringLiteral("请选择您要导入的文件！");
+inline const QString kFileMissing = QStringLiteral("您要导入的文件不存在，请重新选择！");
+inline const QString kFileBad = QStringLiteral("您要导入的文件错误，请重新选择！");
+inline const QString kNoSheet = QStringLiteral("请选择您要导入的工作表！");
+inline const QString kNoPairs = QStringLiteral("匹配结果不能为空，请重新添加！");
+inline const QString kRequiredLeft = QStringLiteral("红色字段为必选项，请重新添加！");
+inline const QString kNoFileField = QStringLiteral("请选择文件字段！");
+inline const QString kNoSystemField = QStringLiteral("请选择系统字段！");
+inline const QString kStopped = QStringLiteral("导入已停止，第%1行起的数据未导入！");
+
+class ImportWizard : public frames::FrameWindow {
+public:
+    ImportWizard(const WizardDecl &decl, QWidget *owner);
+    ~ImportWizard() override;
+
+    int kind() const { return m_kind; }
+
+protected:
+    // A new kind was chosen.
+    virtual void kindChosen() {}
+    // The pairs made from the sheet's headings before the saved pairs apply (names
+    // paired here leave both lists).
+    virtual QVector<ImportPair> headingPairs(const QStringList &headings) const = 0;
+    // The system fields still to pair, in list order, given the pairs made.
+    virtual QStringList systemFields(const QVector<ImportPair> &paired) const;
+    // The fields drawn red and needed before a run.
+    virtual QStringList requiredFields() const;
+    // The run's settings of the wizard's own (fourth header value, basic list).
+    virtual void completeSettings(RunSettings &s) const = 0;
+    // After 添加: the basic-data wizard selects the first system field only.
+    virtual bool selectFileFieldAfterAdd() const { return false; }
+
+    qint64 importCaseId() const { return m_caseId; }
+    // Page 1's grid: a wizard adds its rows under the sheet box (from row 4 on).
+    QGridLayout *firstPageGrid() const { return m_grid; }
+    bool canClose() override;
+
+private:
+    void buildPages();
+    void showPage(int page);
+    void openWorkbook();
+    void nextFromFirstPage();
+    void applySavedPairs();
+    void nextFromPairs();
+    void back();
+    void addPair();
+    void autoPair();
+    void removePair();
+    void pair(const QString &fileField, const QString &systemField);
+    void colourSystemFields();
+    void startRun();
+    void rowDone(const RowOutcome &o);
+    void runEnded(const RunEnd &e);
+    void lockForRun(bool locked);
+    void exportList(bool successes);
+    QString programFolder() const;
+
+    const WizardDecl &m_d;
+    int m_kind = 0;
+    qint64 m_caseId = 0;
+    int m_page = 1;
+    std::shared_ptr<const ImportSheet> m_sheet;
+    std::unique_ptr<ImportRun> m_run;
+
+    QWidget *m_picture = nullptr, *m_page1 = nullptr, *m_page2 = nullptr, *m_page3 = nullptr;
+    QComboBox *m_kinds = nullptr, *m_cases = nullptr, *m_sheets = nullptr;
+    QLineEdit *m_path = nullptr;
+    QListWidget *m_fileFields = nullptr, *m_systemFields = nullptr;
+    QTreeWidget *m_pairs = nullptr, *m_succeeded = nullptr, *m_failed = nullptr;
+    QPushButton *m_prior = nullptr, *m_next = nullptr, *m_finish = nullptr, *m_cancel = nullptr, *m_stop = nullptr;
+    QWidget *m_add = nullptr, *m_autoPair = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QTimer *m_keepAlive = nullptr;
+    RowSet *m_casePairs = nullptr;
+};
+
+} // namespace vendrel::client::dataimport

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The import run without a server: a sheet as the import reads it (dates as the server
+// reads them, blank rows left out, a heading counted once), one row's three arrays and
+// key value, the result lines, the day's error log of a kind and the exported lists.
+#include "client/common/datagrid.h"
+#include "client/common/gridexport.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/dataimport/importrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::dataimport;
+
+namespace {
+
+QStringList texts(const QVariantList &l)
+{
+    QStringList out;
+    for (const QVariant &v : l)
+        out << v.toString();
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A workbook of one sheet: the headings, then the rows (a null value is an empty cell).
+QString workbook(const QTemporaryDir &dir, const QVector<FieldDesc> &fields, const QStringList &headings,
+                 const QVector<QVariantList> &rows)
+{
+    RowSet rs;
+    rs.setFields(fields);
+    for (const QVariantList &r : rows)
+        rs.appendRow(r);
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    QVector<GridColumn> columns;
+    for (int i = 0; i < fields.size(); ++i)
+        columns << GridColumn::of(fields[i].name, headings[i]);
+    grid.setColumns(columns);
+    const ExportResult r =
+        ExportGridToExcel(&grid, {.fileName = dir.filePath("book.xlsx"), .openAfter = false, .showProgress = false});
+    EXPECT_TRUE(r.ok && !r.csv) << r.error.toStdString();
+    return r.path;
+}
+
+ImportSheet sheetOf(const QStringList &headings, const QVector<QStringList> &rows)
+{
+    ImportSheet s;
+    s.headings = headings;
+    int n = 2;
+    for (const QStringList &r : rows)
+        s.rows << ImportRow{n++, r};
+    return s;
+}
+
+} // namespace
+
+TEST(ImportSheetReading, DatesAsTheServerReadsThemBlankRowsLeftOutAndEachHeadingOnce)
+{
+    QTemporaryDir dir;
+    const QString path = workbook(dir,
+                                  {{.name = "code"},
+                                   {.name = "bought", .type = FieldType::Date},
+                                   {.name = "booked", .type = FieldType::DateTime},
+                                   {.name = "price", .type = FieldType::Float},
+                                   {.name = "again"}},
+                                  {"编号", "购买日期", "登记时间", "参考售价", "编号"},
+                                  {{"C001", QDate(2013, 5, 1), QDateTime(QDate(2013, 11, 13), QTime(9, 5)), 12.5, "x"},
+                                   {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+                                   {"  ", QVariant(), QVariant(), QVariant(), QVariant()},
+                                   {"C003", QVariant(), QVariant(), 3, QVariant()}});
+    QString why;
+    const auto sheet = readImportSheet(path, QStringLiteral("数据段1"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    EXPECT_EQ(sheet->headings, (QStringList{"编号", "购买日期", "登记时间", "参考售价"})) << "the first 编号 counts";
+    ASSERT_EQ(sheet->rows.size(), 2) << "the two blank rows are no data rows";
+    EXPECT_EQ(sheet->rows[0].number, 2);
+    EXPECT_EQ(sheet->rows[0].cells, (QStringList{"C001", "2013-05-01", "2013-11-13 09:05:00", "12.5"}));
+    EXPECT_EQ(sheet->rows[1].number, 5) << "numbered as the sheet numbers it";
+    EXPECT_EQ(sheet->rows[1].cells, (QStringList{"C003", "", "", "3"}));
+
+    EXPECT_FALSE(readImportSheet(path, QStringLiteral("Sheet9"), &why));
+    EXPECT_FALSE(readImportSheet(dir.filePath("none.xlsx"), QStringLiteral("数据段1"), &why));
+}
+
+TEST(ImportSheetReading, AHeadingRowAloneGivesColumnsAndNoRows)
+{
+    QTemporaryDir dir;
+    RowSet rs;
+    rs.setFields({{.name = "a"}, {.name = "b"}});
+    rs.appendRow({QVariant(), QVariant()}); // written as two empty cells
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns({GridColumn::of("a", "型号"), GridColumn::of("b", "品牌")});
+    const ExportResult r =
+        ExportGridToExcel(&grid, {.fileName = dir.filePath("h.xlsx"), .openAfter = false, .showProgress = false});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const auto sheet = readImportSheet(r.path, QStringLiteral("数据段1"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->headings, (QStringList{"型号", "品牌"}));
+    EXPECT_TRUE(sheet->rows.isEmpty());
+}
+
+TEST(ImportRowCall, TheArraysOfOneRowAndItsKey)
+{
+    const ImportSheet sheet = sheetOf({"客户编码", "名字", "备注"}, {{" C001 ", "张\t三\x01", ""}});
+    struct Case {
+        const char *what;
+        RunSettings settings;
+        QStringList header, fields, values;
+        QString key;
+    } cases[] = {
+        {"customers: the key is the cell as read, the values trimmed",
+         {.kind = 1,
+          .operatorId = 7,
+          .fourth = 12,
+          .pairs = {{"客户编码", "编号"}, {"名字", "全称"}, {"备注", "备注"}}},
+         {"1", "3", "7", "12", "2", ""},
+         {"编号", "全称", "备注", ""},
+         {"C001", "张\t三", "", ""},
+         " C001 "},
+        {"a basic list: its index for every field, the last cell the key",
+         {.kind = 2, .operatorId = 7, .basicList = 8, .pairs = {{"名字", "名称"}}},
+         {"2", "1", "7", "0", "2", ""},
+         {"8", ""},
+         {"张\t三", ""},
+         "张\t三\x01"},
+        {"historical business",
+         {.kind = 8, .operatorId = 1, .fourth = 1, .pairs = {{"名字", "客户名称"}}},
+         {"8", "1", "1", "1", "2", ""},
+         {"客户名称", ""},
+         {"张\t三", ""},
+         "张\t三\x01"},
+        {"a column the sheet lacks is sent empty",
+         {.kind = 9, .pairs = {{"型号列", "型号"}}},
+         {"9", "1", "0", "0", "2", ""},
+         {"型号", ""},
+         {"", ""},
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RowCall call = rowCall(c.settings, sheet, sheet.rows[0]);
+        EXPECT_EQ(texts(call.header), c.header);
+        EXPECT_EQ(texts(call.fields), c.fields);
+        EXPECT_EQ(texts(call.values), c.values);
+        EXPECT_EQ(call.key, c.key);
+    }
+    EXPECT_EQ(trimCell(QStringLiteral("\u3000 a b \r\n")), "a b");
+    EXPECT_EQ(trimCell(QStringLiteral("   ")), "");
+}
+
+TEST(ImportLines, EachKindOpensWithItsKeyField)
+{
+    struct Case {
+        int kind;
+        const char *success;
+        const char *failure;
+    } cases[] = {{0, "导入成功！产品编号(K)行数(5)", "导入失败！产品编号(K)行数(5)已存在！"},
+                 {1, "导入成功！编号(K)行数(5)", "导入失败！编号(K)行数(5)已存在！"},
+                 {2, "导入成功！名称(K)行数(5)", "导入失败！名称(K)行数(5)已存在！"},
+                 {4, "导入成功！客户编号(K)行数(5)", "导入失败！客户编号(K)行数(5)已存在！"},
+                 {7, "导入成功！客户名称(K)行数(5)", "导入失败！客户名称(K)行数(5)已存在！"},
+                 {9, "导入成功！型号(K)行数(5)", "导入失败！型号(K)行数(5)已存在！"},
+                 {10, "导入成功！编号(K)行数(5)", "导入失败！编号(K)行数(5)已存在！"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(successLine(c.kind, "K", 5), QString::fromUtf8(c.success));
+        EXPECT_EQ(failureLine(c.kind, "K", 5, QStringLiteral("已存在！")), QString::fromUtf8(c.failure));
+    }
+    EXPECT_EQ(failureLine(1, "C001", 5), "导入失败！编号(C001)行数(5)") << "no answer, no message";
+}
+
+TEST(ImportFiles, TheErrorLogOfADayAndKindIsAppendedInGbk)
+{
+    QTemporaryDir dir;
+    const QDateTime first(QDate(2013, 11, 13), QTime(9, 5, 7));
+    const QDateTime second(QDate(2013, 11, 13), QTime(17, 0, 0));
+    ASSERT_TRUE(appendErrorLog(dir.path(), 1, {"导入失败！编号(A)行数(2)", "导入失败！编号(B)行数(3)"}, first));
+    ASSERT_TRUE(appendErrorLog(dir.path(), 1, {"导入失败！编号(C)行数(2)"}, second));
+    ASSERT_TRUE(appendErrorLog(dir.path(), 7, {"导入失败！客户名称(D)行数(2)"}, second));
+    ASSERT_TRUE(appendErrorLog(dir.path(), 8, {}, second));
+
+    const QString day = errorLogPath(dir.path(), first.date(), 1);
+    EXPECT_EQ(day, dir.filePath("ErrorLog/2013-11-13-1.txt"));
+    EXPECT_EQ(fromGbk(readAll(day)), "导入失败！编号(A)行数(2)【2013-11-13 09:05:07】\r\n"
+                                     "导入失败！编号(B)行数(3)【2013-11-13 09:05:07】\r\n"
+                                     "导入失败！编号(C)行数(2)【2013-11-13 17:00:00】\r\n");
+    EXPECT_EQ(readAll(day).left(4), toGbk("导入")) << "GBK bytes";
+    EXPECT_EQ(fromGbk(readAll(dir.filePath("ErrorLog/2013-11-13-7.txt"))),
+              "导入失败！客户名称(D)行数(2)【2013-11-13 17:00:00】\r\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("ErrorLog/2013-11-13-8.txt"))) << "no failures, no file";
+
+    // A folder that cannot be made leaves the log unwritten.
+    QFile blocker(dir.filePath("plain"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(appendErrorLog(dir.filePath("plain"), 1, {"x"}, first));
+}
+
+TEST(ImportFiles, AnExportedListEndsEveryLineWithCrCrLfAndIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("InDataSuccess.txt");
+    ASSERT_TRUE(writeResultFile(path, {"第一行", "第二行", "第三行"}));
+    ASSERT_TRUE(writeResultFile(path, {"导入成功！编号(A)行数(2)", "导入成功！编号(B)行数(3)"}));
+    EXPECT_EQ(readAll(path), toGbk("导入成功！编号(A)行数(2)\r\r\n导入成功！编号(B)行数(3)\r\r\n"));
+}
