@@ -62,6 +62,11 @@ bool hasRule(const QString &name);
 // non-zero "@Return" throws Refusal. Throws NoRule when nothing is registered,
 // ParameterError for a value longer than its declared size.
 ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args);
+// Runs a rule as a step of another rule's call p (its connection, transaction,
+// session and message): the same checks of the values, but a refusal answers its
+// value and message instead of throwing, for the calling rule to answer. Throws
+// NoRule, ParameterError.
+ProcResult runInside(ProcCall &p, const QString &name, const ProcArgs &args);
 
 // ------------------------------------------------------------------ print data
 
