@@ -587,12 +587,14 @@ void ReportWindow::takeRange()
     for (const ReportFilter &f : m_d.filters) {
         if (!f.sendsRange || !ticked(f.check))
             continue;
-        const QString both = fragmentOf(ReportFilter{.kind = f.kind,
-                                                     .fragment = QStringLiteral("{from}|{to}"),
-                                                     .control = f.control,
-                                                     .control2 = f.control2,
-                                                     .control3 = f.control3,
-                                                     .control4 = f.control4});
+        // A year goes as ReportFrom alone.
+        const QString both = fragmentOf(ReportFilter{
+            .kind = f.kind,
+            .fragment = f.kind == FilterKind::Year ? QStringLiteral("{year}|") : QStringLiteral("{from}|{to}"),
+            .control = f.control,
+            .control2 = f.control2,
+            .control3 = f.control3,
+            .control4 = f.control4});
         setProperty(kFrom.toLatin1().constData(), both.section(QLatin1Char('|'), 0, 0));
         setProperty(kTo.toLatin1().constData(), both.section(QLatin1Char('|'), 1, 1));
         break;

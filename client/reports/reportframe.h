@@ -101,7 +101,9 @@ enum class FilterKind {
     // four number boxes, year and month from (control, control2) and to (control3,
     // control4): {from} the month text of the first month, {to} the month after the last
     MonthRange,
-    Year, // one number box (control), from 1998 to this year, opened on this year: {year}
+    // one number box (control), from 1998 to this year, opened on this year: {year}; with
+    // sendsRange the year goes as ReportFrom (ReportTo empty)
+    Year,
     // a read-only class box with its button (control + "Button") that picks a class of
     // the classification tree treeKind: {levelcode} of the picked class; emptyFragment
     // while the box is empty (nothing picked, or the tree's 全部 picked)

@@ -62,10 +62,12 @@ bool hasRule(const QString &name);
 // non-zero "@Return" throws Refusal. Throws NoRule when nothing is registered,
 // ParameterError for a value longer than its declared size.
 ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args);
-// The same for a procedure that runs a rule inside its method's transaction (an
-// import row registering an order): the rule starts with an empty "@strMsg"; its
-// answer is returned, a refusal included. Throws NoRule and ParameterError as run.
-ProcResult call(ProcCall &p, const QString &name, const ProcArgs &args);
+// Runs a rule as a step of another rule's call p (its connection, transaction and
+// session; the rule starts with an empty "@strMsg"): the same checks of the values,
+// but a refusal answers its value and message instead of throwing, for the calling
+// rule to answer (an import row or a warning registering an order). Throws NoRule,
+// ParameterError.
+ProcResult runInside(ProcCall &p, const QString &name, const ProcArgs &args);
 
 // ------------------------------------------------------------------ print data
 

@@ -50,16 +50,10 @@ void setRule(const QString &name, ProcFn fn) { put(rules(), name.toLower(), std:
 
 bool hasRule(const QString &name) { return rules().contains(name.toLower()); }
 
-ProcResult call(ProcCall &p, const QString &name, const ProcArgs &args)
-{
-    auto it = rules().constFind(name.toLower());
-    if (it == rules().constEnd())
-        throw NoRule(QStringLiteral("no business rule registered for %1").arg(name));
-    const ProcFn fn = *it; // the rule may register others while it runs
-    return callProcedure(fn, p.db, args, QString(), p.session, p.app);
-}
+namespace {
 
-ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args)
+// The rule of the name, its values checked against their declared sizes.
+ProcFn checkedRule(const QString &name, const ProcArgs &args)
 {
     auto it = rules().constFind(name.toLower());
     if (it == rules().constEnd())
@@ -68,8 +62,27 @@ ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args)
         if (p.type == ParamType::String && p.size > 0 && textWidth(p.value.toString()) > p.size)
             throw ParameterError(QStringLiteral("%1: the value is longer than %2 bytes").arg(p.name).arg(p.size));
     }
+    return *it; // a copy: the rule may register others while it runs
+}
+
+} // namespace
+
+ProcResult runInside(ProcCall &p, const QString &name, const ProcArgs &args)
+{
+    const ProcFn fn = checkedRule(name, args);
+    ProcCall call(p.db, args, QString(), p.session, p.app);
+    ProcResult r;
+    r.ret = fn(call);
+    r.message = truncateText(call.message, 200);
+    r.outputs = call.outputs();
+    r.rows = std::move(call.rows);
+    return r;
+}
+
+ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args)
+{
+    const ProcFn fn = checkedRule(name, args);
     CallContext &c = tx.call();
-    const ProcFn fn = *it; // the rule may register others while it runs
     ProcCall call(tx.db(), args, c.message, &c.session, &c.app);
     ProcResult r;
     r.ret = fn(call);

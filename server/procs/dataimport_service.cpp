@@ -207,7 +207,7 @@ VENDREL_PROCEDURE(aa_inputbusiness)
             .number("timelimit", qMax(0.0, p.real(QStringLiteral("@dTimeLimit"))))
             .number("performancepoint", qMax(0.0, p.real(QStringLiteral("@dPoint"))));
         const ProcResult out =
-            servicerules::call(p, QString::fromLatin1(k.rule),
+            servicerules::runInside(p, QString::fromLatin1(k.rule),
                                ProcArgs()
                                    .integer(QStringLiteral("@iOperatorid"), p.integer(QStringLiteral("@iOperatorid")))
                                    .text(QStringLiteral("@strFldName"), r.columns(), 0)

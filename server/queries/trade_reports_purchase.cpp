@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The purchase receipt and return reports (RE_AllReport family 0): the goods lines of
 // purchase bills summed per goods (4 receipts, 6 returns) or per maker (5, 7), and
-// listed line by line (8 receipts, 9 returns). The report forms' conditions name a the
+// listed line by line (8 receipts, 9 returns; 10 both, 11 receipts, the lines the
+// month and price analyses drill into). The report forms' conditions name a the
 // purchase bill (pp_purchase), b its goods line (pp_purchasedetail), c the maker
 // (aa_company) and f the goods (aa_goods), and pass the fragment gate against those.
 //
 // Business rules:
 // - Only audited bills (billstate 1) count, and only bills of the report's side: the
-//   report number fixes billtype (0 receipts, 1 returns) whatever the condition says.
+//   report number fixes billtype (0 receipts, 1 returns, or both for report 10)
+//   whatever the condition says.
 // - The operator's data scope is the purchase bill list's (query 41): under 2700202 his
 //   own bills as salesman, else the bills of his departments; never for administrators.
 //   That list shows the purchase amounts to every operator, and so do these reports.
 // - 金额 is the lines' amount before tax, 价税合计 their goods amount with tax.
 // - Summary rows carry by_id: the goods id by goods, the maker's company id by maker.
-//   Detail rows carry by_id: the purchase bill's purchaseid.
+//   Detail rows carry by_id: the purchase bill's purchaseid, by_billtype its side as
+//   text (采购入库, 采购退货) and by_purchaseoutin_taxprice the line's price with tax
+//   (价税合计 over 数量).
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
@@ -31,13 +35,13 @@ enum class Shape { ByGoods, ByMaker, Lines };
 
 struct PurchaseReport {
     int number;
-    int billType; // 0 receipts, 1 returns
+    int billType; // 0 receipts, 1 returns, -1 both
     Shape shape;
 };
 
 const PurchaseReport kReports[] = {
-    {4, 0, Shape::ByGoods}, {5, 0, Shape::ByMaker}, {6, 1, Shape::ByGoods},
-    {7, 1, Shape::ByMaker}, {8, 0, Shape::Lines},   {9, 1, Shape::Lines},
+    {4, 0, Shape::ByGoods}, {5, 0, Shape::ByMaker}, {6, 1, Shape::ByGoods}, {7, 1, Shape::ByMaker},
+    {8, 0, Shape::Lines},   {9, 1, Shape::Lines},   {10, -1, Shape::Lines}, {11, 0, Shape::Lines},
 };
 
 const QString kFrom = QStringLiteral(
@@ -51,7 +55,8 @@ queries::Entry billsOf(const PurchaseReport &r)
 {
     queries::Entry e;
     e.number = r.number;
-    e.where = QStringLiteral("a.billstate = 1 and a.billtype = %1").arg(r.billType);
+    e.where = r.billType < 0 ? QStringLiteral("a.billstate = 1")
+                             : QStringLiteral("a.billstate = 1 and a.billtype = %1").arg(r.billType);
     e.scopes = queries::stockBillScopes();
     return e;
 }
@@ -83,7 +88,10 @@ QString selectOf(Shape shape)
         "where y.orderdetailid = b.referbillid) "
         "when 2 then (select x.billcode from pp_purchase x join pp_purchasedetail y on y.purchaseid = x.purchaseid "
         "where y.purchasedetailid = b.referbillid) "
-        "else cast(null as varchar(50)) end as by_referbillcode");
+        "else cast(null as varchar(50)) end as by_referbillcode, "
+        "case a.billtype when 0 then '采购入库' when 1 then '采购退货' else '' end as by_billtype, "
+        "case when b.qty <> 0 then round(b.goodsamount * 1.0 / b.qty, 4) else b.newprice end "
+        "as by_purchaseoutin_taxprice");
 }
 
 QString fromOf(Shape shape)

@@ -1,13 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of the return visits: the visit titles (55) and contents (56) of
-// the results catalogue, and (65): the visits of one service order, as the
-// settlement desks' visit tab and the order viewers list them (" a.billtype=1 and
-// a.referbillid=" + the order).
+// the results catalogue, and (65): visits, as the settlement desks' visit tab and the
+// order viewers list those of one service order (" a.billtype=1 and a.referbillid=" +
+// the order) and the visit reports those of a period. A visit's by_visitcontent names
+// its results, "title：content" in the order they were recorded, joined by "，".
 #include "catalogue.h"
+
+#include <QHash>
 
 namespace {
 
+using vendrel::RowPacket;
+using vendrel::db::Connection;
 using vendrel::server::queries::Registrar;
+
+// The results of the visits of the rows.
+void completeVisits(Connection &db, RowPacket &rows)
+{
+    const int idF = rows.fieldIndex(QStringLiteral("visitid"));
+    const int contentF = rows.fieldIndex(QStringLiteral("by_visitcontent"));
+    if (idF < 0 || contentF < 0 || rows.rows.isEmpty())
+        return;
+    QStringList ids;
+    for (const auto &r : rows.rows)
+        ids << QString::number(r.value(idF).toLongLong());
+    ids.removeDuplicates();
+    QHash<qint64, QStringList> results;
+    // The ids are the server's own integers, written as numbers, a few hundred a statement.
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        const RowPacket found = db.query(QStringLiteral("select x.visitid, t.name, y.name from aa_visitdetail x "
+                                                        "join aa_visitcontent y on y.visitcontentid = x.visitcontentid "
+                                                        "left join aa_visittitle t on t.visittitleid = y.visittitleid "
+                                                        "where x.visitid in (%1) order by x.visitid, x.visitdetailid")
+                                             .arg(ids.mid(from, kChunk).join(QLatin1Char(','))));
+        for (const auto &r : found.rows) {
+            const QString title = r.value(1).toString();
+            results[r.value(0).toLongLong()]
+                << (title.isEmpty() ? r.value(2).toString() : title + QStringLiteral("：") + r.value(2).toString());
+        }
+    }
+    for (auto &r : rows.rows) {
+        const auto it = results.constFind(r.value(idF).toLongLong());
+        if (it != results.constEnd())
+            r[contentF] = it->join(QStringLiteral("，"));
+    }
+}
 
 const Registrar reg({
     {.number = 55,
@@ -34,9 +72,10 @@ const Registrar reg({
      .aliases = {{"a", "aa_visit"}, {"b", "aa_department"}, {"c", "aa_staff"}, {"d", "aa_visittype"}},
      .orderBy = "a.visitid",
      .paged = false,
-     .columns = {"visitid", "billtype", "billcode", "billstate", "billdate", "visitmanid", "linkman", "advice", "remark",
-                 "departmentid", "visittypeid", "referbillid", "by_billtype", "by_visitcontent", "by_visittype",
-                 "by_visitman", "by_department"}},
+     .columns = {"visitid", "billtype", "billcode", "billstate", "billdate", "visitmanid", "linkman", "advice",
+                 "remark", "departmentid", "visittypeid", "referbillid", "by_billtype", "by_visitcontent",
+                 "by_visittype", "by_visitman", "by_department"},
+     .completeRows = completeVisits},
 });
 
 } // namespace

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The purchase month and price analyses (RE_AllReport family 0, numbers 0 and 1) and
+// the lines they drill into (10 both sides, 11 receipts) on both backends: a year's
+// purchases net of returns month by month, a year that is none refused, the latest ten
+// prices with the lowest, highest and weighted average one, the forms' fragments
+// narrowing both, and the own-bills scope of a restricted operator.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class PurchaseAnalyses : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        haifeng = acc().insert("insert into aa_company (name, provider) values ('海风', 1)", {}, "companyid");
+        aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
+        own = operatorWith({"2700202"});
+        bill(0, "2026-01-15", aircon, "2", "200", "234", 1, own); // 117 each
+        bill(0, "2026-03-10", aircon, "1", "90", "105.3", 1, 0);  // the latest price
+        bill(1, "2026-03-20", aircon, "1", "100", "117", 1, 0);   // a return
+        bill(0, "2025-12-31", aircon, "1", "90", "100", 1, 0);    // the year before
+        bill(0, "2026-02-01", aircon, "5", "500", "585", 0, 0);   // not audited
+        bill(0, "2026-06-01", fridge, "1", "40", "50", 1, own);
+    }
+    void bill(int type, const char *day, qint64 goods, const char *qty, const char *amount, const char *total,
+              int state, qint64 salesman)
+    {
+        const qint64 id =
+            acc().insert("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate, salesmanid) "
+                         "values (?, ?, ?, ?, ?, ?)",
+                         {QStringLiteral("CG%1").arg(++n), QString::fromLatin1(day) + QStringLiteral(" 00:00:00"), type,
+                          haifeng, state, salesman > 0 ? QVariant(salesman) : QVariant()},
+                         "purchaseid");
+        acc().insert(
+            "insert into pp_purchasedetail (purchaseid, goodsid, qty, amount, goodsamount) values (?, ?, ?, ?, ?)",
+            {id, goods, QString::fromLatin1(qty), QString::fromLatin1(amount), QString::fromLatin1(total)},
+            "purchasedetailid");
+    }
+    RowPacket report(int number, const QString &from, const QString &condition, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        const qint32 st =
+            call(RE_AllReport, {texts({"0", QString::number(number), from, "", condition, "", ""})}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static double number(const RowPacket &rows, int row, const char *field)
+    {
+        return rows.value(row, QString::fromLatin1(field)).toDouble();
+    }
+
+    int n = 0;
+    qint64 haifeng = 0, aircon = 0, fridge = 0, own = 0;
+};
+
+TEST_P(PurchaseAnalyses, AYearsPurchasesNetOfReturnsMonthByMonth)
+{
+    const RowPacket rows = report(0, "2026", "");
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.value(0, "by_name").toString(), QStringLiteral("B2"));
+    EXPECT_EQ(rows.value(1, "by_id").toLongLong(), aircon);
+    EXPECT_DOUBLE_EQ(number(rows, 1, "by_qtytotal"), 2);
+    EXPECT_NEAR(number(rows, 1, "by_amttotal"), 190, 1e-9);
+    EXPECT_NEAR(number(rows, 1, "by_goodsamttoal"), 222.3, 1e-9);
+    EXPECT_DOUBLE_EQ(number(rows, 1, "by_qty1"), 2);
+    EXPECT_DOUBLE_EQ(number(rows, 1, "by_qty2"), 0) << "the open bill counts nowhere";
+    EXPECT_DOUBLE_EQ(number(rows, 1, "by_qty3"), 0);
+    EXPECT_NEAR(number(rows, 1, "by_goodsamt3"), -11.7, 1e-9);
+    EXPECT_DOUBLE_EQ(number(rows, 0, "by_qty6"), 1);
+    EXPECT_NEAR(number(rows, 0, "by_goodsamt12"), 0, 1e-9);
+
+    EXPECT_EQ(report(0, "2025", "").rows.size(), 1);
+    EXPECT_EQ(report(0, "2026", " and f.tablecode like '%K%'").rows.size(), 1);
+    actAs(own);
+    const RowPacket mine = report(0, "2026", "");
+    ASSERT_EQ(mine.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(number(mine, 1, "by_qtytotal"), 2) << "his own bill only";
+
+    for (const char *bad : {"", "20x6", "2026-01-01", "26"}) {
+        SCOPED_TRACE(bad);
+        qint32 st = 0;
+        EXPECT_TRUE(report(0, QString::fromLatin1(bad), "", &st).rows.isEmpty());
+        EXPECT_EQ(st, E_FAIL_);
+    }
+}
+
+TEST_P(PurchaseAnalyses, TheLatestTenPricesWithTheLowestHighestAndAverage)
+{
+    const RowPacket all = report(1, "", "");
+    ASSERT_EQ(all.rows.size(), 2);
+    ASSERT_EQ(all.value(1, "by_id").toLongLong(), aircon);
+    EXPECT_NEAR(number(all, 1, "by_p1"), 105.3, 1e-9);
+    EXPECT_NEAR(number(all, 1, "by_p2"), 117, 1e-9);
+    EXPECT_NEAR(number(all, 1, "by_p3"), 100, 1e-9);
+    EXPECT_TRUE(all.value(1, "by_p4").isNull());
+    EXPECT_TRUE(all.value(1, "by_p10").isNull());
+    EXPECT_NEAR(number(all, 1, "by_pmin"), 100, 1e-9);
+    EXPECT_NEAR(number(all, 1, "by_pmax"), 117, 1e-9);
+    EXPECT_NEAR(number(all, 1, "by_pavg"), 439.3 / 4, 1e-9);
+
+    const RowPacket year = report(1, "", " and a.billdate>='2026-01-01' and a.billdate<='2026-06-30'");
+    ASSERT_EQ(year.rows.size(), 2);
+    EXPECT_NEAR(number(year, 1, "by_p1"), 105.3, 1e-9);
+    EXPECT_NEAR(number(year, 1, "by_p2"), 117, 1e-9);
+    EXPECT_TRUE(year.value(1, "by_p3").isNull());
+    EXPECT_NEAR(number(year, 1, "by_pmin"), 105.3, 1e-9);
+
+    qint32 st = 0;
+    EXPECT_TRUE(report(1, "", " and z.name='x'", &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+}
+
+TEST_P(PurchaseAnalyses, TheDrillDownLinesOfBothSidesOrOfReceipts)
+{
+    const QString year =
+        QStringLiteral(" and a.billdate>='2026-01-01' and a.billdate<'2027-01-01' and b.goodsid=%1").arg(aircon);
+    const RowPacket both = report(10, "", year);
+    ASSERT_EQ(both.rows.size(), 3);
+    EXPECT_EQ(both.value(2, "by_billtype").toString(), QStringLiteral("采购退货"));
+    EXPECT_EQ(both.value(0, "by_billtype").toString(), QStringLiteral("采购入库"));
+    EXPECT_NEAR(number(both, 0, "by_purchaseoutin_taxprice"), 117, 1e-9);
+    EXPECT_EQ(report(11, "", year).rows.size(), 2) << "receipts only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PurchaseAnalyses, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
