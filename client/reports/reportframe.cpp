@@ -139,6 +139,14 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     bar->setObjectName(QStringLiteral("Panel3"));
     bar->setFixedHeight(36);
     auto *barLayout = new QHBoxLayout(bar);
+    if (!decl.rowCommand.name.isEmpty()) {
+        addCommand(
+            decl.rowCommand.name, decl.rowCommand.caption, {}, [this] { runRowCommand(); }, false);
+        QToolButton *b = commandButton(decl.rowCommand.name, decl.rowCommand.button, bar);
+        b->setVisible(false);
+        command(decl.rowCommand.name)->setEnabled(false);
+        barLayout->addWidget(b);
+    }
     barLayout->addStretch(1);
     auto *buttons = new QWidget(bar);
     buttons->setObjectName(QStringLiteral("Panel4"));
@@ -344,6 +352,8 @@ int ReportWindow::statisticIndex() const { return m_d.statistic.radio.isEmpty() 
 
 int ReportWindow::reportNumber() const
 {
+    if (m_rowCommandOn)
+        return m_d.rowCommand.number;
     if (!m_d.numbersByCheck.isEmpty())
         return m_checkNumber >= 0 ? m_checkNumber : m_d.numbersByCheck.first().number;
     if (m_d.numberIsReportNo)
@@ -613,6 +623,12 @@ void ReportWindow::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
+    if (!m_d.rowCommand.name.isEmpty() && property(m_d.rowCommand.argument.toLatin1().constData()).toBool()) {
+        m_rowCommandOn = true;
+        if (auto *b = findChild<QToolButton *>(m_d.rowCommand.button))
+            b->setVisible(true);
+        command(m_d.rowCommand.name)->setEnabled(true);
+    }
     if (!m_d.modal)
         openDefaults();
     if (m_d.prepare)
@@ -636,6 +652,14 @@ void ReportWindow::chooseRecord()
         setProperty(t.second.toLatin1().constData(), rows->fieldValue(t.first).toLongLong());
     m_picked = true;
     load();
+}
+
+void ReportWindow::runRowCommand()
+{
+    if (!m_rowCommandOn || m_rows->isEmpty() || !m_d.rowCommand.run)
+        return;
+    if (m_d.rowCommand.run(*this))
+        load();
 }
 
 void ReportWindow::drillDown()

@@ -36,6 +36,8 @@
 // - A filter without a check box (an empty check) shows its caption as a label.
 // - A fixed filter's check box stays ticked; a window with conditionTwice sends its
 //   condition as ReportCondition2 too.
+// - A row command (RowCommand) shows only when the opening asks for it, and then fixes
+//   the report number for the window's life; 刷新 and the command reload in that mode.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded.
@@ -190,6 +192,19 @@ struct SourceBill {
     int kind = 0; // billKind of the opening (13 a repair order)
 };
 
+// A command at the left of the button bar (确认提醒 of a reminder list), shown only in a
+// window opened with the argument `argument` true; while it shows, the window asks for
+// report `number`. It does nothing on an empty grid; its run answers whether the rows
+// are loaded again.
+struct RowCommand {
+    QString name;     // "confirmReminder"
+    QString button;   // "SpeedButton3"
+    QString caption;  // "确认提醒"
+    QString argument; // "confirmButton"
+    int number = 0;
+    std::function<bool(ReportWindow &)> run{};
+};
+
 // The report number while a check box is ticked (the first ticked one of the list).
 struct CheckNumber {
     QString check;
@@ -233,6 +248,7 @@ struct ReportDecl {
     // first load (a drill-down's columns by its ReportNo).
     std::function<void(ReportWindow &)> prepare{};
     bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
+    RowCommand rowCommand{};
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -278,6 +294,7 @@ private:
     void takeRange();
     void chooseRecord();
     void pickClass(const ReportFilter &f);
+    void runRowCommand();
 
     const ReportDecl &m_d;
     RowSet *m_rows;
@@ -286,6 +303,7 @@ private:
     int m_loadedStatistic = 0;
     int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening
     bool m_picked = false;  // a record chosen (RecordChoice)
+    bool m_rowCommandOn = false; // the RowCommand shows (fixed when the window first shows)
 };
 
 // Registers the declaration's window with the form registry and the walker.
