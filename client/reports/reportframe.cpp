@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -157,7 +158,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     buttonLayout->addWidget(commandButton(frames::cmd::close, QStringLiteral("SpBtClose"), buttons));
     barLayout->addWidget(buttons);
     col->addWidget(bar);
-    if (chosen) {
+    if (chosen || decl.noDetail) {
         command(kDetail)->setVisible(false);
         command(kDetail)->setEnabled(false);
         findChild<QWidget *>(QStringLiteral("SpeedButton1"))->setVisible(false);
@@ -289,6 +290,17 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             lay->addWidget(s);
             break;
         }
+        case FilterKind::CheckList: {
+            auto *list = new QListWidget(panel);
+            list->setObjectName(f.control);
+            for (const ComboItem &i : f.items) {
+                auto *item = new QListWidgetItem(i.text, list);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(Qt::Checked);
+            }
+            lay->addWidget(list, 1);
+            break;
+        }
         case FilterKind::Flag:
             break;
         }
@@ -391,6 +403,8 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
     }
     case FilterKind::Flag:
         return out.replace(QStringLiteral("{flag}"), QStringLiteral("1"));
+    case FilterKind::CheckList:
+        return out;
     case FilterKind::Year: {
         const auto *s = findChild<QSpinBox *>(f.control);
         return out.replace(QStringLiteral("{year}"), QString::number(s ? s->value() : 0));
@@ -518,6 +532,11 @@ void ReportWindow::query()
     if (!rangesInOrder())
         return;
     takeRange();
+    if (m_d.ownQuery) {
+        m_d.ownQuery(*this);
+        load();
+        return;
+    }
     setProperty(kCondition.toLatin1().constData(), filterCondition());
     if (splitsConditions())
         setProperty(kCondition2.toLatin1().constData(), filterCondition2());
@@ -578,7 +597,27 @@ void ReportWindow::load()
         if (st == CallStatus::Ok && OpenDataset(*m_rows))
             m_loadedStatistic = statistic;
     }
+    if (m_d.fieldColumns)
+        columnsFromFields();
     m_rows->enableControls();
+}
+
+void ReportWindow::columnsFromFields()
+{
+    QVector<GridColumn> columns = frames::gridColumns(m_d.fieldColumns(*this));
+    for (GridColumn &c : columns) {
+        c.title = titleOf(c.title);
+        c.readOnly = true;
+    }
+    if (!columns.isEmpty())
+        columns[0].visible = false;
+    if (columns.size() > 1 && m_d.footer) {
+        columns[1].footer = FooterKind::Text;
+        columns[1].footerText = kTotal;
+        columns[1].footerBold = true;
+        columns[1].footerAlignment = Qt::AlignCenter;
+    }
+    m_grid->setColumns(columns);
 }
 
 void ReportWindow::openDefaults()

@@ -36,6 +36,7 @@
 // - A filter without a check box (an empty check) shows its caption as a label.
 // - A fixed filter's check box stays ticked; a window with conditionTwice sends its
 //   condition as ReportCondition2 too.
+// - A check list filter (CheckList) opens with every item ticked.
 // - A row command (RowCommand) shows only when the opening asks for it, and then fixes
 //   the report number for the window's life; 刷新 and the command reload in that mode.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
@@ -85,6 +86,9 @@ enum class FilterKind {
     // the classification tree treeKind: {levelcode} of the picked class; emptyFragment
     // while the box is empty (nothing picked, or the tree's 全部 picked)
     ClassBox,
+    // a list of check boxes (control) of the items' texts, all ticked when the window
+    // opens; a window's own query hook reads them
+    CheckList,
 };
 
 // A month as the month reports send it: the year's digits and the month's without a
@@ -249,6 +253,15 @@ struct ReportDecl {
     std::function<void(ReportWindow &)> prepare{};
     bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
     RowCommand rowCommand{};
+    // 查询 of a window whose conditions are no run of the filters' fragments: it sets the
+    // window's properties (ReportCondition, ReportCondition2, ReportFrom ...) itself,
+    // after the date order test and the ranges that travel as ReportFrom, ReportTo.
+    std::function<void(ReportWindow &)> ownQuery{};
+    // A grid of the fields a report delivers: after every load the columns are made
+    // again from the hook (empty after a failed load); the first field (the row's key)
+    // is hidden and the second column's footer shows "合计".
+    std::function<QVector<frames::Column>(ReportWindow &)> fieldColumns{};
+    bool noDetail = false; // neither 明细 nor 单据 (a double click does nothing)
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -295,6 +308,7 @@ private:
     void chooseRecord();
     void pickClass(const ReportFilter &f);
     void runRowCommand();
+    void columnsFromFields();
 
     const ReportDecl &m_d;
     RowSet *m_rows;
