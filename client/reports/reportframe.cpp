@@ -533,8 +533,8 @@ void ReportWindow::query()
         return;
     takeRange();
     if (m_d.ownQuery) {
-        m_d.ownQuery(*this);
-        load();
+        if (m_d.ownQuery(*this))
+            load();
         return;
     }
     setProperty(kCondition.toLatin1().constData(), filterCondition());
@@ -714,8 +714,10 @@ void ReportWindow::drillDown()
         condition = property(kCondition.toLatin1().constData()).toString() + key +
                     QString::number(m_rows->fieldValue(m_d.drill.keyField).toLongLong());
     }
-    frames::runRegisteredForm(this, m_d.drill.formClass, {{kCondition, condition}, {kReportNo, m_d.drill.reportNo}},
-                              m_d.drill.caption);
+    QVariantMap args = m_d.drill.arguments ? m_d.drill.arguments(*this) : QVariantMap();
+    args.insert(kCondition, condition);
+    args.insert(kReportNo, m_d.drill.reportNo);
+    frames::runRegisteredForm(this, m_d.drill.formClass, args, m_d.drill.caption);
 }
 
 void ReportWindow::openSource()

@@ -179,6 +179,8 @@ struct DrillDown {
     QStringList fragments;
     QString keyField = QStringLiteral("by_id");
     std::function<QString(ReportWindow &)> condition{};
+    // Further texts of the drill-down ("ReportFrom", "ReportTo", "ReportCondition2").
+    std::function<QVariantMap(ReportWindow &)> arguments{};
 };
 
 // 单据: the source bill's editor by the row's bill type text, view-only.
@@ -255,8 +257,9 @@ struct ReportDecl {
     RowCommand rowCommand{};
     // 查询 of a window whose conditions are no run of the filters' fragments: it sets the
     // window's properties (ReportCondition, ReportCondition2, ReportFrom ...) itself,
-    // after the date order test and the ranges that travel as ReportFrom, ReportTo.
-    std::function<void(ReportWindow &)> ownQuery{};
+    // after the date order test and the ranges that travel as ReportFrom, ReportTo, and
+    // answers whether to load (false: it refused, with its message).
+    std::function<bool(ReportWindow &)> ownQuery{};
     // A grid of the fields a report delivers: after every load the columns are made
     // again from the hook (empty after a failed load); the first field (the row's key)
     // is hidden and the second column's footer shows "合计".

@@ -117,7 +117,7 @@ QString dayOf(const ReportWindow &w, const char *picker)
     return d ? d->date().toString(kDayFormat) : QString();
 }
 
-void summaryQuery(ReportWindow &w)
+bool summaryQuery(ReportWindow &w)
 {
     QString types;
     addTypes(w, "CheckBox2", "CheckListBox1", types);
@@ -128,6 +128,7 @@ void summaryQuery(ReportWindow &w)
     w.setProperty("ReportCondition", w.filterCondition());
     w.setProperty("ReportCondition2",
                   storeFragment(w) + QStringLiteral(" and a.typeflag=%1").arg(stockKind(w)) + typesFragment(w));
+    return true;
 }
 
 // The opening: today alone, every type ticked, good stock, no type asked for.
@@ -248,12 +249,13 @@ QVector<Column> distributionColumns(ReportWindow &w)
 
 // 仓库 of the distribution: the condition over the store rows and the store's id as
 // ReportFrom.
-void distributionQuery(ReportWindow &w)
+bool distributionQuery(ReportWindow &w)
 {
     const auto *box = w.findChild<QComboBox *>(QStringLiteral("BoxStore"));
     const bool chosen = ticked(w, "CheckBox7") && box && box->currentIndex() > 0;
     w.setProperty("ReportCondition", w.filterCondition());
     w.setProperty("ReportFrom", chosen ? QString::number(ComboItemId(box)) : QString());
+    return true;
 }
 
 const ReportRegistrar stockGroup({.formClass = QStringLiteral("TForm_RE_ST_Stock_Group1"),
