@@ -177,7 +177,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
-    if (!columns.isEmpty() && decl.footer) {
+    if (!columns.isEmpty() && decl.footer && decl.totalText) {
         columns[0].footer = FooterKind::Text;
         columns[0].footerText = kTotal;
         columns[0].footerBold = true;

@@ -265,6 +265,7 @@ struct ReportDecl {
     // is hidden and the second column's footer shows "合计".
     std::function<QVector<frames::Column>(ReportWindow &)> fieldColumns{};
     bool noDetail = false; // neither 明细 nor 单据 (a double click does nothing)
+    bool totalText = true; // false: the footer shows its sums without "合计"
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",

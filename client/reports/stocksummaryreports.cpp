@@ -273,6 +273,37 @@ const ReportRegistrar stockGroup({.formClass = QStringLiteral("TForm_RE_ST_Stock
                                   .fieldColumns = distributionColumns,
                                   .noDetail = true});
 
+// ---------------------------------------------------------------- the asset receipts
+
+// 明细 of the asset list's 入库明细 (ReportNo 12, " and b.assetsid=" + the asset): the
+// receipt lines of one asset, all in red; a line opens its receipt view-only.
+const ReportRegistrar assetReceipts(
+    {.formClass = QStringLiteral("TForm_RE_ST_Assets_Detail1"),
+     .caption = QStringLiteral("明细"),
+     .family = 2,
+     .columns = {{.field = "by_billdate", .title = "制单日期", .width = 75},
+                 {.field = "by_billcode", .title = "单据编号", .width = 125},
+                 {.field = "by_company", .title = "厂商", .width = 100},
+                 {.field = "by_department", .title = "业务部门", .width = 80},
+                 {.field = "by_salesman", .title = "业务员", .width = 80},
+                 {.field = "by_op", .title = "制单人", .width = 80},
+                 {.field = "by_emp", .title = "审核人", .width = 80},
+                 {.field = "by_empdate", .title = "审核时间", .width = 125, .display = frames::Display::DateTime},
+                 {.field = "by_traffic", .title = "货运方式", .width = 80},
+                 {.field = "by_express", .title = "货运单号", .width = 100},
+                 {.field = "by_goodsno", .title = "编号", .width = 100},
+                 {.field = "by_goodsname", .title = "名称", .width = 120},
+                 {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
+                 {.field = "by_goodsunit", .title = "单位", .width = 40},
+                 summed("by_qty", "数量", 60),
+                 summed("by_amt", "金额", 80)},
+     .source = {.otherwise = QStringLiteral("TForm_ST_AssetsIn_Edit1"), .idField = QStringLiteral("by_referbillid")},
+     .modal = true,
+     .reachedFrom = QStringLiteral("TForm_ST_Assets"),
+     .redText = [](const RowSet &, int) { return true; },
+     .numberIsReportNo = true,
+     .totalText = false});
+
 } // namespace
 
 } // namespace vendrel::client::reports

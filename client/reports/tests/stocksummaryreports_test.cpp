@@ -3,9 +3,11 @@
 // backends: the summary opens on today with no movement type asked for, 查询 sends the
 // ticked types in list order after the store and the stock kind, 明细 opens the goods'
 // movements (report 9) up to the period's end; the distribution's columns follow the
-// delivered fields, by store a column per store, and its store goes as ReportFrom too.
+// delivered fields, by store a column per store, and its store goes as ReportFrom too;
+// the asset list's receipt drill-down.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/frames/rowstyle.h"
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace vendrel;
@@ -168,6 +171,39 @@ TEST_P(StockSummaryForms, TheDistributionMakesItsColumnsFromTheDeliveredFields)
     w->findChild<QRadioButton *>("RadioGroup1_3")->setChecked(true);
     trigger(w.get(), "refresh");
     EXPECT_EQ(titles(*w).value(1), "小类\n名称");
+}
+
+// 入库明细 of the asset list: one asset's audited receipt lines, every one in red, the
+// sums without "合计", and 单据 opening the receipt view-only.
+TEST_P(StockSummaryForms, TheAssetReceiptsAreRedAndOpenTheirReceipt)
+{
+    const qint64 asset =
+        add("insert into st_assets (tablecode, name, fullname) values ('ZC1', '电脑', '办公电脑')", {}, "assetsid");
+    for (int state : {1, 0}) {
+        const qint64 bill = add("insert into st_assetsin (billcode, billdate, billstate) values (?, "
+                                "'2026-06-03 00:00:00', ?)",
+                                {state ? "ZR1" : "ZR2", state}, "assetsinid");
+        server->exec("insert into st_assetsindetail (assetsinid, assetsid, qty, newprice, amount) "
+                     "values (?, ?, 2, 50, 100)",
+                     {bill, asset});
+    }
+    auto w = open<ReportWindow>("TForm_RE_ST_Assets_Detail1",
+                                {{"ReportNo", 12}, {"ReportCondition", " and b.assetsid=" + QString::number(asset)}});
+    ASSERT_TRUE(w);
+    ASSERT_EQ(column(w->rows(), "by_billcode"), QStringList{"ZR1"});
+    const auto *style = dynamic_cast<frames::RowStyle *>(w->grid()->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    EXPECT_TRUE(style->isRed(0));
+    EXPECT_EQ(w->grid()->footerText(0), "");
+    EXPECT_DOUBLE_EQ(w->grid()->footerText(w->grid()->findColumn("by_amt")).toDouble(), 100);
+    QString editor;
+    h.drivers.push_back([&](QDialog *d) {
+        editor = d->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(h.dialogsRun, QStringList{"TForm_ST_AssetsIn_Edit1"});
+    EXPECT_EQ(editor, "单据明细");
 }
 
 VENDREL_LIVE_BACKENDS(StockSummaryForms);
