@@ -68,7 +68,7 @@ const ReportRegistrar efficiency({
     .exportRight = "2506603",
     .drill = {.formClass = QStringLiteral("TForm_RP_Detai2"),
               .caption = QStringLiteral("技术员效率明细"),
-              .arguments = technicianWork},
+              .ownFields = technicianWork},
     .footer = false,
 });
 

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -199,6 +200,14 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     bar->setObjectName(QStringLiteral("Panel3"));
     bar->setFixedHeight(36);
     auto *barLayout = new QHBoxLayout(bar);
+    if (!decl.rowCommand.name.isEmpty()) {
+        addCommand(
+            decl.rowCommand.name, decl.rowCommand.caption, {}, [this] { runRowCommand(); }, false);
+        QToolButton *b = commandButton(decl.rowCommand.name, decl.rowCommand.button, bar);
+        b->setVisible(false);
+        command(decl.rowCommand.name)->setEnabled(false);
+        barLayout->addWidget(b);
+    }
     barLayout->addStretch(1);
     auto *buttons = new QWidget(bar);
     buttons->setObjectName(QStringLiteral("Panel4"));
@@ -228,7 +237,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
-    if (!columns.isEmpty() && decl.footer) {
+    if (!columns.isEmpty() && decl.footer && decl.totalText) {
         columns[0].footer = FooterKind::Text;
         columns[0].footerText = kTotal;
         columns[0].footerBold = true;
@@ -377,6 +386,17 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             lay->addWidget(s);
             break;
         }
+        case FilterKind::CheckList: {
+            auto *list = new QListWidget(panel);
+            list->setObjectName(f.control);
+            for (const ComboItem &i : f.items) {
+                auto *item = new QListWidgetItem(i.text, list);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(Qt::Checked);
+            }
+            lay->addWidget(list, 1);
+            break;
+        }
         case FilterKind::Flag:
             break;
         }
@@ -457,6 +477,8 @@ int ReportWindow::statisticIndex() const { return m_d.statistic.radio.isEmpty() 
 
 int ReportWindow::reportNumber() const
 {
+    if (m_rowCommandOn)
+        return m_d.rowCommand.number;
     if (!m_d.numbersByCheck.isEmpty())
         return m_checkNumber >= 0 ? m_checkNumber : m_d.numbersByCheck.first().number;
     if (m_d.numberIsReportNo)
@@ -505,6 +527,8 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
         const auto *box = findChild<frames::PickerCombo *>(f.control);
         return out.replace(QStringLiteral("{id}"), QString::number(box ? box->chosenId() : 0));
     }
+    case FilterKind::CheckList:
+        return out;
     case FilterKind::Year: {
         const auto *s = findChild<QSpinBox *>(f.control);
         return out.replace(QStringLiteral("{year}"), QString::number(s ? s->value() : 0));
@@ -677,6 +701,11 @@ void ReportWindow::query()
     if (!partnersChosen() || !rangesInOrder())
         return;
     takeRange();
+    if (m_d.ownQuery) {
+        if (m_d.ownQuery(*this))
+            load();
+        return;
+    }
     setProperty(kCondition.toLatin1().constData(), filterCondition());
     if (splitsConditions())
         setProperty(kCondition2.toLatin1().constData(), filterCondition2());
@@ -757,7 +786,27 @@ void ReportWindow::load()
             m_chart->setSlices(m_d.chart.titles.value(statistic, m_d.chart.titles.first()),
                                pieSlices(*m_rows, m_d.chart.labelField, m_d.chart.countField));
     }
+    if (m_d.fieldColumns)
+        columnsFromFields();
     m_rows->enableControls();
+}
+
+void ReportWindow::columnsFromFields()
+{
+    QVector<GridColumn> columns = frames::gridColumns(m_d.fieldColumns(*this));
+    for (GridColumn &c : columns) {
+        c.title = titleOf(c.title);
+        c.readOnly = true;
+    }
+    if (!columns.isEmpty())
+        columns[0].visible = false;
+    if (columns.size() > 1 && m_d.footer) {
+        columns[1].footer = FooterKind::Text;
+        columns[1].footerText = kTotal;
+        columns[1].footerBold = true;
+        columns[1].footerAlignment = Qt::AlignCenter;
+    }
+    m_grid->setColumns(columns);
 }
 
 void ReportWindow::openDefaults()
@@ -814,6 +863,12 @@ void ReportWindow::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
+    if (!m_d.rowCommand.name.isEmpty() && property(m_d.rowCommand.argument.toLatin1().constData()).toBool()) {
+        m_rowCommandOn = true;
+        if (auto *b = findChild<QToolButton *>(m_d.rowCommand.button))
+            b->setVisible(true);
+        command(m_d.rowCommand.name)->setEnabled(true);
+    }
     if (!m_d.modal)
         openDefaults();
     if (m_d.prepare)
@@ -839,12 +894,20 @@ void ReportWindow::chooseRecord()
     load();
 }
 
+void ReportWindow::runRowCommand()
+{
+    if (!m_rowCommandOn || m_rows->isEmpty() || !m_d.rowCommand.run)
+        return;
+    if (m_d.rowCommand.run(*this))
+        load();
+}
+
 void ReportWindow::drillDown()
 {
     if (m_rows->isEmpty() || m_d.drill.formClass.isEmpty())
         return;
-    if (m_d.drill.arguments) {
-        frames::runRegisteredForm(this, m_d.drill.formClass, m_d.drill.arguments(*this), m_d.drill.caption);
+    if (m_d.drill.ownFields) {
+        frames::runRegisteredForm(this, m_d.drill.formClass, m_d.drill.ownFields(*this), m_d.drill.caption);
         return;
     }
     QString condition;
@@ -856,9 +919,10 @@ void ReportWindow::drillDown()
         condition = property(kCondition.toLatin1().constData()).toString() + key +
                     QString::number(m_rows->fieldValue(m_d.drill.keyField).toLongLong());
     }
-    const int reportNo = m_d.drill.reportNoOf ? m_d.drill.reportNoOf(*this) : m_d.drill.reportNo;
-    frames::runRegisteredForm(this, m_d.drill.formClass, {{kCondition, condition}, {kReportNo, reportNo}},
-                              m_d.drill.caption);
+    QVariantMap args = m_d.drill.arguments ? m_d.drill.arguments(*this) : QVariantMap();
+    args.insert(kCondition, condition);
+    args.insert(kReportNo, m_d.drill.reportNoOf ? m_d.drill.reportNoOf(*this) : m_d.drill.reportNo);
+    frames::runRegisteredForm(this, m_d.drill.formClass, args, m_d.drill.caption);
 }
 
 void ReportWindow::openSource()

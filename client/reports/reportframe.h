@@ -40,12 +40,15 @@
 //   the opening included; a filter with fragment2 adds it to ReportCondition2 as well.
 // - A modal window with a drill-down opens it by 明细; other modal windows are lists
 //   whose 单据 opens the row's source.
+// - A check list filter (CheckList) opens with every item ticked.
+// - A row command (RowCommand) shows only when the opening asks for it, and then fixes
+//   the report number for the window's life; 刷新 and the command reload in that mode.
 // - A range with an orderMessage stops 查询 with that message and the focus on its
 //   first control when it runs backwards (a month range: when it is not at least one
 //   month long); nothing is loaded. A range with orderAlways is tested so even while
 //   its check box is clear. A combo with an emptyMessage, ticked while nothing is
 //   chosen, stops 查询 with that message and the focus on the combo.
-// - A drill-down whose opener hands it public fields of its own (DrillDown::arguments)
+// - A drill-down whose opener hands it public fields of its own (DrillDown::ownFields)
 //   gets those alone; a window without a document action (noDocument) has neither
 //   明细 nor 单据, and a double click opens nothing.
 // - A combo filter with an emptyFragment sends it while no item after the empty first
@@ -114,6 +117,9 @@ enum class FilterKind {
     // a partner box (control) dropping down the companies (query 44, name and address):
     // {id} of the picked partner; a pick runs 查询, so does Enter while nothing drops down
     Partner,
+    // a list of check boxes (control) of the items' texts, all ticked when the window
+    // opens; a window's own query hook reads them
+    CheckList,
 };
 
 // A month as the month reports send it: the year's digits and the month's without a
@@ -238,7 +244,10 @@ struct DrillDown {
     QStringList fragments;
     QString keyField = QStringLiteral("by_id");
     std::function<QString(ReportWindow &)> condition{};
-    // Or the drill-down's public fields from a hook (they alone are handed over).
+    // Or the drill-down's public fields from a hook, handed over alone (no condition,
+    // no ReportNo).
+    std::function<QVariantMap(ReportWindow &)> ownFields{};
+    // Further texts of the drill-down ("ReportFrom", "ReportTo", "ReportCondition2").
     std::function<QVariantMap(ReportWindow &)> arguments{};
     // The drill-down's ReportNo by the rows on show, in place of reportNo.
     std::function<int(ReportWindow &)> reportNoOf{};
@@ -260,6 +269,19 @@ struct SourceBill {
     // Opens the current row's source instead (a grid that is not empty), where more
     // than a type text chooses the form (an open item's side and kind).
     std::function<void(ReportWindow &)> open{};
+};
+
+// A command at the left of the button bar (确认提醒 of a reminder list), shown only in a
+// window opened with the argument `argument` true; while it shows, the window asks for
+// report `number`. It does nothing on an empty grid; its run answers whether the rows
+// are loaded again.
+struct RowCommand {
+    QString name;     // "confirmReminder"
+    QString button;   // "SpeedButton3"
+    QString caption;  // "确认提醒"
+    QString argument; // "confirmButton"
+    int number = 0;
+    std::function<bool(ReportWindow &)> run{};
 };
 
 // The report number while a check box is ticked (the first ticked one of the list).
@@ -305,13 +327,24 @@ struct ReportDecl {
     // first load (a drill-down's columns by its ReportNo).
     std::function<void(ReportWindow &)> prepare{};
     bool numberIsReportNo = false; // a drill-down that sends its caller's ReportNo as the number
-    bool noDocument = false;       // a list whose rows open nothing: neither 明细 nor 单据
     QVector<FilterGroup> groups{};
     ReportChart chart{};
     bool loadsOnOpen = true;
     // The caption of the detail command where it differs from 明细 (a summary) or 单据 (a
     // window of lines).
     QString detailCaption{};
+    RowCommand rowCommand{};
+    // 查询 of a window whose conditions are no run of the filters' fragments: it sets the
+    // window's properties (ReportCondition, ReportCondition2, ReportFrom ...) itself,
+    // after the date order test and the ranges that travel as ReportFrom, ReportTo, and
+    // answers whether to load (false: it refused, with its message).
+    std::function<bool(ReportWindow &)> ownQuery{};
+    // A grid of the fields a report delivers: after every load the columns are made
+    // again from the hook (empty after a failed load); the first field (the row's key)
+    // is hidden and the second column's footer shows "合计".
+    std::function<QVector<frames::Column>(ReportWindow &)> fieldColumns{};
+    bool totalText = true; // false: the footer shows its sums without "合计"
+    bool noDocument = false; // a list whose rows open nothing: neither 明细 nor 单据
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",
@@ -363,6 +396,8 @@ private:
     void pickClass(const ReportFilter &f);
     void applyFixes(const ReportRadio &r, int index);
     void saveChart();
+    void runRowCommand();
+    void columnsFromFields();
 
     const ReportDecl &m_d;
     RowSet *m_rows;
@@ -373,6 +408,7 @@ private:
     int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening
     bool m_picked = false;  // a record chosen (RecordChoice)
     QHash<QString, QStringList> m_loadedRanges;
+    bool m_rowCommandOn = false; // the RowCommand shows (fixed when the window first shows)
 };
 
 // Registers the declaration's window with the form registry and the walker.

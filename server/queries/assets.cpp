@@ -152,12 +152,17 @@ RowPacket assetReport(Connection &db, const gate::Gate &g, const servicerules::R
     return db.query(sql, w.params);
 }
 
-const servicerules::ReportRegistrar receiptReport(
-    2, 12, [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
+const servicerules::ReportRegistrar
+    receiptReport(2, 12, [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
         return assetReport(db, g, q,
                            {"st_assetsin", "assetsinid", "st_assetsindetail",
-                            "b.newprice, b.amount, p.name as by_provider",
-                            "left join aa_company p on p.companyid = h.providerid"});
+                            "b.newprice, b.amount, p.name as by_provider, h.billdate as by_billdate, "
+                            "h.billcode as by_billcode, p.name as by_company, o.name as by_op, e.name as by_emp, "
+                            "h.empdate as by_empdate, t.name as by_traffic, h.express as by_express, b.qty as by_qty, "
+                            "b.amount as by_amt",
+                            "left join aa_company p on p.companyid = h.providerid left join aa_staff o on o.staffid = "
+                            "h.opid left join aa_staff e on e.staffid = h.empid left join aa_traffic t on "
+                            "t.trafficid = h.trafficid"});
     });
 
 // Borrow/return rows: the drill-down opens the bill's editor for by_referbilltype 100.

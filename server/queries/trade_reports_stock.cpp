@@ -23,6 +23,8 @@
 //   movements of those stores; else under 2700202 the bills he is salesman of, else the
 //   bills of his departments; never for administrators.
 // - Under 2702602 a non-administrator receives 金额 as null and may not name the amount.
+#include "stock_movements.h"
+
 #include "server/procs/stock_serial.h"
 #include "trade_reports.h"
 
@@ -141,12 +143,29 @@ QString openingPart()
         .arg(journalColumns(), kDirection);
 }
 
-QString movements()
+// The value changes of the cost price adjustments (family 2, kind 5) in the stores: no
+// quantity, 调价入库 for a rise of the value, 调价出库 for a fall.
+QString revaluationPart()
+{
+    const QString direction = QStringLiteral("(case when j.amount > 0 then '入库' else '出库' end)");
+    return QStringLiteral("select j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
+                          "abs(j.amount) as amount, %1 as inoutflag, h.billdate, h.empdate, h.billcode, "
+                          "h.departmentid, h.salesmanid, h.opid, h.empid, '调价' || %1 as billtype, "
+                          "0 as referbilltype, h.adjustid as referbillid, cast(null as varchar(100)) as company, "
+                          "cast(null as varchar(50)) as invoiceno from st_stockjournal j join st_adjust h on "
+                          "h.adjustid = j.billid where j.family = 2 and j.kind = 5 and j.storeid <> 0 and "
+                          "j.amount <> 0")
+        .arg(direction);
+}
+
+QString movements(bool withRevaluations = false)
 {
     QStringList parts;
     for (const MovementKind &k : movementKinds())
         parts << partOf(k);
     parts << workOrderPart() << openingPart();
+    if (withRevaluations)
+        parts << revaluationPart();
     return QStringLiteral("(") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") a");
 }
 
@@ -183,12 +202,7 @@ queries::Entry movementsOf(const StockReport &r)
         e.where = QStringLiteral("1 = 1");
         break;
     }
-    e.scopes = {
-        {queries::ScopeKind::Stores,
-         QStringLiteral("exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})")},
-        {queries::ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
-        {queries::ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
-                                                         "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
+    e.scopes = queries::stockMovementScopes();
     e.masked = {{kCostRestriction, {QStringLiteral("by_inout_amt"), QStringLiteral("amount")}}};
     return e;
 }
@@ -249,3 +263,20 @@ RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::R
 const bool registered = queries::registerReports(kStockFamily, kReports, stockReport);
 
 } // namespace
+
+namespace vendrel::server::queries {
+
+QString stockMovements(bool withRevaluations) { return movements(withRevaluations); }
+
+QList<gate::Column> stockMovementColumns() { return movementColumns(); }
+
+QList<DataScope> stockMovementScopes()
+{
+    return {{ScopeKind::Stores,
+             QStringLiteral("exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})")},
+            {ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
+            {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                    "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
+}
+
+} // namespace vendrel::server::queries

@@ -494,6 +494,12 @@ TEST_P(AssetTest, ReportsListTheAuditedRowsOfOneAsset)
     EXPECT_DOUBLE_EQ(rows.value(0, "amount").toDouble(), 200);
     EXPECT_EQ(rows.value(0, "by_provider").toString(), QStringLiteral("厂商乙"));
     EXPECT_EQ(rows.value(0, "by_goodsno").toString(), QStringLiteral("ZC-PC"));
+    // The receipt drill-down's columns.
+    EXPECT_EQ(rows.value(0, "by_company").toString(), QStringLiteral("厂商乙"));
+    EXPECT_DOUBLE_EQ(rows.value(0, "by_qty").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(rows.value(0, "by_amt").toDouble(), 200);
+    EXPECT_FALSE(rows.value(0, "by_billcode").toString().isEmpty());
+    EXPECT_FALSE(rows.value(0, "by_op").toString().isEmpty());
     rows = report(13, pc);
     ASSERT_EQ(rows.rows.size(), 1);
     EXPECT_EQ(rows.value(0, "by_referbillid").toLongLong(), lent);

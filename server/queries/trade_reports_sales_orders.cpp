@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sales order reports (RE_AllReport family 1): the order lines summed per goods (2),
+// listed line by line (3), and the lines whose goods, bought for them on a purchase
+// order, came in on a purchase receipt (25, the navigation page's 销售订货到货明细). The
+// report forms' conditions name a the order (ss_order), b its line (ss_orderdetail), c
+// the customer (aa_company), the goods as f (the summary, and the summary's drill-down
+// into the lines) or g (the lines' own form), and in report 25 t the receipt line
+// (pp_purchasedetail); all pass the fragment gate.
+//
+// Business rules:
+// - Every order counts, open or audited: the forms choose by their conditions (the
+//   navigation page's reminder of due orders asks " and a.billstate=1" itself).
+// - The operator's data scope is the sales order list's (query 50): under 2700202 his
+//   own orders as salesman, else the orders of his departments; never for
+//   administrators. That list shows the amounts to every operator, and so do these.
+// - 订货金额 is the lines' goods amount with tax; 已售金额 and 未售金额 are the parts of
+//   it in proportion to the sold (referqty) and the open (notqty) quantity; 已售比率 is
+//   the sold quantity in per cent of the ordered, two decimals (0 for nothing ordered).
+// - Report 25 has one row per receipt line: a line of an audited purchase receipt
+//   (billtype 0) that quotes a purchase order line (referbilltype 1) which quotes the
+//   sales order line (referbilltype 2). Its orderdetailid is the purchase order line
+//   (what 确认提醒 confirms the receipt lines of) and purchaseid the receipt.
+// - Summary rows carry by_goodsid; line rows by_orderid, the order that holds the line.
+// - The navigation page counts what its two lists show (docs/reminders.md): the open
+//   lines of audited orders due within ssahead days or overdue (SalesOrdersDue), and
+//   report 25's receipt lines not yet confirmed (SaleOrderIn).
+#include "trade_reports.h"
+
+#include "server/core/reminders.h"
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+
+constexpr int kSalesFamily = 1;
+constexpr int kSummary = 2, kLines = 3, kArrivals = 25;
+
+const QString kFrom =
+    QStringLiteral("ss_orderdetail b join ss_order a on a.orderid = b.orderid join aa_goods f on f.goodsid = b.goodsid "
+                   "left join aa_company c on c.companyid = a.customerid left join aa_unit u on u.unitid = f.unitid");
+
+const QString kLineJoins = QStringLiteral(" join aa_goods g on g.goodsid = b.goodsid "
+                                          "left join aa_company k on k.companyid = a.shopid "
+                                          "left join aa_department d on d.departmentid = a.departmentid "
+                                          "left join aa_staff s on s.staffid = a.salesmanid "
+                                          "left join aa_staff o on o.staffid = a.opid");
+
+// The receipt lines of the purchase order lines bought for a sales order line.
+const QString kArrivalJoins =
+    QStringLiteral(" join pp_orderdetail p on p.referbilltype = 2 and p.referbillid = b.orderdetailid "
+                   "join pp_purchasedetail t on t.referbilltype = 1 and t.referbillid = p.orderdetailid "
+                   "join pp_purchase r on r.purchaseid = t.purchaseid");
+
+// The sold and open parts of a line's amount, for sum() or alone.
+const QString kSold = QStringLiteral("case when b.qty <> 0 then b.goodsamount * b.referqty / b.qty else 0 end");
+const QString kOpen = QStringLiteral("case when b.qty <> 0 then b.goodsamount * b.notqty / b.qty else 0 end");
+
+const QString kGoods = QStringLiteral("f.tablecode as by_goodsno, f.name as by_goodsname, "
+                                      "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, ");
+
+QString rate(const QString &sold, const QString &ordered)
+{
+    return QStringLiteral("case when %2 <> 0 then round(100.0 * %1 / %2, 2) else 0 end").arg(sold, ordered);
+}
+
+QString lineSelect()
+{
+    return QStringLiteral("a.orderid as by_orderid, a.billdate as by_billdate, a.billcode as by_billcode, "
+                          "c.name as by_customer, a.linkman as by_linkman, a.phone as by_phone, a.adr as by_adr, "
+                          "k.name as by_shop, d.name as by_department, s.name as by_salesman, o.name as by_op, "
+                          "a.revdate as by_revdate, ") +
+           kGoods +
+           QStringLiteral("b.qty as by_qty, b.goodsamount as by_goodsamount, b.referqty as by_referqty, "
+                          "%1 as by_referamount, b.notqty as by_notqty, %2 as by_notamount, ")
+               .arg(kSold, kOpen) +
+           rate(QStringLiteral("b.referqty"), QStringLiteral("b.qty")) + QStringLiteral(" as by_referrate");
+}
+
+RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
+{
+    queries::Entry orders;
+    orders.number = number;
+    orders.where =
+        number == kArrivals ? QStringLiteral("r.billtype = 0 and r.billstate = 1") : QStringLiteral("a.orderid > 0");
+    orders.scopes = queries::orderScopes();
+    QList<gate::Relation> relations =
+        queries::billLineRelations(QStringLiteral("ss_order"), QStringLiteral("ss_orderdetail"));
+    if (number != kSummary)
+        relations.append({QStringLiteral("g"), QStringLiteral("aa_goods"), {}});
+    if (number == kArrivals)
+        relations.append({QStringLiteral("t"), QStringLiteral("pp_purchasedetail"), {}});
+    if (number == kSummary)
+        return queries::runTradeReport(
+            db, g, q,
+            {.bills = orders,
+             .relations = relations,
+             .select = QStringLiteral("f.goodsid as by_goodsid, ") + kGoods +
+                       QStringLiteral("sum(b.qty) as by_qty, sum(b.goodsamount) as by_goodsamount, "
+                                      "sum(b.referqty) as by_referqty, sum(%1) as by_referamount, "
+                                      "sum(b.notqty) as by_notqty, sum(%2) as by_notamount, ")
+                           .arg(kSold, kOpen) +
+                       rate(QStringLiteral("sum(b.referqty)"), QStringLiteral("sum(b.qty)")) +
+                       QStringLiteral(" as by_referrate"),
+             .from = kFrom,
+             .tail = QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
+                                    "order by f.tablecode, f.goodsid")});
+    if (number == kArrivals)
+        return queries::runTradeReport(
+            db, g, q,
+            {.bills = orders,
+             .relations = relations,
+             .select = lineSelect() + QStringLiteral(", p.orderdetailid as orderdetailid, t.purchaseid as purchaseid, "
+                                                     "r.billcode as by_purchasecode"),
+             .from = kFrom + kLineJoins + kArrivalJoins,
+             .tail = QStringLiteral(" order by a.billdate, a.orderid, b.orderdetailid, t.purchasedetailid")});
+    return queries::runTradeReport(db, g, q,
+                                   {.bills = orders,
+                                    .relations = relations,
+                                    .select = lineSelect(),
+                                    .from = kFrom + kLineJoins,
+                                    .tail = QStringLiteral(" order by a.billdate, a.orderid, b.orderdetailid")});
+}
+
+struct OrderReport {
+    int number;
+};
+const OrderReport kReports[] = {{kSummary}, {kLines}, {kArrivals}};
+
+const vendrel::server::reminders::CountRegistrar
+    salesOrdersDue("SalesOrdersDue",
+                   "select count(*) from ss_orderdetail b join ss_order a on a.orderid = b.orderid "
+                   "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
+                   "and {date:a.revdate} <= {ahead:ssahead}");
+const vendrel::server::reminders::CountRegistrar
+    saleOrderIn("SaleOrderIn", "select count(*) from ss_orderdetail b join pp_orderdetail p on p.referbilltype = 2 and "
+                               "p.referbillid = b.orderdetailid join pp_purchasedetail t on t.referbilltype = 1 and "
+                               "t.referbillid = p.orderdetailid join pp_purchase r on r.purchaseid = t.purchaseid "
+                               "where r.billtype = 0 and r.billstate = 1 and t.awoke = 0");
+
+const bool registered =
+    queries::registerReports(kSalesFamily, kReports,
+                             [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
+                                const OrderReport &r) { return orderReport(db, g, q, r.number); });
+
+} // namespace

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock summary and the stock distribution (RE_AllReport family 2): 0 per goods the
+// opening stock, the receipts and issues of a period and the closing stock, read from
+// the stock ledger's journal; 1 to 4 the present stock of the store rows spread over
+// brands (1), stores (2, one column per store), top classes (3) and classes (4).
+//
+// Business rules:
+// - The summary's period is [2] .. [3] ("yyyy-mm-dd", both days whole). Its goods
+//   condition ([4]) names the goods as a (a.tablecode); its second condition ([5]) names
+//   the movements as a (a.storeid, a.typeflag, billtype: the movement's kind by name,
+//   as the stock in and out reports name it, 调价入库 and 调价出库 the value changes of
+//   the cost price adjustments). Only the movements that condition keeps count: the
+//   opening stock is their sum before the period, the closing one the opening plus the
+//   receipts less the issues; with every kind of movement the closing stock is the
+//   ledger's. Goods without such a movement up to the period's end have no row.
+// - The distribution reads the store rows (aa_partstore, alias b) as the ledger keeps
+//   them: good stock (stores of typeflag 0) in quantity and value (stock × the store's
+//   cost), waste stock (typeflag 1) in quantity. By store, a column per store (named by
+//   the store, a second store of the same name with its id added): the stores in use
+//   and any store still holding stock, or only the store of [2] when it names one.
+//   Goods or groups without stock have no row. The first field is the row's key.
+// - The operator's data scope is the stock lists': an operator bound to stores sees
+//   those stores' movements and rows (and columns); the summary's movements besides
+//   under 2700202 only his own bills as salesman, else his departments' bills.
+// - Under 2702602 a non-administrator receives the amounts as null and may name neither
+//   them nor the cost.
+#include "stock_movements.h"
+#include "trade_reports.h"
+
+#include "server/core/gatecache.h"
+
+#include <QDate>
+#include <QSet>
+
+namespace {
+
+namespace gate = vendrel::gate;
+namespace queries = vendrel::server::queries;
+namespace servicerules = vendrel::server::servicerules;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+using vendrel::server::FragmentRefused;
+
+constexpr int kStockFamily = 2;
+constexpr int kSummary = 0, kByBrand = 1, kByStore = 2, kByClass = 3, kBySubclass = 4;
+const QString kCostRestriction = QStringLiteral("2702602");
+const QString kDay = QStringLiteral("yyyy-MM-dd");
+
+QDate dayOf(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), kDay);
+    if (!d.isValid())
+        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
+    return d;
+}
+
+// ---------------------------------------------------------------- the summary
+
+RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
+{
+    queries::Entry moves;
+    moves.number = kSummary;
+    moves.where = QStringLiteral("1 = 1");
+    moves.scopes = queries::stockMovementScopes();
+    moves.masked = {{kCostRestriction,
+                     {QStringLiteral("by_start_amt"), QStringLiteral("by_curin_amt"), QStringLiteral("by_curout_amt"),
+                      QStringLiteral("by_end_amt"), QStringLiteral("amount"), QStringLiteral("costprice")}}};
+    const queries::Viewer viewer = queries::viewerOf(db, moves, q.operatorId, q.administrator, q.codes);
+    const QStringList masked = queries::maskedFor(moves, viewer);
+    if (queries::namesMasked(masked, q.condition1) || queries::namesMasked(masked, q.condition2))
+        throw FragmentRefused(QStringLiteral("condition refused: it names a withheld column"));
+    gate::Scope movementScope, goodsScope;
+    movementScope.append({QStringLiteral("a"), QString(), queries::stockMovementColumns()});
+    goodsScope.append({QStringLiteral("a"), QStringLiteral("aa_goods"), {}});
+    const gate::Fragment kept =
+        vendrel::server::gatecache::require(g.condition(q.condition2, movementScope), "condition");
+    const gate::Fragment goods =
+        vendrel::server::gatecache::require(g.condition(q.condition1, goodsScope), "condition");
+    const QString from = dayOf(q.dateFrom).toString(kDay), end = dayOf(q.dateTo).addDays(1).toString(kDay);
+
+    const QString in = QStringLiteral("a.inoutflag = '入库'");
+    const QString before = QStringLiteral("a.billdate < '%1'").arg(from);
+    const QString sums =
+        QStringLiteral("sum(case when %1 then (case when %2 then a.qty else -a.qty end) else 0 end) as sq, "
+                       "sum(case when %1 then (case when %2 then a.amount else -a.amount end) else 0 end) as sa, "
+                       "sum(case when not (%1) and %2 then a.qty else 0 end) as iq, "
+                       "sum(case when not (%1) and %2 then a.amount else 0 end) as ia, "
+                       "sum(case when not (%1) and not (%2) then a.qty else 0 end) as oq, "
+                       "sum(case when not (%1) and not (%2) then a.amount else 0 end) as oa")
+            .arg(before, in);
+    const QString inner = QStringLiteral("select a.goodsid, ") + sums + QStringLiteral(" from ") +
+                          queries::stockMovements(true) + QStringLiteral(" where a.billdate < '") + end +
+                          QStringLiteral("' and ") + queries::forOperator(moves, viewer).where + kept.andClause() +
+                          QStringLiteral(" group by a.goodsid");
+    RowPacket rows = db.query(
+        QStringLiteral("select a.goodsid as by_id, a.tablecode as by_name, a.name as by_goodsname, "
+                       "a.goodsmodal as by_goodsmodal, u.name as by_goodsunit, m.sq as by_start_qty, "
+                       "m.sa as by_start_amt, m.iq as by_curin_qty, m.ia as by_curin_amt, m.oq as by_curout_qty, "
+                       "m.oa as by_curout_amt, m.sq + m.iq - m.oq as by_end_qty, m.sa + m.ia - m.oa as by_end_amt "
+                       "from (") +
+            inner +
+            QStringLiteral(") m join aa_goods a on a.goodsid = m.goodsid left join aa_unit u on u.unitid = a.unitid "
+                           "where 1 = 1") +
+            goods.andClause() + QStringLiteral(" order by a.tablecode, a.goodsid"),
+        kept.params + goods.params);
+    queries::maskRows(masked, rows);
+    return rows;
+}
+
+// ---------------------------------------------------------------- the distribution
+
+queries::Entry storeRows(int number)
+{
+    queries::Entry e;
+    e.number = number;
+    e.where = QStringLiteral("b.stock <> 0");
+    e.scopes = {{queries::ScopeKind::Stores, QStringLiteral("exists (select 1 from aa_staffstore x where "
+                                                            "x.storeid = b.storeid and x.staffid = {op})")}};
+    e.masked = {{kCostRestriction, {QStringLiteral("by_amt"), QStringLiteral("costprice")}}};
+    return e;
+}
+
+const QString kStoreRows = QStringLiteral("aa_partstore b join aa_store s on s.storeid = b.storeid "
+                                          "join aa_goods g on g.goodsid = b.goodsid");
+
+QList<gate::Relation> storeRelations()
+{
+    return {{QStringLiteral("b"), QStringLiteral("aa_partstore"), {}},
+            {QStringLiteral("s"), QStringLiteral("aa_store"), {}},
+            {QStringLiteral("g"), QStringLiteral("aa_goods"), {}}};
+}
+
+// A group's key, name and joins.
+struct Spread {
+    int number;
+    QString key, name, joins;
+};
+
+const Spread kSpreads[] = {
+    {kByBrand, QStringLiteral("r.brandid"), QStringLiteral("r.name"),
+     QStringLiteral(" left join aa_brand r on r.brandid = g.brandid")},
+    {kByClass, QStringLiteral("z.goodstypeid"), QStringLiteral("z.name"),
+     QStringLiteral(" left join aa_goodstype y on y.goodstypeid = g.goodstypeid "
+                    "left join aa_goodstype z on z.levelcode = substr(y.levelcode, 1, 3)")},
+    {kBySubclass, QStringLiteral("z.goodstypeid"), QStringLiteral("z.name"),
+     QStringLiteral(" left join aa_goodstype z on z.goodstypeid = g.goodstypeid")},
+};
+
+RowPacket spreadReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const Spread &s)
+{
+    return queries::runTradeReport(
+        db, g, q,
+        {.bills = storeRows(s.number),
+         .relations = storeRelations(),
+         .select = QStringLiteral("%1 as by_id, %2 as by_name, "
+                                  "sum(case when s.typeflag = 0 then b.stock else 0 end) as by_goodstock, "
+                                  "sum(case when s.typeflag = 0 then b.stock * b.costprice else 0 end) as by_amt, "
+                                  "sum(case when s.typeflag = 1 then b.stock else 0 end) as by_wastestock")
+                       .arg(s.key, s.name),
+         .from = kStoreRows + s.joins,
+         // Goods of no group come last on both backends.
+         .tail = QStringLiteral(" group by %1, %2 order by case when %2 is null then 1 else 0 end, %2, %1")
+                     .arg(s.key, s.name)});
+}
+
+struct Store {
+    qint64 id;
+    QString name;
+};
+
+// The stores that get a column, in the operator's scope.
+QList<Store> columnStores(Connection &db, const servicerules::ReportRequest &q)
+{
+    QString only;
+    if (!q.dateFrom.trimmed().isEmpty()) {
+        bool ok = false;
+        const qint64 id = q.dateFrom.trimmed().toLongLong(&ok);
+        if (!ok || id <= 0)
+            throw FragmentRefused(QStringLiteral("not a store: ") + q.dateFrom.left(20));
+        only = QStringLiteral(" and b.storeid = %1").arg(id);
+    }
+    queries::Entry stores = storeRows(kByStore);
+    stores.where = QStringLiteral("(b.useflag = 0 or exists (select 1 from aa_partstore p where p.storeid = b.storeid "
+                                  "and p.stock <> 0))") +
+                   only;
+    const queries::Viewer viewer = queries::viewerOf(db, stores, q.operatorId, q.administrator, q.codes);
+    const RowPacket rows = db.query(QStringLiteral("select b.storeid, b.name from aa_store b where ") +
+                                    queries::forOperator(stores, viewer).where + QStringLiteral(" order by b.storeid"));
+    QList<Store> out;
+    QSet<QString> taken;
+    for (const auto &r : rows.rows) {
+        Store st{r.value(0).toLongLong(), r.value(1).toString()};
+        if (taken.contains(st.name))
+            st.name += QStringLiteral("(%1)").arg(st.id);
+        taken.insert(st.name);
+        out << st;
+    }
+    return out;
+}
+
+RowPacket storeReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
+{
+    const QList<Store> stores = columnStores(db, q);
+    QString select = QStringLiteral("g.goodsid as by_id, g.tablecode as by_name, g.name as by_goodsname, "
+                                    "g.goodsmodal as by_goodsmodal");
+    QString inColumns;
+    for (int i = 0; i < stores.size(); ++i) {
+        select +=
+            QStringLiteral(", sum(case when b.storeid = %1 then b.stock else 0 end) as st%2").arg(stores[i].id).arg(i);
+        inColumns += (i ? QStringLiteral(", ") : QString()) + QString::number(stores[i].id);
+    }
+    queries::Entry rows = storeRows(kByStore);
+    rows.where += QStringLiteral(" and b.storeid in (%1)").arg(stores.isEmpty() ? QStringLiteral("0") : inColumns);
+    RowPacket out = queries::runTradeReport(db, g, q,
+                                            {.bills = rows,
+                                             .relations = storeRelations(),
+                                             .select = select,
+                                             .from = kStoreRows,
+                                             .tail = QStringLiteral(" group by g.goodsid, g.tablecode, g.name, "
+                                                                    "g.goodsmodal order by g.tablecode, g.goodsid")});
+    // The store columns are named by their stores, which are no SQL names.
+    for (int i = 0; i < stores.size(); ++i)
+        if (const int f = out.fieldIndex(QStringLiteral("st%1").arg(i)); f >= 0)
+            out.fields[f].name = stores[i].name;
+    return out;
+}
+
+const bool registered = [] {
+    servicerules::setReport(kStockFamily, kSummary, stockSummary);
+    servicerules::setReport(kStockFamily, kByStore, storeReport);
+    for (const Spread &s : kSpreads)
+        servicerules::setReport(kStockFamily, s.number,
+                                [s](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
+                                    return spreadReport(db, g, q, s);
+                                });
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The arrival of goods bought for a sales order: a purchase receipt line that quotes a
+// purchase order line (referbilltype 1) bought for a sales order line (the order line's
+// referbilltype 2) waits in the navigation page's 销售订货到货明细 until a clerk confirms
+// it (确认提醒, AA_Update1 "awoke=1"); pp_purchasedetail.awoke records that.
+//
+// Rules of the confirmation (the only generic write of pp_purchasedetail):
+// - It assigns awoke and nothing else, and only 1: a confirmation is not taken back.
+// - Every operator may confirm who is not kept from the reminder (2701202); the rows it
+//   selects must all be receipt lines bought for a sales order, of a sales order in his
+//   data scope (the sales order list's, query 50). Anything else is refused whole.
+#include "server/core/billregistry.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+#include "server/queries/catalogue.h"
+
+VENDREL_SCHEMA_STEP(acc_1236_purchase_arrival_confirmed, AccountSet, "1236-purchase-arrival-confirmed")
+{
+    db.exec(QStringLiteral("alter table pp_purchasedetail add column awoke integer not null default 0"));
+}
+
+namespace {
+
+namespace tables = vendrel::server::tables;
+namespace queries = vendrel::server::queries;
+using vendrel::RowPacket;
+
+constexpr int kSalesOrderHeaders = 50;
+
+// The sales order a receipt line was bought for, or 0 when it was bought for none.
+qint64 salesOrderOf(vendrel::db::Connection &db, const QVariant &line)
+{
+    const RowPacket r = db.query(QStringLiteral("select s.orderid from pp_purchasedetail t join pp_purchase h on "
+                                                "h.purchaseid = t.purchaseid join pp_orderdetail p on "
+                                                "t.referbilltype = 1 and p.orderdetailid = t.referbillid join "
+                                                "ss_orderdetail s on p.referbilltype = 2 and s.orderdetailid = "
+                                                "p.referbillid where t.purchasedetailid = ? and h.billtype = 0"),
+                                 {line});
+    return r.rows.isEmpty() ? 0 : r.rows.first().value(0).toLongLong();
+}
+
+bool inScope(const tables::RowWrite &w, qint64 orderId)
+{
+    const queries::Entry *headers = queries::Catalogue::instance().find(kSalesOrderHeaders);
+    if (!headers)
+        return false;
+    const queries::Entry scoped =
+        queries::forOperator(*headers, queries::viewerOf(w.p.db, *headers, w.who.id, w.who.administrator, w.who.codes));
+    return !queries::run(w.p.db, *vendrel::server::bills::gateOf(w.p.db), scoped, false, 0, 1,
+                         QStringLiteral("a.orderid = %1").arg(orderId), 0)
+                .rows.rows.isEmpty();
+}
+
+QString beforeConfirm(const tables::RowWrite &w)
+{
+    for (const QVariant &key : w.keys) {
+        const qint64 order = salesOrderOf(w.p.db, key);
+        if (order <= 0)
+            throw tables::WriteRefused(QStringLiteral("pp_purchasedetail: row %1 is no receipt line bought for a "
+                                                      "sales order")
+                                           .arg(key.toLongLong()));
+        if (!inScope(w, order))
+            return vendrel::server::bills::kOutOfScope;
+    }
+    return QString();
+}
+
+QString confirmed(const tables::RowWrite &w)
+{
+    for (const QVariant &key : w.keys)
+        if (w.p.db.scalar(QStringLiteral("select awoke from pp_purchasedetail where purchasedetailid = ?"), {key})
+                .toInt() != 1)
+            throw tables::WriteRefused(QStringLiteral("pp_purchasedetail: a confirmation sets awoke=1"));
+    return QString();
+}
+
+const tables::Registrar arrivals({
+    {.table = "pp_purchasedetail",
+     .flags = {"awoke"},
+     .checkBefore = beforeConfirm,
+     .checkAfter = confirmed,
+     .stateColumns = {"awoke"},
+     .stateChange = {"!2701202"}},
+});
+
+} // namespace

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock reports of service work (RE_AllReport family 2, numbers 10, 11, 14 and 15)
+// on both backends: the outside purchases of installation and repair orders per goods
+// and per line with their orders, and one staff member's draws, returns, use by charge
+// and waste still owed from his staff store, with the lines behind them; the conditions
+// of every element, a refused fragment, and the amounts withheld under 2702602.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class ServiceStockReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        company = acc().insert("insert into aa_store (name, typeflag) values ('总仓', 0)", {}, "storeid");
+        van =
+            acc().insert("insert into aa_store (name, typeflag, companyflag) values ('张师傅车', 0, 1)", {}, "storeid");
+        zhang = operatorWith({}, "张师傅");
+        li = operatorWith({}, "李师傅");
+        part = acc().insert("insert into aa_goods (tablecode, name) values ('P1', '电容')", {}, "goodsid");
+        pipe = acc().insert("insert into aa_goods (tablecode, name) values ('P2', '铜管')", {}, "goodsid");
+        // 张 drew 10 电容 into his van and gave 2 back; a draw not audited counts nothing.
+        draw(0, company, van, zhang, part, 10, 1);
+        draw(1, van, company, zhang, part, 2, 1);
+        draw(0, company, van, zhang, part, 50, 0);
+        // A repair: 3 电容 used out of warranty, 4 under warranty, 1 free, from the van;
+        // 2 m of 铜管 bought outside. An installation: 1 铜管 bought outside.
+        repair = order("rp_repair", "WX1");
+        const qint64 work = workOrder(1, repair, "PG1", "2026-06-10 00:00:00");
+        use(work, part, 3, 0, 0);
+        warranty = use(work, part, 4, 1, 0);
+        use(work, part, 1, 2, 0);
+        use(work, pipe, 2, 0, 1, 15);
+        install = order("is_install", "AZ1");
+        use(workOrder(0, install, "PG2", "2026-06-12 00:00:00"), pipe, 1, 0, 1, 20);
+        // 3 of the 4 in-warranty 电容 came back as waste.
+        const qint64 waste = acc().insert("insert into st_draw (billcode, billdate, billtype, salesmanid, billstate) "
+                                          "values ('TF1', '2026-06-15 00:00:00', 2, ?, 1)",
+                                          {zhang}, "drawid");
+        acc().exec(
+            "insert into st_drawdetail (drawid, goodsid, qty, referbilltype, referbillid) values (?, ?, 3, 2, ?)",
+            {waste, part, warranty});
+    }
+    void draw(int type, qint64 out, qint64 in, qint64 staff, qint64 goods, int qty, int state)
+    {
+        const qint64 id = acc().insert("insert into st_draw (billcode, billdate, billtype, outstoreid, instoreid, "
+                                       "salesmanid, billstate) values ('LY', '2026-06-05 00:00:00', ?, ?, ?, ?, ?)",
+                                       {type, out, in, staff, state}, "drawid");
+        acc().exec("insert into st_drawdetail (drawid, goodsid, qty, goodsamount) values (?, ?, ?, ?)",
+                   {id, goods, qty, qty * 10});
+    }
+    qint64 order(const char *table, const char *code)
+    {
+        return acc().insert(QStringLiteral("insert into %1 (billcode, billdate, billstate) values (?, "
+                                           "'2026-06-09 00:00:00', 1)")
+                                .arg(QString::fromLatin1(table)),
+                            {code}, QString::fromLatin1(table) == "rp_repair" ? "repairid" : "installid");
+    }
+    qint64 workOrder(int kind, qint64 orderId, const char *code, const char *date)
+    {
+        const qint64 id = acc().insert("insert into aa_workdetail (billtype, referbillid, billcode, billdate, "
+                                       "billstate) values (?, ?, ?, ?, 3)",
+                                       {kind, orderId, code, date}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {id, zhang});
+        return id;
+    }
+    qint64 use(qint64 work, qint64 goods, int qty, int charge, int outbuy, int cost = 10)
+    {
+        return acc().insert("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, costprice, chargeflag, "
+                            "outbuy, outflag) values (?, ?, ?, ?, ?, ?, ?, ?)",
+                            {work, outbuy ? QVariant() : QVariant(van), goods, qty, cost, charge, outbuy, 1 - outbuy},
+                            "goodsdetailid");
+    }
+    RowPacket report(int number, const QStringList &conditions, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        QStringList request = {"2", QString::number(number)};
+        request << conditions.value(0) << conditions.value(1) << conditions.value(2) << conditions.value(3) << ""
+                << ""
+                << "";
+        const qint32 st = call(RE_AllReport, {texts(request)}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static QStringList rows(const RowPacket &p, const QStringList &fields)
+    {
+        QStringList out;
+        for (int r = 0; r < p.rows.size(); ++r) {
+            QStringList one;
+            for (const QString &f : fields) {
+                const QVariant v = p.value(r, f);
+                one << (v.typeId() == QMetaType::QString ? v.toString() : QString::number(v.toDouble()));
+            }
+            out << one.join('|');
+        }
+        return out;
+    }
+
+    qint64 company = 0, van = 0, zhang = 0, li = 0, part = 0, pipe = 0, repair = 0, install = 0, warranty = 0;
+};
+
+TEST_P(ServiceStockReports, OutsidePurchasesArePerGoodsAndPerLineWithTheirOrders)
+{
+    const QString june = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    EXPECT_EQ(rows(report(14, {"", "", "", june}), {"by_name", "by_inout_qty", "by_inout_amt"}),
+              (QStringList{"P2|3|50"}));
+    const RowPacket lines = report(15, {"", "", june, ""});
+    EXPECT_EQ(rows(lines, {"by_billtype", "by_billcode", "by_inout_qty", "by_inout_amt", "by_referbilltype"}),
+              (QStringList{"维修使用外购|PG1|2|30|13", "安装使用外购|PG2|1|20|12"}));
+    EXPECT_EQ(lines.value(0, "by_referbillid").toLongLong(), repair);
+    EXPECT_EQ(lines.value(1, "by_referbillid").toLongLong(), install);
+    EXPECT_EQ(rows(report(15, {"", "", june + " and a.billtype='维修使用外购'", ""}), {"by_billcode"}),
+              QStringList{"PG1"});
+    // The summary's drill-down: its bill fragments, the goods, its goods fragments.
+    EXPECT_EQ(
+        rows(report(15, {"", "", june + " and a.goodsid=" + QString::number(pipe) + " and b.tablecode like '%P%'", ""}),
+             {"by_billcode"}),
+        (QStringList{"PG1", "PG2"}));
+    EXPECT_TRUE(report(15, {"", "", " and a.billdate>='2026-07-01'", ""}).rows.isEmpty());
+}
+
+TEST_P(ServiceStockReports, TheDrawsOfOneStaffMemberAndStoreAddUpByKind)
+{
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
+    const QStringList figures = {"by_name", "by_d1", "by_d2", "by_d6", "by_d5", "by_d7", "by_d3", "by_d4"};
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|3|4|1|3|1"}));
+    EXPECT_TRUE(report(10, {mine, " and a.salesmanid=" + QString::number(li), "", ""}).rows.isEmpty());
+    EXPECT_TRUE(report(10, {mine, him, " and b.tablecode like '%P2%'", ""}).rows.isEmpty());
+    EXPECT_TRUE(report(10, {mine, him, "", " and a.billdate>='2026-06-11'"}).value(0, "by_d1").toDouble() == 0);
+
+    // The lines behind a goods, as the summary's drill-down asks (ReportNo 11).
+    const RowPacket lines =
+        report(11, {mine, him, "", " and a.goodsid=" + QString::number(part) + " and a.billdate<='2026-06-30'"});
+    EXPECT_EQ(rows(lines, {"by_inoutflag", "by_billtype", "by_inout_qty", "by_referbilltype"}),
+              (QStringList{"入库|领良品|10|9", "出库|退良品|2|9", "出库|维修使用|3|13", "出库|维修使用|4|13",
+                           "出库|维修使用|1|13", "出库|退废品|3|9"}));
+
+    qint32 st = 0;
+    EXPECT_TRUE(report(10, {" and 1=1; delete from st_draw", him, "", ""}, &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from st_draw"), 4);
+}
+
+TEST_P(ServiceStockReports, AmountsAreWithheldUnder2702602)
+{
+    actAs(operatorWith({"2702602"}));
+    const RowPacket summary = report(14, {"", "", "", ""});
+    ASSERT_EQ(summary.rows.size(), 1);
+    EXPECT_TRUE(summary.value(0, "by_inout_amt").isNull());
+    EXPECT_DOUBLE_EQ(summary.value(0, "by_inout_qty").toDouble(), 3);
+    qint32 st = 0;
+    report(15, {"", "", " and a.amount>0", ""}, &st);
+    EXPECT_EQ(st, E_FAIL_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceStockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

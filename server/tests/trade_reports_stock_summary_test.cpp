@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock summary (RE_AllReport family 2, number 0) and the stock distribution (1 to
+// 4) on both backends over in/out bills saved and audited through the real bill save:
+// the opening, period and closing figures of the summary under its goods and movement
+// conditions, the present stock spread over brands, stores and classes, a refused
+// fragment, the store scope of a bound operator and the amounts withheld under 2702602.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral("billdate,opid,billtype,departmentid,salesmanid");
+const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,price,goodsamount,referbilltype");
+
+class StockSummaryReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+        store1 = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        store2 = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+        const qint64 big =
+            acc().insert("insert into aa_goodstype (name, levelcode) values ('大家电', '001')", {}, "goodstypeid");
+        const qint64 cool =
+            acc().insert("insert into aa_goodstype (name, parentid, levelcode) values ('空调类', ?, '001001')", {big},
+                         "goodstypeid");
+        const qint64 brand = acc().insert("insert into aa_brand (name) values ('海风')", {}, "brandid");
+        aircon =
+            acc().insert("insert into aa_goods (tablecode, name, goodstypeid, brandid) values ('K1', '空调', ?, ?)",
+                         {cool, brand}, "goodsid");
+        fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
+        // In: 3 空调 at 100 into 一仓 on 06-01, 2 冰箱 at 50 into 二仓 on 06-05; out: 1 空调 of 一仓 on 06-10.
+        inout(0, aircon, store1, "3", "100", "2026-06-01");
+        inout(0, fridge, store2, "2", "50", "2026-06-05");
+        inout(1, aircon, store1, "1", "0", "2026-06-10");
+    }
+
+    void inout(int billType, qint64 goods, qint64 store, const char *qty, const char *price, const char *date)
+    {
+        const QString vals = QStringLiteral("'%1',57,%2,null,null").arg(QString::fromLatin1(date)).arg(billType);
+        const QStringList head = {"2", "0", "1", "0", "inoutid", kHeaderColumns, vals, "1", "0", "0", "57", "1", ""};
+        const QStringList row = {kRowColumns,
+                                 QStringLiteral("%1,%2,%3,%4,0,0")
+                                     .arg(goods)
+                                     .arg(store)
+                                     .arg(QString::fromLatin1(qty), QString::fromLatin1(price)),
+                                 QStringLiteral("inoutdetailid=0"),
+                                 QString(),
+                                 QStringLiteral("inoutdetailid"),
+                                 QString()};
+        const Answer a =
+            call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    }
+
+    RowPacket report(int number, const QString &from, const QString &to, const QString &goods, const QString &moves,
+                     qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        const qint32 st =
+            call(RE_AllReport, {texts({"2", QString::number(number), from, to, goods, moves, "", "", ""})}, kNoResult)
+                .status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    // Each row as "code: start qty/amount, in, out, end".
+    static QStringList figures(const RowPacket &rows)
+    {
+        QStringList out;
+        const auto n = [&](int r, const char *f) { return QString::number(rows.value(r, f).toDouble()); };
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "by_name").toString() + QStringLiteral(": ") + n(r, "by_start_qty") + '/' +
+                       n(r, "by_start_amt") + ' ' + n(r, "by_curin_qty") + '/' + n(r, "by_curin_amt") + ' ' +
+                       n(r, "by_curout_qty") + '/' + n(r, "by_curout_amt") + ' ' + n(r, "by_end_qty") + '/' +
+                       n(r, "by_end_amt");
+        return out;
+    }
+    static QStringList fieldNames(const RowPacket &rows)
+    {
+        QStringList out;
+        for (const auto &f : rows.fields)
+            out << f.name;
+        return out;
+    }
+
+    qint64 store1 = 0, store2 = 0, aircon = 0, fridge = 0;
+};
+
+TEST_P(StockSummaryReports, TheSummaryGivesOpeningPeriodAndClosingStockOfTheMovementsItKeeps)
+{
+    const QString good = QStringLiteral(" and a.typeflag=0");
+    const QString in = QStringLiteral(" and a.typeflag=0 and ( billtype='采购入库' or billtype='其它入库')");
+    struct Case {
+        QString from, to, goods, moves;
+        QStringList rows;
+    } cases[] = {
+        {"2026-06-05", "2026-06-20", "", good, {"B2: 0/0 2/100 0/0 2/100", "K1: 3/300 0/0 1/100 2/200"}},
+        // The period's last day is whole; what came later has no row.
+        {"2026-06-01", "2026-06-04", "", good, {"K1: 0/0 3/300 0/0 3/300"}},
+        {"2026-06-05", "2026-06-20", "", in, {"B2: 0/0 2/100 0/0 2/100", "K1: 3/300 0/0 0/0 3/300"}},
+        {"2026-06-01",
+         "2026-06-20",
+         "",
+         " and (a.storeid=" + QString::number(store2) + " or a.storeid is null) and a.typeflag=0",
+         {"B2: 0/0 2/100 0/0 2/100"}},
+        {"2026-06-01", "2026-06-20", " and a.tablecode like '%K''%'", good, {}},
+        {"2026-06-01", "2026-06-20", " and a.tablecode like '%K%'", good, {"K1: 0/0 3/300 1/100 2/200"}},
+        {"2026-06-01", "2026-06-20", "", " and a.typeflag=1", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.from + ' ' + c.to + c.goods + c.moves).toStdString());
+        EXPECT_EQ(figures(report(0, c.from, c.to, c.goods, c.moves)), c.rows);
+    }
+    const RowPacket rows = report(0, "2026-06-01", "2026-06-20", "", good);
+    EXPECT_EQ(rows.value(1, "by_id").toLongLong(), aircon);
+
+    qint32 st = 0;
+    EXPECT_TRUE(report(0, "2026-06-01", "2026-06-20", "", " and 1=1; delete from aa_goods", &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+    EXPECT_TRUE(report(0, "2026-06-01", "2026-06-20", " and billtype='采购入库'", "", &st).rows.isEmpty())
+        << "the goods condition names the goods";
+    EXPECT_EQ(st, E_FAIL_);
+    EXPECT_TRUE(report(0, "juni", "2026-06-20", "", "", &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_goods"), 2);
+}
+
+TEST_P(StockSummaryReports, TheDistributionSpreadsThePresentStock)
+{
+    const RowPacket byStore = report(2, "", "", "", "");
+    const QStringList fields = fieldNames(byStore);
+    ASSERT_GE(fields.size(), 6);
+    EXPECT_EQ(fields.mid(0, 4), (QStringList{"by_id", "by_name", "by_goodsname", "by_goodsmodal"}));
+    EXPECT_TRUE(fields.contains("一仓") && fields.contains("二仓")) << fields.join(',').toStdString();
+    ASSERT_EQ(byStore.rows.size(), 2);
+    EXPECT_EQ(byStore.value(0, "by_name").toString(), QStringLiteral("B2"));
+    EXPECT_DOUBLE_EQ(byStore.value(0, "二仓").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(byStore.value(1, "一仓").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(byStore.value(1, "二仓").toDouble(), 0);
+
+    // One chosen store: its column alone, and its rows.
+    const QString one = QString::number(store1);
+    const RowPacket store = report(2, one, "", " and b.storeid=" + one, "");
+    EXPECT_EQ(fieldNames(store).mid(4), (QStringList{"一仓"}));
+    ASSERT_EQ(store.rows.size(), 1);
+    EXPECT_EQ(store.value(0, "by_id").toLongLong(), aircon);
+
+    struct Case {
+        int number;
+        QStringList names; // by_name per row with good stock and its value, goods of no group last
+    } cases[] = {
+        {1, {"海风: 2/200", ": 2/100"}},
+        {3, {"大家电: 2/200", ": 2/100"}},
+        {4, {"空调类: 2/200", ": 2/100"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        const RowPacket rows = report(c.number, "", "", "", "");
+        EXPECT_EQ(fieldNames(rows), (QStringList{"by_id", "by_name", "by_goodstock", "by_amt", "by_wastestock"}));
+        QStringList got;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            got << rows.value(r, "by_name").toString() + QStringLiteral(": ") +
+                       QString::number(rows.value(r, "by_goodstock").toDouble()) + '/' +
+                       QString::number(rows.value(r, "by_amt").toDouble());
+        EXPECT_EQ(got, c.names);
+    }
+    qint32 st = 0;
+    EXPECT_TRUE(report(2, "1 or 1=1", "", "", "", &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+}
+
+TEST_P(StockSummaryReports, AStoreBoundOperatorSeesHisStoresAndCostsAreWithheldUnder2702602)
+{
+    const qint64 bound = operatorWith({"2702602"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {bound, store1});
+    actAs(bound);
+    const RowPacket summary = report(0, "2026-06-01", "2026-06-20", "", " and a.typeflag=0");
+    ASSERT_EQ(summary.rows.size(), 1);
+    EXPECT_EQ(summary.value(0, "by_name").toString(), QStringLiteral("K1"));
+    EXPECT_DOUBLE_EQ(summary.value(0, "by_end_qty").toDouble(), 2);
+    EXPECT_TRUE(summary.value(0, "by_end_amt").isNull());
+    EXPECT_EQ(fieldNames(report(2, "", "", "", "")).mid(4), (QStringList{"一仓"}));
+    EXPECT_TRUE(report(1, "", "", "", "").value(0, "by_amt").isNull());
+    qint32 st = 0;
+    report(0, "2026-06-01", "2026-06-20", "", " and a.amount>0", &st);
+    EXPECT_EQ(st, E_FAIL_);
+
+    actAs(bound, true);
+    EXPECT_DOUBLE_EQ(report(0, "2026-06-01", "2026-06-20", "", "").value(1, "by_end_amt").toDouble(), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockSummaryReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
