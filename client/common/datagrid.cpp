@@ -23,6 +23,7 @@ class FooterBar : public QWidget {
 public:
     FooterBar(DataGrid *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
     {
+        setObjectName(QStringLiteral("gridFooter"));
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
     }
@@ -64,7 +65,9 @@ public:
         if (h == m_footerHeight)
             return;
         m_footerHeight = h;
-        setViewportMargins(0, 0, 0, h);
+        QMargins m = viewportMargins();
+        m.setBottom(h);
+        setViewportMargins(m);
         layoutOverlays();
     }
     int footerHeight() const { return m_footerHeight; }
@@ -82,6 +85,13 @@ protected:
     void updateGeometries() override
     {
         QTableView::updateGeometries();
+        // The table view sets its margins for the headers and so drops the footer's
+        // room below the rows: give it back.
+        QMargins m = viewportMargins();
+        if (m.bottom() != m_footerHeight) {
+            m.setBottom(m_footerHeight);
+            setViewportMargins(m);
+        }
         layoutOverlays();
     }
     void resizeEvent(QResizeEvent *e) override

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace vendrel;
@@ -109,6 +111,33 @@ TEST(DataGrid, FootersFollowTheRows)
     grid.show();
     QCoreApplication::processEvents();
     grid.grab(); // paints the footer
+}
+
+// The footer row sits between the rows and the scroll bar, also after the columns grew
+// wider than the grid and a horizontal scroll bar took its room below the rows.
+TEST(DataGrid, TheFooterStaysAboveTheHorizontalScrollBar)
+{
+    RowSet rs;
+    rs.load(stock());
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns(columns());
+    grid.setColumnFooter(2, FooterKind::Sum);
+    grid.resize(500, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTableView *view = grid.view();
+    auto *footer = view->findChild<QWidget *>(QStringLiteral("gridFooter"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(footer && footer->isVisible());
+    for (int c = 0; c < 4; ++c)
+        view->setColumnWidth(c, 400); // wider than the grid: the scroll bar shows
+    QScrollBar *bar = view->horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    QCoreApplication::processEvents();
+    const QRect rows = view->viewport()->geometry();
+    EXPECT_EQ(footer->geometry().top(), rows.bottom() + 1);
+    EXPECT_LE(footer->geometry().bottom(), bar->mapTo(view, QPoint(0, 0)).y() - 1)
+        << "the footer must not hide under or below the scroll bar";
 }
 
 TEST(DataGrid, TitleClicksAlternateAcrossGrids)
