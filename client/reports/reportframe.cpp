@@ -187,9 +187,11 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
                 kQuery, QStringLiteral("查询"), {}, [this] { query(); }, false);
         auto *panel = new QWidget(this);
         panel->setObjectName(QStringLiteral("Panel1"));
-        if (!chosen)
-            panel->setFixedWidth(decl.panelWidth);
         buildFilterPanel(panel);
+        // The declared width, or more where the font needs it: a date cut off to
+        // "2026-06-" cannot be read.
+        if (!chosen)
+            panel->setFixedWidth(qMax(decl.panelWidth, panel->sizeHint().width()));
         outer->addWidget(panel);
     }
     auto *right = new QWidget(this);
