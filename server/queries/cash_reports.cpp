@@ -28,6 +28,7 @@
 // - The journal (11) lists the bills of its second condition in audit order (audit time,
 //   then bill) with by_billtype 收款单 or 付款单; by_balance is what the bills of its first
 //   condition received less paid, up to and including the row in that order.
+#include "report_ranges.h"
 #include "trade_reports.h"
 
 #include "server/core/gatecache.h"
@@ -120,28 +121,6 @@ const Report kReports[] = {
     {6, Shape::Bills},
 };
 
-QDate dayOf(const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed(), kDay);
-    if (!d.isValid())
-        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
-    return d;
-}
-
-// A month text (year digits, then the month without a leading zero): its first day.
-QDate monthOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    bool digits = t.size() == 5 || t.size() == 6;
-    for (const QChar c : t)
-        digits = digits && c.isDigit();
-    const int year = digits ? t.left(4).toInt() : 0;
-    const int month = digits ? t.mid(4).toInt() : 0;
-    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
-        throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
-    return QDate(year, month, 1);
-}
-
 // The audited bills, and for a day or month report those of its range (the bounds are
 // days the server made, written as literals).
 QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
@@ -149,8 +128,9 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     const QString audited = QStringLiteral("a.billstate = 1");
     if (r.shape != Shape::Day && r.shape != Shape::Month)
         return audited;
-    const QDate from = r.shape == Shape::Day ? dayOf(q.dateFrom) : monthOf(q.dateFrom);
-    const QDate bound = r.shape == Shape::Day ? dayOf(q.dateTo).addDays(1) : monthOf(q.dateTo);
+    const QDate from = r.shape == Shape::Day ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
+    const QDate bound =
+        r.shape == Shape::Day ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
     if (bound <= from)
         throw FragmentRefused(QStringLiteral("the range runs backwards"));
     const QString day = db.dialect().formatDate(QStringLiteral("a.billdate"), 23);

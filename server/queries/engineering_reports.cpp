@@ -28,6 +28,7 @@
 // - Only audited stock bills count: an open bill has moved nothing yet.
 // - Summary rows carry by_id, the group's id (0 for orders without one); rows are
 //   ordered by day, month or name.
+#include "report_ranges.h"
 #include "trade_reports.h"
 
 #include "server/core/gatecache.h"
@@ -103,30 +104,6 @@ const Report kReports[] = {
     {5, Shape::Group, nullptr, "departmentid", "aa_department", "departmentid"},
 };
 
-// A day of the request: "yyyy-mm-dd", or refused.
-QDate dayOf(const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed(), kDay);
-    if (!d.isValid())
-        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
-    return d;
-}
-
-// A month text of the request (year digits, then the month without a leading zero):
-// its first day, or refused.
-QDate monthOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    bool digits = t.size() == 5 || t.size() == 6;
-    for (const QChar c : t)
-        digits = digits && c.isDigit();
-    const int year = digits ? t.left(4).toInt() : 0;
-    const int month = digits ? t.mid(4).toInt() : 0;
-    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
-        throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
-    return QDate(year, month, 1);
-}
-
 // The fixed condition of a report: the ended orders within its range (the bounds are
 // days the server made, written as literals).
 QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
@@ -135,8 +112,9 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     if (r.shape == Shape::Group)
         return where;
     const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
-    const QDate from = r.shape == Shape::Day ? dayOf(q.dateFrom) : monthOf(q.dateFrom);
-    const QDate bound = r.shape == Shape::Day ? dayOf(q.dateTo).addDays(1) : monthOf(q.dateTo);
+    const QDate from = r.shape == Shape::Day ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
+    const QDate bound =
+        r.shape == Shape::Day ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
     if (bound <= from)
         throw FragmentRefused(QStringLiteral("the range runs backwards"));
     return where + QStringLiteral(" and %1 >= '%2' and %1 < '%3'").arg(day, from.toString(kDay), bound.toString(kDay));

@@ -26,6 +26,7 @@
 //   report's 毛利; his conditions may not name them.
 // - Summary rows carry by_id, the group's id (0 for orders without one); rows are
 //   ordered by day, month or name.
+#include "report_ranges.h"
 #include "trade_reports.h"
 
 #include "server/core/gatecache.h"
@@ -112,30 +113,6 @@ QString sumsOf(const OrderKind &k)
                           "sum(a.profitamount) as by_profit");
 }
 
-// A day of the request: "yyyy-mm-dd", or refused.
-QDate dayOf(const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed(), kDay);
-    if (!d.isValid())
-        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
-    return d;
-}
-
-// A month text of the request (year digits, then the month without a leading zero):
-// its first day, or refused.
-QDate monthOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    bool digits = t.size() == 5 || t.size() == 6;
-    for (const QChar c : t)
-        digits = digits && c.isDigit();
-    const int year = digits ? t.left(4).toInt() : 0;
-    const int month = digits ? t.mid(4).toInt() : 0;
-    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
-        throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
-    return QDate(year, month, 1);
-}
-
 // The fixed condition of a report: the ended orders within its range (the bounds are
 // days the server made, written as literals).
 QString whereOf(Connection &db, const OrderKind &k, const Report &r, const servicerules::ReportRequest &q)
@@ -146,11 +123,11 @@ QString whereOf(Connection &db, const OrderKind &k, const Report &r, const servi
     const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
     QDate from, bound;
     if (r.shape == Shape::Day) {
-        from = dayOf(q.dateFrom);
-        bound = dayOf(q.dateTo).addDays(1);
+        from = queries::reportDay(q.dateFrom);
+        bound = queries::reportDay(q.dateTo).addDays(1);
     } else {
-        from = monthOf(q.dateFrom);
-        bound = monthOf(q.dateTo);
+        from = queries::reportMonth(q.dateFrom);
+        bound = queries::reportMonth(q.dateTo);
     }
     if (bound <= from)
         throw FragmentRefused(QStringLiteral("the range runs backwards"));

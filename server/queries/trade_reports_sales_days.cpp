@@ -33,6 +33,7 @@
 //   every department): the rows 出库数量, 出库金额, 退货数量, 退货金额, 毛利 of the
 //   goods and 同类出库数量, 同类出库金额 of its class, with the year's total and the
 //   twelve months. No goods (0) answers the rows with nothing in them.
+#include "report_ranges.h"
 #include "trade_reports.h"
 
 #include "server/core/gatecache.h"
@@ -137,27 +138,6 @@ QString measures()
     return out.join(QStringLiteral(", "));
 }
 
-QDate dayOf(const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed(), kDayFormat);
-    if (!d.isValid())
-        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
-    return d;
-}
-
-// A month text (year digits, then the month without a leading zero): its first day.
-QDate monthOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    bool digits = t.size() == 5 || t.size() == 6;
-    for (const QChar c : t)
-        digits = digits && c.isDigit();
-    const int month = digits ? t.mid(4).toInt() : 0;
-    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
-        throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
-    return QDate(t.left(4).toInt(), month, 1);
-}
-
 // The fixed range of a day or month report (days the server made, written as literals).
 QString rangeOf(const QDate &from, const QDate &bound)
 {
@@ -178,7 +158,8 @@ queries::TradeReport reportOver(Connection &db, int number, const QString &where
 
 RowPacket dayReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
-    queries::TradeReport t = reportOver(db, kDay, rangeOf(dayOf(q.dateFrom), dayOf(q.dateTo).addDays(1)));
+    queries::TradeReport t =
+        reportOver(db, kDay, rangeOf(queries::reportDay(q.dateFrom), queries::reportDay(q.dateTo).addDays(1)));
     t.select = QStringLiteral("a.by_billdate as by_curdate, ") + measures();
     t.tail = QStringLiteral(" group by a.by_billdate order by a.by_billdate");
     return queries::runTradeReport(db, g, q, t);
@@ -186,7 +167,8 @@ RowPacket dayReport(Connection &db, const gate::Gate &g, const servicerules::Rep
 
 RowPacket monthReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
-    queries::TradeReport t = reportOver(db, kMonth, rangeOf(monthOf(q.dateFrom), monthOf(q.dateTo)));
+    queries::TradeReport t =
+        reportOver(db, kMonth, rangeOf(queries::reportMonth(q.dateFrom), queries::reportMonth(q.dateTo)));
     const auto &d = db.dialect();
     const QString month = d.substring(QStringLiteral("a.by_billdate"), QStringLiteral("1"), QStringLiteral("4")) +
                           QStringLiteral(" || ") +

@@ -34,6 +34,7 @@
 //   is read. 3 and 6 take the condition alone.
 // - The rows of 3 and 6 carry by_id, the bill's or order's id, and are ordered by day,
 //   line and id.
+#include "report_ranges.h"
 #include "trade_reports.h"
 
 #include "server/core/gatecache.h"
@@ -68,27 +69,6 @@ struct Line {
     const char *restriction; // none: shown to all
 };
 constexpr Line kLines[] = {{"sale", "2702602"}, {"install", "2701902"}, {"repair", "2702002"}, {"engineering", ""}};
-
-QDate dayOf(const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed(), kDayFormat);
-    if (!d.isValid())
-        throw FragmentRefused(QStringLiteral("not a day: ") + text.left(20));
-    return d;
-}
-
-// A month text (year digits, then the month without a leading zero): its first day.
-QDate monthOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    bool digits = t.size() == 5 || t.size() == 6;
-    for (const QChar c : t)
-        digits = digits && c.isDigit();
-    const int month = digits ? t.mid(4).toInt() : 0;
-    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
-        throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
-    return QDate(t.left(4).toInt(), month, 1);
-}
 
 // The bills and orders of the four lines (alias a); hidden[i]: line i's profit as null.
 QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden)
@@ -175,11 +155,11 @@ QString periodOf(const Report &r, const servicerules::ReportRequest &q)
 {
     QDate from, bound;
     if (r.shape == Shape::Day) {
-        from = dayOf(q.dateFrom);
-        bound = dayOf(q.dateTo).addDays(1);
+        from = queries::reportDay(q.dateFrom);
+        bound = queries::reportDay(q.dateTo).addDays(1);
     } else {
-        from = monthOf(q.dateFrom);
-        bound = monthOf(q.dateTo);
+        from = queries::reportMonth(q.dateFrom);
+        bound = queries::reportMonth(q.dateTo);
     }
     if (bound <= from)
         throw FragmentRefused(QStringLiteral("the range runs backwards"));
