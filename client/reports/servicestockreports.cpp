@@ -17,6 +17,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/stockcolumns.h"
 
 #include <QComboBox>
 
@@ -88,36 +89,6 @@ QVector<ReportFilter> filters(bool summary, bool draws)
     return out;
 }
 
-const QVector<Column> kSummaryColumns = {
-    {.field = "by_name", .title = "编号", .width = 100},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-    {.field = "by_goodsunit", .title = "单位", .width = 40},
-    summed("by_inout_qty", "数量", 60),
-    summed("by_inout_amt", "金额", 70),
-};
-
-QVector<Column> lineColumns()
-{
-    return {{.field = "by_billtype", .title = "业务类型", .width = 90},
-            {.field = "by_billdate", .title = "制单日期", .width = 75},
-            {.field = "by_billcode", .title = "单据编号", .width = 125},
-            {.field = "by_company", .title = "厂商/客户", .width = 100},
-            {.field = "by_department", .title = "业务部门", .width = 80},
-            {.field = "by_salesman", .title = "业务员", .width = 80},
-            {.field = "by_op", .title = "制单人", .width = 80},
-            {.field = "by_emp", .title = "审核人", .width = 80},
-            {.field = "by_empdate", .title = "审核时间", .width = 125, .display = frames::Display::DateTime},
-            {.field = "by_invoiceno", .title = "发票号码", .width = 80},
-            {.field = "by_store", .title = "仓库", .width = 100},
-            {.field = "by_goodsno", .title = "编号", .width = 100},
-            {.field = "by_goodsname", .title = "名称", .width = 120},
-            {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-            {.field = "by_goodsunit", .title = "单位", .width = 40},
-            summed("by_inout_qty", "数量", 60),
-            summed("by_inout_amt", "金额", 70)};
-}
-
 QString goodsOf(ReportWindow &w) { return QString::number(w.rows().fieldValue(u"goodsid").toLongLong()); }
 
 // 明细 of a summary: its bill condition, the row's goods, its goods condition.
@@ -131,7 +102,7 @@ const ReportRegistrar outbuyTotal({.formClass = QStringLiteral("TForm_RE_ST_Stoc
                                    .family = 2,
                                    .number = 14,
                                    .filters = filters(true, false),
-                                   .columns = kSummaryColumns,
+                                   .columns = stockSummaryColumns(),
                                    .exportRight = QStringLiteral("2506403"),
                                    .drill = {.formClass = kDrillDown,
                                              .caption = QStringLiteral("明细"),
@@ -144,7 +115,7 @@ const ReportRegistrar outbuyDetail({.formClass = QStringLiteral("TForm_RE_ST_Sto
                                     .family = 2,
                                     .number = 15,
                                     .filters = filters(false, false),
-                                    .columns = lineColumns(),
+                                    .columns = stockLineColumns(),
                                     .exportRight = QStringLiteral("2506503"),
                                     .source = {.typeField = QStringLiteral("by_referbilltype"),
                                                .forms = {{QStringLiteral("12"), QStringLiteral("TForm_IS_Detail"), 12},

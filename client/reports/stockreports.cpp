@@ -15,8 +15,42 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/reports/reportframe.h"
+#include "client/reports/stockcolumns.h"
 
 namespace vendrel::client::reports {
+
+// The columns of a goods summary and of the lines behind it, shared by the stock in
+// and out reports and the outside-purchase reports.
+QVector<frames::Column> stockSummaryColumns()
+{
+    return {{.field = "by_name", .title = "编号", .width = 100},
+            {.field = "by_goodsname", .title = "名称", .width = 120},
+            {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
+            {.field = "by_goodsunit", .title = "单位", .width = 40},
+            summed("by_inout_qty", "数量", 60),
+            summed("by_inout_amt", "金额", 70)};
+}
+
+QVector<frames::Column> stockLineColumns()
+{
+    return {{.field = "by_billtype", .title = "业务类型", .width = 90},
+            {.field = "by_billdate", .title = "制单日期", .width = 75},
+            {.field = "by_billcode", .title = "单据编号", .width = 125},
+            {.field = "by_company", .title = "厂商/客户", .width = 100},
+            {.field = "by_department", .title = "业务部门", .width = 80},
+            {.field = "by_salesman", .title = "业务员", .width = 80},
+            {.field = "by_op", .title = "制单人", .width = 80},
+            {.field = "by_emp", .title = "审核人", .width = 80},
+            {.field = "by_empdate", .title = "审核时间", .width = 125, .display = frames::Display::DateTime},
+            {.field = "by_invoiceno", .title = "发票号码", .width = 80},
+            {.field = "by_store", .title = "仓库", .width = 100},
+            {.field = "by_goodsno", .title = "编号", .width = 100},
+            {.field = "by_goodsname", .title = "名称", .width = 120},
+            {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
+            {.field = "by_goodsunit", .title = "单位", .width = 40},
+            summed("by_inout_qty", "数量", 60),
+            summed("by_inout_amt", "金额", 70)};
+}
 
 namespace {
 
@@ -99,40 +133,10 @@ ReportRadio goodsKind(bool summary)
             .second = summary};
 }
 
-const QVector<Column> kSummaryColumns = {
-    {.field = "by_name", .title = "编号", .width = 100},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-    {.field = "by_goodsunit", .title = "单位", .width = 40},
-    summed("by_inout_qty", "数量", 60),
-    summed("by_inout_amt", "金额", 70),
-};
-
-QVector<Column> lineColumns()
-{
-    return {{.field = "by_billtype", .title = "业务类型", .width = 90},
-            {.field = "by_billdate", .title = "制单日期", .width = 75},
-            {.field = "by_billcode", .title = "单据编号", .width = 125},
-            {.field = "by_company", .title = "厂商/客户", .width = 100},
-            {.field = "by_department", .title = "业务部门", .width = 80},
-            {.field = "by_salesman", .title = "业务员", .width = 80},
-            {.field = "by_op", .title = "制单人", .width = 80},
-            {.field = "by_emp", .title = "审核人", .width = 80},
-            {.field = "by_empdate", .title = "审核时间", .width = 125, .display = frames::Display::DateTime},
-            {.field = "by_invoiceno", .title = "发票号码", .width = 80},
-            {.field = "by_store", .title = "仓库", .width = 100},
-            {.field = "by_goodsno", .title = "编号", .width = 100},
-            {.field = "by_goodsname", .title = "名称", .width = 120},
-            {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-            {.field = "by_goodsunit", .title = "单位", .width = 40},
-            summed("by_inout_qty", "数量", 60),
-            summed("by_inout_amt", "金额", 70)};
-}
-
 QVector<Column> drillColumns()
 {
     QVector<Column> out = {{.field = "by_inoutflag", .title = "单据属性", .width = 60}};
-    out += lineColumns();
+    out += stockLineColumns();
     return out;
 }
 
@@ -182,7 +186,7 @@ ReportDecl summary(const char *formClass, const char *caption, int number, bool 
             .number = number,
             .filters = filters(incoming, true),
             .radios = {goodsKind(true)},
-            .columns = kSummaryColumns,
+            .columns = stockSummaryColumns(),
             .exportRight = QString::fromLatin1(exportRight),
             .drill = {.formClass = kDrillDown,
                       .caption = kDrillCaption,
@@ -200,7 +204,7 @@ ReportDecl detail(const char *formClass, const char *caption, int number, bool i
             .number = number,
             .filters = filters(incoming, false),
             .radios = {goodsKind(false)},
-            .columns = lineColumns(),
+            .columns = stockLineColumns(),
             .exportRight = QString::fromLatin1(exportRight),
             .source = sourceOf(!incoming, false),
             .openingBase = kOpeningBase};
