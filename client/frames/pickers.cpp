@@ -191,6 +191,7 @@ void PickerCombo::place()
 
 void PickerCombo::hideFrame()
 {
+    m_timer->stop(); // a search for a list no longer shown would reload a later one
     if (m_frame)
         m_frame->hide();
     qApp->removeEventFilter(this);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 using namespace vendrel;
 using namespace frametest;
@@ -113,6 +114,30 @@ TEST_P(PickerFrame, NothingFoundAndLeavingWithoutAChoice)
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(goods, &out);
     EXPECT_EQ(goods->currentText(), QString());
+}
+
+// A search still waiting for its pause when the list closes (Esc, leaving the box) is
+// dropped: run later, it would load the rows again under a list opened since and move
+// its current row, so that a quick pick took another row.
+TEST_P(PickerFrame, ClosingTheListDropsTheSearchStillWaiting)
+{
+    goods->setSearchDelay(60000);
+    auto *pause = goods->findChild<QTimer *>();
+    ASSERT_NE(pause, nullptr);
+    goods->lineEdit()->setText("冰");
+    emit goods->lineEdit()->textEdited("冰");
+    ASSERT_TRUE(pause->isActive());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(goods->frameVisible());
+    EXPECT_FALSE(pause->isActive()) << "Esc";
+
+    goods->lineEdit()->setText("洗");
+    emit goods->lineEdit()->textEdited("洗");
+    ASSERT_TRUE(pause->isActive());
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(goods, &out);
+    EXPECT_EQ(goods->currentText(), QString()) << "left without a choice";
+    EXPECT_FALSE(pause->isActive()) << "leaving the box";
 }
 
 TEST_P(PickerFrame, TreeProfileSearchesCodesAndPaths)
