@@ -5,7 +5,7 @@
 // installations), per month (1 by bill date; 15 or 11 by audit date) and per customer,
 // maker, shop or department (2 to 5); and queries 170 and 171, the work orders of the
 // repair and of the installation orders one row each (维修明细表2, 安装明细表2: a the
-// order, b its customer, c the work order).
+// order, b its customer, c the work order; by_technician all its technicians).
 //
 // Business rules:
 // - Only ended orders count: repair orders in state 4, installation orders in state 3.
@@ -183,7 +183,39 @@ const bool registered = [] {
     return true;
 }();
 
-// 维修明细表2 and 安装明细表2: one row per work order of an order, with the order's figures.
+// The technicians of each work order of the rows, their names in the order they were
+// put on it, joined by "，".
+void completeTechnicians(Connection &db, RowPacket &rows)
+{
+    const int idF = rows.fieldIndex(QStringLiteral("workdetailid"));
+    const int namesF = rows.fieldIndex(QStringLiteral("by_technician"));
+    if (idF < 0 || namesF < 0 || rows.rows.isEmpty())
+        return;
+    QStringList ids;
+    for (const auto &r : rows.rows)
+        ids << QString::number(r.value(idF).toLongLong());
+    ids.removeDuplicates();
+    QHash<qint64, QStringList> names;
+    // The ids are the server's own integers, written as numbers, a few hundred a statement.
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        const RowPacket found =
+            db.query(QStringLiteral("select t.workdetailid, s.name from aa_worktechnician t join aa_staff s on "
+                                    "s.staffid = t.technicianid where t.workdetailid in (%1) "
+                                    "order by t.workdetailid, t.worktechnicianid")
+                         .arg(ids.mid(from, kChunk).join(QLatin1Char(','))));
+        for (const auto &r : found.rows)
+            names[r.value(0).toLongLong()] << r.value(1).toString();
+    }
+    for (auto &r : rows.rows) {
+        const auto it = names.constFind(r.value(idF).toLongLong());
+        if (it != names.constEnd())
+            r[namesF] = it->join(QStringLiteral("，"));
+    }
+}
+
+// 维修明细表2 and 安装明细表2: one row per work order of an order, with the order's figures
+// and all its technicians.
 queries::Entry workOrderRows(int number, bool repair)
 {
     const QString key = repair ? QStringLiteral("repairid") : QStringLiteral("installid");
@@ -200,8 +232,7 @@ queries::Entry workOrderRows(int number, bool repair)
             "a.profitamount, c.workdetailid, c.billcode as by_billcode, c.remark as by_remark, c.repairmeasure, "
             "b.name as by_customer, e.name as by_%2, i.name as by_brand, j.name as by_repairtype, "
             "k.name as by_repairmodal, m.name as by_op, ct.name as by_chargetype, "
-            "(select min(s.name) from aa_worktechnician t join aa_staff s on s.staffid = t.technicianid "
-            "where t.workdetailid = c.workdetailid) as by_technician, ")
+            "cast(null as varchar(500)) as by_technician, ")
             .arg(key, mode) +
         (repair ? QStringLiteral("a.trouble, a.repeatrepair, case a.billtype when 0 then '保外' when 1 then '保内' "
                                  "when 2 then '售前' when 3 then '免费' else '' end as by_billtype")
@@ -260,6 +291,7 @@ queries::Entry workOrderRows(int number, bool repair)
     e.columns << (repair ? QStringList{"trouble", "repeatrepair"} : QStringList{"installcontent"});
     e.masked = {repair ? queries::MaskedColumns{QStringLiteral("2702002"), {"goodscostamount", "profitamount"}}
                        : queries::MaskedColumns{QStringLiteral("2701902"), {"profitamount"}}};
+    e.completeRows = completeTechnicians;
     return e;
 }
 

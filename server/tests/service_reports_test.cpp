@@ -321,7 +321,23 @@ TEST_P(ServiceReports, WorkOrderListHasOneRowPerWorkOrderInTheOperatorsScope)
             return codes;
         };
         const QString pg = QStringLiteral("PG%1%2").arg(k->kind);
+        // The work order of o1 has two technicians: the row names both, in their order.
+        const qint64 work =
+            acc().scalar("select workdetailid from aa_workdetail where billcode = ?", {pg.arg(o1[k])}).toLongLong();
+        for (const char *name : {"周师傅", "吴师傅"}) {
+            const qint64 man = acc().insert(
+                "insert into aa_staff (tablecode, name) values (?, ?)",
+                {QStringLiteral("T%1%2").arg(k->kind).arg(QString::fromUtf8(name)), QString::fromUtf8(name)},
+                "staffid");
+            acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, man});
+        }
         EXPECT_EQ(list(" 1=1"), (QStringList{pg.arg(o1[k]), pg.arg(o2[k]), pg.arg(o3[k])}));
+        const RowPacket &all = fx->session().queryClt;
+        for (int i = 0; i < all.rows.size(); ++i)
+            EXPECT_EQ(all.value(i, QStringLiteral("by_technician")).toString(),
+                      all.value(i, QStringLiteral("by_billcode")).toString() == pg.arg(o1[k])
+                          ? QStringLiteral("周师傅，吴师傅")
+                          : QString());
         EXPECT_EQ(list(" 1=1 and (c.billcode like '%" + pg.arg(o2[k]) + "%') and (b.name like '%乙%')"),
                   QStringList{pg.arg(o2[k])});
         actAs(own);
