@@ -3,8 +3,12 @@
 // an order registered and taken through its steps by the real methods (goods out of
 // the store and back, goods bought outside, a cancelled work order, the extra cost,
 // the information fee, the settlements) carries the cost and margin the server worked
-// out, its report and its list show them, and no client write sets them.
+// out, its report and its list show them, and no client write sets them; the orders an
+// account set held before get theirs once.
 #include "common/protocol.h"
+#include "platform/testing/backends.h"
+#include "platform/testing/pgcluster.h"
+#include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 
 #include <functional>
@@ -278,6 +282,74 @@ TEST_P(ServiceMarginTest, ClientsNeverWriteCostOrMargin)
         EXPECT_EQ(count(QStringLiteral("select othercostamount from %1 where %2").arg(table, key)), 5);
     }
 }
+
+class ServiceMarginMigrationTest : public ::testing::TestWithParam<db::Backend> {};
+
+// An account set's orders from before the margins were kept get theirs from the goods
+// their live work orders used and their totals.
+TEST_P(ServiceMarginMigrationTest, StoredOrdersGetTheirCostAndMarginOnce)
+{
+    QString why;
+    db::ConnectionSettings s;
+    if (!vendrel::testing::freshDatabase(GetParam(), "servicemargins", &s, &why))
+        VENDREL_SKIP_OR_FAIL(GetParam(), why);
+    auto db = db::Connection::open(s, db::uniqueConnectionName("servicemargins"));
+    SchemaRegistry before;
+    for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (step->id < QLatin1String("1370-service-order-margins"))
+            before.add(*step);
+    ASSERT_TRUE(applySchema(*db, SchemaTarget::AccountSet, before).ok());
+    struct Order {
+        const char *table, *key;
+        int kind;
+    } const orders[] = {{"rp_repair", "repairid", 1}, {"is_install", "installid", 0}};
+    for (const Order &o : orders) {
+        const qint64 id =
+            db->insert(QStringLiteral("insert into %1 (billcode, billstate, customertotalamount, providertotalamount, "
+                                      "othercostamount, providerinfoamount) values ('D1', 4, 150, 20, 5, 7)")
+                           .arg(QString::fromLatin1(o.table)),
+                       {}, QString::fromLatin1(o.key));
+        const auto work = [&](int state) {
+            return db->insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, ?, ?)",
+                              {o.kind, state, id}, "workdetailid");
+        };
+        const auto line = [&](qint64 w, const char *qty, int outbuy, const char *cost) {
+            return db->insert(
+                "insert into aa_goodsdetail (workdetailid, goodsid, qty, outbuy, costprice) values (?, 1, "
+                "?, ?, ?)",
+                {w, QString::fromLatin1(qty), outbuy, QString::fromLatin1(cost)}, "goodsdetailid");
+        };
+        const qint64 live = work(1), cancelled = work(20);
+        // Two out at 12.5 each, one of them back; two bought outside at 8; the cancelled
+        // work order's goods count for nothing.
+        const qint64 out = line(live, "2", 0, "0");
+        for (const char *qty : {"-2", "1"})
+            db->exec(
+                "insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, price, amount) "
+                "values (50, ?, ?, ?, 1, 1, ?, 12.5, ? * 12.5)",
+                {o.kind, id, out, QString::fromLatin1(qty), QString::fromLatin1(qty)});
+        line(live, "2", 1, "8");
+        line(cancelled, "1", 1, "100");
+        const qint64 gone = line(cancelled, "3", 0, "0");
+        db->exec("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, price, amount) "
+                 "values (50, ?, ?, ?, 1, 1, -3, 12.5, -37.5)",
+                 {o.kind, id, gone});
+    }
+    const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet);
+    ASSERT_TRUE(rep.ok()) << rep.failedStep.toStdString() << ": " << rep.error.toStdString();
+    for (const Order &o : orders) {
+        SCOPED_TRACE(o.table);
+        const RowPacket r =
+            db->query(QStringLiteral("select goodscostamount, profitamount from %1").arg(QString::fromLatin1(o.table)));
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(0).toDouble(), 28.5);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), 170 - 28.5 - 12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceMarginMigrationTest,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceMarginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
