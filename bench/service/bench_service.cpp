@@ -125,9 +125,9 @@ const char *const kChargeSet = "invoiceid=null,invoiceno='F001',chargetypeid=%1,
                                "customerotheramount=0,customerpayamount=10,customerdiscamount=0";
 
 // The settlement's rows written directly: the batch, each order's settlement columns,
-// its totals from its lines, its open item with the customer's figures and the money
-// paid booked on the method's account, its flag and log line, the batch closed; one
-// commit. The items and journal lines name the order negated, so that they never
+// its totals from its lines, its material cost and margin, its open item with the
+// customer's figures and the money paid booked on the method's account, its flag and
+// log line, the batch closed; one commit. The items and journal lines name the order negated, so that they never
 // meet the server's own.
 void chargeDirectly(db::Connection &db, const Fixture &f, const QList<qint64> &orders)
 {
@@ -157,6 +157,16 @@ void chargeDirectly(db::Connection &db, const Fixture &f, const QList<qint64> &o
         db.exec(QStringLiteral("update rp_repair set customerserviceamount = ?, customergoodsamount = ?, "
                                "customertotalamount = ? where repairid = ?"),
                 {service, goods, service + goods, id});
+        // The material cost from the order's journal lines, and the margin.
+        const QVariant cost = db.scalar(
+            QStringLiteral("select coalesce(-sum(j.amount), 0) from st_stockjournal j join aa_goodsdetail g on "
+                           "g.goodsdetailid = j.detailid join aa_workdetail w on w.workdetailid = "
+                           "g.workdetailid where j.family = 50 and j.kind = 1 and j.billid = ? and "
+                           "w.billstate <> 20"),
+            {id});
+        db.exec(QStringLiteral("update rp_repair set goodscostamount = ?, profitamount = customertotalamount + "
+                               "providertotalamount - ? - othercostamount - providerinfoamount where repairid = ?"),
+                {cost, cost, id});
         db.exec(QStringLiteral("insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, "
                                "billdate, totalamount, referamount, payamount, billstate, opid) "
                                "values (0, 11, ?, ?, 'WX', '2026-01-02 08:00:00', ?, 10, 10, 0, 1)"),

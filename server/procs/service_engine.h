@@ -75,6 +75,13 @@ struct LineTotals {
 };
 LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int chargeflag);
 
+// The margin of a repair or installation order (service_margin.cpp): goodscostamount
+// and profitamount, which only the server writes, recomputed from the goods its work
+// orders used and its settlement totals, costs and information fee. Called in the
+// transaction of every change that moves one of them; nothing for an engineering
+// order (its reports work its margin out themselves).
+void keepMargin(ProcCall &p, const OrderKind &k, qint64 orderId);
+
 // Writes one line of the operation log of the order's kind.
 void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &text);
 

@@ -45,6 +45,10 @@
 // - Settlements, their undos, the factory fee, a change of party and a deletion bring
 //   the order's open items and account bookings in line (service_ledger.cpp) in the
 //   same transaction; a refusal of the ledger fails the step.
+// - The goods leaving or coming back, a settlement that recomputes a total, a cancel
+//   (its work orders with it), the extra cost and the information fee recompute the
+//   material cost and margin of a repair or installation order (service_margin.cpp)
+//   in the same transaction.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -301,6 +305,9 @@ const Action *forState(Kind kind, const Action *first, int state)
 const QStringList kEngineeringEditor = {"name",       "customerid",     "linkman",  "phone",   "adr",  "remark",
                                         "departmentid", "salesmanid", "providerinfoid", "billdate", "enddate", "shopno"};
 const QStringList kParties = {"customerid", "shopid", "providerid", "providerinfoid"};
+
+// The columns of a change text that the margin of an order is worked out from.
+const QSet<QString> kMarginInputs = {"othercostamount", "providerinfoamount"};
 
 // Columns whose value is an amount or a count that is never below 0.
 const QSet<QString> kNonNegative = {
@@ -638,6 +645,7 @@ int changeOrder(ProcCall &p, Kind kind)
     QStringList parts;
     QVariantList params;
     qint64 batch = 0;
+    bool margin = a->effect == Effect::SettleCustomer; // the customer's total is recomputed
     for (const gate::Assignment &item : list.items) {
         if (const QString why = judgeItem(p, *a, allowed, item); !why.isEmpty())
             return refuseWith(p, why);
@@ -650,6 +658,7 @@ int changeOrder(ProcCall &p, Kind kind)
         if (column == QLatin1String("customerid") &&
             leavesContractCustomer(p, k, p.integer(QStringLiteral("@iTbid")), item.value))
             return refuseWith(p, kContractCustomer);
+        margin = margin || kMarginInputs.contains(column);
         if (a->columns == Columns::RunningTotals && column != QLatin1String("batchchargeid"))
             continue; // recomputed below
         if (column == QLatin1String("batchchargeid"))
@@ -692,6 +701,8 @@ int changeOrder(ProcCall &p, Kind kind)
         if (!why.isEmpty())
             return refuseWith(p, why);
     }
+    if (margin)
+        keepMargin(p, k, o->id);
     // The editor may move the order to another party: its items follow.
     if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
         if (const QString why = syncLedger(p, k, o->id); !why.isEmpty())
@@ -1085,6 +1096,20 @@ std::optional<Settlement> settlementOf(const OrderKind &k, const Action &a, int 
     }
 }
 
+// Whether a step moves an input of the order's margin: its goods leave or come back, a
+// total is recomputed, or its open work orders are cancelled with it.
+bool movesMargin(const OrderKind &k, const Action &a, int from, int to)
+{
+    switch (a.effect) {
+    case Effect::DispatchDone:
+    case Effect::SettleProvider:
+    case Effect::Cancel:
+        return true;
+    default:
+        return returnsStock(k, from, to);
+    }
+}
+
 // The automatic messages of the steps that complete an order: a repair order's
 // action 8, an installation order's action 5.
 void queueMessages(ProcCall &p, Kind kind, int action, qint64 id)
@@ -1141,6 +1166,8 @@ int stepOrder(ProcCall &p, Kind kind)
                            {op, p.now(), op, p.now()});
         }
     }
+    if (movesMargin(k, *a, o->state, to))
+        keepMargin(p, k, id);
     if (const std::optional<Settlement> which = settlementOf(k, *a, o->state, to))
         if (const QString why = syncLedger(p, k, id, *which); !why.isEmpty())
             return refuseWith(p, why);

@@ -22,6 +22,8 @@
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order,
 //   the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
+// - A change of goods lines and the cancel of a work order recompute the order's
+//   material cost and margin (service_margin.cpp).
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -358,7 +360,12 @@ int editWork(ProcCall &p)
     const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
     if (!o || o->state != dispatchState(w->kind->kind))
         return p.refuse(kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString()));
-    return changeLine(p, *w, *t, int(p.integer(QStringLiteral("@iFlag3"))));
+    const int st = changeLine(p, *w, *t, int(p.integer(QStringLiteral("@iFlag3"))));
+    // Goods lines (those bought outside at once, the others once they leave) make the
+    // order's material cost.
+    if (st == 0 && t->table == QLatin1String("aa_goodsdetail"))
+        keepMargin(p, *w->kind, w->orderId);
+    return st;
 }
 
 // ------------------------------------------------------------------ actions
@@ -411,9 +418,11 @@ int dispatchAction(ProcCall &p)
             why = orderInDispatch();
         if (why.isEmpty() && w->cancelId <= 0)
             why = kNoReason;
-        if (why.isEmpty())
+        if (why.isEmpty()) {
             p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, pauseflag = 0 where workdetailid = ?"),
                       {w->id});
+            keepMargin(p, *w->kind, w->orderId); // a cancelled work order's goods cost nothing
+        }
         break;
     case 4:
         why = check(r.undo, false, {1});

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The material cost and margin of the repair and installation orders an account set
+// already holds, worked out once as the service rules keep them from now on
+// (server/procs/service_margin.cpp): the stored orders had them at 0.
+#include "server/core/schema.h"
+
+namespace {
+
+// goodscostamount: the journal lines of the goods lines of the order's work orders that
+// are not cancelled (out negative), and the goods bought outside at their cost price;
+// profitamount: both totals less that cost, the extra cost and the information fee.
+QStringList marginsOf(const char *table, const char *key, int kind)
+{
+    const QString t = QString::fromLatin1(table), k = QString::fromLatin1(key);
+    return {
+        QStringLiteral(
+            "update %1 set goodscostamount = round(coalesce((select -sum(j.amount) from st_stockjournal j join "
+            "aa_goodsdetail g on g.goodsdetailid = j.detailid join aa_workdetail w on w.workdetailid = "
+            "g.workdetailid where j.family = 50 and j.kind = %3 and j.billid = %1.%2 and w.billstate <> 20), 0) + "
+            "coalesce((select sum(g.qty * g.costprice) from aa_goodsdetail g join aa_workdetail w on "
+            "w.workdetailid = g.workdetailid where w.billtype = %3 and w.referbillid = %1.%2 and w.billstate <> 20 "
+            "and g.outbuy = 1), 0), 2)")
+            .arg(t, k)
+            .arg(kind),
+        QStringLiteral("update %1 set profitamount = round(customertotalamount + providertotalamount - "
+                       "goodscostamount - othercostamount - providerinfoamount, 2)")
+            .arg(t),
+    };
+}
+
+} // namespace
+
+VENDREL_SCHEMA_STEP(acc_1370_service_margins, AccountSet, "1370-service-order-margins")
+{
+    for (const QString &sql : marginsOf("is_install", "installid", 0) + marginsOf("rp_repair", "repairid", 1))
+        db.exec(sql);
+}
