@@ -11,13 +11,16 @@
 //   a move back to dispatch returned have no line left), and the goods bought outside
 //   (outbuy, which move no stock) at quantity × their cost price.
 // - profitamount = customertotalamount + providertotalamount - goodscostamount -
-//   othercostamount - providerinfoamount: what the customer and the manufacturer are
-//   charged less the goods' cost, the extra costs and the information fee, as the
-//   engineering orders' 毛利 is their total less the same three costs.
+//   othercostamount - providerinfoamount, and for a repair order - backamount: what the
+//   customer and the manufacturer are charged less the goods' cost, the extra costs, the
+//   information fee and the factory's fee for a machine sent back (the costs the repair
+//   report shows beside 毛利), as the engineering orders' 毛利 is their total less the
+//   same first three costs.
 // - Both are recomputed, in the transaction of the change, whenever one of their inputs
 //   moves: the goods leaving or coming back (dispatch done, the moves back to
 //   dispatch), a goods line or work order of the order changed or cancelled, a
-//   settlement that recomputes a total, the extra cost and the information fee.
+//   settlement that recomputes a total, the extra cost, the information fee and the
+//   factory's fee.
 // - The stock is only read here, never moved.
 #include "service_engine.h"
 
@@ -34,7 +37,7 @@ enum class Part { Order = 0, Issued = 1, BoughtOutside = 2 };
 QString readOf(const OrderKind &k)
 {
     return QStringLiteral(
-               "select 0, customertotalamount, providertotalamount, othercostamount, providerinfoamount from %1 "
+               "select 0, customertotalamount, providertotalamount, othercostamount%6, providerinfoamount from %1 "
                "where %2 = ? "
                "union all select 1, j.amount, 0, 0, 0 from st_stockjournal j join aa_goodsdetail g on "
                "g.goodsdetailid = j.detailid join aa_workdetail w on w.workdetailid = g.workdetailid where "
@@ -45,7 +48,8 @@ QString readOf(const OrderKind &k)
         .arg(k.table, k.key)
         .arg(kWorkOrderStockFamily)
         .arg(int(k.kind))
-        .arg(k.workBilltype);
+        .arg(k.workBilltype)
+        .arg(k.kind == Kind::Repair ? QStringLiteral(" + backamount") : QString());
 }
 
 struct Texts {

@@ -307,7 +307,7 @@ const QStringList kEngineeringEditor = {"name",       "customerid",     "linkman
 const QStringList kParties = {"customerid", "shopid", "providerid", "providerinfoid"};
 
 // The columns of a change text that the margin of an order is worked out from.
-const QSet<QString> kMarginInputs = {"othercostamount", "providerinfoamount"};
+const QSet<QString> kMarginInputs = {"othercostamount", "providerinfoamount", "backamount"};
 
 // Columns whose value is an amount or a count that is never below 0.
 const QSet<QString> kNonNegative = {

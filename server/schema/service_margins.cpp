@@ -8,8 +8,9 @@ namespace {
 
 // goodscostamount: the journal lines of the goods lines of the order's work orders that
 // are not cancelled (out negative), and the goods bought outside at their cost price;
-// profitamount: both totals less that cost, the extra cost and the information fee.
-QStringList marginsOf(const char *table, const char *key, int kind)
+// profitamount: both totals less that cost, the extra cost, the information fee and,
+// for repairs, the factory's fee.
+QStringList marginsOf(const char *table, const char *key, int kind, bool factoryFee)
 {
     const QString t = QString::fromLatin1(table), k = QString::fromLatin1(key);
     return {
@@ -23,8 +24,8 @@ QStringList marginsOf(const char *table, const char *key, int kind)
             .arg(t, k)
             .arg(kind),
         QStringLiteral("update %1 set profitamount = round(customertotalamount + providertotalamount - "
-                       "goodscostamount - othercostamount - providerinfoamount, 2)")
-            .arg(t),
+                       "goodscostamount - othercostamount - providerinfoamount%2, 2)")
+            .arg(t, factoryFee ? QStringLiteral(" - backamount") : QString()),
     };
 }
 
@@ -32,6 +33,7 @@ QStringList marginsOf(const char *table, const char *key, int kind)
 
 VENDREL_SCHEMA_STEP(acc_1370_service_margins, AccountSet, "1370-service-order-margins")
 {
-    for (const QString &sql : marginsOf("is_install", "installid", 0) + marginsOf("rp_repair", "repairid", 1))
+    for (const QString &sql :
+         marginsOf("is_install", "installid", 0, false) + marginsOf("rp_repair", "repairid", 1, true))
         db.exec(sql);
 }

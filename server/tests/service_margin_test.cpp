@@ -236,6 +236,19 @@ TEST_P(ServiceMarginTest, CostAndMarginFollowTheGoodsSettlementsAndCosts)
 
 // No client write names the two columns: the generic writes, a change text, a
 // registration; the stored figures stay the server's.
+// The manufacturer's fee for a repair sent back to him is a cost of the repair: its
+// settlement takes it off the margin.
+TEST_P(ServiceMarginTest, TheFactoryFeeIsACostOfTheRepair)
+{
+    const Kind &k = kKinds[0];
+    const qint64 id = registered(k);
+    ASSERT_GT(id, 0);
+    acc().exec("update rp_repair set backstate = 3 where repairid = ?", {id}); // the machine came back
+    const Answer fee = step(k, id, 6, "backamount=10");
+    ASSERT_EQ(fee.status, S_OK_) << fee.result.value(0).toStdString();
+    EXPECT_EQ(margin(k, id), std::make_pair(0.0, -10.0));
+}
+
 TEST_P(ServiceMarginTest, ClientsNeverWriteCostOrMargin)
 {
     for (const Kind &k : kKinds) {
@@ -309,6 +322,8 @@ TEST_P(ServiceMarginMigrationTest, StoredOrdersGetTheirCostAndMarginOnce)
                                       "othercostamount, providerinfoamount) values ('D1', 4, 150, 20, 5, 7)")
                            .arg(QString::fromLatin1(o.table)),
                        {}, QString::fromLatin1(o.key));
+        if (o.kind == 1) // a repair's factory fee
+            db->exec("update rp_repair set backamount = 4 where repairid = ?", {id});
         const auto work = [&](int state) {
             return db->insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, ?, ?)",
                               {o.kind, state, id}, "workdetailid");
@@ -343,7 +358,7 @@ TEST_P(ServiceMarginMigrationTest, StoredOrdersGetTheirCostAndMarginOnce)
             db->query(QStringLiteral("select goodscostamount, profitamount from %1").arg(QString::fromLatin1(o.table)));
         ASSERT_EQ(r.rows.size(), 1);
         EXPECT_DOUBLE_EQ(r.rows[0].value(0).toDouble(), 28.5);
-        EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), 170 - 28.5 - 12);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), 170 - 28.5 - 12 - (o.kind == 1 ? 4 : 0));
     }
 }
 
