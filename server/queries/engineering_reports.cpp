@@ -19,21 +19,56 @@
 // - 合同: the number of orders, the goods amount of their rows before tax (金额), the
 //   amount due of the contract with tax and after its discount (价税合计, factamount) and
 //   its margin (价税合计 less the cost of the contract's goods). 施工: the service and the
-//   material charges of the work orders. 成本: the cost of the goods that left the stores
-//   for the order (设备、材料: the contract's goods by the construction stock-out and by
-//   the delivery orders, less what came back, and the work orders' materials, all at the
-//   cost the stock ledger took them out at, and materials bought outside at their cost
-//   price), the extra costs (其它) and the information fee (信息费). 营业额 is the order's
-//   total (contract, service and materials); 毛利 is 营业额 less the three costs.
-// - Only audited stock bills count: an open bill has moved nothing yet.
+//   material charges of the work orders. 成本: the goods' cost (设备、材料), the extra
+//   costs (其它) and the information fee (信息费). 营业额 is the order's total (contract,
+//   service and materials); 毛利 is 营业额 less the three costs. The goods' cost and the
+//   margin are the engineering orders' one definition (engineering_margin.h), which the
+//   turnover reports show too: the goods that left the stores at the stock ledger's cost
+//   (audited stock bills only, what came back counted against it), the goods bought
+//   outside at their cost price, the goods of cancelled work orders left out.
 // - Summary rows carry by_id, the group's id (0 for orders without one); rows are
 //   ordered by day, month or name.
+#include "engineering_margin.h"
 #include "report_ranges.h"
 #include "trade_reports.h"
 
 #include "server/core/gatecache.h"
 
 #include <QDate>
+
+namespace vendrel::server::queries {
+
+const QString &engineeringOrders()
+{
+    // The inner relation reads each figure of its sources; the outer adds them up, so
+    // that the goods' cost and the margin are written once.
+    static const QString text = QStringLiteral(
+        "(select m.*, m.ep_contractcost + m.ep_workcost as ep_goodscost, "
+        "m.customertotalamount - m.ep_contractcost - m.ep_workcost - m.othercostamount - m.providerinfoamount "
+        "as ep_profit from (select e.*, "
+        "coalesce((select sum(d.amount) from ep_engineeringdetail d where d.engineeringid = e.engineeringid), 0) "
+        "as ep_contractamount, "
+        // The contract's goods: the construction stock-out and the delivery rows quoting the order's rows.
+        "coalesce((select sum(sd.goodsamount) from st_inoutdetail sd join st_inout s on s.inoutid = sd.inoutid "
+        "where s.billstate = 1 and s.referbilltype = 26 and s.referbillid = e.engineeringid), 0) + "
+        "coalesce((select sum(case when s.billtype = 0 then -sd.goodsamount else sd.goodsamount end) "
+        "from ep_engineeringdetail d join ex_expressdetail x on x.referbilltype = 5 "
+        "and x.referbillid = d.engineeringdetailid "
+        "join st_inout s on s.referbilltype in (4, 24) and s.referbillid = x.expressid "
+        "join st_inoutdetail sd on sd.inoutid = s.inoutid and sd.referbillid = x.expressdetailid "
+        "where s.billstate = 1 and d.engineeringid = e.engineeringid), 0) as ep_contractcost, "
+        // The live work orders' materials: from the stores by the journal, bought outside at cost.
+        "coalesce((select -sum(j.amount) from st_stockjournal j join aa_goodsdetail g on "
+        "g.goodsdetailid = j.detailid join aa_workdetail w on w.workdetailid = g.workdetailid "
+        "where j.family = 50 and j.kind = 2 and j.billid = e.engineeringid and w.billstate <> 20), 0) + "
+        "coalesce((select sum(g.costprice * g.qty) from aa_goodsdetail g join aa_workdetail w "
+        "on w.workdetailid = g.workdetailid where w.billtype = 2 and w.referbillid = e.engineeringid "
+        "and w.billstate <> 20 and g.outbuy = 1), 0) as ep_workcost "
+        "from ep_engineering e) m)");
+    return text;
+}
+
+} // namespace vendrel::server::queries
 
 namespace {
 
@@ -47,41 +82,15 @@ constexpr int kFamily = 11;
 constexpr int kEnded = 4;
 const QString kDay = QStringLiteral("yyyy-MM-dd");
 
-// The figures of one order, as columns of the orders the reports read (alias a): the
-// cost of the contract's goods (the construction stock-out, 26, and the delivery
-// orders' rows quoting the order's rows, out 4 and back 24) and of the work orders'
-// materials (stock family 50, kind 2; bought outside: their cost price). Each figure
-// is read from the order's side, along the indexes of the sources (stock bills by
-// their source bill, delivery rows by the row they quote, journal lines by bill).
-const QString kOrders = QStringLiteral(
-    "(select e.*, "
-    "coalesce((select sum(d.amount) from ep_engineeringdetail d where d.engineeringid = e.engineeringid), 0) "
-    "as ep_contractamount, "
-    "coalesce((select sum(sd.goodsamount) from st_inoutdetail sd join st_inout s on s.inoutid = sd.inoutid "
-    "where s.billstate = 1 and s.referbilltype = 26 and s.referbillid = e.engineeringid), 0) + "
-    "coalesce((select sum(case when s.billtype = 0 then -sd.goodsamount else sd.goodsamount end) "
-    "from ep_engineeringdetail d join ex_expressdetail x on x.referbilltype = 5 "
-    "and x.referbillid = d.engineeringdetailid "
-    "join st_inout s on s.referbilltype in (4, 24) and s.referbillid = x.expressid "
-    "join st_inoutdetail sd on sd.inoutid = s.inoutid and sd.referbillid = x.expressdetailid "
-    "where s.billstate = 1 and d.engineeringid = e.engineeringid), 0) as ep_contractcost, "
-    "coalesce((select -sum(j.amount) from st_stockjournal j where j.family = 50 and j.kind = 2 "
-    "and j.billid = e.engineeringid), 0) + "
-    "coalesce((select sum(g.costprice * g.qty) from aa_goodsdetail g join aa_workdetail w "
-    "on w.workdetailid = g.workdetailid where w.billtype = 2 and w.referbillid = e.engineeringid "
-    "and w.billstate <> 20 and g.outbuy = 1), 0) as ep_workcost "
-    "from ep_engineering e) a");
-
-const QString kSums = QStringLiteral(
-    "count(*) as by_contract_qty, sum(a.ep_contractamount) as by_contract_amount, "
-    "sum(a.factamount) as by_contract_goodsamount, "
-    "sum(a.factamount - a.ep_contractcost) as by_contract_profitamount, "
-    "sum(a.customerserviceamount) as by_construction_service, "
-    "sum(a.customergoodsamount) as by_construction_goodsamt, "
-    "sum(a.ep_contractcost + a.ep_workcost) as by_cost_goodsamt, sum(a.othercostamount) as by_cost_otheramt, "
-    "sum(a.providerinfoamount) as by_cost_infoamt, sum(a.customertotalamount) as by_total, "
-    "sum(a.customertotalamount - a.ep_contractcost - a.ep_workcost - a.othercostamount - a.providerinfoamount) "
-    "as by_profit");
+const QString kSums =
+    QStringLiteral("count(*) as by_contract_qty, sum(a.ep_contractamount) as by_contract_amount, "
+                   "sum(a.factamount) as by_contract_goodsamount, "
+                   "sum(a.factamount - a.ep_contractcost) as by_contract_profitamount, "
+                   "sum(a.customerserviceamount) as by_construction_service, "
+                   "sum(a.customergoodsamount) as by_construction_goodsamt, "
+                   "sum(a.ep_goodscost) as by_cost_goodsamt, sum(a.othercostamount) as by_cost_otheramt, "
+                   "sum(a.providerinfoamount) as by_cost_infoamt, sum(a.customertotalamount) as by_total, "
+                   "sum(a.ep_profit) as by_profit");
 
 enum class Shape { Day, Month, Group };
 
@@ -127,7 +136,7 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
     t.bills.where = whereOf(db, r, q);
     t.bills.scopes = queries::orderScopes();
     t.relations = {{QStringLiteral("a"), QStringLiteral("ep_engineering"), {}}};
-    t.from = kOrders;
+    t.from = queries::engineeringOrders() + QStringLiteral(" a");
     const auto &d = db.dialect();
     switch (r.shape) {
     case Shape::Day: {

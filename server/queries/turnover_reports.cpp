@@ -18,9 +18,11 @@
 //   业务) the repair orders ended (state 4), as the service reports count them: 金额
 //   what the customer and the maker were charged together, 毛利 the order's gross
 //   profit. Engineering (工程业务) is the engineering orders ended (state 4), audited
-//   on auditdate: 金额 what the customer was charged, 毛利 that less the goods' cost
-//   (qty × cost of the goods lines of its work orders), the other costs and the
-//   information fee.
+//   on auditdate: 金额 what the customer was charged, 毛利 the engineering orders' one
+//   margin (engineering_margin.h), as the engineering reports show it: that amount less
+//   the goods' cost (the goods that left the stores at the stock ledger's cost, audited
+//   stock bills only, and those bought outside at their cost price, the goods of
+//   cancelled work orders left out), the other costs and the information fee.
 // - 合计 is the four lines together.
 // - The operator's data scope is the bill and order lists': under 2700202 those he is
 //   the salesman of (a sale bill's own salesman), else those of his departments; never
@@ -34,6 +36,7 @@
 //   is read. 3 and 6 take the condition alone.
 // - The rows of 3 and 6 carry by_id, the bill's or order's id, and are ordered by day,
 //   line and id.
+#include "engineering_margin.h"
 #include "report_ranges.h"
 #include "trade_reports.h"
 
@@ -110,12 +113,9 @@ QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden)
             "o.billdate, o.auditdate as empdate, %1 as by_billdate, o.customerid, o.departmentid, o.salesmanid, "
             "o.linkman, o.opid, o.auditid as empid, cast(null as varchar(50)) as invoiceno, o.customertotalamount as "
             "amt, "
-            "%2 as profit from ep_engineering o where o.billstate = 4")
-            .arg(day("o.billdate", "o.auditdate"),
-                 profit(3, QStringLiteral("o.customertotalamount - o.othercostamount - o.providerinfoamount - "
-                                          "coalesce((select sum(g.qty * g.costprice) from aa_workdetail w join "
-                                          "aa_goodsdetail g on g.workdetailid = w.workdetailid where w.billtype = 2 "
-                                          "and w.referbillid = o.engineeringid), 0)")));
+            "%2 as profit from %3 o where o.billstate = 4")
+            .arg(day("o.billdate", "o.auditdate"), profit(3, QStringLiteral("o.ep_profit")),
+                 queries::engineeringOrders());
     return QStringLiteral("(select u.*, c.name as by_customer from (") + sales + QStringLiteral(" union all ") +
            order(1, "is_install", "installid", "安装业务", 3) + QStringLiteral(" union all ") +
            order(2, "rp_repair", "repairid", "维修业务", 4) + QStringLiteral(" union all ") + engineering +

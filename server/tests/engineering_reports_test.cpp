@@ -49,12 +49,11 @@ protected:
         stockBill(1, 1, 4, 1, delivered, 200);
         stockBill(0, 1, 24, 1, delivered, 50);
         // Its work orders' materials: 40 taken out of the store, 10 bought outside; the
-        // lines of a cancelled work order count for nothing.
-        acc().exec("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, price, amount) "
-                   "values (50, 2, ?, 1, ?, ?, -2, 20, -40)",
-                   {e1, goods, store});
+        // lines of a cancelled work order count for nothing, taken from the store or not.
+        fromStore(e1, 1, -40);
         outbought(e1, 1, "5", "2");
         outbought(e1, 20, "100", "1");
+        fromStore(e1, 20, -70);
         // E2: 客户乙, late on 5 June, no department, audited 2 July; its stock-out still open.
         e2 = order(4, yi, "2026-06-05 16:30:00", "2026-07-02 09:00:00", 0, other, 200, 0, 0, 0, 0);
         stockBill(1, 0, 26, e2, 0, 100);
@@ -96,6 +95,20 @@ protected:
         acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, costprice, outbuy) "
                    "values (?, ?, ?, ?, ?, 1)",
                    {w, goods, store, QString::fromLatin1(qty), QString::fromLatin1(cost)});
+    }
+
+    // A work order of the order in that state with a goods line whose journal line took
+    // the goods out of the store at that amount (negative).
+    void fromStore(qint64 orderId, int state, int amount)
+    {
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)",
+                                      {state, orderId}, "workdetailid");
+        const qint64 line = acc().insert("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, costprice, "
+                                         "outbuy) values (?, ?, ?, 2, 999, 0)",
+                                         {w, goods, store}, "goodsdetailid");
+        acc().exec("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, price, amount) "
+                   "values (50, 2, ?, ?, ?, ?, -2, ?, ?)",
+                   {orderId, line, goods, store, -amount / 2, amount});
     }
 
     RowPacket report(int family, int number, const QString &from, const QString &to, const QString &condition,

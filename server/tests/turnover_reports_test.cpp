@@ -37,7 +37,8 @@ protected:
         order("is_install", "I1", 3, "2026-06-05", "2026-06-12", wang, own, dept, 80, 20, 30);
         order("is_install", "I9", 2, "2026-06-05", "", wang, own, dept, 999, 0, 0); // not ended
         order("rp_repair", "P1", 4, "2026-06-10", "2026-06-10", wang, other, 0, 150, 0, 70);
-        // Engineering 1000 less 100 other costs, 50 information fee and 2 × 150 goods.
+        // Engineering 1000 less 100 other costs, 50 information fee and 2 × 150 goods out of
+        // the store (the journal's cost of their issue).
         const qint64 e = acc().insert("insert into ep_engineering (billcode, billdate, billstate, customerid, "
                                       "salesmanid, customertotalamount, othercostamount, providerinfoamount, "
                                       "auditdate) values ('E1', '2026-06-05 08:00:00', 4, ?, ?, 1000, 100, 50, "
@@ -45,9 +46,12 @@ protected:
                                       {oneil, other}, "engineeringid");
         const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, 1, ?)",
                                       {e}, "workdetailid");
-        acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, costprice, goodsamount) "
-                   "values (?, ?, 2, 150, 400)",
-                   {w, goods});
+        const qint64 line = acc().insert("insert into aa_goodsdetail (workdetailid, goodsid, qty, costprice, "
+                                         "goodsamount) values (?, ?, 2, 150, 400)",
+                                         {w, goods}, "goodsdetailid");
+        acc().exec("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, price, amount) "
+                   "values (50, 2, ?, ?, ?, 1, -2, 150, -300)",
+                   {e, line, goods});
     }
 
     void sale(const char *code, int typeflag, int billtype, const char *day, const char *audited, qint64 customer,
