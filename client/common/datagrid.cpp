@@ -284,6 +284,15 @@ void DataGrid::setRowSet(RowSet *rs)
     syncCurrentFromRowSet(rs ? rs->currentRow() : -1);
 }
 
+// The selection that follows the current cell: its whole row in a grid of whole-row
+// selection, which the view applies to clicks and keys but not to a current row set here.
+QItemSelectionModel::SelectionFlags DataGrid::currentSelection() const
+{
+    if (m_view->selectionBehavior() == QAbstractItemView::SelectRows)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return QItemSelectionModel::ClearAndSelect;
+}
+
 void DataGrid::syncCurrentFromRowSet(int row)
 {
     if (m_syncing)
@@ -299,7 +308,7 @@ void DataGrid::syncCurrentFromRowSet(int row)
         }
         const QModelIndex idx = m_model->index(row, col);
         if (idx != m_view->currentIndex())
-            m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+            m_view->selectionModel()->setCurrentIndex(idx, currentSelection());
     }
     m_syncing = false;
     emit currentRowChanged(row);
@@ -493,7 +502,7 @@ bool DataGrid::findNext(const QString &text, Qt::CaseSensitivity cs)
                 rs->setCurrentRow(r);
                 const QModelIndex idx = m_model->index(r, c);
                 m_syncing = true;
-                m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+                m_view->selectionModel()->setCurrentIndex(idx, currentSelection());
                 m_syncing = false;
                 m_view->scrollTo(idx);
                 return true;

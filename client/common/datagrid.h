@@ -88,6 +88,7 @@ private:
     void buildFindBar();
     void onTitleClicked(int logical);
     void syncCurrentFromRowSet(int row);
+    QItemSelectionModel::SelectionFlags currentSelection() const;
     void updateFooterVisibility();
 
     RowSetModel *m_model;

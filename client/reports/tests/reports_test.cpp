@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace vendrel;
@@ -184,6 +185,21 @@ TEST_P(SalesReportForms, DrillDownNarrowsToTheRowByTheStatisticItWasLoadedUnder)
     });
     trigger(w.get(), "detail");
     EXPECT_EQ(drilled, loaded + " and a.customerid=" + QString::number(oneil));
+}
+
+// The current row shows as selected across the grid, not in its first cell alone.
+TEST_P(SalesReportForms, TheCurrentRowIsSelectedAcrossTheWholeRow)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    w->rows().setCurrentRow(1);
+    QItemSelectionModel *selection = w->grid()->view()->selectionModel();
+    EXPECT_TRUE(selection->isRowSelected(1, QModelIndex()));
+    EXPECT_FALSE(selection->isSelected(w->grid()->view()->model()->index(0, 0)));
+    w->rows().setCurrentRow(0);
+    EXPECT_TRUE(selection->isRowSelected(0, QModelIndex()));
+    EXPECT_FALSE(selection->isSelected(w->grid()->view()->model()->index(1, 2)));
 }
 
 TEST_P(SalesReportForms, ABillOpensViewOnlyInTheEditorOfItsKind)
