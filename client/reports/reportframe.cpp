@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -130,6 +132,26 @@ QString partnerCondition(const QString &typed)
     return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(") and a.useflag=0");
 }
 
+// The filter panel in a scroll area of its width, which grows by the scroll bar when
+// the filters are taller than the window: at the window's minimum height the radio
+// groups at the bottom would otherwise be squeezed to their titles.
+QWidget *scrolledPanel(QWidget *panel)
+{
+    auto *scroll = new QScrollArea(panel->parentWidget());
+    scroll->setObjectName(QStringLiteral("Panel1Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    const int width = panel->minimumWidth();
+    scroll->setWidget(panel);
+    scroll->setFixedWidth(width);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, scroll, [scroll, bar, width](int, int max) {
+        scroll->setFixedWidth(width + (max > 0 ? bar->sizeHint().width() : 0));
+    });
+    return scroll;
+}
+
 } // namespace
 
 QString monthText(int year, int month) { return QString::number(year) + QString::number(month); }
@@ -192,7 +214,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         // "2026-06-" cannot be read.
         if (!chosen)
             panel->setFixedWidth(qMax(decl.panelWidth, panel->sizeHint().width()));
-        outer->addWidget(panel);
+        outer->addWidget(chosen ? static_cast<QWidget *>(panel) : scrolledPanel(panel));
     }
     auto *right = new QWidget(this);
     right->setObjectName(QStringLiteral("Panel2"));

@@ -13,10 +13,14 @@
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -200,6 +204,27 @@ TEST_P(SalesReportForms, TheCurrentRowIsSelectedAcrossTheWholeRow)
     w->rows().setCurrentRow(0);
     EXPECT_TRUE(selection->isRowSelected(0, QModelIndex()));
     EXPECT_FALSE(selection->isSelected(w->grid()->view()->model()->index(1, 2)));
+}
+
+// At the window's minimum height the filters of 销售出库汇总表 are taller than the
+// window: the panel scrolls, its radio groups keep the height their buttons need and the
+// panel its width.
+TEST_P(SalesReportForms, TheFilterPanelScrollsRatherThanSqueezeItsRadioGroups)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(w);
+    w->resize(w->minimumSize());
+    QCoreApplication::sendPostedEvents();
+    const QList<QGroupBox *> groups = w->findChildren<QGroupBox *>();
+    ASSERT_EQ(groups.size(), 2);
+    for (QGroupBox *g : groups)
+        EXPECT_GE(g->height(), g->minimumSizeHint().height()) << g->title().toStdString();
+    auto *scroll = w->findChild<QScrollArea *>("Panel1Scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    auto *panel = w->findChild<QWidget *>("Panel1");
+    EXPECT_EQ(panel->width(), panel->minimumWidth());
+    EXPECT_LE(scroll->height(), w->height());
 }
 
 TEST_P(SalesReportForms, ABillOpensViewOnlyInTheEditorOfItsKind)
