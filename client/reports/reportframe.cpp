@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,6 +84,29 @@ private:
 
 // A grid title of two levels ("产品|编号") over two lines.
 QString titleOf(const QString &title) { return QString(title).replace(QLatin1Char('|'), QLatin1Char('\n')); }
+
+// A column of dates shows the date alone (a bill date comes as the midnight of its day),
+// and a column of dates or times is at least as wide as a date or a time of the grid's
+// font: the declared widths fit a narrower font, and "2026-06-..." cannot be read. A
+// column shows dates or times by its display or, where it leaves them to the field, by
+// its title.
+void fitDateColumns(QVector<GridColumn> &columns, const QVector<frames::Column> &decl, const QWidget *view)
+{
+    const QFontMetrics fm(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
+    const int date = fm.horizontalAdvance(QStringLiteral("0000-00-00")) + margin;
+    const int time = fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + margin;
+    for (int i = 0; i < columns.size() && i < decl.size(); ++i) {
+        const frames::Column &c = decl[i];
+        if (c.display == frames::Display::DateTime || c.title.endsWith(QStringLiteral("时间")))
+            columns[i].width = qMax(columns[i].width, time);
+        else if (c.display == frames::Display::Date || c.title.endsWith(QStringLiteral("日期"))) {
+            columns[i].width = qMax(columns[i].width, date);
+            if (columns[i].dateFormat.isEmpty())
+                columns[i].dateFormat = kDateFormat;
+        }
+    }
+}
 
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
@@ -261,6 +285,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
+    fitDateColumns(columns, decl.columns, m_grid->view());
     if (!columns.isEmpty() && decl.footer && decl.totalText) {
         columns[0].footer = FooterKind::Text;
         columns[0].footerText = kTotal;
@@ -817,11 +842,13 @@ void ReportWindow::load()
 
 void ReportWindow::columnsFromFields()
 {
-    QVector<GridColumn> columns = frames::gridColumns(m_d.fieldColumns(*this));
+    const QVector<frames::Column> declared = m_d.fieldColumns(*this);
+    QVector<GridColumn> columns = frames::gridColumns(declared);
     for (GridColumn &c : columns) {
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
+    fitDateColumns(columns, declared, m_grid->view());
     if (!columns.isEmpty())
         columns[0].visible = false;
     if (columns.size() > 1 && m_d.footer) {

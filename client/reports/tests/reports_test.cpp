@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -225,6 +226,26 @@ TEST_P(SalesReportForms, TheFilterPanelScrollsRatherThanSqueezeItsRadioGroups)
     auto *panel = w->findChild<QWidget *>("Panel1");
     EXPECT_EQ(panel->width(), panel->minimumWidth());
     EXPECT_LE(scroll->height(), w->height());
+}
+
+// A bill date shows as its day, and dates and times are read whole in the font of the
+// grid, whatever width the declaration gave their columns.
+TEST_P(SalesReportForms, DateAndTimeColumnsShowTheirTextsWhole)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    QTableView *view = w->grid()->view();
+    const QFontMetrics fm(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int date = columnOf(*w, "by_billdate");
+    ASSERT_GE(date, 0);
+    EXPECT_EQ(view->model()->index(0, date).data().toString(), "2026-06-05");
+    EXPECT_GT(view->columnWidth(date), fm.horizontalAdvance(QStringLiteral("2026-06-05")) + margin);
+    const int time = columnOf(*w, "by_empdate");
+    ASSERT_GE(time, 0);
+    EXPECT_EQ(view->model()->index(0, time).data().toString(), "2026-06-05 09:00:00");
+    EXPECT_GT(view->columnWidth(time), fm.horizontalAdvance(QStringLiteral("2026-06-05 09:00:00")) + margin);
 }
 
 TEST_P(SalesReportForms, ABillOpensViewOnlyInTheEditorOfItsKind)
