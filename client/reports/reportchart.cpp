@@ -61,10 +61,13 @@ public:
         font.setBold(true);
         font.setPixelSize(13);
         c->setTitleFont(font);
+        // One entry a line at the right, so that every slice's name has room (on top the
+        // entries share one line and long names were cut to their colour boxes).
+        c->legend()->setAlignment(Qt::AlignRight);
         m_series = new QPieSeries(c);
         m_series->setObjectName(QStringLiteral("Series1"));
         m_series->setName(kSeriesName);
-        m_series->setPieSize(0.6); // room for the callouts
+        m_series->setPieSize(0.5); // room for the callouts
         c->addSeries(m_series);
         setChart(c);
     }
@@ -78,6 +81,10 @@ PieChart::PieChart(QWidget *parent) : QWidget(parent), m_view(new View(this))
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_view);
 }
+
+// Wide enough for the pie, its callouts and the legend beside it: the splitter gives the
+// grid and the chart their hints first, and the view's own hint left the chart a strip.
+QSize PieChart::sizeHint() const { return QSize(240, 300); }
 
 void PieChart::clear()
 {
