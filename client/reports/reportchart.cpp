@@ -82,8 +82,9 @@ PieChart::PieChart(QWidget *parent) : QWidget(parent), m_view(new View(this))
     lay->addWidget(m_view);
 }
 
-// Wide enough for the pie, its callouts and the legend beside it: the splitter gives the
-// grid and the chart their hints first, and the view's own hint left the chart a strip.
+// The width the splitter starts the chart from before it shares out the rest by its
+// stretch: small enough that the grid keeps room for its columns at the window's smallest
+// size, and the chart then takes the larger share of what is left.
 QSize PieChart::sizeHint() const { return QSize(240, 300); }
 
 void PieChart::clear()
