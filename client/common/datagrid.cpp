@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace vendrel::client {
@@ -316,6 +317,22 @@ void DataGrid::syncCurrentFromRowSet(int row)
 
 // ---------------------------------------------------------------- columns
 
+// A date column is at least as wide as its dates: the widths were chosen for a smaller
+// font, where they cut a date to "2026-06-".
+int DataGrid::shownWidth(const GridColumn &col) const
+{
+    const RowSet *rs = rowSet();
+    const int f = rs ? rs->fieldIndex(col.field) : -1;
+    if (f < 0 || col.width <= 0)
+        return col.width;
+    const FieldType t = rs->field(f).type;
+    if (t != FieldType::Date && !(t == FieldType::DateTime && !col.dateFormat.isEmpty()))
+        return col.width;
+    const QString sample = valueText(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), t, 0, false, col.dateFormat);
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
+    return std::max(col.width, m_view->fontMetrics().horizontalAdvance(sample) + margin);
+}
+
 void DataGrid::applyColumnGeometry()
 {
     if (!m_view)
@@ -325,11 +342,11 @@ void DataGrid::applyColumnGeometry()
         const GridColumn &col = m_model->column(c);
         m_view->setColumnHidden(c, !col.visible);
         if (col.visible && col.width > 0)
-            m_view->setColumnWidth(c, col.width);
+            m_view->setColumnWidth(c, shownWidth(col));
         const bool inFrozen = c < m_frozen && col.visible;
         m_frozenView->setColumnHidden(c, !inFrozen);
         if (inFrozen)
-            m_frozenView->setColumnWidth(c, col.width);
+            m_frozenView->setColumnWidth(c, shownWidth(col));
     }
     m_frozenView->horizontalHeader()->setFixedHeight(m_view->horizontalHeader()->height());
     if (!rowSet() || rowSet()->sortField() < 0)

@@ -85,6 +85,7 @@ signals:
 
 private:
     void applyColumnGeometry();
+    int shownWidth(const GridColumn &col) const;
     void buildFindBar();
     void onTitleClicked(int logical);
     void syncCurrentFromRowSet(int row);

@@ -133,6 +133,8 @@ QVector<GridColumn> gridColumns(const QVector<Column> &columns)
         g.readOnly = !c.editable;
         if (c.display == Display::DateTime)
             g.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        if (c.display == Display::Date)
+            g.dateFormat = QStringLiteral("yyyy-MM-dd"); // also of a time stamp
         if (c.display == Display::Mark)
             g.mark = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
         out << g;

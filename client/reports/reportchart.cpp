@@ -61,10 +61,13 @@ public:
         font.setBold(true);
         font.setPixelSize(13);
         c->setTitleFont(font);
+        // One entry a line at the right, so that every slice's name has room (on top the
+        // entries share one line and long names were cut to their colour boxes).
+        c->legend()->setAlignment(Qt::AlignRight);
         m_series = new QPieSeries(c);
         m_series->setObjectName(QStringLiteral("Series1"));
         m_series->setName(kSeriesName);
-        m_series->setPieSize(0.6); // room for the callouts
+        m_series->setPieSize(0.5); // room for the callouts
         c->addSeries(m_series);
         setChart(c);
     }
@@ -78,6 +81,11 @@ PieChart::PieChart(QWidget *parent) : QWidget(parent), m_view(new View(this))
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_view);
 }
+
+// The width the splitter starts the chart from before it shares out the rest by its
+// stretch: small enough that the grid keeps room for its columns at the window's smallest
+// size, and the chart then takes the larger share of what is left.
+QSize PieChart::sizeHint() const { return QSize(240, 300); }
 
 void PieChart::clear()
 {

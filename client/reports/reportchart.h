@@ -41,6 +41,7 @@ public:
     QVector<PieSlice> slices() const;
     // The chart drawn at its current size on white, written as a bitmap.
     bool savePicture(const QString &file) const;
+    QSize sizeHint() const override;
 
 private:
     class View;

@@ -63,7 +63,7 @@ QVector<Column> goodsAndFigures()
 
 QVector<Column> lineColumns()
 {
-    return QVector<Column>{{.field = "by_billdate", .title = "制单日期", .width = 75},
+    return QVector<Column>{{.field = "by_billdate", .title = "制单日期", .width = 75, .display = frames::Display::Date},
                            {.field = "by_billcode", .title = "单据编号", .width = 125},
                            {.field = "by_customer", .title = "客户名称", .width = 100},
                            {.field = "by_linkman", .title = "联系人", .width = 70},

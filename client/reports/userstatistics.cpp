@@ -11,7 +11,8 @@
 // Rules:
 // - 查询 and 刷新 do nothing while no scheme (or the empty first item) is chosen, or when
 //   the scheme is gone; a failed run shows "查询失败！" and leaves the grid empty.
-// - Each run shows one column per field of the answer, 80 wide, titled with its name.
+// - Each run shows one column per field of the answer, 80 wide, titled with its name, over
+//   an empty footer row.
 // - The list of schemes is filled at the opening and again after 删除's question, Yes or
 //   No (the SQL box emptied); a failed delete keeps it as it was.
 #include "client/common/clientcontext.h"
@@ -156,6 +157,7 @@ private:
         m_sql = new QPlainTextEdit(panel);
         m_sql->setObjectName(QStringLiteral("Memo1"));
         m_sql->setReadOnly(true);
+        m_sql->setLineWrapMode(QPlainTextEdit::NoWrap); // a statement keeps its lines; both scroll bars
         m_sql->setStyleSheet(QStringLiteral("background: #d4d0c8"));
         lay->addWidget(m_sql, 1);
         lay->addWidget(commandButton(kQuery, QStringLiteral("SpeedButton3"), panel));
@@ -226,6 +228,7 @@ private:
         for (int f = 0; f < m_rows->fieldCount(); ++f) {
             GridColumn c = GridColumn::of(m_rows->field(f).name, m_rows->field(f).name, 80);
             c.readOnly = true;
+            c.footer = FooterKind::Text; // an empty footer row under the columns
             columns << c;
         }
         m_grid->setColumns(columns);

@@ -13,14 +13,19 @@
 #include "client/reports/tests/reportformtest.h"
 
 #include <QAction>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLegend>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 using namespace vendrel;
@@ -291,6 +296,37 @@ TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.read(2), "BM") << "a bitmap, whatever the extension";
+}
+
+TEST_P(ChartReportForms, TheGridShowsBothColumnsAndTheChartHasRoomForItsLegendOfNames)
+{
+    // Ten groups, some of long names: the legend names every slice one a line at the right,
+    // and at the window's smallest size the grid still shows its two columns whole beside a
+    // chart of real width (the chart once had a strip with a legend of bare colour boxes).
+    int n = 0;
+    for (const char *name : {"海信电器股份有限公司家用空调事业部", "美的", "格力电器", "西门子家电（中国）有限公司",
+                             "松下", "小天鹅洗衣机", "奥克斯", "TCL"}) {
+        const qint64 b = add("insert into aa_brand (name) values (?)", {QString::fromUtf8(name)}, "brandid");
+        for (int i = 0; i <= n; ++i)
+            repair(QStringLiteral("L%1_%2").arg(n).arg(i).toLatin1().constData(), 4, "2026-06-05 09:00:00", b, nullptr,
+                   0);
+        ++n;
+    }
+    auto w = open<ReportWindow>("TForm_RE_RP_Profile");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(pie(*w));
+    ASSERT_EQ(pie(*w)->slices().size(), 10);
+    auto *legend = pie(*w)->findChild<QChartView *>("Chart1")->chart()->legend();
+    EXPECT_EQ(legend->alignment(), Qt::AlignRight);
+    w->resize(835, 500);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto *grid = w->findChild<DataGrid *>();
+    ASSERT_NE(grid, nullptr);
+    const QHeaderView *header = grid->view()->horizontalHeader();
+    EXPECT_LE(header->sectionViewportPosition(1) + header->sectionSize(1), grid->view()->viewport()->width())
+        << "服务单数量 cut off";
+    EXPECT_GE(pie(*w)->width(), 300);
 }
 
 VENDREL_LIVE_BACKENDS(ChartReportForms);

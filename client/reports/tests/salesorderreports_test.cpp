@@ -82,6 +82,21 @@ protected:
     qint64 zhang = 0, aircon = 0, fridge = 0, bought = 0, receipt = 0, arrived = 0;
 };
 
+// The text of a date column's first cell, which must be the date alone and fit its column.
+void expectWholeDate(ReportWindow &w, const char *field)
+{
+    auto *grid = w.findChild<DataGrid *>();
+    ASSERT_NE(grid, nullptr);
+    int c = 0;
+    while (c < grid->columnCount() && grid->column(c).field != QLatin1String(field))
+        ++c;
+    ASSERT_LT(c, grid->columnCount()) << field;
+    QTableView *view = grid->view();
+    const QString text = view->model()->index(0, c).data().toString();
+    EXPECT_TRUE(QDate::fromString(text, Qt::ISODate).isValid()) << text.toStdString();
+    EXPECT_LT(view->fontMetrics().horizontalAdvance(text) + 4, view->columnWidth(c)) << "the date is cut";
+}
+
 TEST_P(SalesOrderReportForms, TheSummaryDrillsIntoTheGoodsLinesAndALineOpensItsOrder)
 {
     auto w = open<ReportWindow>("TForm_RE_SS_Order_Total");
@@ -162,6 +177,16 @@ TEST_P(SalesOrderReportForms, AConfirmedArrivalLeavesTheReminderAndARefusedOneSa
     // On the empty list nothing is sent.
     trigger(w.get(), "confirmReminder");
     EXPECT_EQ(count("select count(*) from xt_oplog where opcontent = ?", {QStringLiteral("【确认提醒】采购单")}), 1);
+}
+
+TEST_P(SalesOrderReportForms, TheBillDateOfTheReminderListShowsTheWholeDateAlone)
+{
+    // The date once showed with its time, or was cut to "2026-06-" by its column's width.
+    auto w = open<ReportWindow>("TForm_RE_SS_Order_Detail2", {{"condition", kArrived}, {"confirmButton", true}});
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->rows().rowCount(), 0);
+    w->show();
+    expectWholeDate(*w, "by_billdate");
 }
 
 VENDREL_LIVE_BACKENDS(SalesOrderReportForms);

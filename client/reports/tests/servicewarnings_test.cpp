@@ -5,6 +5,7 @@
 // 转维修登记 and 转安装登记 run 基本选项 and make the order with its choices, a quote of the
 // contact doubled in the lists; a missing right, a No and a dialog left make nothing;
 // on an empty list nothing asks.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace vendrel;
@@ -71,6 +73,21 @@ protected:
 
     qint64 jia = 0, filter = 0, repairMode = 0, install = 0, repair = 0, first = 0, second = 0, third = 0;
 };
+
+// The text of a date column's first cell, which must be the date alone and fit its column.
+void expectWholeDate(ReportWindow &w, const char *field)
+{
+    auto *grid = w.findChild<DataGrid *>();
+    ASSERT_NE(grid, nullptr);
+    int c = 0;
+    while (c < grid->columnCount() && grid->column(c).field != QLatin1String(field))
+        ++c;
+    ASSERT_LT(c, grid->columnCount()) << field;
+    QTableView *view = grid->view();
+    const QString text = view->model()->index(0, c).data().toString();
+    EXPECT_TRUE(QDate::fromString(text, Qt::ISODate).isValid()) << text.toStdString();
+    EXPECT_LT(view->fontMetrics().horizontalAdvance(text) + 4, view->columnWidth(c)) << "the date is cut";
+}
 
 TEST_P(ServiceWarningForms, TheListOpensTheOrderAndStopsAWarningStayingOnItsOrder)
 {
@@ -191,6 +208,16 @@ TEST_P(ServiceWarningForms, AConversionWithoutItsRightSendsNothing)
         EXPECT_TRUE(h.dialogsRun.isEmpty());
     }
     EXPECT_EQ(count("select count(*) from aa_goodsdetail where warningstate <> 0"), 0);
+}
+
+TEST_P(ServiceWarningForms, TheWarningDateShowsTheWholeDateAlone)
+{
+    // The date once showed with its time, or was cut to "2026-06-" by its column's width.
+    auto w = open<ReportWindow>("TForm_RE_SE_Detail2");
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->rows().rowCount(), 0);
+    w->show();
+    expectWholeDate(*w, "warningdate");
 }
 
 VENDREL_LIVE_BACKENDS(ServiceWarningForms);

@@ -126,6 +126,22 @@ TEST_P(UserStatisticsForm, TheEditorSavesAChangedStatement)
     EXPECT_EQ(titles(*w), QStringList{"职员数/80"});
 }
 
+TEST_P(UserStatisticsForm, TheStatementKeepsItsLinesAndTheRowsStandOverAnEmptyFooter)
+{
+    // The SQL box wrapped a statement's lines at its width, and the grid of the answer had
+    // no footer row.
+    auto w = open<QWidget>("TForm_RE_MY_Query");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->findChild<QPlainTextEdit *>("Memo1")->lineWrapMode(), QPlainTextEdit::NoWrap);
+    choose(*w, "人数");
+    press(w.get(), "SpeedButton3");
+    auto *grid = w->findChild<DataGrid *>("DBGridEh1");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->columnCount(), 1);
+    EXPECT_TRUE(grid->footerShown());
+    EXPECT_EQ(grid->footerText(0), "");
+}
+
 VENDREL_LIVE_BACKENDS(UserStatisticsForm);
 
 } // namespace
