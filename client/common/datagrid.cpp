@@ -317,8 +317,8 @@ void DataGrid::syncCurrentFromRowSet(int row)
 
 // ---------------------------------------------------------------- columns
 
-// A date column is at least as wide as its dates: the widths were chosen for a smaller
-// font, where they cut a date to "2026-06-".
+// A date or time column is at least as wide as its dates (or times) shown: the widths
+// were chosen for a smaller font, where they cut a date to "2026-06-".
 int DataGrid::shownWidth(const GridColumn &col) const
 {
     const RowSet *rs = rowSet();
@@ -326,7 +326,7 @@ int DataGrid::shownWidth(const GridColumn &col) const
     if (f < 0 || col.width <= 0)
         return col.width;
     const FieldType t = rs->field(f).type;
-    if (t != FieldType::Date && !(t == FieldType::DateTime && !col.dateFormat.isEmpty()))
+    if (t != FieldType::Date && t != FieldType::DateTime)
         return col.width;
     const QString sample = valueText(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), t, 0, false, col.dateFormat);
     const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;

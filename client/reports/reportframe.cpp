@@ -32,7 +32,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,26 +84,17 @@ private:
 // A grid title of two levels ("产品|编号") over two lines.
 QString titleOf(const QString &title) { return QString(title).replace(QLatin1Char('|'), QLatin1Char('\n')); }
 
-// A column of dates shows the date alone (a bill date comes as the midnight of its day),
-// and a column of dates or times is at least as wide as a date or a time of the grid's
-// font: the declared widths fit a narrower font, and "2026-06-..." cannot be read. A
-// column shows dates or times by its display or, where it leaves them to the field, by
-// its title.
-void fitDateColumns(QVector<GridColumn> &columns, const QVector<frames::Column> &decl, const QWidget *view)
+// A column of dates shows the date alone (a bill date comes as the midnight of its day;
+// the grid makes a date or time column as wide as its texts need). A column shows
+// dates by its display or, where it leaves them to the field, by its title.
+void fitDateColumns(QVector<GridColumn> &columns, const QVector<frames::Column> &decl)
 {
-    const QFontMetrics fm(view->font());
-    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
-    const int date = fm.horizontalAdvance(QStringLiteral("0000-00-00")) + margin;
-    const int time = fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + margin;
     for (int i = 0; i < columns.size() && i < decl.size(); ++i) {
         const frames::Column &c = decl[i];
-        if (c.display == frames::Display::DateTime || c.title.endsWith(QStringLiteral("时间")))
-            columns[i].width = qMax(columns[i].width, time);
-        else if (c.display == frames::Display::Date || c.title.endsWith(QStringLiteral("日期"))) {
-            columns[i].width = qMax(columns[i].width, date);
-            if (columns[i].dateFormat.isEmpty())
-                columns[i].dateFormat = kDateFormat;
-        }
+        const bool time = c.display == frames::Display::DateTime || c.title.endsWith(QStringLiteral("时间"));
+        if (!time && (c.display == frames::Display::Date || c.title.endsWith(QStringLiteral("日期"))) &&
+            columns[i].dateFormat.isEmpty())
+            columns[i].dateFormat = kDateFormat;
     }
 }
 
@@ -285,7 +275,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
-    fitDateColumns(columns, decl.columns, m_grid->view());
+    fitDateColumns(columns, decl.columns);
     if (!columns.isEmpty() && decl.footer && decl.totalText) {
         columns[0].footer = FooterKind::Text;
         columns[0].footerText = kTotal;
@@ -848,7 +838,7 @@ void ReportWindow::columnsFromFields()
         c.title = titleOf(c.title);
         c.readOnly = true;
     }
-    fitDateColumns(columns, declared, m_grid->view());
+    fitDateColumns(columns, declared);
     if (!columns.isEmpty())
         columns[0].visible = false;
     if (columns.size() > 1 && m_d.footer) {
