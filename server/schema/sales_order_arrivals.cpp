@@ -12,7 +12,6 @@
 #include "server/core/billregistry.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
-#include "server/queries/catalogue.h"
 
 VENDREL_SCHEMA_STEP(acc_1236_purchase_arrival_confirmed, AccountSet, "1236-purchase-arrival-confirmed")
 {
@@ -22,7 +21,6 @@ VENDREL_SCHEMA_STEP(acc_1236_purchase_arrival_confirmed, AccountSet, "1236-purch
 namespace {
 
 namespace tables = vendrel::server::tables;
-namespace queries = vendrel::server::queries;
 using vendrel::RowPacket;
 
 constexpr int kSalesOrderHeaders = 50;
@@ -39,18 +37,6 @@ qint64 salesOrderOf(vendrel::db::Connection &db, const QVariant &line)
     return r.rows.isEmpty() ? 0 : r.rows.first().value(0).toLongLong();
 }
 
-bool inScope(const tables::RowWrite &w, qint64 orderId)
-{
-    const queries::Entry *headers = queries::Catalogue::instance().find(kSalesOrderHeaders);
-    if (!headers)
-        return false;
-    const queries::Entry scoped =
-        queries::forOperator(*headers, queries::viewerOf(w.p.db, *headers, w.who.id, w.who.administrator, w.who.codes));
-    return !queries::run(w.p.db, *vendrel::server::bills::gateOf(w.p.db), scoped, false, 0, 1,
-                         QStringLiteral("a.orderid = %1").arg(orderId), 0)
-                .rows.rows.isEmpty();
-}
-
 QString beforeConfirm(const tables::RowWrite &w)
 {
     for (const QVariant &key : w.keys) {
@@ -59,7 +45,7 @@ QString beforeConfirm(const tables::RowWrite &w)
             throw tables::WriteRefused(QStringLiteral("pp_purchasedetail: row %1 is no receipt line bought for a "
                                                       "sales order")
                                            .arg(key.toLongLong()));
-        if (!inScope(w, order))
+        if (!vendrel::server::bills::listShows(w.p, kSalesOrderHeaders, QStringLiteral("orderid"), order))
             return vendrel::server::bills::kOutOfScope;
     }
     return QString();
