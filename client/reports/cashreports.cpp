@@ -37,8 +37,6 @@ const QString kBills = QStringLiteral("TForm_RE_AC_Cash_Detail1");
 const QString kBillsCaption = QStringLiteral("明细");
 const QString kSettlements = QStringLiteral("TForm_RE_AC_Cash_Detail2");
 const QString kSettlementsCaption = QStringLiteral("结算明细");
-const QString kBadDays = QStringLiteral("制单日期错误，请重新选择！");
-const QString kBadMonths = QStringLiteral("无效时间段，请重新选择！");
 const QString kNoOffsets = QStringLiteral(" and a.hedgingflag=0");
 const QString kPartnerName =
     QStringLiteral(" and (d.name like '%{text}%' or d.namecode like '%{text}%' or d.fullname like '%{text}%')");
@@ -91,30 +89,6 @@ ReportFilter text(const QString &check, const QString &caption, const QString &e
 }
 
 // ---------------------------------------------------------------- 收支日报表, 收支月报表
-
-ReportFilter days()
-{
-    ReportFilter f = billDate();
-    f.fragment.clear();
-    f.fixed = true;
-    f.sendsRange = true;
-    f.orderMessage = kBadDays;
-    return f;
-}
-
-ReportFilter months()
-{
-    return {.check = QStringLiteral("CheckBox1"),
-            .caption = QStringLiteral("制单日期："),
-            .kind = FilterKind::MonthRange,
-            .control = QStringLiteral("CSpinEdit1"),
-            .control2 = QStringLiteral("CSpinEdit2"),
-            .control3 = QStringLiteral("CSpinEdit3"),
-            .control4 = QStringLiteral("CSpinEdit4"),
-            .orderMessage = kBadMonths,
-            .sendsRange = true,
-            .fixed = true};
-}
 
 QVector<ReportFilter> incomeFilters(ReportFilter range)
 {
@@ -197,7 +171,7 @@ const ReportRegistrar day({.formClass = QStringLiteral("TForm_RE_AC_Cash_Day"),
                            .caption = QStringLiteral("收支日报表"),
                            .family = 3,
                            .number = 0,
-                           .filters = incomeFilters(days()),
+                           .filters = incomeFilters(fixedBillDays()),
                            .columns = incomeColumns({.field = "by_curdate", .title = "业务日期", .width = 90}),
                            .exportRight = QStringLiteral("2505203"),
                            .drill = billsOf(dayBills)});
@@ -206,7 +180,7 @@ const ReportRegistrar month({.formClass = QStringLiteral("TForm_RE_AC_Cash_Month
                              .caption = QStringLiteral("收支月报表"),
                              .family = 3,
                              .number = 1,
-                             .filters = incomeFilters(months()),
+                             .filters = incomeFilters(fixedBillMonths()),
                              .columns = incomeColumns({.field = "by_curmonth", .title = "业务月份", .width = 80}),
                              .exportRight = QStringLiteral("2505303"),
                              .drill = billsOf(monthBills)});

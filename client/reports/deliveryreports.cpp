@@ -24,7 +24,6 @@ using frames::Column;
 using frames::Display;
 
 const QString kBadDates = QStringLiteral("制单日期错误，请重新选择！");
-const QString kBadMonths = QStringLiteral("无效时间段，请重新选择！");
 const QString kNoBillType = QStringLiteral("请选择单据类别！");
 // The orders the reports count: audited or finished, without a cancel reason.
 const QString kCounted = QStringLiteral(" (a.cancelid is null or a.cancelid=0) and (a.billstate=1 or a.billstate=2)");
@@ -46,20 +45,6 @@ ReportFilter billDays(bool sendsRange)
             .sendsRange = sendsRange,
             .fixed = sendsRange,
             .orderAlways = true};
-}
-
-ReportFilter billMonths()
-{
-    return {.check = QStringLiteral("CheckBox1"),
-            .caption = QStringLiteral("制单日期："),
-            .kind = FilterKind::MonthRange,
-            .control = QStringLiteral("CSpinEdit1"),
-            .control2 = QStringLiteral("CSpinEdit2"),
-            .control3 = QStringLiteral("CSpinEdit3"),
-            .control4 = QStringLiteral("CSpinEdit4"),
-            .orderMessage = kBadMonths,
-            .sendsRange = true,
-            .fixed = true};
 }
 
 // The ten figures after the window's first columns.
@@ -141,7 +126,7 @@ const ReportRegistrar deliveryMonth({.formClass = "TForm_RE_EX_Month",
                                      .caption = "配送月报表",
                                      .family = 7,
                                      .number = 1,
-                                     .filters = {billMonths(), department(QStringLiteral("CheckBox5"))},
+                                     .filters = {fixedBillMonths(), department(QStringLiteral("CheckBox5"))},
                                      .columns = figuresAfter({{.field = "by_curmonth", .title = "业务月度"}}),
                                      .exportRight = "2502803",
                                      .drill = drillInto(monthOrders)});

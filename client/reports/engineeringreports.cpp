@@ -23,41 +23,8 @@ namespace {
 using frames::Column;
 using frames::Display;
 
-const QString kBadDates = QStringLiteral("制单日期错误，请重新选择！");
-const QString kBadMonths = QStringLiteral("无效时间段，请重新选择！");
 const QString kEnded = QStringLiteral(" a.billstate=4");
 constexpr int kFamily = 11;
-
-ReportFilter dayRange(const char *check, const char *caption, const char *from, const char *to, const char *other,
-                      bool ticked, const QString &fragment = {})
-{
-    return {.check = QString::fromLatin1(check),
-            .caption = QString::fromUtf8(caption),
-            .kind = FilterKind::DateRange,
-            .fragment = fragment,
-            .control = QString::fromLatin1(from),
-            .control2 = QString::fromLatin1(to),
-            .ticked = ticked,
-            .orderMessage = kBadDates,
-            .exclusive = QString::fromLatin1(other),
-            .sendsRange = fragment.isEmpty()};
-}
-
-ReportFilter monthRange(const char *check, const char *caption, int firstBox, const char *other, bool ticked)
-{
-    const auto box = [firstBox](int i) { return QStringLiteral("CSpinEdit%1").arg(firstBox + i); };
-    return {.check = QString::fromLatin1(check),
-            .caption = QString::fromUtf8(caption),
-            .kind = FilterKind::MonthRange,
-            .control = box(0),
-            .control2 = box(1),
-            .ticked = ticked,
-            .control3 = box(2),
-            .control4 = box(3),
-            .orderMessage = kBadMonths,
-            .exclusive = QString::fromLatin1(other),
-            .sendsRange = true};
-}
 
 // The date part of a date column from .. to, both days included.
 QString daysOf(const char *column)

@@ -1047,6 +1047,54 @@ ReportFilter auditDate(const QString &check)
             .control2 = QStringLiteral("DateTimePicker4")};
 }
 
+ReportFilter dayRange(const char *check, const char *caption, const char *from, const char *to, const char *other,
+                      bool ticked, const QString &fragment)
+{
+    return {.check = QString::fromLatin1(check),
+            .caption = QString::fromUtf8(caption),
+            .kind = FilterKind::DateRange,
+            .fragment = fragment,
+            .control = QString::fromLatin1(from),
+            .control2 = QString::fromLatin1(to),
+            .ticked = ticked,
+            .orderMessage = QStringLiteral("制单日期错误，请重新选择！"),
+            .exclusive = QString::fromLatin1(other),
+            .sendsRange = fragment.isEmpty()};
+}
+
+ReportFilter monthRange(const char *check, const char *caption, int firstBox, const char *other, bool ticked)
+{
+    const auto box = [firstBox](int i) { return QStringLiteral("CSpinEdit%1").arg(firstBox + i); };
+    return {.check = QString::fromLatin1(check),
+            .caption = QString::fromUtf8(caption),
+            .kind = FilterKind::MonthRange,
+            .control = box(0),
+            .control2 = box(1),
+            .ticked = ticked,
+            .control3 = box(2),
+            .control4 = box(3),
+            .orderMessage = QStringLiteral("无效时间段，请重新选择！"),
+            .exclusive = QString::fromLatin1(other),
+            .sendsRange = true};
+}
+
+ReportFilter fixedBillDays()
+{
+    ReportFilter f = billDate();
+    f.fragment.clear();
+    f.fixed = true;
+    f.sendsRange = true;
+    f.orderMessage = QStringLiteral("制单日期错误，请重新选择！");
+    return f;
+}
+
+ReportFilter fixedBillMonths()
+{
+    ReportFilter f = monthRange("CheckBox1", "制单日期：", 1, "", false);
+    f.fixed = true;
+    return f;
+}
+
 ReportFilter partnerName(const QString &check, const QString &caption, const QString &edit)
 {
     return {.check = check,

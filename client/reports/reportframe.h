@@ -421,6 +421,17 @@ struct ReportRegistrar {
 // 制单日期 (ticked when the window opens) and 审核日期 over a's dates.
 ReportFilter billDate(const QString &check = QStringLiteral("CheckBox1"));
 ReportFilter auditDate(const QString &check = QStringLiteral("CheckBox2"));
+// A range of days or of months (its four year and month boxes from CSpinEdit<firstBox>)
+// of the day and month reports, either of two date kinds: ticked or not at the opening,
+// exclusive with the check box other; sent as ReportFrom and ReportTo, or with a
+// fragment of days joined to the condition instead.
+ReportFilter dayRange(const char *check, const char *caption, const char *from, const char *to, const char *other,
+                      bool ticked, const QString &fragment = {});
+ReportFilter monthRange(const char *check, const char *caption, int firstBox, const char *other, bool ticked);
+// 制单日期 for good (CheckBox1), its days (DateTimePicker1, 2) or months (CSpinEdit1 to 4)
+// travelling as ReportFrom and ReportTo: the day and month reports of one date kind.
+ReportFilter fixedBillDays();
+ReportFilter fixedBillMonths();
 // A partner's name, full name or initials (c): 客户名称, 厂商名称.
 ReportFilter partnerName(const QString &check, const QString &caption, const QString &edit = QStringLiteral("Edit1"));
 // The goods code and name (f).

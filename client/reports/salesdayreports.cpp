@@ -24,8 +24,6 @@ using frames::Column;
 
 const QString kDrillDown = QStringLiteral("TForm_RE_SS_Sale_Detail2");
 const QString kLinesCaption = QStringLiteral("销售明细");
-const QString kBadDays = QStringLiteral("制单日期错误，请重新选择！");
-const QString kBadMonths = QStringLiteral("无效时间段，请重新选择！");
 
 // The twenty measures: 出库, 退货, 安装, 维修 and 合计, each 数量, 金额, 价税合计, 毛利.
 QVector<Column> measures()
@@ -48,31 +46,6 @@ QVector<Column> withMeasures(QVector<Column> first) { return first << measures()
 
 // 业务部门, unticked, over the lines' department.
 ReportFilter lineDepartment() { return department(QStringLiteral("CheckBox5")); }
-
-// 制单日期 for good, its days travelling as ReportFrom and ReportTo.
-ReportFilter days()
-{
-    ReportFilter f = billDate();
-    f.fragment.clear();
-    f.fixed = true;
-    f.sendsRange = true;
-    f.orderMessage = kBadDays;
-    return f;
-}
-
-ReportFilter months()
-{
-    return {.check = QStringLiteral("CheckBox1"),
-            .caption = QStringLiteral("制单日期："),
-            .kind = FilterKind::MonthRange,
-            .control = QStringLiteral("CSpinEdit1"),
-            .control2 = QStringLiteral("CSpinEdit2"),
-            .control3 = QStringLiteral("CSpinEdit3"),
-            .control4 = QStringLiteral("CSpinEdit4"),
-            .orderMessage = kBadMonths,
-            .sendsRange = true,
-            .fixed = true};
-}
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -146,7 +119,7 @@ const ReportRegistrar day({.formClass = QStringLiteral("TForm_RE_SS_Day"),
                            .caption = QStringLiteral("销售日报表"),
                            .family = 1,
                            .number = 0,
-                           .filters = {days(), lineDepartment()},
+                           .filters = {fixedBillDays(), lineDepartment()},
                            .columns = withMeasures({{.field = "by_curdate", .title = "业务日期", .width = 90}}),
                            .exportRight = QStringLiteral("2501303"),
                            .drill = linesOf(dayLines)});
@@ -155,7 +128,7 @@ const ReportRegistrar month({.formClass = QStringLiteral("TForm_RE_SS_Month"),
                              .caption = QStringLiteral("销售月报表"),
                              .family = 1,
                              .number = 1,
-                             .filters = {months(), lineDepartment()},
+                             .filters = {fixedBillMonths(), lineDepartment()},
                              .columns = withMeasures({{.field = "by_curmonth", .title = "业务月度", .width = 80}}),
                              .exportRight = QStringLiteral("2501403"),
                              .drill = linesOf(monthLines)});

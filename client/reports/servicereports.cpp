@@ -19,9 +19,6 @@ namespace {
 
 using frames::Column;
 
-const QString kBadDates = QStringLiteral("制单日期错误，请重新选择！");
-const QString kBadMonths = QStringLiteral("无效时间段，请重新选择！");
-
 // What the repair and the installation reports differ in.
 struct OrderKind {
     const char *prefix; // "TForm_RE_RP_"
@@ -38,37 +35,6 @@ const OrderKind kRepairs = {"TForm_RE_RP_", "维修", 5, 14, 15, " a.billstate=4
                             "统计类型",     true};
 const OrderKind kInstallations = {
     "TForm_RE_IS_", "安装", 6, 10, 11, " a.billstate=3", {"2503203", "2503303", "2503403"}, "产品属性", false};
-
-ReportFilter dayRange(const char *check, const char *caption, const char *from, const char *to, const char *other,
-                      bool ticked, const QString &fragment = {})
-{
-    return {.check = QString::fromLatin1(check),
-            .caption = QString::fromUtf8(caption),
-            .kind = FilterKind::DateRange,
-            .fragment = fragment,
-            .control = QString::fromLatin1(from),
-            .control2 = QString::fromLatin1(to),
-            .ticked = ticked,
-            .orderMessage = kBadDates,
-            .exclusive = QString::fromLatin1(other),
-            .sendsRange = fragment.isEmpty()};
-}
-
-ReportFilter monthRange(const char *check, const char *caption, int firstBox, const char *other, bool ticked)
-{
-    const auto box = [firstBox](int i) { return QStringLiteral("CSpinEdit%1").arg(firstBox + i); };
-    return {.check = QString::fromLatin1(check),
-            .caption = QString::fromUtf8(caption),
-            .kind = FilterKind::MonthRange,
-            .control = box(0),
-            .control2 = box(1),
-            .ticked = ticked,
-            .control3 = box(2),
-            .control4 = box(3),
-            .orderMessage = kBadMonths,
-            .exclusive = QString::fromLatin1(other),
-            .sendsRange = true};
-}
 
 // The money columns after the window's own first column.
 QVector<Column> columnsAfter(const OrderKind &k, Column first)

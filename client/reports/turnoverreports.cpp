@@ -20,39 +20,7 @@ namespace {
 using frames::Column;
 
 const QString kDrillDown = QStringLiteral("TForm_RE_Turnover_Detail1");
-const QString kBadDates = QStringLiteral("制单日期错误，请重新选择！");
-const QString kBadMonths = QStringLiteral("无效时间段，请重新选择！");
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
-
-ReportFilter dayRange(const char *check, const char *caption, const char *from, const char *to, const char *other,
-                      bool ticked)
-{
-    return {.check = QString::fromLatin1(check),
-            .caption = QString::fromUtf8(caption),
-            .kind = FilterKind::DateRange,
-            .control = QString::fromLatin1(from),
-            .control2 = QString::fromLatin1(to),
-            .ticked = ticked,
-            .orderMessage = kBadDates,
-            .exclusive = QString::fromLatin1(other),
-            .sendsRange = true};
-}
-
-ReportFilter monthRange(const char *check, const char *caption, int firstBox, const char *other, bool ticked)
-{
-    const auto box = [firstBox](int i) { return QStringLiteral("CSpinEdit%1").arg(firstBox + i); };
-    return {.check = QString::fromLatin1(check),
-            .caption = QString::fromUtf8(caption),
-            .kind = FilterKind::MonthRange,
-            .control = box(0),
-            .control2 = box(1),
-            .ticked = ticked,
-            .control3 = box(2),
-            .control4 = box(3),
-            .orderMessage = kBadMonths,
-            .exclusive = QString::fromLatin1(other),
-            .sendsRange = true};
-}
 
 // 客户名称: the customers whose name holds the typed text; an empty text adds nothing.
 ReportFilter customerName()
