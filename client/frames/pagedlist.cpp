@@ -292,8 +292,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     buildTop();
     auto *split = new QSplitter(this);
     if (decl.treeKind > 0 || decl.listTree.shown()) {
-        buildTree();
-        split->addWidget(m_tree->parentWidget()->parentWidget());
+        split->addWidget(buildTree());
     }
     QWidget *legend = rowLegend(decl.painter, this);
     if (decl.lowerTabs.isEmpty() && !legend && !decl.below && decl.contentField.isEmpty()) {
@@ -437,7 +436,7 @@ void PagedList::buildTop()
     bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
 }
 
-void PagedList::buildTree()
+QWidget *PagedList::buildTree()
 {
     auto *pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));
@@ -452,6 +451,7 @@ void PagedList::buildTree()
     pages->addTab(sheet, m_decl.listTree.shown() && !m_decl.listTree.caption.isEmpty() ? m_decl.listTree.caption
                                                                                        : m_decl.treeCaption);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
+    return pages;
 }
 
 std::optional<TreeNode> PagedList::selectedNode() const

@@ -195,7 +195,7 @@ protected:
 private:
     void buildTop();
     void buildSearchBox(QWidget *parent, QBoxLayout *bar);
-    void buildTree();
+    QWidget *buildTree(); // the tree's page control, for the splitter
     void updatePagingButtons();
     void treeClicked();
     void modeChanged(int index);

@@ -17,6 +17,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -251,3 +255,22 @@ TEST_P(GoodsList, MenuOrderAndOnlineHelp)
 } // namespace
 
 VENDREL_LIVE_BACKENDS(GoodsList);
+
+TEST_P(GoodsList, TheClassTreeWithItsTabStandsBesideTheGridUnderTheSearchBar)
+{
+    // The tree's page control had lost its pages to the splitter and stayed at the
+    // window's corner, its tab "类别" drawn over the search mode box.
+    auto list = open();
+    ASSERT_TRUE(list);
+    list->resize(1000, 560);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    auto *pages = list->findChild<QTabWidget *>("PageControl1");
+    auto *top = list->findChild<QWidget *>("Panel1");
+    ASSERT_TRUE(pages && top);
+    EXPECT_TRUE(qobject_cast<QSplitter *>(pages->parentWidget()));
+    EXPECT_EQ(pages->tabText(0), "类别");
+    EXPECT_TRUE(pages->isAncestorOf(list->findChild<QTreeWidget *>("TreeView1")));
+    const QRect tab(pages->tabBar()->mapTo(list.get(), QPoint(0, 0)), pages->tabBar()->size());
+    EXPECT_GE(tab.top(), top->geometry().bottom()) << "the tab overlaps the search bar";
+}
