@@ -372,7 +372,22 @@ void RecordEditor::build()
         forms << new QFormLayout;
         outer->addLayout(forms[0]);
     }
-    for (const EditorField &f : m_decl.fields) {
+    // A run of more check boxes than fit one line stands three to a line, so that a
+    // record with many flags keeps the dialog within the screen.
+    constexpr int kChecksPerLine = 3;
+    QGridLayout *checks = nullptr;
+    int checksPlaced = 0;
+    const auto checkRun = [this](qsizetype i) {
+        qsizetype n = 0;
+        while (i + n < m_decl.fields.size() && m_decl.fields[i + n].kind == FieldKind::Check &&
+               m_decl.fields[i + n].page == m_decl.fields[i].page)
+            ++n;
+        return n;
+    };
+    for (qsizetype i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        if (f.kind != FieldKind::Check || (checks && m_decl.fields[i - 1].page != f.page))
+            checks = nullptr;
         QWidget *parent = forms.value(f.page, forms[0])->parentWidget();
         QWidget *c = makeFieldControl(f, parent ? parent : this);
         m_controls << c;
@@ -399,7 +414,15 @@ void RecordEditor::build()
                 line->addWidget(note);
             }
         }
-        if (f.kind == FieldKind::Check)
+        if (f.kind == FieldKind::Check && (checks || checkRun(i) > kChecksPerLine)) {
+            if (!checks) {
+                checks = new QGridLayout;
+                checksPlaced = 0;
+                form->addRow(QString(), checks);
+            }
+            checks->addWidget(row, checksPlaced / kChecksPerLine, checksPlaced % kChecksPerLine);
+            ++checksPlaced;
+        } else if (f.kind == FieldKind::Check)
             form->addRow(QString(), row);
         else if (!f.pickForm.isEmpty())
             form->addRow(pickButton(f, c), row);

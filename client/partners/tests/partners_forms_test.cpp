@@ -8,10 +8,11 @@
 
 #include "client/common/clientcontext.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 using namespace partnertest;
@@ -175,6 +176,30 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
     EXPECT_EQ(count("select provider from aa_company where tablecode='C1'"), 1) << "every save keeps a manufacturer";
     EXPECT_EQ(list->rows().value(0, u"updatetime").toDateTime(), saved);
     EXPECT_EQ(list->rows().value(0, u"by_updateop").toString(), name);
+}
+
+// The record's nine flags stand three to a line: one to a line, they made the
+// dialog taller than the screen, its save buttons out of reach.
+TEST_P(PartnerForms, EditorFlagsStandThreeToALine)
+{
+    auto list = directory();
+    ASSERT_TRUE(list);
+    QVector<QPoint> at;
+    h.drivers.push_back([&](QDialog *d) {
+        d->show();
+        for (const char *flag : {"customer", "ichargeflag1", "ichargeflag2", "specialrepair"})
+            if (auto *box = d->findChild<QCheckBox *>(QString::fromLatin1(flag)))
+                at << box->mapTo(d, QPoint(0, 0));
+        d->close();
+        return 0;
+    });
+    trigger(list.get(), "add");
+    ASSERT_EQ(at.size(), 4);
+    EXPECT_EQ(at[1].y(), at[0].y());
+    EXPECT_EQ(at[2].y(), at[0].y());
+    EXPECT_GT(at[1].x(), at[0].x());
+    EXPECT_GT(at[3].y(), at[0].y()) << "the fourth flag opens the next line";
+    EXPECT_EQ(at[3].x(), at[0].x());
 }
 
 // 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its
