@@ -417,6 +417,8 @@ QString GetNewBillCode(int billKind, int post)
     return v.isNull() ? QString() : v.toString();
 }
 
+QString PreviewBillCode(int billKind) { return GetNewBillCode(billKind, 2); }
+
 int LoadOrSaveSearchMode(int op, const QString &formCaption, int index)
 {
     const CallStatus s = callWithResult(

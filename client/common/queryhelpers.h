@@ -104,8 +104,12 @@ CategoryNodeData CategoryNode(const QTreeWidgetItem *item);
 bool QueryGoodsPrices(int flag, int kind, int zero, qint64 goodsId, qint64 partnerId);
 // The price column of aa_goods that a price index names; "" for others.
 QString GetPriceFieldName(int index);
-// The next bill code of a bill kind through XT_CreateBill; "" on failure.
+// The next bill code of a bill kind through XT_CreateBill; "" on failure. The code is
+// taken: a record saved through the generic writes keeps it.
 QString GetNewBillCode(int billKind, int post = 0);
+// The code the next bill of the kind will take, for the code box of a new bill whose
+// save draws its own code on the server; nothing is taken.
+QString PreviewBillCode(int billKind);
 // XT_SearchSet: op 0 loads, 1 saves; answers the remembered index (0 on failure).
 int LoadOrSaveSearchMode(int op, const QString &formCaption, int index);
 // AA_ContractType: the contract's reference bill type, 0 on failure.

@@ -570,7 +570,7 @@ void startBill(BillForm &f)
     setRadio(f, false, true);
     f.control(kCustomer)->setEnabled(true);
     s.billType = 0;
-    f.setValue(QStringLiteral("billcode"), GetNewBillCode(kOrderCodeKind));
+    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kOrderCodeKind));
     f.setValue(QStringLiteral("billdate"), QDateTime::currentDateTime().toString(kTimeFormat));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     switchQuoteMenu(f, 0);

@@ -409,7 +409,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         .minimumSize = {835, 500},
         .newBill =
             [&v](BillForm &f) {
-                f.setValue(QStringLiteral("billcode"), GetNewBillCode(v.codeKind));
+                f.setValue(QStringLiteral("billcode"), PreviewBillCode(v.codeKind));
                 f.setValue(QStringLiteral("by_op"), clientContext().op().name);
                 f.setProperty("rowsPartner", 0);
                 if (QPushButton *b = allocationButton(f))
@@ -632,7 +632,7 @@ BillDecl rebateBill(bool editor)
         .minimumSize = {600, 360},
         .newBill =
             [](BillForm &f) {
-                f.setValue(QStringLiteral("billcode"), GetNewBillCode(31));
+                f.setValue(QStringLiteral("billcode"), PreviewBillCode(31));
                 f.setValue(QStringLiteral("by_op"), clientContext().op().name);
                 f.setProperty("proposedPartner", 0);
                 fillRebateKinds(f, f.value(QStringLiteral("side")) == QLatin1String("1"));

@@ -62,9 +62,12 @@ std::optional<QVector<QVariant>> numberRule(ProcCall &p, int kind)
 // separator, running number as wide as the rule's start number. Running
 // numbers start again for every date part and, with departmentlimit, count per
 // department of the operator (the department's bill mark, billmark, then follows the
-// mark). Every
-// call takes a new number, whatever @iPost says, so that no code is handed out
-// twice. Refuses a kind without a rule. Answers @strBillid.
+// mark). A call with @iPost 0 or 1 takes a new number, so that no code is handed out
+// twice (records saved through the generic writes keep the code they were given).
+// @iPost 2 only previews: it answers the code the next call would take and moves
+// nothing, for a new bill's code box whose save draws its own code; without it every
+// opening of a bill form spent a number and the bill kept another than it showed.
+// Refuses a kind without a rule. Answers @strBillid.
 VENDREL_PROCEDURE(xt_createbillid)
 {
     bool ok = false;
@@ -98,6 +101,16 @@ VENDREL_PROCEDURE(xt_createbillid)
     const QVariantList key{kind, dp, department};
     const qint64 start = std::max<qint64>(1, code.startno.toLongLong());
     qint64 number = start;
+    if (p.in(QStringLiteral("@iPost")).toString().trimmed().toInt() == 2) {
+        const QVariant last = p.db.scalar(
+            QStringLiteral("select lastno from xt_billno where billconfigid = ? and datepart = ? and departmentid = ?"),
+            key);
+        if (!last.isNull())
+            number = std::max(start, last.toLongLong() + 1);
+        code.mark += departmentCode;
+        p.out(QStringLiteral("@strBillid"), billCode(code, today, number));
+        return 0;
+    }
     // The counter moved and read in one statement.
     const RowPacket moved = p.db.query(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and "
                                                       "datepart = ? and departmentid = ? returning lastno"),

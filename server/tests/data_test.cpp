@@ -187,8 +187,14 @@ TEST_P(DataTest, BillNumbersAndNumberedInserts)
     EXPECT_EQ(a.result[0], "WX202602280001");
     a = simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""});
     EXPECT_EQ(a.result[0], "WX202602280002");
+    // A preview (@iPost 2) answers the code the next call takes and takes nothing, a
+    // first preview of the day too.
+    EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "2", "1", "0", ""}).result[0], "WX202602280003");
+    EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "2", "1", "0", ""}).result[0], "WX202602280003");
+    EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""}).result[0], "WX202602280003");
     // The next day starts its own numbers.
     fx->clock().advance(1000);
+    EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "2", "1", "0", ""}).result[0], "WX202603010001");
     EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""}).result[0], "WX202603010001");
     fx->account().exec("update xt_billconfig set separator='-', codetype='年月', startno='001' where billconfigid=10");
     a = simple(XT_CreateBill, {"0", "10", "0", "1", "0", ""});

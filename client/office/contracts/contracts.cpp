@@ -345,7 +345,7 @@ void installServiceButton(BillForm &f)
 
 void startContract(BillForm &f)
 {
-    f.setValue(QStringLiteral("billcode"), GetNewBillCode(kContractBillKind));
+    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kContractBillKind));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setProperty("documentPath", QString());
     installServiceButton(f);

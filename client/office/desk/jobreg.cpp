@@ -262,7 +262,7 @@ private:
         m_content->clear();
         m_debt->setText(QStringLiteral("0"));
         m_operator->setText(clientContext().op().name);
-        m_code->setText(GetNewBillCode(29));
+        m_code->setText(PreviewBillCode(29));
         m_date->setDateTime(QDateTime::currentDateTime());
         m_type->setFocus();
     }

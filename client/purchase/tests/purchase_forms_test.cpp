@@ -204,9 +204,15 @@ TEST_P(PurchaseForms, CashPaidNowIsCheckedAgainstTheTotalBeforeTheSave)
     entry->setValue("payamount", "351");
     entry->setChosen("chargetypeid", cash, "现金");
     entry->setValue("chargedate", "2024-06-02");
+    // The code box shows the code the bill keeps: opening another new bill meanwhile
+    // spends no number (each opening spent one, and the bill kept a later code).
+    const QString shown = entry->value("billcode");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(open<BillForm>("TForm_PP_Purchase")->value("billcode"), shown);
     h.clear();
     EXPECT_TRUE(entry->save(false)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from pp_purchase where payamount = 351 and totalamount = 351"), 1);
+    EXPECT_EQ(count("select count(*) from pp_purchase where billcode = ?", {shown}), 1);
 }
 
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)

@@ -212,7 +212,7 @@ private:
         m_advice->clear();
         m_remark->clear();
         untickAll();
-        m_visitCode->setText(GetNewBillCode(16));
+        m_visitCode->setText(PreviewBillCode(16));
         // The department and the visitor are the operator's own, listed or not; the
         // visit type stays.
         {
