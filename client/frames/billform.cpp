@@ -195,6 +195,10 @@ void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
         grid->addWidget(c, row, col + 1);
         watch(i);
     }
+    // The boxes' columns share the width alike: a column of drop-down boxes alone
+    // (the partner's among them) kept only what its boxes asked for.
+    for (int col = 0; col < columns; ++col)
+        grid->setColumnStretch(col * 2 + 1, 1);
 }
 
 void BillForm::buildBar(QHBoxLayout *bar)
