@@ -547,6 +547,8 @@ TEST_P(BillRowsTest, TheCountTakesTheImportedRowsAndAuditsThem)
     EXPECT_DOUBLE_EQ(rows.value(row(aircon), u"qty").toDouble(), 8) << "a later line replaces an earlier one";
     EXPECT_DOUBLE_EQ(rows.value(row(aircon), u"accqty").toDouble(), 10);
     EXPECT_DOUBLE_EQ(rows.value(row(aircon), u"plqty").toDouble(), -2);
+    EXPECT_EQ(rows.value(row(aircon), u"by_storearea").toString(), "A区");
+    EXPECT_EQ(rows.value(row(aircon), u"storeareaid").toLongLong(), area);
 
     // The device's count of the same goods replaces the workbook's.
     const QString device = deviceFile("6901234567890,9\n");
@@ -565,6 +567,7 @@ TEST_P(BillRowsTest, TheCountTakesTheImportedRowsAndAuditsThem)
     EXPECT_DOUBLE_EQ(
         server->scalar("select stock from aa_partstore where goodsid=? and storeid=?", {aircon, counted}).toDouble(),
         9);
+    EXPECT_EQ(server->scalar("select storeareaid from st_baldetail where goodsid=?", {aircon}).toLongLong(), area);
 }
 
 TEST_P(BillRowsTest, TheAdjustmentTakesTheImportedNewPrices)
