@@ -26,7 +26,6 @@ class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 class QTreeWidget;
 
 namespace vendrel::client {

@@ -439,6 +439,14 @@ TEST_P(BillRowsTest, ADeviceFileGivesARowPerLineByBarcodeInTheCountedStore)
                      "产品条码不存在(6900000000002,1)", "产品条码不存在(6901234567890 ,1)"}));
     EXPECT_TRUE(enabledButton(w.get(), "BitBtn1"));
     EXPECT_FALSE(enabledButton(w.get(), "BitBtn2"));
+
+    // Back and on again: the file is read afresh, its rows not added twice.
+    press(w.get(), "BitBtn1");
+    EXPECT_TRUE(shownPage(w.get(), "Panel1"));
+    EXPECT_FALSE(enabledButton(w.get(), "BitBtn1"));
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(entries(w.get(), "ListView1").size(), 5);
     press(w.get(), "BitBtn3");
     EXPECT_TRUE(w->property("done").toBool());
 }
