@@ -78,6 +78,15 @@ void copyGoods(RowSet &rows, int r, const RowSet &from, int k, const char *code,
     rows.setValue(r, u"by_goodsunit", from.value(k, u"by_goodsunit"));
 }
 
+// A new row's place in the store, where the source names one.
+void copyStoreArea(RowSet &rows, int r, const RowSet &from, int k)
+{
+    if (from.value(k, u"storeareaid").toLongLong() <= 0)
+        return;
+    rows.setValue(r, u"storeareaid", from.value(k, u"storeareaid"));
+    rows.setValue(r, u"by_storearea", from.value(k, u"by_storearea"));
+}
+
 // The import dialogs of the data-import area: mode and store preset, rows read back
 // from their "ClientDataSet1" when they answer "done".
 void importRows(BillForm &f, const QString &formClass, const QVariantMap &args,
@@ -140,10 +149,7 @@ void takePicked(BillForm &f, const RowSet &picked)
         int r = rowOfGoods(rows, picked.value(k, u"goodsid").toLongLong());
         if (r < 0) {
             r = rows.appendRow();
-            if (picked.value(k, u"storeareaid").toLongLong() > 0) {
-                rows.setValue(r, u"storeareaid", picked.value(k, u"storeareaid"));
-                rows.setValue(r, u"by_storearea", picked.value(k, u"by_storearea"));
-            }
+            copyStoreArea(rows, r, picked, k);
             copyGoods(rows, r, picked, k, "by_goodsno", "by_goodsname", "by_goodsmodal");
             rows.setValue(r, u"accqty", picked.value(k, u"stock"));
             rows.setValue(r, u"qty", picked.value(k, u"stock"));
@@ -158,7 +164,8 @@ void takePicked(BillForm &f, const RowSet &picked)
 }
 
 // Imported counts: a goods on the bill takes the imported count (a later line replaces an
-// earlier one), another goods comes as a new row with the book figures of the import.
+// earlier one), another goods comes as a new row with the book figures and the store
+// place of the import.
 void takeImported(BillForm &f, const RowSet &imported)
 {
     RowSet &rows = f.detail().rows();
@@ -170,6 +177,7 @@ void takeImported(BillForm &f, const RowSet &imported)
         int r = rowOfGoods(rows, goods);
         if (r < 0) {
             r = rows.appendRow();
+            copyStoreArea(rows, r, imported, k);
             copyGoods(rows, r, imported, k, "by_goodsno", "by_goodsname", "by_goodsmodal");
             rows.setValue(r, u"accqty", imported.value(k, u"accqty"));
             rows.setValue(r, u"price", imported.value(k, u"price"));

@@ -237,12 +237,13 @@ const Registrar reg({
      .paged = false,
      .columns = {"dismountingconfigid", "goodsid", "goodsid2", "qty", "by_goodsno", "by_goodsname", "by_goodsmodal",
                  "by_goodsunit"}},
-    // The stock rows of a store for the stock bills' picker: a the stock row, b the
-    // store, c the goods, e the goods class.
+    // The stock rows of a store for the stock bills' picker and the bill-row imports: a
+    // the stock row, b the store, c the goods, e the goods class. The store's cost is
+    // withheld under 2702602.
     {.number = 100,
      .select = "a.partstoreid, a.goodsid, a.storeid, a.storeareaid, a.stock, b.name as by_store, "
                "f.name as by_storearea, c.tablecode as by_goodsno, c.name as by_goodsname, c.goodsmodal as by_goodsmodal, "
-               "n.name as by_unit, n.name as by_goodsunit, a.costprice as by_costprice",
+               "n.name as by_unit, n.name as by_goodsunit, a.costprice as by_costprice, c.goodstock as by_goodstock",
      .from = "aa_partstore a join aa_store b on b.storeid = a.storeid join aa_goods c on c.goodsid = a.goodsid "
              "left join aa_goodstype e on e.goodstypeid = c.goodstypeid "
              "left join aa_storearea f on f.storeareaid = a.storeareaid left join " VENDREL_UNIT_JOIN("n", "c"),
@@ -250,7 +251,8 @@ const Registrar reg({
      .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_goods"}, {"e", "aa_goodstype"}},
      .orderBy = "a.partstoreid",
      .columns = {"goodsid", "storeareaid", "stock", "by_selectflag", "by_store", "by_storearea", "by_goodsno",
-                 "by_goodsname", "by_goodsmodal", "by_unit", "by_goodsunit", "by_costprice"},
+                 "by_goodsname", "by_goodsmodal", "by_unit", "by_goodsunit", "by_costprice", "by_goodstock"},
+     .masked = {{QStringLiteral("2702602"), {"by_costprice"}}},
      .completeRows = completeStoreRows},
     // Stock by store: a the stock row, b the store, c the storage place, d the goods,
     // e its class, f its unit, g its brand.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stocktaking bills and cost price adjustments on both backends through the real bill
 // methods: the book figures and costs are the server's, taken at the audit; the audit
-// sets stock or cost and the un-audit brings them back; a count's cost figures stay
-// hidden from an operator under 2702602.
+// sets stock or cost and the un-audit brings them back; a count's cost figures and the
+// cost of the store rows its goods come from stay hidden from an operator under 2702602.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/testing/methodtest.h"
@@ -292,6 +292,43 @@ TEST_P(StockCountTest, CostFiguresOfACountAreWithheldUnder2702602)
     }
     actAs(operatorWith({"2702602"}));
     const Answer probe = call(AA_Query, {texts({"0", "0", "99", "1", QStringLiteral(" a.price > 2")}), QVariant()});
+    actAs(1, true);
+    EXPECT_EQ(probe.status, E_FAIL_) << "a condition on a withheld column would tell its value";
+}
+
+// The store rows a count's goods are picked or imported from (query 100): the store's cost
+// withheld as the count's own, the goods' whole stock beside the store's.
+TEST_P(StockCountTest, TheStoreRowsWithholdTheirCostUnder2702602)
+{
+    receive(goods, good, "10", "2.5");
+    receive(goods, other, "4", "2.5");
+    struct Case {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool hidden;
+    } cases[] = {
+        {"restricted", {"2702602"}, false, true},
+        {"not restricted", {}, false, false},
+        {"administrator", {"2702602"}, true, false},
+    };
+    const QString condition = QStringLiteral(" a.storeid=%1 and c.tablecode='K1' and c.useflag=0").arg(good);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(operatorWith(c.codes), c.administrator);
+        const Answer a = call(AA_Query, {texts({"0", "0", "100", "1", condition}), QVariant()});
+        actAs(1, true);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_costprice")).isNull(), c.hidden);
+        EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("stock")).toDouble(), 10);
+        EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("by_goodstock")).toDouble(), 14);
+    }
+    actAs(operatorWith({"2702602"}));
+    const Answer probe =
+        call(AA_Query, {texts({"0", "0", "100", "1", QStringLiteral(" a.storeid=%1 and by_costprice > 2").arg(good)}),
+                        QVariant()});
     actAs(1, true);
     EXPECT_EQ(probe.status, E_FAIL_) << "a condition on a withheld column would tell its value";
 }
