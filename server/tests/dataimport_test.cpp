@@ -648,6 +648,71 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
     EXPECT_EQ(importRow(8, {"客户名称"}, {"张三"}).status, S_OK_) << "a known customer does not";
 }
 
+// The service progress is set by the progress change of the kind; a historical order is
+// closed by the kind's steps, audited, with no message to its customer.
+TEST_P(DataImportTest, AnOrderRowSetsItsProgressAndAHistoricalOrderEndsAudited)
+{
+    const qint64 text =
+        acc().insert("insert into oa_smscase (name, content) values ('通知', '<客户名称>您好')", {}, "smscaseid");
+    for (int moment : {0, 1, 4}) // repair done, installation done, repair registered
+        acc().exec("insert into oa_smstactics (billtype, smscaseid, useflag) values (?, ?, 0)", {moment, text});
+    struct Case {
+        const char *what;
+        int kind;
+        int history;
+        const char *code;
+        const char *table;
+        int state;
+        bool audited;
+        int messages;
+    };
+    const Case cases[] = {
+        {"a new repair", 8, 0, "WX-NEW", "rp_repair", 0, false, 1},
+        {"a historical repair", 8, 1, "WX-OLD", "rp_repair", 4, true, 0},
+        {"a new installation", 7, 0, "AZ-NEW", "is_install", 0, false, 0},
+        {"a historical installation", 7, 1, "AZ-OLD", "is_install", 3, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from oa_sms");
+        const Answer a = importRow(c.kind, {"客户名称", "联系电话", "单据编号", "服务进度"},
+                                   {"张三", "13800000000", QString::fromLatin1(c.code), "已完工"}, c.history);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket rows =
+            acc().query(QStringLiteral("select o.billstate, o.auditid, o.enddate, s.name from %1 o left join "
+                                       "aa_serviceplan s on s.serviceplanid = o.serviceplanid where o.billcode = ?")
+                            .arg(QString::fromLatin1(c.table)),
+                        {QString::fromLatin1(c.code)});
+        ASSERT_EQ(rows.rows.size(), 1);
+        const auto &r = rows.rows.first();
+        EXPECT_EQ(r[0].toInt(), c.state);
+        EXPECT_EQ(!r[1].isNull() && r[1].toLongLong() == fx->session().operatorId, c.audited);
+        EXPECT_EQ(!r[2].isNull(), c.audited) << "the end of dispatch";
+        EXPECT_EQ(r[3].toString(), QStringLiteral("已完工"));
+        EXPECT_EQ(count("select count(*) from oa_sms"), c.messages);
+    }
+    EXPECT_EQ(count("select count(*) from aa_serviceplan where name = '已完工'"), 1) << "added once, then found";
+}
+
+TEST_P(DataImportTest, AHistoricalOrderIsClosedOnlyAsTheStepsAllow)
+{
+    acc().exec("insert into aa_repairmode (name, qc) values ('送检', 1)");
+    acc().exec("insert into aa_serviceplan (name) values ('待处理')");
+    const Answer qc = importRow(8, {"客户名称", "维修方式"}, {"张三", "送检"}, 1);
+    EXPECT_EQ(qc.status, E_FAIL_);
+    EXPECT_EQ(qc.result.value(0), QStringLiteral("维修方式需要质检，不能导入为历史业务！"));
+    // Registration and progress, but not the closing steps.
+    actAs(operatorWith({"1400103", "1500108", "0200203"}));
+    EXPECT_EQ(importRow(8, {"客户名称", "服务进度"}, {"张三", "待处理"}).status, S_OK_);
+    const Answer old = importRow(8, {"客户名称"}, {"张三"}, 1);
+    EXPECT_EQ(old.status, E_FAIL_);
+    EXPECT_EQ(old.result.value(0), kNoRight);
+    actAs(operatorWith({"1400103", "0200203"}));
+    EXPECT_EQ(importRow(8, {"客户名称", "服务进度"}, {"张三", "待处理"}).result.value(0), kNoRight)
+        << "the progress needs its right";
+    EXPECT_EQ(count("select count(*) from rp_repair"), 1) << "the refused rows rolled back";
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataImportTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
