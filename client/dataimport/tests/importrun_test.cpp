@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import run without a server: a sheet as the import reads it (dates as the server
-// reads them, blank rows left out, a heading counted once), one row's three arrays and
+// reads them, blank rows left out, a heading counted once, a named block of cells as a
+// sheet), one row's three arrays and
 // key value, the result lines, the day's error log of a kind and the exported lists.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -109,6 +112,38 @@ TEST(ImportSheetReading, AHeadingRowAloneGivesColumnsAndNoRows)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->headings, (QStringList{"型号", "品牌"}));
     EXPECT_TRUE(sheet->rows.isEmpty());
+}
+
+// A workbook's name of a cell block is offered beside the sheets and reads as a sheet of
+// its own: its first row holds the headings, its rows count from there.
+TEST(ImportSheetReading, ANamedBlockReadsAsASheetOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath("named.xlsx").toLocal8Bit();
+    lxw_workbook *book = workbook_new(path.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "客户 资料");
+    worksheet_write_string(sheet, 0, 0, "客户资料一览", nullptr);
+    const char *rows[][3] = {{"编号", "全称", "备注"}, {"C001", "甲公司", "x"}, {"C002", "乙公司", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (*rows[r][c])
+                worksheet_write_string(sheet, lxw_row_t(r + 2), lxw_col_t(c + 1), rows[r][c], nullptr);
+    worksheet_write_string(sheet, 6, 1, "合计", nullptr); // below the block
+    ASSERT_EQ(workbook_define_name(book, "客户", "='客户 资料'!$B$3:$D$5"), LXW_NO_ERROR);
+    ASSERT_EQ(workbook_define_name(book, "汇率", "=0.96"), LXW_NO_ERROR); // no block
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    EXPECT_EQ(sheetNames(QString::fromLocal8Bit(path)), (QStringList{"客户 资料", "客户"}));
+    EXPECT_EQ(sheetHeadings(QString::fromLocal8Bit(path), QStringLiteral("客户")),
+              (QStringList{"编号", "全称", "备注"}));
+    QString why;
+    const auto block = readImportSheet(QString::fromLocal8Bit(path), QStringLiteral("客户"), &why);
+    ASSERT_TRUE(block) << why.toStdString();
+    EXPECT_EQ(block->headings, (QStringList{"编号", "全称", "备注"}));
+    ASSERT_EQ(block->rows.size(), 2) << "合计 lies outside the block";
+    EXPECT_EQ(block->rows[0].number, 2);
+    EXPECT_EQ(block->rows[0].cells, (QStringList{"C001", "甲公司", "x"}));
+    EXPECT_EQ(block->rows[1].cells, (QStringList{"C002", "乙公司", ""}));
 }
 
 TEST(ImportRowCall, TheArraysOfOneRowAndItsKey)
