@@ -235,15 +235,24 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         sheet.name = names[s];
         QXmlStreamReader x(book.files.value(parts[s]));
         QPair<int, int> at{0, 0};
+        // A row or cell may leave out its reference: it follows the one before.
+        int row = -1, nextColumn = 0;
         XlsxCell cell;
         bool inCell = false;
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement()) {
-                if (x.name() == u"c") {
+                if (x.name() == u"row") {
+                    const QString r = x.attributes().value(QLatin1String("r")).toString();
+                    row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+                    nextColumn = 0;
+                } else if (x.name() == u"c") {
                     inCell = true;
                     cell = XlsxCell{};
-                    at = cellRef(x.attributes().value(QLatin1String("r")).toString());
+                    const QString r = x.attributes().value(QLatin1String("r")).toString();
+                    at = r.isEmpty() ? QPair<int, int>{qMax(row, 0), nextColumn} : cellRef(r);
+                    nextColumn = at.second + 1;
+                    row = at.first;
                     cell.type = x.attributes().value(QLatin1String("t")).toString();
                     if (cell.type.isEmpty())
                         cell.type = QStringLiteral("n");

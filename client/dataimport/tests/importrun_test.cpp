@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -144,6 +145,87 @@ TEST(ImportSheetReading, ANamedBlockReadsAsASheetOfItsOwn)
     EXPECT_EQ(block->rows[0].number, 2);
     EXPECT_EQ(block->rows[0].cells, (QStringList{"C001", "甲公司", "x"}));
     EXPECT_EQ(block->rows[1].cells, (QStringList{"C002", "乙公司", ""}));
+}
+
+namespace {
+
+void put16(QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); }
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, quint16(v & 0xffff));
+    put16(b, quint16(v >> 16));
+}
+
+// A zip package of stored parts, as a small writer of workbooks makes one.
+QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &parts)
+{
+    QByteArray out, directory;
+    for (const auto &[name, data] : parts) {
+        const QByteArray n = name.toUtf8();
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(out.size());
+        put32(out, 0x04034b50);
+        for (quint16 v : {20, 0, 0, 0, 0})
+            put16(out, quint16(v));
+        put32(out, crc);
+        put32(out, quint32(data.size()));
+        put32(out, quint32(data.size()));
+        put16(out, quint16(n.size()));
+        put16(out, 0);
+        out += n + data;
+        put32(directory, 0x02014b50);
+        for (quint16 v : {20, 20, 0, 0, 0, 0})
+            put16(directory, v);
+        put32(directory, crc);
+        put32(directory, quint32(data.size()));
+        put32(directory, quint32(data.size()));
+        put16(directory, quint16(n.size()));
+        for (quint16 v : {0, 0, 0, 0})
+            put16(directory, v);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory += n;
+    }
+    const quint32 at = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    for (const int v : {0, 0, int(parts.size()), int(parts.size())})
+        put16(out, quint16(v));
+    put32(out, quint32(directory.size()));
+    put32(out, at);
+    put16(out, 0);
+    return out;
+}
+
+} // namespace
+
+// Rows and cells may leave out their references (r): each follows the one before.
+TEST(ImportSheetReading, CellsWithoutReferencesFollowTheOneBefore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(storedZip(
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+         {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData>
+              <row><c t="inlineStr"><is><t>编号</t></is></c><c t="inlineStr"><is><t>全称</t></is></c></row>
+              <row><c t="inlineStr"><is><t>C001</t></is></c><c t="inlineStr"><is><t>甲</t></is></c></row>
+              <row r="5"><c t="inlineStr"><is><t>C005</t></is></c><c r="B5"><v>7</v></c></row>
+              <row><c r="B6"><v>8</v></c></row>
+            </sheetData></worksheet>)"}}));
+    f.close();
+    QString why;
+    const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    EXPECT_EQ(sheet->headings, (QStringList{"编号", "全称"}));
+    ASSERT_EQ(sheet->rows.size(), 3);
+    EXPECT_EQ(sheet->rows[0].number, 2);
+    EXPECT_EQ(sheet->rows[0].cells, (QStringList{"C001", "甲"}));
+    EXPECT_EQ(sheet->rows[1].number, 5);
+    EXPECT_EQ(sheet->rows[1].cells, (QStringList{"C005", "7"}));
+    EXPECT_EQ(sheet->rows[2].number, 6);
+    EXPECT_EQ(sheet->rows[2].cells, (QStringList{"", "8"}));
 }
 
 TEST(ImportRowCall, TheArraysOfOneRowAndItsKey)
