@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <zlib.h>
@@ -48,7 +49,61 @@ QPair<int, int> cellRef(const QString &r)
     }
     return {r.mid(i).toInt() - 1, col - 1};
 }
+// "Sheet1!$A$3:$D$20", "'客户 资料'!A3:D20" or "Sheet1!$B$2" as a block of one sheet;
+// none for anything else (a formula, a constant, a list of blocks).
+std::optional<XlsxRange> rangeOf(const QString &name, QString ref)
+{
+    ref = ref.trimmed();
+    if (ref.startsWith(QLatin1Char('=')))
+        ref.remove(0, 1);
+    const qsizetype bang = ref.lastIndexOf(QLatin1Char('!'));
+    if (bang <= 0)
+        return std::nullopt;
+    QString sheet = ref.left(bang);
+    if (sheet.size() >= 2 && sheet.startsWith(QLatin1Char('\'')) && sheet.endsWith(QLatin1Char('\'')))
+        sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    static const QRegularExpression kCells(
+        QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?(\\d{1,7})(?::\\$?([A-Za-z]{1,3})\\$?(\\d{1,7}))?$"));
+    const QRegularExpressionMatch m = kCells.match(ref.mid(bang + 1));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QPair<int, int> from = cellRef(m.captured(1) + m.captured(2));
+    const QPair<int, int> to = m.capturedLength(3) > 0 ? cellRef(m.captured(3) + m.captured(4)) : from;
+    XlsxRange r{name,
+                sheet,
+                qMin(from.first, to.first),
+                qMin(from.second, to.second),
+                qMax(from.first, to.first),
+                qMax(from.second, to.second)};
+    if (r.top < 0 || r.left < 0)
+        return std::nullopt;
+    return r;
+}
 } // namespace
+
+std::optional<XlsxSheet> XlsxBook::table(const QString &name) const
+{
+    for (const XlsxSheet &s : sheets)
+        if (s.name == name)
+            return s;
+    for (const XlsxRange &r : ranges) {
+        if (r.name != name)
+            continue;
+        for (const XlsxSheet &s : sheets) {
+            if (s.name != r.sheet)
+                continue;
+            XlsxSheet block;
+            block.name = name;
+            for (auto it = s.cells.cbegin(); it != s.cells.cend(); ++it) {
+                const auto [row, col] = it.key();
+                if (row >= r.top && row <= r.bottom && col >= r.left && col <= r.right)
+                    block.cells.insert({row - r.top, col - r.left}, it.value());
+            }
+            return block;
+        }
+    }
+    return std::nullopt;
+}
 
 int XlsxSheet::rowCount() const
 {
@@ -158,7 +213,14 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         QXmlStreamReader x(book.files.value(QStringLiteral("xl/workbook.xml")));
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == u"sheet") {
+            if (x.isStartElement() && x.name() == u"definedName") {
+                const QString name = x.attributes().value(QLatin1String("name")).toString();
+                const bool local = x.attributes().hasAttribute(QLatin1String("localSheetId"));
+                const QString ref = x.readElementText();
+                if (!local && !name.startsWith(QLatin1String("_xlnm.")))
+                    if (auto r = rangeOf(name, ref))
+                        book.ranges << *r;
+            } else if (x.isStartElement() && x.name() == u"sheet") {
                 names << x.attributes().value(QLatin1String("name")).toString();
                 QString rel;
                 for (const QXmlStreamAttribute &a : x.attributes())
@@ -173,15 +235,24 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         sheet.name = names[s];
         QXmlStreamReader x(book.files.value(parts[s]));
         QPair<int, int> at{0, 0};
+        // A row or cell may leave out its reference: it follows the one before.
+        int row = -1, nextColumn = 0;
         XlsxCell cell;
         bool inCell = false;
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement()) {
-                if (x.name() == u"c") {
+                if (x.name() == u"row") {
+                    const QString r = x.attributes().value(QLatin1String("r")).toString();
+                    row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+                    nextColumn = 0;
+                } else if (x.name() == u"c") {
                     inCell = true;
                     cell = XlsxCell{};
-                    at = cellRef(x.attributes().value(QLatin1String("r")).toString());
+                    const QString r = x.attributes().value(QLatin1String("r")).toString();
+                    at = r.isEmpty() ? QPair<int, int>{qMax(row, 0), nextColumn} : cellRef(r);
+                    nextColumn = at.second + 1;
+                    row = at.first;
                     cell.type = x.attributes().value(QLatin1String("t")).toString();
                     if (cell.type.isEmpty())
                         cell.type = QStringLiteral("n");

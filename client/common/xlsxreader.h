@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A small .xlsx reader: unzips the package with zlib and reads the sheets' XML (names,
-// cells with their type and value, any formula elements). The import windows read
+// cells with their type and value, any formula elements) and the workbook's names of
+// cell blocks. The import windows read
 // their workbooks with it, the export tests the workbooks they wrote. A package is
 // untrusted: sizes are bounded and a damaged part fails the read, never the program.
 #pragma once
@@ -28,10 +29,21 @@ struct XlsxSheet {
     QMap<int, double> colWidths;           // 0-based column -> width
 };
 
+// A name of the workbook for a block of cells of one sheet ("Sheet1!$A$3:$D$20").
+struct XlsxRange {
+    QString name;
+    QString sheet;
+    int top = 0, left = 0, bottom = 0, right = 0; // 0-based, inclusive
+};
+
 struct XlsxBook {
     QMap<QString, QByteArray> files;
     QVector<XlsxSheet> sheets;
+    QVector<XlsxRange> ranges; // the workbook's names of cell blocks (built-in names left out)
     int formulaCount = 0;
+    // A sheet by its name, or the block of a range name as a sheet of its own whose
+    // first row is the block's first row; null when there is neither.
+    std::optional<XlsxSheet> table(const QString &name) const;
 };
 
 std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error = nullptr);

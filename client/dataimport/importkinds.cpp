@@ -71,9 +71,12 @@ QStringList sheetNames(const QString &path, QString *error)
 {
     const auto book = readXlsx(path, error);
     QStringList names;
-    if (book)
+    if (book) {
         for (const XlsxSheet &s : book->sheets)
             names << s.name;
+        for (const XlsxRange &r : book->ranges)
+            names << r.name;
+    }
     return names;
 }
 
@@ -82,11 +85,9 @@ QStringList sheetHeadings(const QString &path, const QString &sheet, QString *er
     const auto book = readXlsx(path, error);
     if (!book)
         return {};
-    for (const XlsxSheet &s : book->sheets) {
-        if (s.name != sheet)
-            continue;
+    if (const auto s = book->table(sheet)) {
         QStringList headings;
-        for (auto it = s.cells.cbegin(); it != s.cells.cend(); ++it) // ordered by (row, column)
+        for (auto it = s->cells.cbegin(); it != s->cells.cend(); ++it) // ordered by (row, column)
             if (it.key().first == 0 && !it.value().value.isEmpty())
                 headings << it.value().value;
         return headings;

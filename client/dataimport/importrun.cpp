@@ -132,10 +132,7 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
     const auto book = readXlsx(path, error);
     if (!book)
         return std::nullopt;
-    const XlsxSheet *sheet = nullptr;
-    for (const XlsxSheet &s : book->sheets)
-        if (s.name == sheetName)
-            sheet = &s;
+    const std::optional<XlsxSheet> sheet = book->table(sheetName);
     if (!sheet) {
         if (error)
             *error = QStringLiteral("no such sheet");

@@ -39,7 +39,8 @@ namespace vendrel::client::dataimport {
 // data rows, each with its sheet row number (the heading row is 1) and its cells by
 // heading. Numbers come as the workbook writes them; cells formatted as dates as
 // "yyyy-mm-dd" ("yyyy-mm-dd hh:mm:ss" when they hold a time of day), the form the server
-// reads. A row whose every cell is blank is no data row.
+// reads. A row whose every cell is blank is no data row. The sheet may also be a name
+// of a block of cells of the workbook: the block's first row holds its headings.
 struct ImportRow {
     int number = 0;
     QStringList cells; // by heading index

@@ -91,6 +91,11 @@ QListWidgetItem *findExact(QListWidget *list, const QString &name)
 
 } // namespace
 
+void keepRequiredRed(QListWidget *systemFields)
+{
+    systemFields->setItemDelegate(new RequiredFieldDelegate(systemFields));
+}
+
 ImportWizard::ImportWizard(const WizardDecl &decl, QWidget *owner) : FrameWindow(owner), m_d(decl)
 {
     setObjectName(decl.formClass);
@@ -187,7 +192,7 @@ void ImportWizard::buildPages()
     };
     m_fileFields = listBox("ListBox1", QStringLiteral("文件字段："));
     m_systemFields = listBox("ListBox2", QStringLiteral("系统字段："));
-    m_systemFields->setItemDelegate(new RequiredFieldDelegate(m_systemFields));
+    keepRequiredRed(m_systemFields);
     auto *buttons = new QVBoxLayout;
     auto *add = new QToolButton(m_page2);
     add->setObjectName(QStringLiteral("SpeedButton2"));

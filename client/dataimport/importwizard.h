@@ -52,6 +52,10 @@ inline const QString kNoFileField = QStringLiteral("请选择文件字段！");
 inline const QString kNoSystemField = QStringLiteral("请选择系统字段！");
 inline const QString kStopped = QStringLiteral("导入已停止，第%1行起的数据未导入！");
 
+// The system-field list's delegate: a required field (red) stays red also when it is
+// the selected or focused entry. The template editor's list uses it too.
+void keepRequiredRed(QListWidget *systemFields);
+
 class ImportWizard : public frames::FrameWindow {
 public:
     ImportWizard(const WizardDecl &decl, QWidget *owner);

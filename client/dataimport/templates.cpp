@@ -6,6 +6,7 @@
 // sheet; each pair added or removed is written to the server at once, which keeps a
 // system field paired once per case and kind.
 #include "client/dataimport/importkinds.h"
+#include "client/dataimport/importwizard.h"
 
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
@@ -91,6 +92,7 @@ public:
         };
         m_fileFields = listBox("ListBox1", QStringLiteral("文件字段："));
         m_systemFields = listBox("ListBox2", QStringLiteral("系统字段："));
+        keepRequiredRed(m_systemFields);
         auto *add = new QToolButton(this);
         add->setObjectName(QStringLiteral("SpeedButton2"));
         add->setText(QStringLiteral("添加"));
@@ -144,9 +146,11 @@ public:
     }
 
 private:
-    const ImportKind &kind() const
+    // The kind of the lists and pairs on screen: the one of the last reload, whatever
+    // the kind box shows since.
+    const ImportKind &shownKind() const
     {
-        const ImportKind *k = importKind(m_kind);
+        const ImportKind *k = importKind(m_shownKind);
         return k ? *k : importKinds().first();
     }
 
@@ -193,12 +197,10 @@ private:
                        queryRequest(0, 0, 159, 1,
                                     QStringLiteral(" a.typeflag=%1 and a.inputcaseid=%2").arg(m_kind).arg(m_case))))
             m_pairs->close();
-        m_systemFields->clear();
-        m_systemFields->addItems(kind().fields());
-        for (int i = 0; i < m_systemFields->count(); ++i)
-            if (kind().required.contains(m_systemFields->item(i)->text()))
-                m_systemFields->item(i)->setForeground(Qt::red);
         m_shownKind = m_kind;
+        m_systemFields->clear();
+        for (const QString &f : shownKind().fields())
+            addSystemField(f);
         if (!m_sheets->currentText().isEmpty())
             readHeadings();
         strikeOutPairs();
@@ -228,12 +230,18 @@ private:
         selectFirst(m_systemFields);
     }
 
+    // A system field at the end of its list, red when the shown kind requires it.
+    void addSystemField(const QString &field)
+    {
+        auto *item = new QListWidgetItem(field, m_systemFields);
+        if (shownKind().required.contains(field))
+            item->setForeground(QColor(255, 0, 0));
+    }
+
     void giveBack(const QString &fileField, const QString &systemField)
     {
         m_fileFields->addItem(fileField);
-        auto *item = new QListWidgetItem(systemField, m_systemFields);
-        if (kind().required.contains(systemField))
-            item->setForeground(Qt::red);
+        addSystemField(systemField);
     }
 
     void addPair()

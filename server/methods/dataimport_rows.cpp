@@ -4,9 +4,10 @@
 // converted by each input's class, and the procedure runs once in the call's own
 // transaction. What a row writes, and by which rules, is the procedure's
 // (server/procs/dataimport_*.cpp); this file decides only which cell becomes which
-// input. A cell that does not convert keeps its input's default and the row is still
-// written; a text is cut to its input's size in bytes (GBK: two for a Chinese
-// character).
+// input. An empty cell keeps its input's default; a cell that does not convert
+// refuses the row ("<caption>【cell】不正确！"), so that a price, a flag or a date typed
+// wrong never becomes a default written in its place; a text is cut to its input's
+// size in bytes (GBK: two for a Chinese character).
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/tableregistry.h"
@@ -35,14 +36,13 @@ const QString kBusinessImportRestriction = QStringLiteral("2700502");
 
 // How a cell becomes an input's value.
 enum class Cell {
-    Text,            // as it is
-    Number,          // a decimal number; the input's default when it is none
-    Whole,           // a whole number; the default when it is none
-    Flag,            // a whole number, true when not 0
-    Date,            // yyyy-m-d, written yyyy-MM-dd; empty when it is none
-    DateTimeAllowed, // yyyy-m-d with an optional time of day, written yyyy-MM-dd
-    DateTime,        // yyyy-m-d with an optional time of day, written yyyy-MM-dd hh:mm:ss
-    PurchaseDate,    // yyyy-m-d, with its time of day when one was given
+    Text,         // as it is
+    Number,       // a decimal number
+    Whole,        // a whole number
+    Flag,         // a whole number, true when not 0
+    Date,         // yyyy-m-d (or y/m/d), a time of day dropped, written yyyy-MM-dd
+    DateTime,     // yyyy-m-d with an optional time of day, written yyyy-MM-dd hh:mm:ss
+    PurchaseDate, // yyyy-m-d, with its time of day when one was given
 };
 
 // Where an input's value comes from.
@@ -242,7 +242,7 @@ Inputs deviceInputs()
             date("@strSaleDate", "购买日期", Cell::Date),
             text("@strInoviceno", 50, "发票号码"),
             date("@strProductDate", "生产日期", Cell::Date),
-            date("@strInstallData", "安装日期", Cell::DateTimeAllowed),
+            date("@strInstallData", "安装日期", Cell::Date),
             date("@strWar1", "保内截止", Cell::Date),
             date("@strWar2", "维保截止", Cell::Date),
             text("@strDevicestate", 50, "机器状态"),
@@ -295,7 +295,7 @@ Inputs businessInputs()
             date("@strSaleDate", "购买日期", Cell::PurchaseDate),
             text("@strInoviceno", 50, "发票号码"),
             date("@strProductDate", "生产日期", Cell::Date),
-            date("@strInstallDate", "安装日期", Cell::DateTimeAllowed),
+            date("@strInstallDate", "安装日期", Cell::Date),
             number("@dTimeLimit", "时限"),
             number("@dPoint", "业绩点"),
             text("@strSaleman", 50, "业务员"),
@@ -343,34 +343,31 @@ struct Moment {
     QTime time; // null: none given
 };
 
-// yyyy-m-d, optionally followed by blanks and h:mm or h:mm:ss.
-std::optional<Moment> readMoment(const QString &cell, bool timeAllowed)
+// yyyy-m-d (or yyyy/m/d), optionally followed by blanks and h:mm or h:mm:ss.
+std::optional<Moment> readMoment(const QString &cell)
 {
     static const QRegularExpression re(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+        QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
     const QRegularExpressionMatch m = re.match(cell.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    Moment out{QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()), QTime()};
+    Moment out{QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt()), QTime()};
     if (!out.date.isValid())
         return std::nullopt;
-    if (m.capturedLength(4) > 0) {
-        if (!timeAllowed)
-            return std::nullopt;
-        out.time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (m.capturedLength(5) > 0) {
+        out.time = QTime(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt());
         if (!out.time.isValid())
             return std::nullopt;
     }
     return out;
 }
 
-QString convertDate(const QString &cell, Cell how)
+// A date as its input is written; none when the cell is no date.
+std::optional<QString> convertDate(const QString &cell, Cell how)
 {
-    if (cell.isEmpty())
-        return QString();
-    const auto m = readMoment(cell, how != Cell::Date);
+    const auto m = readMoment(cell);
     if (!m)
-        return QString();
+        return std::nullopt;
     const QString day = m->date.toString(QStringLiteral("yyyy-MM-dd"));
     switch (how) {
     case Cell::DateTime:
@@ -383,23 +380,30 @@ QString convertDate(const QString &cell, Cell how)
     }
 }
 
-QVariant convert(const Input &in, const QString &cell)
+// The input's value of a cell: its default for an empty cell, none for a cell that
+// does not convert.
+std::optional<QVariant> convert(const Input &in, const QString &cell)
 {
+    if (in.cell == Cell::Text)
+        return truncateText(cell, in.size);
+    const QString t = cell.trimmed();
+    if (t.isEmpty())
+        return in.cell == Cell::Number ? QVariant(in.byDefault) : in.cell >= Cell::Date ? QVariant(QString()) : 0;
     bool ok = false;
     switch (in.cell) {
-    case Cell::Text:
-        return truncateText(cell, in.size);
     case Cell::Number: {
-        const double v = QLocale::c().toDouble(cell.trimmed(), &ok);
-        return ok && std::isfinite(v) ? v : in.byDefault;
+        const double v = QLocale::c().toDouble(t, &ok);
+        return ok && std::isfinite(v) ? std::optional<QVariant>(v) : std::nullopt;
     }
     case Cell::Whole:
     case Cell::Flag: {
-        const int v = cell.trimmed().toInt(&ok);
-        return ok ? v : 0;
+        const int v = t.toInt(&ok);
+        return ok ? std::optional<QVariant>(v) : std::nullopt;
     }
     default:
-        return convertDate(cell, in.cell);
+        if (const auto d = convertDate(t, in.cell))
+            return *d;
+        return std::nullopt;
     }
 }
 
@@ -431,7 +435,14 @@ struct Cells {
     }
 };
 
-QVariant valueOf(const Input &in, const Cells &cells, const Header &h, qint64 op)
+// Refuses the row naming the cell that does not convert.
+[[noreturn]] void refuseCell(CallContext &c, const char *caption, const QString &cell)
+{
+    c.message = QString::fromUtf8(caption) + QStringLiteral("【") + cell + QStringLiteral("】不正确！");
+    throw Refusal();
+}
+
+QVariant valueOf(CallContext &c, const Input &in, const Cells &cells, const Header &h, qint64 op)
 {
     switch (in.source) {
     case Source::Category:
@@ -449,17 +460,20 @@ QVariant valueOf(const Input &in, const Cells &cells, const Header &h, qint64 op
         break;
     }
     const auto a = cells.at(in.caption), b = cells.at(in.caption2);
-    if (a.first < 0 && b.first < 0)
-        return in.cell == Cell::Number ? QVariant(in.byDefault) : convert(in, QString());
-    return convert(in, a.first >= b.first ? a.second : b.second);
+    const bool first = a.first >= b.first;
+    const QString cell = a.first < 0 && b.first < 0 ? QString() : first ? a.second : b.second;
+    const std::optional<QVariant> v = convert(in, cell);
+    if (!v)
+        refuseCell(c, first ? in.caption : in.caption2, cell);
+    return *v;
 }
 
-ProcArgs argsOf(const ImportKind &k, const Cells &cells, const Header &h, qint64 op)
+ProcArgs argsOf(CallContext &c, const ImportKind &k, const Cells &cells, const Header &h, qint64 op)
 {
     ProcArgs args;
     for (const Input &in : k.inputs) {
         const QString name = QString::fromLatin1(in.param);
-        const QVariant v = valueOf(in, cells, h, op);
+        const QVariant v = valueOf(c, in, cells, h, op);
         switch (in.type) {
         case Type::Text:
             args.text(name, v.toString(), in.size);
@@ -522,7 +536,8 @@ QString rowContext(CallContext &c)
 // (kinds 0, 1, 3, 5) or 0 new / 1 historical business (kinds 7, 8), [4] the row's
 // number in the sheet; vInData2 [0..n-1] the columns' captions (kind 2: the lookup
 // list's code); vInData3 [0..n-1] their cells. Result 0..1: [0] the procedure's
-// message, [1] empty. A refusal (no right, the procedure's) is not logged; any other
+// message, [1] empty. A refusal (no right, a cell that does not convert, the
+// procedure's) is not logged; any other
 // failure, a malformed request among them, writes one line with the row's number.
 VENDREL_METHOD(AA_InputData)
 {
@@ -541,9 +556,9 @@ VENDREL_METHOD(AA_InputData)
             c.message = kNoRight;
             throw Refusal();
         }
-        const ProcArgs args = h.kind == 2
-                                  ? lookupEntryArgs(captions, values, h.columns)
-                                  : argsOf(*kind, cellsOf(captions, values, h.columns), h, actingOperator(c.session));
+        const ProcArgs args =
+            h.kind == 2 ? lookupEntryArgs(captions, values, h.columns)
+                        : argsOf(c, *kind, cellsOf(captions, values, h.columns), h, actingOperator(c.session));
         tx.run(QString::fromLatin1(kind->procedure), args);
     });
     res.set(0, c.message);

@@ -24,8 +24,16 @@
 //   their lists when missing and the operator may add there; the salesman must be a
 //   staff member. A code already given to an order of the kind is refused ("【单据编号】
 //   已存在，请重新输入！"); an empty code is drawn by the registration.
-// - A new and a historical order are registered alike, with the row's registration
-//   time (now when empty); the service progress is not set by an import.
+// - An order is registered with the row's registration time (now when empty). Its
+//   service progress (服务进度), found by name in its list and added when missing and
+//   the operator may add there, is set by the kind's progress change, with that
+//   change's right.
+// - A historical order (@iOldFlag 1) is work done before: once registered it is closed
+//   by the kind's own steps, dispatch done, to audit and audit passed, each with its
+//   right, scope and state checks, so that it ends audited like a finished order; no
+//   settlement, stock or money moves with it, and no message goes to its customer. A
+//   repair whose repair mode asks for a quality check cannot be closed so and is
+//   refused ("维修方式需要质检，不能导入为历史业务！").
 #include "server/procs/dataimport_rows.h"
 
 #include "common/namecode.h"
@@ -45,6 +53,9 @@ const di::List kPriorities{"aa_priority", "priorityid", "优先级"};
 const di::List kDepartments{"aa_department", "departmentid", "业务部门"};
 const di::List kInstallModes{"aa_installmode", "installmodeid", "安装方式"};
 const di::List kRepairModes{"aa_repairmode", "repairmodeid", "维修方式"};
+const di::List kServicePlans{"aa_serviceplan", "serviceplanid", "服务进度"};
+
+const QString kNeedsQc = QStringLiteral("维修方式需要质检，不能导入为历史业务！");
 
 constexpr int kCustomerSeries = 1;
 
@@ -105,15 +116,86 @@ struct OrderKind {
     const di::List *modes;
     const char *modeColumn;
     const char *contentColumn;
+    const char *changeRule; // the progress change and the closing steps
+    const char *stepRule;
+    const char *key;
+    int progressAction;      // 服务进度 of an order in dispatch
+    QList<int> closingSteps; // dispatch done, to audit, audit passed
+    int qcState;             // where dispatch done leaves an order for its quality check (-1: none)
 };
 
 const OrderKind &orderKind(qint64 flag)
 {
-    static const OrderKind install{"is_createbill", "is_install",    "安装类别",      {"保外", "保内", "免费"},
-                                   &kInstallModes,  "installmodeid", "installcontent"};
-    static const OrderKind repair{"rp_createbill", "rp_repair",    "维修类别", {"保外", "保内", "售前", "免费"},
-                                  &kRepairModes,   "repairmodeid", "trouble"};
+    static const OrderKind install{.rule = "is_createbill",
+                                   .table = "is_install",
+                                   .categoryCaption = "安装类别",
+                                   .classes = {"保外", "保内", "免费"},
+                                   .modes = &kInstallModes,
+                                   .modeColumn = "installmodeid",
+                                   .contentColumn = "installcontent",
+                                   .changeRule = "is_editbill",
+                                   .stepRule = "is_processbill",
+                                   .key = "installid",
+                                   .progressAction = 1,
+                                   .closingSteps = {5, 18, 21},
+                                   .qcState = -1};
+    static const OrderKind repair{.rule = "rp_createbill",
+                                  .table = "rp_repair",
+                                  .categoryCaption = "维修类别",
+                                  .classes = {"保外", "保内", "售前", "免费"},
+                                  .modes = &kRepairModes,
+                                  .modeColumn = "repairmodeid",
+                                  .contentColumn = "trouble",
+                                  .changeRule = "rp_editbill",
+                                  .stepRule = "rp_processbill",
+                                  .key = "repairid",
+                                  .progressAction = 1,
+                                  .closingSteps = {8, 23, 26},
+                                  .qcState = 1};
     return flag == 7 ? install : repair;
+}
+
+// Runs a change or step rule of the order kind on the new order; its refusal refuses
+// the row.
+void orderRule(ProcCall &p, const char *rule, const ProcArgs &args)
+{
+    const ProcResult out = servicerules::runInside(p, QString::fromLatin1(rule), args);
+    if (out.ret != 0)
+        di::refuse(p, out.message);
+}
+
+// The order's service progress, by the kind's progress change.
+void setProgress(ProcCall &p, const OrderKind &k, qint64 order, qint64 plan)
+{
+    if (plan == 0)
+        return;
+    orderRule(p, k.changeRule,
+              ProcArgs()
+                  .integer(QStringLiteral("@iFlag"), k.progressAction)
+                  .integer(QStringLiteral("@iTbid"), order)
+                  .text(QStringLiteral("@strFldContent"), QStringLiteral("serviceplanid=%1").arg(plan), 0));
+}
+
+// A historical order taken through the steps that finish an order, without messages to
+// its customer.
+void close(ProcCall &p, const OrderKind &k, qint64 order)
+{
+    for (const int step : k.closingSteps) {
+        orderRule(p, k.stepRule,
+                  ProcArgs()
+                      .integer(QStringLiteral("@iFlag"), step)
+                      .integer(QStringLiteral("@iTbid"), order)
+                      .integer(QStringLiteral("@iOperatorid"), p.integer(QStringLiteral("@iOperatorid")))
+                      .integer(QStringLiteral("@iChanged"), 0)
+                      .integer(QStringLiteral("@iQuiet"), 1));
+        // A repair mode with a quality check leaves the repair at the check.
+        if (step == k.closingSteps.first() && k.qcState >= 0 &&
+            p.db.scalar(QStringLiteral("select billstate from %1 where %2 = ?")
+                            .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
+                        {order})
+                    .toInt() == k.qcState)
+            di::refuse(p, kNeedsQc);
+    }
 }
 
 } // namespace
@@ -206,15 +288,22 @@ VENDREL_PROCEDURE(aa_inputbusiness)
             .text("installdate", in(p, "@strInstallDate"))
             .number("timelimit", qMax(0.0, p.real(QStringLiteral("@dTimeLimit"))))
             .number("performancepoint", qMax(0.0, p.real(QStringLiteral("@dPoint"))));
-        const ProcResult out =
-            servicerules::runInside(p, QString::fromLatin1(k.rule),
-                               ProcArgs()
-                                   .integer(QStringLiteral("@iOperatorid"), p.integer(QStringLiteral("@iOperatorid")))
-                                   .text(QStringLiteral("@strFldName"), r.columns(), 0)
-                                   .text(QStringLiteral("@strFldContent"), r.values(), 0)
-                                   .text(QStringLiteral("@strBillid"), code, 50)
-                                   .integer(QStringLiteral("@iTbid"), 0));
+        const qint64 plan = di::entry(p, kServicePlans, in(p, "@strSeverPlan"));
+        const bool historical = p.integer(QStringLiteral("@iOldFlag")) != 0;
+        const ProcResult out = servicerules::runInside(
+            p, QString::fromLatin1(k.rule),
+            ProcArgs()
+                .integer(QStringLiteral("@iOperatorid"), p.integer(QStringLiteral("@iOperatorid")))
+                .text(QStringLiteral("@strFldName"), r.columns(), 0)
+                .text(QStringLiteral("@strFldContent"), r.values(), 0)
+                .text(QStringLiteral("@strBillid"), code, 50)
+                .integer(QStringLiteral("@iTbid"), 0)
+                .integer(QStringLiteral("@iQuiet"), historical ? 1 : 0));
         if (out.ret != 0)
             di::refuse(p, out.message);
+        const qint64 order = out.output(QStringLiteral("@iTbid")).toLongLong();
+        setProgress(p, k, order, plan);
+        if (historical)
+            close(p, k, order);
     });
 }

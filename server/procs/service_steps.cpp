@@ -42,6 +42,9 @@
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
 // - Each step writes one line to the operation log of the kind.
+// - The registration and the steps that complete an order queue their automatic
+//   messages, except for a call of the server's own with @iQuiet 1 (the import of
+//   historical orders); no client call sets it.
 // - Settlements, their undos, the factory fee, a change of party and a deletion bring
 //   the order's open items and account bookings in line (service_ledger.cpp) in the
 //   same transaction; a refusal of the ledger fails the step.
@@ -1110,10 +1113,16 @@ bool movesMargin(const OrderKind &k, const Action &a, int from, int to)
     }
 }
 
+// Whether the call asks that no message goes to the customer (@iQuiet 1): the import
+// of historical orders, work done long ago.
+bool quiet(ProcCall &p) { return p.has(QStringLiteral("@iQuiet")) && p.integer(QStringLiteral("@iQuiet")) != 0; }
+
 // The automatic messages of the steps that complete an order: a repair order's
 // action 8, an installation order's action 5.
 void queueMessages(ProcCall &p, Kind kind, int action, qint64 id)
 {
+    if (quiet(p))
+        return;
     if (kind == Kind::Repair && action == 8)
         smsrules::queue(p, smsrules::Moment::RepairDone, smsrules::OrderTable::Repair, id);
     else if (kind == Kind::Installation && action == 5)
@@ -1247,7 +1256,7 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
             setColumns(p, k, id, QStringLiteral("sn1 = ?"), {drawCode(p, k.snSeries)});
     }
     logStep(p, k, id, QStringLiteral("新增"));
-    if (kind == Kind::Repair)
+    if (kind == Kind::Repair && !quiet(p))
         smsrules::queue(p, smsrules::Moment::RepairRegistered, smsrules::OrderTable::Repair, id);
     p.out(QStringLiteral("@strBillid"), billCode);
     p.out(QStringLiteral("@iTbid"), id);

@@ -86,13 +86,11 @@ TEST_P(DataImportTest, EachCellBecomesItsInputByItsClass)
     const QString longModels = QString(300, QChar(0x673A)); // 600 bytes
     const Case cases[] = {
         {"a price", 0, {"参考进价"}, {"12.5"}, "@dPPrice", 12.5},
-        {"a price of letters", 0, {"参考进价"}, {"abc"}, "@dPPrice", 0.0},
         {"an empty price", 0, {"参考售价"}, {""}, "@dSPrice", 0.0},
         {"an unmapped price", 0, {}, {}, "@dSPrice", 0.0},
         {"a flag 1", 0, {"赠品标志"}, {"1"}, "@qift", 1},
         {"a flag 2", 0, {"赠品标志"}, {"2"}, "@qift", 1},
         {"a flag 0", 0, {"赠品标志"}, {"0"}, "@qift", 0},
-        {"a flag word", 0, {"赠品标志"}, {"是"}, "@qift", 0},
         {"an unmapped flag", 0, {}, {}, "@checksn", 0},
         {"the full name as the short one", 0, {"产品全称"}, {"冰箱"}, "@strname", "冰箱"},
         {"the short name", 0, {"产品全称", "产品简称"}, {"冰箱", "冰"}, "@strname", "冰"},
@@ -105,33 +103,30 @@ TEST_P(DataImportTest, EachCellBecomesItsInputByItsClass)
         {"service: the type as text", 5, {"业务类型"}, {"维修"}, "@typeflag", "维修"},
         {"customer: no discount", 1, {}, {}, "@ddiscService", 1.0},
         {"customer: a discount", 1, {"销售折扣"}, {"0.9"}, "@ddiscSales", 0.9},
-        {"customer: a discount of letters", 1, {"服务折扣"}, {"x"}, "@ddiscService", 1.0},
         {"customer: a post code cut", 1, {"邮编"}, {"1234567890123"}, "@strZip", "1234567890"},
         {"customer: a birthday as typed", 1, {"出生日期"}, {"1980/1/2"}, "@strBirthday", "1980/1/2"},
         {"customer: credit days", 1, {"信用天数"}, {"30"}, "@dCreditDays", 30},
-        {"customer: credit days of letters", 1, {"信用天数"}, {"abc"}, "@dCreditDays", 0},
         {"customer: no manufacturer area", 1, {"厂商区域"}, {"华南"}, "@strArea", ""},
         {"manufacturer: no customer area", 3, {"客户区域"}, {"华南"}, "@strArea", ""},
         {"manufacturer: its area", 3, {"客户区域", "厂商区域"}, {"华北", "华南"}, "@strArea", "华南"},
         {"device: a purchase date", 4, {"购买日期"}, {"2012-3-4"}, "@strSaleDate", "2012-03-04"},
         {"device: an installation time dropped", 4, {"安装日期"}, {"2012-3-4 10:30"}, "@strInstallData", "2012-03-04"},
-        {"device: a day first", 4, {"保内截止"}, {"31/12/2013"}, "@strWar1", ""},
-        {"device: slashes", 4, {"维保截止"}, {"2013/5/1"}, "@strWar2", ""},
-        {"device: a time in a date", 4, {"保内截止"}, {"2013-5-1 10:00"}, "@strWar1", ""},
+        {"device: slashes", 4, {"维保截止"}, {"2013/5/1"}, "@strWar2", "2013-05-01"},
+        {"device: a time in a date dropped", 4, {"保内截止"}, {"2013-5-1 10:00"}, "@strWar1", "2013-05-01"},
+        {"an empty flag", 0, {"赠品标志"}, {""}, "@qift", 0},
+        {"an empty date", 4, {"购买日期"}, {""}, "@strSaleDate", ""},
+        {"customer: an empty discount", 1, {"服务折扣"}, {""}, "@ddiscService", 1.0},
         {"device: no customer code", 4, {"客户编号"}, {""}, "@strno", ""},
         {"model: a warranty", 9, {"保修期"}, {"365"}, "@providerdays", 365},
-        {"model: a warranty of letters", 9, {"保修期"}, {"abc"}, "@providerdays", 0},
         {"model: a fee", 9, {"信息费"}, {"1000.5"}, "@infoamount", 1000.5},
         {"trouble: a remark cut", 10, {"备注"}, {QString(150, QLatin1Char('x'))}, "@strRemark", QString(100, 'x')},
         {"installation: the repair category", 7, {"维修类别"}, {"空调"}, "@strBillflag", "空调"},
         {"repair: the later of a pair", 8, {"维修方式", "安装方式"}, {"上门", "送修"}, "@strServiceFlag", "送修"},
         {"order: a registration time", 8, {"登记时间"}, {"2013-11-13 9:05"}, "@strBilldate", "2013-11-13 09:05:00"},
         {"order: a registration day", 8, {"登记时间"}, {"2013-11-13"}, "@strBilldate", "2013-11-13 00:00:00"},
-        {"order: a registration of words", 8, {"登记时间"}, {"昨天"}, "@strBilldate", ""},
         {"order: a purchase date", 7, {"购买日期"}, {"2013-1-2"}, "@strSaleDate", "2013-01-02"},
         {"order: a purchase time", 7, {"购买日期"}, {"2013-1-2 8:30"}, "@strSaleDate", "2013-01-02 08:30:00"},
         {"order: a time limit", 8, {"时限"}, {"24"}, "@dTimeLimit", 24.0},
-        {"order: a time limit of letters", 8, {"时限"}, {"abc"}, "@dTimeLimit", 0.0},
         {"order: a category cut", 8, {"维修类别"}, {"空调器维修类别甲"}, "@strBillflag", "空调器维修"},
         {"order: its kind", 8, {}, {}, "@iFlag", 8},
     };
@@ -161,6 +156,47 @@ TEST_P(DataImportTest, EachCellBecomesItsInputByItsClass)
         else
             EXPECT_EQ(v.toString(), c.expected.toString());
     }
+}
+
+// A number, flag or date typed wrong refuses the row naming it: no default is written
+// in its place.
+TEST_P(DataImportTest, ACellThatDoesNotConvertRefusesTheRow)
+{
+    struct Case {
+        const char *what;
+        int kind;
+        QStringList captions, cells;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a price of letters", 0, {"参考进价"}, {"abc"}, "参考进价【abc】不正确！"},
+        {"a flag word", 0, {"赠品标志"}, {"是"}, "赠品标志【是】不正确！"},
+        {"a discount of letters", 1, {"服务折扣"}, {"x"}, "服务折扣【x】不正确！"},
+        {"credit days of letters", 1, {"信用天数"}, {"abc"}, "信用天数【abc】不正确！"},
+        {"a day first", 4, {"保内截止"}, {"31/12/2013"}, "保内截止【31/12/2013】不正确！"},
+        {"no such day", 4, {"购买日期"}, {"2013-2-30"}, "购买日期【2013-2-30】不正确！"},
+        {"a warranty of letters", 9, {"保修期"}, {"abc"}, "保修期【abc】不正确！"},
+        {"a registration of words", 8, {"登记时间"}, {"昨天"}, "登记时间【昨天】不正确！"},
+        {"a time limit of letters", 8, {"时限"}, {"abc"}, "时限【abc】不正确！"},
+        {"the later of a pair", 8, {"安装方式", "维修类别"}, {"上门", "x"}, nullptr},
+    };
+    record(QStringLiteral("aa_inputgoods"));
+    for (const char *proc : {"aa_inputcustomer", "aa_inputdevice", "aa_inputrepairmodal", "aa_inputbusiness"})
+        record(QString::fromLatin1(proc));
+    const int logs = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_calls = 0;
+        const Answer a = importRow(c.kind, c.captions, c.cells);
+        if (!c.message) {
+            EXPECT_EQ(a.status, S_OK_) << "a text cell converts";
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(m_calls, 0) << "the procedure does not run";
+    }
+    EXPECT_EQ(logLines(), logs) << "a refusal, not a failure";
 }
 
 TEST_P(DataImportTest, TheCategoryTheHistoryFlagAndTheSessionsOperatorArePassed)
@@ -411,7 +447,7 @@ TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
     const qint64 type =
         acc().insert("insert into aa_servicetype (name, levelcode) values ('上门', '0001')", {}, "servicetypeid");
     const Answer a = importRow(5, {"编号", "名称", "业务类型", "对客户收费", "对厂商收费"},
-                               {"S1", "清洗", "维修", "80", "x"}, int(type));
+                               {"S1", "清洗", "维修", "80", ""}, int(type));
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket rows = acc().query(
         "select name, typeflag, customeramount, provideramount, dispatchamount, servicetypeid from aa_service "
@@ -516,7 +552,7 @@ TEST_P(DataImportTest, ADeviceRowWritesTheMachineOfItsCustomer)
         acc().insert("insert into aa_company (tablecode, name, customer) values ('C1', '张三', 1)", {}, "companyid");
     const Answer a = importRow(
         4, {"客户编号", "型号", "品牌", "类别", "序列号1", "购买日期", "安装日期", "保内截止", "机器状态", "最近维修"},
-        {"C1", "KFR-35", "北极", "空调", "SN001", "2012-3-4", "2012-3-4 10:30", "31/12/2013", "保内", "2013-1-1"});
+        {"C1", "KFR-35", "北极", "空调", "SN001", "2012-3-4", "2012-3-4 10:30", "", "保内", "2013-1-1"});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket rows = acc().query(
         "select d.customerid, m.name, b.name, t.name, d.buydate, d.installdate, d.providerenddate, d.devicestate "
@@ -646,6 +682,71 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
     EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight)
         << "a new customer needs the customer right";
     EXPECT_EQ(importRow(8, {"客户名称"}, {"张三"}).status, S_OK_) << "a known customer does not";
+}
+
+// The service progress is set by the progress change of the kind; a historical order is
+// closed by the kind's steps, audited, with no message to its customer.
+TEST_P(DataImportTest, AnOrderRowSetsItsProgressAndAHistoricalOrderEndsAudited)
+{
+    const qint64 text =
+        acc().insert("insert into oa_smscase (name, content) values ('通知', '<客户名称>您好')", {}, "smscaseid");
+    for (int moment : {0, 1, 4}) // repair done, installation done, repair registered
+        acc().exec("insert into oa_smstactics (billtype, smscaseid, useflag) values (?, ?, 0)", {moment, text});
+    struct Case {
+        const char *what;
+        int kind;
+        int history;
+        const char *code;
+        const char *table;
+        int state;
+        bool audited;
+        int messages;
+    };
+    const Case cases[] = {
+        {"a new repair", 8, 0, "WX-NEW", "rp_repair", 0, false, 1},
+        {"a historical repair", 8, 1, "WX-OLD", "rp_repair", 4, true, 0},
+        {"a new installation", 7, 0, "AZ-NEW", "is_install", 0, false, 0},
+        {"a historical installation", 7, 1, "AZ-OLD", "is_install", 3, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from oa_sms");
+        const Answer a = importRow(c.kind, {"客户名称", "联系电话", "单据编号", "服务进度"},
+                                   {"张三", "13800000000", QString::fromLatin1(c.code), "已完工"}, c.history);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket rows =
+            acc().query(QStringLiteral("select o.billstate, o.auditid, o.enddate, s.name from %1 o left join "
+                                       "aa_serviceplan s on s.serviceplanid = o.serviceplanid where o.billcode = ?")
+                            .arg(QString::fromLatin1(c.table)),
+                        {QString::fromLatin1(c.code)});
+        ASSERT_EQ(rows.rows.size(), 1);
+        const auto &r = rows.rows.first();
+        EXPECT_EQ(r[0].toInt(), c.state);
+        EXPECT_EQ(!r[1].isNull() && r[1].toLongLong() == fx->session().operatorId, c.audited);
+        EXPECT_EQ(!r[2].isNull(), c.audited) << "the end of dispatch";
+        EXPECT_EQ(r[3].toString(), QStringLiteral("已完工"));
+        EXPECT_EQ(count("select count(*) from oa_sms"), c.messages);
+    }
+    EXPECT_EQ(count("select count(*) from aa_serviceplan where name = '已完工'"), 1) << "added once, then found";
+}
+
+TEST_P(DataImportTest, AHistoricalOrderIsClosedOnlyAsTheStepsAllow)
+{
+    acc().exec("insert into aa_repairmode (name, qc) values ('送检', 1)");
+    acc().exec("insert into aa_serviceplan (name) values ('待处理')");
+    const Answer qc = importRow(8, {"客户名称", "维修方式"}, {"张三", "送检"}, 1);
+    EXPECT_EQ(qc.status, E_FAIL_);
+    EXPECT_EQ(qc.result.value(0), QStringLiteral("维修方式需要质检，不能导入为历史业务！"));
+    // Registration and progress, but not the closing steps.
+    actAs(operatorWith({"1400103", "1500108", "0200203"}));
+    EXPECT_EQ(importRow(8, {"客户名称", "服务进度"}, {"张三", "待处理"}).status, S_OK_);
+    const Answer old = importRow(8, {"客户名称"}, {"张三"}, 1);
+    EXPECT_EQ(old.status, E_FAIL_);
+    EXPECT_EQ(old.result.value(0), kNoRight);
+    actAs(operatorWith({"1400103", "0200203"}));
+    EXPECT_EQ(importRow(8, {"客户名称", "服务进度"}, {"张三", "待处理"}).result.value(0), kNoRight)
+        << "the progress needs its right";
+    EXPECT_EQ(count("select count(*) from rp_repair"), 1) << "the refused rows rolled back";
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import run without a server: a sheet as the import reads it (dates as the server
-// reads them, blank rows left out, a heading counted once), one row's three arrays and
+// reads them, blank rows left out, a heading counted once, a named block of cells as a
+// sheet), one row's three arrays and
 // key value, the result lines, the day's error log of a kind and the exported lists.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
+#include <zlib.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -109,6 +113,119 @@ TEST(ImportSheetReading, AHeadingRowAloneGivesColumnsAndNoRows)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->headings, (QStringList{"型号", "品牌"}));
     EXPECT_TRUE(sheet->rows.isEmpty());
+}
+
+// A workbook's name of a cell block is offered beside the sheets and reads as a sheet of
+// its own: its first row holds the headings, its rows count from there.
+TEST(ImportSheetReading, ANamedBlockReadsAsASheetOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath("named.xlsx").toLocal8Bit();
+    lxw_workbook *book = workbook_new(path.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "客户 资料");
+    worksheet_write_string(sheet, 0, 0, "客户资料一览", nullptr);
+    const char *rows[][3] = {{"编号", "全称", "备注"}, {"C001", "甲公司", "x"}, {"C002", "乙公司", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (*rows[r][c])
+                worksheet_write_string(sheet, lxw_row_t(r + 2), lxw_col_t(c + 1), rows[r][c], nullptr);
+    worksheet_write_string(sheet, 6, 1, "合计", nullptr); // below the block
+    ASSERT_EQ(workbook_define_name(book, "客户", "='客户 资料'!$B$3:$D$5"), LXW_NO_ERROR);
+    ASSERT_EQ(workbook_define_name(book, "汇率", "=0.96"), LXW_NO_ERROR); // no block
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    EXPECT_EQ(sheetNames(QString::fromLocal8Bit(path)), (QStringList{"客户 资料", "客户"}));
+    EXPECT_EQ(sheetHeadings(QString::fromLocal8Bit(path), QStringLiteral("客户")),
+              (QStringList{"编号", "全称", "备注"}));
+    QString why;
+    const auto block = readImportSheet(QString::fromLocal8Bit(path), QStringLiteral("客户"), &why);
+    ASSERT_TRUE(block) << why.toStdString();
+    EXPECT_EQ(block->headings, (QStringList{"编号", "全称", "备注"}));
+    ASSERT_EQ(block->rows.size(), 2) << "合计 lies outside the block";
+    EXPECT_EQ(block->rows[0].number, 2);
+    EXPECT_EQ(block->rows[0].cells, (QStringList{"C001", "甲公司", "x"}));
+    EXPECT_EQ(block->rows[1].cells, (QStringList{"C002", "乙公司", ""}));
+}
+
+namespace {
+
+void put16(QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); }
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, quint16(v & 0xffff));
+    put16(b, quint16(v >> 16));
+}
+
+// A zip package of stored parts, as a small writer of workbooks makes one.
+QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &parts)
+{
+    QByteArray out, directory;
+    for (const auto &[name, data] : parts) {
+        const QByteArray n = name.toUtf8();
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(out.size());
+        put32(out, 0x04034b50);
+        for (quint16 v : {20, 0, 0, 0, 0})
+            put16(out, quint16(v));
+        put32(out, crc);
+        put32(out, quint32(data.size()));
+        put32(out, quint32(data.size()));
+        put16(out, quint16(n.size()));
+        put16(out, 0);
+        out += n + data;
+        put32(directory, 0x02014b50);
+        for (quint16 v : {20, 20, 0, 0, 0, 0})
+            put16(directory, v);
+        put32(directory, crc);
+        put32(directory, quint32(data.size()));
+        put32(directory, quint32(data.size()));
+        put16(directory, quint16(n.size()));
+        for (quint16 v : {0, 0, 0, 0})
+            put16(directory, v);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory += n;
+    }
+    const quint32 at = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    for (const int v : {0, 0, int(parts.size()), int(parts.size())})
+        put16(out, quint16(v));
+    put32(out, quint32(directory.size()));
+    put32(out, at);
+    put16(out, 0);
+    return out;
+}
+
+} // namespace
+
+// Rows and cells may leave out their references (r): each follows the one before.
+TEST(ImportSheetReading, CellsWithoutReferencesFollowTheOneBefore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(storedZip(
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+         {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData>
+              <row><c t="inlineStr"><is><t>编号</t></is></c><c t="inlineStr"><is><t>全称</t></is></c></row>
+              <row><c t="inlineStr"><is><t>C001</t></is></c><c t="inlineStr"><is><t>甲</t></is></c></row>
+              <row r="5"><c t="inlineStr"><is><t>C005</t></is></c><c r="B5"><v>7</v></c></row>
+              <row><c r="B6"><v>8</v></c></row>
+            </sheetData></worksheet>)"}}));
+    f.close();
+    QString why;
+    const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    EXPECT_EQ(sheet->headings, (QStringList{"编号", "全称"}));
+    ASSERT_EQ(sheet->rows.size(), 3);
+    EXPECT_EQ(sheet->rows[0].number, 2);
+    EXPECT_EQ(sheet->rows[0].cells, (QStringList{"C001", "甲"}));
+    EXPECT_EQ(sheet->rows[1].number, 5);
+    EXPECT_EQ(sheet->rows[1].cells, (QStringList{"C005", "7"}));
+    EXPECT_EQ(sheet->rows[2].number, 6);
+    EXPECT_EQ(sheet->rows[2].cells, (QStringList{"", "8"}));
 }
 
 TEST(ImportRowCall, TheArraysOfOneRowAndItsKey)

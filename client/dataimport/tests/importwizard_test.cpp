@@ -679,11 +679,12 @@ TEST_P(ImportWizardEndToEnd, RepairOrdersAreRegisteredAsHistoryWithTheirAppointm
     EXPECT_EQ(rows(w.get(), "ListView2"),
               QStringList{"导入失败！客户名称(李四)行数(3)【单据编号】已存在，请重新输入！"});
     const RowPacket got = server->account().query(
-        QStringLiteral("select r.ordertime, c.name from rp_repair r join aa_company c on c.companyid = r.customerid "
-                       "where r.billcode = 'WX-E2E-1'"));
+        QStringLiteral("select r.ordertime, c.name, r.billstate from rp_repair r join aa_company c on c.companyid = "
+                       "r.customerid where r.billcode = 'WX-E2E-1'"));
     ASSERT_EQ(got.rows.size(), 1);
     EXPECT_EQ(got.rows[0][0].toDateTime(), QDateTime(QDate(2013, 11, 20), QTime(10, 30))) << "the date cell's time";
     EXPECT_EQ(got.rows[0][1].toString(), "张三");
+    EXPECT_EQ(got.rows[0][2].toInt(), 4) << "a historical order ends audited";
     EXPECT_EQ(count("select count(*) from aa_company where name = '李四'"), 0) << "rolled back with its order";
     const QStringList logs = errorLogs();
     ASSERT_EQ(logs.size(), 1);

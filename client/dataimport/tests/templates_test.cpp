@@ -10,6 +10,7 @@
 #include "client/frames/tests/frametest.h"
 
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 using namespace vendrel;
@@ -135,6 +136,26 @@ TEST_P(ImportTemplates, PairsAreWrittenAtOnceAndEachFieldIsPairedOnce)
     EXPECT_EQ(items(w.get(), "ListBox2").size(), importKind(7)->fields().size());
     choose(w.get(), "ComboBox2", 1);
     EXPECT_EQ(items(w.get(), "ListBox2"), importKind(9)->fields());
+}
+
+// The names given back keep the colours of the kind whose pairs are shown.
+TEST_P(ImportTemplates, AFieldGivenBackIsRedWhenTheShownKindRequiresIt)
+{
+    const qint64 caseId = add("insert into aa_inputcase (name) values ('方案B')", {}, "inputcaseid");
+    add("insert into aa_inputcasedetail (typeflag, inputcaseid, txtfld, sysfld) values (7, ?, '客户', '客户名称')",
+        {caseId}, "inputcasedetailid");
+    auto w = open<FrameWindow>("TForm_AA_InToData_Sample");
+    ASSERT_TRUE(w);
+    choose(w.get(), "ComboBox2", 1); // 安装业务: 客户名称 is paired
+    choose(w.get(), "ComboBox3", 0); // 产品资料, not reloaded
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(w.get(), "N1");
+    ASSERT_EQ(pairs(), 0);
+    auto *fields = w->findChild<QListWidget *>("ListBox2");
+    ASSERT_NE(fields, nullptr);
+    QListWidgetItem *back = fields->item(fields->count() - 1);
+    ASSERT_EQ(back->text(), "客户名称");
+    EXPECT_EQ(back->foreground().color(), QColor(255, 0, 0)) << "required for 安装业务";
 }
 
 TEST_P(ImportTemplates, AnOperatorUnderTheRestrictionWritesNoPair)
