@@ -232,8 +232,10 @@ TEST_P(ServiceReports, GroupsAndConditionFragmentsNarrowTheEndedOrders)
             SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(k->name).arg(c.number).arg(c.condition).toStdString());
             EXPECT_EQ(groups(report(*k, c.number, "", "", c.condition)), c.rows);
         }
-        // by_id is the group's id, 0 for the orders without one.
+        // by_id is the group's id, 0 for the orders without one, whose row comes first.
         const RowPacket departments = report(*k, 5, "", "", june);
+        ASSERT_EQ(departments.rows.size(), 2);
+        EXPECT_EQ(departments.value(0, QStringLiteral("by_id")).toLongLong(), 0) << k->name;
         QList<qint64> ids;
         for (int i = 0; i < departments.rows.size(); ++i)
             ids << departments.value(i, QStringLiteral("by_id")).toLongLong();
