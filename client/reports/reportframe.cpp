@@ -288,7 +288,7 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     m_grid->setFooterColour(QColor(255, 128, 128));
     if (decl.redText)
         frames::RowStyle::install(m_grid, decl.redText)->setStripe(frames::listStripe());
-    if (!chart)
+    if (!chart && decl.gridHint)
         m_grid->setToolTip(frames::kGridHint);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     attachPopup(m_grid->view());

@@ -345,6 +345,7 @@ struct ReportDecl {
     std::function<QVector<frames::Column>(ReportWindow &)> fieldColumns{};
     bool totalText = true; // false: the footer shows its sums without "合计"
     bool noDocument = false; // a list whose rows open nothing: neither 明细 nor 单据
+    bool gridHint = true;    // false: the grid shows no hint ("单击右键操作")
 };
 
 // The window of a declaration. Its public fields are the properties "ReportCondition",

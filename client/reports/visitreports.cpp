@@ -125,6 +125,7 @@ const ReportRegistrar visitList({
     .source = kVisitedOrder,
     .query = 65,
     .footer = false,
+    .gridHint = false,
 });
 
 const ReportRegistrar visitDrillDown({
@@ -136,6 +137,7 @@ const ReportRegistrar visitDrillDown({
     .reachedFrom = "TForm_RE_VI_Total",
     .query = 65,
     .footer = false,
+    .gridHint = false,
 });
 
 // 明细 of a group: the loaded range and department on the visit as a, and the group
@@ -177,6 +179,7 @@ const ReportRegistrar visitSummary({
     .drill = {.formClass = QStringLiteral("TForm_RE_VI_Detail2"),
               .caption = QStringLiteral("明细"),
               .condition = groupVisits},
+    .gridHint = false,
 });
 
 } // namespace

@@ -31,6 +31,15 @@ const char *const kLaterLookups = "l.name as by_cancel, f.name as by_priority, p
                                   "cast(null as varchar(50)) as by_technician, "
                                   "cast(null as varchar(20)) as by_workhours, cast(null as varchar(10)) as by_chargestart";
 
+// The states of an order as its lists name them: a repair order is dispatched, checked,
+// settled, audited and ended (4); an installation order has no quality check and ends
+// with its audit (3).
+const QString kRepairStates =
+    QStringLiteral("when 0 then '调度' when 1 then '质检' when 2 then '结算' when 3 then '审核' "
+                   "when 4 then '结束'");
+const QString kInstallationStates =
+    QStringLiteral("when 0 then '调度' when 1 then '结算' when 2 then '审核' when 3 then '结束'");
+
 // A repair or installation order (query 89 / 75): b customer, c shop, d manufacturer,
 // e mode, g department, h salesman, i brand, j machine type, k model, m maker,
 // n auditor, q information-fee party.
@@ -46,13 +55,11 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                               "e.name as %1, g.name as by_department, h.name as by_salesman, i.name as by_brand, "
                               "j.name as by_repairtype, k.name as by_repairmodal, m.name as by_op, n.name as by_emp, "
                               "q.name as by_providerinfo, "
-                              "case a.billstate when 0 then '调度' when 1 then '%2' when 2 then '%3' "
-                              "when 3 then '审核' when 4 then '结束' when 20 then '取消' else '' end as by_billstate, "
-                              "case a.billtype when 0 then '保外' when 1 then '保内' when 2 then '%4' "
+                              "case a.billstate %2 when 20 then '取消' else '' end as by_billstate, "
+                              "case a.billtype when 0 then '保外' when 1 then '保内' when 2 then '%3' "
                               "when 3 then '免费' else '' end as by_billtype, ")
                    .arg(repair ? QStringLiteral("by_repairmode") : QStringLiteral("by_installmode"),
-                        repair ? QStringLiteral("质检") : QStringLiteral("结算"),
-                        repair ? QStringLiteral("结算") : QStringLiteral("审核"),
+                        repair ? kRepairStates : kInstallationStates,
                         repair ? QStringLiteral("售前") : QStringLiteral("免费")) +
                QString::fromLatin1(kLaterLookups);
     if (repair)

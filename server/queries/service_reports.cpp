@@ -25,7 +25,7 @@
 //   report's goods and other costs and 毛利 as null, under 2701902 an installation
 //   report's 毛利; his conditions may not name them.
 // - Summary rows carry by_id, the group's id (0 for orders without one); rows are
-//   ordered by day, month or name.
+//   ordered by day, month or name, the orders without a group first.
 #include "report_ranges.h"
 #include "trade_reports.h"
 
@@ -166,7 +166,8 @@ queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &
         t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
                       .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
         t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + kSums;
-        t.tail = QStringLiteral(" group by %1, g.name order by g.name, %1").arg(id);
+        // The orders without a group first on both backends (PostgreSQL puts nulls last).
+        t.tail = QStringLiteral(" group by %1, g.name order by coalesce(g.name, ''), %1").arg(id);
         break;
     }
     }

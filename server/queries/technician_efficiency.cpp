@@ -7,7 +7,8 @@
 //
 // Business rules:
 // - A work order counts for every technician on it once it is finished (state 1) and
-//   is a repair work order (billtype 1); open and cancelled work orders count for none.
+//   is a repair work order (billtype 1), once for each technician however often he is
+//   on it; open and cancelled work orders count for none.
 // - The efficiency value is the number of his finished work orders less the account
 //   set's efficiency coefficient (效率系数, pausecoefficient) for each time one of them
 //   was paused, and never below 0: with the coefficient 0 it is the count.
@@ -46,7 +47,10 @@ queries::TradeReport efficiencyReport(Connection &db)
     t.relations = {{QStringLiteral("a"), QStringLiteral("aa_workdetail"), {}},
                    {QStringLiteral("b"), QStringLiteral("aa_worktechnician"), {}},
                    {QStringLiteral("c"), QStringLiteral("aa_staff"), {}}};
-    t.from = QStringLiteral("aa_workdetail a join aa_worktechnician b on b.workdetailid = a.workdetailid "
+    // A technician put on one work order twice counts it once: his first line of it.
+    t.from = QStringLiteral("aa_workdetail a join aa_worktechnician b on b.workdetailid = a.workdetailid and not "
+                            "exists (select 1 from aa_worktechnician e where e.workdetailid = b.workdetailid and "
+                            "e.technicianid = b.technicianid and e.worktechnicianid < b.worktechnicianid) "
                             "join aa_staff c on c.staffid = b.technicianid");
     const QString value = QStringLiteral("count(*) - %1 * sum(coalesce(a.pauseqty, 0))").arg(coefficient(db));
     t.select = QStringLiteral("c.staffid as staffid, c.name as by_name, "

@@ -299,9 +299,10 @@ protected:
         li = operatorWith({}, QStringLiteral("李工"));
         acc().exec("update aa_staff set technician = 1 where staffid in (?, ?)", {zhang, li});
         acc().exec("update aa_staff set departmentid = ? where staffid = ?", {service, zhang});
-        // Finished repair work orders: W1 (both, paused twice) and W2 in June, W6 of 李 in May.
+        // Finished repair work orders: W1 (both, paused twice) and W2 (张 put on it twice)
+        // in June, W6 of 李 in May.
         work(1, 1, "2026-06-05 10:00:00", 2, {zhang, li});
-        work(1, 1, "2026-06-10 10:00:00", 0, {zhang});
+        work(1, 1, "2026-06-10 10:00:00", 0, {zhang, zhang});
         work(1, 1, "2026-05-20 10:00:00", 0, {li});
         // Count for nobody: open, cancelled, an installation's.
         work(1, 0, nullptr, 0, {zhang});

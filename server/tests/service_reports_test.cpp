@@ -24,11 +24,11 @@ struct Kind {
     int kind, family;
     const char *table, *key, *modeColumn;
     int dispatched, settle, toAudit, pass, ended;
-    int auditDay, auditMonth, workOrders, workOrderList;
+    int auditDay, auditMonth, workOrders, workOrderList, orderList;
 };
-const Kind kRepair = {"repair", 1, 5, "rp_repair", "repairid", "repairmodeid", 8, 11, 23, 26, 4, 14, 15, 1, 170};
+const Kind kRepair = {"repair", 1, 5, "rp_repair", "repairid", "repairmodeid", 8, 11, 23, 26, 4, 14, 15, 1, 170, 89};
 const Kind kInstall = {
-    "installation", 0, 6, "is_install", "installid", "installmodeid", 5, 6, 18, 21, 3, 10, 11, 0, 171};
+    "installation", 0, 6, "is_install", "installid", "installmodeid", 5, 6, 18, 21, 3, 10, 11, 0, 171, 75};
 const Kind *const kKinds[] = {&kRepair, &kInstall};
 
 class ServiceReports : public MethodTest {
@@ -89,7 +89,7 @@ protected:
     }
 
     // An order registered, its finished work order's lines settled with the customer
-    // (other 10, discount 5) and audited on `audited`.
+    // (other 10, discount 5) and audited on `audited`; or, without that day, left in audit.
     qint64 ended(const Kind &k, const char *billdate, qint64 customer, qint64 salesman, qint64 department,
                  qint64 shopId, const char *serviceAmount, const char *goodsAmount, const QDate &audited)
     {
@@ -109,6 +109,8 @@ protected:
                                             texts({set, QString::number(id)}), QVariant()});
         EXPECT_EQ(c.status, S_OK_) << c.result.join('|').toStdString();
         EXPECT_EQ(step(k, id, k.toAudit).status, S_OK_);
+        if (!audited.isValid())
+            return id;
         at(audited);
         EXPECT_EQ(step(k, id, k.pass).status, S_OK_);
         at(QDate(2026, 6, 20));
@@ -230,8 +232,10 @@ TEST_P(ServiceReports, GroupsAndConditionFragmentsNarrowTheEndedOrders)
             SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(k->name).arg(c.number).arg(c.condition).toStdString());
             EXPECT_EQ(groups(report(*k, c.number, "", "", c.condition)), c.rows);
         }
-        // by_id is the group's id, 0 for the orders without one.
+        // by_id is the group's id, 0 for the orders without one, whose row comes first.
         const RowPacket departments = report(*k, 5, "", "", june);
+        ASSERT_EQ(departments.rows.size(), 2);
+        EXPECT_EQ(departments.value(0, QStringLiteral("by_id")).toLongLong(), 0) << k->name;
         QList<qint64> ids;
         for (int i = 0; i < departments.rows.size(); ++i)
             ids << departments.value(i, QStringLiteral("by_id")).toLongLong();
@@ -303,6 +307,28 @@ TEST_P(ServiceReports, RestrictedOperatorsSeeTheirScopeAndNoHiddenCosts)
         EXPECT_NE(st, S_OK_);
     }
     actAs(1, true);
+}
+
+// 单据状态 of the order lists (89, 75) names each state of the order's own kind: an
+// installation order ends with its audit, a repair order after it.
+TEST_P(ServiceReports, OrderListsNameTheStatesOfTheOrdersKind)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const qint64 inAudit = ended(*k, "2026-06-08 09:00:00", jia, own, service, 0, "10", "0", QDate());
+        const qint64 open = registered(*k, "2026-06-08 10:00:00", jia, own, service, 0);
+        const Answer a =
+            call(AA_Query, {texts({"0", "0", QString::number(k->orderList), "1", " a.billstate>=0"}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QMap<qint64, QString> states;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            states.insert(rows.value(i, QString::fromLatin1(k->key)).toLongLong(),
+                          rows.value(i, QStringLiteral("by_billstate")).toString());
+        EXPECT_EQ(states.value(o1[k]), QStringLiteral("结束"));
+        EXPECT_EQ(states.value(inAudit), QStringLiteral("审核"));
+        EXPECT_EQ(states.value(open), QStringLiteral("调度"));
+    }
 }
 
 TEST_P(ServiceReports, WorkOrderListHasOneRowPerWorkOrderInTheOperatorsScope)

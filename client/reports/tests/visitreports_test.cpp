@@ -99,6 +99,7 @@ TEST_P(VisitReportForms, TheVisitListQueriesItsFiltersAndOpensTheVisitedOrder)
     auto w = open<ReportWindow>("TForm_RE_VI_Detail1");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "回访明细表");
+    EXPECT_TRUE(w->grid()->toolTip().isEmpty()) << "the visit grids carry no hint";
     EXPECT_EQ(condition(w.get()), " 1=1" + kJune);
     EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"HF1", "HF2", "HF3", "HF5"}));
     EXPECT_EQ(column(w->rows(), "by_visitcontent"), (QStringList{"服务态度：满意", "服务态度：满意", "", ""}));
@@ -156,6 +157,7 @@ TEST_P(VisitReportForms, TheSummaryCountsByTheGroupingShownAndDrillsIntoTheRowsV
     auto w = open<ReportWindow>("TForm_RE_VI_Total");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "回访汇总表");
+    EXPECT_TRUE(w->grid()->toolTip().isEmpty());
     const QString june = QStringLiteral(" and d.billdate>='2026-06-01' and d.billdate<='2026-06-20'");
     EXPECT_EQ(condition(w.get()), june);
     EXPECT_EQ(column(w->rows(), "by_name"), QStringList{"服务态度"});
@@ -175,8 +177,10 @@ TEST_P(VisitReportForms, TheSummaryCountsByTheGroupingShownAndDrillsIntoTheRowsV
     const auto drill = [&] {
         h.drivers.push_back([&](QDialog *d) {
             drilled = condition(d);
-            if (auto *r = qobject_cast<ReportWindow *>(d))
+            if (auto *r = qobject_cast<ReportWindow *>(d)) {
                 listed = column(r->rows(), "billcode");
+                EXPECT_TRUE(r->grid()->toolTip().isEmpty());
+            }
             return int(QDialog::Rejected);
         });
         trigger(w.get(), "detail");
