@@ -14,9 +14,10 @@
 // - The operator's data scope is the bill lists': under 2700202 his own bills as
 //   salesman, else the bills of his departments; never for administrators.
 // - A line's by_billtype names its bill: 采购入库 / 采购退货, 销售出库 / 销售退货; by_id is
-//   the bill (lines), the goods or the partner (summaries). A purchase line has no
-//   salesman of its own (its forms ask for the bill's, a.salesmanid); a sale line's
-//   业务员 is its own, else its bill's.
+//   the bill (lines), the goods or the partner (summaries); a sale line's by_typeflag
+//   its bill's kind (零售 retail, 批发 wholesale), which chooses the bill's editor. A
+//   purchase line has no salesman of its own (its forms ask for the bill's,
+//   a.salesmanid); a sale line's 业务员 is its own, else its bill's.
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
@@ -125,8 +126,10 @@ QString selectOf(const Side &s, Shape shape)
     case Shape::Lines:
         break;
     }
-    const QString partner = s.family == 0 ? QStringLiteral("c.name as by_provider")
-                                          : QStringLiteral("c.name as by_customer, a.linkman as by_linkman");
+    const QString partner =
+        s.family == 0 ? QStringLiteral("c.name as by_provider")
+                      : QStringLiteral("c.name as by_customer, a.linkman as by_linkman, case a.typeflag when 0 then "
+                                       "'零售' when 1 then '批发' else '' end as by_typeflag");
     return QStringLiteral("a.%1 as by_id, case a.billtype when 1 then '%2' else '%3' end as by_billtype, "
                           "a.billdate as by_billdate, a.billcode as by_billcode, %4, d.name as by_department, "
                           "s.name as by_salesman, o.name as by_op, e.name as by_emp, a.empdate as by_empdate, "

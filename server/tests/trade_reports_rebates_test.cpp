@@ -133,6 +133,7 @@ TEST_P(RebateReports, TheLinesNameTheirBillsAndTakeTheFormsFragments)
     }
     const RowPacket sale = report(1, 20, "");
     EXPECT_EQ(sale.value(0, "by_linkman").toString(), QStringLiteral("李四"));
+    EXPECT_EQ(sale.value(0, "by_typeflag").toString(), QStringLiteral("零售")) << "the bill's kind chooses its editor";
     EXPECT_FALSE(sale.value(0, "by_salesman").toString().isEmpty());
     qint32 st = 0;
     EXPECT_TRUE(report(0, 14, " and 1=1; delete from pp_purchase", &st).rows.isEmpty());
