@@ -5,8 +5,9 @@
 // rebates (RE_AllReport family 0: 12 by goods, 13 by maker, 14 line by line; family 1:
 // 18, 19 by customer, 20; server/queries/trade_reports_rebates.cpp). The summaries drill
 // down by goods (b.goodsid) or by partner (a.providerid, a.customerid) into the lines of
-// their side, where a return is red; a line opens its bill view-only, a sale bill in the
-// editor of its kind (retail or wholesale).
+// their side, where a return is red and counts negative (the lines of a row add up to its
+// 合计); a line opens its bill view-only, a sale bill in the editor of its kind (retail or
+// wholesale).
 //
 // 业务员 filters the bill's salesman (a.salesmanid) on the purchase side, where a line
 // names none of its own, and the line's (b.salesmanid) on the sales side.

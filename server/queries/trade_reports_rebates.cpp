@@ -11,6 +11,8 @@
 //   (sales billtype 0) and returns (billtype 1) side by side; 合计 is the first less the
 //   returns, figure by figure. 返利 is the line's rebate (rebatesamount), 金额 the amount
 //   before tax, 价税合计 the goods amount with tax.
+// - The lines (14, 20) count a return's figures negative, as 合计 does, so that the lines
+//   of a summary row add up to its 合计.
 // - The operator's data scope is the bill lists': under 2700202 his own bills as
 //   salesman, else the bills of his departments; never for administrators.
 // - A line's by_billtype names its bill: 采购入库 / 采购退货, 销售出库 / 销售退货; by_id is
@@ -108,6 +110,12 @@ QString groupSums(const QString &prefix, const QString &when)
     return out.join(QStringLiteral(", "));
 }
 
+// A line's figure, negative on a return.
+QString netFigure(const char *column)
+{
+    return QStringLiteral("case when a.billtype = 1 then -%1 else %1 end").arg(QString::fromLatin1(column));
+}
+
 QString selectOf(const Side &s, Shape shape)
 {
     const QString sums = groupSums(s.inGroup, QStringLiteral("a.billtype = 0")) + QStringLiteral(", ") +
@@ -135,8 +143,9 @@ QString selectOf(const Side &s, Shape shape)
                           "s.name as by_salesman, o.name as by_op, e.name as by_emp, a.empdate as by_empdate, "
                           "a.invoiceno as by_invoiceno, t.name as by_store, f.tablecode as by_goodsno, "
                           "f.name as by_goodsname, f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, "
-                          "b.qty as %5qty, b.amount as %5amt, b.goodsamount as %5total, b.rebatesamount as %6")
-        .arg(s.key, s.outName, s.inName, partner, s.lineFigures, s.rebateField);
+                          "%7 as %5qty, %8 as %5amt, %9 as %5total, %10 as %6")
+        .arg(s.key, s.outName, s.inName, partner, s.lineFigures, s.rebateField, netFigure("b.qty"),
+             netFigure("b.amount"), netFigure("b.goodsamount"), netFigure("b.rebatesamount"));
 }
 
 QString tailOf(const Side &s, Shape shape)
