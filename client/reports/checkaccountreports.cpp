@@ -35,7 +35,7 @@ QVector<Column> lineColumns(bool energy)
 {
     QVector<Column> out = {
         {.field = "by_billtype", .title = "单据类别", .width = 70},
-        {.field = "by_billdate", .title = "制单日期", .width = 130, .display = frames::Display::DateTime},
+        {.field = "by_billdate", .title = "制单日期", .width = 75, .display = frames::Display::Date},
         {.field = "by_billcode", .title = "单据编号", .width = 110},
         {.field = "by_company", .title = "对帐单位", .width = 120},
         {.field = "by_department", .title = "业务部门", .width = 80},

@@ -4,8 +4,9 @@
 // (RE_AllReport family 0, report 0, the year as ReportFrom) and the last ten purchase
 // prices with the lowest, highest and average one (1); server/queries/
 // trade_reports_purchase_analysis.cpp. 明细 opens the purchase lines of the row's goods:
-// of the loaded year, receipts and returns (report 10, returns red), or the receipts of
-// the price analysis' condition (11); a line opens its purchase bill view-only.
+// of the loaded year, receipts and returns (report 10, a return red and counted negative,
+// so that the lines add up to the row), or the receipts of the price analysis' condition
+// (11); a line opens its purchase bill view-only.
 //
 // The month drill-down takes the year the rows were loaded for (fixed by 查询 and the
 // opening, as 刷新 asks it again), so that it lists what the row counted.

@@ -5,7 +5,9 @@
 // rebates (RE_AllReport family 0: 12 by goods, 13 by maker, 14 line by line; family 1:
 // 18, 19 by customer, 20; server/queries/trade_reports_rebates.cpp). The summaries drill
 // down by goods (b.goodsid) or by partner (a.providerid, a.customerid) into the lines of
-// their side, where a return is red; a line opens its bill view-only.
+// their side, where a return is red and counts negative (the lines of a row add up to its
+// 合计); a line opens its bill view-only, a sale bill in the editor of its kind (retail or
+// wholesale).
 //
 // 业务员 filters the bill's salesman (a.salesmanid) on the purchase side, where a line
 // names none of its own, and the line's (b.salesmanid) on the sales side.
@@ -28,7 +30,7 @@ struct Side {
     const char *inTitle;            // 入库, 出库
     const char *lineFigures, *rebateField;
     const char *returnName; // the bill type of a return line
-    const char *billEditor;
+    const char *billEditor; // the wholesale sale bill's on the sales side
     const char *drillDown, *drillCaption;
     int summaryNumber, linesNumber;
 };
@@ -154,6 +156,17 @@ ReportDecl summary(const Side &s, const char *formClass, const char *caption, co
                       .fragments = {QStringLiteral(" and b.goodsid="), QString::fromLatin1(s.partnerKey)}}};
 }
 
+// 单据: the purchase bill, or the sale bill in the editor of its kind (by_typeflag 零售 or 批发).
+SourceBill sourceOf(const Side &s)
+{
+    SourceBill out{.otherwise = QString::fromLatin1(s.billEditor)};
+    if (s.family == 1) {
+        out.typeField = QStringLiteral("by_typeflag");
+        out.forms = {{QStringLiteral("零售"), QStringLiteral("TForm_SS_Sale1_Edit1")}};
+    }
+    return out;
+}
+
 ReportDecl detail(const Side &s, const char *formClass, const char *caption, const char *exportRight)
 {
     return {.formClass = QString::fromLatin1(formClass),
@@ -163,7 +176,7 @@ ReportDecl detail(const Side &s, const char *formClass, const char *caption, con
             .filters = filters(s, true),
             .columns = lineColumns(s),
             .exportRight = QString::fromLatin1(exportRight),
-            .source = {.otherwise = QString::fromLatin1(s.billEditor)}};
+            .source = sourceOf(s)};
 }
 
 bool purchaseReturn(const RowSet &rows, int row) { return rows.value(row, u"by_billtype").toString() == u"采购退货"; }
@@ -176,7 +189,7 @@ ReportDecl drillDown(const Side &s, const char *reachedFrom, frames::RowTest red
             .family = s.family,
             .number = s.linesNumber,
             .columns = lineColumns(s),
-            .source = {.otherwise = QString::fromLatin1(s.billEditor)},
+            .source = sourceOf(s),
             .modal = true,
             .reachedFrom = QString::fromLatin1(reachedFrom),
             .redText = red};

@@ -18,6 +18,10 @@
 //   Detail rows carry by_id: the purchase bill's purchaseid, by_billtype its side as
 //   text (采购入库, 采购退货) and by_purchaseoutin_taxprice the line's price with tax
 //   (价税合计 over 数量).
+// - The lines of both sides (10, the month analysis' drill-down) count a return's 数量,
+//   金额 and 价税合计 negative, as the month analysis does, so that they add up to the
+//   figures of the row they were opened from; its price stays positive. The lines of one
+//   side (8, 9, 11) show every figure as the bill holds it.
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
@@ -61,7 +65,14 @@ queries::Entry billsOf(const PurchaseReport &r)
     return e;
 }
 
-QString selectOf(Shape shape)
+// A line's figure; with the returns negative where the report lists both sides.
+QString figure(const char *column, bool netOfReturns)
+{
+    const QString c = QStringLiteral("b.") + QString::fromLatin1(column);
+    return netOfReturns ? QStringLiteral("case when a.billtype = 1 then -%1 else %1 end").arg(c) : c;
+}
+
+QString selectOf(Shape shape, bool netOfReturns)
 {
     switch (shape) {
     case Shape::ByGoods:
@@ -76,12 +87,12 @@ QString selectOf(Shape shape)
     case Shape::Lines:
         break;
     }
-    return QStringLiteral(
+    const QString lines = QStringLiteral(
         "a.purchaseid as by_id, a.billdate as by_billdate, a.billcode as by_billcode, c.name as by_provider, "
         "d.name as by_department, s.name as by_salesman, o.name as by_op, e.name as by_emp, a.empdate as by_empdate, "
         "a.invoiceno as by_invoiceno, t.name as by_store, f.tablecode as by_goodsno, f.name as by_goodsname, "
-        "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, b.qty as by_purchaseoutin_qty, "
-        "b.amount as by_purchaseoutin_amt, b.goodsamount as by_purchaseoutin_total, "
+        "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, %1 as by_purchaseoutin_qty, "
+        "%2 as by_purchaseoutin_amt, %3 as by_purchaseoutin_total, "
         "b.outinqty as by_purchaseoutin_ouinqty, b.referqty as by_purchaseoutin_referqty, "
         "case b.referbilltype "
         "when 1 then (select x.billcode from pp_order x join pp_orderdetail y on y.orderid = x.orderid "
@@ -92,6 +103,7 @@ QString selectOf(Shape shape)
         "case a.billtype when 0 then '采购入库' when 1 then '采购退货' else '' end as by_billtype, "
         "case when b.qty <> 0 then round(b.goodsamount * 1.0 / b.qty, 4) else b.newprice end "
         "as by_purchaseoutin_taxprice");
+    return lines.arg(figure("qty", netOfReturns), figure("amount", netOfReturns), figure("goodsamount", netOfReturns));
 }
 
 QString fromOf(Shape shape)
@@ -126,7 +138,7 @@ RowPacket purchaseReport(Connection &db, const gate::Gate &g, const servicerules
         db, g, q,
         {.bills = billsOf(r),
          .relations = queries::billLineRelations(QStringLiteral("pp_purchase"), QStringLiteral("pp_purchasedetail")),
-         .select = selectOf(r.shape),
+         .select = selectOf(r.shape, r.billType < 0),
          .from = fromOf(r.shape),
          .tail = groupAndOrderOf(r.shape)});
 }

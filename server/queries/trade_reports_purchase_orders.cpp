@@ -16,8 +16,13 @@
 //   in proportion to the arrived and the outstanding quantity; 到货比率 is the arrived
 //   quantity in per cent of the ordered, two decimals (0 for nothing ordered).
 // - Summary rows carry by_goodsid; line rows by_orderid, the order that holds the line.
+// - The navigation page's count of due orders (PurOrdersDue) counts the lines its
+//   到/过期采购订单明细 lists: of audited orders, with goods outstanding and not closed,
+//   expected within ppahead days or before.
 #include "stock_scopes.h"
 #include "trade_reports.h"
+
+#include "server/core/reminders.h"
 
 namespace {
 
@@ -94,6 +99,11 @@ struct OrderReport {
     int number;
 };
 const OrderReport kReports[] = {{kSummary}, {kLines}};
+
+const vendrel::server::reminders::CountRegistrar
+    purOrdersDue("PurOrdersDue", "select count(*) from pp_orderdetail b join pp_order a on a.orderid = b.orderid "
+                                 "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
+                                 "and {date:a.revdate} <= {ahead:ppahead}");
 
 const bool registered =
     queries::registerReports(kPurchaseFamily, kReports,

@@ -11,12 +11,15 @@
 //   (sales billtype 0) and returns (billtype 1) side by side; 合计 is the first less the
 //   returns, figure by figure. 返利 is the line's rebate (rebatesamount), 金额 the amount
 //   before tax, 价税合计 the goods amount with tax.
+// - The lines (14, 20) count a return's figures negative, as 合计 does, so that the lines
+//   of a summary row add up to its 合计.
 // - The operator's data scope is the bill lists': under 2700202 his own bills as
 //   salesman, else the bills of his departments; never for administrators.
 // - A line's by_billtype names its bill: 采购入库 / 采购退货, 销售出库 / 销售退货; by_id is
-//   the bill (lines), the goods or the partner (summaries). A purchase line has no
-//   salesman of its own (its forms ask for the bill's, a.salesmanid); a sale line's
-//   业务员 is its own, else its bill's.
+//   the bill (lines), the goods or the partner (summaries); a sale line's by_typeflag
+//   its bill's kind (零售 retail, 批发 wholesale), which chooses the bill's editor. A
+//   purchase line has no salesman of its own (its forms ask for the bill's,
+//   a.salesmanid); a sale line's 业务员 is its own, else its bill's.
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
@@ -107,6 +110,12 @@ QString groupSums(const QString &prefix, const QString &when)
     return out.join(QStringLiteral(", "));
 }
 
+// A line's figure, negative on a return.
+QString netFigure(const char *column)
+{
+    return QStringLiteral("case when a.billtype = 1 then -%1 else %1 end").arg(QString::fromLatin1(column));
+}
+
 QString selectOf(const Side &s, Shape shape)
 {
     const QString sums = groupSums(s.inGroup, QStringLiteral("a.billtype = 0")) + QStringLiteral(", ") +
@@ -125,15 +134,18 @@ QString selectOf(const Side &s, Shape shape)
     case Shape::Lines:
         break;
     }
-    const QString partner = s.family == 0 ? QStringLiteral("c.name as by_provider")
-                                          : QStringLiteral("c.name as by_customer, a.linkman as by_linkman");
+    const QString partner =
+        s.family == 0 ? QStringLiteral("c.name as by_provider")
+                      : QStringLiteral("c.name as by_customer, a.linkman as by_linkman, case a.typeflag when 0 then "
+                                       "'零售' when 1 then '批发' else '' end as by_typeflag");
     return QStringLiteral("a.%1 as by_id, case a.billtype when 1 then '%2' else '%3' end as by_billtype, "
                           "a.billdate as by_billdate, a.billcode as by_billcode, %4, d.name as by_department, "
                           "s.name as by_salesman, o.name as by_op, e.name as by_emp, a.empdate as by_empdate, "
                           "a.invoiceno as by_invoiceno, t.name as by_store, f.tablecode as by_goodsno, "
                           "f.name as by_goodsname, f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, "
-                          "b.qty as %5qty, b.amount as %5amt, b.goodsamount as %5total, b.rebatesamount as %6")
-        .arg(s.key, s.outName, s.inName, partner, s.lineFigures, s.rebateField);
+                          "%7 as %5qty, %8 as %5amt, %9 as %5total, %10 as %6")
+        .arg(s.key, s.outName, s.inName, partner, s.lineFigures, s.rebateField, netFigure("b.qty"),
+             netFigure("b.amount"), netFigure("b.goodsamount"), netFigure("b.rebatesamount"));
 }
 
 QString tailOf(const Side &s, Shape shape)

@@ -3,7 +3,8 @@
 // the lines they drill into (10 both sides, 11 receipts) on both backends: a year's
 // purchases net of returns month by month, a year that is none refused, the latest ten
 // prices with the lowest, highest and weighted average one, the forms' fragments
-// narrowing both, and the own-bills scope of a restricted operator.
+// narrowing both, the lines of both sides adding up to the year's figures, and the
+// own-bills scope of a restricted operator.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -132,7 +133,26 @@ TEST_P(PurchaseAnalyses, TheDrillDownLinesOfBothSidesOrOfReceipts)
     EXPECT_EQ(both.value(2, "by_billtype").toString(), QStringLiteral("采购退货"));
     EXPECT_EQ(both.value(0, "by_billtype").toString(), QStringLiteral("采购入库"));
     EXPECT_NEAR(number(both, 0, "by_purchaseoutin_taxprice"), 117, 1e-9);
-    EXPECT_EQ(report(11, "", year).rows.size(), 2) << "receipts only";
+    EXPECT_NEAR(number(both, 2, "by_purchaseoutin_taxprice"), 117, 1e-9);
+    // The lines add up to the year's figures of the row they were opened from.
+    const RowPacket months = report(0, "2026", QStringLiteral(" and b.goodsid=%1").arg(aircon));
+    ASSERT_EQ(months.rows.size(), 1);
+    for (const auto &[line, total] : {std::pair{"by_purchaseoutin_qty", "by_qtytotal"},
+                                      {"by_purchaseoutin_amt", "by_amttotal"},
+                                      {"by_purchaseoutin_total", "by_goodsamttoal"}}) {
+        SCOPED_TRACE(line);
+        double sum = 0;
+        for (int r = 0; r < both.rows.size(); ++r)
+            sum += number(both, r, line);
+        EXPECT_NEAR(sum, number(months, 0, total), 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(number(both, 2, "by_purchaseoutin_qty"), -1) << "a return counts negative";
+    const RowPacket receipts = report(11, "", year);
+    ASSERT_EQ(receipts.rows.size(), 2) << "receipts only";
+    EXPECT_DOUBLE_EQ(number(receipts, 0, "by_purchaseoutin_qty"), 2);
+    const RowPacket returns = report(9, "", QStringLiteral(" and b.goodsid=%1").arg(aircon));
+    ASSERT_EQ(returns.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(number(returns, 0, "by_purchaseoutin_qty"), 1) << "the returns' own lines as the bill holds them";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseAnalyses, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -3,7 +3,8 @@
 // ordered, arrived and outstanding quantities and amounts per goods and per line, the
 // forms' condition fragments (the lines' goods as f from the summary's drill-down and
 // as g from their own form, and the navigation page's reminder of due orders) narrowing
-// the lines, a bad fragment refused, and the own-orders scope of a restricted operator.
+// the lines, a bad fragment refused, the own-orders scope of a restricted operator, and
+// the navigation page's count of due orders.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -130,6 +131,24 @@ TEST_P(PurchaseOrderReports, ARestrictedOperatorSeesHisOwnOrders)
     EXPECT_DOUBLE_EQ(report(2, "").value(1, "by_qty").toDouble(), 10);
     actAs(own, true);
     EXPECT_EQ(codes(report(3, "")).size(), 3);
+}
+
+// The navigation page's count agrees with its list of due orders: D1's 空调 (overdue, 6
+// open) within five days ahead, D2 once audited and within reach, a closed line no more.
+TEST_P(PurchaseOrderReports, TheNavigationPageCountsTheDueOrdersItsListShows)
+{
+    acc().exec("update xt_accountset set ppahead = 5");
+    const auto counted = [&] {
+        EXPECT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}, kNoResult).status, S_OK_);
+        return fx->session().queryClt.value(0, "PurOrdersDue").toInt();
+    };
+    EXPECT_EQ(counted(), 1);
+    acc().exec("update pp_order set billstate = 1");
+    EXPECT_EQ(counted(), 1) << "D2 is due in ten days";
+    fx->clock().set(QDateTime(QDate(2026, 6, 25), QTime(10, 0)));
+    EXPECT_EQ(counted(), 2);
+    acc().exec("update pp_orderdetail set escqty = notqty where orderid = ?", {due});
+    EXPECT_EQ(counted(), 1) << "a line closed by 终止";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseOrderReports,

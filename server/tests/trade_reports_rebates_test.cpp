@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rebate reports (RE_AllReport family 0 numbers 12 to 14, family 1 numbers 18 to 20)
 // on both backends: receipts or deliveries beside returns and the net total with their
-// rebates per goods and per partner, the lines with their bill types, the forms'
-// fragments including the summaries' drill-down keys, open bills left out, a refused
-// fragment and the own-bills scope of a restricted operator.
+// rebates per goods and per partner, the lines with their bill types (a return's
+// figures negative, so that they add up to the summary's 合计), the forms' fragments
+// including the summaries' drill-down keys, open bills left out, a refused fragment and
+// the own-bills scope of a restricted operator.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -111,19 +112,22 @@ TEST_P(RebateReports, TheLinesNameTheirBillsAndTakeTheFormsFragments)
         QString condition;
         QStringList lines; // by_billtype|by_billcode|qty|rebate
     } cases[] = {
-        {0, 14, "", {"采购入库|CG1|10|30", "采购退货|TH1|2|5"}},
+        {0, 14, "", {"采购入库|CG1|10|30", "采购退货|TH1|-2|-5"}},
         {0,
          14,
          " and a.providerid=" + QString::number(maker) + " and b.goodsid=" + QString::number(aircon),
-         {"采购入库|CG1|10|30", "采购退货|TH1|2|5"}},
+         {"采购入库|CG1|10|30", "采购退货|TH1|-2|-5"}},
         {0, 14, " and a.salesmanid=" + QString::number(own), {"采购入库|CG1|10|30"}},
         {0, 14, " and (c.name like '%海''%' or c.fullname like '%海''%' or c.namecode like '%海''%')", {}},
-        {1, 20, " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'", {"销售出库|XS1|4|8", "销售退货|XT1|1|2"}},
+        {1,
+         20,
+         " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'",
+         {"销售出库|XS1|4|8", "销售退货|XT1|-1|-2"}},
         {1, 20, " and b.salesmanid=" + QString::number(own), {"销售出库|XS1|4|8"}},
         {1,
          20,
          " and a.customerid=" + QString::number(customer) + " and f.tablecode like '%K%'",
-         {"销售出库|XS1|4|8", "销售退货|XT1|1|2"}},
+         {"销售出库|XS1|4|8", "销售退货|XT1|-1|-2"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.condition.toStdString());
@@ -133,11 +137,37 @@ TEST_P(RebateReports, TheLinesNameTheirBillsAndTakeTheFormsFragments)
     }
     const RowPacket sale = report(1, 20, "");
     EXPECT_EQ(sale.value(0, "by_linkman").toString(), QStringLiteral("李四"));
+    EXPECT_EQ(sale.value(0, "by_typeflag").toString(), QStringLiteral("零售")) << "the bill's kind chooses its editor";
     EXPECT_FALSE(sale.value(0, "by_salesman").toString().isEmpty());
     qint32 st = 0;
     EXPECT_TRUE(report(0, 14, " and 1=1; delete from pp_purchase", &st).rows.isEmpty());
     EXPECT_EQ(st, E_FAIL_);
     EXPECT_EQ(count("select count(*) from pp_purchase"), 3);
+}
+
+TEST_P(RebateReports, TheLinesOfASummaryRowAddUpToItsTotal)
+{
+    struct Case {
+        int family, summary, lines;
+        QString linePrefix, rebate;
+    } cases[] = {{0, 12, 14, "by_purchaseoutin_", "by_purchaseeoutin_rebates"},
+                 {1, 18, 20, "by_saleoutin_", "by_saleoutin_rebates"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const RowPacket summary = report(c.family, c.summary, "");
+        ASSERT_EQ(summary.rows.size(), 1);
+        const RowPacket lines = report(c.family, c.lines, " and b.goodsid=" + QString::number(aircon));
+        for (const auto &[line, total] : {std::pair{c.linePrefix + "qty", QString("by_total_qty")},
+                                          {c.linePrefix + "amt", QString("by_total_amt")},
+                                          {c.linePrefix + "total", QString("by_total_total")},
+                                          {c.rebate, QString("by_total_rebates")}}) {
+            SCOPED_TRACE(line.toStdString());
+            double sum = 0;
+            for (int r = 0; r < lines.rows.size(); ++r)
+                sum += lines.value(r, line).toDouble();
+            EXPECT_NEAR(sum, summary.value(0, total).toDouble(), 1e-9);
+        }
+    }
 }
 
 TEST_P(RebateReports, ARestrictedOperatorSeesHisOwnBills)

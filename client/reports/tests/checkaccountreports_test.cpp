@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTableView>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -108,6 +109,10 @@ TEST_P(CheckaccountReportForms, TheDetailReportsDetailOpensTheReconciliationBill
     EXPECT_EQ(w->findChild<QAbstractButton *>("SpeedButton1")->text(), "明细");
     ASSERT_EQ(column(w->rows(), "by_referbillcode"), (QStringList{"S1", "S2"}));
     EXPECT_EQ(w->grid()->columnCount(), 15);
+    // 制单日期 shows the day alone, as the reconciliation bill list does; 审核时间 its time.
+    const QAbstractItemModel *cells = w->grid()->view()->model();
+    EXPECT_EQ(cells->index(0, w->grid()->findColumn("by_billdate")).data().toString(), "2026-06-02");
+    EXPECT_EQ(cells->index(0, w->grid()->findColumn("by_empdate")).data().toString(), "2026-06-02 10:00:00");
     QString title;
     h.drivers.push_back([&](QDialog *d) {
         title = d->windowTitle();

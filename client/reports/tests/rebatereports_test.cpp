@@ -3,7 +3,8 @@
 // by goods, shows one row per partner with the goods columns hidden after 统计类型 and a
 // load, and drills down by the statistic of its rows into the lines of its side, where a
 // return is red and 单据 opens the bill view-only; the purchase detail asks for the
-// bill's salesman, the sales detail for the line's.
+// bill's salesman, the sales detail for the line's; a sale line opens its bill in the
+// retail or the wholesale editor, by the bill's kind.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/rowstyle.h"
@@ -103,6 +104,28 @@ TEST_P(RebateReportForms, TheDetailsAskForTheSalesmanOfTheirSide)
         EXPECT_TRUE(w->rows().isEmpty());
     }
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
+TEST_P(RebateReportForms, ASaleLineOpensItsBillInTheEditorOfItsKind)
+{
+    const qint64 customer = add("insert into aa_company (name, customer) values ('张三', 1)", {}, "companyid");
+    for (const auto &[code, typeflag] : {std::pair{"LS1", 0}, {"PF1", 1}}) {
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, typeflag, billstate, customerid) "
+                              "values (?, '2026-06-11 00:00:00', 0, ?, 1, ?)",
+                              {code, typeflag, customer}, "saleid");
+        server->exec("insert into ss_saledetail (saleid, goodsid, qty, rebatesamount) values (?, ?, 1, 2)",
+                     {id, aircon});
+    }
+    auto w = open<ReportWindow>("TForm_RE_SS_Rebates_Detail1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(column(w->rows(), "by_billcode"), (QStringList{"LS1", "PF1"}));
+    for (int row : {0, 1}) {
+        w->rows().setCurrentRow(row);
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        trigger(w.get(), "detail");
+    }
+    EXPECT_EQ(h.dialogsRun, (QStringList{"TForm_SS_Sale1_Edit1", "TForm_SS_Sale2_Edit1"}))
+        << "a retail bill in the retail editor, a wholesale one in the wholesale editor";
 }
 
 VENDREL_LIVE_BACKENDS(RebateReportForms);
