@@ -234,6 +234,8 @@ TEST_P(ChartReportForms, ChartsOpenOnTheMonthAndDrillByTheLoadedGrouping)
 
 TEST_P(ChartReportForms, TroubleChartLocksItsGroupingsFilterAndDrillsByTheTroubleText)
 {
+    // A trouble whose text holds another's: a row of its own, not among the other's orders.
+    repair("WX6", 4, "2026-06-13 09:00:00", brand, "冰箱不制冷", 0);
     auto w = open<ReportWindow>("TForm_RE_RP_Trouble");
     ASSERT_TRUE(w);
     EXPECT_EQ(condition(w.get()), "");
@@ -267,11 +269,13 @@ TEST_P(ChartReportForms, TroubleChartLocksItsGroupingsFilterAndDrillsByTheTroubl
     press(w.get(), "SpeedButton3");
     const QString within = kJune + " and a.brandid=" + QString::number(brand);
     EXPECT_EQ(condition(w.get()), within);
-    EXPECT_EQ(groups(*w), (QStringList{"不制冷=1", "门'坏=1"}));
+    EXPECT_EQ(groups(*w), (QStringList{"不制冷=1", "冰箱不制冷=1", "门'坏=1"}));
     choose(*w, "门'坏");
     std::tie(drilled, codes) = drill(*w);
-    EXPECT_EQ(drilled, " a.billstate=4 " + within + " and a.trouble like '%门''坏%'");
+    EXPECT_EQ(drilled, " a.billstate=4 " + within + " and a.trouble='门''坏'");
     EXPECT_EQ(codes, QStringList{"WX4"});
+    choose(*w, "不制冷");
+    EXPECT_EQ(drill(*w).second, QStringList{"WX1"}) << "the orders the row counted";
 }
 
 TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
