@@ -24,8 +24,9 @@ namespace vendrel::client::reports {
 namespace {
 
 const QString kSeriesName = QStringLiteral("分布");
-// The pie's size, of the plot area, leaving room for the callouts; it shrinks to the
-// smallest size when the callouts need more room to stand clear.
+// The pie's size, of the plot area, leaving room for the callouts; it shrinks, down to the
+// smallest size, when the callouts need more room to stand clear, and stays as large as
+// it can with the fewest callouts covered when no size clears them all.
 constexpr double kPieSize = 0.5, kSmallestPie = 0.25, kPieStep = 0.05;
 constexpr double kArm = 0.12; // the standard callout arm, of the radius
 constexpr double kArmStep = 0.06;
@@ -98,7 +99,8 @@ Callouts calloutArms(const QVector<double> &values, double radius, const QVector
             arm += kArmStep;
             text = further;
         }
-        out.clear = out.clear && !covers(text);
+        if (covers(text))
+            ++out.covered;
         out.arms << arm;
         placed << text;
     }
@@ -147,16 +149,18 @@ public:
             sizes << QFontMetricsF(s->labelFont()).size(0, s->label()) + QSizeF(kTextMarginX, kTextMarginY);
         }
         const QRectF bounds = area.translated(-area.center());
-        double size = kPieSize;
-        Callouts c;
-        for (;; size -= kPieStep) {
-            c = calloutArms(values, size * half, sizes, bounds);
-            if (c.clear || size - kPieStep < kSmallestPie - 1e-9)
-                break;
+        double best = kPieSize;
+        Callouts chosen = calloutArms(values, best * half, sizes, bounds);
+        for (double size = kPieSize - kPieStep; chosen.covered > 0 && size > kSmallestPie - 1e-9; size -= kPieStep) {
+            Callouts c = calloutArms(values, size * half, sizes, bounds);
+            if (c.covered < chosen.covered) {
+                best = size;
+                chosen = std::move(c);
+            }
         }
-        m_series->setPieSize(size);
+        m_series->setPieSize(best);
         for (int i = 0; i < slices.size(); ++i)
-            slices[i]->setLabelArmLengthFactor(c.arms[i]);
+            slices[i]->setLabelArmLengthFactor(chosen.arms[i]);
     }
     QPieSeries *m_series;
 };

@@ -40,11 +40,11 @@ QVector<PieSlice> pieSlices(const RowSet &rows, const QString &labelField, const
 // text of its size standing on the end of its arm (to the right of it on the right half,
 // to the left on the left half). A slice keeps the standard arm unless its text would
 // cover an earlier slice's text; then its arm grows until the text is clear, as long as
-// the text stays within bounds (the pie's centre at (0, 0)); clear is false when a text
-// found no clear place.
+// the text stays within bounds (the pie's centre at (0, 0)); covered counts the texts
+// that found no clear place.
 struct Callouts {
     QVector<double> arms;
-    bool clear = true;
+    int covered = 0;
 };
 Callouts calloutArms(const QVector<double> &values, double radius, const QVector<QSizeF> &textSizes,
                      const QRectF &bounds);

@@ -381,17 +381,17 @@ TEST(PieCallouts, SlicesOfRoomyShareKeepTheStandardArm)
     const QVector<QSizeF> sizes(4, QSizeF(30, 16));
     const QRectF kRoom(-200, -200, 400, 400);
     const reports::Callouts even = reports::calloutArms({1, 1, 1, 1}, 80, sizes, kRoom);
-    EXPECT_TRUE(even.clear);
+    EXPECT_EQ(even.covered, 0);
     for (double arm : even.arms)
         EXPECT_DOUBLE_EQ(arm, 0.12);
     const reports::Callouts crowded = reports::calloutArms({60, 1, 1, 1}, 80, sizes, kRoom);
-    EXPECT_TRUE(crowded.clear);
+    EXPECT_EQ(crowded.covered, 0);
     const QVector<double> &small = crowded.arms;
     EXPECT_DOUBLE_EQ(small[0], 0.12);
     EXPECT_DOUBLE_EQ(small[1], 0.12) << "the first small slice needs no more";
     EXPECT_GT(small[2], small[1]);
     EXPECT_GT(small[3], small[2]);
-    EXPECT_FALSE(reports::calloutArms({60, 1, 1, 1}, 80, sizes, QRectF(-100, -100, 200, 200)).clear)
+    EXPECT_GT(reports::calloutArms({60, 1, 1, 1}, 80, sizes, QRectF(-100, -100, 200, 200)).covered, 0)
         << "no room to grow";
 }
 
