@@ -88,13 +88,17 @@ QString monthOrders(ReportWindow &w)
 
 // 明细 of a group: the loaded condition (the range and department) and the group by
 // the grouping the rows were loaded under; a department row without a department
-// (by_id 0) lists the orders without one.
+// (by_id 0) lists the orders without one (the column empty or 0).
 QString groupOrders(ReportWindow &w)
 {
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    const QString group = w.loadedStatistic() == 0 ? QStringLiteral(" and a.customerid=") + QString::number(id)
-                          : id > 0                 ? QStringLiteral(" and a.departmentid=") + QString::number(id)
-                                                   : QStringLiteral(" and a.departmentid is null");
+    QString group;
+    if (w.loadedStatistic() == 0)
+        group = QStringLiteral(" and a.customerid=") + QString::number(id);
+    else if (id > 0)
+        group = QStringLiteral(" and a.departmentid=") + QString::number(id);
+    else
+        group = QStringLiteral(" and (a.departmentid is null or a.departmentid=0)");
     return kEnded + QLatin1Char(' ') + w.condition() + group;
 }
 

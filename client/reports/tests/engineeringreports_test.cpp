@@ -156,6 +156,9 @@ TEST_P(EngineeringReportForms, MonthlyReportSendsMonthTextsAndDrillsIntoTheMonth
 
 TEST_P(EngineeringReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
 {
+    // An order whose department column holds 0 has no department, as one whose column is empty.
+    const qint64 zero = order("GC5", 4, wang, "2026-05-20 09:00:00", "2026-06-10 09:00:00", 20, 0);
+    server->exec("update ep_engineering set departmentid = 0 where engineeringid = ?", {zero});
     auto w = open<ReportWindow>("TForm_RE_EP_Total");
     ASSERT_TRUE(w);
     const QString opening = " and " + kJune;
@@ -181,15 +184,16 @@ TEST_P(EngineeringReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
     const QString audited = " and convert(varchar,a.auditdate,23)>='2026-06-01' and "
                             "convert(varchar,a.auditdate,23)<='2026-06-20'";
     EXPECT_EQ(condition(w.get()), audited);
-    ASSERT_EQ(w->rows().rowCount(), 2);
+    ASSERT_EQ(w->rows().rowCount(), 2) << "one row of the orders without a department";
     for (int row = 0; row < 2; ++row) {
         w->rows().setCurrentRow(row);
         const bool none = w->rows().fieldValue(u"by_id").toLongLong() == 0;
         drilled = drill(*w);
         EXPECT_EQ(drilled.first, " a.billstate=4 " + audited +
-                                     (none ? QStringLiteral(" and a.departmentid is null")
+                                     (none ? QStringLiteral(" and (a.departmentid is null or a.departmentid=0)")
                                            : " and a.departmentid=" + QString::number(service)));
-        EXPECT_EQ(drilled.second, QStringList{none ? "GC4" : "GC1"});
+        EXPECT_EQ(drilled.second, none ? (QStringList{"GC4", "GC5"}) : QStringList{"GC1"});
+        EXPECT_EQ(w->rows().fieldValue(u"by_contract_qty").toInt(), drilled.second.size());
     }
 }
 
