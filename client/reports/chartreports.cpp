@@ -9,7 +9,8 @@
 //
 // 故障分布图表 counts the troubles within one brand (按品牌) or one machine type (按类别):
 // the grouping ticks and locks its filter and frees the other; it opens empty and
-// loads on 查询 or 刷新.
+// loads on 查询 or 刷新. A trouble's row counts the orders of that trouble text as written,
+// and its 明细 lists those, not the orders of other troubles whose text holds it.
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
 
@@ -56,8 +57,8 @@ QString ordersOf(const Chart &c, ReportWindow &w)
         const QString name = w.rows().fieldValue(u"by_name").toString();
         if (name == kOthers)
             return base + QStringLiteral(" and (a.trouble is null or a.trouble='')");
-        return base + QStringLiteral(" and a.trouble like '%") +
-               QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("%'");
+        return base + QStringLiteral(" and a.trouble='") +
+               QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     }
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
     const QString column = QStringLiteral(" and a.") + QString::fromLatin1(g.column);

@@ -6,8 +6,9 @@
 // with their filters. 单据 opens the order in 工程明细 read-only; a cancelled one is red.
 //
 // 制单日期 and 审核日期 alternate: the ticked one chooses the report (0 or 1 by day, 2 or
-// 3 by month) and the date column of the drill-down (a.billdate, or a.auditdate, the
-// day the order passed its audit). 明细 lists the ended orders of the row under the
+// 3 by month), also for 刷新 after a switch (with the range 查询 last read), and the
+// date column of the drill-down (a.billdate, or a.auditdate, the day the order passed
+// its audit). 明细 lists the ended orders of the row under the
 // date kind, department and grouping the rows on show were loaded with, so that the
 // list holds the orders the row sums up.
 #include "client/common/rowset.h"
@@ -88,13 +89,17 @@ QString monthOrders(ReportWindow &w)
 
 // 明细 of a group: the loaded condition (the range and department) and the group by
 // the grouping the rows were loaded under; a department row without a department
-// (by_id 0) lists the orders without one.
+// (by_id 0) lists the orders without one (the column empty or 0).
 QString groupOrders(ReportWindow &w)
 {
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    const QString group = w.loadedStatistic() == 0 ? QStringLiteral(" and a.customerid=") + QString::number(id)
-                          : id > 0                 ? QStringLiteral(" and a.departmentid=") + QString::number(id)
-                                                   : QStringLiteral(" and a.departmentid is null");
+    QString group;
+    if (w.loadedStatistic() == 0)
+        group = QStringLiteral(" and a.customerid=") + QString::number(id);
+    else if (id > 0)
+        group = QStringLiteral(" and a.departmentid=") + QString::number(id);
+    else
+        group = QStringLiteral(" and (a.departmentid is null or a.departmentid=0)");
     return kEnded + QLatin1Char(' ') + w.condition() + group;
 }
 
@@ -117,6 +122,7 @@ const ReportRegistrar daily({
     .exportRight = "2506703",
     .drill = drillInto(dayOrders),
     .numbersByCheck = {{QStringLiteral("CheckBox1"), 0}, {QStringLiteral("CheckBox2"), 1}},
+    .numberOnRefresh = true,
 });
 
 const ReportRegistrar monthly({
@@ -129,6 +135,7 @@ const ReportRegistrar monthly({
     .exportRight = "2506803",
     .drill = drillInto(monthOrders),
     .numbersByCheck = {{QStringLiteral("CheckBox1"), 2}, {QStringLiteral("CheckBox2"), 3}},
+    .numberOnRefresh = true,
 });
 
 // 汇总表: the ticked range goes into the condition; the grouping chooses the report (4 + index).

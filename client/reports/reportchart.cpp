@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -13,12 +14,40 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vendrel::client::reports {
 
 namespace {
 
 const QString kSeriesName = QStringLiteral("分布");
+// The pie's size, of the plot area, leaving room for the callouts; it shrinks, down to the
+// smallest size, when the callouts need more room to stand clear, and stays as large as
+// it can with the fewest callouts covered when no size clears them all.
+constexpr double kPieSize = 0.5, kSmallestPie = 0.25, kPieStep = 0.05;
+constexpr double kArm = 0.12; // the standard callout arm, of the radius
+constexpr double kArmStep = 0.06;
+// What a callout's text takes beyond its letters (the text item's margins).
+constexpr double kTextMarginX = 8, kTextMarginY = 2;
+
+// Where a callout's text lies, the pie's centre at (0, 0), for the slice whose middle is at
+// angle degrees clockwise from twelve o'clock: on the end of its arm, the text to the
+// right of the end on the right half, to its left on the left half.
+QRectF calloutText(double angle, double radius, double arm, const QSizeF &size)
+{
+    const double a = qDegreesToRadians(angle);
+    const QPointF end(std::sin(a) * radius * (1 + arm), -std::cos(a) * radius * (1 + arm));
+    QRectF r(QPointF(), size);
+    r.moveBottom(end.y());
+    if (angle < 180)
+        r.moveLeft(end.x());
+    else
+        r.moveRight(end.x());
+    return r;
+}
 
 // Colour numbers blue * 65536 + green * 256 + red, as the reports have always coloured them.
 constexpr unsigned kPieColours[18] = {255, 16776960, 16711680, 8421504, 16711935, 65535,    32768,   65280,    12632256,
@@ -40,6 +69,40 @@ QVector<PieSlice> pieSlices(const RowSet &rows, const QString &labelField, const
         if (count <= 0)
             continue;
         out.push_back({rows.value(r, labelField).toString(), count, pieColour(int(out.size()))});
+    }
+    return out;
+}
+
+Callouts calloutArms(const QVector<double> &values, double radius, const QVector<QSizeF> &textSizes,
+                     const QRectF &bounds)
+{
+    double total = 0;
+    for (double v : values)
+        total += qMax(0.0, v);
+    Callouts out;
+    QVector<QRectF> placed;
+    double start = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        const double span = total > 0 ? qMax(0.0, values[i]) * 360.0 / total : 0;
+        const double middle = start + span / 2;
+        start += span;
+        const QSizeF size = textSizes.value(i);
+        double arm = kArm;
+        QRectF text = calloutText(middle, radius, arm, size);
+        const auto covers = [&](const QRectF &r) {
+            return std::any_of(placed.begin(), placed.end(), [&](const QRectF &p) { return p.intersects(r); });
+        };
+        while (covers(text)) {
+            const QRectF further = calloutText(middle, radius, arm + kArmStep, size);
+            if (!bounds.contains(further))
+                break;
+            arm += kArmStep;
+            text = further;
+        }
+        if (covers(text))
+            ++out.covered;
+        out.arms << arm;
+        placed << text;
     }
     return out;
 }
@@ -67,9 +130,37 @@ public:
         m_series = new QPieSeries(c);
         m_series->setObjectName(QStringLiteral("Series1"));
         m_series->setName(kSeriesName);
-        m_series->setPieSize(0.5); // room for the callouts
+        m_series->setPieSize(kPieSize);
         c->addSeries(m_series);
         setChart(c);
+        connect(c, &QChart::plotAreaChanged, this, [this] { spreadCallouts(); });
+    }
+    // Lengthens the arms of callouts that would cover one another, for the plot area now,
+    // making the pie smaller where they need the room.
+    void spreadCallouts()
+    {
+        const QRectF area = chart()->plotArea();
+        const double half = qMin(area.width(), area.height()) / 2;
+        const QList<QPieSlice *> slices = m_series->slices();
+        QVector<double> values;
+        QVector<QSizeF> sizes;
+        for (QPieSlice *s : slices) {
+            values << s->value();
+            sizes << QFontMetricsF(s->labelFont()).size(0, s->label()) + QSizeF(kTextMarginX, kTextMarginY);
+        }
+        const QRectF bounds = area.translated(-area.center());
+        double best = kPieSize;
+        Callouts chosen = calloutArms(values, best * half, sizes, bounds);
+        for (double size = kPieSize - kPieStep; chosen.covered > 0 && size > kSmallestPie - 1e-9; size -= kPieStep) {
+            Callouts c = calloutArms(values, size * half, sizes, bounds);
+            if (c.covered < chosen.covered) {
+                best = size;
+                chosen = std::move(c);
+            }
+        }
+        m_series->setPieSize(best);
+        for (int i = 0; i < slices.size(); ++i)
+            slices[i]->setLabelArmLengthFactor(chosen.arms[i]);
     }
     QPieSeries *m_series;
 };
@@ -107,7 +198,7 @@ void PieChart::setSlices(const QString &title, const QVector<PieSlice> &slices)
         slice->setLabelVisible(true);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slice->setLabelColor(Qt::black);
-        slice->setLabelArmLengthFactor(0.12);
+        slice->setLabelArmLengthFactor(kArm);
         // The legend names the slice; the callout shows its share.
         slice->setProperty("name", s.label);
     }
@@ -115,6 +206,7 @@ void PieChart::setSlices(const QString &title, const QVector<PieSlice> &slices)
     const auto markers = m_view->chart()->legend()->markers(m_view->m_series);
     for (int i = 0; i < markers.size() && i < slices.size(); ++i)
         markers[i]->setLabel(slices[i].label);
+    m_view->spreadCallouts();
 }
 
 QString PieChart::title() const { return m_view->chart()->title(); }

@@ -647,8 +647,10 @@ void ReportWindow::takeRange()
         const auto *box = findChild<QCheckBox *>(check);
         return box && box->isChecked();
     };
+    bool taken = false;
+    m_rangeTexts.clear();
     for (const ReportFilter &f : m_d.filters) {
-        if (!f.sendsRange || !ticked(f.check))
+        if (!f.sendsRange)
             continue;
         // A year goes as ReportFrom alone.
         const QString both = fragmentOf(ReportFilter{
@@ -658,9 +660,13 @@ void ReportWindow::takeRange()
             .control2 = f.control2,
             .control3 = f.control3,
             .control4 = f.control4});
-        setProperty(kFrom.toLatin1().constData(), both.section(QLatin1Char('|'), 0, 0));
-        setProperty(kTo.toLatin1().constData(), both.section(QLatin1Char('|'), 1, 1));
-        break;
+        const QStringList texts{both.section(QLatin1Char('|'), 0, 0), both.section(QLatin1Char('|'), 1, 1)};
+        m_rangeTexts.insert(f.check, texts);
+        if (taken || !ticked(f.check))
+            continue;
+        setProperty(kFrom.toLatin1().constData(), texts[0]);
+        setProperty(kTo.toLatin1().constData(), texts[1]);
+        taken = true;
     }
     m_loadedRanges.clear();
     for (const ReportFilter &f : m_d.filters)
@@ -675,6 +681,23 @@ void ReportWindow::takeRange()
             m_checkNumber = n.number;
             break;
         }
+}
+
+// The report number of the box of numbersByCheck ticked now, with that box's range as
+// the last 查询 read it.
+void ReportWindow::takeTickedNumber()
+{
+    for (const CheckNumber &n : m_d.numbersByCheck) {
+        const auto *box = findChild<QCheckBox *>(n.check);
+        if (!box || !box->isChecked() || n.number == m_checkNumber)
+            continue;
+        m_checkNumber = n.number;
+        if (const QStringList texts = m_rangeTexts.value(n.check); texts.size() == 2) {
+            setProperty(kFrom.toLatin1().constData(), texts[0]);
+            setProperty(kTo.toLatin1().constData(), texts[1]);
+        }
+        return;
+    }
 }
 
 // The classification tree in pick mode; a confirmed class fills the box (its name shown,
@@ -798,6 +821,8 @@ void ReportWindow::load()
         if (RunQuery(request) == 0)
             OpenDataset(*m_rows);
     } else if (ctx.server) {
+        if (m_d.numberOnRefresh)
+            takeTickedNumber();
         const auto text = [this](const QString &p) { return property(p.toLatin1().constData()).toString(); };
         if (m_d.conditionTwice)
             setProperty(kCondition2.toLatin1().constData(), text(kCondition));

@@ -28,7 +28,8 @@
 //   condition instead (all rows at once); its 单据 opens the row's order or bill.
 // - A range that travels as ReportFrom/ReportTo (sendsRange) takes no fragment; a
 //   report number by the ticked check box (numbersByCheck) is fixed by 查询 and by the
-//   opening, so that 刷新 asks what the rows on show were.
+//   opening, so that 刷新 asks what the rows on show were; a window with numberOnRefresh
+//   asks on 刷新 by the box ticked now, with that box's range as the last 查询 read it.
 // - A window whose filters are marked second sends their fragments (and the radio
 //   groups' marked so) as ReportCondition2, the others as ReportCondition.
 // - 更多条件... runs the window's advanced search; the condition it confirms replaces
@@ -310,6 +311,9 @@ struct ReportDecl {
     int panelWidth = 195;
     int query = 0; // a list window: the numbered query it loads through AA_Query
     QVector<CheckNumber> numbersByCheck{};
+    // 刷新 asks by the box of numbersByCheck ticked now, with that box's range as the last
+    // 查询 or the opening read it (false: 刷新 asks what the rows on show were).
+    bool numberOnRefresh = false;
     frames::RowTest redText{}; // rows drawn in red text
     bool footer = true;        // false: a list without the footer row
     // 更多条件...: the advanced search dialog (with its arguments) whose condition
@@ -393,6 +397,7 @@ private:
     bool partnersChosen();
     bool rangesInOrder();
     void takeRange();
+    void takeTickedNumber();
     void chooseRecord();
     void pickClass(const ReportFilter &f);
     void applyFixes(const ReportRadio &r, int index);
@@ -409,6 +414,7 @@ private:
     int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening
     bool m_picked = false;  // a record chosen (RecordChoice)
     QHash<QString, QStringList> m_loadedRanges;
+    QHash<QString, QStringList> m_rangeTexts; // ReportFrom, ReportTo of each range at the last 查询
     bool m_rowCommandOn = false; // the RowCommand shows (fixed when the window first shows)
 };
 

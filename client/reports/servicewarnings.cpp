@@ -5,7 +5,8 @@
 // current warning through RE_Detail2: 终止 stops it, 转事务登记 turns it into a job of the
 // type 待办 (made once when missing), 转维修登记 and 转安装登记 into a repair or an
 // installation order with the choices of 基本选项 (TForm_AA_BasicChoice). A successful
-// action reloads the list and stays on the order the current row was of.
+// action reloads the list and stays on the order the current row was of (of its kind:
+// an installation and a repair order may share a number).
 //
 // The lists sent name the new record's columns as the registration forms do; the server
 // takes only the choices from them (the job type, the mode, category, priority, time
@@ -149,16 +150,20 @@ std::optional<Lists> orderLists(ReportWindow &w, int kind)
 }
 
 // Reloads and moves to the first row of the order the current row was of, when the
-// list no longer starts with it.
+// list no longer starts with it. An order is known by its kind and its id: an
+// installation and a repair order may have one number, each in its own table.
 void reloadKeepingOrder(ReportWindow &w)
 {
-    const qint64 order = idOf(w.rows(), "workdetailid");
+    const auto orderOf = [](const RowSet &rows, int row) {
+        return std::pair(rows.value(row, u"by_billstate").toString(), rows.value(row, u"workdetailid").toLongLong());
+    };
+    const auto order = orderOf(w.rows(), w.rows().currentRow());
     w.load();
     RowSet &rows = w.rows();
-    if (rows.isEmpty() || rows.value(0, u"workdetailid").toLongLong() == order)
+    if (rows.isEmpty() || orderOf(rows, 0) == order)
         return;
     for (int i = 0; i < rows.rowCount(); ++i)
-        if (rows.value(i, u"workdetailid").toLongLong() == order) {
+        if (orderOf(rows, i) == order) {
             rows.setCurrentRow(i);
             return;
         }

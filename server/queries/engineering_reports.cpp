@@ -26,8 +26,8 @@
 //   turnover reports show too: the goods that left the stores at the stock ledger's cost
 //   (audited stock bills only, what came back counted against it), the goods bought
 //   outside at their cost price, the goods of cancelled work orders left out.
-// - Summary rows carry by_id, the group's id (0 for orders without one); rows are
-//   ordered by day, month or name.
+// - Summary rows carry by_id, the group's id (0 for orders without one, whose column is
+//   empty or 0: one row for them all); rows are ordered by day, month or name.
 #include "engineering_margin.h"
 #include "report_ranges.h"
 #include "trade_reports.h"
@@ -158,7 +158,7 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
         t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
                       .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
         t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + kSums;
-        t.tail = QStringLiteral(" group by %1, g.name order by g.name, %1").arg(id);
+        t.tail = QStringLiteral(" group by coalesce(%1, 0), g.name order by g.name, coalesce(%1, 0)").arg(id);
         break;
     }
     }

@@ -5,7 +5,8 @@
 // kind's 明细 by the grouping the rows were loaded under (a row without a group to
 // "is null", a category to its number), 故障分布图表 opens empty, locks the filter of
 // its grouping and drills by the trouble text, and 保存 writes the chart as a bitmap
-// under the title's name.
+// under the title's name; the callouts of small neighbouring slices stand clear of one
+// another.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/reports/reportchart.h"
@@ -20,6 +21,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLegend>
 #include <QRadioButton>
@@ -231,6 +234,8 @@ TEST_P(ChartReportForms, ChartsOpenOnTheMonthAndDrillByTheLoadedGrouping)
 
 TEST_P(ChartReportForms, TroubleChartLocksItsGroupingsFilterAndDrillsByTheTroubleText)
 {
+    // A trouble whose text holds another's: a row of its own, not among the other's orders.
+    repair("WX6", 4, "2026-06-13 09:00:00", brand, "冰箱不制冷", 0);
     auto w = open<ReportWindow>("TForm_RE_RP_Trouble");
     ASSERT_TRUE(w);
     EXPECT_EQ(condition(w.get()), "");
@@ -264,11 +269,13 @@ TEST_P(ChartReportForms, TroubleChartLocksItsGroupingsFilterAndDrillsByTheTroubl
     press(w.get(), "SpeedButton3");
     const QString within = kJune + " and a.brandid=" + QString::number(brand);
     EXPECT_EQ(condition(w.get()), within);
-    EXPECT_EQ(groups(*w), (QStringList{"不制冷=1", "门'坏=1"}));
+    EXPECT_EQ(groups(*w), (QStringList{"不制冷=1", "冰箱不制冷=1", "门'坏=1"}));
     choose(*w, "门'坏");
     std::tie(drilled, codes) = drill(*w);
-    EXPECT_EQ(drilled, " a.billstate=4 " + within + " and a.trouble like '%门''坏%'");
+    EXPECT_EQ(drilled, " a.billstate=4 " + within + " and a.trouble='门''坏'");
     EXPECT_EQ(codes, QStringList{"WX4"});
+    choose(*w, "不制冷");
+    EXPECT_EQ(drill(*w).second, QStringList{"WX1"}) << "the orders the row counted";
 }
 
 TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
@@ -327,6 +334,65 @@ TEST_P(ChartReportForms, TheGridShowsBothColumnsAndTheChartHasRoomForItsLegendOf
     EXPECT_LE(header->sectionViewportPosition(1) + header->sectionSize(1), grid->view()->viewport()->width())
         << "服务单数量 cut off";
     EXPECT_GE(pie(*w)->width(), 300);
+}
+
+TEST_P(ChartReportForms, TheCalloutsOfSmallSlicesStandClearOfOneAnother)
+{
+    // One brand of most repairs and seven of one each: the small slices lie side by side,
+    // and their callouts once stood on one another.
+    int n = 0;
+    for (const char *name : {"甲", "乙", "丙", "丁", "戊", "己", "庚"}) {
+        const qint64 b = add("insert into aa_brand (name) values (?)", {QString::fromUtf8(name)}, "brandid");
+        for (int i = 0; i < (n == 0 ? 60 : 1); ++i)
+            repair(QStringLiteral("S%1_%2").arg(n).arg(i).toLatin1().constData(), 4, "2026-06-05 09:00:00", b, nullptr,
+                   0);
+        ++n;
+    }
+    auto w = open<ReportWindow>("TForm_RE_RP_Profile");
+    ASSERT_TRUE(w);
+    for (const QSize size : {QSize(835, 500), QSize(1000, 560)}) {
+        SCOPED_TRACE(size.width());
+        w->resize(size);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        auto *view = pie(*w)->findChild<QChartView *>("Chart1");
+        // The callouts are the texts of the slices' shares; the legend's texts are names.
+        const auto callouts = [view] {
+            QVector<QRectF> out;
+            for (QGraphicsItem *item : view->scene()->items())
+                if (auto *t = dynamic_cast<QGraphicsTextItem *>(item);
+                    t && t->isVisible() && t->toPlainText().endsWith('%'))
+                    out << t->sceneBoundingRect();
+            return out;
+        };
+        const auto clear = [](const QVector<QRectF> &texts) {
+            for (int i = 0; i < texts.size(); ++i)
+                for (int k = i + 1; k < texts.size(); ++k)
+                    if (texts[i].intersects(texts[k]))
+                        return false;
+            return texts.size() == 9;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clear(callouts()); }, 5000));
+    }
+}
+
+TEST(PieCallouts, SlicesOfRoomyShareKeepTheStandardArm)
+{
+    const QVector<QSizeF> sizes(4, QSizeF(30, 16));
+    const QRectF kRoom(-200, -200, 400, 400);
+    const reports::Callouts even = reports::calloutArms({1, 1, 1, 1}, 80, sizes, kRoom);
+    EXPECT_EQ(even.covered, 0);
+    for (double arm : even.arms)
+        EXPECT_DOUBLE_EQ(arm, 0.12);
+    const reports::Callouts crowded = reports::calloutArms({60, 1, 1, 1}, 80, sizes, kRoom);
+    EXPECT_EQ(crowded.covered, 0);
+    const QVector<double> &small = crowded.arms;
+    EXPECT_DOUBLE_EQ(small[0], 0.12);
+    EXPECT_DOUBLE_EQ(small[1], 0.12) << "the first small slice needs no more";
+    EXPECT_GT(small[2], small[1]);
+    EXPECT_GT(small[3], small[2]);
+    EXPECT_GT(reports::calloutArms({60, 1, 1, 1}, 80, sizes, QRectF(-100, -100, 200, 200)).covered, 0)
+        << "no room to grow";
 }
 
 VENDREL_LIVE_BACKENDS(ChartReportForms);

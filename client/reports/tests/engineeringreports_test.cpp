@@ -115,6 +115,40 @@ TEST_P(EngineeringReportForms, DailyReportAsksByTheTickedDateAndDrillsIntoTheDay
     EXPECT_EQ(codes, QStringList{"GC1"});
 }
 
+TEST_P(EngineeringReportForms, RefreshAsksByTheDateKindTickedNowWithItsRangeOfTheLastQuery)
+{
+    struct Case {
+        const char *form;
+        int billReport, auditReport;
+        const char *laterControl; // a change after the last 查询, which 刷新 does not read
+        QString auditFrom, auditTo;
+        QStringList audited; // the days or months GC1 and GC4 passed their audit in
+    };
+    const Case cases[] = {
+        {"TForm_RE_EP_Day", 0, 1, "DateTimePicker3", "2026-06-01", "2026-06-20", {"2026-06-02", "2026-06-20"}},
+        {"TForm_RE_EP_Month", 2, 3, "CSpinEdit5", "20256", "20267", {"202606"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto w = open<ReportWindow>(c.form);
+        ASSERT_TRUE(w);
+        const QString billFrom = text(w.get(), "ReportFrom");
+        if (auto *date = w->findChild<QDateEdit *>(c.laterControl))
+            date->setDate(QDate(2026, 6, 15));
+        if (auto *year = w->findChild<QSpinBox *>(c.laterControl))
+            year->setValue(2026);
+        tick(w.get(), "CheckBox2", true);
+        trigger(w.get(), "refresh");
+        EXPECT_EQ(w->reportNumber(), c.auditReport);
+        EXPECT_EQ(text(w.get(), "ReportFrom"), c.auditFrom);
+        EXPECT_EQ(text(w.get(), "ReportTo"), c.auditTo);
+        EXPECT_EQ(column(w->rows(), c.auditReport == 1 ? "by_curdate" : "by_curmonth"), c.audited);
+        tick(w.get(), "CheckBox1", true);
+        trigger(w.get(), "refresh");
+        EXPECT_EQ(w->reportNumber(), c.billReport);
+        EXPECT_EQ(text(w.get(), "ReportFrom"), billFrom);
+    }
+}
+
 TEST_P(EngineeringReportForms, MonthlyReportSendsMonthTextsAndDrillsIntoTheMonth)
 {
     auto w = open<ReportWindow>("TForm_RE_EP_Month");
@@ -156,6 +190,9 @@ TEST_P(EngineeringReportForms, MonthlyReportSendsMonthTextsAndDrillsIntoTheMonth
 
 TEST_P(EngineeringReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
 {
+    // An order whose department column holds 0 has no department, as one whose column is empty.
+    const qint64 zero = order("GC5", 4, wang, "2026-05-20 09:00:00", "2026-06-10 09:00:00", 20, 0);
+    server->exec("update ep_engineering set departmentid = 0 where engineeringid = ?", {zero});
     auto w = open<ReportWindow>("TForm_RE_EP_Total");
     ASSERT_TRUE(w);
     const QString opening = " and " + kJune;
@@ -181,15 +218,16 @@ TEST_P(EngineeringReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
     const QString audited = " and convert(varchar,a.auditdate,23)>='2026-06-01' and "
                             "convert(varchar,a.auditdate,23)<='2026-06-20'";
     EXPECT_EQ(condition(w.get()), audited);
-    ASSERT_EQ(w->rows().rowCount(), 2);
+    ASSERT_EQ(w->rows().rowCount(), 2) << "one row of the orders without a department";
     for (int row = 0; row < 2; ++row) {
         w->rows().setCurrentRow(row);
         const bool none = w->rows().fieldValue(u"by_id").toLongLong() == 0;
         drilled = drill(*w);
         EXPECT_EQ(drilled.first, " a.billstate=4 " + audited +
-                                     (none ? QStringLiteral(" and a.departmentid is null")
+                                     (none ? QStringLiteral(" and (a.departmentid is null or a.departmentid=0)")
                                            : " and a.departmentid=" + QString::number(service)));
-        EXPECT_EQ(drilled.second, QStringList{none ? "GC4" : "GC1"});
+        EXPECT_EQ(drilled.second, none ? (QStringList{"GC4", "GC5"}) : QStringList{"GC1"});
+        EXPECT_EQ(w->rows().fieldValue(u"by_contract_qty").toInt(), drilled.second.size());
     }
 }
 

@@ -53,10 +53,10 @@ protected:
         return add("insert into aa_workdetail (billtype, referbillid, billcode) values (?, ?, ?)",
                    {kind, orderId, QStringLiteral("PG%1").arg(orderId)}, "workdetailid");
     }
-    qint64 line(qint64 workId)
+    qint64 line(qint64 workId, const QString &due = kDue)
     {
         return add("insert into aa_goodsdetail (workdetailid, goodsid, qty, warningdate) values (?, ?, 1, ?)",
-                   {workId, filter, kDue}, "goodsdetailid");
+                   {workId, filter, due}, "goodsdetailid");
     }
     static QList<qint64> lines(const RowSet &rows)
     {
@@ -128,6 +128,28 @@ TEST_P(ServiceWarningForms, TheListOpensTheOrderAndStopsAWarningStayingOnItsOrde
     trigger(w.get(), "MenuItem1");
     EXPECT_EQ(lines(w->rows()), QList<qint64>{first});
     EXPECT_EQ(w->rows().currentRow(), 0);
+}
+
+TEST_P(ServiceWarningForms, AStopStaysOnTheOrderOfItsKindWhenAnOrderOfTheOtherKindHasItsNumber)
+{
+    // The repair order's warnings fall due before and after the installation order's; the
+    // two orders have one number, each in its own table.
+    ASSERT_EQ(install, repair) << "the fixture's orders are the first of their tables";
+    for (qint64 lineId : {first, second, third})
+        server->exec("update aa_goodsdetail set warningstate = 1 where goodsdetailid = ?", {lineId});
+    const qint64 repairWork = work(1, repair), installWork = work(0, install);
+    const qint64 early = line(repairWork, "2019-01-01 00:00:00");
+    const qint64 middle = line(installWork, "2019-02-01 00:00:00");
+    const qint64 late = line(repairWork, "2019-03-01 00:00:00");
+    auto w = open<ReportWindow>("TForm_RE_SE_Detail2");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(lines(w->rows()), (QList<qint64>{early, middle, late}));
+    onRow(*w, early);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(w.get(), "MenuItem1");
+    ASSERT_EQ(lines(w->rows()), (QList<qint64>{middle, late}));
+    EXPECT_EQ(w->rows().currentRow(), 1) << "on the repair order's other warning, not the installation order's";
+    EXPECT_EQ(w->rows().fieldValue(u"by_billstate").toString(), "维修业务");
 }
 
 TEST_P(ServiceWarningForms, ConversionsMakeTheJobTypeOnceAndTheOrderWithItsChoices)
