@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QVBoxLayout>
 
 namespace vendrel::client {
@@ -181,11 +182,81 @@ void FooterBar::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+
+QString upperTitle(const QHeaderView *h, int logical)
+{
+    const QString t =
+        h->model() ? h->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? QString() : t.left(nl);
+}
+
+} // namespace
+
+// The header of the grid's views: the runs of TitleBand share their first title line.
+class BandedHeader : public QHeaderView {
+public:
+    explicit BandedHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override
+    {
+        const auto [first, last] = TitleBand(this, visualIndex(logical));
+        if (first == last) {
+            QHeaderView::paintSection(p, rect, logical);
+            return;
+        }
+        const QString title = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int half = rect.height() / 2;
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = logical;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.rect = QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half);
+        opt.text = title.section(QLatin1Char('\n'), 1);
+        style()->drawControl(QStyle::CE_Header, &opt, p, this);
+        // This column's slice of the band drawn over the whole run.
+        const int from = sectionViewportPosition(logicalIndex(first));
+        const int to = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        p->save();
+        p->setClipRect(QRect(rect.left(), rect.top(), rect.width(), half), Qt::IntersectClip);
+        opt.rect = QRect(from, rect.top(), to - from, half);
+        opt.text = title.section(QLatin1Char('\n'), 0, 0);
+        style()->drawControl(QStyle::CE_Header, &opt, p, this);
+        p->restore();
+    }
+};
+
 } // namespace detail
+
+std::pair<int, int> TitleBand(const QHeaderView *header, int visual)
+{
+    const int logical = header->logicalIndex(visual);
+    const QString upper = logical < 0 ? QString() : detail::upperTitle(header, logical);
+    if (upper.isEmpty())
+        return {visual, visual};
+    // Hidden columns take no room: the run goes on across them.
+    const auto sameBand = [&](int v) {
+        const int l = header->logicalIndex(v);
+        return l >= 0 && (header->isSectionHidden(l) || detail::upperTitle(header, l) == upper);
+    };
+    int first = visual, last = visual;
+    while (first > 0 && sameBand(first - 1))
+        --first;
+    while (last + 1 < header->count() && sameBand(last + 1))
+        ++last;
+    while (first < visual && header->isSectionHidden(header->logicalIndex(first)))
+        ++first;
+    while (last > visual && header->isSectionHidden(header->logicalIndex(last)))
+        --last;
+    return {first, last};
+}
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(this))
 {
     m_view = new detail::GridView(this);
+    m_view->setHorizontalHeader(new detail::BandedHeader(m_view));
     m_footer = new detail::FooterBar(this, m_view);
     m_view->setModel(m_model);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -204,6 +275,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
 
     // Frozen columns: a second view over the same model and selection, on top.
     m_frozenView = new QTableView(m_view);
+    m_frozenView->setHorizontalHeader(new detail::BandedHeader(m_frozenView));
+    m_frozenView->horizontalHeader()->setSectionsClickable(true);
+    m_frozenView->horizontalHeader()->setHighlightSections(false);
     m_frozenView->setModel(m_model);
     m_frozenView->setSelectionModel(m_view->selectionModel());
     m_frozenView->setFocusPolicy(Qt::NoFocus);

@@ -23,6 +23,13 @@ class GridView;
 class FooterBar;
 } // namespace detail
 
+// The titles of a two-level header ("期初\n数量", "期初\n金额"): a run of neighbouring
+// columns whose titles share their first line draws that line once, as one band over
+// the run, and each column its second line below it. Answers the visual indexes of
+// the run that the column at visual index `visual` belongs to; a column of a one-line
+// title, or one whose first line no neighbour shares, is a run of its own.
+std::pair<int, int> TitleBand(const QHeaderView *header, int visual);
+
 class DataGrid : public QWidget {
     Q_OBJECT
 public:

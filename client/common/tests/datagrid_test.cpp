@@ -140,6 +140,34 @@ TEST(DataGrid, TheFooterStaysAboveTheHorizontalScrollBar)
         << "the footer must not hide under or below the scroll bar";
 }
 
+TEST(DataGrid, TwoLevelTitlesShareTheirFirstLineAsOneBand)
+{
+    RowPacket p;
+    p.fields = {{"name", FieldType::String, 20}, {"q0", FieldType::Integer, 0}, {"a0", FieldType::Integer, 0},
+                {"h", FieldType::Integer, 0},    {"a1", FieldType::Integer, 0}, {"q2", FieldType::Integer, 0},
+                {"a2", FieldType::Integer, 0},   {"w", FieldType::Integer, 0}};
+    RowSet rs;
+    rs.load(p);
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns({GridColumn::of("name", "名称", 80), GridColumn::of("q0", "期初\n数量", 60),
+                     GridColumn::of("a0", "期初\n金额", 60), GridColumn::of("h", "期初\n成本", 60),
+                     GridColumn::of("a1", "期初\n差额", 60), GridColumn::of("q2", "期末\n数量", 60),
+                     GridColumn::of("a2", "期末\n金额", 60), GridColumn::of("w", "维修\n次数", 60)});
+    grid.view()->setColumnHidden(3, true); // a hidden column does not cut the band
+    const QHeaderView *h = grid.view()->horizontalHeader();
+    using Band = std::pair<int, int>;
+    EXPECT_EQ(TitleBand(h, 0), Band(0, 0)) << "a one-line title";
+    EXPECT_EQ(TitleBand(h, 1), Band(1, 4));
+    EXPECT_EQ(TitleBand(h, 4), Band(1, 4));
+    EXPECT_EQ(TitleBand(h, 5), Band(5, 6));
+    EXPECT_EQ(TitleBand(h, 7), Band(7, 7)) << "a two-line title no neighbour shares";
+    grid.resize(600, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_FALSE(grid.grab().isNull()); // the bands paint
+}
+
 TEST(DataGrid, TitleClicksAlternateAcrossGrids)
 {
     SortDirectionScope dir;
