@@ -101,7 +101,7 @@ VENDREL_PROCEDURE(xt_createbillid)
     const QVariantList key{kind, dp, department};
     const qint64 start = std::max<qint64>(1, code.startno.toLongLong());
     qint64 number = start;
-    if (p.in(QStringLiteral("@iPost")).toString().trimmed().toInt() == 2) {
+    if (p.has(QStringLiteral("@iPost")) && p.in(QStringLiteral("@iPost")).toString().trimmed().toInt() == 2) {
         const QVariant last = p.db.scalar(
             QStringLiteral("select lastno from xt_billno where billconfigid = ? and datepart = ? and departmentid = ?"),
             key);

@@ -483,8 +483,7 @@ TEST_P(InstallDesks, AVisitShowsItsCodeAndTheVisitorsDepartment)
         EXPECT_EQ(department->currentText(), "销售部");
         press(d, "BitBtn5"); // 后一记录
         EXPECT_NE(d->findChild<QLineEdit *>("Edit7")->text(), contact) << "the other order";
-        EXPECT_FALSE(code->text().isEmpty());
-        EXPECT_NE(code->text(), first);
+        EXPECT_EQ(code->text(), first) << "the code the next visit takes: nothing was saved, nothing taken";
         EXPECT_EQ(visitor->currentData().toLongLong(), me);
         EXPECT_EQ(department->currentData().toLongLong(), service);
         return 0;
