@@ -19,9 +19,11 @@
 //   and the goods lines of work orders he works on as technician that left his store
 //   (outflag 1): used out of warranty (by_d6, chargeflag 0), under warranty (by_d5, 1)
 //   or free (by_d7, any other); by_d4 is what of the in-warranty use audited 退废品 have
-//   not taken back yet. A line of a work order of two technicians counts for each. The lines (11) are the requisition
-//   and use lines, 入库 what came into his store, 出库 what left it; 单据 opens the requisition (9) or the order (12,
-//   13).
+//   not taken back yet. A use line left one store once: it counts once, for one
+//   technician of its work order, the one bound to the line's store (aa_staffstore),
+//   else the first one entered (none: for no one). The lines (11) are the requisition
+//   and use lines, 入库 what came into his store, 出库 what left it; 单据 opens the
+//   requisition (9) or the order (12, 13).
 // - The operator's data scope is the service orders' and the stock bills': under
 //   2700202 his own bills as salesman (a requisition's staff member), else his
 //   departments'; never for administrators.
@@ -126,16 +128,21 @@ QString usePart(int kind, bool owed)
                                         "x.referbilltype = %1 and x.referbillid = g.goodsdetailid), 0)")
                              .arg(kind + 1);
     const QString qty = owed ? QStringLiteral("g.qty - ") + back : QStringLiteral("g.qty");
+    // The one technician the line counts for: the one bound to its store, else the first.
+    const QString technician = QStringLiteral(
+        "coalesce((select min(x.technicianid) from aa_worktechnician x join aa_staffstore y on y.staffid = "
+        "x.technicianid and y.storeid = g.storeid where x.workdetailid = w.workdetailid), (select x.technicianid from "
+        "aa_worktechnician x where x.workdetailid = w.workdetailid and x.worktechnicianid = (select "
+        "min(y.worktechnicianid) from aa_worktechnician y where y.workdetailid = w.workdetailid)))");
     QString where = QStringLiteral("g.outflag = 1 and g.outbuy = 0 and g.qty <> 0 and w.billstate <> 20");
     if (owed)
         where += QStringLiteral(" and g.chargeflag = 1 and g.qty > ") + back;
     return QStringLiteral("select ") +
            named({"g.goodsdetailid", "g.goodsid", "g.storeid", qty, "(" + qty + ") * g.costprice", "w.billdate",
                   "h.empdate", "w.billcode", kind == 0 ? QStringLiteral("'安装使用'") : QStringLiteral("'维修使用'"),
-                  "h.departmentid", "t.technicianid", "w.opid", "h.empid", QString::number(12 + kind), "h." + key,
-                  "c.name", "'出库'", drawKind}) +
-           QStringLiteral(" from %1 join aa_worktechnician t on t.workdetailid = w.workdetailid left join aa_company c "
-                          "on c.companyid = h.customerid where %2")
+                  "h.departmentid", technician, "w.opid", "h.empid", QString::number(12 + kind), "h." + key, "c.name",
+                  "'出库'", drawKind}) +
+           QStringLiteral(" from %1 left join aa_company c on c.companyid = h.customerid where %2")
                .arg(workLines(kind), where);
 }
 

@@ -153,6 +153,27 @@ TEST_P(ServiceStockReports, TheDrawsOfOneStaffMemberAndStoreAddUpByKind)
     EXPECT_EQ(count("select count(*) from st_draw"), 4);
 }
 
+TEST_P(ServiceStockReports, AUseOfTwoTechniciansCountsOnceForTheOneWhoseStoreItLeft)
+{
+    // 李 works on the repair beside 张: the goods left one store once.
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) select workdetailid, ? from aa_workdetail "
+               "where billcode = 'PG1'",
+               {li});
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang),
+                  other = " and a.salesmanid=" + QString::number(li);
+    const QStringList figures = {"by_name", "by_d1", "by_d2", "by_d6", "by_d5", "by_d7", "by_d3", "by_d4"};
+    // No store of theirs is bound to either: the first technician of the work order.
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|3|4|1|3|1"}));
+    EXPECT_TRUE(report(10, {mine, other, "", ""}).rows.isEmpty());
+    EXPECT_EQ(rows(report(10, {mine, "", "", ""}), figures), (QStringList{"P1|10|2|3|4|1|3|1"}));
+    EXPECT_EQ(report(11, {mine, "", "", " and a.goodsid=" + QString::number(part)}).rows.size(), 6);
+
+    // The van is 李's: its goods used on the repair are his.
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {li, van});
+    EXPECT_EQ(rows(report(10, {mine, other, "", ""}), figures), (QStringList{"P1|0|0|3|4|1|0|1"}));
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|0|0|0|3|0"}));
+}
+
 TEST_P(ServiceStockReports, AmountsAreWithheldUnder2702602)
 {
     actAs(operatorWith({"2702602"}));
