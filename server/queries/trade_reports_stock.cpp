@@ -13,7 +13,10 @@
 //   auditor) is read by the line's family and kind. The opening stock of a store row
 //   has no bill: its date is the time it was posted.
 // - by_billtype is the movement's kind as the stock lists name it, with 入库 or 出库 by
-//   the line's sign; by_referbilltype / by_referbillid name the bill the 单据 command
+//   the line's sign, always one of the names the reports' type lists offer (the
+//   stock summary counts every movement when all of them are ticked): a store row's
+//   opening stock and an engineering order's generated bill are 其它入库 / 其它出库, as
+//   an in/out bill of no source is. by_referbilltype / by_referbillid name the bill the 单据 command
 //   opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7 dismantling and
 //   assembly, 8 reconditioning, 9 requisitions, 12 installation and 13 repair orders,
 //   14 waste write-offs; 0 none).
@@ -74,7 +77,7 @@ QList<MovementKind> movementKinds()
         {2, 0, "st_inout", "inoutid",
          "case h.referbilltype when 1 then '采购' when 21 then '采购' when 2 then '零售' when 22 then '零售' "
          "when 3 then '批发' when 23 then '批发' when 4 then '配送送货' when 24 then '配送送货' "
-         "when 5 then '配送拉货' when 25 then '配送拉货' when 26 then '工程' else '其它' end",
+         "when 5 then '配送拉货' when 25 then '配送拉货' else '其它' end",
          "case when h.referbilltype = 0 then 10 when h.referbilltype in (1, 21) then 1 "
          "when h.referbilltype in (2, 22) then 2 when h.referbilltype in (3, 23) then 3 else 11 end",
          vendrel::server::serials::partnerJoins(QStringLiteral("h"), QStringLiteral("p")), partner.name,
@@ -137,7 +140,7 @@ QString openingPart()
     return QStringLiteral(
                "select %1, j.optime as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
                "cast(null as integer) as departmentid, cast(null as integer) as salesmanid, j.opid, j.opid as "
-               "empid, '期初' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
+               "empid, '其它' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
         .arg(journalColumns(), kDirection);
