@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stock in and out reports (RE_AllReport family 2) over the stock ledger's journal:
 // 5 the incoming lines summed per goods, 6 the incoming lines, 7 and 8 the same for the
-// outgoing lines, 9 every line (in and out) of the goods the condition names. The
+// outgoing lines, 9 every line (in and out) of the goods the condition names, the
+// value changes of the cost price adjustments among them (the stock summary's 调价入库
+// and 调价出库, so that the lines behind a summary row add up to it). The
 // report forms' conditions (elements 4 and 5, both fragments beginning with " and ")
 // name a the movement line with its bill, b the goods and z the goods class, and pass
 // the fragment gate against those.
@@ -16,10 +18,10 @@
 //   the line's sign, always one of the names the reports' type lists offer (the
 //   stock summary counts every movement when all of them are ticked): a store row's
 //   opening stock and an engineering order's generated bill are 其它入库 / 其它出库, as
-//   an in/out bill of no source is. by_referbilltype / by_referbillid name the bill the 单据 command
-//   opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7 dismantling and
-//   assembly, 8 reconditioning, 9 requisitions, 12 installation and 13 repair orders,
-//   14 waste write-offs; 0 none).
+//   an in/out bill of no source is. by_referbilltype / by_referbillid name the bill
+//   the 单据 command opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7
+//   dismantling and assembly, 8 reconditioning, 9 requisitions, 12 installation and 13
+//   repair orders, 14 waste write-offs; 0 none).
 // - Quantities and amounts are unsigned; the amount is the ledger's value of the line
 //   (the store's cost for an outgoing line).
 // - The operator's data scope is the stock lists': an operator bound to stores sees the
@@ -228,9 +230,10 @@ QString selectOf(Shape shape)
         "a.goodsid as goodsid");
 }
 
-QString fromOf(Shape shape)
+QString fromOf(const StockReport &r)
 {
-    QString from = movements() + kGoodsJoins;
+    const Shape shape = r.shape;
+    QString from = movements(r.side == Side::Both) + kGoodsJoins;
     if (shape == Shape::Lines)
         from += QStringLiteral(" left join aa_department d on d.departmentid = a.departmentid "
                                "left join aa_staff s on s.staffid = a.salesmanid "
@@ -259,7 +262,7 @@ RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::R
                                                   {QStringLiteral("b"), QStringLiteral("aa_goods"), {}},
                                                   {QStringLiteral("z"), QStringLiteral("aa_goodstype"), {}}},
                                     .select = selectOf(r.shape),
-                                    .from = fromOf(r.shape),
+                                    .from = fromOf(r),
                                     .tail = tailOf(r.shape)});
 }
 

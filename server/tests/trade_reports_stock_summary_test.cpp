@@ -61,6 +61,33 @@ protected:
         ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
     }
 
+    // An audited cost price adjustment of one goods to a new cost.
+    void adjust(qint64 goods, const char *cost, const char *date)
+    {
+        const QStringList head = {"2",
+                                  "5",
+                                  "1",
+                                  "0",
+                                  "adjustid",
+                                  "billdate,opid,disc",
+                                  QStringLiteral("'%1',57,1").arg(QString::fromLatin1(date)),
+                                  "1",
+                                  "0",
+                                  "0",
+                                  "57",
+                                  "1",
+                                  ""};
+        const QStringList row = {"goodsid,accqty,oldprice,disc,newprice,plamount",
+                                 QStringLiteral("%1,0,0,1,%2,0").arg(goods).arg(QString::fromLatin1(cost)),
+                                 "adjustdetailid=0",
+                                 QString(),
+                                 "adjustdetailid",
+                                 QString()};
+        const Answer a =
+            call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    }
+
     RowPacket report(int number, const QString &from, const QString &to, const QString &goods, const QString &moves,
                      qint32 *status = nullptr)
     {
@@ -185,6 +212,35 @@ TEST_P(StockSummaryReports, EveryMovementCountsWhenEveryTypeIsTicked)
     EXPECT_EQ(names.size(), 5) << names.join(',').toStdString();
     for (const QString &n : names)
         EXPECT_TRUE(in.contains(n) || out.contains(n)) << n.toStdString();
+}
+
+// The drill-down of a row (report 9, every movement of the goods up to the period's end
+// under the same movement condition) adds up to its closing figures, a cost price
+// adjustment's change of value included.
+TEST_P(StockSummaryReports, TheMovementsBehindARowAddUpToIt)
+{
+    adjust(aircon, "150", "2026-06-15"); // the 2 空调 left in 一仓 are worth 100 more
+    const QString good = QStringLiteral(" and a.typeflag=0"), revalued = good + " and ( billtype='调价入库')";
+    EXPECT_EQ(figures(report(0, "2026-06-01", "2026-06-20", " and a.tablecode like '%K%'", good)),
+              QStringList{"K1: 0/0 3/400 1/100 2/300"});
+    EXPECT_EQ(figures(report(0, "2026-06-01", "2026-06-20", "", revalued)), QStringList{"K1: 0/0 0/100 0/0 0/100"});
+    struct Case {
+        QString moves;
+        double qty, amount; // in less out
+    } cases[] = {{good, 2, 300}, {revalued, 0, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.moves.toStdString());
+        const RowPacket lines = report(
+            9, "", "", "", " and a.billdate<='2026-06-20'" + c.moves + " and a.goodsid=" + QString::number(aircon));
+        double qty = 0, amount = 0;
+        for (int r = 0; r < lines.rows.size(); ++r) {
+            const int sign = lines.value(r, "by_inoutflag").toString() == QStringLiteral("入库") ? 1 : -1;
+            qty += sign * lines.value(r, "by_inout_qty").toDouble();
+            amount += sign * lines.value(r, "by_inout_amt").toDouble();
+        }
+        EXPECT_DOUBLE_EQ(qty, c.qty);
+        EXPECT_DOUBLE_EQ(amount, c.amount);
+    }
 }
 
 TEST_P(StockSummaryReports, TheDistributionSpreadsThePresentStock)
