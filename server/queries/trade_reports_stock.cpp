@@ -24,6 +24,10 @@
 //   repair orders, 14 waste write-offs; 0 none).
 // - Quantities and amounts are unsigned; the amount is the ledger's value of the line
 //   (the store's cost for an outgoing line).
+// - billdate is the day of the movement's bill (its midnight): a generated stock bill,
+//   a work order and a store row's opening stock bear the time they were made, and a
+//   range of days the forms send (" and a.billdate<='2026-06-20'") takes in the whole
+//   of its last day.
 // - The operator's data scope is the stock lists': an operator bound to stores sees the
 //   movements of those stores; else under 2700202 the bills he is salesman of, else the
 //   bills of his departments; never for administrators.
@@ -102,8 +106,15 @@ QString journalColumns()
         .arg(kDirection);
 }
 
+// The day of a date and time, as a date and time at its midnight.
+QString dayOf(const vendrel::db::Dialect &d, const QString &expr)
+{
+    return d.isPostgres() ? QStringLiteral("date_trunc('day', %1)").arg(expr)
+                          : QStringLiteral("datetime(date(%1))").arg(expr);
+}
+
 // The movements of a bill kind as rows of alias a.
-QString partOf(const MovementKind &k)
+QString partOf(const vendrel::db::Dialect &d, const MovementKind &k)
 {
     // The returns keep their own names: 采购退货 goes out, 零售退货 and 批发退货 come in.
     const QString billType =
@@ -112,21 +123,22 @@ QString partOf(const MovementKind &k)
                              "when 23 then '批发退货' else (%1) || %2 end")
                   .arg(k.name, kDirection)
             : QStringLiteral("(%1) || %2").arg(k.name, kDirection);
-    return QStringLiteral("select %1, h.billdate, h.empdate, h.billcode, h.departmentid, h.salesmanid, h.opid, "
-                          "h.empid, %2 as billtype, %3 as referbilltype, h.%4 as referbillid, %5 as company, "
+    return QStringLiteral("select %1, %11 as billdate, h.empdate, h.billcode, h.departmentid, h.salesmanid, "
+                          "h.opid, h.empid, %2 as billtype, %3 as referbilltype, h.%4 as referbillid, %5 as company, "
                           "%6 as invoiceno from st_stockjournal j join %7 h on h.%4 = j.billid %8 "
                           "where j.family = %9 and j.kind = %10 and j.qty <> 0")
         .arg(journalColumns(), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
         .arg(k.family)
-        .arg(k.kind);
+        .arg(k.kind)
+        .arg(dayOf(d, QStringLiteral("h.billdate")));
 }
 
 // The goods used by installation (kind 0) and repair (kind 1) work orders (family 50):
 // the order is the bill, its work order carries the code and date.
-QString workOrderPart()
+QString workOrderPart(const vendrel::db::Dialect &d)
 {
     return QStringLiteral(
-               "select %1, wd.billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
+               "select %1, %3 as billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
                "cast(null as integer) as salesmanid, j.opid, j.opid as empid, "
                "(case j.kind when 0 then '安装使用' else '维修使用' end) || %2 as billtype, 12 + j.kind as "
                "referbilltype, j.billid as referbillid, cast(null as varchar(100)) as company, "
@@ -134,43 +146,43 @@ QString workOrderPart()
                "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
                "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
-        .arg(journalColumns(), kDirection);
+        .arg(journalColumns(), kDirection, dayOf(d, QStringLiteral("wd.billdate")));
 }
 
-QString openingPart()
+QString openingPart(const vendrel::db::Dialect &d)
 {
     return QStringLiteral(
-               "select %1, j.optime as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
+               "select %1, %3 as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
                "cast(null as integer) as departmentid, cast(null as integer) as salesmanid, j.opid, j.opid as "
                "empid, '其它' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
-        .arg(journalColumns(), kDirection);
+        .arg(journalColumns(), kDirection, dayOf(d, QStringLiteral("j.optime")));
 }
 
 // The value changes of the cost price adjustments (family 2, kind 5) in the stores: no
 // quantity, 调价入库 for a rise of the value, 调价出库 for a fall.
-QString revaluationPart()
+QString revaluationPart(const vendrel::db::Dialect &d)
 {
     const QString direction = QStringLiteral("(case when j.amount > 0 then '入库' else '出库' end)");
     return QStringLiteral("select j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
-                          "abs(j.amount) as amount, %1 as inoutflag, h.billdate, h.empdate, h.billcode, "
+                          "abs(j.amount) as amount, %1 as inoutflag, %2 as billdate, h.empdate, h.billcode, "
                           "h.departmentid, h.salesmanid, h.opid, h.empid, '调价' || %1 as billtype, "
                           "0 as referbilltype, h.adjustid as referbillid, cast(null as varchar(100)) as company, "
                           "cast(null as varchar(50)) as invoiceno from st_stockjournal j join st_adjust h on "
                           "h.adjustid = j.billid where j.family = 2 and j.kind = 5 and j.storeid <> 0 and "
                           "j.amount <> 0")
-        .arg(direction);
+        .arg(direction, dayOf(d, QStringLiteral("h.billdate")));
 }
 
-QString movements(bool withRevaluations = false)
+QString movements(const vendrel::db::Dialect &d, bool withRevaluations = false)
 {
     QStringList parts;
     for (const MovementKind &k : movementKinds())
-        parts << partOf(k);
-    parts << workOrderPart() << openingPart();
+        parts << partOf(d, k);
+    parts << workOrderPart(d) << openingPart(d);
     if (withRevaluations)
-        parts << revaluationPart();
+        parts << revaluationPart(d);
     return QStringLiteral("(") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") a");
 }
 
@@ -230,10 +242,10 @@ QString selectOf(Shape shape)
         "a.goodsid as goodsid");
 }
 
-QString fromOf(const StockReport &r)
+QString fromOf(const vendrel::db::Dialect &d, const StockReport &r)
 {
     const Shape shape = r.shape;
-    QString from = movements(r.side == Side::Both) + kGoodsJoins;
+    QString from = movements(d, r.side == Side::Both) + kGoodsJoins;
     if (shape == Shape::Lines)
         from += QStringLiteral(" left join aa_department d on d.departmentid = a.departmentid "
                                "left join aa_staff s on s.staffid = a.salesmanid "
@@ -262,7 +274,7 @@ RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::R
                                                   {QStringLiteral("b"), QStringLiteral("aa_goods"), {}},
                                                   {QStringLiteral("z"), QStringLiteral("aa_goodstype"), {}}},
                                     .select = selectOf(r.shape),
-                                    .from = fromOf(r),
+                                    .from = fromOf(db.dialect(), r),
                                     .tail = tailOf(r.shape)});
 }
 
@@ -272,7 +284,7 @@ const bool registered = queries::registerReports(kStockFamily, kReports, stockRe
 
 namespace vendrel::server::queries {
 
-QString stockMovements(bool withRevaluations) { return movements(withRevaluations); }
+QString stockMovements(const db::Dialect &d, bool withRevaluations) { return movements(d, withRevaluations); }
 
 QList<gate::Column> stockMovementColumns() { return movementColumns(); }
 
