@@ -13,6 +13,10 @@ namespace vendrel::server::queries {
 // "(select ... union all ...) a"; with withRevaluations also the value changes of the
 // cost price adjustments in the stores (调价入库 / 调价出库, no quantity).
 QString stockMovements(const db::Dialect &d, bool withRevaluations = false);
+// The day of a bill's date and time (expr), as a date and time at its midnight, so that
+// a range of days the forms send (" and a.billdate<='2026-06-20'") takes in the whole of
+// its last day.
+QString billDay(const db::Dialect &d, const QString &expr);
 // The columns of a, for the fragment gate.
 QList<gate::Column> stockMovementColumns();
 // The stock lists' data scope over a: an operator bound to stores sees those stores,

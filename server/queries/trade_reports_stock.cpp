@@ -106,13 +106,6 @@ QString journalColumns()
         .arg(kDirection);
 }
 
-// The day of a date and time, as a date and time at its midnight.
-QString dayOf(const vendrel::db::Dialect &d, const QString &expr)
-{
-    return d.isPostgres() ? QStringLiteral("date_trunc('day', %1)").arg(expr)
-                          : QStringLiteral("datetime(date(%1))").arg(expr);
-}
-
 // The movements of a bill kind as rows of alias a.
 QString partOf(const vendrel::db::Dialect &d, const MovementKind &k)
 {
@@ -130,7 +123,7 @@ QString partOf(const vendrel::db::Dialect &d, const MovementKind &k)
         .arg(journalColumns(), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
         .arg(k.family)
         .arg(k.kind)
-        .arg(dayOf(d, QStringLiteral("h.billdate")));
+        .arg(queries::billDay(d, QStringLiteral("h.billdate")));
 }
 
 // The goods used by installation (kind 0) and repair (kind 1) work orders (family 50):
@@ -146,7 +139,7 @@ QString workOrderPart(const vendrel::db::Dialect &d)
                "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
                "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
-        .arg(journalColumns(), kDirection, dayOf(d, QStringLiteral("wd.billdate")));
+        .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("wd.billdate")));
 }
 
 QString openingPart(const vendrel::db::Dialect &d)
@@ -157,7 +150,7 @@ QString openingPart(const vendrel::db::Dialect &d)
                "empid, '其它' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
-        .arg(journalColumns(), kDirection, dayOf(d, QStringLiteral("j.optime")));
+        .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("j.optime")));
 }
 
 // The value changes of the cost price adjustments (family 2, kind 5) in the stores: no
@@ -172,7 +165,7 @@ QString revaluationPart(const vendrel::db::Dialect &d)
                           "cast(null as varchar(50)) as invoiceno from st_stockjournal j join st_adjust h on "
                           "h.adjustid = j.billid where j.family = 2 and j.kind = 5 and j.storeid <> 0 and "
                           "j.amount <> 0")
-        .arg(direction, dayOf(d, QStringLiteral("h.billdate")));
+        .arg(direction, queries::billDay(d, QStringLiteral("h.billdate")));
 }
 
 QString movements(const vendrel::db::Dialect &d, bool withRevaluations = false)
@@ -285,6 +278,12 @@ const bool registered = queries::registerReports(kStockFamily, kReports, stockRe
 namespace vendrel::server::queries {
 
 QString stockMovements(const db::Dialect &d, bool withRevaluations) { return movements(d, withRevaluations); }
+
+QString billDay(const db::Dialect &d, const QString &expr)
+{
+    return d.isPostgres() ? QStringLiteral("date_trunc('day', %1)").arg(expr)
+                          : QStringLiteral("datetime(date(%1))").arg(expr);
+}
 
 QList<gate::Column> stockMovementColumns() { return movementColumns(); }
 

@@ -131,6 +131,17 @@ TEST_P(ServiceStockReports, OutsidePurchasesArePerGoodsAndPerLineWithTheirOrders
     EXPECT_TRUE(report(15, {"", "", " and a.billdate>='2026-07-01'", ""}).rows.isEmpty());
 }
 
+// A work order dispatched at a time of its day belongs to that day.
+TEST_P(ServiceStockReports, ARangeOfDaysTakesInTheWorkOrdersOfItsLastDay)
+{
+    use(workOrder(1, repair, "PG3", "2026-06-20 15:30:00"), pipe, 1, 0, 1, 15);
+    const QString today = " and a.billdate>='2026-06-20' and a.billdate<='2026-06-20'";
+    EXPECT_EQ(rows(report(15, {"", "", today, ""}), {"by_billcode"}), QStringList{"PG3"});
+    EXPECT_EQ(rows(report(14, {"", "", "", " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'"}),
+                   {"by_name", "by_inout_qty"}),
+              QStringList{"P2|4"});
+}
+
 TEST_P(ServiceStockReports, TheDrawsOfOneStaffMemberAndStoreAddUpByKind)
 {
     const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
