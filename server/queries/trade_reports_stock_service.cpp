@@ -119,8 +119,9 @@ QString requisitionPart(const vendrel::db::Dialect &d, int billType)
 }
 
 // The lines used out of the staff store by a work order he works on: 6 out of
-// warranty, 5 under warranty, 7 free; with owed, the in-warranty repair lines whose
-// waste no audited 退废品 took back (4).
+// warranty, 5 under warranty, 7 free; with owed, the in-warranty lines (of an
+// installation or a repair, as 退废品 quotes either) whose waste no audited 退废品 took
+// back (4).
 QString usePart(const vendrel::db::Dialect &d, int kind, bool owed)
 {
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
@@ -171,7 +172,7 @@ QString draws(const vendrel::db::Dialect &d, bool withOwed)
     QStringList parts = {requisitionPart(d, 0), requisitionPart(d, 1), requisitionPart(d, 2), usePart(d, 0, false),
                          usePart(d, 1, false)};
     if (withOwed)
-        parts << usePart(d, 1, true);
+        parts << usePart(d, 0, true) << usePart(d, 1, true);
     return linesOf(parts);
 }
 

@@ -185,6 +185,22 @@ TEST_P(ServiceStockReports, AUseOfTwoTechniciansCountsOnceForTheOneWhoseStoreItL
     EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|0|0|0|3|0"}));
 }
 
+// The waste of an in-warranty use is owed back whether the work order is an
+// installation's or a repair's, as 退废品 takes back either.
+TEST_P(ServiceStockReports, TheWasteOfAnInstallationsInWarrantyUseIsOwedToo)
+{
+    const qint64 fitted = use(workOrder(0, install, "PG4", "2026-06-13 00:00:00"), part, 2, 1, 0);
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
+    const QStringList figures = {"by_name", "by_d5", "by_d3", "by_d4"};
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|6|3|3"}));
+    const qint64 waste = acc().insert("insert into st_draw (billcode, billdate, billtype, salesmanid, billstate) "
+                                      "values ('TF2', '2026-06-16 00:00:00', 2, ?, 1)",
+                                      {zhang}, "drawid");
+    acc().exec("insert into st_drawdetail (drawid, goodsid, qty, referbilltype, referbillid) values (?, ?, 1, 1, ?)",
+               {waste, part, fitted});
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|6|4|2"}));
+}
+
 TEST_P(ServiceStockReports, AmountsAreWithheldUnder2702602)
 {
     actAs(operatorWith({"2702602"}));
