@@ -3,7 +3,8 @@
 // and 184 the asset receipts and their rows, 185 and 186 the borrow/return bills and
 // their rows; the bill lists are scoped like the stock bill lists. Reports of family 2:
 // 12 the audited receipt rows and 13 the audited borrow and return rows of one asset,
-// the condition naming the row as b (" and b.assetsid=7").
+// the condition naming the row as b (" and b.assetsid=7"), within the bill lists' scope
+// (under 2700202 the operator's own bills as salesman, else his departments' bills).
 #include "server/core/servicerules.h"
 #include "server/gate/gate.h"
 #include "server/core/gatecache.h"
@@ -13,6 +14,7 @@ namespace {
 
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::ScopeKind;
 using vendrel::server::queries::stockBillScopes;
 using vendrel::server::queries::stockRowScopes;
 
@@ -140,15 +142,26 @@ RowPacket assetReport(Connection &db, const gate::Gate &g, const servicerules::R
     scope.append(gate::Relation{QStringLiteral("b"), QString::fromLatin1(r.rows), {}});
     scope.append(gate::Relation{QStringLiteral("g"), QStringLiteral("st_assets"), {}});
     const gate::Fragment w = vendrel::server::gatecache::require(g.condition(q.condition1, scope), "condition");
+    // The bills the operator's bill lists show him (their header here is h).
+    Entry bills;
+    bills.where = QStringLiteral("h.billstate = 1");
+    bills.scopes = {
+        {ScopeKind::OwnBusiness, QStringLiteral("h.salesmanid = {op}")},
+        {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                "sd.departmentid = h.departmentid and sd.staffid = {op})")}};
+    const QString shown =
+        vendrel::server::queries::forOperator(
+            bills, vendrel::server::queries::viewerOf(db, bills, q.operatorId, q.administrator, q.codes))
+            .where;
     const QString sql =
         QStringLiteral("select h.%2 as by_referbillid, h.billcode, h.billdate, g.tablecode as by_goodsno, g.name as "
                        "by_goodsname, g.assetsmodal as by_goodsmodal, u.name as by_goodsunit, b.qty, b.remark, "
                        "d.name as by_department, s.name as by_salesman, %3 from %4 b join %1 h on h.%2 = b.%2 "
                        "join st_assets g on g.assetsid = b.assetsid left join aa_unit u on u.unitid = "
                        "g.assetsunitid left join aa_department d on d.departmentid = h.departmentid left join "
-                       "aa_staff s on s.staffid = h.salesmanid %6 where h.billstate = 1%5 order by h.billdate, h.%2")
+                       "aa_staff s on s.staffid = h.salesmanid %6 where %7%5 order by h.billdate, h.%2")
             .arg(QString::fromLatin1(r.header), QString::fromLatin1(r.headerKey), QString::fromUtf8(r.select),
-                 QString::fromLatin1(r.rows), w.andClause(), QString::fromLatin1(r.join));
+                 QString::fromLatin1(r.rows), w.andClause(), QString::fromLatin1(r.join), shown);
     return db.query(sql, w.params);
 }
 

@@ -3,8 +3,9 @@
 // the goods lines of audited sale bills summed per business day (0), per month (1), per
 // product, brand, goods class, subclass, customer, department or salesman (4 to 10),
 // listed line by line behind a row of those (17), and one product's year month by
-// month (23). Every report reads one relation of sale lines, alias a, whose columns a
-// client's condition may name: the bill's (saleid, billcode, billdate, empdate,
+// month (23). Every report reads one relation of sale lines, alias a (with the goods
+// lines of the installation and repair orders), whose columns a client's condition may
+// name: the bill's (saleid, billcode, billdate, empdate,
 // billtype, typeflag, saletype, customerid, departmentid), salesmanid (the line's
 // salesman, else the bill's), the line's goodsid and storeid, the goods' brandid and
 // goodstypeid, by_goodstypeid (the class above the goods' class, or the class itself
@@ -14,8 +15,14 @@
 // - Only audited bills (billstate 1) count. The measures come in the groups 出库
 //   (sales out, billtype 0), 退货 (returns, billtype 1), 安装 and 维修 and 合计; each
 //   group has 数量, 金额 (before tax), 价税合计 and 毛利 (the amount less qty × the cost
-//   the bill's save took). 合计 is 出库 less 退货 plus 安装 and 维修. No sale bill line
-//   is an installation's or a repair's, so those two groups are 0 in these reports.
+//   the bill's save took). 合计 is 出库 less 退货 plus 安装 and 维修.
+// - 安装 (billtype 2) and 维修 (billtype 3) are the goods lines of the work orders of the
+//   installation orders ended (state 3) and the repair orders ended (state 4), as the
+//   service and turnover reports count those orders, cancelled work orders left out:
+//   their quantity, amount, goods amount and cost price, on the order's day, customer,
+//   department and salesman (saleid the order's id). Under 2701902 (installation
+//   profit hidden) and 2702002 (repair profit hidden) a non-administrator receives
+//   their 毛利, and 合计's, as null. 23 is the sale bills' alone.
 // - The operator's data scope is the sale bill list's: under 2700202 the bills he is
 //   the salesman of, else the bills of his departments; never for administrators.
 // - Under 2702602 (cost prices hidden) a non-administrator receives every 毛利 as null
@@ -27,8 +34,9 @@
 //   both.
 // - The ranking rows carry by_id, the ranked item's id (0 for lines without one), and
 //   are ordered by 合计|价税合计, the largest first. The lines (17) carry by_id, the sale
-//   bill's saleid, and by_typeflag 零售出库, 批发出库, 零售退货 or 批发退货; a return's
-//   figures are negative, so that the lines behind a row add up to its 合计.
+//   bill's saleid (the order's id for 安装业务 and 维修业务), and by_typeflag 零售出库,
+//   批发出库, 零售退货, 批发退货, 安装业务 or 维修业务; a return's figures are negative, so
+//   that the lines behind a row add up to its 合计.
 // - 23 takes [2] the year, [3] the goods, [4] the goods' class and [5] a department (0
 //   every department): the rows 出库数量, 出库金额, 退货数量, 退货金额, 毛利 of the
 //   goods and 同类出库数量, 同类出库金额 of its class, with the year's total and the
@@ -55,6 +63,29 @@ constexpr int kSalesFamily = 1;
 constexpr int kDay = 0, kMonth = 1, kRanking = 4, kLines = 17, kOneProduct = 23;
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
+// The goods lines of the ended installation (kind 0) or repair (1) orders, as sale
+// lines of billtype 2 or 3.
+QString serviceLinesOf(Connection &db, int kind)
+{
+    const auto &d = db.dialect();
+    const QString table = kind == 0 ? QStringLiteral("is_install") : QStringLiteral("rp_repair");
+    const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
+    return QStringLiteral(
+               "select h.%3 as saleid, h.billcode, h.billdate, h.empdate, %1 as by_billdate, %2 as by_empdate, "
+               "1 as billstate, %5 as billtype, cast(null as integer) as typeflag, cast(null as integer) as saletype, "
+               "h.customerid, h.departmentid, h.linkman, h.invoiceno, h.opid, h.empid, h.salesmanid as "
+               "billsalesmanid, h.salesmanid, g.goodsdetailid as saledetailid, g.goodsid, g.storeid, f.brandid, "
+               "f.goodstypeid, case when t.parentid > 0 then t.parentid else f.goodstypeid end as by_goodstypeid, "
+               "g.qty, g.amount, g.goodsamount, g.qty * g.costprice as costamount from aa_goodsdetail g join "
+               "aa_workdetail w on w.workdetailid = g.workdetailid and w.billtype = %6 join %4 h on h.%3 = "
+               "w.referbillid join aa_goods f on f.goodsid = g.goodsid left join aa_goodstype t on t.goodstypeid = "
+               "f.goodstypeid where h.billstate = %7 and w.billstate <> 20 and g.qty <> 0")
+        .arg(d.formatDate(QStringLiteral("h.billdate"), 23), d.formatDate(QStringLiteral("h.empdate"), 23), key, table)
+        .arg(2 + kind)
+        .arg(kind)
+        .arg(kind == 0 ? 3 : 4);
+}
+
 // The sale lines as the reports read them (alias a).
 QString linesOf(Connection &db)
 {
@@ -67,8 +98,9 @@ QString linesOf(Connection &db)
                "f.brandid, f.goodstypeid, case when t.parentid > 0 then t.parentid else f.goodstypeid end "
                "as by_goodstypeid, b.qty, b.amount, b.goodsamount, b.qty * b.costprice as costamount "
                "from ss_saledetail b join ss_sale s on s.saleid = b.saleid join aa_goods f on f.goodsid = b.goodsid "
-               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid) a")
-        .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23));
+               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid union all %3 union all %4) a")
+        .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23),
+             serviceLinesOf(db, 0), serviceLinesOf(db, 1));
 }
 
 // What a client's condition may name of the lines.
@@ -101,6 +133,13 @@ QStringList costColumns()
     return out;
 }
 
+// The service groups' profits withheld by the restrictions on their orders' profit.
+QStringList serviceProfits(const char *group)
+{
+    return {QStringLiteral("by_%1_profit").arg(QString::fromLatin1(group)), QStringLiteral("by_total_profit"),
+            QStringLiteral("by_saleoutin_profit")};
+}
+
 // The bills a report reads for the operator: audited, within the sale list's scope.
 queries::Entry billsOf(int number, const QString &where)
 {
@@ -111,7 +150,9 @@ queries::Entry billsOf(int number, const QString &where)
         {queries::ScopeKind::OwnBusiness, QStringLiteral("a.billsalesmanid = {op}")},
         {queries::ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
                                                          "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
-    e.masked = {{QStringLiteral("2702602"), costColumns()}};
+    e.masked = {{QStringLiteral("2702602"), costColumns()},
+                {QStringLiteral("2701902"), serviceProfits("install")},
+                {QStringLiteral("2702002"), serviceProfits("repair")}};
     return e;
 }
 
@@ -129,9 +170,11 @@ QString measures()
     for (int m = 0; m < 4; ++m)
         out << QStringLiteral("sum(case when a.billtype = 1 then %1 else 0 end) as by_salein_%2")
                    .arg(expr[m], names[m]);
-    for (const char *g : {"install", "repair"})
+    for (int kind = 0; kind < 2; ++kind)
         for (int m = 0; m < 4; ++m)
-            out << QStringLiteral("0 as by_%1_%2").arg(QString::fromLatin1(g), names[m]);
+            out << QStringLiteral("sum(case when a.billtype = %1 then %2 else 0 end) as by_%3_%4")
+                       .arg(2 + kind)
+                       .arg(expr[m], kind == 0 ? QStringLiteral("install") : QStringLiteral("repair"), names[m]);
     for (int m = 0; m < 4; ++m)
         out << QStringLiteral("sum(case when a.billtype = 1 then -(%1) else %1 end) as by_total_%2")
                    .arg(expr[m], names[m]);
@@ -227,7 +270,8 @@ RowPacket linesReport(Connection &db, const gate::Gate &g, const servicerules::R
         "left join aa_unit u on u.unitid = f.unitid");
     const QString sign = QStringLiteral("case when a.billtype = 1 then -1 else 1 end");
     t.select = QStringLiteral(
-                   "a.saleid as by_id, case when a.billtype = 1 then case when a.typeflag = 0 then '零售退货' else "
+                   "a.saleid as by_id, case when a.billtype = 2 then '安装业务' when a.billtype = 3 then '维修业务' "
+                   "when a.billtype = 1 then case when a.typeflag = 0 then '零售退货' else "
                    "'批发退货' end else case when a.typeflag = 0 then '零售出库' else '批发出库' end end "
                    "as by_typeflag, case a.saletype when 0 then '普通销售' when 1 then '家电下乡' when 2 then "
                    "'以旧换新' when 5 then '节能补贴' else '' end as by_saletype, a.billdate as by_billdate, "
@@ -257,6 +301,7 @@ RowPacket oneProductReport(Connection &db, const gate::Gate &g, const servicerul
         if (q.year < 1900 || q.year > 9999)
             throw FragmentRefused(QStringLiteral("not a year: %1").arg(q.year));
         QString where = rangeOf(QDate(q.year, 1, 1), QDate(q.year + 1, 1, 1)) +
+                        QStringLiteral(" and a.billtype in (0, 1)") +
                         QStringLiteral(" and (a.goodsid = %1 or a.goodstypeid = %2)").arg(q.goodsId).arg(q.goodsTypeId);
         if (q.departmentId > 0)
             where += QStringLiteral(" and a.departmentid = %1").arg(q.departmentId);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stock in and out reports (RE_AllReport family 2) over the stock ledger's journal:
 // 5 the incoming lines summed per goods, 6 the incoming lines, 7 and 8 the same for the
-// outgoing lines, 9 every line (in and out) of the goods the condition names. The
+// outgoing lines, 9 every line (in and out) of the goods the condition names, the
+// value changes of the cost price adjustments among them (the stock summary's 调价入库
+// and 调价出库, so that the lines behind a summary row add up to it). The
 // report forms' conditions (elements 4 and 5, both fragments beginning with " and ")
 // name a the movement line with its bill, b the goods and z the goods class, and pass
 // the fragment gate against those.
@@ -13,12 +15,19 @@
 //   auditor) is read by the line's family and kind. The opening stock of a store row
 //   has no bill: its date is the time it was posted.
 // - by_billtype is the movement's kind as the stock lists name it, with 入库 or 出库 by
-//   the line's sign; by_referbilltype / by_referbillid name the bill the 单据 command
-//   opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7 dismantling and
-//   assembly, 8 reconditioning, 9 requisitions, 12 installation and 13 repair orders,
-//   14 waste write-offs; 0 none).
+//   the line's sign, always one of the names the reports' type lists offer (the
+//   stock summary counts every movement when all of them are ticked): a store row's
+//   opening stock and an engineering order's generated bill are 其它入库 / 其它出库, as
+//   an in/out bill of no source is. by_referbilltype / by_referbillid name the bill
+//   the 单据 command opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7
+//   dismantling and assembly, 8 reconditioning, 9 requisitions, 12 installation and 13
+//   repair orders, 14 waste write-offs; 0 none).
 // - Quantities and amounts are unsigned; the amount is the ledger's value of the line
 //   (the store's cost for an outgoing line).
+// - billdate is the day of the movement's bill (its midnight): a generated stock bill,
+//   a work order and a store row's opening stock bear the time they were made, and a
+//   range of days the forms send (" and a.billdate<='2026-06-20'") takes in the whole
+//   of its last day.
 // - The operator's data scope is the stock lists': an operator bound to stores sees the
 //   movements of those stores; else under 2700202 the bills he is salesman of, else the
 //   bills of his departments; never for administrators.
@@ -74,7 +83,7 @@ QList<MovementKind> movementKinds()
         {2, 0, "st_inout", "inoutid",
          "case h.referbilltype when 1 then '采购' when 21 then '采购' when 2 then '零售' when 22 then '零售' "
          "when 3 then '批发' when 23 then '批发' when 4 then '配送送货' when 24 then '配送送货' "
-         "when 5 then '配送拉货' when 25 then '配送拉货' when 26 then '工程' else '其它' end",
+         "when 5 then '配送拉货' when 25 then '配送拉货' else '其它' end",
          "case when h.referbilltype = 0 then 10 when h.referbilltype in (1, 21) then 1 "
          "when h.referbilltype in (2, 22) then 2 when h.referbilltype in (3, 23) then 3 else 11 end",
          vendrel::server::serials::partnerJoins(QStringLiteral("h"), QStringLiteral("p")), partner.name,
@@ -98,7 +107,7 @@ QString journalColumns()
 }
 
 // The movements of a bill kind as rows of alias a.
-QString partOf(const MovementKind &k)
+QString partOf(const vendrel::db::Dialect &d, const MovementKind &k)
 {
     // The returns keep their own names: 采购退货 goes out, 零售退货 and 批发退货 come in.
     const QString billType =
@@ -107,21 +116,22 @@ QString partOf(const MovementKind &k)
                              "when 23 then '批发退货' else (%1) || %2 end")
                   .arg(k.name, kDirection)
             : QStringLiteral("(%1) || %2").arg(k.name, kDirection);
-    return QStringLiteral("select %1, h.billdate, h.empdate, h.billcode, h.departmentid, h.salesmanid, h.opid, "
-                          "h.empid, %2 as billtype, %3 as referbilltype, h.%4 as referbillid, %5 as company, "
+    return QStringLiteral("select %1, %11 as billdate, h.empdate, h.billcode, h.departmentid, h.salesmanid, "
+                          "h.opid, h.empid, %2 as billtype, %3 as referbilltype, h.%4 as referbillid, %5 as company, "
                           "%6 as invoiceno from st_stockjournal j join %7 h on h.%4 = j.billid %8 "
                           "where j.family = %9 and j.kind = %10 and j.qty <> 0")
         .arg(journalColumns(), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
         .arg(k.family)
-        .arg(k.kind);
+        .arg(k.kind)
+        .arg(queries::billDay(d, QStringLiteral("h.billdate")));
 }
 
 // The goods used by installation (kind 0) and repair (kind 1) work orders (family 50):
 // the order is the bill, its work order carries the code and date.
-QString workOrderPart()
+QString workOrderPart(const vendrel::db::Dialect &d)
 {
     return QStringLiteral(
-               "select %1, wd.billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
+               "select %1, %3 as billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
                "cast(null as integer) as salesmanid, j.opid, j.opid as empid, "
                "(case j.kind when 0 then '安装使用' else '维修使用' end) || %2 as billtype, 12 + j.kind as "
                "referbilltype, j.billid as referbillid, cast(null as varchar(100)) as company, "
@@ -129,43 +139,43 @@ QString workOrderPart()
                "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
                "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
-        .arg(journalColumns(), kDirection);
+        .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("wd.billdate")));
 }
 
-QString openingPart()
+QString openingPart(const vendrel::db::Dialect &d)
 {
     return QStringLiteral(
-               "select %1, j.optime as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
+               "select %1, %3 as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
                "cast(null as integer) as departmentid, cast(null as integer) as salesmanid, j.opid, j.opid as "
-               "empid, '期初' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
+               "empid, '其它' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
-        .arg(journalColumns(), kDirection);
+        .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("j.optime")));
 }
 
 // The value changes of the cost price adjustments (family 2, kind 5) in the stores: no
 // quantity, 调价入库 for a rise of the value, 调价出库 for a fall.
-QString revaluationPart()
+QString revaluationPart(const vendrel::db::Dialect &d)
 {
     const QString direction = QStringLiteral("(case when j.amount > 0 then '入库' else '出库' end)");
     return QStringLiteral("select j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
-                          "abs(j.amount) as amount, %1 as inoutflag, h.billdate, h.empdate, h.billcode, "
+                          "abs(j.amount) as amount, %1 as inoutflag, %2 as billdate, h.empdate, h.billcode, "
                           "h.departmentid, h.salesmanid, h.opid, h.empid, '调价' || %1 as billtype, "
                           "0 as referbilltype, h.adjustid as referbillid, cast(null as varchar(100)) as company, "
                           "cast(null as varchar(50)) as invoiceno from st_stockjournal j join st_adjust h on "
                           "h.adjustid = j.billid where j.family = 2 and j.kind = 5 and j.storeid <> 0 and "
                           "j.amount <> 0")
-        .arg(direction);
+        .arg(direction, queries::billDay(d, QStringLiteral("h.billdate")));
 }
 
-QString movements(bool withRevaluations = false)
+QString movements(const vendrel::db::Dialect &d, bool withRevaluations = false)
 {
     QStringList parts;
     for (const MovementKind &k : movementKinds())
-        parts << partOf(k);
-    parts << workOrderPart() << openingPart();
+        parts << partOf(d, k);
+    parts << workOrderPart(d) << openingPart(d);
     if (withRevaluations)
-        parts << revaluationPart();
+        parts << revaluationPart(d);
     return QStringLiteral("(") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") a");
 }
 
@@ -225,9 +235,10 @@ QString selectOf(Shape shape)
         "a.goodsid as goodsid");
 }
 
-QString fromOf(Shape shape)
+QString fromOf(const vendrel::db::Dialect &d, const StockReport &r)
 {
-    QString from = movements() + kGoodsJoins;
+    const Shape shape = r.shape;
+    QString from = movements(d, r.side == Side::Both) + kGoodsJoins;
     if (shape == Shape::Lines)
         from += QStringLiteral(" left join aa_department d on d.departmentid = a.departmentid "
                                "left join aa_staff s on s.staffid = a.salesmanid "
@@ -256,7 +267,7 @@ RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::R
                                                   {QStringLiteral("b"), QStringLiteral("aa_goods"), {}},
                                                   {QStringLiteral("z"), QStringLiteral("aa_goodstype"), {}}},
                                     .select = selectOf(r.shape),
-                                    .from = fromOf(r.shape),
+                                    .from = fromOf(db.dialect(), r),
                                     .tail = tailOf(r.shape)});
 }
 
@@ -266,7 +277,13 @@ const bool registered = queries::registerReports(kStockFamily, kReports, stockRe
 
 namespace vendrel::server::queries {
 
-QString stockMovements(bool withRevaluations) { return movements(withRevaluations); }
+QString stockMovements(const db::Dialect &d, bool withRevaluations) { return movements(d, withRevaluations); }
+
+QString billDay(const db::Dialect &d, const QString &expr)
+{
+    return d.isPostgres() ? QStringLiteral("date_trunc('day', %1)").arg(expr)
+                          : QStringLiteral("datetime(date(%1))").arg(expr);
+}
 
 QList<gate::Column> stockMovementColumns() { return movementColumns(); }
 

@@ -19,14 +19,19 @@
 //   and the goods lines of work orders he works on as technician that left his store
 //   (outflag 1): used out of warranty (by_d6, chargeflag 0), under warranty (by_d5, 1)
 //   or free (by_d7, any other); by_d4 is what of the in-warranty use audited 退废品 have
-//   not taken back yet. A line of a work order of two technicians counts for each. The lines (11) are the requisition
-//   and use lines, 入库 what came into his store, 出库 what left it; 单据 opens the requisition (9) or the order (12,
-//   13).
+//   not taken back yet. A use line left one store once: it counts once, for one
+//   technician of its work order, the one bound to the line's store (aa_staffstore),
+//   else the first one entered (none: for no one). The lines (11) are the requisition
+//   and use lines, 入库 what came into his store, 出库 what left it; 单据 opens the
+//   requisition (9) or the order (12, 13).
+// - A line's billdate is the day of its work order or requisition (billDay): a work
+//   order bears the time it was dispatched.
 // - The operator's data scope is the service orders' and the stock bills': under
 //   2700202 his own bills as salesman (a requisition's staff member), else his
 //   departments'; never for administrators.
 // - Under 2702602 a non-administrator receives the amounts as null and may name neither
 //   them nor the cost price.
+#include "stock_movements.h"
 #include "trade_reports.h"
 
 #include <iterator>
@@ -77,14 +82,15 @@ QString workLines(int kind)
              kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid"));
 }
 
-QString outbuyPart(int kind)
+QString outbuyPart(const vendrel::db::Dialect &d, int kind)
 {
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
     const QString type = kind == 0 ? QStringLiteral("'安装使用外购'") : QStringLiteral("'维修使用外购'");
     return QStringLiteral("select ") +
-           named({"g.goodsdetailid", "g.goodsid", "g.storeid", "g.qty", "g.qty * g.costprice", "w.billdate",
-                  "h.empdate", "w.billcode", type, "h.departmentid", "h.salesmanid", "w.opid", "h.empid",
-                  QString::number(12 + kind), "h." + key, "c.name", "'出库'", "0"}) +
+           named({"g.goodsdetailid", "g.goodsid", "g.storeid", "g.qty", "g.qty * g.costprice",
+                  queries::billDay(d, QStringLiteral("w.billdate")), "h.empdate", "w.billcode", type, "h.departmentid",
+                  "h.salesmanid", "w.opid", "h.empid", QString::number(12 + kind), "h." + key, "c.name", "'出库'",
+                  "0"}) +
            QStringLiteral(" from %1 left join aa_company c on c.companyid = h.customerid where g.outbuy = 1 and "
                           "g.qty <> 0 and w.billstate <> 20 and h.billstate <> 20")
                .arg(workLines(kind));
@@ -92,7 +98,7 @@ QString outbuyPart(int kind)
 
 // The requisitions: 领良品 (1) into the staff store, 退良品 (2) out of it, 退废品 (3) of
 // the waste of a line used from it.
-QString requisitionPart(int billType)
+QString requisitionPart(const vendrel::db::Dialect &d, int billType)
 {
     const QString store = billType == 0   ? QStringLiteral("h.instoreid")
                           : billType == 1 ? QStringLiteral("h.outstoreid")
@@ -102,10 +108,10 @@ QString requisitionPart(int billType)
                          : billType == 1 ? QStringLiteral("'退良品'")
                                          : QStringLiteral("'退废品'");
     return QStringLiteral("select ") +
-           named({"d.drawdetailid", "d.goodsid", store, "d.qty", "d.goodsamount", "h.billdate", "h.empdate",
-                  "h.billcode", name, "h.departmentid", "h.salesmanid", "h.opid", "h.empid", "9", "h.drawid",
-                  "cast(null as varchar(100))", billType == 0 ? QStringLiteral("'入库'") : QStringLiteral("'出库'"),
-                  QString::number(billType + 1)}) +
+           named({"d.drawdetailid", "d.goodsid", store, "d.qty", "d.goodsamount",
+                  queries::billDay(d, QStringLiteral("h.billdate")), "h.empdate", "h.billcode", name, "h.departmentid",
+                  "h.salesmanid", "h.opid", "h.empid", "9", "h.drawid", "cast(null as varchar(100))",
+                  billType == 0 ? QStringLiteral("'入库'") : QStringLiteral("'出库'"), QString::number(billType + 1)}) +
            QStringLiteral(" from st_drawdetail d join st_draw h on h.drawid = d.drawid where h.billstate = 1 and "
                           "h.billtype = %1%2")
                .arg(billType)
@@ -113,9 +119,10 @@ QString requisitionPart(int billType)
 }
 
 // The lines used out of the staff store by a work order he works on: 6 out of
-// warranty, 5 under warranty, 7 free; with owed, the in-warranty repair lines whose
-// waste no audited 退废品 took back (4).
-QString usePart(int kind, bool owed)
+// warranty, 5 under warranty, 7 free; with owed, the in-warranty lines (of an
+// installation or a repair, as 退废品 quotes either) whose waste no audited 退废品 took
+// back (4).
+QString usePart(const vendrel::db::Dialect &d, int kind, bool owed)
 {
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
     const QString drawKind =
@@ -126,16 +133,21 @@ QString usePart(int kind, bool owed)
                                         "x.referbilltype = %1 and x.referbillid = g.goodsdetailid), 0)")
                              .arg(kind + 1);
     const QString qty = owed ? QStringLiteral("g.qty - ") + back : QStringLiteral("g.qty");
+    // The one technician the line counts for: the one bound to its store, else the first.
+    const QString technician = QStringLiteral(
+        "coalesce((select min(x.technicianid) from aa_worktechnician x join aa_staffstore y on y.staffid = "
+        "x.technicianid and y.storeid = g.storeid where x.workdetailid = w.workdetailid), (select x.technicianid from "
+        "aa_worktechnician x where x.workdetailid = w.workdetailid and x.worktechnicianid = (select "
+        "min(y.worktechnicianid) from aa_worktechnician y where y.workdetailid = w.workdetailid)))");
     QString where = QStringLiteral("g.outflag = 1 and g.outbuy = 0 and g.qty <> 0 and w.billstate <> 20");
     if (owed)
         where += QStringLiteral(" and g.chargeflag = 1 and g.qty > ") + back;
     return QStringLiteral("select ") +
-           named({"g.goodsdetailid", "g.goodsid", "g.storeid", qty, "(" + qty + ") * g.costprice", "w.billdate",
-                  "h.empdate", "w.billcode", kind == 0 ? QStringLiteral("'安装使用'") : QStringLiteral("'维修使用'"),
-                  "h.departmentid", "t.technicianid", "w.opid", "h.empid", QString::number(12 + kind), "h." + key,
-                  "c.name", "'出库'", drawKind}) +
-           QStringLiteral(" from %1 join aa_worktechnician t on t.workdetailid = w.workdetailid left join aa_company c "
-                          "on c.companyid = h.customerid where %2")
+           named({"g.goodsdetailid", "g.goodsid", "g.storeid", qty, "(" + qty + ") * g.costprice",
+                  queries::billDay(d, QStringLiteral("w.billdate")), "h.empdate", "w.billcode",
+                  kind == 0 ? QStringLiteral("'安装使用'") : QStringLiteral("'维修使用'"), "h.departmentid", technician,
+                  "w.opid", "h.empid", QString::number(12 + kind), "h." + key, "c.name", "'出库'", drawKind}) +
+           QStringLiteral(" from %1 left join aa_company c on c.companyid = h.customerid where %2")
                .arg(workLines(kind), where);
 }
 
@@ -153,14 +165,14 @@ QString linesOf(const QStringList &parts)
     return QStringLiteral("(") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") a");
 }
 
-QString outbuys() { return linesOf({outbuyPart(0), outbuyPart(1)}); }
+QString outbuys(const vendrel::db::Dialect &d) { return linesOf({outbuyPart(d, 0), outbuyPart(d, 1)}); }
 
-QString draws(bool withOwed)
+QString draws(const vendrel::db::Dialect &d, bool withOwed)
 {
-    QStringList parts = {requisitionPart(0), requisitionPart(1), requisitionPart(2), usePart(0, false),
-                         usePart(1, false)};
+    QStringList parts = {requisitionPart(d, 0), requisitionPart(d, 1), requisitionPart(d, 2), usePart(d, 0, false),
+                         usePart(d, 1, false)};
     if (withOwed)
-        parts << usePart(1, true);
+        parts << usePart(d, 0, true) << usePart(d, 1, true);
     return linesOf(parts);
 }
 
@@ -210,7 +222,7 @@ RowPacket serviceReport(Connection &db, const gate::Gate &g, const servicerules:
     switch (number) {
     case kOutbuySummary:
         r.select = kGoodsSelect + QStringLiteral("sum(a.qty) as by_inout_qty, sum(a.amount) as by_inout_amt");
-        r.from = outbuys() + kGoodsJoins;
+        r.from = outbuys(db.dialect()) + kGoodsJoins;
         r.tail = kGoodsTail;
         break;
     case kDrawSummary: {
@@ -218,13 +230,13 @@ RowPacket serviceReport(Connection &db, const gate::Gate &g, const servicerules:
         for (int k = 1; k <= 7; ++k)
             sums << QStringLiteral("sum(case when a.drawkind = %1 then a.qty else 0 end) as by_d%1").arg(k);
         r.select = kGoodsSelect + sums.join(QStringLiteral(", "));
-        r.from = draws(true) + kGoodsJoins;
+        r.from = draws(db.dialect(), true) + kGoodsJoins;
         r.tail = kGoodsTail;
         break;
     }
     default:
         r.select = kLineSelect;
-        r.from = (number == kDrawLines ? draws(false) : outbuys()) + kGoodsJoins + kLineJoins;
+        r.from = (number == kDrawLines ? draws(db.dialect(), false) : outbuys(db.dialect())) + kGoodsJoins + kLineJoins;
         r.tail = QStringLiteral(" order by a.billdate, a.referbillid, a.lineid");
         break;
     }

@@ -89,7 +89,7 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
                        "sum(case when not (%1) and not (%2) then a.amount else 0 end) as oa")
             .arg(before, in);
     const QString inner = QStringLiteral("select a.goodsid, ") + sums + QStringLiteral(" from ") +
-                          queries::stockMovements(true) + QStringLiteral(" where a.billdate < '") + end +
+                          queries::stockMovements(db.dialect(), true) + QStringLiteral(" where a.billdate < '") + end +
                           QStringLiteral("' and ") + queries::forOperator(moves, viewer).where + kept.andClause() +
                           QStringLiteral(" group by a.goodsid");
     RowPacket rows = db.query(

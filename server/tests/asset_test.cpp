@@ -511,6 +511,41 @@ TEST_P(AssetTest, ReportsListTheAuditedRowsOfOneAsset)
     EXPECT_EQ(count("select count(*) from st_assets"), 2);
 }
 
+TEST_P(AssetTest, ReportsKeepToTheOperatorsScope)
+{
+    const qint64 own = operatorWith({"2700202"}), other = operatorWith({});
+    const auto bill = [&](int kind, qint64 salesman) {
+        const QString cols = kind == 10 ? QStringLiteral("billdate,opid,salesmanid")
+                                        : QStringLiteral("billdate,opid,billtype,salesmanid");
+        const QString vals = kind == 10 ? QStringLiteral("'2024-06-01',57,%1").arg(salesman)
+                                        : QStringLiteral("'2024-06-02',57,0,%1").arg(salesman);
+        const QStringList rows = kind == 10 ? row(10, "assetsid,qty,newprice", QStringLiteral("%1,3,10").arg(pc))
+                                            : row(11, "assetsid,qty", QStringLiteral("%1,1").arg(pc));
+        return billOf(save(header(kind, 1, 0, cols, vals, 1), rows));
+    };
+    const qint64 mine = bill(10, own), others = bill(10, other), lent = bill(11, own), lentOther = bill(11, other);
+    ASSERT_GT(mine * others * lent * lentOther, 0) << log().toStdString();
+    const auto billsOf = [&](int number) {
+        EXPECT_EQ(
+            call(RE_AllReport,
+                 {texts({"2", QString::number(number), "", "", QStringLiteral(" and b.assetsid=%1").arg(pc), ""})},
+                 kNoResult)
+                .status,
+            S_OK_)
+            << log().toStdString();
+        QList<qint64> out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "by_referbillid").toLongLong();
+        return out;
+    };
+    EXPECT_EQ(billsOf(12), (QList<qint64>{mine, others}));
+    EXPECT_EQ(billsOf(13), (QList<qint64>{lent, lentOther}));
+    actAs(own);
+    EXPECT_EQ(billsOf(12), QList<qint64>{mine});
+    EXPECT_EQ(billsOf(13), QList<qint64>{lent});
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AssetTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -285,6 +285,63 @@ TEST_P(SalesDayReports, BadFragmentsAndRangesAreRefusedAndNothingRuns)
     EXPECT_EQ(count("select count(*) from ss_sale"), bills);
 }
 
+// 安装 and 维修: the goods lines of the ended installation and repair orders on their
+// orders' days, in the sums and in the lines behind them.
+TEST_P(SalesDayReports, TheGoodsOfEndedInstallationsAndRepairsAreTheirGroups)
+{
+    const auto order = [&](const char *table, const char *code, int state) {
+        return acc().insert(QStringLiteral("insert into %1 (billcode, billdate, billstate, customerid, salesmanid) "
+                                           "values (?, '2026-06-03 00:00:00', ?, ?, ?)")
+                                .arg(QString::fromLatin1(table)),
+                            {code, state, wang, own},
+                            QString::fromLatin1(table) == QLatin1String("rp_repair") ? "repairid" : "installid");
+    };
+    const auto goods = [&](int kind, qint64 orderId, int workState, qint64 what, int qty, int amount, int cost) {
+        const qint64 work = acc().insert("insert into aa_workdetail (billtype, referbillid, billcode, billdate, "
+                                         "billstate) values (?, ?, 'PG', '2026-06-03 09:00:00', ?)",
+                                         {kind, orderId, workState}, "workdetailid");
+        acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+                   "outflag) values (?, ?, ?, ?, ?, ?, ?, 1)",
+                   {work, store, what, qty, amount, amount * 1.17, cost});
+    };
+    const qint64 installed = order("is_install", "AZ1", 3), repaired = order("rp_repair", "WX1", 4);
+    goods(0, installed, 3, aircon, 1, 250, 60);
+    goods(1, repaired, 3, fridge, 2, 80, 30);
+    goods(1, repaired, 20, fridge, 9, 900, 30);                    // a cancelled work order
+    goods(1, order("rp_repair", "WX2", 1), 3, fridge, 5, 500, 30); // an order not ended
+
+    const RowPacket days = report({"1", "0", "2026-06-03", "2026-06-03", ""});
+    ASSERT_EQ(days.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_install_qty"), 1);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_install_amt"), 250);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_install_total"), 292.5);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_install_profit"), 190);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_repair_qty"), 2);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_repair_profit"), 20);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_total_amt"), -80 + 250 + 80);
+    EXPECT_DOUBLE_EQ(num(days, 0, "by_total_profit"), -50 + 190 + 20);
+
+    const RowPacket day = lines(" and a.by_billdate='2026-06-03'");
+    QStringList kinds;
+    double amount = 0;
+    for (int r = 0; r < day.rows.size(); ++r) {
+        kinds << day.value(r, "by_typeflag").toString();
+        amount += num(day, r, "by_saleoutin_amt");
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{"安装业务", "批发出库", "批发退货", "维修业务"}));
+    EXPECT_DOUBLE_EQ(amount, 250);
+    // The one product's year is its sale bills'.
+    EXPECT_DOUBLE_EQ(num(report({"1", "23", "2026", QString::number(aircon), "0", "0"}), 0, "by_total"), 3);
+
+    actAs(operatorWith({"2701902"}));
+    const RowPacket hidden = report({"1", "0", "2026-06-03", "2026-06-03", ""});
+    EXPECT_TRUE(hidden.value(0, "by_install_profit").isNull());
+    EXPECT_TRUE(hidden.value(0, "by_total_profit").isNull());
+    EXPECT_DOUBLE_EQ(num(hidden, 0, "by_repair_profit"), 20);
+    EXPECT_DOUBLE_EQ(num(hidden, 0, "by_saleout_profit"), 70);
+}
+
 TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
 {
     actAs(own);

@@ -131,6 +131,17 @@ TEST_P(ServiceStockReports, OutsidePurchasesArePerGoodsAndPerLineWithTheirOrders
     EXPECT_TRUE(report(15, {"", "", " and a.billdate>='2026-07-01'", ""}).rows.isEmpty());
 }
 
+// A work order dispatched at a time of its day belongs to that day.
+TEST_P(ServiceStockReports, ARangeOfDaysTakesInTheWorkOrdersOfItsLastDay)
+{
+    use(workOrder(1, repair, "PG3", "2026-06-20 15:30:00"), pipe, 1, 0, 1, 15);
+    const QString today = " and a.billdate>='2026-06-20' and a.billdate<='2026-06-20'";
+    EXPECT_EQ(rows(report(15, {"", "", today, ""}), {"by_billcode"}), QStringList{"PG3"});
+    EXPECT_EQ(rows(report(14, {"", "", "", " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'"}),
+                   {"by_name", "by_inout_qty"}),
+              QStringList{"P2|4"});
+}
+
 TEST_P(ServiceStockReports, TheDrawsOfOneStaffMemberAndStoreAddUpByKind)
 {
     const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
@@ -151,6 +162,43 @@ TEST_P(ServiceStockReports, TheDrawsOfOneStaffMemberAndStoreAddUpByKind)
     EXPECT_TRUE(report(10, {" and 1=1; delete from st_draw", him, "", ""}, &st).rows.isEmpty());
     EXPECT_EQ(st, E_FAIL_);
     EXPECT_EQ(count("select count(*) from st_draw"), 4);
+}
+
+TEST_P(ServiceStockReports, AUseOfTwoTechniciansCountsOnceForTheOneWhoseStoreItLeft)
+{
+    // 李 works on the repair beside 张: the goods left one store once.
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) select workdetailid, ? from aa_workdetail "
+               "where billcode = 'PG1'",
+               {li});
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang),
+                  other = " and a.salesmanid=" + QString::number(li);
+    const QStringList figures = {"by_name", "by_d1", "by_d2", "by_d6", "by_d5", "by_d7", "by_d3", "by_d4"};
+    // No store of theirs is bound to either: the first technician of the work order.
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|3|4|1|3|1"}));
+    EXPECT_TRUE(report(10, {mine, other, "", ""}).rows.isEmpty());
+    EXPECT_EQ(rows(report(10, {mine, "", "", ""}), figures), (QStringList{"P1|10|2|3|4|1|3|1"}));
+    EXPECT_EQ(report(11, {mine, "", "", " and a.goodsid=" + QString::number(part)}).rows.size(), 6);
+
+    // The van is 李's: its goods used on the repair are his.
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {li, van});
+    EXPECT_EQ(rows(report(10, {mine, other, "", ""}), figures), (QStringList{"P1|0|0|3|4|1|0|1"}));
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|0|0|0|3|0"}));
+}
+
+// The waste of an in-warranty use is owed back whether the work order is an
+// installation's or a repair's, as 退废品 takes back either.
+TEST_P(ServiceStockReports, TheWasteOfAnInstallationsInWarrantyUseIsOwedToo)
+{
+    const qint64 fitted = use(workOrder(0, install, "PG4", "2026-06-13 00:00:00"), part, 2, 1, 0);
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
+    const QStringList figures = {"by_name", "by_d5", "by_d3", "by_d4"};
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|6|3|3"}));
+    const qint64 waste = acc().insert("insert into st_draw (billcode, billdate, billtype, salesmanid, billstate) "
+                                      "values ('TF2', '2026-06-16 00:00:00', 2, ?, 1)",
+                                      {zhang}, "drawid");
+    acc().exec("insert into st_drawdetail (drawid, goodsid, qty, referbilltype, referbillid) values (?, ?, 1, 1, ?)",
+               {waste, part, fitted});
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|6|4|2"}));
 }
 
 TEST_P(ServiceStockReports, AmountsAreWithheldUnder2702602)

@@ -5,6 +5,7 @@
 // conditions, the present stock spread over brands, stores and classes, a refused
 // fragment, the store scope of a bound operator and the amounts withheld under 2702602.
 #include "common/protocol.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,33 @@ protected:
                                  QStringLiteral("inoutdetailid=0"),
                                  QString(),
                                  QStringLiteral("inoutdetailid"),
+                                 QString()};
+        const Answer a =
+            call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    }
+
+    // An audited cost price adjustment of one goods to a new cost.
+    void adjust(qint64 goods, const char *cost, const char *date)
+    {
+        const QStringList head = {"2",
+                                  "5",
+                                  "1",
+                                  "0",
+                                  "adjustid",
+                                  "billdate,opid,disc",
+                                  QStringLiteral("'%1',57,1").arg(QString::fromLatin1(date)),
+                                  "1",
+                                  "0",
+                                  "0",
+                                  "57",
+                                  "1",
+                                  ""};
+        const QStringList row = {"goodsid,accqty,oldprice,disc,newprice,plamount",
+                                 QStringLiteral("%1,0,0,1,%2,0").arg(goods).arg(QString::fromLatin1(cost)),
+                                 "adjustdetailid=0",
+                                 QString(),
+                                 "adjustdetailid",
                                  QString()};
         const Answer a =
             call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
@@ -133,6 +161,86 @@ TEST_P(StockSummaryReports, TheSummaryGivesOpeningPeriodAndClosingStockOfTheMove
     EXPECT_TRUE(report(0, "juni", "2026-06-20", "", "", &st).rows.isEmpty());
     EXPECT_EQ(st, E_FAIL_);
     EXPECT_EQ(count("select count(*) from aa_goods"), 2);
+}
+
+// Every movement bears one of the names the summary's type lists offer: with all of them
+// ticked the summary counts what it counts with none, the opening stock of a store row
+// and an engineering order's generated stock-out among them, and so does its drill-down.
+TEST_P(StockSummaryReports, EveryMovementCountsWhenEveryTypeIsTicked)
+{
+    stock::Ledger ledger(acc(), stock::Actor{-1, true, QDateTime(QDate(2026, 5, 20), QTime(9, 0))});
+    const qint64 row =
+        acc().insert("insert into aa_partstore (goodsid, storeid) values (?, ?)", {fridge, store1}, "partstoreid");
+    ASSERT_EQ(ledger.post({.family = stock::kOpeningFamily,
+                           .billId = row,
+                           .rowId = row,
+                           .goodsId = fridge,
+                           .storeId = store1,
+                           .qty = Decimal::parse(u"5"),
+                           .price = Decimal::parse(u"40")}),
+              QString());
+    const qint64 engineering =
+        acc().insert("insert into st_inout (billcode, billdate, billtype, referbilltype, billstate) values "
+                     "('CK9', '2026-06-12 00:00:00', 1, 26, 1)",
+                     {}, "inoutid");
+    ASSERT_EQ(ledger.post({.family = 2,
+                           .billId = engineering,
+                           .rowId = 1,
+                           .goodsId = aircon,
+                           .storeId = store1,
+                           .qty = Decimal::parse(u"-1")}),
+              QString());
+
+    const QStringList in = {"其它入库",   "采购入库",   "零售退货",   "批发退货", "配送拉货入库", "配送送货入库",
+                            "调拨入库",   "盘点入库",   "拆卸入库",   "组装入库", "报废入库",     "翻新入库",
+                            "领良品入库", "退良品入库", "退废品入库", "调价入库"};
+    const QStringList out = {"其它出库",   "采购退货",   "零售出库",     "批发出库",     "配送送货出库", "配送拉货出库",
+                             "调拨出库",   "盘点出库",   "组装出库",     "拆卸出库",     "翻新出库",     "报废出库",
+                             "领良品出库", "退良品出库", "安装使用出库", "维修使用出库", "核销出库",     "调价出库"};
+    QStringList types;
+    for (const QString &t : in + out)
+        types << (types.isEmpty() ? " billtype='" : " or billtype='") + t + '\'';
+    const QString good = QStringLiteral(" and a.typeflag=0"), all = good + " and (" + types.join(QString()) + ')';
+    const QStringList every = {"B2: 5/200 2/100 0/0 7/300", "K1: 3/300 0/0 2/200 1/100"};
+    EXPECT_EQ(figures(report(0, "2026-06-05", "2026-06-20", "", good)), every);
+    EXPECT_EQ(figures(report(0, "2026-06-05", "2026-06-20", "", all)), every);
+
+    const RowPacket moves = report(9, "", "", "", all + " and a.billdate<='2026-06-20'");
+    QStringList names;
+    for (int r = 0; r < moves.rows.size(); ++r)
+        names << moves.value(r, "by_billtype").toString();
+    EXPECT_EQ(names.size(), 5) << names.join(',').toStdString();
+    for (const QString &n : names)
+        EXPECT_TRUE(in.contains(n) || out.contains(n)) << n.toStdString();
+}
+
+// The drill-down of a row (report 9, every movement of the goods up to the period's end
+// under the same movement condition) adds up to its closing figures, a cost price
+// adjustment's change of value included.
+TEST_P(StockSummaryReports, TheMovementsBehindARowAddUpToIt)
+{
+    adjust(aircon, "150", "2026-06-15"); // the 2 空调 left in 一仓 are worth 100 more
+    const QString good = QStringLiteral(" and a.typeflag=0"), revalued = good + " and ( billtype='调价入库')";
+    EXPECT_EQ(figures(report(0, "2026-06-01", "2026-06-20", " and a.tablecode like '%K%'", good)),
+              QStringList{"K1: 0/0 3/400 1/100 2/300"});
+    EXPECT_EQ(figures(report(0, "2026-06-01", "2026-06-20", "", revalued)), QStringList{"K1: 0/0 0/100 0/0 0/100"});
+    struct Case {
+        QString moves;
+        double qty, amount; // in less out
+    } cases[] = {{good, 2, 300}, {revalued, 0, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.moves.toStdString());
+        const RowPacket lines = report(
+            9, "", "", "", " and a.billdate<='2026-06-20'" + c.moves + " and a.goodsid=" + QString::number(aircon));
+        double qty = 0, amount = 0;
+        for (int r = 0; r < lines.rows.size(); ++r) {
+            const int sign = lines.value(r, "by_inoutflag").toString() == QStringLiteral("入库") ? 1 : -1;
+            qty += sign * lines.value(r, "by_inout_qty").toDouble();
+            amount += sign * lines.value(r, "by_inout_amt").toDouble();
+        }
+        EXPECT_DOUBLE_EQ(qty, c.qty);
+        EXPECT_DOUBLE_EQ(amount, c.amount);
+    }
 }
 
 TEST_P(StockSummaryReports, TheDistributionSpreadsThePresentStock)

@@ -120,6 +120,22 @@ TEST_P(StockReports, SummariesAndLinesSumTheMovementsOfTheirSide)
 
 // A transfer moves the goods out of one store and into another under one bill: report 9
 // lists both lines, each named by its side, and both open the transfer (kind 4).
+// A bill made at a time of its day (a generated stock bill bears the time it was made)
+// belongs to that day: a range of days ending there takes it in.
+TEST_P(StockReports, ARangeOfDaysTakesInTheWholeOfItsLastDay)
+{
+    const qint64 late = inout(0, fridge, store2, "4", "50", "2026-06-20 10:00:00");
+    ASSERT_GT(late, 0);
+    const QString today = " and a.typeflag=0 and a.billdate>='2026-06-20' and a.billdate<='2026-06-20'";
+    EXPECT_EQ(column(report(6, today, ""), "by_referbillid"), QList<qint64>{late});
+    const RowPacket june = report(5, "", " and a.typeflag=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'");
+    ASSERT_EQ(column(june, "goodsid"), (QList<qint64>{fridge, aircon}));
+    EXPECT_DOUBLE_EQ(june.value(0, "by_inout_qty").toDouble(), 6);
+    EXPECT_EQ(column(report(9, " and a.billdate<='2026-06-19' and a.goodsid=" + QString::number(fridge), ""),
+                     "by_referbillid"),
+              QList<qint64>{in2});
+}
+
 TEST_P(StockReports, ATransferIsTwoMovementsOfItsBill)
 {
     const QStringList head = {"2",
