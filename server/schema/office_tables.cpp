@@ -127,11 +127,10 @@ VENDREL_SCHEMA_STEP(acc_1330_office_vehicletrips, AccountSet, "1330-office-vehic
 }
 
 // Internal notices are deleted by their owners (the copies addressed to them and the
-// sender copies of what they sent); saved statements of the user statistics are an
-// administrator's. The call record and the SMS queue: server/schema/office_desk_tables.cpp.
+// sender copies of what they sent); saved statements of the user statistics are written
+// with the rights 2403003, 2403004 and 2403005. The call record and the SMS queue: server/schema/office_desk_tables.cpp.
 namespace {
 
-using vendrel::server::tables::kAdministrators;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::ReferenceRegistrar;
@@ -195,8 +194,9 @@ QString vehicleAfter(const RowWrite &w)
 const Registrar officeRules({
     {.table = "oa_notice", .remove = {"2402202"},
      .ownRows = "(flag = 1 and recerid = {op}) or (flag = 0 and senderid = {op})"},
-    {.table = "oa_myquery", .add = {kAdministrators}, .change = {kAdministrators}, .remove = {kAdministrators},
-     .unique = {{"name"}}},
+    // Saved statements: added, changed and deleted with the rights of 自定义统计's buttons;
+    // running one is guarded by OA_MyQuery, not by who wrote it.
+    {.table = "oa_myquery", .add = {"2403003"}, .change = {"2403004"}, .remove = {"2403005"}, .unique = {{"name"}}},
     // Notes and knowledge-base entries: only the author changes or deletes his rows,
     // administrators included; the author and the time of writing are the server's.
     {.table = "oa_note", .add = {"2402303"}, .change = {"2402304"}, .remove = {"2402305"}, .ownRows = "opid = {op}", .flags = {"bold", "italic", "underline", "strickout"}},

@@ -173,7 +173,7 @@ TEST_P(IntegrationTest, MemberPasswordIsAnsweredAsAMask)
     EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("memberpwd")).toString(), QString());
 }
 
-TEST_P(IntegrationTest, SavedStatementsAreWrittenByAdministratorsOnly)
+TEST_P(IntegrationTest, SavedStatementsAreWrittenOnlyWithTheirRights)
 {
     Answer a = simple(AA_Insert1, {"oa_myquery", "name,namecode,mysql", "'月销售','YXS','select name from aa_goods'",
                                    "name='月销售'", "名称", "myqueryid"});
@@ -206,8 +206,24 @@ TEST_P(IntegrationTest, SavedStatementsAreWrittenByAdministratorsOnly)
     ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
     EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("name")).toString(), QStringLiteral("月销售"));
 
+    // Each of 新增, 修改 and 删除 with its own right, and that right alone.
+    const char *codes[] = {"2403003", "2403004", "2403005"};
+    const QList<QStringList> own = {
+        {"oa_myquery", "name,namecode,mysql", "'周销售','ZXS','select 1'", "name='周销售'", "方案名称", "myqueryid"},
+        {"oa_myquery", "mysql='select 2'", "myqueryid=" + id, "myqueryid<0", "myqueryid=" + id, "0"},
+        {"oa_myquery", "myqueryid=" + id},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(codes[i]);
+        actAs(operatorWith({QString::fromLatin1(codes[i])}));
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(simple(methods[j], j == i ? own[j] : writes[j]).status, j == i ? S_OK_ : E_FAIL_) << j;
+    }
+    EXPECT_EQ(count("select count(*) from oa_myquery where name = '周销售'"), 1);
+    EXPECT_EQ(count("select count(*) from oa_myquery"), 1);
+
     fx->session().isAdministrator = true;
-    EXPECT_EQ(simple(AA_Delete1, {"oa_myquery", "myqueryid=" + id}).status, S_OK_);
+    EXPECT_EQ(simple(AA_Delete1, {"oa_myquery", "name='周销售'"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from oa_myquery"), 0);
 }
 
