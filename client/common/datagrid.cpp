@@ -12,11 +12,82 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QVBoxLayout>
 
 namespace vendrel::client {
 
 namespace detail {
+
+// The column titles. A title of two levels ("收入\n应收") shows its lower text over its
+// own column and its upper text once, as a band over it and every neighbouring column
+// whose title has the same upper text; other titles show as the header draws them.
+class BandedHeader : public QHeaderView {
+public:
+    explicit BandedHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true); // as the table view's own header
+        setHighlightSections(true);
+    }
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override
+    {
+        const QString upper = upperOf(logical);
+        if (upper.isNull() || rect.height() < 4) {
+            QHeaderView::paintSection(p, rect, logical);
+            return;
+        }
+        const int half = rect.height() / 2;
+        // The band: from the first to the last visible neighbour sharing the upper text.
+        int first = visualIndex(logical), last = first;
+        for (int v = first - 1; v >= 0 && sharesBand(logicalIndex(v), upper); --v)
+            if (!isSectionHidden(logicalIndex(v)))
+                first = v;
+        for (int v = last + 1; v < count() && sharesBand(logicalIndex(v), upper); ++v)
+            if (!isSectionHidden(logicalIndex(v)))
+                last = v;
+        const int left = sectionViewportPosition(logicalIndex(first));
+        const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        // Drawn as the band's last section, whose end the style marks with its line.
+        QStyleOptionHeader band;
+        initStyleOptionForIndex(&band, logicalIndex(last));
+        band.rect = QRect(left, rect.top(), right - left, half);
+        band.text = upper;
+        band.textAlignment = Qt::AlignCenter;
+        band.sortIndicator = QStyleOptionHeader::None;
+        band.icon = QIcon();
+        p->save();
+        p->setClipRect(QRect(rect.left(), rect.top(), rect.width(), half), Qt::IntersectClip);
+        style()->drawControl(QStyle::CE_Header, &band, p, this);
+        p->restore();
+
+        QStyleOptionHeader own;
+        initStyleOptionForIndex(&own, logical);
+        own.rect = QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half);
+        own.text = titleOf(logical).section(QLatin1Char('\n'), 1);
+        p->save();
+        style()->drawControl(QStyle::CE_Header, &own, p, this);
+        p->restore();
+    }
+
+private:
+    QString titleOf(int logical) const
+    {
+        return model() ? model()->headerData(logical, orientation(), Qt::DisplayRole).toString() : QString();
+    }
+    // The upper text of a two-level title; null for a title of one level.
+    QString upperOf(int logical) const
+    {
+        const QString title = titleOf(logical);
+        const qsizetype cut = title.indexOf(QLatin1Char('\n'));
+        return cut < 0 ? QString() : title.left(cut);
+    }
+    bool sharesBand(int logical, const QString &upper) const
+    {
+        return isSectionHidden(logical) || upperOf(logical) == upper;
+    }
+};
 
 // The footer row under the rows, above the horizontal scroll bar; each cell under
 // its column, frozen columns' cells fixed.
@@ -186,6 +257,7 @@ void FooterBar::paintEvent(QPaintEvent *)
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(this))
 {
     m_view = new detail::GridView(this);
+    m_view->setHorizontalHeader(new detail::BandedHeader(m_view));
     m_footer = new detail::FooterBar(this, m_view);
     m_view->setModel(m_model);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -204,6 +276,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
 
     // Frozen columns: a second view over the same model and selection, on top.
     m_frozenView = new QTableView(m_view);
+    m_frozenView->setHorizontalHeader(new detail::BandedHeader(m_frozenView));
     m_frozenView->setModel(m_model);
     m_frozenView->setSelectionModel(m_view->selectionModel());
     m_frozenView->setFocusPolicy(Qt::NoFocus);
