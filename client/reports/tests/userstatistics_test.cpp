@@ -126,6 +126,39 @@ TEST_P(UserStatisticsForm, TheEditorSavesAChangedStatement)
     EXPECT_EQ(titles(*w), QStringList{"职员数/80"});
 }
 
+// What the editor saved shows in the list at once: a new scheme among the others, the
+// chosen one under its new name with its new statement, still chosen.
+TEST_P(UserStatisticsForm, TheListShowsWhatTheEditorSaved)
+{
+    auto w = open<QWidget>("TForm_RE_MY_Query");
+    ASSERT_TRUE(w);
+    auto *box = w->findChild<QComboBox *>("ComboBox1");
+    auto *sql = w->findChild<QPlainTextEdit *>("Memo1");
+    choose(*w, "人数");
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QLineEdit *>("name")->setText("部门");
+        d->findChild<QPlainTextEdit *>("mysql")->setPlainText("select name from aa_department");
+        d->findChild<QPushButton *>("saveExit")->click();
+        return int(QDialog::Accepted);
+    });
+    trigger(w.get(), "add");
+    ASSERT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+    EXPECT_GE(box->findText("部门"), 1);
+    EXPECT_EQ(box->currentText(), "人数");
+
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QLineEdit *>("name")->setText("职员人数");
+        d->findChild<QPlainTextEdit *>("mysql")->setPlainText("select count(*) as 职员数 from aa_staff");
+        d->findChild<QPushButton *>("saveExit")->click();
+        return int(QDialog::Accepted);
+    });
+    trigger(w.get(), "edit");
+    ASSERT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+    EXPECT_EQ(box->findText("人数"), -1);
+    EXPECT_EQ(box->currentText(), "职员人数");
+    EXPECT_EQ(sql->toPlainText(), "select count(*) as 职员数 from aa_staff");
+}
+
 // An operator who is no administrator changes a scheme with 修改's right, which the
 // server takes as the window does; without it the window refuses before the editor.
 TEST_P(UserStatisticsForm, AnOperatorChangesASchemeWithTheRightToChangeIt)
