@@ -128,7 +128,8 @@ VENDREL_SCHEMA_STEP(acc_1330_office_vehicletrips, AccountSet, "1330-office-vehic
 
 // Internal notices are deleted by their owners (the copies addressed to them and the
 // sender copies of what they sent); saved statements of the user statistics are written
-// with the rights 2403003, 2403004 and 2403005. The call record and the SMS queue: server/schema/office_desk_tables.cpp.
+// with the rights 2403003, 2403004 and 2403005. The call record and the SMS queue:
+// server/schema/office_desk_tables.cpp.
 namespace {
 
 using vendrel::server::tables::Registrar;
