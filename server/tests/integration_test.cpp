@@ -227,6 +227,45 @@ TEST_P(IntegrationTest, SavedStatementsAreWrittenOnlyWithTheirRights)
     EXPECT_EQ(count("select count(*) from oa_myquery"), 0);
 }
 
+// A saved statement as the editor checks it, checked again by the server for whoever
+// writes it: a name and a statement, the name within 50 bytes and the SQL within 2000
+// (a Chinese character counts two); nothing written, no log line.
+TEST_P(IntegrationTest, SavedStatementsKeepTheirNameAndSqlWithinTheirLimits)
+{
+    actAs(operatorWith({"2403003", "2403004"}));
+    const QString name25 = QString(25, QChar(0x65B9)), name26 = QString(26, QChar(0x65B9));
+    const QString sql1000 = QString(1000, QChar(0x8868)), sql1001 = QString(1001, QChar(0x8868));
+    const auto insert = [&](const QString &name, const QString &sql) {
+        return simple(AA_Insert1, {"oa_myquery", "name,namecode,mysql", "'" + name + "','','" + sql + "'",
+                                   "name='" + name + "'", "方案名称", "myqueryid"});
+    };
+    const struct {
+        QString name, sql, refusal;
+    } refused[] = {
+        {name26, "select 1", "方案名称太长，请重新输入！"},
+        {"长", sql1001, "SQL语句太长，请重新输入！"},
+        {"", "select 1", "方案名称不能为空！"},
+        {"空", "", "SQL语句不能为空！"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        const int lines = int(fx->errorLogLines().size());
+        const Answer a = insert(c.name, c.sql);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], c.refusal);
+        EXPECT_EQ(fx->errorLogLines().size(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from oa_myquery"), 0);
+
+    const Answer a = insert(name25, sql1000);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const Answer longer = simple(AA_Update1, {"oa_myquery", "mysql='" + sql1001 + "'", "myqueryid=" + a.result[1],
+                                              "myqueryid<0", "myqueryid=" + a.result[1], "0"});
+    EXPECT_EQ(longer.status, E_FAIL_);
+    EXPECT_EQ(longer.result[0], "SQL语句太长，请重新输入！");
+    EXPECT_EQ(fx->account().scalar("select mysql from oa_myquery").toString(), sql1000);
+}
+
 TEST_P(IntegrationTest, OfficeListsAnswerTheirRows)
 {
     auto &db = fx->account();
