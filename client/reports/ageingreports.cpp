@@ -4,8 +4,9 @@
 // family 3; server/queries/cash_ageing.cpp). The ageing report (7) sends its cut-off
 // day as ReportFrom and the typed unit name, its quotes doubled, as ReportCondition; its
 // 明细 lists the open items (8) of the row's partner up to the cut-off of the rows on
-// show, payables red. The reconciliation statement (9) opens on today .. today and the
-// temporary customer without loading; 查询 sends the days, the chosen partner's id and
+// show, as they stood on that day (the cut-off goes as its ReportFrom), payables red.
+// The reconciliation statement (9) opens on today .. today and the temporary customer
+// without loading; 查询 sends the days, the chosen partner's id and
 // 统计类型 (0 应收款, 1 应付款) as ReportCondition2, and refuses without a partner. 单据
 // opens the item's source by its side and kind (client/frames/itemsource.h); the
 // ageing detail opens no rebate bill.
@@ -50,6 +51,10 @@ QString partnerItems(ReportWindow &w)
            QStringLiteral("' and a.companyid=") + QString::number(w.rows().fieldValue(u"by_id").toLongLong());
 }
 
+// The detail's cut-off: that of the rows on show, so that its items stand as they stood
+// on that day.
+QVariantMap partnerCutoff(ReportWindow &w) { return {{QStringLiteral("ReportFrom"), w.property("ReportFrom")}}; }
+
 // The source of the current item; rebate bills (kinds 16, 17, 35, 36) only where rebates.
 void openItem(ReportWindow &w, bool rebates)
 {
@@ -62,25 +67,27 @@ void openItem(ReportWindow &w, bool rebates)
 
 bool payable(const RowSet &rows, int row) { return rows.value(row, u"billtype").toInt() == 1; }
 
-const ReportRegistrar
-    ageing({.formClass = kAgeingForm,
-            .caption = QStringLiteral("应收应付帐龄表"),
-            .family = 3,
-            .number = 7,
-            .filters = {{.check = QStringLiteral("CheckBox1"),
-                         .caption = QStringLiteral("截止日期："),
-                         .kind = FilterKind::Day,
-                         .control = QStringLiteral("DateTimePicker1"),
-                         .sendsRange = true,
-                         .fixed = true},
-                        {.check = QStringLiteral("CheckBox3"),
-                         .caption = QStringLiteral("单位名称："),
-                         .kind = FilterKind::Text,
-                         .fragment = QStringLiteral("{text}"),
-                         .control = QStringLiteral("Edit1")}},
-            .columns = ageingColumns(),
-            .exportRight = QStringLiteral("2505903"),
-            .drill = {.formClass = kItemsForm, .caption = QStringLiteral("明细"), .condition = partnerItems}});
+const ReportRegistrar ageing({.formClass = kAgeingForm,
+                              .caption = QStringLiteral("应收应付帐龄表"),
+                              .family = 3,
+                              .number = 7,
+                              .filters = {{.check = QStringLiteral("CheckBox1"),
+                                           .caption = QStringLiteral("截止日期："),
+                                           .kind = FilterKind::Day,
+                                           .control = QStringLiteral("DateTimePicker1"),
+                                           .sendsRange = true,
+                                           .fixed = true},
+                                          {.check = QStringLiteral("CheckBox3"),
+                                           .caption = QStringLiteral("单位名称："),
+                                           .kind = FilterKind::Text,
+                                           .fragment = QStringLiteral("{text}"),
+                                           .control = QStringLiteral("Edit1")}},
+                              .columns = ageingColumns(),
+                              .exportRight = QStringLiteral("2505903"),
+                              .drill = {.formClass = kItemsForm,
+                                        .caption = QStringLiteral("明细"),
+                                        .condition = partnerItems,
+                                        .arguments = partnerCutoff}});
 
 const ReportRegistrar ageingItems(
     {.formClass = kItemsForm,

@@ -12,20 +12,15 @@
 //
 // Rules:
 // - "含对冲单" unticked (as the windows open) leaves the offset bills out.
-// - A day or month row drills into its bills within the account, department and partner
-//   name boxes as they stand now; the settlement item and offset boxes are not passed on.
-//   A month row sends its month's first day and the next month's, months of two digits.
+// - A day or month row drills into its bills within the condition its rows were loaded
+//   with (account, item, department, partner, offsets), so that the bills add up to the
+//   row whatever the boxes show meanwhile. A month row sends its month's first day and
+//   the next month's, months of two digits.
 // - A summary row drills into the bills of the condition its rows were loaded with,
 //   narrowed by the grouping they were loaded under ("is null" for the bills without one).
 #include "client/reports/reportframe.h"
 
-#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
-#include "client/common/textutil.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 
 namespace vendrel::client::reports {
 
@@ -118,39 +113,15 @@ QVector<Column> incomeColumns(Column first)
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-// The account, department and partner name boxes as they stand: ticked and chosen, the
-// name not empty.
-QString boxesNow(ReportWindow &w)
-{
-    const auto ticked = [&w](const char *check) {
-        const auto *box = w.findChild<QCheckBox *>(QString::fromLatin1(check));
-        return box && box->isChecked();
-    };
-    const auto chosen = [&w](const char *name) -> qint64 {
-        const auto *c = w.findChild<QComboBox *>(QString::fromLatin1(name));
-        return c && c->currentIndex() > 0 ? ComboItemId(c) : 0;
-    };
-    QString out;
-    if (ticked("CheckBox2") && chosen("BoxChargeaccount") > 0)
-        out += QStringLiteral(" and a.chargeaccountid=") + QString::number(chosen("BoxChargeaccount"));
-    if (ticked("CheckBox5") && chosen("BoxDepartment") > 0)
-        out += QStringLiteral(" and a.departmentid=") + QString::number(chosen("BoxDepartment"));
-    const auto *name = w.findChild<QLineEdit *>(QStringLiteral("Edit1"));
-    if (ticked("CheckBox7") && name && !name->text().isEmpty()) {
-        const QString t = QuoteSql(name->text());
-        out += QStringLiteral(" and (d.name like '%") + t + QStringLiteral("%' or d.namecode like '%") + t +
-               QStringLiteral("%')");
-    }
-    return out;
-}
-
+// The bills of a day row, within the condition the rows were loaded with.
 QString dayBills(ReportWindow &w)
 {
     const QString day = w.rows().fieldValue(u"by_curdate").toString().left(10);
-    return QStringLiteral(" and a.billdate='") + day + QLatin1Char('\'') + boxesNow(w);
+    return QStringLiteral(" and a.billdate='") + day + QLatin1Char('\'') + w.condition();
 }
 
-// A month row ("201303"): from its first day to the next month's first.
+// A month row ("201303"): from its first day to the next month's first, within the
+// condition the rows were loaded with.
 QString monthBills(ReportWindow &w)
 {
     const QString month = w.rows().fieldValue(u"by_curmonth").toString();
@@ -159,7 +130,7 @@ QString monthBills(ReportWindow &w)
     const QString to = m >= 12 ? QString::number(year + 1) + QStringLiteral("-01-01")
                                : QString::number(year) + QLatin1Char('-') + twoDigits(m + 1) + QStringLiteral("-01");
     return QStringLiteral(" and a.billdate>='") + from + QStringLiteral("' and a.billdate<'") + to + QLatin1Char('\'') +
-           boxesNow(w);
+           w.condition();
 }
 
 DrillDown billsOf(std::function<QString(ReportWindow &)> condition, int mode = 0)

@@ -14,7 +14,9 @@
 // - Each run shows one column per field of the answer, 80 wide, titled with its name, over
 //   an empty footer row.
 // - The list of schemes is filled at the opening and again after 删除's question, Yes or
-//   No (the SQL box emptied); a failed delete keeps it as it was.
+//   No (the SQL box emptied); a failed delete keeps it as it was. After the editor it is
+//   filled again with the chosen scheme still chosen, so that what the editor added or
+//   renamed shows at once and the SQL box shows the statement as saved.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
@@ -242,10 +244,24 @@ private:
             return;
         if (mode == 1 && !readScheme(chosenId()))
             return;
+        const qint64 chosen = chosenId();
         runRegisteredForm(this, kEditorClass,
                           {{QStringLiteral("EditMode"), mode},
                            {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_scheme)}},
                           kCaption);
+        refillKeeping(chosen);
+    }
+
+    // The list again with the scheme that was chosen chosen again, its SQL as it now
+    // stands: a scheme the editor added or renamed shows at once.
+    void refillKeeping(qint64 id)
+    {
+        fillSchemes();
+        for (int i = 1; i < m_box->count(); ++i)
+            if (ComboItemId(m_box, i) == id) {
+                m_box->setCurrentIndex(i);
+                return;
+            }
     }
 
     void removeScheme()

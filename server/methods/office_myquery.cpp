@@ -5,8 +5,10 @@
 // PostgreSQL inside a read-only transaction. Both with a time limit and a row cap.
 // A free statement cannot be narrowed to an operator's data scope, so one who is not an
 // administrator runs saved statements only with the window's right (2403002) and when
-// nothing limits what he sees: no restriction of area 27 (2702502 grants, it limits
-// nothing) and no binding to departments or stores. Anyone else is refused.
+// nothing limits what he sees: none of the restrictions of area 27 that narrow rows or
+// hide columns (kNarrowingRestrictions) and no binding to departments or stores. Anyone
+// else is refused. The other restrictions of area 27 bind what he may do (import, print
+// again, change prices, lay out grids), not what he sees, and do not keep him out.
 #include "office_userquery.h"
 
 #include "platform/db/transaction.h"
@@ -106,6 +108,18 @@ RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantLis
     return acc.query(sql, params, fetch);
 }
 
+// The restrictions under which the server narrows an operator's rows or hides columns
+// from him, which a free statement would bypass.
+const QStringList kNarrowingRestrictions = {
+    QStringLiteral("2700202"), // 查看其他业务员业务: his own bills only
+    QStringLiteral("2700302"), // 查看其他技术员业务: his own service work only
+    QStringLiteral("2701502"), // 查看应收款提醒: receivables hidden
+    QStringLiteral("2701602"), // 查看应付款提醒: payables hidden
+    QStringLiteral("2701902"), // 查看安装明细毛利: installation margins hidden
+    QStringLiteral("2702002"), // 查看维修明细毛利: repair costs and margins hidden
+    QStringLiteral("2702602"), // 查看库存成本价: cost prices hidden
+};
+
 // Refuses an operator whose rows the server narrows or hides, or who lacks the right.
 void checkUnlimited(Session &s, db::Connection &acc)
 {
@@ -114,8 +128,8 @@ void checkUnlimited(Session &s, db::Connection &acc)
         return;
     if (!who.holds(QStringLiteral("2403002")))
         throw FragmentRefused(QStringLiteral("OA_MyQuery: the operator lacks 2403002"));
-    for (const QString &code : who.codes)
-        if (code.startsWith(QStringLiteral("27")) && code != QStringLiteral("2702502"))
+    for (const QString &code : kNarrowingRestrictions)
+        if (who.codes.contains(code))
             throw FragmentRefused(QStringLiteral("OA_MyQuery: the operator's rows are restricted (%1)").arg(code));
     const qint64 bound = acc.scalar(QStringLiteral("select (select count(*) from aa_staffdepartment where staffid = ?) "
                                                    "+ (select count(*) from aa_staffstore where staffid = ?)"),

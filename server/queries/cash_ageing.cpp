@@ -6,7 +6,10 @@
 // Business rules:
 // - An item's open part is totalamount - referamount as the ledger holds it now; items
 //   written off (baddebt) or settled (billstate 1) owe nothing, so the ageing report
-//   and its detail leave them out, as the partners' ar and ap do.
+//   and its detail leave them out, as the partners' ar and ap do. On a cut-off day the
+//   ageing report and, given the day as [2], its detail take the settled part of that
+//   day: the referamount less what audited cash bills dated after the day settled
+//   (ac_cashdetail), so that an item settled since is open again by that much.
 // - 7 ([2] the cut-off day "yyyy-mm-dd", [4] a partner's name or initials as typed,
 //   its quotes doubled, or empty): one row per partner with open items dated on or
 //   before the cut-off: by_id the partner, by_name its code, by_company its name, the
@@ -14,8 +17,9 @@
 //   from the item's day to the cut-off: 0 to 30 (by_ar1, by_ap1), 31 to 60, 61 to 90,
 //   91 to 180, 181 to 360, 361 to 720, 721 to 1095 and 1096 or more (by_ar8, by_ap8).
 //   The name is bound as a parameter, never written into the statement.
-// - 8 ([4] a condition on the items, alias a, with by_billdate the item's day
-//   "yyyy-mm-dd"; b its partner): the open items one by one, by date.
+// - 8 ([2] the cut-off day or empty, [4] a condition on the items, alias a, with
+//   by_billdate the item's day "yyyy-mm-dd"; b its partner): the open items one by one,
+//   by date.
 // - 9 ([2] .. [3] the days, both included, [4] the partner's id, [5] 0 receivables or
 //   1 payables): every item of the partner and side dated within the days, settled or
 //   not. A backwards range answers no rows.
@@ -70,16 +74,27 @@ qint64 wholeNumberOf(const QString &text, const char *what)
 }
 
 // The items (i) with their day, as the reports' relation a; b the partner, bs its
-// salesman (the item lists' scope), o the item's maker.
-QString itemsOf(Connection &db)
+// salesman (the item lists' scope), o the item's maker. With a cut-off day the settled
+// part and the state are those of that day: what the audited cash bills dated after it
+// settled is open again.
+QString itemsOf(Connection &db, const QDate &cutoff = QDate())
 {
+    const auto &d = db.dialect();
+    QString settled = QStringLiteral("i.referamount"), state = QStringLiteral("i.billstate");
+    if (cutoff.isValid()) {
+        settled = QStringLiteral("(i.referamount - coalesce((select sum(cd.amount) from ac_cashdetail cd join ac_cash "
+                                 "c on c.cashid = cd.cashid where cd.counteractid = i.counteractid and c.billstate = 1 "
+                                 "and %1 > '%2'), 0))")
+                      .arg(d.formatDate(QStringLiteral("c.billdate"), 23), cutoff.toString(kDayFormat));
+        state = QStringLiteral("case when i.totalamount = %1 then 1 else 0 end").arg(settled);
+    }
     return QStringLiteral(
                "(select i.counteractid, i.companyid, i.billtype, i.chargetype, i.referbillid, i.billcode, "
-               "i.billdate, %1 as by_billdate, i.totalamount, i.referamount, i.payamount, i.billstate, "
+               "i.billdate, %1 as by_billdate, i.totalamount, %2 as referamount, i.payamount, %3 as billstate, "
                "i.baddebt, i.warndate, i.remark, i.opid from ac_counteract i) a "
                "left join aa_company b on b.companyid = a.companyid "
                "left join aa_staff bs on bs.staffid = b.salesmanid left join aa_staff o on o.staffid = a.opid")
-        .arg(db.dialect().formatDate(QStringLiteral("i.billdate"), 23));
+        .arg(d.formatDate(QStringLiteral("i.billdate"), 23), settled, state);
 }
 
 // What a client's condition may name of the items.
@@ -138,7 +153,7 @@ RowPacket ageingReport(Connection &db, const gate::Gate &, const servicerules::R
     const queries::Entry e = itemsFor(kAgeing, where);
     const queries::Viewer viewer = queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes);
     return db.query(QStringLiteral("select a.companyid as by_id, b.tablecode as by_name, b.name as by_company, ") +
-                        sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db) +
+                        sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db, cutoff) +
                         QStringLiteral(" where ") + queries::forOperator(e, viewer).where +
                         QStringLiteral(" group by a.companyid, b.tablecode, b.name order by b.tablecode, a.companyid"),
                     params);
@@ -157,22 +172,25 @@ QString itemColumns(bool statement)
            (statement ? QString() : QStringLiteral(", a.warndate"));
 }
 
-queries::TradeReport itemReport(Connection &db, int number, const QString &where, bool statement)
+queries::TradeReport itemReport(Connection &db, int number, const QString &where, bool statement,
+                                const QDate &cutoff = QDate())
 {
     queries::TradeReport t;
     t.bills = itemsFor(number, where);
     t.relations = itemRelations();
-    t.from = itemsOf(db);
+    t.from = itemsOf(db, cutoff);
     t.select = itemColumns(statement);
     t.tail = QStringLiteral(" order by a.billdate, a.counteractid");
     return t;
 }
 
-// The ageing report's detail: the open items of its condition.
+// The ageing report's detail: the open items of its condition, on the cut-off day
+// when one is given.
 RowPacket ageingItems(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
+    const QDate cutoff = q.dateFrom.trimmed().isEmpty() ? QDate() : dayOf(q.dateFrom);
     return queries::runTradeReport(
-        db, g, q, itemReport(db, kAgeingItems, QStringLiteral("a.billstate = 0 and a.baddebt = 0"), false));
+        db, g, q, itemReport(db, kAgeingItems, QStringLiteral("a.billstate = 0 and a.baddebt = 0"), false, cutoff));
 }
 
 // 应收应付对帐表: one partner's items of one side within the days.

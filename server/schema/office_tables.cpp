@@ -127,11 +127,11 @@ VENDREL_SCHEMA_STEP(acc_1330_office_vehicletrips, AccountSet, "1330-office-vehic
 }
 
 // Internal notices are deleted by their owners (the copies addressed to them and the
-// sender copies of what they sent); saved statements of the user statistics are an
-// administrator's. The call record and the SMS queue: server/schema/office_desk_tables.cpp.
+// sender copies of what they sent); saved statements of the user statistics are written
+// with the rights 2403003, 2403004 and 2403005. The call record and the SMS queue:
+// server/schema/office_desk_tables.cpp.
 namespace {
 
-using vendrel::server::tables::kAdministrators;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::ReferenceRegistrar;
@@ -192,11 +192,38 @@ QString vehicleAfter(const RowWrite &w)
     return clashes > 0 ? QStringLiteral("【车牌号码】已存在，请重新输入！") : QString();
 }
 
+// After an insert or change of a saved statement: its name within 50 bytes and its SQL
+// within 2000, as the editor counts them.
+QString statementAfter(const RowWrite &w)
+{
+    // Texts with their limits, as a vehicle's are declared.
+    const VehicleText limits[] = {{"name", 50, "方案名称太长，请重新输入！"},
+                                  {"mysql", 2000, "SQL语句太长，请重新输入！"}};
+    for (const VehicleText &t : limits) {
+        const QString column = QString::fromLatin1(t.column);
+        if (!w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        for (const QVariant &k : w.keys)
+            if (vendrel::textWidth(
+                    w.p.db.scalar(QStringLiteral("select %1 from oa_myquery where myqueryid = ?").arg(column), {k})
+                        .toString()) > t.limit)
+                return QString::fromUtf8(t.tooLong);
+    }
+    return QString();
+}
+
 const Registrar officeRules({
     {.table = "oa_notice", .remove = {"2402202"},
      .ownRows = "(flag = 1 and recerid = {op}) or (flag = 0 and senderid = {op})"},
-    {.table = "oa_myquery", .add = {kAdministrators}, .change = {kAdministrators}, .remove = {kAdministrators},
-     .unique = {{"name"}}},
+    // Saved statements: added, changed and deleted with the rights of 自定义统计's buttons;
+    // running one is guarded by OA_MyQuery, not by who wrote it.
+    {.table = "oa_myquery",
+     .add = {"2403003"},
+     .change = {"2403004"},
+     .remove = {"2403005"},
+     .unique = {{"name"}},
+     .checkAfter = statementAfter,
+     .required = {{.column = "name", .caption = "方案名称"}, {.column = "mysql", .caption = "SQL语句"}}},
     // Notes and knowledge-base entries: only the author changes or deletes his rows,
     // administrators included; the author and the time of writing are the server's.
     {.table = "oa_note", .add = {"2402303"}, .change = {"2402304"}, .remove = {"2402305"}, .ownRows = "opid = {op}", .flags = {"bold", "italic", "underline", "strickout"}},

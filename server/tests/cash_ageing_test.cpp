@@ -167,6 +167,53 @@ TEST_P(CashAgeing, TheDetailAddsUpToItsRowAndTheStatementListsOneSide)
     EXPECT_TRUE(report({"9", "2026-06-20", "2026-03-01", QString::number(jia), "0"}).rows.isEmpty());
 }
 
+// On a cut-off day an item is open by what the audited cash bills dated after the day
+// settled of it, in the report and in its detail given the day; a bill not audited
+// settles nothing.
+TEST_P(CashAgeing, WhatWasSettledAfterTheCutoffIsOpenOnIt)
+{
+    const qint64 item = post(Side::Receivable, 3, 20, jia, "2026-05-01 09:00:00", "1000");
+    const auto settle = [&](const char *day, int state, const char *amount) {
+        const qint64 cash = acc().insert("insert into ac_cash (billcode, billdate, billtype, billstate) "
+                                         "values ('K', ?, 0, ?)",
+                                         {QString::fromLatin1(day) + " 00:00:00", state}, "cashid");
+        acc().exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, ?)",
+                   {cash, item, QString::fromLatin1(amount)});
+        if (state != 1)
+            return;
+        db::Transaction tx(acc());
+        openitems::Ledger l(acc(), {-1, QDateTime(kCutoff, QTime(10, 0))});
+        EXPECT_EQ(l.counteract(item, Decimal::parse(QString::fromLatin1(amount))), QString());
+        tx.commit();
+    };
+    settle("2026-06-10", 1, "400");
+    settle("2026-06-25", 1, "600"); // settled whole after the cut-off
+    settle("2026-06-15", 0, "100");
+    ASSERT_EQ(count("select billstate from ac_counteract where counteractid = ?", {item}), 1);
+
+    // 1350 and 1250 without the item (TheAgeingSplitsWhatIsOpenOnTheCutoffByAge).
+    const struct {
+        const char *cutoff;
+        double total, bucket2, settled;
+    } cases[] = {{"2026-06-20", 1350 + 600, 300 + 600, 400}, {"2026-06-05", 1250 + 1000, 0, 0}};
+    const QString condition = QStringLiteral(" and a.companyid=%1 and a.referbillid=20").arg(jia);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cutoff);
+        const RowPacket rows = report({"7", QString::fromLatin1(c.cutoff)});
+        ASSERT_EQ(codes(rows, "by_name").value(0), "C1");
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_artotal"), c.total);
+        if (c.bucket2 > 0)
+            EXPECT_DOUBLE_EQ(num(rows, 0, "by_ar2"), c.bucket2);
+        const RowPacket items = report({"8", QString::fromLatin1(c.cutoff), "", condition});
+        ASSERT_EQ(items.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(num(items, 0, "referamount"), c.settled);
+        EXPECT_DOUBLE_EQ(num(items, 0, "by_shouldamount"), 1000 - c.settled);
+    }
+    // Today, and without a day: settled, not listed.
+    EXPECT_TRUE(report({"8", "2026-06-30", "", condition}).rows.isEmpty());
+    EXPECT_TRUE(report({"8", "", "", condition}).rows.isEmpty());
+}
+
 TEST_P(CashAgeing, AnOperatorUnder2700202SeesTheItemsHeMade)
 {
     actAs(own);

@@ -173,7 +173,7 @@ TEST_P(IntegrationTest, MemberPasswordIsAnsweredAsAMask)
     EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("memberpwd")).toString(), QString());
 }
 
-TEST_P(IntegrationTest, SavedStatementsAreWrittenByAdministratorsOnly)
+TEST_P(IntegrationTest, SavedStatementsAreWrittenOnlyWithTheirRights)
 {
     Answer a = simple(AA_Insert1, {"oa_myquery", "name,namecode,mysql", "'月销售','YXS','select name from aa_goods'",
                                    "name='月销售'", "名称", "myqueryid"});
@@ -206,9 +206,64 @@ TEST_P(IntegrationTest, SavedStatementsAreWrittenByAdministratorsOnly)
     ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
     EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("name")).toString(), QStringLiteral("月销售"));
 
+    // Each of 新增, 修改 and 删除 with its own right, and that right alone.
+    const char *codes[] = {"2403003", "2403004", "2403005"};
+    const QList<QStringList> own = {
+        {"oa_myquery", "name,namecode,mysql", "'周销售','ZXS','select 1'", "name='周销售'", "方案名称", "myqueryid"},
+        {"oa_myquery", "mysql='select 2'", "myqueryid=" + id, "myqueryid<0", "myqueryid=" + id, "0"},
+        {"oa_myquery", "myqueryid=" + id},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(codes[i]);
+        actAs(operatorWith({QString::fromLatin1(codes[i])}));
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(simple(methods[j], j == i ? own[j] : writes[j]).status, j == i ? S_OK_ : E_FAIL_) << j;
+    }
+    EXPECT_EQ(count("select count(*) from oa_myquery where name = '周销售'"), 1);
+    EXPECT_EQ(count("select count(*) from oa_myquery"), 1);
+
     fx->session().isAdministrator = true;
-    EXPECT_EQ(simple(AA_Delete1, {"oa_myquery", "myqueryid=" + id}).status, S_OK_);
+    EXPECT_EQ(simple(AA_Delete1, {"oa_myquery", "name='周销售'"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from oa_myquery"), 0);
+}
+
+// A saved statement as the editor checks it, checked again by the server for whoever
+// writes it: a name and a statement, the name within 50 bytes and the SQL within 2000
+// (a Chinese character counts two); nothing written, no log line.
+TEST_P(IntegrationTest, SavedStatementsKeepTheirNameAndSqlWithinTheirLimits)
+{
+    actAs(operatorWith({"2403003", "2403004"}));
+    const QString name25 = QString(25, QChar(0x65B9)), name26 = QString(26, QChar(0x65B9));
+    const QString sql1000 = QString(1000, QChar(0x8868)), sql1001 = QString(1001, QChar(0x8868));
+    const auto insert = [&](const QString &name, const QString &sql) {
+        return simple(AA_Insert1, {"oa_myquery", "name,namecode,mysql", "'" + name + "','','" + sql + "'",
+                                   "name='" + name + "'", "方案名称", "myqueryid"});
+    };
+    const struct {
+        QString name, sql, refusal;
+    } refused[] = {
+        {name26, "select 1", "方案名称太长，请重新输入！"},
+        {"长", sql1001, "SQL语句太长，请重新输入！"},
+        {"", "select 1", "方案名称不能为空！"},
+        {"空", "", "SQL语句不能为空！"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        const int lines = int(fx->errorLogLines().size());
+        const Answer a = insert(c.name, c.sql);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], c.refusal);
+        EXPECT_EQ(fx->errorLogLines().size(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from oa_myquery"), 0);
+
+    const Answer a = insert(name25, sql1000);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const Answer longer = simple(AA_Update1, {"oa_myquery", "mysql='" + sql1001 + "'", "myqueryid=" + a.result[1],
+                                              "myqueryid<0", "myqueryid=" + a.result[1], "0"});
+    EXPECT_EQ(longer.status, E_FAIL_);
+    EXPECT_EQ(longer.result[0], "SQL语句太长，请重新输入！");
+    EXPECT_EQ(fx->account().scalar("select mysql from oa_myquery").toString(), sql1000);
 }
 
 TEST_P(IntegrationTest, OfficeListsAnswerTheirRows)

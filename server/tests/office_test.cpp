@@ -294,7 +294,8 @@ TEST_P(OfficeTest, AttendanceAndSalaryGoThroughTheirRules)
 }
 
 // A saved statement is free SQL that no data scope can narrow: an operator who is not an
-// administrator runs it only with 2403002 and nothing restricting his rows.
+// administrator runs it only with 2403002 and nothing restricting his rows or columns;
+// a restriction of what he may do keeps him in.
 TEST_P(OfficeTest, SavedStatementsRunOnlyForOperatorsWithoutAScope)
 {
     const QString id = QString::number(fx->account().insert(
@@ -316,6 +317,12 @@ TEST_P(OfficeTest, SavedStatementsRunOnlyForOperatorsWithoutAScope)
     const Case cases[] = {
         {"free with the right", operatorWith({"2403002"}), true},
         {"granting 2702502 limits nothing", operatorWith({"2403002", "2702502"}), true},
+        {"restricted in what he does, not in what he sees",
+         operatorWith({"2403002", "2700402", "2700602", "2702102", "2702202", "2702402"}), true},
+        {"own service work only", operatorWith({"2403002", "2700302"}), false},
+        {"payables hidden", operatorWith({"2403002", "2701602"}), false},
+        {"installation margins hidden", operatorWith({"2403002", "2701902"}), false},
+        {"repair margins hidden", operatorWith({"2403002", "2702002"}), false},
         {"without the right", operatorWith({}), false},
         {"own business only", operatorWith({"2403002", "2700202"}), false},
         {"cost prices hidden", operatorWith({"2403002", "2702602"}), false},

@@ -168,6 +168,41 @@ TEST(DataGrid, TwoLevelTitlesShareTheirFirstLineAsOneBand)
     EXPECT_FALSE(grid.grab().isNull()); // the bands paint
 }
 
+// A title of two levels draws its upper text once over the neighbours that share it: no
+// section line crosses the band, while one parts the lower titles and the bands.
+TEST(DataGrid, TwoLevelTitlesShareTheirUpperTextAsABand)
+{
+    RowSet rs;
+    rs.load(stock());
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    QVector<GridColumn> c = columns();
+    c[1].title = QStringLiteral("产品\n名称");
+    c[2].title = QStringLiteral("产品\n数量");
+    c[3].title = QStringLiteral("单价\n元");
+    grid.setColumns(c);
+    grid.resize(500, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *header = grid.view()->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    ASSERT_GT(image.height(), 8);
+    const int upper = image.height() / 4, lower = image.height() * 3 / 4;
+    // Whether a section line stands at x: a pixel near x that differs from the header's
+    // colour a little to its left on the same line.
+    const auto lineAt = [&](int x, int y) {
+        for (int dx = -2; dx <= 1; ++dx)
+            if (image.pixel(x + dx, y) != image.pixel(x - 8, y))
+                return true;
+        return false;
+    };
+    const int inBand = header->sectionViewportPosition(2), betweenBands = header->sectionViewportPosition(3);
+    EXPECT_FALSE(lineAt(inBand, upper)) << "产品 spans 名称 and 数量";
+    EXPECT_TRUE(lineAt(inBand, lower));
+    EXPECT_TRUE(lineAt(betweenBands, upper));
+    EXPECT_TRUE(lineAt(betweenBands, lower));
+}
+
 TEST(DataGrid, TitleClicksAlternateAcrossGrids)
 {
     SortDirectionScope dir;

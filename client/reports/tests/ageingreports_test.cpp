@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 应收应付帐龄表, its 明细 and 应收应付对帐表 headless through a real server on both
 // backends: the ageing report opens on the cut-off today and sends the typed unit name
-// with its apostrophe doubled; 明细 lists the row's open items up to the cut-off of the
-// rows on show, payables red; the reconciliation statement opens empty on the temporary
+// with its apostrophe doubled; 明细 lists the row's open items up to and on the cut-off
+// of the rows on show, payables red; the reconciliation statement opens empty on the temporary
 // customer, refuses 查询 once the partner box was typed into and left, loads a picked
 // partner's side; 单据 opens an item's source by its side and kind, a rebate bill only
 // from the statement.
@@ -79,21 +79,31 @@ TEST_P(AgeingReportForms, TheAgeingReportAgesOnItsCutoffAndListsAPartnersItems)
     ASSERT_EQ(column(w->rows(), "by_name"), QStringList{"P1"});
     EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_artotal").toDouble(), 70);
 
-    // 明细: the items of the row's partner up to the cut-off of the rows on show, not the picker's.
+    // 明细: the items of the row's partner up to the cut-off of the rows on show, not the
+    // picker's, as they stood then: T1, 30 of it settled by a bill of 25 June, is open whole.
+    const qint64 t1 = count("select counteractid from ac_counteract where billcode = 'T1'");
+    const qint64 later = add("insert into ac_cash (billcode, billdate, billtype, billstate) "
+                             "values ('K9', '2026-06-25 00:00:00', 1, 1)",
+                             {}, "cashid");
+    server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 30)", {later, t1});
+    server->exec("update ac_counteract set referamount = 30 where counteractid = ?", {t1});
     tick(w.get(), "CheckBox3", false);
     w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 6, 20));
     press(w.get(), "SpeedButton3");
     w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 6, 1));
     w->rows().setCurrentRow(0);
-    QString condition;
+    QString condition, cutoff;
     QStringList codes;
+    double t1Open = 0;
     bool payableRed = false;
     h.drivers.push_back([&](QDialog *d) {
         condition = prop(d, "ReportCondition");
+        cutoff = prop(d, "ReportFrom");
         auto *r = qobject_cast<ReportWindow *>(d);
         if (!r)
             return int(QDialog::Rejected);
         codes = column(r->rows(), "billcode");
+        t1Open = r->rows().value(int(codes.indexOf("T1")), u"by_shouldamount").toDouble();
         const auto *style = dynamic_cast<frames::RowStyle *>(r->grid()->view()->itemDelegate());
         payableRed = style && style->isRed(codes.indexOf("T1")) && !style->isRed(codes.indexOf("S1"));
         return int(QDialog::Rejected);
@@ -101,6 +111,9 @@ TEST_P(AgeingReportForms, TheAgeingReportAgesOnItsCutoffAndListsAPartnersItems)
     trigger(w.get(), "detail");
     EXPECT_EQ(h.dialogsRun, QStringList{"TForm_RE_AC_Counteract_Detail1"});
     EXPECT_EQ(condition, QStringLiteral(" and a.by_billdate<='2026-06-20' and a.companyid=%1").arg(jia));
+    EXPECT_EQ(cutoff, "2026-06-20");
+    EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_aptotal").toDouble(), 40);
+    EXPECT_DOUBLE_EQ(t1Open, 40);
     EXPECT_EQ(codes, (QStringList{"F1", "T1", "S1"}));
     EXPECT_TRUE(payableRed);
 }

@@ -134,16 +134,15 @@ TEST_P(CashReportForms, TheDayReportLeavesOffsetsOutAndDrillsIntoADayAndABill)
                           "(x.name like '%O''Neil%' or x.namecode like '%O''Neil%'))");
     ASSERT_EQ(column(w->rows(), "by_curdate"), (QStringList{"2026-06-05", "2026-06-10"}));
 
-    // 明细 of 5 June: its bills in the boxes as they stand, the payment red; 明细 there
-    // opens K1's settlement lines.
+    // 明细 of 5 June: its bills within the condition of the rows, the payment red; 明细
+    // there opens K1's settlement lines.
     Drilled lines;
     const Drilled d = drill(*w, "detail", [&](ReportWindow &bills) {
         bills.rows().locate(u"billcode", QStringLiteral("K1"));
         lines = drill(bills);
     });
     EXPECT_EQ(d.form, "TForm_RE_AC_Cash_Detail1");
-    EXPECT_EQ(d.condition, " and a.billdate='2026-06-05'" + byAccount +
-                               " and (d.name like '%O''Neil%' or d.namecode like '%O''Neil%')");
+    EXPECT_EQ(d.condition, " and a.billdate='2026-06-05'" + prop(w.get(), "ReportCondition"));
     EXPECT_EQ(d.number, 6);
     EXPECT_EQ(d.codes, (QStringList{"K1", "K2"}));
     EXPECT_EQ(d.red, (QList<bool>{false, true}));
@@ -174,9 +173,41 @@ TEST_P(CashReportForms, TheMonthReportSendsItsMonthsAndDrillsIntoAMonth)
     EXPECT_EQ(prop(w.get(), "ReportCondition"),
               " and a.departmentid=" + QString::number(dept) + " and a.hedgingflag=0");
     const Drilled d = drill(*w);
-    EXPECT_EQ(d.condition,
-              " and a.billdate>='2026-06-01' and a.billdate<'2026-07-01' and a.departmentid=" + QString::number(dept));
+    EXPECT_EQ(d.condition, " and a.billdate>='2026-06-01' and a.billdate<'2026-07-01' and a.departmentid=" +
+                               QString::number(dept) + " and a.hedgingflag=0");
     EXPECT_EQ(d.codes, QStringList{"K1"});
+}
+
+// The bills of a day or month row add up to the row: they are those of the condition the
+// rows were loaded with, offsets and the settlement item included, whatever the boxes
+// show since.
+TEST_P(CashReportForms, ADayOrMonthRowDrillsIntoTheBillsThatMakeItUp)
+{
+    const qint64 rent = add("insert into aa_chargeitem (name, typeflag) values ('房租', 0)", {}, "chargeitemid");
+    server->exec("update ac_cash set chargeitemid = ? where cashid = ?", {rent, k1});
+    bill("K4", 0, 0, "2026-06-05", "30", "0", dept, 1, "2026-06-05 12:00:00"); // an offset bill of that day
+    for (const char *form : {"TForm_RE_AC_Cash_Day", "TForm_RE_AC_Cash_Month"}) {
+        SCOPED_TRACE(form);
+        auto w = open<ReportWindow>(form);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->rows().rowCount(), 1);
+        EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_in_fact").toDouble(), 90); // K1 alone: K4 is an offset
+        EXPECT_EQ(drill(*w).codes, (QStringList{"K1", "K2"}));
+
+        // The boxes changed but not asked for: the rows on show and their bills stay.
+        tick(w.get(), "CheckBox3", true);
+        EXPECT_EQ(drill(*w).codes, (QStringList{"K1", "K2"}));
+
+        // Asked for the item 房租: K1 alone, offsets still out as the boxes were then.
+        tick(w.get(), "CheckBox3", false);
+        auto *items = w->findChild<QComboBox *>("ComboBox1");
+        choose(*w, "CheckBox4", "ComboBox1", items->findText("房租"));
+        press(w.get(), "SpeedButton3");
+        ASSERT_EQ(w->rows().rowCount(), 1);
+        EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_out_fact").toDouble(), 0);
+        choose(*w, "CheckBox4", "ComboBox1", 0);
+        EXPECT_EQ(drill(*w).codes, QStringList{"K1"});
+    }
 }
 
 TEST_P(CashReportForms, ThePaymentSummaryGroupsAndDrillsIntoTheBillsOfARow)

@@ -3,7 +3,7 @@
 // SQL, 查询 runs the stored statement on the server into a grid of its own columns (a
 // refused statement says "查询失败！" and the next good one shows again), nothing runs
 // without a scheme, 删除's question refills the list whatever the answer, and the editor
-// saves a changed statement.
+// saves a changed statement, for an operator too by the right of 修改.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -124,6 +124,81 @@ TEST_P(UserStatisticsForm, TheEditorSavesAChangedStatement)
               "select count(*) as 职员数 from aa_staff");
     press(w.get(), "SpeedButton3");
     EXPECT_EQ(titles(*w), QStringList{"职员数/80"});
+}
+
+// What the editor saved shows in the list at once: a new scheme among the others, the
+// chosen one under its new name with its new statement, still chosen.
+TEST_P(UserStatisticsForm, TheListShowsWhatTheEditorSaved)
+{
+    auto w = open<QWidget>("TForm_RE_MY_Query");
+    ASSERT_TRUE(w);
+    auto *box = w->findChild<QComboBox *>("ComboBox1");
+    auto *sql = w->findChild<QPlainTextEdit *>("Memo1");
+    choose(*w, "人数");
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QLineEdit *>("name")->setText("部门");
+        d->findChild<QPlainTextEdit *>("mysql")->setPlainText("select name from aa_department");
+        d->findChild<QPushButton *>("saveExit")->click();
+        return int(QDialog::Accepted);
+    });
+    trigger(w.get(), "add");
+    ASSERT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+    EXPECT_GE(box->findText("部门"), 1);
+    EXPECT_EQ(box->currentText(), "人数");
+
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QLineEdit *>("name")->setText("职员人数");
+        d->findChild<QPlainTextEdit *>("mysql")->setPlainText("select count(*) as 职员数 from aa_staff");
+        d->findChild<QPushButton *>("saveExit")->click();
+        return int(QDialog::Accepted);
+    });
+    trigger(w.get(), "edit");
+    ASSERT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+    EXPECT_EQ(box->findText("人数"), -1);
+    EXPECT_EQ(box->currentText(), "职员人数");
+    EXPECT_EQ(sql->toPlainText(), "select count(*) as 职员数 from aa_staff");
+}
+
+// An operator who is no administrator changes a scheme with 修改's right, which the
+// server takes as the window does; without it the window refuses before the editor.
+TEST_P(UserStatisticsForm, AnOperatorChangesASchemeWithTheRightToChangeIt)
+{
+    struct Case {
+        const char *who;
+        QStringList codes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"with 2403004", {"2403002", "2403004"}, true},
+        {"without it", {"2403002", "2403003"}, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        loginOperator(c.codes, QStringLiteral("统计员%1").arg(++n));
+        h.shown.clear();
+        h.dialogsRun.clear();
+        auto w = open<QWidget>("TForm_RE_MY_Query");
+        ASSERT_TRUE(w);
+        choose(*w, "人数");
+        const QString sql = QStringLiteral("select count(*) as 第%1 from aa_staff").arg(n);
+        h.drivers.push_back([&](QDialog *d) {
+            d->findChild<QPlainTextEdit *>("mysql")->setPlainText(sql);
+            d->findChild<QPushButton *>("saveExit")->click();
+            return int(QDialog::Accepted);
+        });
+        trigger(w.get(), "edit");
+        EXPECT_EQ(h.dialogsRun.size(), c.saved ? 1 : 0);
+        EXPECT_EQ(server->scalar("select mysql from oa_myquery where myqueryid = ?", {count}).toString() == sql,
+                  c.saved);
+        if (c.saved)
+            EXPECT_TRUE(h.shown.isEmpty()) << h.shown.value(0).text.toStdString();
+        else {
+            ASSERT_EQ(h.shown.size(), 1);
+            EXPECT_EQ(h.shown[0].text, "您没有此项权限，请联系管理员！");
+            h.drivers.clear();
+        }
+    }
 }
 
 TEST_P(UserStatisticsForm, TheStatementKeepsItsLinesAndTheRowsStandOverAnEmptyFooter)
