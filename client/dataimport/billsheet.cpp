@@ -192,31 +192,9 @@ private:
         showPairPage();
     }
 
-    void addPair()
-    {
-        QListWidgetItem *file = m_fileFields->currentItem();
-        QListWidgetItem *field = m_systemFields->currentItem();
-        if (!file || !file->isSelected()) {
-            ShowMessage(this, kNoFileField);
-            return;
-        }
-        if (!field || !field->isSelected()) {
-            ShowMessage(this, kNoSystemField);
-            return;
-        }
-        new QTreeWidgetItem(m_pairs, {file->text(), field->text()});
-        delete m_fileFields->takeItem(m_fileFields->row(file));
-        delete m_systemFields->takeItem(m_systemFields->row(field));
-    }
+    void addPair() { PairSelectedFields(this, m_fileFields, m_systemFields, m_pairs); }
 
-    void removePair(QTreeWidgetItem *pair)
-    {
-        if (!pair)
-            return;
-        m_fileFields->addItem(pair->text(0));
-        m_systemFields->addItem(pair->text(1));
-        delete pair;
-    }
+    void removePair(QTreeWidgetItem *pair) { UnpairFields(pair, m_fileFields, m_systemFields); }
 
     // The sheet column paired with a system field; empty when none is.
     QString pairedColumn(const QString &systemField) const

@@ -420,21 +420,37 @@ void ImportWizard::pair(const QString &fileField, const QString &systemField)
         delete m_systemFields->takeItem(m_systemFields->row(s));
 }
 
-void ImportWizard::addPair()
+bool PairSelectedFields(QWidget *parent, QListWidget *fileFields, QListWidget *systemFields, QTreeWidget *pairs)
 {
-    QListWidgetItem *file = m_fileFields->currentItem();
-    QListWidgetItem *field = m_systemFields->currentItem();
+    QListWidgetItem *file = fileFields->currentItem();
+    QListWidgetItem *field = systemFields->currentItem();
     if (!file || !file->isSelected()) {
-        ShowMessage(this, kNoFileField);
-        return;
+        ShowMessage(parent, kNoFileField);
+        return false;
     }
     if (!field || !field->isSelected()) {
-        ShowMessage(this, kNoSystemField);
-        return;
+        ShowMessage(parent, kNoSystemField);
+        return false;
     }
-    new QTreeWidgetItem(m_pairs, {file->text(), field->text()});
-    delete m_fileFields->takeItem(m_fileFields->row(file));
-    delete m_systemFields->takeItem(m_systemFields->row(field));
+    new QTreeWidgetItem(pairs, {file->text(), field->text()});
+    delete fileFields->takeItem(fileFields->row(file));
+    delete systemFields->takeItem(systemFields->row(field));
+    return true;
+}
+
+void UnpairFields(QTreeWidgetItem *pair, QListWidget *fileFields, QListWidget *systemFields)
+{
+    if (!pair)
+        return;
+    fileFields->addItem(pair->text(0));
+    systemFields->addItem(pair->text(1));
+    delete pair;
+}
+
+void ImportWizard::addPair()
+{
+    if (!PairSelectedFields(this, m_fileFields, m_systemFields, m_pairs))
+        return;
     if (selectFileFieldAfterAdd())
         selectFirst(m_fileFields);
     selectFirst(m_systemFields);
@@ -456,9 +472,7 @@ void ImportWizard::removePair()
     QTreeWidgetItem *p = m_pairs->currentItem();
     if (!p)
         return;
-    m_fileFields->addItem(p->text(0));
-    m_systemFields->addItem(p->text(1));
-    delete p;
+    UnpairFields(p, m_fileFields, m_systemFields);
     colourSystemFields();
 }
 

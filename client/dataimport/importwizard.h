@@ -27,6 +27,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace vendrel::client {
@@ -55,6 +56,12 @@ inline const QString kStopped = QStringLiteral("导入已停止，第%1行起的
 // The system-field list's delegate: a required field (red) stays red also when it is
 // the selected or focused entry. The template editor's list uses it too.
 void keepRequiredRed(QListWidget *systemFields);
+
+// 添加: the selected file field and the selected system field leave their lists as one
+// pair of `pairs`; false, with its message, while either is not selected.
+bool PairSelectedFields(QWidget *parent, QListWidget *fileFields, QListWidget *systemFields, QTreeWidget *pairs);
+// A pair taken back (a double click): its two fields return to their lists.
+void UnpairFields(QTreeWidgetItem *pair, QListWidget *fileFields, QListWidget *systemFields);
 
 class ImportWizard : public frames::FrameWindow {
 public:
