@@ -496,6 +496,10 @@ bool BillForm::save(bool audit)
     const int current = m_detail->rows().currentRow();
     if (current >= 0 && m_rowStorage >= 0 && rowDiffers(m_rowStorage) && !postRow(current))
         return false;
+    // Number boxes repaired as when they are left: a save by its shortcut leaves none.
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (auto *box = qobject_cast<QLineEdit *>(m_controls[i]); box && m_decl.header[i].repairBeforeSave)
+            repairNumber(m_decl.header[i], box);
     QStringList now = values();
     int bad = -1;
     QString why = checkFields(m_header, now, &bad);

@@ -4,10 +4,12 @@
 // document and approved in one save; changed in the editor; approved, unapproved,
 // its document opened and deleted from the query; and a repair registration filled
 // from the picked contract and saved under it.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
@@ -232,6 +234,56 @@ TEST_P(ContractForms, TheRepairRegistrationTakesThePickedContract)
         return int(QDialog::Rejected);
     });
     trigger(install.get(), "N4");
+}
+
+// A sales contract: the customer's pick brings his contact and price level, the goods
+// come at that level's price once each, and amounts that are no number, or negative,
+// count as 0 also when 保存 comes by its shortcut, without the box being left.
+TEST_P(ContractForms, ASalesContractTakesTheCustomersGoodsPricesAndRepairsItsAmounts)
+{
+    server->exec("update aa_company set phone = '111', mobile = '222', sprice = 2 where companyid = ?", {customer});
+    add("insert into aa_goods (tablecode, name, sprice) values ('G1', '冰箱', 99)", {}, "goodsid");
+    add("insert into aa_goods (tablecode, name, sprice) values ('G2', '彩电', 55)", {}, "goodsid");
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    auto *box = qobject_cast<frames::PickerCombo *>(f->control("customerid"));
+    ASSERT_TRUE(box);
+    box->showPopup();
+    box->pick();
+    EXPECT_EQ(f->value("customerid").toLongLong(), customer);
+    EXPECT_EQ(f->value("linkman"), "王");
+    EXPECT_EQ(f->value("phone"), "111,222");
+    const auto tickAll = [](QDialog *d) {
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        auto *grid = d->findChild<DataGrid *>("DBGridEh1");
+        EXPECT_TRUE(rows && grid);
+        if (rows && grid)
+            for (int r = 0; r < rows->rowCount(); ++r)
+                emit grid->view()->pressed(grid->view()->model()->index(r, 0));
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    };
+    h.drivers.push_back(tickAll);
+    trigger(f.get(), "N1");
+    h.drivers.push_back(tickAll);
+    trigger(f.get(), "N1");
+    RowSet &rows = f->detail().rows();
+    EXPECT_EQ(column(rows, "by_name"), (QStringList{"冰箱", "彩电"})) << "each goods once";
+    EXPECT_EQ(column(rows, "newprice"), (QStringList{"99", "55"}));
+    EXPECT_EQ(column(rows, "oldprice"), (QStringList{"99", "55"}));
+
+    f->setValue("contractno", "HT-S");
+    f->setValue("startdate", "2026-06-01");
+    f->setValue("enddate", "2026-12-31");
+    f->setChosen("salesmanid", salesman, "张三");
+    f->setValue("amount", "abc");
+    f->setValue("nowamount", "-5");
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where contractno = 'HT-S' and amount = 0 and nowamount = 0 "
+                    "and billtype = 0 and phone = '111,222'"),
+              1);
+    EXPECT_EQ(count("select count(*) from oa_draftcontractdetail where newprice = 99 and oldprice = 99"), 1);
 }
 
 VENDREL_LIVE_BACKENDS(ContractForms);
