@@ -549,7 +549,12 @@ bool BillForm::save(bool audit)
     if (m_id > 0 && assignments.isEmpty() && b.insertCount + b.updateCount + b.deleteCount == 0 && !audit &&
         doc.name.isEmpty()) {
         ClearBatch();
-        return true; // nothing to save
+        // Nothing to save: an editor has saved it all and closes, as after a save.
+        if (m_decl.mode == BillMode::Edit) {
+            setProperty("saved", true);
+            afterSuccess(false);
+        }
+        return true;
     }
     const int headerMode = billHeaderMode(m_id, assignments);
     const QStringList tail = m_decl.document     ? QStringList{doc.name}

@@ -286,6 +286,43 @@ TEST_P(ContractForms, ASalesContractTakesTheCustomersGoodsPricesAndRepairsItsAmo
     EXPECT_EQ(count("select count(*) from oa_draftcontractdetail where newprice = 99 and oldprice = 99"), 1);
 }
 
+// The editor: an unchanged 保存 sends nothing and closes as saved; a changed 制单日期
+// alone is a change of the header.
+TEST_P(ContractForms, TheEditorSendsOnlyWhatChanged)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, false);
+    }
+    const qint64 id = lastContract();
+    const auto logs = [&] { return count("select count(*) from xt_oplog where billid = ? and logflag = 31", {id}); };
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    bool closed = false;
+    h.drivers.push_back([&closed](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "修改单据");
+        trigger(d, "save");
+        closed = d->result() == QDialog::Accepted;
+        return d->result();
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_TRUE(closed) << "nothing changed: saved without a request";
+    EXPECT_EQ(logs(), 0);
+    EXPECT_TRUE(h.dialogsRun.contains("TForm_OA_DraftContract_Edit1"));
+
+    h.drivers.push_back([](QDialog *d) {
+        static_cast<frames::BillForm *>(d)->setValue("billdate", "2026-06-09");
+        trigger(d, "save");
+        return d->result();
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_EQ(
+        count("select count(*) from oa_draftcontract where draftcontractid = ? and billdate < '2026-06-10'", {id}), 1)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select opcontent from xt_oplog where billid = ? and logflag = 31", {id}).toString(),
+              "【修改】主信息");
+}
+
 VENDREL_LIVE_BACKENDS(ContractForms);
 
 } // namespace
