@@ -574,7 +574,6 @@ frames::BillDecl contractBill(bool edit)
         .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = contractPickers(),
         .headerColumns = 4,
-        .viewOnlyCaption = edit ? "单据明细" : "",
         .minimumSize = {835, 500},
         .newBill = startContract,
         .loaded = loadContract,

@@ -323,6 +323,34 @@ TEST_P(ContractForms, TheEditorSendsOnlyWhatChanged)
               "【修改】主信息");
 }
 
+// An approved contract opens from the list by a double click (修改单据 of the menu is
+// off) as 修改单据, its 保存 and 审核 disabled.
+TEST_P(ContractForms, AnApprovedContractOpensInTheEditorWithoutSaveOrApproval)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, true);
+    }
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    ASSERT_EQ(l->rows().fieldValue(u"billstate").toInt(), 1);
+    EXPECT_FALSE(enabled(l.get(), "editBill"));
+    bool opened = false;
+    h.drivers.push_back([&opened](QDialog *d) {
+        opened = true;
+        EXPECT_EQ(d->windowTitle(), "修改单据");
+        EXPECT_FALSE(enabled(d, "save"));
+        EXPECT_FALSE(enabled(d, "audit"));
+        return int(QDialog::Rejected);
+    });
+    auto *grid = l->findChild<DataGrid *>("DBGridEh1");
+    ASSERT_TRUE(grid);
+    const QModelIndex cell = grid->view()->model()->index(0, 1);
+    emit grid->view()->pressed(cell);
+    emit grid->view()->doubleClicked(cell);
+    EXPECT_TRUE(opened);
+}
+
 VENDREL_LIVE_BACKENDS(ContractForms);
 
 } // namespace
