@@ -14,8 +14,10 @@
 #include "client/frames/tests/frametest.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -349,6 +351,29 @@ TEST_P(ContractForms, AnApprovedContractOpensInTheEditorWithoutSaveOrApproval)
     emit grid->view()->pressed(cell);
     emit grid->view()->doubleClicked(cell);
     EXPECT_TRUE(opened);
+}
+
+// 引用合同 at the size it opens with shows the contracts, their rows and 确定, one under
+// the other.
+TEST_P(ContractForms, ThePickerShowsTheContractsOverTheirRowsAtItsOpeningSize)
+{
+    auto p = open<QWidget>("TForm_OA_DraftContract_Select1", {{"ContractType", 1}});
+    ASSERT_TRUE(p);
+    p->layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    const auto top = [&p](const char *name) {
+        auto *w = p->findChild<QWidget *>(name);
+        EXPECT_TRUE(w) << name;
+        return w ? w->mapTo(p.get(), QPoint(0, 0)).y() : -1;
+    };
+    const auto *status = p->findChild<QWidget *>("StatusBar1");
+    const auto *rows = p->findChild<QWidget *>("DBGridEh2");
+    ASSERT_TRUE(status && rows);
+    EXPECT_EQ(p->size(), QSize(835, 500));
+    EXPECT_LE(top("StatusBar1") + status->height(), top("PageControl1")) << "the contracts' status bar over the rows";
+    EXPECT_GT(top("SpeedButton8"), top("PageControl1"));
+    EXPECT_GT(rows->height(), 60);
+    EXPECT_LE(top("DBGridEh2") + rows->height(), p->height());
 }
 
 VENDREL_LIVE_BACKENDS(ContractForms);
