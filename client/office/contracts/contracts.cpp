@@ -46,6 +46,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QUrl>
 
@@ -343,12 +344,21 @@ void installServiceButton(BillForm &f)
                                                       [form](int row) { chooseServiceType(*form, row); }}});
 }
 
+// 条款内容 keeps a few lines of the terms in sight and scrolls the rest, so that the rows
+// under the header keep the height of the form.
+void fitTerms(BillForm &f)
+{
+    if (auto *terms = qobject_cast<QPlainTextEdit *>(f.control(QStringLiteral("content"))))
+        terms->setMaximumHeight(4 * terms->fontMetrics().lineSpacing() + 2 * terms->frameWidth() + 8);
+}
+
 void startContract(BillForm &f)
 {
     f.setValue(QStringLiteral("billcode"), GetNewBillCode(kContractBillKind));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setProperty("documentPath", QString());
     installServiceButton(f);
+    fitTerms(f);
     showTypeColumns(f);
     if (QWidget *type = f.control(kBillType))
         type->setFocus();
@@ -364,6 +374,7 @@ void loadContract(BillForm &f, const RowSet &head)
     if (QWidget *type = f.control(kBillType))
         type->setEnabled(false); // a contract keeps its type
     installServiceButton(f);
+    fitTerms(f);
     showTypeColumns(f);
     if (auto *number = qobject_cast<QLineEdit *>(f.control(QStringLiteral("contractno")))) {
         number->setFocus();

@@ -376,6 +376,20 @@ TEST_P(ContractForms, ThePickerShowsTheContractsOverTheirRowsAtItsOpeningSize)
     EXPECT_LE(top("DBGridEh2") + rows->height(), p->height());
 }
 
+// 合同拟订 at the size it opens with gives its rows more height than 条款内容, which
+// scrolls its terms.
+TEST_P(ContractForms, TheDraftingFormKeepsRoomForItsRows)
+{
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    f->layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(f->size(), QSize(835, 500));
+    const QWidget *terms = f->control("content");
+    ASSERT_TRUE(terms);
+    EXPECT_GT(f->detail().grid()->height(), 2 * terms->height());
+}
+
 VENDREL_LIVE_BACKENDS(ContractForms);
 
 } // namespace
