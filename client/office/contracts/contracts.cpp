@@ -24,9 +24,11 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
 #include "client/frames/cellbuttons.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
@@ -38,6 +40,7 @@
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -58,6 +61,7 @@ using frames::Display;
 using frames::EditorField;
 using frames::FieldKind;
 using frames::PagedList;
+using frames::PickerCombo;
 using vendrel::client::FooterKind;
 
 namespace {
@@ -86,6 +90,8 @@ const QString kNoSerial = QStringLiteral("序列号1不能为空！");
 const QString kChooseCustomer = QStringLiteral("请先选择客户名称！");
 const QString kAskDeleteRow = QStringLiteral("是否确定删除数据？");
 const QString kAskDeleteAll = QStringLiteral("是否确定删除所有数据？");
+const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
+constexpr int kQuickAddedPriceIndex = 2; // a quick-added customer's goods prices: sprice
 
 bool salesContract(BillForm &f) { return f.value(kBillType).toInt() == kSalesContract; }
 
@@ -295,28 +301,84 @@ void chooseServiceType(BillForm &f, int row)
 
 // ---------------------------------------------------------------- the header
 
-// A customer's pick: his contact, terms and settlement data; his price level for goods.
+// A customer's row: his contact, terms and settlement data; his price level for goods.
+// The drop-down names his department departmentid, the customer chooser by_departmentid.
+void takeCustomerRow(BillForm &f, const QVariantMap &row, const QString &departmentField)
+{
+    auto chosen = [&](const QString &field, const QString &idField, const char *text) {
+        if (row.value(idField).toLongLong() > 0)
+            f.setChosen(field, row.value(idField).toLongLong(), row.value(QString::fromLatin1(text)).toString());
+    };
+    chosen(QStringLiteral("invoiceid"), QStringLiteral("invoiceid"), "by_invoice");
+    chosen(QStringLiteral("chargetypeid"), QStringLiteral("chargetypeid"), "by_chargetype");
+    chosen(kDepartment, departmentField, "by_department");
+    chosen(kSalesman, kSalesman, "by_salesman");
+    for (const char *field : {"linkman", "fax", "adr", "e_mail", "content"})
+        f.setValue(QString::fromLatin1(field), row.value(QString::fromLatin1(field)).toString());
+    f.setValue(QStringLiteral("phone"), frames::customerPhoneText(row.value(QStringLiteral("phone")).toString(),
+                                                                  row.value(QStringLiteral("mobile")).toString()));
+    f.setProperty("priceIndex", row.value(QStringLiteral("sprice")).toInt());
+}
+
 void takeCustomer(BillForm &f)
 {
     const QVariantMap row = f.picker(kCustomer)->chosenRow();
-    if (row.isEmpty())
+    if (!row.isEmpty())
+        takeCustomerRow(f, row, kDepartment);
+}
+
+bool headerEditable(BillForm &f) { return !f.audited() && !f.viewOnly(); }
+
+// The link panel 客户名称: the customer chooser; his row as a pick's.
+void chooseContractCustomer(BillForm &f)
+{
+    if (!headerEditable(f))
         return;
-    auto chosen = [&](const QString &field, const char *text) {
-        if (row.value(field).toLongLong() > 0)
-            f.setChosen(field, row.value(field).toLongLong(), row.value(QString::fromLatin1(text)).toString());
-    };
-    chosen(QStringLiteral("invoiceid"), "by_invoice");
-    chosen(QStringLiteral("chargetypeid"), "by_chargetype");
-    chosen(kDepartment, "by_department");
-    chosen(kSalesman, "by_salesman");
-    for (const char *field : {"linkman", "fax", "adr", "e_mail", "content"})
-        f.setValue(QString::fromLatin1(field), row.value(QString::fromLatin1(field)).toString());
-    const QString phone = row.value(QStringLiteral("phone")).toString(),
-                  mobile = row.value(QStringLiteral("mobile")).toString();
-    f.setValue(QStringLiteral("phone"), mobile.isEmpty() || mobile == phone ? phone
-                                        : phone.isEmpty()                   ? mobile
-                                                                            : phone + QLatin1Char(',') + mobile);
-    f.setProperty("priceIndex", row.value(QStringLiteral("sprice")).toInt());
+    const std::optional<QVariantMap> row = frames::chooseCustomer(&f);
+    if (!row)
+        return;
+    f.setChosen(kCustomer, row->value(QStringLiteral("companyid")).toLongLong(),
+                row->value(QStringLiteral("name")).toString());
+    takeCustomerRow(f, *row, QStringLiteral("by_departmentid"));
+    if (auto *box = qobject_cast<QComboBox *>(f.control(kCustomer))) {
+        box->setFocus();
+        if (QLineEdit *e = box->lineEdit())
+            e->end(false);
+    }
+}
+
+// Leaving the customer box with a typed name that is not on file: the quick add (a
+// customer and member) when the clerk wants it, at the price level 2; else the box is
+// cleared.
+void offerNewCustomer(BillForm &f, PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
+        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
+    if (!made) {
+        f.setChosen(kCustomer, 0, QString());
+        return;
+    }
+    f.setChosen(kCustomer, made->id, made->name);
+    f.setValue(QStringLiteral("linkman"), made->linkman);
+    f.setValue(QStringLiteral("phone"), made->phone);
+    f.setValue(QStringLiteral("adr"), made->adr);
+    f.setProperty("priceIndex", kQuickAddedPriceIndex);
+}
+
+// The label of 客户名称 becomes the link panel of the customer chooser.
+void installCustomerLink(BillForm &f)
+{
+    auto *label = f.findChild<QLabel *>(QStringLiteral("label_customerid"));
+    if (!label)
+        return;
+    label->setObjectName(QStringLiteral("Panel_HintCustomer"));
+    label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    label->setAlignment(Qt::AlignCenter);
+    InstallHintBalloon(label, QStringLiteral("点击查询详细客户资料"), &f);
+    BillForm *form = &f;
+    InstallHintPanel(label, [form] { chooseContractCustomer(*form); });
 }
 
 void contractFieldChanged(BillForm &f, const QString &field)
@@ -339,6 +401,7 @@ void installServiceButton(BillForm &f)
     if (f.property("serviceButton").toBool())
         return;
     f.setProperty("serviceButton", true);
+    installCustomerLink(f);
     BillForm *form = &f;
     frames::CellButtons::install(f.detail().grid(), {{QStringLiteral("by_servicetype"), QStringLiteral("选择服务方式"),
                                                       [form](int row) { chooseServiceType(*form, row); }}});
@@ -526,11 +589,13 @@ QVector<frames::BillPicker> contractPickers()
 {
     frames::BillPicker customer{.field = kCustomer,
                                 .profile =
-                                    [](BillForm &) {
-                                        return frames::PickerProfile::companies(
+                                    [](BillForm &f) {
+                                        frames::PickerProfile p = frames::PickerProfile::companies(
                                             frames::CompanyColumns::Customer,
                                             QStringLiteral("a.useflag=0 and a.customer=1 and a.companyid>1"),
                                             QString());
+                                        p.leftUnchosen = [&f](PickerCombo &box) { offerNewCustomer(f, box); };
+                                        return p;
                                     },
                                 .next = QStringLiteral("linkman")};
     const frames::BillPicker salesman = frames::salesmanBox(kDepartment);

@@ -13,12 +13,17 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -388,6 +393,68 @@ TEST_P(ContractForms, TheDraftingFormKeepsRoomForItsRows)
     const QWidget *terms = f->control("content");
     ASSERT_TRUE(terms);
     EXPECT_GT(f->detail().grid()->height(), 2 * terms->height());
+}
+
+// The customer of a contract through the link panel 客户名称 (the customer chooser), and
+// a typed customer not on file through the quick add: a name and telephone split, a
+// customer and member saved, his contact taken into the contract.
+TEST_P(ContractForms, ACustomerComesFromTheChooserOrTheQuickAdd)
+{
+    const qint64 department = add("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+    server->exec("update aa_staff set departmentid = ? where staffid = ?", {department, salesman});
+    server->exec("update aa_company set salesmanid = ?, phone = '111', mobile = '111', fax = 'F1' where companyid = ?",
+                 {salesman, customer});
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    auto *link = f->findChild<QLabel *>("Panel_HintCustomer");
+    ASSERT_TRUE(link);
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_AA_CustomerItem_Select1");
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    });
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &click);
+    EXPECT_EQ(f->value("customerid").toLongLong(), customer) << h.texts().join('|').toStdString();
+    EXPECT_EQ(f->picker("customerid")->currentText(), "王五");
+    EXPECT_EQ(f->value("salesmanid").toLongLong(), salesman);
+    EXPECT_EQ(f->value("departmentid").toLongLong(), department) << "his salesman's";
+    EXPECT_EQ(f->value("phone"), "111") << "one number once";
+    EXPECT_EQ(f->value("fax"), "F1");
+
+    f->setValue("adr", "东街");
+    frames::PickerCombo *box = f->picker("customerid");
+    f->setChosen("customerid", 0, QString()); // as typing into the box does
+    box->lineEdit()->setText("赵七139-0000");
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_AA_CustomerItem_Edit2");
+        EXPECT_EQ(text(d, "Edit1"), "赵七");
+        EXPECT_EQ(text(d, "Edit2"), "赵七");
+        EXPECT_EQ(text(d, "Edit4"), "139-0000");
+        EXPECT_EQ(text(d, "Edit3"), "东街");
+        auto *member = d->findChild<QCheckBox *>("CheckBox5");
+        EXPECT_TRUE(member && member->isChecked());
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(h.last(), "该客户资料不存在，是否新增？") << h.texts().join('|').toStdString();
+    const qint64 added = count("select companyid from aa_company where name = '赵七' and customer = 1");
+    ASSERT_GT(added, 0) << h.texts().join('|').toStdString();
+    EXPECT_EQ(f->value("customerid").toLongLong(), added);
+    EXPECT_EQ(f->value("linkman"), "赵七");
+    EXPECT_EQ(f->value("phone"), "139-0000");
+
+    // Answered no: the box is cleared.
+    f->setChosen("customerid", 0, QString());
+    box->lineEdit()->setText("无名");
+    h.answers.push_back(QMessageBox::No);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(f->value("customerid").toLongLong(), 0);
+    EXPECT_EQ(box->currentText(), "");
 }
 
 VENDREL_LIVE_BACKENDS(ContractForms);
