@@ -502,7 +502,14 @@ bool BillForm::save(bool audit)
             repairNumber(m_decl.header[i], box);
     QStringList now = values();
     int bad = -1;
-    QString why = checkFields(m_header, now, &bad);
+    QString why;
+    if (m_decl.beforeFieldChecks) {
+        QString field;
+        why = m_decl.beforeFieldChecks(*this, audit, &field);
+        bad = fieldIndex(field);
+    }
+    if (why.isEmpty())
+        why = checkFields(m_header, now, &bad);
     if (why.isEmpty()) {
         m_detail->dropEmptyRows();
         why = m_detail->validate();

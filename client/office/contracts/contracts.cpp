@@ -76,7 +76,10 @@ const QString kBillType = QStringLiteral("billtype");
 const QString kCustomer = QStringLiteral("customerid"), kSalesman = QStringLiteral("salesmanid"),
               kDepartment = QStringLiteral("departmentid");
 const QString kStart = QStringLiteral("startdate"), kEnd = QStringLiteral("enddate");
+const QString kNumber = QStringLiteral("contractno");
+const QString kNoNumber = QStringLiteral("合同编号！");
 const QString kDocument = QStringLiteral("Edit6");
+const QString kChooseDocument = QStringLiteral("Panel_HintDocButton");
 const QString kNoStart = QStringLiteral("生效日期不能为空，请重新选择！");
 const QString kNoEnd = QStringLiteral("截至日期不能为空，请重新选择！");
 const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");
@@ -445,8 +448,9 @@ void loadContract(BillForm &f, const RowSet &head)
     }
 }
 
-// The checks the header's field rules leave, in the form's order.
-QString beforeContractSave(BillForm &f, bool, QString *field)
+// The checks before the header fields' lengths, in the form's order: the number, the
+// period, the salesman and a document chosen for this save.
+QString contractFirstChecks(BillForm &f, bool, QString *field)
 {
     const QDate start = QDate::fromString(f.value(kStart), QStringLiteral("yyyy-MM-dd"));
     const QDate end = QDate::fromString(f.value(kEnd), QStringLiteral("yyyy-MM-dd"));
@@ -454,6 +458,8 @@ QString beforeContractSave(BillForm &f, bool, QString *field)
         *field = where;
         return why;
     };
+    if (f.value(kNumber).isEmpty())
+        return at(kNumber, kNoNumber);
     if (!start.isValid())
         return at(kStart, kNoStart);
     if (!end.isValid())
@@ -464,15 +470,23 @@ QString beforeContractSave(BillForm &f, bool, QString *field)
         return at(kSalesman, kNoSalesman);
     if (const QString path = chosenPath(f); !path.isEmpty()) {
         const ChosenDocument d = documentOf(path);
-        if (!QFileInfo::exists(path))
-            return kNoDocument;
-        if (frames::codePageBytes(d.name) > 50)
-            return kDocNameTooLong;
-        if (frames::codePageBytes(d.type) > 50)
-            return kDocTypeTooLong;
-        if (frames::codePageBytes(d.size) > 50)
-            return kDocSizeTooLong;
+        const QString why = !QFileInfo::exists(path)             ? kNoDocument
+                            : frames::codePageBytes(d.name) > 50 ? kDocNameTooLong
+                            : frames::codePageBytes(d.type) > 50 ? kDocTypeTooLong
+                            : frames::codePageBytes(d.size) > 50 ? kDocSizeTooLong
+                                                                 : QString();
+        // The document box is read-only: 选择文档 takes the focus, to choose again.
+        if (!why.isEmpty())
+            if (QWidget *choose = f.findChild<QWidget *>(kChooseDocument))
+                choose->setFocus();
+        return why;
     }
+    return {};
+}
+
+// The checks after the header fields' lengths: the rows.
+QString beforeContractSave(BillForm &f, bool, QString *)
+{
     RowSet &rows = f.detail().rows();
     if (rows.rowCount() == 0)
         return kNoRows;
@@ -505,11 +519,11 @@ QVector<EditorField> contractHeader()
          .kind = FieldKind::Choice,
          .choices = {{"销售合同", 0}, {"维修合同", 1}, {"安装合同", 2}},
          .initial = "销售合同"},
-        {.field = "contractno",
+        {.field = kNumber,
          .label = "合同编号：",
          .maxBytes = 20,
          .required = true,
-         .emptyText = "合同编号！",
+         .emptyText = kNoNumber,
          .tooLongText = "合同编号太长！"},
         {.field = kStart, .label = "生效日期：", .kind = FieldKind::Date},
         {.field = kEnd, .label = "截至日期：", .kind = FieldKind::Date},
@@ -655,6 +669,7 @@ frames::BillDecl contractBill(bool edit)
         .loaded = loadContract,
         .fieldChanged = contractFieldChanged,
         .beforeSave = beforeContractSave,
+        .beforeFieldChecks = contractFirstChecks,
         .document = sentDocument,
         .panel = [edit](BillForm &f) { return rowStrip(f, edit); },
         .reachedFrom = edit ? "TForm_OA_DraftContract_Query" : "",

@@ -457,6 +457,69 @@ TEST_P(ContractForms, ACustomerComesFromTheChooserOrTheQuickAdd)
     EXPECT_EQ(box->currentText(), "");
 }
 
+// The checks of a save come in the form's order: the number, the period, the salesman
+// and the document before the lengths of the texts, the rows last; the first that fails
+// speaks and takes the focus.
+TEST_P(ContractForms, TheChecksOfASaveComeInTheFormsOrder)
+{
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    f->findChild<QComboBox *>("billtype")->setCurrentIndex(1);
+    f->setChosen("customerid", customer, "王五");
+    h.drivers.push_back(pickFirstMachine);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(f->detail().rows().rowCount(), 1);
+    const QString chinese21 = QString(10, QChar(0x5408)) + "x";
+    struct Case {
+        const char *what;
+        std::function<void(frames::BillForm &)> set;
+        const char *message;
+        const char *focus;
+    } cases[] = {
+        {"no number and no period",
+         [](frames::BillForm &b) {
+             b.setValue("contractno", "");
+             b.setValue("enddate", "2026-06-01");
+         },
+         "合同编号！", "contractno"},
+        {"a number too long and no period",
+         [&](frames::BillForm &b) {
+             b.setValue("contractno", chinese21);
+             b.setValue("enddate", "2026-06-01");
+         },
+         "时间不正确，请重新选择！", "startdate"},
+        {"a representative too long and no salesman",
+         [](frames::BillForm &b) {
+             b.setValue("linkman", QString(51, 'x'));
+             b.setChosen("salesmanid", 0, QString());
+         },
+         "业务员不能为空，请重新选择！", "salesmanid"},
+        {"an address too long", [](frames::BillForm &b) { b.setValue("adr", QString(101, 'x')); }, "地址太长！", "adr"},
+        {"a missing document and an address too long",
+         [this](frames::BillForm &b) {
+             b.setValue("adr", QString(101, 'x'));
+             h.files.push_back(dir.filePath("gone.doc"));
+             trigger(&b, "Panel_HintDoc");
+         },
+         "文档不存在，请重新选择！", "Panel_HintDocButton"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f->setValue("contractno", "HT-9");
+        f->setValue("startdate", "2026-06-01");
+        f->setValue("enddate", "2026-12-31");
+        f->setValue("linkman", "");
+        f->setValue("adr", "");
+        f->setChosen("salesmanid", salesman, "张三");
+        c.set(*f);
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.message));
+        ASSERT_TRUE(f->focusWidget());
+        EXPECT_EQ(f->focusWidget()->objectName(), QString::fromLatin1(c.focus));
+    }
+    EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+}
+
 VENDREL_LIVE_BACKENDS(ContractForms);
 
 } // namespace
