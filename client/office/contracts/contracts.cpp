@@ -304,13 +304,14 @@ void chooseServiceType(BillForm &f, int row)
 
 // ---------------------------------------------------------------- the header
 
-// A customer's row: his contact, terms and settlement data; his price level for goods.
-// The drop-down names his department departmentid, the customer chooser by_departmentid.
+// A customer's row: his contact, terms and settlement data (none where he has none, so
+// that nothing of another customer stays); his price level for goods. The drop-down
+// names his department departmentid, the customer chooser by_departmentid.
 void takeCustomerRow(BillForm &f, const QVariantMap &row, const QString &departmentField)
 {
     auto chosen = [&](const QString &field, const QString &idField, const char *text) {
-        if (row.value(idField).toLongLong() > 0)
-            f.setChosen(field, row.value(idField).toLongLong(), row.value(QString::fromLatin1(text)).toString());
+        const qint64 id = qMax<qint64>(0, row.value(idField).toLongLong());
+        f.setChosen(field, id, id > 0 ? row.value(QString::fromLatin1(text)).toString() : QString());
     };
     chosen(QStringLiteral("invoiceid"), QStringLiteral("invoiceid"), "by_invoice");
     chosen(QStringLiteral("chargetypeid"), QStringLiteral("chargetypeid"), "by_chargetype");

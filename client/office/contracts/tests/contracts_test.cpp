@@ -423,6 +423,21 @@ TEST_P(ContractForms, ACustomerComesFromTheChooserOrTheQuickAdd)
     EXPECT_EQ(f->value("phone"), "111") << "one number once";
     EXPECT_EQ(f->value("fax"), "F1");
 
+    // Another customer without a salesman leaves none of the first one's.
+    const qint64 second =
+        add("insert into aa_company (tablecode, name, customer) values ('C2', '钱八', 1)", {}, "companyid");
+    h.drivers.push_back([second](QDialog *d) {
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_TRUE(rows && rows->locate(u"companyid", second));
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    });
+    QApplication::sendEvent(link, &click);
+    EXPECT_EQ(f->value("customerid").toLongLong(), second);
+    EXPECT_EQ(f->value("salesmanid").toLongLong(), 0);
+    EXPECT_EQ(f->value("departmentid").toLongLong(), 0);
+    EXPECT_EQ(f->value("fax"), "");
+
     f->setValue("adr", "东街");
     frames::PickerCombo *box = f->picker("customerid");
     f->setChosen("customerid", 0, QString()); // as typing into the box does
