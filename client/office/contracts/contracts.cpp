@@ -49,6 +49,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QUrl>
@@ -813,6 +814,17 @@ void openDocument(PagedList &list)
     OpenDesktopUrl(QUrl::fromLocalFile(target));
 }
 
+// 其它操作 after 打印: the list's popup menu under the button.
+void addOtherActions(PagedList &list, QBoxLayout *bar)
+{
+    auto *others = new QToolButton(bar->parentWidget());
+    others->setObjectName(QStringLiteral("SpdOperator"));
+    others->setText(QStringLiteral("其它操作"));
+    bar->addWidget(others);
+    QObject::connect(others, &QToolButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
+}
+
 void applyDocumentAction(PagedList &list)
 {
     const bool stored = !list.rows().isEmpty() && !list.rows().fieldValue(u"filename").toString().isEmpty();
@@ -830,6 +842,7 @@ const frames::BillListRegistrar query({
              .commands = {{.name = "N7",
                            .caption = "打开文档",
                            .run = [](frames::FrameWindow &w) { openDocument(static_cast<PagedList &>(w)); }}},
+             .extendTop = addOtherActions,
              .painter = contractPainter()},
     .family = 9,
     .kind = 0,

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -152,6 +153,15 @@ TEST_P(ContractForms, TheQueryApprovesUnapprovesEditsOpensTheDocumentAndDeletes)
     ASSERT_EQ(l->rows().rowCount(), 1);
     EXPECT_EQ(l->tabRows(0)->rowCount(), 1) << "the contract's machine below";
     EXPECT_TRUE(enabled(l.get(), "N7")) << "a stored document";
+    // 其它操作 pops the list's menu up under itself.
+    auto *others = l->findChild<QAbstractButton *>("SpdOperator");
+    ASSERT_TRUE(others);
+    EXPECT_EQ(others->text(), "其它操作");
+    others->click();
+    ASSERT_TRUE(l->popup());
+    EXPECT_TRUE(l->popup()->isVisible());
+    EXPECT_TRUE(l->popup()->actions().contains(l->findChild<QAction *>("N7")));
+    l->popup()->hide();
 
     // 修改单据: the editor saves a changed remark and the list reads it again.
     h.drivers.push_back([](QDialog *d) {
