@@ -407,6 +407,7 @@ void installServiceButton(BillForm &f)
         return;
     f.setProperty("serviceButton", true);
     installCustomerLink(f);
+    f.detail().setFocusProxy(f.detail().grid()); // the customer's Enter goes on to the rows
     BillForm *form = &f;
     frames::CellButtons::install(f.detail().grid(), {{QStringLiteral("by_servicetype"), QStringLiteral("选择服务方式"),
                                                       [form](int row) { chooseServiceType(*form, row); }}});
@@ -613,7 +614,7 @@ QVector<frames::BillPicker> contractPickers()
                                         p.leftUnchosen = [&f](PickerCombo &box) { offerNewCustomer(f, box); };
                                         return p;
                                     },
-                                .next = QStringLiteral("linkman")};
+                                .next = QStringLiteral("oa_draftcontractdetail")};
     const frames::BillPicker salesman = frames::salesmanBox(kDepartment);
     return {customer, salesman,
             frames::oneColumnBox(kDepartment, 25, QStringLiteral("该业务部门不存在，请重新选择！"),

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -270,6 +271,9 @@ TEST_P(ContractForms, ASalesContractTakesTheCustomersGoodsPricesAndRepairsItsAmo
     EXPECT_EQ(f->value("customerid").toLongLong(), customer);
     EXPECT_EQ(f->value("linkman"), "王");
     EXPECT_EQ(f->value("phone"), "111,222");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box->lineEdit(), &enter);
+    EXPECT_EQ(f->focusWidget(), f->detail().grid()->view()) << "Enter goes on to the rows";
     const auto tickAll = [](QDialog *d) {
         auto *rows = d->findChild<RowSet *>("ClientDataSet1");
         auto *grid = d->findChild<DataGrid *>("DBGridEh1");
