@@ -500,9 +500,20 @@ bool BillForm::save(bool audit)
     const int current = m_detail->rows().currentRow();
     if (current >= 0 && m_rowStorage >= 0 && rowDiffers(m_rowStorage) && !postRow(current))
         return false;
+    // Number boxes repaired as when they are left: a save by its shortcut leaves none.
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (auto *box = qobject_cast<QLineEdit *>(m_controls[i]); box && m_decl.header[i].repairBeforeSave)
+            repairNumber(m_decl.header[i], box);
     QStringList now = values();
     int bad = -1;
-    QString why = checkFields(m_header, now, &bad);
+    QString why;
+    if (m_decl.beforeFieldChecks) {
+        QString field;
+        why = m_decl.beforeFieldChecks(*this, audit, &field);
+        bad = fieldIndex(field);
+    }
+    if (why.isEmpty())
+        why = checkFields(m_header, now, &bad);
     if (why.isEmpty()) {
         m_detail->dropEmptyRows();
         why = m_detail->validate();
@@ -549,7 +560,12 @@ bool BillForm::save(bool audit)
     if (m_id > 0 && assignments.isEmpty() && b.insertCount + b.updateCount + b.deleteCount == 0 && !audit &&
         doc.name.isEmpty()) {
         ClearBatch();
-        return true; // nothing to save
+        // Nothing to save: an editor has saved it all and closes, as after a save.
+        if (m_decl.mode == BillMode::Edit) {
+            setProperty("saved", true);
+            afterSuccess(false);
+        }
+        return true;
     }
     const int headerMode = billHeaderMode(m_id, assignments);
     const QStringList tail = m_decl.document     ? QStringList{doc.name}

@@ -669,6 +669,9 @@ struct BillDecl {
     std::function<QString(BillForm &form)> totals;
     // Before a save is sent: the message (empty: fine) and the field to focus.
     std::function<QString(BillForm &form, bool audit, QString *field)> beforeSave;
+    // The same, before the header fields' own checks (required, lengths, numbers), for a
+    // form whose checks come in an order of their own.
+    std::function<QString(BillForm &form, bool audit, QString *field)> beforeFieldChecks;
     // The server's answer to a save, whatever its outcome.
     std::function<void(BillForm &form, bool audit, const WriteAnswer &answer)> answered;
     // The save request's elements from [12] on (an authoriser); none: one empty element.

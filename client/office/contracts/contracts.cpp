@@ -24,9 +24,11 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
 #include "client/frames/cellbuttons.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
@@ -38,6 +40,7 @@
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -46,6 +49,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QUrl>
 
@@ -57,6 +62,7 @@ using frames::Display;
 using frames::EditorField;
 using frames::FieldKind;
 using frames::PagedList;
+using frames::PickerCombo;
 using vendrel::client::FooterKind;
 
 namespace {
@@ -71,7 +77,10 @@ const QString kBillType = QStringLiteral("billtype");
 const QString kCustomer = QStringLiteral("customerid"), kSalesman = QStringLiteral("salesmanid"),
               kDepartment = QStringLiteral("departmentid");
 const QString kStart = QStringLiteral("startdate"), kEnd = QStringLiteral("enddate");
+const QString kNumber = QStringLiteral("contractno");
+const QString kNoNumber = QStringLiteral("合同编号！");
 const QString kDocument = QStringLiteral("Edit6");
+const QString kChooseDocument = QStringLiteral("Panel_HintDocButton");
 const QString kNoStart = QStringLiteral("生效日期不能为空，请重新选择！");
 const QString kNoEnd = QStringLiteral("截至日期不能为空，请重新选择！");
 const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");
@@ -85,6 +94,8 @@ const QString kNoSerial = QStringLiteral("序列号1不能为空！");
 const QString kChooseCustomer = QStringLiteral("请先选择客户名称！");
 const QString kAskDeleteRow = QStringLiteral("是否确定删除数据？");
 const QString kAskDeleteAll = QStringLiteral("是否确定删除所有数据？");
+const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
+constexpr int kQuickAddedPriceIndex = 2; // a quick-added customer's goods prices: sprice
 
 bool salesContract(BillForm &f) { return f.value(kBillType).toInt() == kSalesContract; }
 
@@ -294,28 +305,85 @@ void chooseServiceType(BillForm &f, int row)
 
 // ---------------------------------------------------------------- the header
 
-// A customer's pick: his contact, terms and settlement data; his price level for goods.
+// A customer's row: his contact, terms and settlement data (none where he has none, so
+// that nothing of another customer stays); his price level for goods. The drop-down
+// names his department departmentid, the customer chooser by_departmentid.
+void takeCustomerRow(BillForm &f, const QVariantMap &row, const QString &departmentField)
+{
+    auto chosen = [&](const QString &field, const QString &idField, const char *text) {
+        const qint64 id = qMax<qint64>(0, row.value(idField).toLongLong());
+        f.setChosen(field, id, id > 0 ? row.value(QString::fromLatin1(text)).toString() : QString());
+    };
+    chosen(QStringLiteral("invoiceid"), QStringLiteral("invoiceid"), "by_invoice");
+    chosen(QStringLiteral("chargetypeid"), QStringLiteral("chargetypeid"), "by_chargetype");
+    chosen(kDepartment, departmentField, "by_department");
+    chosen(kSalesman, kSalesman, "by_salesman");
+    for (const char *field : {"linkman", "fax", "adr", "e_mail", "content"})
+        f.setValue(QString::fromLatin1(field), row.value(QString::fromLatin1(field)).toString());
+    f.setValue(QStringLiteral("phone"), frames::customerPhoneText(row.value(QStringLiteral("phone")).toString(),
+                                                                  row.value(QStringLiteral("mobile")).toString()));
+    f.setProperty("priceIndex", row.value(QStringLiteral("sprice")).toInt());
+}
+
 void takeCustomer(BillForm &f)
 {
     const QVariantMap row = f.picker(kCustomer)->chosenRow();
-    if (row.isEmpty())
+    if (!row.isEmpty())
+        takeCustomerRow(f, row, kDepartment);
+}
+
+bool headerEditable(BillForm &f) { return !f.audited() && !f.viewOnly(); }
+
+// The link panel 客户名称: the customer chooser; his row as a pick's.
+void chooseContractCustomer(BillForm &f)
+{
+    if (!headerEditable(f))
         return;
-    auto chosen = [&](const QString &field, const char *text) {
-        if (row.value(field).toLongLong() > 0)
-            f.setChosen(field, row.value(field).toLongLong(), row.value(QString::fromLatin1(text)).toString());
-    };
-    chosen(QStringLiteral("invoiceid"), "by_invoice");
-    chosen(QStringLiteral("chargetypeid"), "by_chargetype");
-    chosen(kDepartment, "by_department");
-    chosen(kSalesman, "by_salesman");
-    for (const char *field : {"linkman", "fax", "adr", "e_mail", "content"})
-        f.setValue(QString::fromLatin1(field), row.value(QString::fromLatin1(field)).toString());
-    const QString phone = row.value(QStringLiteral("phone")).toString(),
-                  mobile = row.value(QStringLiteral("mobile")).toString();
-    f.setValue(QStringLiteral("phone"), mobile.isEmpty() || mobile == phone ? phone
-                                        : phone.isEmpty()                   ? mobile
-                                                                            : phone + QLatin1Char(',') + mobile);
-    f.setProperty("priceIndex", row.value(QStringLiteral("sprice")).toInt());
+    const std::optional<QVariantMap> row = frames::chooseCustomer(&f);
+    if (!row)
+        return;
+    f.setChosen(kCustomer, row->value(QStringLiteral("companyid")).toLongLong(),
+                row->value(QStringLiteral("name")).toString());
+    takeCustomerRow(f, *row, QStringLiteral("by_departmentid"));
+    if (auto *box = qobject_cast<QComboBox *>(f.control(kCustomer))) {
+        box->setFocus();
+        if (QLineEdit *e = box->lineEdit())
+            e->end(false);
+    }
+}
+
+// Leaving the customer box with a typed name that is not on file: the quick add (a
+// customer and member) when the clerk wants it, at the price level 2; else the box is
+// cleared.
+void offerNewCustomer(BillForm &f, PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
+        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
+    if (!made) {
+        f.setChosen(kCustomer, 0, QString());
+        return;
+    }
+    f.setChosen(kCustomer, made->id, made->name);
+    f.setValue(QStringLiteral("linkman"), made->linkman);
+    f.setValue(QStringLiteral("phone"), made->phone);
+    f.setValue(QStringLiteral("adr"), made->adr);
+    f.setProperty("priceIndex", kQuickAddedPriceIndex);
+}
+
+// The label of 客户名称 becomes the link panel of the customer chooser.
+void installCustomerLink(BillForm &f)
+{
+    auto *label = f.findChild<QLabel *>(QStringLiteral("label_customerid"));
+    if (!label)
+        return;
+    label->setObjectName(QStringLiteral("Panel_HintCustomer"));
+    label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    label->setAlignment(Qt::AlignCenter);
+    InstallHintBalloon(label, QStringLiteral("点击查询详细客户资料"), &f);
+    BillForm *form = &f;
+    InstallHintPanel(label, [form] { chooseContractCustomer(*form); });
 }
 
 void contractFieldChanged(BillForm &f, const QString &field)
@@ -338,9 +406,19 @@ void installServiceButton(BillForm &f)
     if (f.property("serviceButton").toBool())
         return;
     f.setProperty("serviceButton", true);
+    installCustomerLink(f);
+    f.detail().setFocusProxy(f.detail().grid()); // the customer's Enter goes on to the rows
     BillForm *form = &f;
     frames::CellButtons::install(f.detail().grid(), {{QStringLiteral("by_servicetype"), QStringLiteral("选择服务方式"),
                                                       [form](int row) { chooseServiceType(*form, row); }}});
+}
+
+// 条款内容 keeps a few lines of the terms in sight and scrolls the rest, so that the rows
+// under the header keep the height of the form.
+void fitTerms(BillForm &f)
+{
+    if (auto *terms = qobject_cast<QPlainTextEdit *>(f.control(QStringLiteral("content"))))
+        terms->setMaximumHeight(4 * terms->fontMetrics().lineSpacing() + 2 * terms->frameWidth() + 8);
 }
 
 void startContract(BillForm &f)
@@ -349,6 +427,7 @@ void startContract(BillForm &f)
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setProperty("documentPath", QString());
     installServiceButton(f);
+    fitTerms(f);
     showTypeColumns(f);
     if (QWidget *type = f.control(kBillType))
         type->setFocus();
@@ -364,6 +443,7 @@ void loadContract(BillForm &f, const RowSet &head)
     if (QWidget *type = f.control(kBillType))
         type->setEnabled(false); // a contract keeps its type
     installServiceButton(f);
+    fitTerms(f);
     showTypeColumns(f);
     if (auto *number = qobject_cast<QLineEdit *>(f.control(QStringLiteral("contractno")))) {
         number->setFocus();
@@ -371,8 +451,9 @@ void loadContract(BillForm &f, const RowSet &head)
     }
 }
 
-// The checks the header's field rules leave, in the form's order.
-QString beforeContractSave(BillForm &f, bool, QString *field)
+// The checks before the header fields' lengths, in the form's order: the number, the
+// period, the salesman and a document chosen for this save.
+QString contractFirstChecks(BillForm &f, bool, QString *field)
 {
     const QDate start = QDate::fromString(f.value(kStart), QStringLiteral("yyyy-MM-dd"));
     const QDate end = QDate::fromString(f.value(kEnd), QStringLiteral("yyyy-MM-dd"));
@@ -380,6 +461,8 @@ QString beforeContractSave(BillForm &f, bool, QString *field)
         *field = where;
         return why;
     };
+    if (f.value(kNumber).isEmpty())
+        return at(kNumber, kNoNumber);
     if (!start.isValid())
         return at(kStart, kNoStart);
     if (!end.isValid())
@@ -390,15 +473,23 @@ QString beforeContractSave(BillForm &f, bool, QString *field)
         return at(kSalesman, kNoSalesman);
     if (const QString path = chosenPath(f); !path.isEmpty()) {
         const ChosenDocument d = documentOf(path);
-        if (!QFileInfo::exists(path))
-            return kNoDocument;
-        if (frames::codePageBytes(d.name) > 50)
-            return kDocNameTooLong;
-        if (frames::codePageBytes(d.type) > 50)
-            return kDocTypeTooLong;
-        if (frames::codePageBytes(d.size) > 50)
-            return kDocSizeTooLong;
+        const QString why = !QFileInfo::exists(path)             ? kNoDocument
+                            : frames::codePageBytes(d.name) > 50 ? kDocNameTooLong
+                            : frames::codePageBytes(d.type) > 50 ? kDocTypeTooLong
+                            : frames::codePageBytes(d.size) > 50 ? kDocSizeTooLong
+                                                                 : QString();
+        // The document box is read-only: 选择文档 takes the focus, to choose again.
+        if (!why.isEmpty())
+            if (QWidget *choose = f.findChild<QWidget *>(kChooseDocument))
+                choose->setFocus();
+        return why;
     }
+    return {};
+}
+
+// The checks after the header fields' lengths: the rows.
+QString beforeContractSave(BillForm &f, bool, QString *)
+{
     RowSet &rows = f.detail().rows();
     if (rows.rowCount() == 0)
         return kNoRows;
@@ -431,11 +522,11 @@ QVector<EditorField> contractHeader()
          .kind = FieldKind::Choice,
          .choices = {{"销售合同", 0}, {"维修合同", 1}, {"安装合同", 2}},
          .initial = "销售合同"},
-        {.field = "contractno",
+        {.field = kNumber,
          .label = "合同编号：",
          .maxBytes = 20,
          .required = true,
-         .emptyText = "合同编号！",
+         .emptyText = kNoNumber,
          .tooLongText = "合同编号太长！"},
         {.field = kStart, .label = "生效日期：", .kind = FieldKind::Date},
         {.field = kEnd, .label = "截至日期：", .kind = FieldKind::Date},
@@ -515,13 +606,15 @@ QVector<frames::BillPicker> contractPickers()
 {
     frames::BillPicker customer{.field = kCustomer,
                                 .profile =
-                                    [](BillForm &) {
-                                        return frames::PickerProfile::companies(
+                                    [](BillForm &f) {
+                                        frames::PickerProfile p = frames::PickerProfile::companies(
                                             frames::CompanyColumns::Customer,
                                             QStringLiteral("a.useflag=0 and a.customer=1 and a.companyid>1"),
                                             QString());
+                                        p.leftUnchosen = [&f](PickerCombo &box) { offerNewCustomer(f, box); };
+                                        return p;
                                     },
-                                .next = QStringLiteral("linkman")};
+                                .next = QStringLiteral("oa_draftcontractdetail")};
     const frames::BillPicker salesman = frames::salesmanBox(kDepartment);
     return {customer, salesman,
             frames::oneColumnBox(kDepartment, 25, QStringLiteral("该业务部门不存在，请重新选择！"),
@@ -574,12 +667,12 @@ frames::BillDecl contractBill(bool edit)
         .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = contractPickers(),
         .headerColumns = 4,
-        .viewOnlyCaption = edit ? "单据明细" : "",
         .minimumSize = {835, 500},
         .newBill = startContract,
         .loaded = loadContract,
         .fieldChanged = contractFieldChanged,
         .beforeSave = beforeContractSave,
+        .beforeFieldChecks = contractFirstChecks,
         .document = sentDocument,
         .panel = [edit](BillForm &f) { return rowStrip(f, edit); },
         .reachedFrom = edit ? "TForm_OA_DraftContract_Query" : "",
@@ -722,6 +815,17 @@ void openDocument(PagedList &list)
     OpenDesktopUrl(QUrl::fromLocalFile(target));
 }
 
+// 其它操作 after 打印: the list's popup menu under the button.
+void addOtherActions(PagedList &list, QBoxLayout *bar)
+{
+    auto *others = new QToolButton(bar->parentWidget());
+    others->setObjectName(QStringLiteral("SpdOperator"));
+    others->setText(QStringLiteral("其它操作"));
+    bar->addWidget(others);
+    QObject::connect(others, &QToolButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
+}
+
 void applyDocumentAction(PagedList &list)
 {
     const bool stored = !list.rows().isEmpty() && !list.rows().fieldValue(u"filename").toString().isEmpty();
@@ -739,6 +843,7 @@ const frames::BillListRegistrar query({
              .commands = {{.name = "N7",
                            .caption = "打开文档",
                            .run = [](frames::FrameWindow &w) { openDocument(static_cast<PagedList &>(w)); }}},
+             .extendTop = addOtherActions,
              .painter = contractPainter()},
     .family = 9,
     .kind = 0,

@@ -4,17 +4,28 @@
 // document and approved in one save; changed in the editor; approved, unapproved,
 // its document opened and deleted from the query; and a repair registration filled
 // from the picked contract and saved under it.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -143,6 +154,15 @@ TEST_P(ContractForms, TheQueryApprovesUnapprovesEditsOpensTheDocumentAndDeletes)
     ASSERT_EQ(l->rows().rowCount(), 1);
     EXPECT_EQ(l->tabRows(0)->rowCount(), 1) << "the contract's machine below";
     EXPECT_TRUE(enabled(l.get(), "N7")) << "a stored document";
+    // 其它操作 pops the list's menu up under itself.
+    auto *others = l->findChild<QAbstractButton *>("SpdOperator");
+    ASSERT_TRUE(others);
+    EXPECT_EQ(others->text(), "其它操作");
+    others->click();
+    ASSERT_TRUE(l->popup());
+    EXPECT_TRUE(l->popup()->isVisible());
+    EXPECT_TRUE(l->popup()->actions().contains(l->findChild<QAction *>("N7")));
+    l->popup()->hide();
 
     // 修改单据: the editor saves a changed remark and the list reads it again.
     h.drivers.push_back([](QDialog *d) {
@@ -232,6 +252,301 @@ TEST_P(ContractForms, TheRepairRegistrationTakesThePickedContract)
         return int(QDialog::Rejected);
     });
     trigger(install.get(), "N4");
+}
+
+// A sales contract: the customer's pick brings his contact and price level, the goods
+// come at that level's price once each, and amounts that are no number, or negative,
+// count as 0 also when 保存 comes by its shortcut, without the box being left.
+TEST_P(ContractForms, ASalesContractTakesTheCustomersGoodsPricesAndRepairsItsAmounts)
+{
+    server->exec("update aa_company set phone = '111', mobile = '222', sprice = 2 where companyid = ?", {customer});
+    add("insert into aa_goods (tablecode, name, sprice) values ('G1', '冰箱', 99)", {}, "goodsid");
+    add("insert into aa_goods (tablecode, name, sprice) values ('G2', '彩电', 55)", {}, "goodsid");
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    auto *box = qobject_cast<frames::PickerCombo *>(f->control("customerid"));
+    ASSERT_TRUE(box);
+    box->showPopup();
+    box->pick();
+    EXPECT_EQ(f->value("customerid").toLongLong(), customer);
+    EXPECT_EQ(f->value("linkman"), "王");
+    EXPECT_EQ(f->value("phone"), "111,222");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box->lineEdit(), &enter);
+    EXPECT_EQ(f->focusWidget(), f->detail().grid()->view()) << "Enter goes on to the rows";
+    const auto tickAll = [](QDialog *d) {
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        auto *grid = d->findChild<DataGrid *>("DBGridEh1");
+        EXPECT_TRUE(rows && grid);
+        if (rows && grid)
+            for (int r = 0; r < rows->rowCount(); ++r)
+                emit grid->view()->pressed(grid->view()->model()->index(r, 0));
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    };
+    h.drivers.push_back(tickAll);
+    trigger(f.get(), "N1");
+    h.drivers.push_back(tickAll);
+    trigger(f.get(), "N1");
+    RowSet &rows = f->detail().rows();
+    EXPECT_EQ(column(rows, "by_name"), (QStringList{"冰箱", "彩电"})) << "each goods once";
+    EXPECT_EQ(column(rows, "newprice"), (QStringList{"99", "55"}));
+    EXPECT_EQ(column(rows, "oldprice"), (QStringList{"99", "55"}));
+
+    f->setValue("contractno", "HT-S");
+    f->setValue("startdate", "2026-06-01");
+    f->setValue("enddate", "2026-12-31");
+    f->setChosen("salesmanid", salesman, "张三");
+    f->setValue("amount", "abc");
+    f->setValue("nowamount", "-5");
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where contractno = 'HT-S' and amount = 0 and nowamount = 0 "
+                    "and billtype = 0 and phone = '111,222'"),
+              1);
+    EXPECT_EQ(count("select count(*) from oa_draftcontractdetail where newprice = 99 and oldprice = 99"), 1);
+}
+
+// The editor: an unchanged 保存 sends nothing and closes as saved; a changed 制单日期
+// alone is a change of the header.
+TEST_P(ContractForms, TheEditorSendsOnlyWhatChanged)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, false);
+    }
+    const qint64 id = lastContract();
+    const auto logs = [&] { return count("select count(*) from xt_oplog where billid = ? and logflag = 31", {id}); };
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    bool closed = false;
+    h.drivers.push_back([&closed](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "修改单据");
+        trigger(d, "save");
+        closed = d->result() == QDialog::Accepted;
+        return d->result();
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_TRUE(closed) << "nothing changed: saved without a request";
+    EXPECT_EQ(logs(), 0);
+    EXPECT_TRUE(h.dialogsRun.contains("TForm_OA_DraftContract_Edit1"));
+
+    h.drivers.push_back([](QDialog *d) {
+        static_cast<frames::BillForm *>(d)->setValue("billdate", "2026-06-09");
+        trigger(d, "save");
+        return d->result();
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_EQ(
+        count("select count(*) from oa_draftcontract where draftcontractid = ? and billdate < '2026-06-10'", {id}), 1)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select opcontent from xt_oplog where billid = ? and logflag = 31", {id}).toString(),
+              "【修改】主信息");
+}
+
+// An approved contract opens from the list by a double click (修改单据 of the menu is
+// off) as 修改单据, its 保存 and 审核 disabled.
+TEST_P(ContractForms, AnApprovedContractOpensInTheEditorWithoutSaveOrApproval)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, true);
+    }
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    ASSERT_EQ(l->rows().fieldValue(u"billstate").toInt(), 1);
+    EXPECT_FALSE(enabled(l.get(), "editBill"));
+    bool opened = false;
+    h.drivers.push_back([&opened](QDialog *d) {
+        opened = true;
+        EXPECT_EQ(d->windowTitle(), "修改单据");
+        EXPECT_FALSE(enabled(d, "save"));
+        EXPECT_FALSE(enabled(d, "audit"));
+        return int(QDialog::Rejected);
+    });
+    auto *grid = l->findChild<DataGrid *>("DBGridEh1");
+    ASSERT_TRUE(grid);
+    const QModelIndex cell = grid->view()->model()->index(0, 1);
+    emit grid->view()->pressed(cell);
+    emit grid->view()->doubleClicked(cell);
+    EXPECT_TRUE(opened);
+}
+
+// 引用合同 at the size it opens with shows the contracts, their rows and 确定, one under
+// the other.
+TEST_P(ContractForms, ThePickerShowsTheContractsOverTheirRowsAtItsOpeningSize)
+{
+    auto p = open<QWidget>("TForm_OA_DraftContract_Select1", {{"ContractType", 1}});
+    ASSERT_TRUE(p);
+    p->layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    const auto top = [&p](const char *name) {
+        auto *w = p->findChild<QWidget *>(name);
+        EXPECT_TRUE(w) << name;
+        return w ? w->mapTo(p.get(), QPoint(0, 0)).y() : -1;
+    };
+    const auto *status = p->findChild<QWidget *>("StatusBar1");
+    const auto *rows = p->findChild<QWidget *>("DBGridEh2");
+    ASSERT_TRUE(status && rows);
+    EXPECT_EQ(p->size(), QSize(835, 500));
+    EXPECT_LE(top("StatusBar1") + status->height(), top("PageControl1")) << "the contracts' status bar over the rows";
+    EXPECT_GT(top("SpeedButton8"), top("PageControl1"));
+    EXPECT_GT(rows->height(), 60);
+    EXPECT_LE(top("DBGridEh2") + rows->height(), p->height());
+}
+
+// 合同拟订 at the size it opens with gives its rows more height than 条款内容, which
+// scrolls its terms.
+TEST_P(ContractForms, TheDraftingFormKeepsRoomForItsRows)
+{
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    f->layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(f->size(), QSize(835, 500));
+    const QWidget *terms = f->control("content");
+    ASSERT_TRUE(terms);
+    EXPECT_GT(f->detail().grid()->height(), 2 * terms->height());
+}
+
+// The customer of a contract through the link panel 客户名称 (the customer chooser), and
+// a typed customer not on file through the quick add: a name and telephone split, a
+// customer and member saved, his contact taken into the contract.
+TEST_P(ContractForms, ACustomerComesFromTheChooserOrTheQuickAdd)
+{
+    const qint64 department = add("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+    server->exec("update aa_staff set departmentid = ? where staffid = ?", {department, salesman});
+    server->exec("update aa_company set salesmanid = ?, phone = '111', mobile = '111', fax = 'F1' where companyid = ?",
+                 {salesman, customer});
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    auto *link = f->findChild<QLabel *>("Panel_HintCustomer");
+    ASSERT_TRUE(link);
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_AA_CustomerItem_Select1");
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    });
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &click);
+    EXPECT_EQ(f->value("customerid").toLongLong(), customer) << h.texts().join('|').toStdString();
+    EXPECT_EQ(f->picker("customerid")->currentText(), "王五");
+    EXPECT_EQ(f->value("salesmanid").toLongLong(), salesman);
+    EXPECT_EQ(f->value("departmentid").toLongLong(), department) << "his salesman's";
+    EXPECT_EQ(f->value("phone"), "111") << "one number once";
+    EXPECT_EQ(f->value("fax"), "F1");
+
+    // Another customer without a salesman leaves none of the first one's.
+    const qint64 second =
+        add("insert into aa_company (tablecode, name, customer) values ('C2', '钱八', 1)", {}, "companyid");
+    h.drivers.push_back([second](QDialog *d) {
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_TRUE(rows && rows->locate(u"companyid", second));
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    });
+    QApplication::sendEvent(link, &click);
+    EXPECT_EQ(f->value("customerid").toLongLong(), second);
+    EXPECT_EQ(f->value("salesmanid").toLongLong(), 0);
+    EXPECT_EQ(f->value("departmentid").toLongLong(), 0);
+    EXPECT_EQ(f->value("fax"), "");
+
+    f->setValue("adr", "东街");
+    frames::PickerCombo *box = f->picker("customerid");
+    f->setChosen("customerid", 0, QString()); // as typing into the box does
+    box->lineEdit()->setText("赵七139-0000");
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_AA_CustomerItem_Edit2");
+        EXPECT_EQ(text(d, "Edit1"), "赵七");
+        EXPECT_EQ(text(d, "Edit2"), "赵七");
+        EXPECT_EQ(text(d, "Edit4"), "139-0000");
+        EXPECT_EQ(text(d, "Edit3"), "东街");
+        auto *member = d->findChild<QCheckBox *>("CheckBox5");
+        EXPECT_TRUE(member && member->isChecked());
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(h.last(), "该客户资料不存在，是否新增？") << h.texts().join('|').toStdString();
+    const qint64 added = count("select companyid from aa_company where name = '赵七' and customer = 1");
+    ASSERT_GT(added, 0) << h.texts().join('|').toStdString();
+    EXPECT_EQ(f->value("customerid").toLongLong(), added);
+    EXPECT_EQ(f->value("linkman"), "赵七");
+    EXPECT_EQ(f->value("phone"), "139-0000");
+
+    // Answered no: the box is cleared.
+    f->setChosen("customerid", 0, QString());
+    box->lineEdit()->setText("无名");
+    h.answers.push_back(QMessageBox::No);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(f->value("customerid").toLongLong(), 0);
+    EXPECT_EQ(box->currentText(), "");
+}
+
+// The checks of a save come in the form's order: the number, the period, the salesman
+// and the document before the lengths of the texts, the rows last; the first that fails
+// speaks and takes the focus.
+TEST_P(ContractForms, TheChecksOfASaveComeInTheFormsOrder)
+{
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    f->findChild<QComboBox *>("billtype")->setCurrentIndex(1);
+    f->setChosen("customerid", customer, "王五");
+    h.drivers.push_back(pickFirstMachine);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(f->detail().rows().rowCount(), 1);
+    const QString chinese21 = QString(10, QChar(0x5408)) + "x";
+    struct Case {
+        const char *what;
+        std::function<void(frames::BillForm &)> set;
+        const char *message;
+        const char *focus;
+    } cases[] = {
+        {"no number and no period",
+         [](frames::BillForm &b) {
+             b.setValue("contractno", "");
+             b.setValue("enddate", "2026-06-01");
+         },
+         "合同编号！", "contractno"},
+        {"a number too long and no period",
+         [&](frames::BillForm &b) {
+             b.setValue("contractno", chinese21);
+             b.setValue("enddate", "2026-06-01");
+         },
+         "时间不正确，请重新选择！", "startdate"},
+        {"a representative too long and no salesman",
+         [](frames::BillForm &b) {
+             b.setValue("linkman", QString(51, 'x'));
+             b.setChosen("salesmanid", 0, QString());
+         },
+         "业务员不能为空，请重新选择！", "salesmanid"},
+        {"an address too long", [](frames::BillForm &b) { b.setValue("adr", QString(101, 'x')); }, "地址太长！", "adr"},
+        {"a missing document and an address too long",
+         [this](frames::BillForm &b) {
+             b.setValue("adr", QString(101, 'x'));
+             h.files.push_back(dir.filePath("gone.doc"));
+             trigger(&b, "Panel_HintDoc");
+         },
+         "文档不存在，请重新选择！", "Panel_HintDocButton"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f->setValue("contractno", "HT-9");
+        f->setValue("startdate", "2026-06-01");
+        f->setValue("enddate", "2026-12-31");
+        f->setValue("linkman", "");
+        f->setValue("adr", "");
+        f->setChosen("salesmanid", salesman, "张三");
+        c.set(*f);
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.message));
+        ASSERT_TRUE(f->focusWidget());
+        EXPECT_EQ(f->focusWidget()->objectName(), QString::fromLatin1(c.focus));
+    }
+    EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
 }
 
 VENDREL_LIVE_BACKENDS(ContractForms);
