@@ -16,22 +16,27 @@ constexpr double kNoTerm = -99;
 
 // aa_contracttype: the service type (0 all free, 1 materials free, 2 service free)
 // of the audited contract in force that covers the customer device with serial
-// number @SN1 (@iFlag: 0 installation, 1 repair order asking); among several, the
-// one that runs longest. Answers kNoContract in @iReferbilltype when no contract
-// covers the machine, so that an uncovered machine is never taken for "all free".
+// number @SN1: an installation contract (billtype 2) for an installation order asking
+// (@iFlag 0), a repair contract (billtype 1) for a repair order (@iFlag 1); among
+// several, the one that runs longest. A contract is in force from the day it starts
+// to the whole of the day it ends, as the registrations that quote it count it.
+// Answers kNoContract in @iReferbilltype when no contract covers the machine, so that
+// an uncovered machine is never taken for "all free".
 VENDREL_PROCEDURE(aa_contracttype)
 {
     const QString sn = p.text(QStringLiteral("@SN1")).trimmed();
+    const qint64 kind = p.integer(QStringLiteral("@iFlag"));
     int type = kNoContract;
-    if (!sn.isEmpty()) {
-        const QDateTime now = p.now();
+    if (!sn.isEmpty() && (kind == 0 || kind == 1)) {
+        const QDateTime today(p.now().date(), QTime(0, 0));
         const RowPacket r = p.db.query(
             QStringLiteral("select d.servicetype from oa_draftcontractdetail d "
                            "join oa_draftcontract c on c.draftcontractid = d.draftcontractid "
                            "join aa_devicedetail m on m.devicedetailid = d.devicedetailid "
-                           "where m.sn1 = ? and c.billstate = 1 and c.startdate <= ? and c.enddate >= ? "
+                           "where m.sn1 = ? and c.billstate = 1 and c.billtype = ? and c.startdate < ? "
+                           "and c.enddate >= ? "
                            "order by c.enddate desc, c.draftcontractid desc"),
-            {sn, now, now}, 1);
+            {sn, kind == 0 ? 2 : 1, today.addDays(1), today}, 1);
         if (!r.rows.isEmpty())
             type = r.rows.first().value(0).toInt();
     }

@@ -36,33 +36,39 @@ TEST_P(BillTermsTest, CheckFormulaAnswersByStatusWithoutLogLines)
     EXPECT_EQ(logLines(), before) << dump().toStdString();
 }
 
+// A repair order asks for the repair contracts of its machine, an installation order
+// for the installation contracts; a contract covers the whole of its last day.
 TEST_P(BillTermsTest, ContractTypeOfAMachine)
 {
     db::Connection &db = fx->account();
-    const qint64 device = db.insert("insert into aa_devicedetail (customerid, sn1) values (1, 'SN-1')", {},
-                                    QStringLiteral("devicedetailid"));
-    db.insert("insert into aa_devicedetail (customerid, sn1) values (1, 'SN-2')", {}, QStringLiteral("devicedetailid"));
-    const QDateTime now(QDate(2026, 3, 1), QTime(0, 1));
+    const auto device = [&](const char *sn) {
+        return db.insert("insert into aa_devicedetail (customerid, sn1) values (1, ?)", {QString::fromLatin1(sn)},
+                         QStringLiteral("devicedetailid"));
+    };
+    const qint64 one = device("SN-1"), two = device("SN-2"), three = device("SN-3");
+    const QDateTime now(QDate(2026, 3, 1), QTime(15, 1));
     fx->clock().set(now);
-    const QString past = now.addDays(-30).toString("yyyy-MM-dd hh:mm:ss");
-    const QString future = now.addDays(30).toString("yyyy-MM-dd hh:mm:ss");
-    const QString expired = now.addSecs(-1).toString("yyyy-MM-dd hh:mm:ss");
-    auto contract = [&](int state, const QString &end, int type, qint64 dev) {
-        const qint64 id = db.insert("insert into oa_draftcontract (billstate, startdate, enddate) values (?, ?, ?)",
-                                    {state, past, end}, QStringLiteral("draftcontractid"));
+    const QString past = "2026-01-30 00:00:00", future = "2026-03-31 00:00:00";
+    const QString yesterday = "2026-02-28 00:00:00", today = "2026-03-01 00:00:00";
+    enum { Repair = 1, Installation = 2 };
+    auto contract = [&](int billtype, int state, const QString &end, int type, qint64 dev) {
+        const qint64 id = db.insert("insert into oa_draftcontract (billtype, billstate, startdate, enddate) "
+                                    "values (?, ?, ?, ?)",
+                                    {billtype, state, past, end}, QStringLiteral("draftcontractid"));
         db.exec("insert into oa_draftcontractdetail (draftcontractid, devicedetailid, servicetype) values (?, ?, ?)",
                 {id, dev, type});
     };
-    contract(1, future, 2, device);
-    contract(0, future, 0, device);   // not audited
-    contract(1, expired, 1, device);  // expired
-    const qint64 other = db.scalar("select max(devicedetailid) from aa_devicedetail").toLongLong();
-    contract(1, expired, 0, other);
+    contract(Repair, 1, future, 2, one);
+    contract(Installation, 1, future, 1, one);
+    contract(Repair, 0, future, 0, one); // not audited
+    contract(Repair, 1, yesterday, 0, two); // over
+    contract(Repair, 1, today, 0, three);   // its last day
     struct Case {
         QStringList request;
         const char *type;
     };
-    for (const Case &c : {Case{{"1", "SN-1"}, "2"}, Case{{"0", "SN-1"}, "2"}, Case{{"1", "SN-2"}, "5"},
+    for (const Case &c : {Case{{"1", "SN-1"}, "2"}, Case{{"0", "SN-1"}, "1"}, Case{{"1", "SN-2"}, "5"},
+                          Case{{"1", "SN-3"}, "0"}, Case{{"0", "SN-3"}, "5"}, Case{{"2", "SN-1"}, "5"},
                           Case{{"1", "NONE"}, "5"}, Case{{"1", ""}, "5"}}) {
         const Answer a = simple(AA_ContractType, c.request);
         EXPECT_EQ(a.status, S_OK_) << dump().toStdString();
