@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -160,30 +161,51 @@ void CompanyEditor::build()
     if (customer)
         pageNames << QStringLiteral("机器档案") << QStringLiteral("合同条款");
     QVector<QFormLayout *> forms;
+    // 基本信息 in two columns over its flags, so that the dialog keeps to the screen:
+    // one column of some twenty lines made it taller than a screen of 900 pixels.
+    QFormLayout *basicRight = nullptr;
+    QGridLayout *flags = nullptr;
+    bool rightColumn = false;
     for (int i = 0; i < pageNames.size(); ++i) {
         auto *w = new QWidget(m_pages);
         w->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-        if (i < 3)
+        if (i == 0) {
+            auto *page = new QVBoxLayout(w);
+            auto *columns = new QHBoxLayout;
+            page->addLayout(columns);
+            forms << new QFormLayout;
+            basicRight = new QFormLayout;
+            columns->addLayout(forms[0], 1);
+            columns->addLayout(basicRight, 1);
+            flags = new QGridLayout;
+            page->addLayout(flags);
+            page->addStretch();
+        } else if (i < 3) {
             forms << new QFormLayout(w);
+        }
         m_pages->addTab(w, pageNames[i]);
     }
+    const auto formOf = [&](int page) { return page == 0 && rightColumn ? basicRight : forms[page]; };
 
-    auto addBox = [this, &forms](const QString &name, const QString &label, const QString &column, int page) {
+    auto addBox = [this, &formOf](const QString &name, const QString &label, const QString &column, int page) {
         auto *b = new PickerCombo(profileOf(column), this);
         b->setObjectName(name);
         b->installEventFilter(this);
         m_byColumn.insert(column, b);
-        forms[page]->addRow(label, b);
+        formOf(page)->addRow(label, b);
         return b;
     };
-    auto addLine = [this, &forms](const QString &name, const QString &label, const QString &column, int page) {
-        forms[page]->addRow(label, line(name, column));
+    auto addLine = [this, &formOf](const QString &name, const QString &label, const QString &column, int page) {
+        formOf(page)->addRow(label, line(name, column));
     };
-    auto addCheck = [this, &forms](const QString &name, const QString &caption, const QString &column, int page) {
-        auto *c = new QCheckBox(caption, forms[page]->parentWidget());
+    // The flags of 基本信息, three to a line under its two columns.
+    int flagsPlaced = 0;
+    auto addCheck = [this, &flags, &flagsPlaced](const QString &name, const QString &caption, const QString &column) {
+        auto *c = new QCheckBox(caption, m_pages->widget(0));
         c->setObjectName(name);
         m_byColumn.insert(column, c);
-        forms[page]->addRow(QString(), c);
+        flags->addWidget(c, flagsPlaced / 3, flagsPlaced % 3);
+        ++flagsPlaced;
     };
     auto addShown = [this, &forms](const QString &name, const QString &label, const QString &column) {
         auto *e = new QLineEdit(this);
@@ -197,16 +219,20 @@ void CompanyEditor::build()
     addLine(QStringLiteral("Edit3"), who + QStringLiteral("简称："), QStringLiteral("name"), 0);
     addBox(QStringLiteral("BoxArea"), QStringLiteral("区域："), QStringLiteral("areaid"), 0);
     if (customer) {
-        PickerCombo *type = addBox(QStringLiteral("BoxType"), QStringLiteral("类别："), QStringLiteral("customertypeid"), 0);
+        // The class box with its "..." beside it.
+        auto *type = new PickerCombo(profileOf(QStringLiteral("customertypeid")), this);
+        type->setObjectName(QStringLiteral("BoxType"));
+        type->installEventFilter(this);
+        m_byColumn.insert(QStringLiteral("customertypeid"), type);
         auto *pick = new QToolButton(this);
         pick->setObjectName(QStringLiteral("SpeedButton3"));
         pick->setText(QStringLiteral("..."));
         pick->setToolTip(QStringLiteral("选择类别"));
         connect(pick, &QToolButton::clicked, this, [this] { pickCategory(); });
-        auto *row = forms[0]->itemAt(forms[0]->rowCount() - 1, QFormLayout::FieldRole);
-        Q_UNUSED(row);
-        Q_UNUSED(type);
-        forms[0]->addRow(QString(), pick);
+        auto *typeRow = new QHBoxLayout;
+        typeRow->addWidget(type, 1);
+        typeRow->addWidget(pick);
+        forms[0]->addRow(QStringLiteral("类别："), typeRow);
         addBox(QStringLiteral("BoxSource"), QStringLiteral("来源："), QStringLiteral("sourceid"), 0);
         addBox(QStringLiteral("BoxFreight"), QStringLiteral("货运方式："), QStringLiteral("trafficid"), 0);
     }
@@ -225,6 +251,7 @@ void CompanyEditor::build()
         row->addWidget(m_birthday, 1);
         forms[0]->addRow(QStringLiteral("出生日期："), row);
     }
+    rightColumn = true;
     addLine(QStringLiteral("Edit4"), QStringLiteral("常用电话："), QStringLiteral("phone"), 0);
     addLine(QStringLiteral("Edit5"), QStringLiteral("手机号码："), QStringLiteral("mobile"), 0);
     addLine(QStringLiteral("Edit7"), QStringLiteral("传真："), QStringLiteral("fax"), 0);
@@ -236,7 +263,7 @@ void CompanyEditor::build()
         adr->setCursor(Qt::PointingHandCursor);
         adr->setToolTip(QStringLiteral("点击选择详细地址"));
         connect(adr, &QPushButton::clicked, this, [this] { pickAddress(); });
-        forms[0]->addRow(adr, line(QStringLiteral("Edit8"), QStringLiteral("adr")));
+        basicRight->addRow(adr, line(QStringLiteral("Edit8"), QStringLiteral("adr")));
     }
     addLine(QStringLiteral("Edit9"), QStringLiteral("邮编："), QStringLiteral("zip"), 0);
     addLine(QStringLiteral("Edit11"), QStringLiteral("E_Mail："), QStringLiteral("E_Mail"), 0);
@@ -246,17 +273,17 @@ void CompanyEditor::build()
         addLine(QStringLiteral("Edit10"), QStringLiteral("会员卡号："), QStringLiteral("membercode"), 0);
     addLine(QStringLiteral("Edit14"), QStringLiteral("备注："), QStringLiteral("remark"), 0);
     if (customer) {
-        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为厂商标志"), QStringLiteral("provider"), 0);
-        addCheck(QStringLiteral("CheckBox5"), QStringLiteral("同为物流标志"), QStringLiteral("express"), 0);
-        addCheck(QStringLiteral("CheckBox2"), QStringLiteral("回访标志"), QStringLiteral("visit"), 0);
-        addCheck(QStringLiteral("CheckBox6"), QStringLiteral("会员标志"), QStringLiteral("memberflag"), 0);
+        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为厂商标志"), QStringLiteral("provider"));
+        addCheck(QStringLiteral("CheckBox5"), QStringLiteral("同为物流标志"), QStringLiteral("express"));
+        addCheck(QStringLiteral("CheckBox2"), QStringLiteral("回访标志"), QStringLiteral("visit"));
+        addCheck(QStringLiteral("CheckBox6"), QStringLiteral("会员标志"), QStringLiteral("memberflag"));
     } else {
-        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为客户标志"), QStringLiteral("customer"), 0);
+        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为客户标志"), QStringLiteral("customer"));
     }
-    addCheck(QStringLiteral("CheckBox3"), QStringLiteral("停用标志"), QStringLiteral("useflag"), 0);
+    addCheck(QStringLiteral("CheckBox3"), QStringLiteral("停用标志"), QStringLiteral("useflag"));
     m_updateLog = new QLabel(this);
     m_updateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
-    forms[0]->addRow(QString(), m_updateLog);
+    flags->addWidget(m_updateLog, (flagsPlaced + 2) / 3, 0, 1, 3);
 
     // 其它信息
     addLine(QStringLiteral("Edit15"), QStringLiteral("开户银行："), QStringLiteral("bank"), 1);
@@ -326,13 +353,19 @@ void CompanyEditor::build()
 
     // The buttons below the pages, made after them so that Tab runs down the screen:
     // the head, the pages, then the buttons.
+    // They stand at the right of the head and the pages.
     auto *buttons = new QVBoxLayout;
     addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
     addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
     addSaveButtons(buttons);
-    outer->addLayout(head);
-    outer->addWidget(m_pages, 1);
-    outer->addLayout(buttons);
+    buttons->addStretch();
+    auto *left = new QVBoxLayout;
+    left->addLayout(head);
+    left->addWidget(m_pages, 1);
+    auto *sides = new QHBoxLayout;
+    sides->addLayout(left, 1);
+    sides->addLayout(buttons);
+    outer->addLayout(sides);
 
     if (customer)
         m_enterChain = {"Edit1",  "Edit2",  "Edit3",  "BoxArea", "BoxType", "BoxSource", "BoxFreight", "BoxSalesman",

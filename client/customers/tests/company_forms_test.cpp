@@ -215,7 +215,7 @@ TEST_P(CompanyForms, CategoryPickOrEnterGoesOnToTheSource)
     EXPECT_EQ(e->focusWidget()->objectName(), "BoxSource");
 }
 
-// Tab runs down the screen: the head, the first page, then the buttons below the pages.
+// Tab runs down the screen: the head, the first page, then the buttons at the right.
 TEST_P(CompanyForms, TabGoesThroughTheFieldsBeforeTheButtons)
 {
     for (const char *formClass : {"TForm_AA_CustomerItem", "TForm_AA_ExpressItem"}) {
@@ -236,6 +236,29 @@ TEST_P(CompanyForms, TabGoesThroughTheFieldsBeforeTheButtons)
                   (QStringList{"SpeedButton1", "SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"}))
             << formClass;
     }
+}
+
+// The record editor keeps to the screen as its form does: 基本信息 in two columns, the
+// class box's "..." beside it, the flags three to a line, the buttons at the right of
+// the pages (one column of some twenty lines and the buttons under the pages made it
+// taller than a 900-pixel screen).
+TEST_P(CompanyForms, TheEditorLaysItsFirstPageOutInTwoColumnsWithTheButtonsAtTheRight)
+{
+    auto list = directory();
+    ASSERT_TRUE(list);
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 0);
+    ASSERT_TRUE(e);
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    const auto at = [&](const char *name) {
+        QWidget *w = e->findChild<QWidget *>(name);
+        return w ? QRect(w->mapTo(e.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    EXPECT_EQ(at("Edit4").top(), at("Edit3").top()) << "常用电话 beside 客户简称";
+    EXPECT_GT(at("Edit4").left(), at("Edit3").right());
+    EXPECT_EQ(at("SpeedButton3").center().y(), at("BoxType").center().y()) << "the class's ... beside its box";
+    EXPECT_EQ(at("CheckBox5").top(), at("CheckBox1").top()) << "the flags share their lines";
+    EXPECT_GT(at("BitBtn1").left(), at("PageControl1").right()) << "the buttons stand at the right";
 }
 
 TEST_P(CompanyForms, NewCustomerDrawsItsCodeAndTheEditorEmptiesForTheNext)
