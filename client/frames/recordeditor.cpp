@@ -358,6 +358,40 @@ void RecordEditor::build()
 {
     auto *outer = new QVBoxLayout(this);
     QVector<QFormLayout *> forms;
+    // A page of more lines than one column keeps within the screen stands in two
+    // columns, the first half of its lines at the left, its runs of flags under both.
+    constexpr int kLinesPerColumn = 12;
+    struct Columns {
+        QFormLayout *right = nullptr;
+        QVBoxLayout *below = nullptr;
+        int leftLines = 0, placed = 0;
+    };
+    QVector<Columns> columns;
+    const auto linesOf = [this](int page) {
+        int n = 0;
+        for (const EditorField &f : m_decl.fields)
+            n += f.page == page && f.kind != FieldKind::Check ? 1 : 0;
+        return n;
+    };
+    const auto addPage = [&](QWidget *w) {
+        const int page = int(forms.size());
+        const int lines = linesOf(page);
+        if (!w || lines <= kLinesPerColumn) {
+            forms << (w ? new QFormLayout(w) : new QFormLayout);
+            columns << Columns{};
+            return;
+        }
+        auto *lay = new QVBoxLayout(w);
+        auto *sides = new QHBoxLayout;
+        lay->addLayout(sides);
+        forms << new QFormLayout;
+        Columns c{.right = new QFormLayout, .below = new QVBoxLayout, .leftLines = (lines + 1) / 2};
+        sides->addLayout(forms.last(), 1);
+        sides->addLayout(c.right, 1);
+        lay->addLayout(c.below);
+        lay->addStretch();
+        columns << c;
+    };
     if (!m_decl.pages.isEmpty() || !m_decl.details.isEmpty()) {
         m_pages = new QTabWidget(this);
         m_pages->setObjectName(QStringLiteral("PageControl1"));
@@ -365,13 +399,23 @@ void RecordEditor::build()
         const QStringList pages = m_decl.pages.isEmpty() ? QStringList{QString()} : m_decl.pages;
         for (const QString &p : pages) {
             auto *w = new QWidget(m_pages);
-            forms << new QFormLayout(w);
+            addPage(w);
             m_pages->addTab(w, p.isEmpty() ? windowTitle() : p);
         }
     } else {
-        forms << new QFormLayout;
+        addPage(nullptr);
         outer->addLayout(forms[0]);
     }
+    // The column a field's line goes to.
+    const auto formFor = [&](const EditorField &f) -> QFormLayout * {
+        const int page = f.page >= 0 && f.page < forms.size() ? f.page : 0;
+        Columns &c = columns[page];
+        if (!c.right)
+            return forms[page];
+        if (f.kind != FieldKind::Check)
+            ++c.placed;
+        return c.placed > c.leftLines ? c.right : forms[page];
+    };
     // A run of more check boxes than fit one line stands three to a line, so that a
     // record with many flags keeps the dialog within the screen.
     constexpr int kChecksPerLine = 3;
@@ -396,7 +440,7 @@ void RecordEditor::build()
         c->setObjectName(f.field);
         c->setEnabled(!f.readOnly);
         c->installEventFilter(this);
-        QFormLayout *form = forms.value(f.page, forms[0]);
+        QFormLayout *form = formFor(f);
         QWidget *row = c;
         if (f.kind == FieldKind::Memo && !f.insertTexts.isEmpty()) {
             row = insertButtons(f, static_cast<QPlainTextEdit *>(c));
@@ -418,7 +462,10 @@ void RecordEditor::build()
             if (!checks) {
                 checks = new QGridLayout;
                 checksPlaced = 0;
-                form->addRow(QString(), checks);
+                if (QVBoxLayout *below = columns.value(f.page).below)
+                    below->addLayout(checks);
+                else
+                    form->addRow(QString(), checks);
             }
             checks->addWidget(row, checksPlaced / kChecksPerLine, checksPlaced % kChecksPerLine);
             ++checksPlaced;

@@ -178,18 +178,23 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
     EXPECT_EQ(list->rows().value(0, u"by_updateop").toString(), name);
 }
 
-// The record's nine flags stand three to a line: one to a line, they made the
-// dialog taller than the screen, its save buttons out of reach.
+// The record's twenty lines stand in two columns and its nine flags three to a line:
+// one to a line, they made the dialog taller than the screen, its save buttons out of
+// reach.
 TEST_P(PartnerForms, EditorFlagsStandThreeToALine)
 {
     auto list = directory();
     ASSERT_TRUE(list);
     QVector<QPoint> at;
+    QVector<QRect> lines;
     h.drivers.push_back([&](QDialog *d) {
         d->show();
         for (const char *flag : {"customer", "ichargeflag1", "ichargeflag2", "specialrepair"})
             if (auto *box = d->findChild<QCheckBox *>(QString::fromLatin1(flag)))
                 at << box->mapTo(d, QPoint(0, 0));
+        for (const char *line : {"fullname", "mobile"})
+            if (auto *box = d->findChild<QWidget *>(QString::fromLatin1(line)))
+                lines << QRect(box->mapTo(d, QPoint(0, 0)), box->size());
         d->close();
         return 0;
     });
@@ -200,6 +205,9 @@ TEST_P(PartnerForms, EditorFlagsStandThreeToALine)
     EXPECT_GT(at[1].x(), at[0].x());
     EXPECT_GT(at[3].y(), at[0].y()) << "the fourth flag opens the next line";
     EXPECT_EQ(at[3].x(), at[0].x());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].top(), lines[0].top()) << "the page's second half of lines stands beside its first";
+    EXPECT_GT(lines[1].left(), lines[0].right());
 }
 
 // 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its
