@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -179,11 +180,17 @@ void CompanyEditor::build()
     auto addLine = [this, &forms](const QString &name, const QString &label, const QString &column, int page) {
         forms[page]->addRow(label, line(name, column));
     };
-    auto addCheck = [this, &forms](const QString &name, const QString &caption, const QString &column, int page) {
+    // The flags of the first page three to a line: one to a line, they and the buttons
+    // made the customer editor taller than the screen.
+    auto *flags = new QGridLayout;
+    int flagCount = 0;
+    auto addCheck = [this, &forms, flags, &flagCount](const QString &name, const QString &caption,
+                                                      const QString &column, int page) {
         auto *c = new QCheckBox(caption, forms[page]->parentWidget());
         c->setObjectName(name);
         m_byColumn.insert(column, c);
-        forms[page]->addRow(QString(), c);
+        flags->addWidget(c, flagCount / 3, flagCount % 3);
+        ++flagCount;
     };
     auto addShown = [this, &forms](const QString &name, const QString &label, const QString &column) {
         auto *e = new QLineEdit(this);
@@ -203,10 +210,14 @@ void CompanyEditor::build()
         pick->setText(QStringLiteral("..."));
         pick->setToolTip(QStringLiteral("选择类别"));
         connect(pick, &QToolButton::clicked, this, [this] { pickCategory(); });
-        auto *row = forms[0]->itemAt(forms[0]->rowCount() - 1, QFormLayout::FieldRole);
-        Q_UNUSED(row);
-        Q_UNUSED(type);
-        forms[0]->addRow(QString(), pick);
+        // "..." beside the category box, on its line.
+        const QFormLayout::TakeRowResult taken = forms[0]->takeRow(forms[0]->rowCount() - 1);
+        auto *typeRow = new QHBoxLayout;
+        typeRow->addWidget(type, 1);
+        typeRow->addWidget(pick);
+        forms[0]->addRow(taken.labelItem->widget(), typeRow);
+        delete taken.labelItem; // the layout items; their widgets stay on the line
+        delete taken.fieldItem;
         addBox(QStringLiteral("BoxSource"), QStringLiteral("来源："), QStringLiteral("sourceid"), 0);
         addBox(QStringLiteral("BoxFreight"), QStringLiteral("货运方式："), QStringLiteral("trafficid"), 0);
     }
@@ -254,6 +265,7 @@ void CompanyEditor::build()
         addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为客户标志"), QStringLiteral("customer"), 0);
     }
     addCheck(QStringLiteral("CheckBox3"), QStringLiteral("停用标志"), QStringLiteral("useflag"), 0);
+    forms[0]->addRow(QString(), flags);
     m_updateLog = new QLabel(this);
     m_updateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
     forms[0]->addRow(QString(), m_updateLog);
@@ -324,11 +336,12 @@ void CompanyEditor::build()
         tl->addWidget(memo);
     }
 
-    // The buttons below the pages, made after them so that Tab runs down the screen:
-    // the head, the pages, then the buttons.
-    auto *buttons = new QVBoxLayout;
+    // The buttons on one line below the pages, made after them so that Tab runs down the
+    // screen: the head, the pages, then the buttons.
+    auto *buttons = new QHBoxLayout;
     addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
     addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
+    buttons->addStretch();
     addSaveButtons(buttons);
     outer->addLayout(head);
     outer->addWidget(m_pages, 1);
