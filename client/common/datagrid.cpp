@@ -294,6 +294,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
     m_frozenView->setWordWrap(false);
     m_frozenView->hide();
     m_view->viewport()->stackUnder(m_frozenView);
+    // A click on a frozen cell is the grid's: whoever watches the view (a tick column, a
+    // double click that confirms) hears it as a click on the view.
+    for (auto signal : {&QAbstractItemView::pressed, &QAbstractItemView::clicked, &QAbstractItemView::doubleClicked,
+                        &QAbstractItemView::activated})
+        connect(m_frozenView, signal, m_view, signal);
     connect(m_frozenView->verticalScrollBar(), &QAbstractSlider::valueChanged, m_view->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),

@@ -24,8 +24,9 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QSignalBlocker>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
 
 namespace vendrel::client::finance {
 
@@ -336,12 +337,15 @@ bool openedSaved(BillForm &f, const RowSet &header)
     return true;
 }
 
+// Under the rows: 新增明细 and 删除明细, the only way to the open items, then 自动分配.
 QWidget *allocationPanel(BillForm &f, const CashVariant &v)
 {
     auto *panel = new QWidget(&f);
     panel->setObjectName(QStringLiteral("Panel9"));
     auto *bar = new QHBoxLayout(panel);
     bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(f.commandButton(QStringLiteral("addRows"), QStringLiteral("SpeedButton1"), panel));
+    bar->addWidget(f.commandButton(QStringLiteral("deleteRow"), QStringLiteral("SpeedButton2"), panel));
     bar->addStretch();
     auto *button = new QPushButton(kAllocate, panel);
     button->setObjectName(QStringLiteral("BitBtn5"));
@@ -446,9 +450,14 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         d.print = [&v](qint64 id, QWidget *parent) { PrintReport(0, int(id), QString(), v.report, parent); };
     const int side = v.kind;
     d.commands = {
-        {.name = "addRows", .caption = "新增明细", .needsRow = false,
+        {.name = "addRows",
+         .caption = "新增明细",
+         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+         .needsRow = false,
          .run = [side](FrameWindow &w) { addRows(static_cast<BillForm &>(w), side); }},
-        {.name = "deleteRow", .caption = "删除明细",
+        {.name = "deleteRow",
+         .caption = "删除明细",
+         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_D),
          .run =
              [](FrameWindow &w) {
                  auto &f = static_cast<BillForm &>(w);
@@ -456,14 +465,17 @@ BillDecl cashBill(const CashVariant &v, bool editor)
                  if (!rows.isEmpty() && rows.currentRow() >= 0 && AskYesNo(&f, kAskDeleteRow))
                      rows.deleteRow(rows.currentRow());
              }},
-        {.name = "deleteRows", .caption = "全部删除", .shortcut = QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+        {.name = "deleteRows",
+         .caption = "全部删除",
+         .shortcut = QKeySequence(Qt::SHIFT | Qt::Key_Delete),
          .run =
              [](FrameWindow &w) {
                  auto &f = static_cast<BillForm &>(w);
                  if (!f.detail().rows().isEmpty() && AskYesNo(&f, kAskDeleteRows))
                      clearRows(f);
              }},
-        {.name = "sourceBill", .caption = "业务明细",
+        {.name = "sourceBill",
+         .caption = "业务明细",
          .run =
              [](FrameWindow &w) {
                  auto &f = static_cast<BillForm &>(w);

@@ -164,6 +164,21 @@ void printList(FrameWindow &form)
     PrintReport(0, 0, static_cast<PagedList &>(form).listCondition(), 803, &form);
 }
 
+// 打印 on the bar and 打印清单 in the menu: one command under two captions, the button
+// following the command's enabled state.
+QToolButton *printButton(PagedList &list, QWidget *parent)
+{
+    QAction *print = list.command(QStringLiteral("N3"));
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QStringLiteral("SpeedButton1"));
+    b->setAutoRaise(true);
+    b->setText(QStringLiteral("打印"));
+    b->setEnabled(print->isEnabled());
+    QObject::connect(print, &QAction::changed, b, [b, print] { b->setEnabled(print->isEnabled()); });
+    QObject::connect(b, &QToolButton::clicked, print, &QAction::trigger);
+    return b;
+}
+
 frames::PagedListDecl partnerList(bool writtenOff)
 {
     const QString base = writtenOff ? QLatin1Char(' ') + kWrittenOff : QLatin1Char(' ') + kOpenAmounts;
@@ -215,8 +230,7 @@ frames::PagedListDecl partnerList(bool writtenOff)
         .extendTop =
             [writtenOff](PagedList &list, QBoxLayout *bar) {
                 if (!writtenOff)
-                    bar->addWidget(list.commandButton(QStringLiteral("N3"), QStringLiteral("SpeedButton1"),
-                                                      bar->parentWidget()));
+                    bar->addWidget(printButton(list, bar->parentWidget()));
             },
         .lowerTabs = {itemTab(writtenOff, 0), itemTab(writtenOff, 1)},
         .popupName = "AutoResfreshPop1",

@@ -270,8 +270,13 @@ QToolButton *FrameWindow::commandButton(const QString &name, const QString &obje
     b->setObjectName(objectName);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (QAction *a = command(name))
+    if (QAction *a = command(name)) {
+        // A tool button shows its action's text without the mnemonic: a caption's own key
+        // (审核(&O)) is kept, so that Alt and the key press the button as on a push button.
+        if (!QKeySequence::mnemonic(a->text()).isEmpty())
+            a->setIconText(a->text());
         b->setDefaultAction(a);
+    }
     return b;
 }
 

@@ -757,6 +757,9 @@ void leadToSearchModes(PagedList &list, QComboBox *box)
 void embedList(PagedList *list)
 {
     list->setWindowFlags(Qt::Widget);
+    // The window's least size is the host's: kept by the page, it left no height to what
+    // stands beside it in the host (a picker's rows and their 确定 pressed to nothing).
+    list->setMinimumSize(0, 0);
     for (QAction *a : list->actions())
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     if (QAction *close = list->command(cmd::close)) {

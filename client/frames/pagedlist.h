@@ -88,7 +88,7 @@ struct Paging {
 };
 
 // A paged list as a page of another form: no window of its own, its shortcuts its own,
-// no 退出 of its own (the form's).
+// no 退出 of its own (the form's), no least size of a window.
 void embedList(PagedList *list);
 
 // A box of the form's own in front of the search modes (a period or scope box): Enter

@@ -283,10 +283,17 @@ private:
             hint->setObjectName(QStringLiteral("Panel_HintCustomer"));
             h->addWidget(hint);
             connect(m_storeBox, &QComboBox::activated, this, [this] { storeChosen(); });
-            bar->addWidget(m_storeTools);
         }
         bar->addStretch();
         lay->addLayout(bar);
+        // The use-store tools on a line of their own: beside the commands and the search
+        // they ran past the picker's edge, the store box and its hint cut off.
+        if (m_storeTools) {
+            auto *storeLine = new QHBoxLayout;
+            storeLine->addWidget(m_storeTools);
+            storeLine->addStretch();
+            lay->addLayout(storeLine);
+        }
 
         m_grid->setObjectName(QStringLiteral("DBGridEh1"));
         m_grid->setRowSet(m_rows);

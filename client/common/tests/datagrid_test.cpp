@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -313,6 +314,33 @@ TEST(DataGrid, FindColumnsAndFrozenColumns)
     EXPECT_EQ(grid.frozenColumns(), 2);
     grid.setFrozenColumns(0);
     grid.grab();
+}
+
+// The frozen columns are drawn by a view of their own over the grid's: a click or a
+// double click there reaches whoever watches the grid's view, on the cell clicked.
+TEST(DataGrid, ClicksOnFrozenColumnsReachTheGridsView)
+{
+    ShownGrid shown(300);
+    DataGrid &grid = shown.grid;
+    grid.setFrozenColumns(2);
+    QCoreApplication::processEvents();
+    QTableView *frozen = nullptr;
+    for (QTableView *v : grid.findChildren<QTableView *>())
+        if (v != grid.view() && v->isVisible())
+            frozen = v;
+    ASSERT_NE(frozen, nullptr);
+    QSignalSpy pressed(grid.view(), &QAbstractItemView::pressed);
+    QSignalSpy clicked(grid.view(), &QAbstractItemView::clicked);
+    QSignalSpy doubled(grid.view(), &QAbstractItemView::doubleClicked);
+    const QPoint cell = frozen->visualRect(frozen->model()->index(1, 0)).center();
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).value<QModelIndex>().column(), 0);
+    EXPECT_EQ(shown.rs.currentRow(), 1);
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(doubled.count(), 1);
 }
 
 // Ctrl+F opens the find bar (built on first use): Enter finds the next row, a text

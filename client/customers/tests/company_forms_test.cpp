@@ -11,6 +11,7 @@
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -213,6 +214,41 @@ TEST_P(CompanyForms, CategoryPickOrEnterGoesOnToTheSource)
     type->setFocus();
     QTest::keyClick(type, Qt::Key_Return);
     EXPECT_EQ(e->focusWidget()->objectName(), "BoxSource");
+}
+
+// The editor fits the screen: its buttons in one column, its flags three to a line and
+// the category's "..." beside its box, not each on a line of its own.
+TEST_P(CompanyForms, EditorKeepsButtonsFlagsAndPickerOnShareableLines)
+{
+    for (const auto &[formClass, flags] :
+         {std::pair{"TForm_AA_CustomerItem", QStringList{"CheckBox1", "CheckBox5", "CheckBox2"}},
+          std::pair{"TForm_AA_ExpressItem", QStringList{"CheckBox1", "CheckBox3"}}}) {
+        SCOPED_TRACE(formClass);
+        auto list = directory(formClass);
+        ASSERT_TRUE(list);
+        auto e = editor(QString(formClass) + "_Edit", *list, 0);
+        ASSERT_TRUE(e);
+        QCoreApplication::processEvents();
+        const auto top = [&e](const QString &name) {
+            auto *w = e->findChild<QWidget *>(name);
+            return w ? w->mapTo(e.get(), QPoint(0, 0)).y() : -1;
+        };
+        const auto left = [&e](const QString &name) {
+            auto *w = e->findChild<QWidget *>(name);
+            return w ? w->mapTo(e.get(), QPoint(0, 0)).x() : -1;
+        };
+        for (const char *b : {"SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"})
+            EXPECT_EQ(left(b), left("SpeedButton1")) << b;
+        for (const QString &f : flags)
+            EXPECT_EQ(top(f), top(flags.first())) << f.toStdString();
+        if (auto *pick = e->findChild<QWidget *>("SpeedButton3")) {
+            auto *box = e->findChild<QWidget *>("BoxType");
+            ASSERT_NE(box, nullptr);
+            const int middle = pick->mapTo(e.get(), pick->rect().center()).y();
+            EXPECT_GE(middle, top("BoxType"));
+            EXPECT_LE(middle, top("BoxType") + box->height());
+        }
+    }
 }
 
 // Tab runs down the screen: the head, the first page, then the buttons at the right.

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -89,8 +90,14 @@ TEST_P(CashForms, AReceiptFromPickedItemsIsAllocatedAndSaved)
     trigger(f.get(), "addRows");
     EXPECT_EQ(h.last(), QStringLiteral("请先选择往来单位！"));
     f->setChosen("companyid", k, "K1");
+    // The clerk's way to the items: the button under the rows.
+    auto *add = f->findChild<QToolButton *>("SpeedButton1");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->defaultAction(), f->command("addRows"));
+    ASSERT_NE(f->findChild<QToolButton *>("SpeedButton2"), nullptr);
+    EXPECT_EQ(f->findChild<QToolButton *>("SpeedButton2")->defaultAction(), f->command("deleteRow"));
     tickAll();
-    trigger(f.get(), "addRows");
+    add->click();
     RowSet &rows = f->detail().rows();
     ASSERT_EQ(rows.rowCount(), 3);
     tickAll();

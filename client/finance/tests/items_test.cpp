@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,10 @@ TEST_P(ItemForms, TabsFollowThePartnerAndTheirSide)
     EXPECT_EQ(column(tab(*list, 1), "billcode"), QStringList{"payable"});
     list->rows().locate(u"tablecode", QStringLiteral("C1"));
     EXPECT_EQ(column(tab(*list, 1), "billcode"), QStringList{"other"});
+    auto *print = list->findChild<QToolButton *>("SpeedButton1");
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->text(), QStringLiteral("打印")) << "打印清单 is the menu's caption";
+    EXPECT_EQ(list->command("N3")->text(), QStringLiteral("打印清单"));
     auto *style = dynamic_cast<vendrel::client::frames::RowStyle *>(list->grid()->view()->itemDelegate());
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->background(1), vendrel::client::frames::listStripe()) << "even record numbers striped";

@@ -12,10 +12,13 @@
 #include "client/frames/querydesk.h"
 #include "frametest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QScopeGuard>
+#include <QTest>
+#include <QToolButton>
 
 using namespace vendrel;
 using namespace frametest;
@@ -212,6 +215,27 @@ TEST_P(BillFrames, EntryBillStartsANewBillAfterEachSuccess)
     trigger(bill.get(), "audit");
     EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
     EXPECT_EQ(server->scalar("select count(*) from ac_cash where billstate<>0").toInt(), 1);
+}
+
+// The buttons under an entry bill keep their captions' keys: Alt+N 新单, Alt+S 保存新增,
+// Alt+O 审核 press them as the clerk types.
+TEST_P(BillFrames, EntryBillButtonsAnswerTheirCaptionsKeys)
+{
+    auto bill = open<BillForm>("TSample_CashEntry");
+    ASSERT_TRUE(bill);
+    for (const auto &[button, key] : {std::pair{"newBillButton", Qt::Key_N}, std::pair{"saveButton", Qt::Key_S},
+                                      std::pair{"auditButton", Qt::Key_O}}) {
+        auto *b = bill->findChild<QToolButton *>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr) << button;
+        EXPECT_EQ(b->shortcut(), QKeySequence(Qt::ALT | key)) << button;
+    }
+    QApplication::setActiveWindow(bill.get());
+    h.clear();
+    QTest::keyClick(bill.get(), Qt::Key_O, Qt::AltModifier);
+    // A key presses a button the way a click does, a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.texts().isEmpty(); }, 5000));
+    EXPECT_EQ(h.last(), "往来单位不能为空！") << "Alt+O runs 审核's checks";
+    bill->hide(); // the active window leaves before it goes, as a closed form does
 }
 
 // An edit form: a change of rows alone is sent with header mode 0, a success sets

@@ -76,6 +76,23 @@ private:
     SessionSettings m_settings;
 };
 
+// Select1's commands, search and use-store tools all stand inside the picker.
+TEST_P(GoodsPickers, BillsPickerKeepsItsToolsInsideTheWindow)
+{
+    store("主仓");
+    auto p = picker("TForm_AA_GoodsItem_Select1");
+    ASSERT_TRUE(p);
+    QCoreApplication::processEvents();
+    for (const char *name :
+         {"SpBtOk", "SpBtClose", "Edit3", "BitBtn1", "CheckBox1", "ComboBox2", "Panel_HintCustomer"}) {
+        auto *w = p->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        ASSERT_TRUE(w->isVisible()) << name;
+        EXPECT_LE(w->mapTo(p.get(), QPoint(w->width(), 0)).x(), p->width()) << name << " past the right edge";
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << " cut";
+    }
+}
+
 // Select1: a ticked row needs its use store before the confirm passes; the store of
 // the combo goes to the rows ticked while "本次使用仓库" is on; a double click in the
 // store panel gives the current goods that store; the panel follows the kind radios.
