@@ -50,8 +50,6 @@ public:
         m_headers = new PagedList(headerList(), split);
         m_headers->setObjectName(QStringLiteral("Headers"));
         embedList(m_headers);
-        // The list's own minimum is a window's: here it shares the picker's height with the rows.
-        m_headers->setMinimumSize(0, 0);
         m_headers->rows().setObjectName(QStringLiteral("ClientDataSet1"));
         split->addWidget(m_headers);
         split->addWidget(buildRows(split));
