@@ -208,6 +208,8 @@ QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v)
     return boxes;
 }
 
+QString saleBoxRowId(const SaleBoxSpec &b) { return b.idColumn.mid(b.idColumn.indexOf(QLatin1Char('.')) + 1); }
+
 QString saleBoxCondition(const SaleBoxSpec &b, bool retail, const QString &typed, qint64 kept, qint64 departmentId)
 {
     const QString department = b.box == SaleBox::Salesman && departmentId != 0
@@ -1261,8 +1263,8 @@ QVector<frames::BillPicker> pickersOf(const SaleVariant &v)
             .field = b.field,
             .profile =
                 [b, retail, quickAdd](BillForm &f) {
-                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, b.field, b.notFoundText)
-                                                  : PickerProfile::oneColumn(b.query, b.field, b.notFoundText);
+                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, saleBoxRowId(b), b.notFoundText)
+                                                  : PickerProfile::oneColumn(b.query, saleBoxRowId(b), b.notFoundText);
                     if (b.box == SaleBox::Customer) {
                         p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase, b.notFoundText);
                         // An entry form moves on from an empty list; an edit form says so.

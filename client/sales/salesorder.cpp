@@ -484,8 +484,8 @@ QVector<frames::BillPicker> pickers()
             .field = b.field,
             .profile =
                 [b, customer](BillForm &f) {
-                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, b.field, b.notFoundText)
-                                                  : PickerProfile::oneColumn(b.query, b.field, b.notFoundText);
+                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, saleBoxRowId(b), b.notFoundText)
+                                                  : PickerProfile::oneColumn(b.query, saleBoxRowId(b), b.notFoundText);
                     if (customer)
                         p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase, QString());
                     else if (b.query == kCompaniesQuery)

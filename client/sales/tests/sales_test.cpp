@@ -326,6 +326,41 @@ TEST_P(SaleForms, CustomerFromTheFrameTheChooserAndTheQuickAdd)
     EXPECT_EQ(value(*f, "by_balance"), "20");
 }
 
+// A box's list holds rows of its own table, whose id column is not always named as the
+// header's field (the salesmen are rows of aa_staff, keyed by staffid): every header box of
+// the sale and order forms keeps the row picked from its list.
+TEST_P(SaleForms, EveryHeaderBoxKeepsTheRowPickedFromItsList)
+{
+    const qint64 dept = add("insert into aa_department (name) values ('批发部')", {}, "departmentid");
+    const struct {
+        const char *field;
+        qint64 id;
+    } boxes[] = {
+        {"invoiceid", add("insert into aa_invoice (name) values ('普票')", {}, "invoiceid")},
+        {"chargetypeid", add("insert into aa_chargetype (name) values ('月结')", {}, "chargetypeid")},
+        {"trafficid", add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid")},
+        {"shopid", add("insert into aa_company (tablecode, name, shop) values ('M1', '百货商场', 1)", {}, "companyid")},
+        {"departmentid", dept},
+        {"salesmanid", add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
+                           {dept}, "staffid")},
+    };
+    for (const char *formClass : {"TForm_SS_Sale1", "TForm_SS_Sale2", "TForm_SS_Order"}) {
+        auto f = bill(formClass);
+        for (const auto &b : boxes) {
+            SCOPED_TRACE(std::string(formClass) + " " + b.field);
+            PickerCombo *box = f->picker(b.field);
+            if (!box)
+                continue; // the wholesale bill has no shop, the order no invoice kind
+            box->showPopup();
+            QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+            box->rows().setCurrentRow(0);
+            box->pick();
+            EXPECT_EQ(box->chosenId(), b.id);
+            EXPECT_EQ(f->value(b.field).toLongLong(), b.id);
+        }
+    }
+}
+
 // Stand-ins of the customers area's chooser and quick add, which this test does not
 // link: they answer as the real dialogs do and keep the arguments they were given.
 struct CustomerDialogs {
