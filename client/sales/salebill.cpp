@@ -734,6 +734,15 @@ QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
     add->setText(QStringLiteral("新增明细"));
     QObject::connect(add, &QToolButton::clicked, &f, [&f] { addByChooser(f); });
     buttons->addWidget(add);
+    f.detail().takeRowsFrom(f.command(QStringLiteral("N1")), {f.command(QStringLiteral("N5"))});
+    auto *remove = new QToolButton(strip);
+    remove->setObjectName(QStringLiteral("SpeedButton3"));
+    remove->setText(QStringLiteral("删除明细"));
+    QObject::connect(remove, &QToolButton::clicked, &f, [&f] {
+        if (auto *a = f.detail().findChild<QAction *>(QStringLiteral("deleteRow")))
+            a->trigger();
+    });
+    buttons->addWidget(remove);
     if (!v.edit)
         frames::addBarcodePanel(f, strip, column, buttons,
                                 {.ready = [&f] { return readyForGoods(f); },

@@ -25,8 +25,11 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -358,6 +361,44 @@ TEST_P(SaleForms, EveryHeaderBoxKeepsTheRowPickedFromItsList)
             EXPECT_EQ(box->chosenId(), b.id);
             EXPECT_EQ(f->value(b.field).toLongLong(), b.id);
         }
+    }
+}
+
+// The rows of the sale and order bills come from the goods chooser: the grid's popup
+// adds through it (a new bill without its customer first says so, and no
+// empty row appears), 删除明细 and 全部删除 ask first, and the buttons above or below the
+// grid run the same commands.
+TEST_P(SaleForms, GridPopupAddsThroughTheChooserAndDeletesAfterAsking)
+{
+    for (const char *formClass : {"TForm_SS_Sale1", "TForm_SS_Sale2", "TForm_SS_Order"}) {
+        SCOPED_TRACE(formClass);
+        auto f = bill(formClass);
+        auto *menu = f->detail().findChild<QMenu *>();
+        ASSERT_TRUE(menu);
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items << a->text();
+        EXPECT_EQ(items, (QStringList{"新增明细", "删除明细", "全部删除", "", "我的配置列"}));
+        auto item = [&](const char *name) { return menu->findChild<QAction *>(name); };
+        item("addRow")->trigger();
+        EXPECT_EQ(h.last(), "请先选择客户名称！");
+        EXPECT_EQ(f->detail().rows().rowCount(), 0);
+        for (const char *button : {"SpeedButton1", "SpeedButton3"})
+            EXPECT_TRUE(f->findChild<QToolButton *>(button)) << button;
+
+        row(*f, 100, 0);
+        row(*f, 200, 0);
+        h.answers.push_back(QMessageBox::No);
+        f->findChild<QToolButton *>("SpeedButton3")->click();
+        EXPECT_EQ(h.last(), frames::kAskDelete);
+        EXPECT_EQ(f->detail().rows().rowCount(), 2);
+        h.answers.push_back(QMessageBox::Yes);
+        item("deleteRow")->trigger();
+        EXPECT_EQ(f->detail().rows().rowCount(), 1);
+        h.answers.push_back(QMessageBox::Yes);
+        item("deleteAllRows")->trigger();
+        EXPECT_EQ(h.last(), frames::kAskDeleteAll);
+        EXPECT_EQ(f->detail().rows().rowCount(), 0);
     }
 }
 
