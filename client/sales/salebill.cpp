@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
@@ -743,6 +744,13 @@ QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
             a->trigger();
     });
     buttons->addWidget(remove);
+    // 引用单据: the variant's quote commands, each enabled for its bill type (switchQuoteMenu).
+    QToolButton *quote = frames::quoteButton(f, strip, {});
+    if (auto *menu = quote->findChild<QMenu *>(QStringLiteral("PopupMenu1")))
+        for (const QuoteCommand &q : v.quotes)
+            if (QAction *a = f.command(q.name))
+                menu->addAction(a);
+    buttons->addWidget(quote);
     if (!v.edit)
         frames::addBarcodePanel(f, strip, column, buttons,
                                 {.ready = [&f] { return readyForGoods(f); },

@@ -402,6 +402,32 @@ TEST_P(SaleForms, GridPopupAddsThroughTheChooserAndDeletesAfterAsking)
     }
 }
 
+// 引用单据 under the grid pops up the variant's quote commands, each enabled for the
+// bill type it serves (orders and contracts into a sale, sale-out bills into a return).
+TEST_P(SaleForms, QuoteButtonOffersTheVariantsQuotes)
+{
+    for (const auto &[formClass, quotes] :
+         {std::pair{"TForm_SS_Sale1", QStringList{"引用销售订单", "引用销售合同", "引用销售出库单"}},
+          std::pair{"TForm_SS_Sale2", QStringList{"引用销售订单", "引用销售出库单"}}}) {
+        SCOPED_TRACE(formClass);
+        auto f = bill(formClass);
+        auto *button = f->findChild<QToolButton *>("SpdOperator");
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), "引用单据");
+        auto *menu = button->findChild<QMenu *>("PopupMenu1");
+        ASSERT_TRUE(menu);
+        QStringList captions, enabled;
+        for (QAction *a : menu->actions()) {
+            captions << a->text();
+            if (a->isEnabled())
+                enabled << a->text();
+        }
+        EXPECT_EQ(captions, quotes);
+        EXPECT_FALSE(enabled.contains("引用销售出库单")) << "a sale-out bill is quoted into a return only";
+        EXPECT_TRUE(enabled.contains("引用销售订单"));
+    }
+}
+
 // Stand-ins of the customers area's chooser and quick add, which this test does not
 // link: they answer as the real dialogs do and keep the arguments they were given.
 struct CustomerDialogs {
