@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -134,7 +135,10 @@ void CompanyEditor::build()
 {
     const bool customer = isCustomer();
     const QString who = customer ? QStringLiteral("客户") : QStringLiteral("物流");
-    auto *outer = new QVBoxLayout(this);
+    // The head and the pages at the left, the buttons at the right: one column of all
+    // the fields with the buttons below them stood taller than a screen.
+    auto *outer = new QHBoxLayout(this);
+    auto *left = new QVBoxLayout;
 
     // The head: full name, code, drawn code.
     auto *head = new QHBoxLayout;
@@ -159,31 +163,55 @@ void CompanyEditor::build()
     QStringList pageNames{QStringLiteral("基本信息"), QStringLiteral("其它信息"), QStringLiteral("自定义")};
     if (customer)
         pageNames << QStringLiteral("机器档案") << QStringLiteral("合同条款");
+    // 基本信息 stands in two columns of fields (kBasicRight the right one) above its check
+    // boxes, three to a line.
+    constexpr int kBasicRight = 3;
     QVector<QFormLayout *> forms;
+    QVBoxLayout *basic = nullptr;
+    auto *checks = new QGridLayout;
     for (int i = 0; i < pageNames.size(); ++i) {
         auto *w = new QWidget(m_pages);
         w->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-        if (i < 3)
+        if (i == 0) {
+            basic = new QVBoxLayout(w);
+            auto *columns = new QHBoxLayout;
+            forms << new QFormLayout;
+            columns->addLayout(forms.back(), 1);
+            basic->addLayout(columns);
+            basic->addLayout(checks);
+        } else if (i < 3) {
             forms << new QFormLayout(w);
+        }
         m_pages->addTab(w, pageNames[i]);
     }
+    forms << new QFormLayout;
+    qobject_cast<QHBoxLayout *>(basic->itemAt(0)->layout())->addLayout(forms.back(), 1);
 
-    auto addBox = [this, &forms](const QString &name, const QString &label, const QString &column, int page) {
+    auto addBox = [this, &forms](const QString &name, const QString &label, const QString &column, int page,
+                                 QWidget *beside = nullptr) {
         auto *b = new PickerCombo(profileOf(column), this);
         b->setObjectName(name);
         b->installEventFilter(this);
         m_byColumn.insert(column, b);
-        forms[page]->addRow(label, b);
+        if (beside) {
+            auto *row = new QHBoxLayout;
+            row->addWidget(b, 1);
+            row->addWidget(beside);
+            forms[page]->addRow(label, row);
+        } else {
+            forms[page]->addRow(label, b);
+        }
         return b;
     };
     auto addLine = [this, &forms](const QString &name, const QString &label, const QString &column, int page) {
         forms[page]->addRow(label, line(name, column));
     };
-    auto addCheck = [this, &forms](const QString &name, const QString &caption, const QString &column, int page) {
-        auto *c = new QCheckBox(caption, forms[page]->parentWidget());
+    auto addCheck = [this, checks](const QString &name, const QString &caption, const QString &column) {
+        auto *c = new QCheckBox(caption, this);
         c->setObjectName(name);
         m_byColumn.insert(column, c);
-        forms[page]->addRow(QString(), c);
+        const int n = checks->count();
+        checks->addWidget(c, n / 3, n % 3);
     };
     auto addShown = [this, &forms](const QString &name, const QString &label, const QString &column) {
         auto *e = new QLineEdit(this);
@@ -197,16 +225,13 @@ void CompanyEditor::build()
     addLine(QStringLiteral("Edit3"), who + QStringLiteral("简称："), QStringLiteral("name"), 0);
     addBox(QStringLiteral("BoxArea"), QStringLiteral("区域："), QStringLiteral("areaid"), 0);
     if (customer) {
-        PickerCombo *type = addBox(QStringLiteral("BoxType"), QStringLiteral("类别："), QStringLiteral("customertypeid"), 0);
-        auto *pick = new QToolButton(this);
+        // The box is made first, so that Tab goes from it to "...".
+        auto *pick = new QToolButton;
+        addBox(QStringLiteral("BoxType"), QStringLiteral("类别："), QStringLiteral("customertypeid"), 0, pick);
         pick->setObjectName(QStringLiteral("SpeedButton3"));
         pick->setText(QStringLiteral("..."));
         pick->setToolTip(QStringLiteral("选择类别"));
         connect(pick, &QToolButton::clicked, this, [this] { pickCategory(); });
-        auto *row = forms[0]->itemAt(forms[0]->rowCount() - 1, QFormLayout::FieldRole);
-        Q_UNUSED(row);
-        Q_UNUSED(type);
-        forms[0]->addRow(QString(), pick);
         addBox(QStringLiteral("BoxSource"), QStringLiteral("来源："), QStringLiteral("sourceid"), 0);
         addBox(QStringLiteral("BoxFreight"), QStringLiteral("货运方式："), QStringLiteral("trafficid"), 0);
     }
@@ -225,9 +250,9 @@ void CompanyEditor::build()
         row->addWidget(m_birthday, 1);
         forms[0]->addRow(QStringLiteral("出生日期："), row);
     }
-    addLine(QStringLiteral("Edit4"), QStringLiteral("常用电话："), QStringLiteral("phone"), 0);
-    addLine(QStringLiteral("Edit5"), QStringLiteral("手机号码："), QStringLiteral("mobile"), 0);
-    addLine(QStringLiteral("Edit7"), QStringLiteral("传真："), QStringLiteral("fax"), 0);
+    addLine(QStringLiteral("Edit4"), QStringLiteral("常用电话："), QStringLiteral("phone"), kBasicRight);
+    addLine(QStringLiteral("Edit5"), QStringLiteral("手机号码："), QStringLiteral("mobile"), kBasicRight);
+    addLine(QStringLiteral("Edit7"), QStringLiteral("传真："), QStringLiteral("fax"), kBasicRight);
     {
         auto *adr = new QPushButton(QStringLiteral("地址"), this);
         adr->setObjectName(QStringLiteral("Panel_HintAdr"));
@@ -236,27 +261,28 @@ void CompanyEditor::build()
         adr->setCursor(Qt::PointingHandCursor);
         adr->setToolTip(QStringLiteral("点击选择详细地址"));
         connect(adr, &QPushButton::clicked, this, [this] { pickAddress(); });
-        forms[0]->addRow(adr, line(QStringLiteral("Edit8"), QStringLiteral("adr")));
+        forms[kBasicRight]->addRow(adr, line(QStringLiteral("Edit8"), QStringLiteral("adr")));
     }
-    addLine(QStringLiteral("Edit9"), QStringLiteral("邮编："), QStringLiteral("zip"), 0);
-    addLine(QStringLiteral("Edit11"), QStringLiteral("E_Mail："), QStringLiteral("E_Mail"), 0);
-    addLine(QStringLiteral("Edit13"), QStringLiteral("QQ："), QStringLiteral("QQ"), 0);
-    addLine(QStringLiteral("Edit12"), QStringLiteral("网址："), QStringLiteral("url"), 0);
+    addLine(QStringLiteral("Edit9"), QStringLiteral("邮编："), QStringLiteral("zip"), kBasicRight);
+    addLine(QStringLiteral("Edit11"), QStringLiteral("E_Mail："), QStringLiteral("E_Mail"), kBasicRight);
+    addLine(QStringLiteral("Edit13"), QStringLiteral("QQ："), QStringLiteral("QQ"), kBasicRight);
+    addLine(QStringLiteral("Edit12"), QStringLiteral("网址："), QStringLiteral("url"), kBasicRight);
     if (customer)
-        addLine(QStringLiteral("Edit10"), QStringLiteral("会员卡号："), QStringLiteral("membercode"), 0);
-    addLine(QStringLiteral("Edit14"), QStringLiteral("备注："), QStringLiteral("remark"), 0);
+        addLine(QStringLiteral("Edit10"), QStringLiteral("会员卡号："), QStringLiteral("membercode"), kBasicRight);
+    addLine(QStringLiteral("Edit14"), QStringLiteral("备注："), QStringLiteral("remark"), kBasicRight);
     if (customer) {
-        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为厂商标志"), QStringLiteral("provider"), 0);
-        addCheck(QStringLiteral("CheckBox5"), QStringLiteral("同为物流标志"), QStringLiteral("express"), 0);
-        addCheck(QStringLiteral("CheckBox2"), QStringLiteral("回访标志"), QStringLiteral("visit"), 0);
-        addCheck(QStringLiteral("CheckBox6"), QStringLiteral("会员标志"), QStringLiteral("memberflag"), 0);
+        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为厂商标志"), QStringLiteral("provider"));
+        addCheck(QStringLiteral("CheckBox5"), QStringLiteral("同为物流标志"), QStringLiteral("express"));
+        addCheck(QStringLiteral("CheckBox2"), QStringLiteral("回访标志"), QStringLiteral("visit"));
+        addCheck(QStringLiteral("CheckBox6"), QStringLiteral("会员标志"), QStringLiteral("memberflag"));
     } else {
-        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为客户标志"), QStringLiteral("customer"), 0);
+        addCheck(QStringLiteral("CheckBox1"), QStringLiteral("同为客户标志"), QStringLiteral("customer"));
     }
-    addCheck(QStringLiteral("CheckBox3"), QStringLiteral("停用标志"), QStringLiteral("useflag"), 0);
+    addCheck(QStringLiteral("CheckBox3"), QStringLiteral("停用标志"), QStringLiteral("useflag"));
     m_updateLog = new QLabel(this);
     m_updateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
-    forms[0]->addRow(QString(), m_updateLog);
+    basic->addWidget(m_updateLog);
+    basic->addStretch();
 
     // 其它信息
     addLine(QStringLiteral("Edit15"), QStringLiteral("开户银行："), QStringLiteral("bank"), 1);
@@ -329,9 +355,11 @@ void CompanyEditor::build()
     auto *buttons = new QVBoxLayout;
     addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
     addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
+    buttons->addStretch();
     addSaveButtons(buttons);
-    outer->addLayout(head);
-    outer->addWidget(m_pages, 1);
+    left->addLayout(head);
+    left->addWidget(m_pages, 1);
+    outer->addLayout(left, 1);
     outer->addLayout(buttons);
 
     if (customer)

@@ -11,10 +11,11 @@
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace customertest;
@@ -235,6 +236,36 @@ TEST_P(CompanyForms, TabGoesThroughTheFieldsBeforeTheButtons)
         EXPECT_EQ(order.mid(at("SpeedButton1"), 5),
                   (QStringList{"SpeedButton1", "SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"}))
             << formClass;
+    }
+}
+
+// The editors' buttons stand at the right of the pages, not below them, and 基本信息 holds
+// two columns of fields above its check boxes, three to a line: one column of every field
+// with the buttons under it stood taller than the screen.
+TEST_P(CompanyForms, ButtonsStandBesideThePagesAndTheFirstPageHasTwoColumns)
+{
+    for (const char *formClass : {"TForm_AA_CustomerItem", "TForm_AA_ExpressItem"}) {
+        SCOPED_TRACE(formClass);
+        auto list = directory(formClass);
+        ASSERT_TRUE(list);
+        auto e = editor(QString(formClass) + "_Edit", *list, 0);
+        ASSERT_TRUE(e);
+        e->show();
+        QCoreApplication::processEvents();
+        auto at = [&](const char *name) {
+            QWidget *w = e->findChild<QWidget *>(name);
+            EXPECT_TRUE(w) << name;
+            return w ? QRect(w->mapTo(e.get(), QPoint(0, 0)), w->size()) : QRect();
+        };
+        const QRect pages = at("PageControl1");
+        for (const char *button : {"SpeedButton1", "SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"}) {
+            EXPECT_GE(at(button).left(), pages.right()) << button;
+            EXPECT_LE(at(button).bottom(), pages.bottom()) << button;
+        }
+        EXPECT_GT(at("Edit4").left(), at("Edit3").right()) << "常用电话 beside 简称";
+        EXPECT_EQ(at("Edit4").top(), at("Edit3").top());
+        const bool customer = QString(formClass) == "TForm_AA_CustomerItem";
+        EXPECT_EQ(at("CheckBox1").top(), at(customer ? "CheckBox5" : "CheckBox3").top()) << "check boxes share a line";
     }
 }
 
