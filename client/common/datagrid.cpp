@@ -220,6 +220,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
     m_frozenView->setWordWrap(false);
     m_frozenView->hide();
     m_view->viewport()->stackUnder(m_frozenView);
+    // The frozen cells lie over the grid's own: a click on them is the grid's click, for
+    // those who watch the grid's view (a tick column, a double click that picks a row).
+    connect(m_frozenView, &QAbstractItemView::clicked, m_view, &QAbstractItemView::clicked);
+    connect(m_frozenView, &QAbstractItemView::doubleClicked, m_view, &QAbstractItemView::doubleClicked);
     connect(m_frozenView->verticalScrollBar(), &QAbstractSlider::valueChanged, m_view->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -250,6 +252,30 @@ TEST(DataGrid, FindColumnsAndFrozenColumns)
     EXPECT_EQ(grid.frozenColumns(), 2);
     grid.setFrozenColumns(0);
     grid.grab();
+}
+
+// A click or double click on a frozen cell reaches the grid's view, as one on any other
+// cell does: the frozen columns are a second view laid over the grid's.
+TEST(DataGrid, ClicksOnFrozenCellsAreTheGridsClicks)
+{
+    ShownGrid shown(400);
+    DataGrid &grid = shown.grid;
+    grid.setFrozenColumns(1);
+    QCoreApplication::processEvents();
+    QTableView *frozen = nullptr;
+    for (QTableView *v : grid.view()->findChildren<QTableView *>())
+        if (v != grid.view() && v->isVisible())
+            frozen = v;
+    ASSERT_TRUE(frozen);
+    QSignalSpy clicks(grid.view(), &QAbstractItemView::clicked);
+    QSignalSpy doubleClicks(grid.view(), &QAbstractItemView::doubleClicked);
+    const QPoint cell = frozen->visualRect(frozen->model()->index(1, 0)).center();
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toModelIndex().column(), 0);
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(doubleClicks.count(), 1);
 }
 
 // Ctrl+F opens the find bar (built on first use): Enter finds the next row, a text
