@@ -168,6 +168,7 @@ void CompanyEditor::build()
     constexpr int kBasicRight = 3;
     QVector<QFormLayout *> forms;
     QVBoxLayout *basic = nullptr;
+    auto *basicRight = new QFormLayout;
     auto *checks = new QGridLayout;
     for (int i = 0; i < pageNames.size(); ++i) {
         auto *w = new QWidget(m_pages);
@@ -177,6 +178,7 @@ void CompanyEditor::build()
             auto *columns = new QHBoxLayout;
             forms << new QFormLayout;
             columns->addLayout(forms.back(), 1);
+            columns->addLayout(basicRight, 1);
             basic->addLayout(columns);
             basic->addLayout(checks);
         } else if (i < 3) {
@@ -184,8 +186,7 @@ void CompanyEditor::build()
         }
         m_pages->addTab(w, pageNames[i]);
     }
-    forms << new QFormLayout;
-    qobject_cast<QHBoxLayout *>(basic->itemAt(0)->layout())->addLayout(forms.back(), 1);
+    forms << basicRight;
 
     auto addBox = [this, &forms](const QString &name, const QString &label, const QString &column, int page,
                                  QWidget *beside = nullptr) {
