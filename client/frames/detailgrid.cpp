@@ -121,6 +121,28 @@ void DetailGrid::editByDialog()
         runEditor(1);
 }
 
+void DetailGrid::takeRowsFrom(QAction *add, const QList<QAction *> &more)
+{
+    auto *menu = findChild<QMenu *>(m_decl.table + QStringLiteral("Popup"));
+    auto *addRow = menu ? menu->findChild<QAction *>(QStringLiteral("addRow")) : nullptr;
+    auto *deleteRow = menu ? menu->findChild<QAction *>(QStringLiteral("deleteRow")) : nullptr;
+    if (!add || !addRow || !deleteRow)
+        return;
+    addRow->disconnect(this);
+    addRow->setText(add->text());
+    connect(addRow, &QAction::triggered, add, &QAction::trigger);
+    deleteRow->disconnect(this);
+    connect(deleteRow, &QAction::triggered, this, [this] { askDeleteRow(); });
+    QAction *all = menu->addAction(QStringLiteral("全部删除"));
+    all->setObjectName(QStringLiteral("deleteAllRows"));
+    connect(all, &QAction::triggered, this, [this] { askDeleteAllRows(); });
+    if (!more.isEmpty())
+        menu->addSeparator();
+    for (QAction *a : more)
+        if (a)
+            menu->addAction(a);
+}
+
 void DetailGrid::askDeleteRow()
 {
     if (!m_rows->isEmpty() && AskYesNo(this, kAskDelete))

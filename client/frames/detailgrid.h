@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QMenu;
 class QVBoxLayout;
 
@@ -47,6 +48,10 @@ public:
     void buildChangeLists() const;
     void acceptChanges();
     void setEditable(bool on);
+    // Rows that come from a chooser command of the form (a bill's 新增明细): the popup's
+    // first item runs that command under its caption instead of appending an empty row,
+    // 删除明细 and 全部删除 ask first, and the form's further commands follow a separator.
+    void takeRowsFrom(QAction *add, const QList<QAction *> &more = {});
 
 private:
     void buildDialogCommands(QMenu *menu, QVBoxLayout *layout);

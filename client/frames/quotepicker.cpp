@@ -53,6 +53,11 @@ public:
         m_headers->rows().setObjectName(QStringLiteral("ClientDataSet1"));
         split->addWidget(m_headers);
         split->addWidget(buildRows(split));
+        // The bills above take what the rows below (246 high) leave; neither can be
+        // dragged away, or the rows with 确定 would be lost.
+        split->setChildrenCollapsible(false);
+        split->setStretchFactor(0, 1);
+        split->setSizes({254, 246});
 
         auto *lay = new QVBoxLayout(this);
         lay->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +98,9 @@ private:
         h.caption = m_decl.caption;
         h.condition = QStringLiteral(" 1=1");
         h.readOnly = true;
+        // A list window's own least size (835 x 500) would fill the picker and leave the
+        // rows below it no room.
+        h.minimumSize = QSize(0, 0);
         h.markField.clear();
         h.child = false;
         h.codeField = QStringLiteral("billcode");

@@ -32,8 +32,12 @@
 #include "client/session/appsrvdisp.h"
 #include "common/decimal.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QToolButton>
+
+#include <functional>
 
 namespace vendrel::client::sales {
 
@@ -280,6 +284,31 @@ void addSaleBills(BillForm &f)
                                 {QStringLiteral("by_adr"), QStringLiteral("adr")}}});
 }
 
+// The strip under the grid: 新增明细 through the sale-bill picker and 删除明细 asking
+// first, the same commands as the grid's popup.
+QWidget *rowStrip(BillForm &f)
+{
+    auto *strip = new QWidget(&f);
+    strip->setObjectName(QStringLiteral("Panel7"));
+    auto *bar = new QHBoxLayout(strip);
+    bar->setContentsMargins(0, 0, 0, 0);
+    f.detail().takeRowsFrom(f.command(QStringLiteral("N1")));
+    auto button = [&](const char *name, const char *caption, std::function<void()> run) {
+        auto *b = new QToolButton(strip);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromUtf8(caption));
+        QObject::connect(b, &QToolButton::clicked, &f, std::move(run));
+        bar->addWidget(b);
+    };
+    button("SpeedButton1", "新增明细", [&f] { addSaleBills(f); });
+    button("SpeedButton3", "删除明细", [&f] {
+        if (auto *a = f.detail().findChild<QAction *>(QStringLiteral("deleteRow")))
+            a->trigger();
+    });
+    bar->addStretch();
+    return strip;
+}
+
 // A row's amount above the sale bill's subsidy is lowered to it.
 QString postCheckRow(BillForm &f, int row)
 {
@@ -469,7 +498,7 @@ frames::BillDecl checkBill(bool edit)
         .panel =
             [](BillForm &f) -> QWidget * {
                 new CheckState(&f);
-                return nullptr;
+                return rowStrip(f);
             },
         .reachedFrom = edit ? "TForm_SS_Checkaccount_Query1" : "",
     };

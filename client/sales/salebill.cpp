@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
@@ -207,6 +208,8 @@ QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v)
         boxes.removeIf([](const SaleBoxSpec &b) { return b.box == SaleBox::Shop; });
     return boxes;
 }
+
+QString saleBoxRowId(const SaleBoxSpec &b) { return b.idColumn.mid(b.idColumn.indexOf(QLatin1Char('.')) + 1); }
 
 QString saleBoxCondition(const SaleBoxSpec &b, bool retail, const QString &typed, qint64 kept, qint64 departmentId)
 {
@@ -732,6 +735,22 @@ QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
     add->setText(QStringLiteral("新增明细"));
     QObject::connect(add, &QToolButton::clicked, &f, [&f] { addByChooser(f); });
     buttons->addWidget(add);
+    f.detail().takeRowsFrom(f.command(QStringLiteral("N1")), {f.command(QStringLiteral("N5"))});
+    auto *remove = new QToolButton(strip);
+    remove->setObjectName(QStringLiteral("SpeedButton3"));
+    remove->setText(QStringLiteral("删除明细"));
+    QObject::connect(remove, &QToolButton::clicked, &f, [&f] {
+        if (auto *a = f.detail().findChild<QAction *>(QStringLiteral("deleteRow")))
+            a->trigger();
+    });
+    buttons->addWidget(remove);
+    // 引用单据: the variant's quote commands, each enabled for its bill type (switchQuoteMenu).
+    QToolButton *quote = frames::quoteButton(f, strip, {});
+    if (auto *menu = quote->findChild<QMenu *>(QStringLiteral("PopupMenu1")))
+        for (const QuoteCommand &q : v.quotes)
+            if (QAction *a = f.command(q.name))
+                menu->addAction(a);
+    buttons->addWidget(quote);
     if (!v.edit)
         frames::addBarcodePanel(f, strip, column, buttons,
                                 {.ready = [&f] { return readyForGoods(f); },
@@ -1261,8 +1280,8 @@ QVector<frames::BillPicker> pickersOf(const SaleVariant &v)
             .field = b.field,
             .profile =
                 [b, retail, quickAdd](BillForm &f) {
-                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, b.field, b.notFoundText)
-                                                  : PickerProfile::oneColumn(b.query, b.field, b.notFoundText);
+                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, saleBoxRowId(b), b.notFoundText)
+                                                  : PickerProfile::oneColumn(b.query, saleBoxRowId(b), b.notFoundText);
                     if (b.box == SaleBox::Customer) {
                         p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase, b.notFoundText);
                         // An entry form moves on from an empty list; an edit form says so.

@@ -90,6 +90,9 @@ struct SaleBoxSpec {
 };
 // The header boxes of a variant, in header order.
 QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v);
+// The column of a box's list rows that holds the id a pick takes: the id column without
+// its table's letter ("staffid" of the salesmen's "a.staffid"), not the header's own field.
+QString saleBoxRowId(const SaleBoxSpec &b);
 // The list condition of a box: the kept row alone, the list, or the rows matching the
 // typed text (its % and _ match themselves); the salesmen follow the department.
 QString saleBoxCondition(const SaleBoxSpec &b, bool retail, const QString &typed, qint64 kept, qint64 departmentId);

@@ -407,6 +407,13 @@ QWidget *buildTitle(BillForm &f)
     };
     link("Panel_HintCustomer", "客户名称", "点击查询详细客户资料", chooseCustomer);
     link("Panel_HintAdr", "收货地址", "点击选择详细地址", chooseAddress);
+    // The row commands: 新增明细 through the goods chooser, 删除明细 asking first.
+    f.detail().takeRowsFrom(f.command(QStringLiteral("N1")), {f.command(QStringLiteral("N5"))});
+    link("SpeedButton1", "新增明细", nullptr, addByChooser);
+    link("SpeedButton3", "删除明细", nullptr, [](BillForm &f) {
+        if (auto *a = f.detail().findChild<QAction *>(QStringLiteral("deleteRow")))
+            a->trigger();
+    });
     link("SpeedButton2", "折扣授权", nullptr, accreditDiscount);
     bar->addStretch();
     if (QAction *call = f.command(QStringLiteral("MenuItem2")))
@@ -484,8 +491,8 @@ QVector<frames::BillPicker> pickers()
             .field = b.field,
             .profile =
                 [b, customer](BillForm &f) {
-                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, b.field, b.notFoundText)
-                                                  : PickerProfile::oneColumn(b.query, b.field, b.notFoundText);
+                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, saleBoxRowId(b), b.notFoundText)
+                                                  : PickerProfile::oneColumn(b.query, saleBoxRowId(b), b.notFoundText);
                     if (customer)
                         p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase, QString());
                     else if (b.query == kCompaniesQuery)

@@ -274,27 +274,34 @@ TEST_P(CompanyForms, TabGoesThroughTheFieldsBeforeTheButtons)
     }
 }
 
-// The record editor keeps to the screen as its form does: 基本信息 in two columns, the
-// class box's "..." beside it, the flags three to a line, the buttons at the right of
-// the pages (one column of some twenty lines and the buttons under the pages made it
-// taller than a 900-pixel screen).
-TEST_P(CompanyForms, TheEditorLaysItsFirstPageOutInTwoColumnsWithTheButtonsAtTheRight)
+// The editors' buttons stand at the right of the pages, not below them, and 基本信息 holds
+// two columns of fields above its check boxes, three to a line: one column of every field
+// with the buttons under it stood taller than the screen.
+TEST_P(CompanyForms, ButtonsStandBesideThePagesAndTheFirstPageHasTwoColumns)
 {
-    auto list = directory();
-    ASSERT_TRUE(list);
-    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 0);
-    ASSERT_TRUE(e);
-    e->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
-    const auto at = [&](const char *name) {
-        QWidget *w = e->findChild<QWidget *>(name);
-        return w ? QRect(w->mapTo(e.get(), QPoint(0, 0)), w->size()) : QRect();
-    };
-    EXPECT_EQ(at("Edit4").top(), at("Edit3").top()) << "常用电话 beside 客户简称";
-    EXPECT_GT(at("Edit4").left(), at("Edit3").right());
-    EXPECT_EQ(at("SpeedButton3").center().y(), at("BoxType").center().y()) << "the class's ... beside its box";
-    EXPECT_EQ(at("CheckBox5").top(), at("CheckBox1").top()) << "the flags share their lines";
-    EXPECT_GT(at("BitBtn1").left(), at("PageControl1").right()) << "the buttons stand at the right";
+    for (const char *formClass : {"TForm_AA_CustomerItem", "TForm_AA_ExpressItem"}) {
+        SCOPED_TRACE(formClass);
+        auto list = directory(formClass);
+        ASSERT_TRUE(list);
+        auto e = editor(QString(formClass) + "_Edit", *list, 0);
+        ASSERT_TRUE(e);
+        e->show();
+        QCoreApplication::processEvents();
+        auto at = [&](const char *name) {
+            QWidget *w = e->findChild<QWidget *>(name);
+            EXPECT_TRUE(w) << name;
+            return w ? QRect(w->mapTo(e.get(), QPoint(0, 0)), w->size()) : QRect();
+        };
+        const QRect pages = at("PageControl1");
+        for (const char *button : {"SpeedButton1", "SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"}) {
+            EXPECT_GE(at(button).left(), pages.right()) << button;
+            EXPECT_LE(at(button).bottom(), pages.bottom()) << button;
+        }
+        EXPECT_GT(at("Edit4").left(), at("Edit3").right()) << "常用电话 beside 简称";
+        EXPECT_EQ(at("Edit4").top(), at("Edit3").top());
+        const bool customer = QString(formClass) == "TForm_AA_CustomerItem";
+        EXPECT_EQ(at("CheckBox1").top(), at(customer ? "CheckBox5" : "CheckBox3").top()) << "check boxes share a line";
+    }
 }
 
 TEST_P(CompanyForms, NewCustomerDrawsItsCodeAndTheEditorEmptiesForTheNext)

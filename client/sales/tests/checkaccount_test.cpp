@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QMenu>
+#include <QToolButton>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -135,6 +137,35 @@ TEST_P(CheckForms, ChangingTheProgrammeWithRowsAsksFirst)
     emit type->activated(1);
     EXPECT_EQ(f->value("billtype"), "1");
     EXPECT_EQ(f->detail().rows().rowCount(), 0);
+}
+
+// The rows are sale bills taken from the picker: the button under the grid and the grid's
+// popup take them, 删除明细 asks before it deletes, and no empty row can be added.
+TEST_P(CheckForms, RowsComeFromThePickerThroughTheButtonAndThePopup)
+{
+    sale("XS1", 1, "100");
+    sale("XS2", 1, "60");
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    auto *menu = f->detail().findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"新增明细", "删除明细", "全部删除"}));
+    h.drivers.push_back(pickAll);
+    f->findChild<QToolButton *>("SpeedButton1")->click();
+    ASSERT_EQ(f->detail().rows().rowCount(), 2) << h.texts().join('|').toStdString();
+    h.drivers.push_back(pickAll);
+    menu->findChild<QAction *>("addRow")->trigger();
+    EXPECT_EQ(f->detail().rows().rowCount(), 2) << "a bill already held is not taken again, no empty row added";
+    h.answers.push_back(QMessageBox::No);
+    f->findChild<QToolButton *>("SpeedButton3")->click();
+    EXPECT_EQ(h.last(), "是否确定删除数据？");
+    EXPECT_EQ(f->detail().rows().rowCount(), 2);
+    h.answers.push_back(QMessageBox::Yes);
+    f->findChild<QToolButton *>("SpeedButton3")->click();
+    EXPECT_EQ(f->detail().rows().rowCount(), 1);
 }
 
 TEST_P(CheckForms, PlansAreStoppedAndRestartedOnlyWhenAudited)

@@ -20,13 +20,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDialog>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QTreeWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -431,6 +432,28 @@ TEST_P(OrderForms, PickerClosesTickedRowsAndDropsAnOrderWithoutOpenRows)
     EXPECT_EQ(headers->rows().rowCount(), 0) << "the order leaves the picker after its last open row";
     press(picker.get(), "SpeedButton8");
     EXPECT_EQ(picker->property("Picked").toInt(), 0) << "no rows, nothing picked";
+}
+
+// The picker shows the orders above and, below them, the page of the open rows with its
+// buttons: both stand inside the window, the rows neither hidden nor squeezed away.
+TEST_P(OrderForms, PickerShowsTheRowsPageWithItsButtonsBelowTheOrders)
+{
+    auto picker = open<frames::FrameWindow>("TForm_SS_Order_Select1");
+    ASSERT_TRUE(picker);
+    picker->show();
+    QCoreApplication::processEvents();
+    frames::PagedList *headers = quoteHeaders(*picker);
+    auto *page = picker->findChild<QWidget *>("TabSheet1");
+    auto *confirm = picker->findChild<QWidget *>("SpeedButton8");
+    ASSERT_TRUE(headers && page && confirm);
+    auto top = [&](QWidget *w) { return w->mapTo(picker.get(), QPoint(0, 0)).y(); };
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(confirm->isVisible());
+    EXPECT_GT(page->height(), 0);
+    EXPECT_GT(confirm->height(), 0);
+    EXPECT_GE(top(page), top(headers) + headers->height()) << "the rows stand below the orders";
+    EXPECT_LE(top(confirm) + confirm->height(), picker->height()) << "确定 is inside the window";
+    EXPECT_LE(top(headers) + headers->height(), picker->height());
 }
 
 TEST_P(OrderForms, QuotingAnOrderAndASaleOutIntoSaleBills)

@@ -25,8 +25,11 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -324,6 +327,105 @@ TEST_P(SaleForms, CustomerFromTheFrameTheChooserAndTheQuickAdd)
     EXPECT_EQ(f->picker("salesmanid")->currentText(), "张三");
     EXPECT_EQ(value(*f, "disc"), "0.95");
     EXPECT_EQ(value(*f, "by_balance"), "20");
+}
+
+// A box's list holds rows of its own table, whose id column is not always named as the
+// header's field (the salesmen are rows of aa_staff, keyed by staffid): every header box of
+// the sale and order forms keeps the row picked from its list.
+TEST_P(SaleForms, EveryHeaderBoxKeepsTheRowPickedFromItsList)
+{
+    const qint64 dept = add("insert into aa_department (name) values ('批发部')", {}, "departmentid");
+    const struct {
+        const char *field;
+        qint64 id;
+    } boxes[] = {
+        {"invoiceid", add("insert into aa_invoice (name) values ('普票')", {}, "invoiceid")},
+        {"chargetypeid", add("insert into aa_chargetype (name) values ('月结')", {}, "chargetypeid")},
+        {"trafficid", add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid")},
+        {"shopid", add("insert into aa_company (tablecode, name, shop) values ('M1', '百货商场', 1)", {}, "companyid")},
+        {"departmentid", dept},
+        {"salesmanid", add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
+                           {dept}, "staffid")},
+    };
+    for (const char *formClass : {"TForm_SS_Sale1", "TForm_SS_Sale2", "TForm_SS_Order"}) {
+        auto f = bill(formClass);
+        for (const auto &b : boxes) {
+            SCOPED_TRACE(std::string(formClass) + " " + b.field);
+            PickerCombo *box = f->picker(b.field);
+            if (!box)
+                continue; // the wholesale bill has no shop, the order no invoice kind
+            box->showPopup();
+            QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+            box->rows().setCurrentRow(0);
+            box->pick();
+            EXPECT_EQ(box->chosenId(), b.id);
+            EXPECT_EQ(f->value(b.field).toLongLong(), b.id);
+        }
+    }
+}
+
+// The rows of the sale and order bills come from the goods chooser: the grid's popup
+// adds through it (a new bill without its customer first says so, and no
+// empty row appears), 删除明细 and 全部删除 ask first, and the buttons above or below the
+// grid run the same commands.
+TEST_P(SaleForms, GridPopupAddsThroughTheChooserAndDeletesAfterAsking)
+{
+    for (const char *formClass : {"TForm_SS_Sale1", "TForm_SS_Sale2", "TForm_SS_Order"}) {
+        SCOPED_TRACE(formClass);
+        auto f = bill(formClass);
+        auto *menu = f->detail().findChild<QMenu *>();
+        ASSERT_TRUE(menu);
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items << a->text();
+        EXPECT_EQ(items, (QStringList{"新增明细", "删除明细", "全部删除", "", "我的配置列"}));
+        auto item = [&](const char *name) { return menu->findChild<QAction *>(name); };
+        item("addRow")->trigger();
+        EXPECT_EQ(h.last(), "请先选择客户名称！");
+        EXPECT_EQ(f->detail().rows().rowCount(), 0);
+        for (const char *button : {"SpeedButton1", "SpeedButton3"})
+            EXPECT_TRUE(f->findChild<QToolButton *>(button)) << button;
+
+        row(*f, 100, 0);
+        row(*f, 200, 0);
+        h.answers.push_back(QMessageBox::No);
+        f->findChild<QToolButton *>("SpeedButton3")->click();
+        EXPECT_EQ(h.last(), frames::kAskDelete);
+        EXPECT_EQ(f->detail().rows().rowCount(), 2);
+        h.answers.push_back(QMessageBox::Yes);
+        item("deleteRow")->trigger();
+        EXPECT_EQ(f->detail().rows().rowCount(), 1);
+        h.answers.push_back(QMessageBox::Yes);
+        item("deleteAllRows")->trigger();
+        EXPECT_EQ(h.last(), frames::kAskDeleteAll);
+        EXPECT_EQ(f->detail().rows().rowCount(), 0);
+    }
+}
+
+// 引用单据 under the grid pops up the variant's quote commands, each enabled for the
+// bill type it serves (orders and contracts into a sale, sale-out bills into a return).
+TEST_P(SaleForms, QuoteButtonOffersTheVariantsQuotes)
+{
+    for (const auto &[formClass, quotes] :
+         {std::pair{"TForm_SS_Sale1", QStringList{"引用销售订单", "引用销售合同", "引用销售出库单"}},
+          std::pair{"TForm_SS_Sale2", QStringList{"引用销售订单", "引用销售出库单"}}}) {
+        SCOPED_TRACE(formClass);
+        auto f = bill(formClass);
+        auto *button = f->findChild<QToolButton *>("SpdOperator");
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), "引用单据");
+        auto *menu = button->findChild<QMenu *>("PopupMenu1");
+        ASSERT_TRUE(menu);
+        QStringList captions, enabled;
+        for (QAction *a : menu->actions()) {
+            captions << a->text();
+            if (a->isEnabled())
+                enabled << a->text();
+        }
+        EXPECT_EQ(captions, quotes);
+        EXPECT_FALSE(enabled.contains("引用销售出库单")) << "a sale-out bill is quoted into a return only";
+        EXPECT_TRUE(enabled.contains("引用销售订单"));
+    }
 }
 
 // Stand-ins of the customers area's chooser and quick add, which this test does not
