@@ -522,7 +522,9 @@ private:
             m_lookups->setHeld(b, 0, QString());
         m_rows->setFields(machineRowFields(m_kind.kind));
         setCustomerKind(true, true);
-        edit("Edit1")->setText(GetNewBillCode(m_kind.codeKind, 0));
+        // The save draws the order's code on the server: the box shows the code it will
+        // take, and a new bill that is never saved spends no number.
+        edit("Edit1")->setText(PreviewBillCode(m_kind.codeKind));
         dateEdit("DB_BillDateTime")->setValue(QDateTime::currentDateTime());
         for (const char *n : {"DBDateTimeEditEh3", "DBDateTimeEditEh4", "DBDateTimeEditEh1", "DBDateTimeEditEh2"})
             dateEdit(n)->setBlank();

@@ -269,6 +269,12 @@ TEST_P(RegistrationLive, OnlineHelpSearchesTheFormsCaption)
 
 TEST_P(RegistrationLive, StandardSaveMakesOneOrderAndStartsANewBill)
 {
+    // The code box shows the code the order keeps: starting a new bill meanwhile spends
+    // no number (each one spent one, and the order kept a later code than it showed).
+    const QString shown = child<QLineEdit>("Edit1")->text();
+    ASSERT_FALSE(shown.isEmpty());
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), shown);
     fillStandard("SN-1");
     child<QLineEdit>("Edit7")->setText("王五");
     child<QComboBox>("BoxBillType")->setCurrentIndex(3);
@@ -283,6 +289,7 @@ TEST_P(RegistrationLive, StandardSaveMakesOneOrderAndStartsANewBill)
     EXPECT_EQ(r.rows[0][3].toString(), "王五");
     EXPECT_EQ(r.rows[0][4].toInt(), 3);
     EXPECT_EQ(r.rows[0][6].toInt(), 0);
+    EXPECT_EQ(server->scalar("select billcode from rp_repair").toString(), shown);
     // The form starts a new bill.
     EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), 0);
     EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "");
