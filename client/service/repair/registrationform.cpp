@@ -254,12 +254,14 @@ private:
         };
         top->addWidget(new QLabel(QStringLiteral("登记时间："), this));
         top->addWidget(date("DB_BillDateTime", this, true));
+        // The code, the operator and the mode share the bar's width alike: the two line
+        // boxes took it all, and the mode's drop-down box kept room for three characters.
         top->addWidget(new QLabel(QStringLiteral("单据编号："), this));
-        top->addWidget(line("Edit1", this, true));
+        top->addWidget(line("Edit1", this, true), 1);
         top->addWidget(new QLabel(QStringLiteral("制单人："), this));
-        top->addWidget(line("EditOP", this, true));
+        top->addWidget(line("EditOP", this, true), 1);
         top->addWidget(new QLabel(QString::fromUtf16(m_kind.modeLabel), this));
-        top->addWidget(box(m_kind.mode));
+        top->addWidget(box(m_kind.mode), 1);
         outer->addLayout(top);
 
         // The customer and order header.

@@ -523,6 +523,31 @@ TEST_P(RegistrationLive, ANewBillTakesTheDefaultModeTheTimeLimitAndThePrintRight
     sessionSettings() = SessionSettings();
 }
 
+// The top bar shares its width alike between the code, the operator and the mode: the
+// mode's drop-down box was left a few characters wide beside the two line boxes.
+TEST_P(RegistrationLive, TheModeBoxIsAsWideAsTheCodeAndTheOperator)
+{
+    for (const auto &[formClass, modeBox] :
+         {std::pair{"TForm_RP_Reg", "BoxRepairmode"}, std::pair{"TForm_IS_Reg", "BoxInstallmode"}}) {
+        SCOPED_TRACE(formClass);
+        const FormFactory f = FormRegistry::find(QString(), QString::fromLatin1(formClass));
+        ASSERT_TRUE(f);
+        FormRequest r;
+        r.formClass = QString::fromLatin1(formClass);
+        std::unique_ptr<QWidget> w(f(r, nullptr));
+        ASSERT_TRUE(w);
+        w->resize(1300, 800);
+        w->show();
+        QApplication::processEvents();
+        auto *code = w->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        auto *op = w->findChild<QLineEdit *>(QStringLiteral("EditOP"));
+        auto *mode = w->findChild<PickerCombo *>(QString::fromLatin1(modeBox));
+        ASSERT_TRUE(code && op && mode);
+        EXPECT_GE(mode->width() + 4, op->width());
+        EXPECT_GE(mode->width() + 4, code->width());
+    }
+}
+
 TEST_P(RegistrationLive, AnIncomingCallStartsANewBillWithTheCallersMachine)
 {
     server->exec("insert into aa_devicedetail (customerid, sn1, devicestate, useflag) values (?, 'CALL-1', 1, 0)",
