@@ -324,15 +324,22 @@ void CompanyEditor::build()
         tl->addWidget(memo);
     }
 
-    // The buttons below the pages, made after them so that Tab runs down the screen:
-    // the head, the pages, then the buttons.
+    // The buttons in a column at the right of the head and the pages (below the pages,
+    // one to a line, they made the editor taller than the screen, its save buttons out
+    // of reach), made after the pages so that Tab runs through the head, the pages,
+    // then the buttons.
     auto *buttons = new QVBoxLayout;
     addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
     addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
+    buttons->addStretch();
     addSaveButtons(buttons);
-    outer->addLayout(head);
-    outer->addWidget(m_pages, 1);
-    outer->addLayout(buttons);
+    auto *fields = new QVBoxLayout;
+    fields->addLayout(head);
+    fields->addWidget(m_pages, 1);
+    auto *body = new QHBoxLayout;
+    body->addLayout(fields, 1);
+    body->addLayout(buttons);
+    outer->addLayout(body, 1);
 
     if (customer)
         m_enterChain = {"Edit1",  "Edit2",  "Edit3",  "BoxArea", "BoxType", "BoxSource", "BoxFreight", "BoxSalesman",

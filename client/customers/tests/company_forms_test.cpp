@@ -11,10 +11,11 @@
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace customertest;
@@ -215,7 +216,7 @@ TEST_P(CompanyForms, CategoryPickOrEnterGoesOnToTheSource)
     EXPECT_EQ(e->focusWidget()->objectName(), "BoxSource");
 }
 
-// Tab runs down the screen: the head, the first page, then the buttons below the pages.
+// Tab runs through the head, the first page, then the buttons at their right.
 TEST_P(CompanyForms, TabGoesThroughTheFieldsBeforeTheButtons)
 {
     for (const char *formClass : {"TForm_AA_CustomerItem", "TForm_AA_ExpressItem"}) {
@@ -235,6 +236,32 @@ TEST_P(CompanyForms, TabGoesThroughTheFieldsBeforeTheButtons)
         EXPECT_EQ(order.mid(at("SpeedButton1"), 5),
                   (QStringList{"SpeedButton1", "SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"}))
             << formClass;
+    }
+}
+
+// The buttons stand in a column at the right of the pages, not below them: one to a line
+// below the pages they made the editor taller than the screen, 保存退出 out of reach.
+TEST_P(CompanyForms, TheButtonsStandAtTheRightOfThePages)
+{
+    for (const char *formClass : {"TForm_AA_CustomerItem", "TForm_AA_ExpressItem"}) {
+        SCOPED_TRACE(formClass);
+        auto list = directory(formClass);
+        ASSERT_TRUE(list);
+        auto e = editor(QString(formClass) + "_Edit", *list, 0);
+        ASSERT_TRUE(e);
+        e->show();
+        QApplication::processEvents();
+        auto *pages = e->findChild<QWidget *>("PageControl1");
+        ASSERT_NE(pages, nullptr);
+        const QRect p(pages->mapTo(e.get(), QPoint()), pages->size());
+        for (const char *name : {"SpeedButton1", "SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"}) {
+            SCOPED_TRACE(name);
+            auto *b = e->findChild<QWidget *>(name);
+            ASSERT_NE(b, nullptr);
+            const QRect r(b->mapTo(e.get(), QPoint()), b->size());
+            EXPECT_GT(r.left(), p.right());
+            EXPECT_LE(r.bottom(), p.bottom());
+        }
     }
 }
 
