@@ -10,6 +10,8 @@
 #include "client/service/steps/workorderlines.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -157,6 +159,24 @@ TEST_P(Dispatch, AFlagSetByHandStaysAndIsRepricedFromTheCatalogue)
     trigger(d.get(), "confirm");
     EXPECT_EQ(lineOf(workOf(a.id), false), (Line{1, 30, 1, 30}));
     EXPECT_EQ(lineOf(workOf(a.id), true), (Line{1, 60, 1, 60}));
+}
+
+// The dispatch time shows whole (the box was a few characters too narrow for it, its
+// first digit cut off) and the work type box shares the row with the remark.
+TEST_P(Dispatch, TheTimeShowsWholeAndTheWorkTypeBoxHasRoom)
+{
+    const Order a = create(1);
+    auto d = openDispatch(1, a.id);
+    ASSERT_TRUE(d);
+    d->show();
+    QApplication::processEvents();
+    auto *time = d->findChild<QLineEdit *>("DB_BillDateTime");
+    auto *box = d->findChild<PickerCombo *>("BoxWorktype");
+    auto *remark = d->findChild<QLineEdit *>("Edit2");
+    ASSERT_TRUE(time && box && remark);
+    ASSERT_EQ(time->text().size(), 19);
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text()) + 8);
+    EXPECT_GE(box->width() * 2 + 4, remark->width());
 }
 
 // The checks before a run, in their order; the remark's limit counts bytes.
