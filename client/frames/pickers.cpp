@@ -126,6 +126,9 @@ PickerCombo::PickerCombo(const PickerProfile &profile, QWidget *parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // A box one types into takes width as a line box does: with a combo box's own
+    // policy, an empty box beside line boxes kept room for three characters.
+    setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
     m_timer->setSingleShot(true);
     m_timer->setInterval(defaultSearchDelay());
     connect(m_timer, &QTimer::timeout, this, [this] { runSearch(); });

@@ -9,6 +9,7 @@
 #include "frametest.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +66,22 @@ protected:
 };
 
 } // namespace
+
+// A picker box beside a line box takes its share of the row as the line box does (with
+// a combo box's own policy the empty box kept room for three characters).
+TEST(PickerBox, TakesItsShareOfTheRowAsALineBoxDoes)
+{
+    QWidget w;
+    auto *row = new QHBoxLayout(&w);
+    auto *box = new PickerCombo(PickerProfile::oneColumn(23, QStringLiteral("chargetypeid"), QString()), &w);
+    auto *line = new QLineEdit(&w);
+    row->addWidget(box);
+    row->addWidget(line);
+    w.resize(800, 40);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_GE(box->width() * 2, line->width());
+}
 
 TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
 {
