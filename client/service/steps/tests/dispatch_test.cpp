@@ -179,6 +179,35 @@ TEST_P(Dispatch, TheTimeShowsWholeAndTheWorkTypeBoxHasRoom)
     EXPECT_GE(box->width() * 2 + 4, remark->width());
 }
 
+// 选择项目 offers the service items of the order's business type and those of both: a
+// repair's dispatch was offered the installation items only.
+TEST_P(Dispatch, TheItemChooserOffersTheItemsOfTheOrdersBusinessType)
+{
+    for (const auto &[code, typeflag] : {std::pair{"S-IS", 0}, std::pair{"S-RP", 1}})
+        server->exec("insert into aa_service (tablecode, name, typeflag) values (?, ?, ?)",
+                     {QString::fromLatin1(code), QString::fromLatin1(code), typeflag});
+    const struct {
+        int kind;
+        QStringList offered;
+    } cases[] = {{0, {"S-IS", "S1"}}, {1, {"S-RP", "S1"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const Order o = create(c.kind);
+        auto d = openDispatch(c.kind, o.id);
+        ASSERT_TRUE(d);
+        QStringList offered;
+        h.drivers.push_back([&offered](QDialog *chooser) {
+            const RowSet *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+            for (int r = 0; rows && r < rows->rowCount(); ++r)
+                offered << rows->value(r, u"tablecode").toString();
+            return int(QDialog::Rejected);
+        });
+        d->findChild<QAction *>(QStringLiteral("serviceAdd"))->trigger();
+        offered.sort();
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
 // The checks before a run, in their order; the remark's limit counts bytes.
 TEST_P(Dispatch, ChecksBeforeARun)
 {
