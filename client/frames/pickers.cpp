@@ -29,6 +29,11 @@ PickerProfile PickerProfile::oneColumn(int query, const QString &idField, const 
     p.idField = idField;
     p.notFoundText = notFound;
     p.columns = {{.field = QStringLiteral("name"), .width = 176}};
+    // The settlement methods (23, joined to their account) and the staff (35, joined to
+    // the department) name a second table with a name: the search names the list's own
+    // columns, since the gate refuses an ambiguous name and nothing typed was ever found.
+    if (query == 23 || query == 35)
+        p.searchCondition = QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%')");
     if (query == kStoresQuery) {
         p.redText = flagSet(QStringLiteral("typeflag"));
         p.ownStoresOnly = true;
@@ -126,6 +131,9 @@ PickerCombo::PickerCombo(const PickerProfile &profile, QWidget *parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // A box one types into takes width as a line box does: with a combo box's own
+    // policy, an empty box beside line boxes kept room for three characters.
+    setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
     m_timer->setSingleShot(true);
     m_timer->setInterval(defaultSearchDelay());
     connect(m_timer, &QTimer::timeout, this, [this] { runSearch(); });

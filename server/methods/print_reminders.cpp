@@ -50,6 +50,8 @@ QString placeholderFault(const QRegularExpressionMatch &m)
         return isName(a) && b.isEmpty() ? QString() : QStringLiteral("{ahead:setting} needs a setting");
     if (kind == QLatin1String("date"))
         return isColumnRef(a) && b.isEmpty() ? QString() : QStringLiteral("{date:expr} needs a column");
+    if (kind == QLatin1String("days"))
+        return isColumnRef(a) && b.isEmpty() ? QString() : QStringLiteral("{days:expr} needs a column");
     if (kind == QLatin1String("birthday"))
         return isColumnRef(a) && isName(b) ? QString() : QStringLiteral("{birthday:expr:setting} needs both");
     return QStringLiteral("unknown placeholder {%1}").arg(kind);
@@ -88,6 +90,10 @@ private:
         }
         if (kind == QLatin1String("date"))
             return d.formatDate(a, 23);
+        if (kind == QLatin1String("days")) { // calendar days from the column's day to today
+            *params << m_today.toString(Qt::ISODate);
+            return d.dateDiff(QStringLiteral("d"), a, QStringLiteral("?"));
+        }
         return birthday(a, setting(b), params);
     }
 

@@ -157,12 +157,50 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
     }
 }
 
+// Repair orders: booked from today to the days ahead, past their time limit, booked for a
+// day gone by; only open orders (billstate 0) count.
+TEST_P(ReminderTest, RepairOrdersCountByTheirBookingAndTheirTimeLimit)
+{
+    const QVariant none;
+    const char *order = "insert into rp_repair (billcode, billstate, billdate, ordertime, timelimit) "
+                        "values ('WX', ?, ?, ?, ?)";
+    for (const auto &[state, registered, booked, limit] :
+         {std::tuple{0, at(2024, 1, 9), QVariant(QDateTime(QDate(2024, 1, 10), QTime(8, 0))), 0},
+          {0, at(2024, 1, 9), QVariant(at(2024, 1, 12)), 0},
+          {0, at(2024, 1, 9), QVariant(QDateTime(QDate(2024, 1, 9), QTime(23, 0))), 0},
+          {1, at(2024, 1, 1), QVariant(at(2024, 1, 9)), 4}, // no longer open
+          {0, at(2024, 1, 5), none, 4},
+          {0, at(2024, 1, 6), none, 4},
+          {0, at(2024, 1, 1), none, 0}}) // no time limit
+        add(order, {state, registered, booked, limit}, "repairid");
+    struct Case {
+        QDate today;
+        int ahead, todayBooking, extend, extendBooking;
+    };
+    const Case cases[] = {
+        {QDate(2024, 1, 10), 2, 2, 1, 1}, // the window's last day counts; five days past a limit of four
+        {QDate(2024, 1, 10), 1, 1, 1, 1},
+        {QDate(2024, 1, 11), 0, 0, 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " ahead " + std::to_string(c.ahead));
+        acc().exec("update xt_accountset set repairorderahead = ?", {c.ahead});
+        fx->clock().set(QDateTime(c.today, QTime(0, 1)));
+        ASSERT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket row = fx->session().queryClt;
+        EXPECT_EQ(value(row, "TodayBookingMaint"), c.todayBooking);
+        EXPECT_EQ(value(row, "ExtendMaint"), c.extend);
+        EXPECT_EQ(value(row, "ExtendBookingMaint"), c.extendBooking);
+    }
+}
+
 TEST(ReminderRegistry, RefusesUnknownColumnsAndPlaceholders)
 {
     const QString registered = reminders::count("PromotionalVisitDue");
     EXPECT_THROW(reminders::setCount("LowStock", "select 0"), std::logic_error);
     for (const char *sql : {"select {tomorrow}", "select {ahead}", "select {date:a.x; drop}",
-                            "select {birthday:a.birthday}"})
+                            "select {birthday:a.birthday}", "select {days:a.x:y}"})
         EXPECT_THROW(reminders::setCount("PromotionalVisitDue", sql), std::logic_error) << sql;
     EXPECT_EQ(reminders::count("PromotionalVisitDue"), registered) << "nothing was registered";
 }

@@ -9,6 +9,7 @@
 #include "frametest.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +67,22 @@ protected:
 
 } // namespace
 
+// A picker box beside a line box takes its share of the row as the line box does (with
+// a combo box's own policy the empty box kept room for three characters).
+TEST(PickerBox, TakesItsShareOfTheRowAsALineBoxDoes)
+{
+    QWidget w;
+    auto *row = new QHBoxLayout(&w);
+    auto *box = new PickerCombo(PickerProfile::oneColumn(23, QStringLiteral("chargetypeid"), QString()), &w);
+    auto *line = new QLineEdit(&w);
+    row->addWidget(box);
+    row->addWidget(line);
+    w.resize(800, 40);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_GE(box->width() * 2, line->width());
+}
+
 TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
 {
     typeText("冰");
@@ -93,6 +110,38 @@ TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
     key(Qt::Key_Escape);
     EXPECT_FALSE(goods->frameVisible());
     EXPECT_EQ(goods->currentText(), "洗");
+}
+
+// The lists that join a second table with a name (settlement methods and their account,
+// staff and their department) find what is typed: an unqualified name was ambiguous, the
+// gate refused the search and the drop-down stayed empty.
+TEST_P(PickerFrame, JoinedListsFindWhatIsTyped)
+{
+    const qint64 account = server->insert("insert into aa_chargeaccount (name, namecode) values ('现金账户', 'XJZH')",
+                                          {}, "chargeaccountid");
+    server->exec("insert into aa_chargetype (name, namecode, chargeaccountid) values ('现金', 'XJ', ?)", {account});
+    const qint64 dept =
+        server->insert("insert into aa_department (name, namecode) values ('维修部', 'WXB')", {}, "departmentid");
+    server->exec("insert into aa_staff (tablecode, name, namecode, departmentid) values ('T9', '李工', 'LG', ?)",
+                 {dept});
+    const struct {
+        int query;
+        const char *idField, *typed, *found;
+    } cases[] = {{23, "chargetypeid", "现金", "现金"}, {35, "staffid", "李", "李工"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        PickerCombo box(PickerProfile::oneColumn(c.query, QString::fromLatin1(c.idField), QStringLiteral("没有")),
+                        host.get());
+        box.show();
+        box.setFocus();
+        const QString typed = QString::fromUtf8(c.typed);
+        box.lineEdit()->setText(typed);
+        emit box.lineEdit()->textEdited(typed);
+        QTRY_VERIFY_WITH_TIMEOUT(box.frameVisible(), 10000);
+        QApplication::processEvents();
+        ASSERT_EQ(box.rows().rowCount(), 1);
+        EXPECT_EQ(box.rows().value(0, u"name").toString(), QString::fromUtf8(c.found));
+    }
 }
 
 TEST_P(PickerFrame, NothingFoundAndLeavingWithoutAChoice)

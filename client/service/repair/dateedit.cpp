@@ -2,6 +2,7 @@
 #include "client/service/repair/dateedit.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace vendrel::client::repair {
 
@@ -48,6 +49,22 @@ void NullableDateEdit::keyPressEvent(QKeyEvent *e)
     // A blank editor starts from today when the user steps its date.
     if (isBlank() && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down))
         setDateTime(QDateTime::currentDateTime());
+    // Typing into a blank editor writes over today's date from its first section: typed
+    // over the blank the text never became a date, and the editor kept no value.
+    if (isBlank() && !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        setSelectedSection(sectionAt(0));
+    }
+    // A separator typed where the editor has just moved on by itself (a full year, a
+    // month past 1) is the one already passed: taken again, it skipped a section.
+    if (e->text().size() == 1 && e->text().at(0).isPrint() && !e->text().at(0).isDigit()) {
+        const QLineEdit *line = lineEdit();
+        const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        if (at > 0 && line->text().at(at - 1) == e->text().at(0)) {
+            e->accept();
+            return;
+        }
+    }
     QDateTimeEdit::keyPressEvent(e);
 }
 

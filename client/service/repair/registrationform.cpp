@@ -254,12 +254,14 @@ private:
         };
         top->addWidget(new QLabel(QStringLiteral("登记时间："), this));
         top->addWidget(date("DB_BillDateTime", this, true));
+        // The code, the operator and the mode share the bar's width alike: the two line
+        // boxes took it all, and the mode's drop-down box kept room for three characters.
         top->addWidget(new QLabel(QStringLiteral("单据编号："), this));
-        top->addWidget(line("Edit1", this, true));
+        top->addWidget(line("Edit1", this, true), 1);
         top->addWidget(new QLabel(QStringLiteral("制单人："), this));
-        top->addWidget(line("EditOP", this, true));
+        top->addWidget(line("EditOP", this, true), 1);
         top->addWidget(new QLabel(QString::fromUtf16(m_kind.modeLabel), this));
-        top->addWidget(box(m_kind.mode));
+        top->addWidget(box(m_kind.mode), 1);
         outer->addLayout(top);
 
         // The customer and order header.
@@ -522,7 +524,9 @@ private:
             m_lookups->setHeld(b, 0, QString());
         m_rows->setFields(machineRowFields(m_kind.kind));
         setCustomerKind(true, true);
-        edit("Edit1")->setText(GetNewBillCode(m_kind.codeKind, 0));
+        // The save draws the order's code on the server: the box shows the code it will
+        // take, and a new bill that is never saved spends no number.
+        edit("Edit1")->setText(PreviewBillCode(m_kind.codeKind));
         dateEdit("DB_BillDateTime")->setValue(QDateTime::currentDateTime());
         for (const char *n : {"DBDateTimeEditEh3", "DBDateTimeEditEh4", "DBDateTimeEditEh1", "DBDateTimeEditEh2"})
             dateEdit(n)->setBlank();

@@ -77,6 +77,9 @@ void buildWorkOrderPanel(ServiceBatchDialog &d, QVBoxLayout *lay, const LineSett
     row->addWidget(new QLabel(QStringLiteral("派工时间："), header));
     auto *time = new QLineEdit(header);
     time->setObjectName(QStringLiteral("DB_BillDateTime"));
+    // Wide enough for a whole time (a line box's own width cut off its first digit);
+    // the work type box takes a share of what is left beside the remark.
+    time->setMinimumWidth(time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16);
     row->addWidget(time);
     row->addWidget(new QLabel(QStringLiteral("工单类别："), header));
     frames::PickerProfile types = frames::PickerProfile::oneColumn(20, QStringLiteral("worktypeid"),
@@ -85,11 +88,11 @@ void buildWorkOrderPanel(ServiceBatchDialog &d, QVBoxLayout *lay, const LineSett
     types.searchCondition = QStringLiteral(" a.useflag=0 and (a.name like '%%1%' or a.namecode like '%%1%')");
     auto *box = new frames::PickerCombo(types, header);
     box->setObjectName(QStringLiteral("BoxWorktype"));
-    row->addWidget(box);
+    row->addWidget(box, 1);
     row->addWidget(new QLabel(QStringLiteral("工单备注："), header));
     auto *remark = new QLineEdit(header);
     remark->setObjectName(QStringLiteral("Edit2"));
-    row->addWidget(remark, 1);
+    row->addWidget(remark, 2);
     QObject::connect(time, &QLineEdit::returnPressed, box, [box] { box->setFocus(); });
     lay->addWidget(header);
     lay->addWidget(new WorkOrderLines(settings, &d), 1);

@@ -540,9 +540,12 @@ void WorkOrderLines::addFromPicker(LineList list)
         break;
     }
     case LineList::Services: {
+        // The chooser offers the items of its BillTypeFlag and those of both: repairs
+        // (1) the repair items, installations and engineering (0) the installation items.
+        const int itemKind = m_settings.orderKind == 1 ? 1 : 0;
         auto w = frames::runRegisteredForm(
             this, QStringLiteral("TForm_AA_ServiceItem_Select1"),
-            {{QStringLiteral("itemKind"), m_settings.orderKind}, {QStringLiteral("OrderKind"), m_settings.orderKind}},
+            {{QStringLiteral("BillTypeFlag"), itemKind}, {QStringLiteral("OrderKind"), m_settings.orderKind}},
             QStringLiteral("选择项目"));
         appendServices(pickedRows(w.get()));
         break;

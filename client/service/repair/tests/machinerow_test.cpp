@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -177,4 +178,26 @@ TEST(NullableDate, BackspaceBlanksAndAValueShows)
     QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(&d, &back);
     EXPECT_TRUE(d.isBlank());
+}
+
+// A date typed into a blank editor is its value: typed over the blank it stayed an
+// unfinished text ("20261219 10:00:00"), and the order was saved without it.
+TEST(NullableDate, ADateTypedIntoABlankEditorIsItsValue)
+{
+    const struct {
+        bool withTime;
+        const char *typed, *value;
+    } cases[] = {{true, "2026-12-19 10:00:00", "2026-12-19 10:00:00"},
+                 {false, "2025-06-01", "2025-06-01"},
+                 {false, "20250601", "2025-06-01"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        NullableDateEdit d(c.withTime, nullptr);
+        d.show();
+        d.setFocus();
+        ASSERT_TRUE(d.isBlank());
+        QTest::keyClicks(&d, QString::fromLatin1(c.typed));
+        QTest::keyClick(&d, Qt::Key_Tab);
+        EXPECT_EQ(d.valueText(), QString::fromLatin1(c.value));
+    }
 }

@@ -269,6 +269,12 @@ TEST_P(RegistrationLive, OnlineHelpSearchesTheFormsCaption)
 
 TEST_P(RegistrationLive, StandardSaveMakesOneOrderAndStartsANewBill)
 {
+    // The code box shows the code the order keeps: starting a new bill meanwhile spends
+    // no number (each one spent one, and the order kept a later code than it showed).
+    const QString shown = child<QLineEdit>("Edit1")->text();
+    ASSERT_FALSE(shown.isEmpty());
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), shown);
     fillStandard("SN-1");
     child<QLineEdit>("Edit7")->setText("王五");
     child<QComboBox>("BoxBillType")->setCurrentIndex(3);
@@ -283,6 +289,7 @@ TEST_P(RegistrationLive, StandardSaveMakesOneOrderAndStartsANewBill)
     EXPECT_EQ(r.rows[0][3].toString(), "王五");
     EXPECT_EQ(r.rows[0][4].toInt(), 3);
     EXPECT_EQ(r.rows[0][6].toInt(), 0);
+    EXPECT_EQ(server->scalar("select billcode from rp_repair").toString(), shown);
     // The form starts a new bill.
     EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), 0);
     EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "");
@@ -514,6 +521,31 @@ TEST_P(RegistrationLive, ANewBillTakesTheDefaultModeTheTimeLimitAndThePrintRight
     EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isEnabled());
     EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isChecked());
     sessionSettings() = SessionSettings();
+}
+
+// The top bar shares its width alike between the code, the operator and the mode: the
+// mode's drop-down box was left a few characters wide beside the two line boxes.
+TEST_P(RegistrationLive, TheModeBoxIsAsWideAsTheCodeAndTheOperator)
+{
+    for (const auto &[formClass, modeBox] :
+         {std::pair{"TForm_RP_Reg", "BoxRepairmode"}, std::pair{"TForm_IS_Reg", "BoxInstallmode"}}) {
+        SCOPED_TRACE(formClass);
+        const FormFactory f = FormRegistry::find(QString(), QString::fromLatin1(formClass));
+        ASSERT_TRUE(f);
+        FormRequest r;
+        r.formClass = QString::fromLatin1(formClass);
+        std::unique_ptr<QWidget> w(f(r, nullptr));
+        ASSERT_TRUE(w);
+        w->resize(1300, 800);
+        w->show();
+        QApplication::processEvents();
+        auto *code = w->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        auto *op = w->findChild<QLineEdit *>(QStringLiteral("EditOP"));
+        auto *mode = w->findChild<PickerCombo *>(QString::fromLatin1(modeBox));
+        ASSERT_TRUE(code && op && mode);
+        EXPECT_GE(mode->width() + 4, op->width());
+        EXPECT_GE(mode->width() + 4, code->width());
+    }
 }
 
 TEST_P(RegistrationLive, AnIncomingCallStartsANewBillWithTheCallersMachine)

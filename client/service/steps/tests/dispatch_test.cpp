@@ -10,6 +10,8 @@
 #include "client/service/steps/workorderlines.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -157,6 +159,53 @@ TEST_P(Dispatch, AFlagSetByHandStaysAndIsRepricedFromTheCatalogue)
     trigger(d.get(), "confirm");
     EXPECT_EQ(lineOf(workOf(a.id), false), (Line{1, 30, 1, 30}));
     EXPECT_EQ(lineOf(workOf(a.id), true), (Line{1, 60, 1, 60}));
+}
+
+// The dispatch time shows whole (the box was a few characters too narrow for it, its
+// first digit cut off) and the work type box shares the row with the remark.
+TEST_P(Dispatch, TheTimeShowsWholeAndTheWorkTypeBoxHasRoom)
+{
+    const Order a = create(1);
+    auto d = openDispatch(1, a.id);
+    ASSERT_TRUE(d);
+    d->show();
+    QApplication::processEvents();
+    auto *time = d->findChild<QLineEdit *>("DB_BillDateTime");
+    auto *box = d->findChild<PickerCombo *>("BoxWorktype");
+    auto *remark = d->findChild<QLineEdit *>("Edit2");
+    ASSERT_TRUE(time && box && remark);
+    ASSERT_EQ(time->text().size(), 19);
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text()) + 8);
+    EXPECT_GE(box->width() * 2 + 4, remark->width());
+}
+
+// 选择项目 offers the service items of the order's business type and those of both: a
+// repair's dispatch was offered the installation items only.
+TEST_P(Dispatch, TheItemChooserOffersTheItemsOfTheOrdersBusinessType)
+{
+    for (const auto &[code, typeflag] : {std::pair{"S-IS", 0}, std::pair{"S-RP", 1}})
+        server->exec("insert into aa_service (tablecode, name, typeflag) values (?, ?, ?)",
+                     {QString::fromLatin1(code), QString::fromLatin1(code), typeflag});
+    const struct {
+        int kind;
+        QStringList offered;
+    } cases[] = {{0, {"S-IS", "S1"}}, {1, {"S-RP", "S1"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const Order o = create(c.kind);
+        auto d = openDispatch(c.kind, o.id);
+        ASSERT_TRUE(d);
+        QStringList offered;
+        h.drivers.push_back([&offered](QDialog *chooser) {
+            const RowSet *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+            for (int r = 0; rows && r < rows->rowCount(); ++r)
+                offered << rows->value(r, u"tablecode").toString();
+            return int(QDialog::Rejected);
+        });
+        d->findChild<QAction *>(QStringLiteral("serviceAdd"))->trigger();
+        offered.sort();
+        EXPECT_EQ(offered, c.offered);
+    }
 }
 
 // The checks before a run, in their order; the remark's limit counts bytes.
