@@ -89,14 +89,15 @@ protected:
             return {};
         return {r.rows[0][0].toInt(), r.rows[0][1].toDouble(), r.rows[0][2].toDouble(), r.rows[0][3].toDouble()};
     }
-    // A service contract of the given type in force for the machine SN-1.
-    void contract(int type)
+    // A service contract of the given type in force for the machine SN-1: a repair
+    // contract for a repair order (kind 1), an installation contract for an installation.
+    void contract(int type, int kind)
     {
         const qint64 device = acc().insert("insert into aa_devicedetail (customerid, sn1) values (?, 'SN-1')",
                                            {customer}, "devicedetailid");
-        const qint64 c = acc().insert("insert into oa_draftcontract (billstate, startdate, enddate, customerid) "
-                                      "values (1, '2026-01-01 00:00:00', '2026-12-31 00:00:00', ?)",
-                                      {customer}, "draftcontractid");
+        const qint64 c = acc().insert("insert into oa_draftcontract (billtype, billstate, startdate, enddate, customerid) "
+                                      "values (?, 1, '2026-01-01 00:00:00', '2026-12-31 00:00:00', ?)",
+                                      {kind == 1 ? 1 : 2, customer}, "draftcontractid");
         acc().exec("insert into oa_draftcontractdetail (draftcontractid, devicedetailid, servicetype) values (?, ?, ?)",
                    {c, device, type});
     }
@@ -129,7 +130,7 @@ TEST_P(ServicePricingTest, LockedPricesFollowFlagContractAndPriceKind)
         acc().exec("delete from oa_draftcontractdetail");
         acc().exec("update aa_company set sprice = ? where companyid = ?", {c.priceKind, customer});
         if (c.contractType >= 0 && c.contractType != 5)
-            contract(c.contractType);
+            contract(c.contractType, c.kind);
         const qint64 id = order(c.kind, c.contractType >= 0 ? QStringLiteral("referbilltype = 5") : QString());
         const Answer a = dispatch(c.kind, id, c.serviceFlag, c.goodsFlag);
         ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
