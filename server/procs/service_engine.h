@@ -75,6 +75,14 @@ struct LineTotals {
 };
 LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int chargeflag);
 
+// The customer's totals of a repair or installation order not yet settled with its
+// customer (service_steps.cpp): customerserviceamount, customergoodsamount and
+// customertotalamount from its work orders' lines, so that the settlement shows what
+// the order comes to; called in the transaction of every change of its lines or work
+// orders. A settled order keeps the totals it was settled at; nothing for an
+// engineering order (settled in periods).
+void keepCustomerTotals(ProcCall &p, const OrderKind &k, qint64 orderId);
+
 // The margin of a repair or installation order (service_margin.cpp): goodscostamount
 // and profitamount, which only the server writes, recomputed from the goods its work
 // orders used and its settlement totals, costs and information fee. Called in the

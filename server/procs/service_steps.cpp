@@ -510,8 +510,20 @@ QString judgeEngineeringHeader(ProcCall &p, const gate::Assignment &item)
 
 // ------------------------------------------------------------------ settlement sums
 
-// The customer's totals of a repair or installation order from its lines; the paid
-// amount must lie within the total.
+// The customer's totals of a repair or installation order from its lines: its service
+// and goods lines charged to the customer, plus the other amount, less the discount.
+Decimal writeCustomerTotals(ProcCall &p, const OrderKind &k, qint64 id, const QVariant &other, const QVariant &discount)
+{
+    const LineTotals t = lineTotals(p, k, id, 0);
+    const Decimal total = t.service + t.goods + Decimal::fromVariant(other) - Decimal::fromVariant(discount);
+    p.db.exec(QStringLiteral("update %1 set customerserviceamount = ?, customergoodsamount = ?, "
+                             "customertotalamount = ? where %2 = ?")
+                  .arg(k.table, k.key),
+              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), id});
+    return total;
+}
+
+// At the settlement: the totals again; the paid amount must lie within the total.
 QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
 {
     const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerpayamount, "
@@ -519,17 +531,29 @@ QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
                                        .arg(k.table, k.key),
                                    {id}, 1);
     const auto &row = r.rows.first();
-    const LineTotals t = lineTotals(p, k, id, 0);
-    const Decimal total = t.service + t.goods + Decimal::fromVariant(row.value(0)) - Decimal::fromVariant(row.value(1));
     const Decimal paid = Decimal::fromVariant(row.value(2));
+    const Decimal total = writeCustomerTotals(p, k, id, row.value(0), row.value(1));
     if (paid < Decimal() || paid > total)
         return kPaidTooMuch.arg(row.value(3).toString());
-    p.db.exec(QStringLiteral("update %1 set customerserviceamount = ?, customergoodsamount = ?, "
-                             "customertotalamount = ? where %2 = ?")
-                  .arg(k.table, k.key),
-              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), id});
     return QString();
 }
+
+} // namespace
+
+void vendrel::server::orders::keepCustomerTotals(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    if (k.kind == Kind::Engineering)
+        return;
+    const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerchargeflag "
+                                                  "from %1 where %2 = ?")
+                                       .arg(k.table, k.key),
+                                   {id}, 1);
+    if (r.rows.isEmpty() || r.rows.first().value(2).toInt() != 0)
+        return; // settled: its amounts stand as they were settled
+    writeCustomerTotals(p, k, id, r.rows.first().value(0), r.rows.first().value(1));
+}
+
+namespace {
 
 // The manufacturer's totals of a repair or installation order from its lines; the
 // discount may not exceed the other amounts (a negative total), as on the customer side.

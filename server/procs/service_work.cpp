@@ -361,10 +361,12 @@ int editWork(ProcCall &p)
     if (!o || o->state != dispatchState(w->kind->kind))
         return p.refuse(kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString()));
     const int st = changeLine(p, *w, *t, int(p.integer(QStringLiteral("@iFlag3"))));
-    // Goods lines (those bought outside at once, the others once they leave) make the
-    // order's material cost.
-    if (st == 0 && t->table == QLatin1String("aa_goodsdetail"))
-        keepMargin(p, *w->kind, w->orderId);
+    if (st != 0)
+        return st;
+    // The lines make what the customer owes; goods lines (those bought outside at once,
+    // the others once they leave) make the order's material cost too.
+    keepCustomerTotals(p, *w->kind, w->orderId);
+    keepMargin(p, *w->kind, w->orderId);
     return st;
 }
 
@@ -421,7 +423,9 @@ int dispatchAction(ProcCall &p)
         if (why.isEmpty()) {
             p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, pauseflag = 0 where workdetailid = ?"),
                       {w->id});
-            keepMargin(p, *w->kind, w->orderId); // a cancelled work order's goods cost nothing
+            // A cancelled work order's lines are owed for no more, its goods cost nothing.
+            keepCustomerTotals(p, *w->kind, w->orderId);
+            keepMargin(p, *w->kind, w->orderId);
         }
         break;
     case 4:

@@ -150,38 +150,50 @@ TEST_P(ServiceMarginTest, CostAndMarginFollowTheGoodsSettlementsAndCosts)
         ASSERT_GT(id, 0);
         EXPECT_EQ(margin(k, id), std::make_pair(0.0, 0.0));
 
-        // Three from the store (nothing left it yet), two bought outside at 8.
+        // Three from the store (nothing left it yet), two bought outside at 8. What the
+        // customer owes follows the lines before the settlement: 40 + 60, then 40 + 40.
         const qint64 fromStore = workOrder(k, id, "3", 0, "0");
-        EXPECT_EQ(margin(k, id), std::make_pair(0.0, 0.0));
+        EXPECT_EQ(margin(k, id), std::make_pair(0.0, 100.0));
         workOrder(k, id, "2", 1, "8");
-        EXPECT_EQ(margin(k, id), std::make_pair(16.0, -16.0));
-        // A work order cancelled takes its goods out of the cost.
+        EXPECT_EQ(margin(k, id), std::make_pair(16.0, 180.0 - 16));
+        {
+            // The settlement dialog reads these before anything is settled.
+            const RowPacket owed = acc().query(QStringLiteral("select customerserviceamount, customergoodsamount, "
+                                                              "customertotalamount from %1 where %2 = ?")
+                                                   .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
+                                               {id});
+            EXPECT_DOUBLE_EQ(owed.rows.value(0).value(0).toDouble(), 80);
+            EXPECT_DOUBLE_EQ(owed.rows.value(0).value(1).toDouble(), 100);
+            EXPECT_DOUBLE_EQ(owed.rows.value(0).value(2).toDouble(), 180);
+        }
+        // A work order cancelled takes its goods out of the cost and its lines out of what
+        // the customer owes.
         const qint64 dropped = workOrder(k, id, "1", 1, "100");
-        EXPECT_EQ(margin(k, id), std::make_pair(116.0, -116.0));
+        EXPECT_EQ(margin(k, id), std::make_pair(116.0, 240.0 - 116));
         {
             const Answer a = cancelWork(k, dropped);
             ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
         }
-        EXPECT_EQ(margin(k, id), std::make_pair(16.0, -16.0));
+        EXPECT_EQ(margin(k, id), std::make_pair(16.0, 180.0 - 16));
 
         ASSERT_EQ(step(k, id, k.otherCost, "othercostamount=5").status, S_OK_);
-        EXPECT_EQ(margin(k, id), std::make_pair(16.0, -21.0));
+        EXPECT_EQ(margin(k, id), std::make_pair(16.0, 180.0 - 21));
         ASSERT_EQ(step(k, id, k.infoFee, "providerinfoamount=7").status, S_OK_);
-        EXPECT_EQ(margin(k, id), std::make_pair(16.0, -28.0));
+        EXPECT_EQ(margin(k, id), std::make_pair(16.0, 180.0 - 28));
 
         // Dispatch done: three leave at the store's 12.5.
         ASSERT_EQ(step(k, id, k.dispatched).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        EXPECT_EQ(margin(k, id), std::make_pair(53.5, -65.5));
+        EXPECT_EQ(margin(k, id), std::make_pair(53.5, 180.0 - 65.5));
 
         // Back to dispatch the goods come back; one of the three is used in the end.
         ASSERT_EQ(step(k, id, k.back).status, S_OK_);
-        EXPECT_EQ(margin(k, id), std::make_pair(16.0, -28.0));
+        EXPECT_EQ(margin(k, id), std::make_pair(16.0, 180.0 - 28));
         {
             const Answer a = changeQty(k, fromStore, "1");
             ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
         }
         ASSERT_EQ(step(k, id, k.dispatched).status, S_OK_);
-        EXPECT_EQ(margin(k, id), std::make_pair(28.5, -40.5));
+        EXPECT_EQ(margin(k, id), std::make_pair(28.5, 140.0 - 40.5));
         EXPECT_DOUBLE_EQ(
             acc().scalar("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}).toDouble(),
             9 - (k.kind == 1 ? 0 : 1));
