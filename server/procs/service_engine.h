@@ -75,13 +75,12 @@ struct LineTotals {
 };
 LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int chargeflag);
 
-// The customer's totals of a repair or installation order not yet settled with its
-// customer (service_steps.cpp): customerserviceamount, customergoodsamount and
-// customertotalamount from its work orders' lines, so that the settlement shows what
-// the order comes to; called in the transaction of every change of its lines or work
-// orders. A settled order keeps the totals it was settled at; nothing for an
-// engineering order (settled in periods).
-void keepCustomerTotals(ProcCall &p, const OrderKind &k, qint64 orderId);
+// What a repair or installation order comes to for each side not yet settled
+// (service_steps.cpp): the customer's and the manufacturer's service, goods and total
+// amounts from its work orders' lines, so that the settlement dialogs show them; called
+// in the transaction of every change of its lines or work orders. A settled side keeps
+// the amounts it was settled at; nothing for an engineering order (settled in periods).
+void keepSettlementTotals(ProcCall &p, const OrderKind &k, qint64 orderId);
 
 // The margin of a repair or installation order (service_margin.cpp): goodscostamount
 // and profitamount, which only the server writes, recomputed from the goods its work

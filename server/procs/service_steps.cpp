@@ -540,17 +540,32 @@ QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
 
 } // namespace
 
-void vendrel::server::orders::keepCustomerTotals(ProcCall &p, const OrderKind &k, qint64 id)
+void vendrel::server::orders::keepSettlementTotals(ProcCall &p, const OrderKind &k, qint64 id)
 {
     if (k.kind == Kind::Engineering)
         return;
-    const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerchargeflag "
+    const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerchargeflag, "
+                                                  "providerotheramount, providerroadsubsidyamount, "
+                                                  "providercarfareamount, providerdiscamount, providerchargeflag "
                                                   "from %1 where %2 = ?")
                                        .arg(k.table, k.key),
                                    {id}, 1);
-    if (r.rows.isEmpty() || r.rows.first().value(2).toInt() != 0)
-        return; // settled: its amounts stand as they were settled
-    writeCustomerTotals(p, k, id, r.rows.first().value(0), r.rows.first().value(1));
+    if (r.rows.isEmpty())
+        return;
+    const auto &row = r.rows.first();
+    // A settled side keeps its amounts as they were settled.
+    if (row.value(2).toInt() == 0)
+        writeCustomerTotals(p, k, id, row.value(0), row.value(1));
+    if (row.value(7).toInt() == 0) {
+        const LineTotals t = lineTotals(p, k, id, 1);
+        const Decimal total = t.service + t.goods + Decimal::fromVariant(row.value(3)) +
+                              Decimal::fromVariant(row.value(4)) + Decimal::fromVariant(row.value(5)) -
+                              Decimal::fromVariant(row.value(6));
+        p.db.exec(QStringLiteral("update %1 set providerserviceamount = ?, providergoodsamount = ?, "
+                                 "providertotalamount = ? where %2 = ?")
+                      .arg(k.table, k.key),
+                  {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), id});
+    }
 }
 
 namespace {

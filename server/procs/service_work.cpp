@@ -363,9 +363,9 @@ int editWork(ProcCall &p)
     const int st = changeLine(p, *w, *t, int(p.integer(QStringLiteral("@iFlag3"))));
     if (st != 0)
         return st;
-    // The lines make what the customer owes; goods lines (those bought outside at once,
-    // the others once they leave) make the order's material cost too.
-    keepCustomerTotals(p, *w->kind, w->orderId);
+    // The lines make what the customer and the manufacturer owe; goods lines (those
+    // bought outside at once, the others once they leave) make the material cost too.
+    keepSettlementTotals(p, *w->kind, w->orderId);
     keepMargin(p, *w->kind, w->orderId);
     return st;
 }
@@ -423,8 +423,8 @@ int dispatchAction(ProcCall &p)
         if (why.isEmpty()) {
             p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, pauseflag = 0 where workdetailid = ?"),
                       {w->id});
-            // A cancelled work order's lines are owed for no more, its goods cost nothing.
-            keepCustomerTotals(p, *w->kind, w->orderId);
+            // A cancelled work order's lines are owed no more, its goods cost nothing.
+            keepSettlementTotals(p, *w->kind, w->orderId);
             keepMargin(p, *w->kind, w->orderId);
         }
         break;

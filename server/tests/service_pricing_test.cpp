@@ -150,6 +150,18 @@ TEST_P(ServicePricingTest, LockedPricesFollowFlagContractAndPriceKind)
                                      {c.kind, id})
                              .toDouble(),
                          c.goods.price * 2);
+        // What each side owes follows its lines before anything is settled: a line priced
+        // for the manufacturer (flag 1) counts on its side, one for the customer (0) on his.
+        const RowPacket owed = acc().query(
+            QStringLiteral("select customerserviceamount, customergoodsamount, providerserviceamount, "
+                           "providergoodsamount from %1 where %2 = ?")
+                .arg(QString::fromLatin1(kOrderTable[c.kind]), QString::fromLatin1(kOrderKey[c.kind])),
+            {id});
+        const auto side = [](const Line &l, int flag, double amount) { return l.flag == flag ? amount : 0.0; };
+        EXPECT_DOUBLE_EQ(owed.rows.value(0).value(0).toDouble(), side(s, 0, s.price));
+        EXPECT_DOUBLE_EQ(owed.rows.value(0).value(1).toDouble(), side(g, 0, c.goods.price * 2));
+        EXPECT_DOUBLE_EQ(owed.rows.value(0).value(2).toDouble(), side(s, 1, s.price));
+        EXPECT_DOUBLE_EQ(owed.rows.value(0).value(3).toDouble(), side(g, 1, c.goods.price * 2));
     }
 }
 
