@@ -122,6 +122,29 @@ TEST_P(GoodsPickers, BillsPickerNeedsAUseStoreForEveryTickedRow)
     EXPECT_TRUE(p->property("picked").toBool());
 }
 
+// Select1 at its least size: the use-store tools sit on a line of their own under the
+// commands and the search box, and nothing of either line runs past the right edge.
+TEST_P(GoodsPickers, BillsPickerKeepsItsSearchAndStoreToolsInsideTheWindow)
+{
+    sessionSettings().selectstore = true;
+    goods("G1", "冰箱", {{"storeid", store("主仓")}});
+    auto p = picker("TForm_AA_GoodsItem_Select1");
+    ASSERT_TRUE(p);
+    p->resize(p->minimumSize());
+    QCoreApplication::processEvents();
+    auto rect = [&](const char *name) {
+        auto *w = p->findChild<QWidget *>(QString::fromLatin1(name));
+        EXPECT_TRUE(w && w->isVisible()) << name;
+        return w ? QRect(w->mapTo(p.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect search = rect("Edit3"), go = rect("BitBtn1"), box = rect("CheckBox1"),
+                hint = rect("Panel_HintCustomer");
+    EXPECT_GE(box.top(), search.bottom()) << "the store tools below the search line";
+    for (const QRect &r : {search, go, box, hint})
+        EXPECT_LE(r.right(), p->width());
+    EXPECT_GE(search.width(), search.height() * 3) << "a search box one can type in";
+}
+
 // Select1's filters: -1 lists goods with stock only, on every load, without the store
 // panel; a brand narrows the first show only; the search doubles quotes; an empty
 // list confirms nothing.
