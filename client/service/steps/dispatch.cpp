@@ -77,6 +77,9 @@ void buildWorkOrderPanel(ServiceBatchDialog &d, QVBoxLayout *lay, const LineSett
     row->addWidget(new QLabel(QStringLiteral("派工时间："), header));
     auto *time = new QLineEdit(header);
     time->setObjectName(QStringLiteral("DB_BillDateTime"));
+    // Wide enough for the whole date and time: squeezed by the remark box, it cut off the year.
+    time->setMinimumWidth(time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
+                          time->fontMetrics().averageCharWidth() * 2);
     row->addWidget(time);
     row->addWidget(new QLabel(QStringLiteral("工单类别："), header));
     frames::PickerProfile types = frames::PickerProfile::oneColumn(20, QStringLiteral("worktypeid"),

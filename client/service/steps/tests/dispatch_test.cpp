@@ -10,6 +10,8 @@
 #include "client/service/steps/workorderlines.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -322,6 +324,23 @@ TEST_P(Dispatch, OwnColumnsOfTheList)
     loginOperator({QStringLiteral("2700802")}, QStringLiteral("调度员"));
     trigger(d.get(), "ownColumns");
     EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！");
+}
+
+// At the dialog's least width the 派工时间 box shows its whole date and time beside the
+// work type and the remark.
+TEST_P(Dispatch, WorkOrderTimeShowsWhole)
+{
+    create(1);
+    auto d = openDispatch(1);
+    ASSERT_TRUE(d);
+    d->show();
+    d->resize(d->minimumSize());
+    QCoreApplication::processEvents();
+    auto *time = d->findChild<QLineEdit *>("DB_BillDateTime");
+    ASSERT_NE(time, nullptr);
+    ASSERT_FALSE(time->text().isEmpty());
+    EXPECT_GT(time->width(), time->fontMetrics().horizontalAdvance(time->text()));
+    EXPECT_LE(time->mapTo(d.get(), QPoint(time->width(), 0)).x(), d->width());
 }
 
 // The charge-flag chooser starts on its first row: a double click at once takes 保外.
