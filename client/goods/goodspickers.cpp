@@ -263,7 +263,9 @@ private:
         m_search->setToolTip(QStringLiteral(
             "输入产品编号/名称/首拼码/规格型号/原厂编号/名称首拼码+规格型号首拼码/条码等进行模糊查询"));
         connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
-        bar->addWidget(m_search);
+        // Room for a goods code and a few characters of a name at the window's least width.
+        m_search->setMinimumWidth(m_search->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
+        bar->addWidget(m_search, 1);
         auto *go = new QPushButton(QStringLiteral("查询(&F)"), this);
         go->setObjectName(QStringLiteral("BitBtn1"));
         go->setAutoDefault(false);
@@ -284,7 +286,6 @@ private:
             h->addWidget(hint);
             connect(m_storeBox, &QComboBox::activated, this, [this] { storeChosen(); });
         }
-        bar->addStretch();
         lay->addLayout(bar);
         // The use-store tools on a line of their own: beside the commands and the search
         // they ran past the picker's edge, the store box and its hint cut off.

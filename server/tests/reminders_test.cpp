@@ -195,6 +195,44 @@ TEST_P(ReminderTest, RepairOrdersCountByTheirBookingAndTheirTimeLimit)
     }
 }
 
+// Installation and delivery orders in dispatch by their booked time: booked from today to
+// the installation days ahead, booked for today, booked on a day now passed; orders out
+// of dispatch and orders without a booking count nowhere.
+TEST_P(ReminderTest, BookedInstallationAndDeliveryOrdersFollowTheDay)
+{
+    const QVariant none;
+    for (const auto &[state, booked] : {std::pair{0, QVariant(QDateTime(QDate(2024, 3, 10), QTime(9, 30)))},
+                                        {0, QVariant(at(2024, 3, 12))},
+                                        {0, QVariant(at(2024, 3, 8))},
+                                        {1, QVariant(at(2024, 3, 10))},
+                                        {0, none}}) {
+        add("insert into is_install (billstate, ordertime) values (?, ?)", {state, booked}, "installid");
+        add("insert into ex_express (billstate, ordertime) values (?, ?)", {state, booked}, "expressid");
+    }
+    struct Case {
+        QDate today;
+        int installAhead;
+        int todayInstall, passedInstall, todayDelivery;
+    };
+    const Case cases[] = {
+        {QDate(2024, 3, 10), 0, 1, 1, 1},  // the booked day itself
+        {QDate(2024, 3, 10), 2, 2, 1, 1},  // the days ahead reach the 12th
+        {QDate(2024, 3, 10), -3, 1, 1, 1}, // a negative setting counts as none
+        {QDate(2024, 3, 11), 0, 0, 2, 0},  // the 10th has passed
+        {QDate(2024, 3, 7), 1, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " ahead " + std::to_string(c.installAhead));
+        acc().exec("update xt_accountset set installorderahead = ?", {c.installAhead});
+        fx->clock().set(QDateTime(c.today, QTime(23, 59)));
+        ASSERT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_);
+        const RowPacket row = fx->session().queryClt;
+        EXPECT_EQ(value(row, "TodayBookingInstall"), c.todayInstall);
+        EXPECT_EQ(value(row, "ExtendBookingInstall"), c.passedInstall);
+        EXPECT_EQ(value(row, "TodayBookingExp"), c.todayDelivery);
+    }
+}
+
 TEST(ReminderRegistry, RefusesUnknownColumnsAndPlaceholders)
 {
     const QString registered = reminders::count("PromotionalVisitDue");

@@ -91,6 +91,21 @@ TEST_P(GoodsPickers, BillsPickerKeepsItsToolsInsideTheWindow)
         EXPECT_LE(w->mapTo(p.get(), QPoint(w->width(), 0)).x(), p->width()) << name << " past the right edge";
         EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << " cut";
     }
+    // At its least size the store tools stand below the search line, the search box
+    // still one can type in, nothing past the right edge.
+    p->resize(p->minimumSize());
+    QCoreApplication::processEvents();
+    auto rect = [&](const char *name) {
+        auto *w = p->findChild<QWidget *>(QString::fromLatin1(name));
+        EXPECT_TRUE(w && w->isVisible()) << name;
+        return w ? QRect(w->mapTo(p.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect search = rect("Edit3"), go = rect("BitBtn1"), box = rect("CheckBox1"),
+                hint = rect("Panel_HintCustomer");
+    EXPECT_GE(box.top(), search.bottom()) << "the store tools below the search line";
+    for (const QRect &r : {search, go, box, hint})
+        EXPECT_LE(r.right(), p->width());
+    EXPECT_GE(search.width(), search.height() * 3) << "a search box one can type in";
 }
 
 // Select1: a ticked row needs its use store before the confirm passes; the store of

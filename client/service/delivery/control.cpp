@@ -73,15 +73,20 @@ bool appointed(const RowSet &rows, int row) { return !rows.value(row, u"ordertim
 
 QVector<Column> goodsColumns(bool audit)
 {
-    QVector<Column> c{{.field = "by_goodsstore", .title = "仓库", .width = 80},
+    // One footer row: "合计" under the store, the sums under the quantities.
+    QVector<Column> c{{.field = "by_goodsstore",
+                       .title = "仓库",
+                       .width = 80,
+                       .footer = FooterKind::Text,
+                       .footerText = QStringLiteral("合计")},
                       {.field = "by_goodsno", .title = "编号", .width = 80},
                       {.field = "by_goodsname", .title = "名称", .width = 120},
                       {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
                       {.field = "by_goodsunit", .title = "单位", .width = 50},
-                      {.field = "qty", .title = "开单数量", .width = 70, .decimals = 2}};
+                      {.field = "qty", .title = "开单数量", .width = 70, .decimals = 2, .footer = FooterKind::Sum}};
     if (audit)
-        c << Column{.field = "outqty", .title = "已出库数量", .width = 70, .decimals = 2}
-          << Column{.field = "inqty", .title = "已入库数量", .width = 70, .decimals = 2};
+        c << Column{.field = "outqty", .title = "已出库数量", .width = 70, .decimals = 2, .footer = FooterKind::Sum}
+          << Column{.field = "inqty", .title = "已入库数量", .width = 70, .decimals = 2, .footer = FooterKind::Sum};
     c << Column{.field = "outinflag", .title = "需出入库", .width = 60, .display = frames::Display::Check}
       << Column{.field = "remark", .title = "备注", .width = 150}
       << Column{.field = "by_referbillcode", .title = "引用单号", .width = 125};
@@ -91,13 +96,8 @@ QVector<Column> goodsColumns(bool audit)
 QVector<Column> returnedGoodsColumns(const char *returnedTitle, bool editable)
 {
     QVector<Column> c = goodsColumns(true);
-    c.first().footer = FooterKind::Text;
-    c.first().footerText = QStringLiteral("合计");
     int after = 0;
     for (int i = 0; i < c.size(); ++i) {
-        if (c[i].field == QLatin1String("qty") || c[i].field == QLatin1String("outqty") ||
-            c[i].field == QLatin1String("inqty"))
-            c[i].footer = FooterKind::Sum;
         if (c[i].field == QLatin1String("inqty"))
             after = i + 1;
         if (c[i].field == QLatin1String("remark"))

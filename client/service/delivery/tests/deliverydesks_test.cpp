@@ -206,6 +206,30 @@ TEST_P(DeliveryDesks, TheAuditDesksGoodsShowTheQuantityOfTheOrdersKind)
     }
 }
 
+// The goods rows of the dispatch and the audit desk end in one footer row: "合计" under
+// the store and the sums of the quantities.
+TEST_P(DeliveryDesks, TheDesksGoodsEndInTheirTotals)
+{
+    const qint64 store = server->insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    for (const auto &[formClass, state] : {std::pair{"TForm_EX_Control", 0}, std::pair{"TForm_EX_Finish", 1}}) {
+        SCOPED_TRACE(formClass);
+        const qint64 id = order(QStringLiteral("PS-%1").arg(state), state);
+        for (int qty : {2, 3})
+            server->exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag) "
+                         "values (?, ?, ?, ?, 0)",
+                         {id, goods, store, qty});
+        auto d = desk(formClass);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->rows().rowCount(), 1);
+        const DataGrid *grid = d->tabGrid(0);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->footerShown());
+        EXPECT_EQ(grid->footerText(grid->findColumn("by_goodsstore")), "合计");
+        EXPECT_DOUBLE_EQ(grid->footerText(grid->findColumn("qty")).toDouble(), 5.0);
+    }
+}
+
 // 调度完成 over every order in dispatch: the order with a goods row moves to the audit,
 // the one without is refused by the server; both lines are shown and the failed order
 // stays.

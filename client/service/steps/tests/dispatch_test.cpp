@@ -177,6 +177,11 @@ TEST_P(Dispatch, TheTimeShowsWholeAndTheWorkTypeBoxHasRoom)
     ASSERT_EQ(time->text().size(), 19);
     EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text()) + 8);
     EXPECT_GE(box->width() * 2 + 4, remark->width());
+    // At the dialog's least size too, within the dialog.
+    d->resize(d->minimumSize());
+    QApplication::processEvents();
+    EXPECT_GT(time->width(), time->fontMetrics().horizontalAdvance(time->text()));
+    EXPECT_LE(time->mapTo(d.get(), QPoint(time->width(), 0)).x(), d->width());
 }
 
 // 选择项目 offers the service items of the order's business type and those of both: a
