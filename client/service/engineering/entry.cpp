@@ -228,34 +228,55 @@ void pickPrice(BillForm &f, int row)
     f.postRow(row);
 }
 
-// Under the grid: the cell buttons of 仓库 and 业务单价, and on the entry form the barcode
-// panel (shown at the start when the setting showbarcode is on) with 条码扫描.
+// 新增明细 and 删除明细 as buttons of the strip; the grid's popup adds rows through the goods
+// picker too, since a row without goods can be neither priced nor saved.
+void addRowButtons(BillForm &f, QWidget *strip, QHBoxLayout *buttons)
+{
+    QAction *add = f.command(QStringLiteral("SpeedButton1"));
+    auto *popupAdd = f.detail().findChild<QAction *>(QStringLiteral("addRow"));
+    auto *popupDelete = f.detail().findChild<QAction *>(QStringLiteral("deleteRow"));
+    if (popupAdd && add) {
+        QObject::disconnect(popupAdd, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(popupAdd, &QAction::triggered, add, &QAction::trigger);
+        popupAdd->setText(add->text());
+    }
+    const std::pair<const char *, QAction *> shown[] = {{"SpeedButton1", add}, {"SpeedButton3", popupDelete}};
+    for (const auto &[name, action] : shown) {
+        if (!action)
+            continue;
+        auto *b = new QToolButton(strip);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(action->text());
+        QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+        buttons->addWidget(b);
+    }
+}
+
+// Under the grid: 新增明细 and 删除明细, the cell buttons of 仓库 and 业务单价, and on the
+// entry form the barcode panel (shown at the start when the setting showbarcode is on)
+// with 条码扫描.
 QWidget *goodsStrip(BillForm &f, bool entry)
 {
     frames::CellButtons::install(
         f.detail().grid(),
         {{QStringLiteral("by_goodsstore"), QStringLiteral("选择仓库"), [&f](int row) { pickStore(f, row); }},
          {QStringLiteral("newprice"), QStringLiteral("选择单价"), [&f](int row) { pickPrice(f, row); }}});
-    if (!entry)
-        return nullptr;
     auto *strip = new QWidget(&f);
     strip->setObjectName(QStringLiteral("PanelGoods"));
     auto *column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
+    addRowButtons(f, strip, buttons);
     // A scanned code: its goods merged as a pick of the panel's 数量 (a second scan adds
     // to the first row).
-    if (!frames::addBarcodePanel(f, strip, column, buttons,
-                                 {.ready = [&f] { return readyForGoods(f); },
-                                  .scanned =
-                                      [&f](const QVariantMap &goods, double qty) {
-                                          if (readyForGoods(f))
-                                              mergeGoods(f, {goods}, qty, true);
-                                      }})) {
-        delete buttons;
-        delete strip;
-        return nullptr;
-    }
+    if (entry)
+        frames::addBarcodePanel(f, strip, column, buttons,
+                                {.ready = [&f] { return readyForGoods(f); },
+                                 .scanned =
+                                     [&f](const QVariantMap &goods, double qty) {
+                                         if (readyForGoods(f))
+                                             mergeGoods(f, {goods}, qty, true);
+                                     }});
     buttons->addStretch();
     column->addLayout(buttons);
     return strip;

@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -462,6 +463,44 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     trigger(desk.get(), QStringLiteral("N4"));
     EXPECT_EQ(count("select count(*) from ep_engineering"), 0);
     EXPECT_EQ(desk->rows().rowCount(), 0);
+}
+
+// 新增明细 and 删除明细 are buttons under the grid of both forms, and the grid's popup adds
+// through the goods picker as well: no row without goods.
+TEST_P(EngineeringFormsTest, RowButtonsAndThePopupAddThroughTheGoodsPicker)
+{
+    Headless h;
+    for (const QString formClass :
+         {QStringLiteral("TForm_EP_Engineering"), QStringLiteral("TForm_EP_Engineering_Edit1")}) {
+        SCOPED_TRACE(formClass.toStdString());
+        auto form = open<frames::BillForm>(formClass);
+        ASSERT_TRUE(form);
+        auto *strip = form->findChild<QWidget *>(QStringLiteral("PanelGoods"));
+        ASSERT_TRUE(strip);
+        auto *add = strip->findChild<QToolButton *>(QStringLiteral("SpeedButton1"));
+        auto *remove = strip->findChild<QToolButton *>(QStringLiteral("SpeedButton3"));
+        ASSERT_TRUE(add && remove);
+        EXPECT_EQ(add->text(), QStringLiteral("新增明细"));
+        EXPECT_EQ(remove->text(), QStringLiteral("删除明细"));
+
+        RowSet &rows = form->detail().rows();
+        h.clear();
+        add->click();
+        EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+        auto *popupAdd = form->detail().findChild<QAction *>(QStringLiteral("addRow"));
+        ASSERT_TRUE(popupAdd);
+        EXPECT_EQ(popupAdd->text(), QStringLiteral("新增明细"));
+        h.clear();
+        popupAdd->trigger();
+        EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+        EXPECT_EQ(rows.rowCount(), 0) << "no row without goods";
+
+        rows.appendRow();
+        rows.setValue(0, u"goodsid", goods);
+        ASSERT_EQ(rows.currentRow(), 0);
+        remove->click();
+        EXPECT_EQ(rows.rowCount(), 0);
+    }
 }
 
 // 优惠金额 follows the rows' discounts and the label shows the amount due (goods with
