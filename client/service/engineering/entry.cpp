@@ -52,6 +52,7 @@ const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
 const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 const QString kAmountDue = QStringLiteral("应结金额：");
+constexpr int kOrderBillKind = 37; // PreviewBillCode's kind of engineering orders
 constexpr int kOrdersQuery = 193;
 constexpr int kRowsQuery = 194;
 constexpr int kInvoicesQuery = 13;
@@ -324,6 +325,15 @@ void lockPrices(BillForm &f)
     grid->model()->columnsChanged();
 }
 
+// A new order shows the next order number (a preview: the server numbers the order when
+// it saves it) and the operator who enters it.
+void startOrder(BillForm &f)
+{
+    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kOrderBillKind));
+    f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+    lockPrices(f);
+}
+
 BillDecl engineeringOrder(BillMode mode)
 {
     const bool entry = mode == BillMode::Entry;
@@ -339,6 +349,8 @@ BillDecl engineeringOrder(BillMode mode)
         .header =
             {
                 {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
+                {.field = "billcode", .label = "单据编号：", .readOnly = true},
+                {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
                 {.field = "customerid",
                  .label = "客户名称：",
                  .kind = FieldKind::Integer,
@@ -433,10 +445,11 @@ BillDecl engineeringOrder(BillMode mode)
                       .needsRow = false,
                       .run = addRows}},
         .minimumSize = QSize(835, 500),
-        .newBill = lockPrices,
+        .newBill = startOrder,
         .loaded =
             [](BillForm &f, const RowSet &header) {
                 f.setProperty("PriceIndex", header.fieldValue(u"by_sprice").toInt());
+                f.setValue(QStringLiteral("by_op"), header.fieldValue(u"by_op").toString());
                 f.setValue(QStringLiteral("by_balance"),
                            frames::numberText(header.fieldValue(u"by_customerbalance").toDouble()));
                 lockPrices(f);

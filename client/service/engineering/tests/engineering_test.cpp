@@ -3,6 +3,7 @@
 // amounts a row shows, goods merged into their first row; headless against a real
 // server, an order entered and confirmed through the entry form, then taken back and
 // deleted on the desk.
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -421,6 +422,12 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     Headless h;
     auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
     ASSERT_TRUE(form);
+    // The title row shows the next order number and the operator.
+    ASSERT_TRUE(form->control(QStringLiteral("billcode")));
+    const QString shownCode = form->value(QStringLiteral("billcode"));
+    EXPECT_FALSE(shownCode.isEmpty());
+    EXPECT_EQ(form->value(QStringLiteral("by_op")), clientContext().op().name);
+    EXPECT_FALSE(form->control(QStringLiteral("billcode"))->isEnabled());
     form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
     form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
     form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
@@ -446,6 +453,7 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_EQ(h.last(), QStringLiteral("确定成功！"));
     ASSERT_EQ(count("select count(*) from ep_engineering where billstate = 1"), 1);
     EXPECT_EQ(count("select factamount from ep_engineering"), 1170);
+    EXPECT_EQ(server->scalar("select billcode from ep_engineering").toString(), shownCode);
     EXPECT_EQ(form->detail().rows().rowCount(), 0) << "a new order after the save";
 
     server->exec("update ep_engineering set billdate = current_timestamp");
