@@ -326,12 +326,13 @@ void lockPrices(BillForm &f)
 }
 
 // A new order shows the next order number (a preview: the server numbers the order when
-// it saves it) and the operator who enters it.
+// it saves it) and the operator who enters it, and starts in the customer box.
 void startOrder(BillForm &f)
 {
     f.setValue(QStringLiteral("billcode"), PreviewBillCode(kOrderBillKind));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     lockPrices(f);
+    f.control(QStringLiteral("customerid"))->setFocus();
 }
 
 BillDecl engineeringOrder(BillMode mode)

@@ -428,6 +428,11 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_FALSE(shownCode.isEmpty());
     EXPECT_EQ(form->value(QStringLiteral("by_op")), clientContext().op().name);
     EXPECT_FALSE(form->control(QStringLiteral("billcode"))->isEnabled());
+    // The entry starts in the customer box.
+    QWidget *customerBox = form->control(QStringLiteral("customerid"));
+    ASSERT_TRUE(form->focusWidget());
+    EXPECT_TRUE(form->focusWidget() == customerBox || customerBox->isAncestorOf(form->focusWidget()))
+        << form->focusWidget()->objectName().toStdString();
     form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
     form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
     form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
