@@ -5,10 +5,12 @@
 // deleted on the desk.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
 #include "client/frames/cellbuttons.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -476,6 +478,22 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     trigger(desk.get(), QStringLiteral("N4"));
     EXPECT_EQ(count("select count(*) from ep_engineering"), 0);
     EXPECT_EQ(desk->rows().rowCount(), 0);
+}
+
+// The customer box's search for a typed text passes the server and finds the customer by
+// name and code (query 44 joins tables with names of their own).
+TEST_P(EngineeringFormsTest, TypingInTheCustomerBoxListsTheCustomer)
+{
+    Headless h;
+    const frames::PickerProfile p = frames::PickerProfile::companies(
+        frames::CompanyColumns::Customer, " a.useflag=0 and a.customer=1 and a.companyid>1", QString());
+    for (const QString typed : {QStringLiteral("工程"), QStringLiteral("K1")}) {
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_TRUE(QuerySharedDataset2(44, frames::pickerCondition(p, typed))) << h.texts().join('|').toStdString();
+        const RowSet &rows = clientContext().cltCDS2;
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.value(0, u"companyid").toLongLong(), customer);
+    }
 }
 
 // 新增明细 and 删除明细 are buttons under the grid of both forms, and the grid's popup adds
