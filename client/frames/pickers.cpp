@@ -77,6 +77,15 @@ PickerProfile PickerProfile::companies(CompanyColumns columns, const QString &ba
                                       QStringLiteral("name"), 300);
     p.horizontalScroll = columns == CompanyColumns::Customer;
     p.baseCondition = baseCondition;
+    // Query 44 joins the invoice kind, settlement method, department and salesman, each
+    // with a name of its own: the company's columns are named through its alias. A
+    // customer is found by its address and telephones as well.
+    p.searchCondition = columns == CompanyColumns::Customer
+                            ? QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                             "'%%1%' or a.adr like '%%1%' or a.phone like '%%1%' or a.mobile like "
+                                             "'%%1%')")
+                            : QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                             "'%%1%')");
     return p;
 }
 

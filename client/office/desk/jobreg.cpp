@@ -121,10 +121,10 @@ public:
         addCommand(QStringLiteral("newJob"), QStringLiteral("新单(&N)"), QKeySequence(), [this] { newJob(); }, false);
         addCommand(QStringLiteral("save"), QStringLiteral("保存新增(&S)"), QKeySequence(), [this] { save(); }, false);
         addStandardCommand(frames::cmd::close, [this] { close(); }, false);
-        // Never shown: the main window runs it by the menu's name and the item's caption.
-        auto *menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("PopupMenu1"));
-        QAction *import = menu->addAction(QStringLiteral("导入来电信息"), this, [this] { importCall(); });
+        // Never shown: the main window runs it by the menu's name and the item's caption,
+        // so it lives in the window's own PopupMenu1 (a second menu of that name would be
+        // passed over).
+        QAction *import = popup()->addAction(QStringLiteral("导入来电信息"), this, [this] { importCall(); });
         import->setObjectName(QStringLiteral("N1"));
         import->setVisible(false);
         layOut();

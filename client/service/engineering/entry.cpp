@@ -52,6 +52,7 @@ const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
 const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 const QString kAmountDue = QStringLiteral("应结金额：");
+constexpr int kOrderBillKind = 37; // PreviewBillCode's kind of engineering orders
 constexpr int kOrdersQuery = 193;
 constexpr int kRowsQuery = 194;
 constexpr int kInvoicesQuery = 13;
@@ -228,34 +229,55 @@ void pickPrice(BillForm &f, int row)
     f.postRow(row);
 }
 
-// Under the grid: the cell buttons of 仓库 and 业务单价, and on the entry form the barcode
-// panel (shown at the start when the setting showbarcode is on) with 条码扫描.
+// 新增明细 and 删除明细 as buttons of the strip; the grid's popup adds rows through the goods
+// picker too, since a row without goods can be neither priced nor saved.
+void addRowButtons(BillForm &f, QWidget *strip, QHBoxLayout *buttons)
+{
+    QAction *add = f.command(QStringLiteral("SpeedButton1"));
+    auto *popupAdd = f.detail().findChild<QAction *>(QStringLiteral("addRow"));
+    auto *popupDelete = f.detail().findChild<QAction *>(QStringLiteral("deleteRow"));
+    if (popupAdd && add) {
+        QObject::disconnect(popupAdd, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(popupAdd, &QAction::triggered, add, &QAction::trigger);
+        popupAdd->setText(add->text());
+    }
+    const std::pair<const char *, QAction *> shown[] = {{"SpeedButton1", add}, {"SpeedButton3", popupDelete}};
+    for (const auto &[name, action] : shown) {
+        if (!action)
+            continue;
+        auto *b = new QToolButton(strip);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(action->text());
+        QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+        buttons->addWidget(b);
+    }
+}
+
+// Under the grid: 新增明细 and 删除明细, the cell buttons of 仓库 and 业务单价, and on the
+// entry form the barcode panel (shown at the start when the setting showbarcode is on)
+// with 条码扫描.
 QWidget *goodsStrip(BillForm &f, bool entry)
 {
     frames::CellButtons::install(
         f.detail().grid(),
         {{QStringLiteral("by_goodsstore"), QStringLiteral("选择仓库"), [&f](int row) { pickStore(f, row); }},
          {QStringLiteral("newprice"), QStringLiteral("选择单价"), [&f](int row) { pickPrice(f, row); }}});
-    if (!entry)
-        return nullptr;
     auto *strip = new QWidget(&f);
     strip->setObjectName(QStringLiteral("PanelGoods"));
     auto *column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
+    addRowButtons(f, strip, buttons);
     // A scanned code: its goods merged as a pick of the panel's 数量 (a second scan adds
     // to the first row).
-    if (!frames::addBarcodePanel(f, strip, column, buttons,
-                                 {.ready = [&f] { return readyForGoods(f); },
-                                  .scanned =
-                                      [&f](const QVariantMap &goods, double qty) {
-                                          if (readyForGoods(f))
-                                              mergeGoods(f, {goods}, qty, true);
-                                      }})) {
-        delete buttons;
-        delete strip;
-        return nullptr;
-    }
+    if (entry)
+        frames::addBarcodePanel(f, strip, column, buttons,
+                                {.ready = [&f] { return readyForGoods(f); },
+                                 .scanned =
+                                     [&f](const QVariantMap &goods, double qty) {
+                                         if (readyForGoods(f))
+                                             mergeGoods(f, {goods}, qty, true);
+                                     }});
     buttons->addStretch();
     column->addLayout(buttons);
     return strip;
@@ -303,6 +325,16 @@ void lockPrices(BillForm &f)
     grid->model()->columnsChanged();
 }
 
+// A new order shows the next order number (a preview: the server numbers the order when
+// it saves it) and the operator who enters it, and starts in the customer box.
+void startOrder(BillForm &f)
+{
+    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kOrderBillKind));
+    f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+    lockPrices(f);
+    f.control(QStringLiteral("customerid"))->setFocus();
+}
+
 BillDecl engineeringOrder(BillMode mode)
 {
     const bool entry = mode == BillMode::Entry;
@@ -318,6 +350,8 @@ BillDecl engineeringOrder(BillMode mode)
         .header =
             {
                 {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
+                {.field = "billcode", .label = "单据编号：", .readOnly = true},
+                {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
                 {.field = "customerid",
                  .label = "客户名称：",
                  .kind = FieldKind::Integer,
@@ -412,10 +446,11 @@ BillDecl engineeringOrder(BillMode mode)
                       .needsRow = false,
                       .run = addRows}},
         .minimumSize = QSize(835, 500),
-        .newBill = lockPrices,
+        .newBill = startOrder,
         .loaded =
             [](BillForm &f, const RowSet &header) {
                 f.setProperty("PriceIndex", header.fieldValue(u"by_sprice").toInt());
+                f.setValue(QStringLiteral("by_op"), header.fieldValue(u"by_op").toString());
                 f.setValue(QStringLiteral("by_balance"),
                            frames::numberText(header.fieldValue(u"by_customerbalance").toDouble()));
                 lockPrices(f);

@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -808,7 +809,13 @@ TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
                                                      {QStringLiteral("linkman"), QStringLiteral("赵'六")},
                                                      {QStringLiteral("phone"), QStringLiteral("13912345678")},
                                                      {QStringLiteral("adr"), QStringLiteral("汉口")}});
-    reg->findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    // Reached as the main window reaches it: the item 导入来电信息 of the window's PopupMenu1.
+    QAction *import = nullptr;
+    for (QAction *a : reg->findChild<QMenu *>(QStringLiteral("PopupMenu1"))->actions())
+        if (a->text() == QStringLiteral("导入来电信息"))
+            import = a;
+    ASSERT_TRUE(import);
+    import->trigger();
     EXPECT_EQ(box("BoxCustomer")->chosenId(), customer);
     EXPECT_EQ(text(reg.get(), QStringLiteral("Edit7")), QStringLiteral("赵'六"));
     box("BoxRepairmode")->setChosen(type, QStringLiteral("投诉"));

@@ -3,11 +3,14 @@
 // amounts a row shows, goods merged into their first row; headless against a real
 // server, an order entered and confirmed through the entry form, then taken back and
 // deleted on the desk.
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
 #include "client/frames/cellbuttons.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -38,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -420,6 +424,17 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     Headless h;
     auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
     ASSERT_TRUE(form);
+    // The title row shows the next order number and the operator.
+    ASSERT_TRUE(form->control(QStringLiteral("billcode")));
+    const QString shownCode = form->value(QStringLiteral("billcode"));
+    EXPECT_FALSE(shownCode.isEmpty());
+    EXPECT_EQ(form->value(QStringLiteral("by_op")), clientContext().op().name);
+    EXPECT_FALSE(form->control(QStringLiteral("billcode"))->isEnabled());
+    // The entry starts in the customer box.
+    QWidget *customerBox = form->control(QStringLiteral("customerid"));
+    ASSERT_TRUE(form->focusWidget());
+    EXPECT_TRUE(form->focusWidget() == customerBox || customerBox->isAncestorOf(form->focusWidget()))
+        << form->focusWidget()->objectName().toStdString();
     form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
     form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
     form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
@@ -445,6 +460,7 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_EQ(h.last(), QStringLiteral("确定成功！"));
     ASSERT_EQ(count("select count(*) from ep_engineering where billstate = 1"), 1);
     EXPECT_EQ(count("select factamount from ep_engineering"), 1170);
+    EXPECT_EQ(server->scalar("select billcode from ep_engineering").toString(), shownCode);
     EXPECT_EQ(form->detail().rows().rowCount(), 0) << "a new order after the save";
 
     server->exec("update ep_engineering set billdate = current_timestamp");
@@ -462,6 +478,60 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     trigger(desk.get(), QStringLiteral("N4"));
     EXPECT_EQ(count("select count(*) from ep_engineering"), 0);
     EXPECT_EQ(desk->rows().rowCount(), 0);
+}
+
+// The customer box's search for a typed text passes the server and finds the customer by
+// name and code (query 44 joins tables with names of their own).
+TEST_P(EngineeringFormsTest, TypingInTheCustomerBoxListsTheCustomer)
+{
+    Headless h;
+    const frames::PickerProfile p = frames::PickerProfile::companies(
+        frames::CompanyColumns::Customer, " a.useflag=0 and a.customer=1 and a.companyid>1", QString());
+    for (const QString typed : {QStringLiteral("工程"), QStringLiteral("K1")}) {
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_TRUE(QuerySharedDataset2(44, frames::pickerCondition(p, typed))) << h.texts().join('|').toStdString();
+        const RowSet &rows = clientContext().cltCDS2;
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.value(0, u"companyid").toLongLong(), customer);
+    }
+}
+
+// 新增明细 and 删除明细 are buttons under the grid of both forms, and the grid's popup adds
+// through the goods picker as well: no row without goods.
+TEST_P(EngineeringFormsTest, RowButtonsAndThePopupAddThroughTheGoodsPicker)
+{
+    Headless h;
+    for (const QString formClass :
+         {QStringLiteral("TForm_EP_Engineering"), QStringLiteral("TForm_EP_Engineering_Edit1")}) {
+        SCOPED_TRACE(formClass.toStdString());
+        auto form = open<frames::BillForm>(formClass);
+        ASSERT_TRUE(form);
+        auto *strip = form->findChild<QWidget *>(QStringLiteral("PanelGoods"));
+        ASSERT_TRUE(strip);
+        auto *add = strip->findChild<QToolButton *>(QStringLiteral("SpeedButton1"));
+        auto *remove = strip->findChild<QToolButton *>(QStringLiteral("SpeedButton3"));
+        ASSERT_TRUE(add && remove);
+        EXPECT_EQ(add->text(), QStringLiteral("新增明细"));
+        EXPECT_EQ(remove->text(), QStringLiteral("删除明细"));
+
+        RowSet &rows = form->detail().rows();
+        h.clear();
+        add->click();
+        EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+        auto *popupAdd = form->detail().findChild<QAction *>(QStringLiteral("addRow"));
+        ASSERT_TRUE(popupAdd);
+        EXPECT_EQ(popupAdd->text(), QStringLiteral("新增明细"));
+        h.clear();
+        popupAdd->trigger();
+        EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+        EXPECT_EQ(rows.rowCount(), 0) << "no row without goods";
+
+        rows.appendRow();
+        rows.setValue(0, u"goodsid", goods);
+        ASSERT_EQ(rows.currentRow(), 0);
+        remove->click();
+        EXPECT_EQ(rows.rowCount(), 0);
+    }
 }
 
 // 优惠金额 follows the rows' discounts and the label shows the amount due (goods with
