@@ -128,6 +128,11 @@ QString RowSetModel::cellText(int row, int column) const
     return valueText(m_rs->value(row, f), m_rs->field(f).type, c.decimals, c.thousands, c.dateFormat);
 }
 
+bool RowSetModel::isCheck(int column, int f) const
+{
+    return f >= 0 && m_rs && (m_rs->field(f).type == FieldType::Boolean || m_cols[column].check);
+}
+
 QVariant RowSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_rs)
@@ -135,7 +140,7 @@ QVariant RowSetModel::data(const QModelIndex &index, int role) const
     const int f = fieldOfColumn(index.column());
     switch (role) {
     case Qt::DisplayRole: {
-        if (f >= 0 && m_rs->field(f).type == FieldType::Boolean)
+        if (isCheck(index.column(), f))
             return {};
         if (!m_cols[index.column()].mark.isNull())
             return {};
@@ -147,9 +152,10 @@ QVariant RowSetModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::EditRole: return f < 0 ? QVariant() : m_rs->value(index.row(), f);
     case Qt::CheckStateRole:
-        if (f >= 0 && m_rs->field(f).type == FieldType::Boolean) {
+        if (isCheck(index.column(), f)) {
             const QVariant v = m_rs->value(index.row(), f);
-            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+            return (m_rs->field(f).type == FieldType::Boolean ? v.toBool() : v.toDouble() != 0) ? Qt::Checked
+                                                                                                  : Qt::Unchecked;
         }
         return {};
     case Qt::TextAlignmentRole: {
@@ -176,8 +182,11 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
     const int f = fieldOfColumn(index.column());
     if (f < 0)
         return false;
-    if (role == Qt::CheckStateRole && m_rs->field(f).type == FieldType::Boolean)
-        return m_rs->setValue(index.row(), f, value.toInt() == Qt::Checked);
+    if (role == Qt::CheckStateRole && isCheck(index.column(), f)) {
+        const bool on = value.toInt() == Qt::Checked;
+        return m_rs->setValue(index.row(), f,
+                              m_rs->field(f).type == FieldType::Boolean ? QVariant(on) : QVariant(on ? 1 : 0));
+    }
     if (role != Qt::EditRole)
         return false;
     return m_rs->setValue(index.row(), f, value);
@@ -208,7 +217,7 @@ Qt::ItemFlags RowSetModel::flags(const QModelIndex &index) const
     const int f = fieldOfColumn(index.column());
     if (m_editable && f >= 0 && m_rs && !m_rs->isCalculated(f) && !m_cols[index.column()].readOnly) {
         fl |= Qt::ItemIsEditable;
-        if (m_rs->field(f).type == FieldType::Boolean)
+        if (isCheck(index.column(), f))
             fl |= Qt::ItemIsUserCheckable;
     }
     return fl;

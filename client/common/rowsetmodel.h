@@ -33,6 +33,9 @@ struct GridColumn {
     // When set, the column shows no text: this picture in rows whose value is above 0
     // (a printed work order), nothing in the others.
     QIcon mark;
+    // Shown as a check box whatever the field's type: a flag kept as 0 and 1 (a number
+    // as the query delivers it) is ticked when not 0, and a tick writes 1 or 0.
+    bool check = false;
 
     static GridColumn of(const QString &field, const QString &title = {}, int width = 80)
     {
@@ -85,6 +88,8 @@ signals:
     void footersChanged();
 
 private:
+    // The column shows its field as a check box (a boolean field, or a declared check).
+    bool isCheck(int column, int field) const;
     void rebuildDefaultColumns();
     void resolveFields();
     void onValueChanged(int row, int field);

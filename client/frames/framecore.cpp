@@ -135,6 +135,7 @@ QVector<GridColumn> gridColumns(const QVector<Column> &columns)
             g.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
         if (c.display == Display::Date)
             g.dateFormat = QStringLiteral("yyyy-MM-dd"); // also of a time stamp
+        g.check = c.display == Display::Check;
         if (c.display == Display::Mark)
             g.mark = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
         out << g;

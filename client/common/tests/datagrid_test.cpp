@@ -88,6 +88,31 @@ TEST(RowSetModel, TextsAlignmentAndEvenRows)
     EXPECT_EQ(rs.value(0, 2).toLongLong(), 9);
 }
 
+// A flag the query delivers as a number (0 as by_selectflag) in a column declared as a
+// check: a box ticked when not 0, no text, and a tick writes 1 and 0 back.
+TEST(RowSetModel, ANumberColumnDeclaredAsACheckShowsAndWritesABox)
+{
+    RowSet rs;
+    rs.load(stock());
+    RowSetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRowSet(&rs);
+    QVector<GridColumn> c = columns();
+    c[2].check = true; // qty: 2, 1, null, 5
+    model.setColumns(c);
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(model.data(model.index(2, 2), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::CheckStateRole).isValid()) << "other columns have no box";
+    EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsUserCheckable) << "a read-only grid ticks nothing";
+    model.setEditable(true);
+    EXPECT_TRUE(model.flags(model.index(0, 2)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(model.setData(model.index(0, 2), int(Qt::Unchecked), Qt::CheckStateRole));
+    EXPECT_EQ(rs.value(0, 2).toLongLong(), 0);
+    EXPECT_TRUE(model.setData(model.index(2, 2), int(Qt::Checked), Qt::CheckStateRole));
+    EXPECT_EQ(rs.value(2, 2).toLongLong(), 1);
+}
+
 TEST(DataGrid, FootersFollowTheRows)
 {
     RowSet rs;
