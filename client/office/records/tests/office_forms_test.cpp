@@ -105,6 +105,34 @@ TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
     EXPECT_FALSE(frametest::enabled(list.get(), QStringLiteral("deleteAll")));
 }
 
+// A note saved through the editor shows in the list with the time and the author the
+// server stamped on it, as a note read from the list does.
+TEST_P(OfficeForms, ASavedNoteShowsItsTimeAndAuthor)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402302", "2402303", "2402304", "2402305"}, QStringLiteral("作者"));
+    auto list = frametest::make<QWidget>("TForm_OA_Note");
+    ASSERT_TRUE(list);
+    list->show();
+    h.drivers.push_back([&](QDialog *d) {
+        if (auto *title = d->findChild<QLineEdit *>(QStringLiteral("title")))
+            title->setText(QStringLiteral("周会"));
+        if (auto *text = d->findChild<QPlainTextEdit *>(QStringLiteral("content")))
+            text->setPlainText(QStringLiteral("下午开会"));
+        frametest::press(d, "saveExit");
+        return 0;
+    });
+    frametest::trigger(list.get(), QStringLiteral("add"));
+    ASSERT_EQ(server->scalar("select count(*) from oa_note").toInt(), 1) << h.texts().join('|').toStdString();
+    auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(frametest::column(*rows, QStringLiteral("title")), QStringList{"周会"});
+    EXPECT_EQ(frametest::column(*rows, QStringLiteral("by_op")), QStringList{"作者"});
+    EXPECT_FALSE(rows->value(0, u"opdate").toString().isEmpty());
+    EXPECT_EQ(rows->value(0, u"opid").toLongLong(), clientContext().currentStaffId());
+}
+
 // The editors of the notepad and the knowledge base check the title and the text before
 // anything is sent: a note needs a text too; the lengths are bytes (two a Chinese character).
 TEST_P(OfficeForms, NoteAndEntryEditorsCheckTitleAndText)
