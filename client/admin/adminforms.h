@@ -13,7 +13,8 @@ class QPushButton;
 
 namespace vendrel::client::admin {
 
-// A push button that Enter in a box does not press (the forms move the focus instead).
+// A push button that Enter in a box does not press (the forms move the focus instead);
+// Enter on the button itself presses it, so a form's Enter chain ends in its command.
 QPushButton *dialogButton(const QString &caption, const QString &objectName, QWidget *parent);
 // The buttons at the right of a row.
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons);

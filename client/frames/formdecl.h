@@ -272,6 +272,16 @@ struct EditorDecl {
     // new record; a save writes the operator's name and the editor's clock into those
     // columns of the row.
     bool updateLog = false;
+    // The columns of the list's row that the server stamps on a new record (its author's
+    // id and name, the day or the time it was entered): an insert writes the operator's
+    // id and name and the editor's date or clock into those named, as the list would
+    // read them back.
+    struct {
+        QString opField;   // "opid"
+        QString nameField; // "by_op"
+        QString dateField; // "billdate"
+        QString timeField; // "optime"
+    } newRowStamp{};
     // A local check box (复制基本信息): ticked, 保存新增 leaves every field but the code
     // (codeField) as saved, remembered as unchanged, for the next record.
     QString copyField;

@@ -1038,10 +1038,19 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         if (!f.displayField.isEmpty() && cb && (cb->currentIndex() >= 0 || qobject_cast<PickerCombo *>(cb)))
             rows->setValue(row, f.displayField, cb->currentText());
     }
-    if (mode == 0)
+    if (mode == 0) {
         for (const FixedValue &v : m_decl.insertValues)
             if (v.today && rows->fieldIndex(v.field) >= 0)
                 rows->setValue(row, v.field, editorNow()().date());
+        const auto stamp = [&](const QString &field, const QVariant &value) {
+            if (!field.isEmpty() && rows->fieldIndex(field) >= 0)
+                rows->setValue(row, field, value);
+        };
+        stamp(m_decl.newRowStamp.opField, clientContext().currentStaffId());
+        stamp(m_decl.newRowStamp.nameField, clientContext().op().name);
+        stamp(m_decl.newRowStamp.dateField, editorNow()().date());
+        stamp(m_decl.newRowStamp.timeField, editorNow()());
+    }
     if (m_decl.updateLog) {
         if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)
             rows->setValue(row, QStringLiteral("updatetime"), editorNow()());

@@ -21,7 +21,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -126,6 +129,35 @@ TEST_P(AdminFormsTest, SettingsSendChangedColumnsAndRuleRowsAndTheServerCodesLik
     EXPECT_EQ(calls.lastRequest(AA_EditBill).value(8), "1");
     EXPECT_TRUE(w->property("saved").toBool());
     EXPECT_EQ(GetNewBillCode(6), "CD-2009-12-03-001");
+}
+
+// Enter in the bill-number rules moves to the next cell, from a row's last cell to the
+// next row's first, and in a cell being edited it keeps the text and moves on too.
+TEST_P(AdminFormsTest, EnterInTheRuleGridMovesToTheNextCell)
+{
+    auto w = open("TForm_XT_Config");
+    auto *grid = child<DataGrid>(w.get(), "DBGridEh1");
+    ASSERT_TRUE(grid);
+    QTableView *v = grid->view();
+    const QAbstractItemModel *m = v->model();
+    ASSERT_GE(m->rowCount(), 2);
+    const int last = m->columnCount() - 1;
+    v->setCurrentIndex(m->index(0, 1));
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(v->currentIndex(), m->index(0, 2));
+    v->setCurrentIndex(m->index(0, last));
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(v->currentIndex(), m->index(1, 0));
+
+    const QModelIndex mark = m->index(0, 1);
+    v->setCurrentIndex(mark);
+    v->edit(mark);
+    auto *editor = v->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("ZZ");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->currentIndex() == m->index(0, 2); }, 5000));
+    EXPECT_EQ(grid->rowSet()->value(0, u"billmark").toString(), "ZZ");
 }
 
 TEST_P(AdminFormsTest, TheFolderChooserTypesTheLastFolderName)

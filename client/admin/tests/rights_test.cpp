@@ -9,6 +9,8 @@
 #include "client/frames/chooser.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -179,6 +181,28 @@ TEST_P(RightsEditorTest, ChangesAreOfferedOnSwitchingAndTheAdministratorsGroupIs
     ASSERT_EQ(h.shown.size(), 1);
     EXPECT_EQ(h.shown.first().text, "您对权限已做了修改，是否保存？");
     EXPECT_FALSE(e.w->isVisible());
+}
+
+// Enter in the name box goes on to 确定(&O), and Enter there saves the group, as a
+// click does.
+TEST_P(RightsEditorTest, EnterInTheNameAndThenOnOkSavesTheGroup)
+{
+    Editor e = openEditor();
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "Edit1", "键盘组");
+        auto *box = d->findChild<QLineEdit *>("Edit1");
+        auto *ok = d->findChild<QPushButton *>("BitBtn1");
+        EXPECT_TRUE(box && ok);
+        if (!box || !ok)
+            return int(QDialog::Rejected);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_FALSE(d->property("saved").toBool());
+        QTest::keyClick(ok, Qt::Key_Return);
+        return d->result();
+    });
+    trigger(e.w.get(), "groupAdd");
+    EXPECT_EQ(server->scalar("select count(*) from xt_authority where name='键盘组'").toLongLong(), 1);
+    EXPECT_EQ(e.groups->findItems("键盘组", Qt::MatchExactly).size(), 1);
 }
 
 TEST_P(RightsEditorTest, GroupsAreAddedRenamedCopiedAndDeleted)

@@ -266,6 +266,8 @@ const CatalogueDecl &notesDeclaration()
                                .required = true,
                                .emptyText = "内容不能为空！",
                                .tooLongText = "内容太长！"}}},
+        // The server stamps a note's author and time: the list reads a saved note back.
+        .reloadAfterEditor = true,
         .calculated = {namedValues("by_flag", "flag", {"私有", "共享"})},
     };
     return d;

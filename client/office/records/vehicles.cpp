@@ -59,6 +59,7 @@ EditorDecl vehicleEditor()
     e.pages = {QStringLiteral("基本信息"), QStringLiteral("人员信息")};
     e.size = {620, 460};
     e.updateLog = true;
+    e.newRowStamp = {.opField = "opid", .nameField = "by_op", .dateField = "billdate"};
     e.fields.push_back({.field = "carno", .label = "车牌号码：", .maxBytes = 50, .tooLongText = "车牌号码太长！"});
     for (const VehicleText &t : kTexts) {
         EditorField f;

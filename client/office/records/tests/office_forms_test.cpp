@@ -105,6 +105,54 @@ TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
     EXPECT_FALSE(frametest::enabled(list.get(), QStringLiteral("deleteAll")));
 }
 
+// A note or an entry saved through its editor shows in the list with the time and the
+// author the server stamped on it, as a row read from the list does, so that its author
+// may change it at once.
+TEST_P(OfficeForms, ASavedNoteOrEntryShowsItsTimeAndAuthor)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402002", "2402003", "2402004", "2402005", "2402302", "2402303", "2402304", "2402305"},
+                  QStringLiteral("作者"));
+    const struct {
+        const char *form, *table, *time;
+    } cases[] = {{"TForm_OA_Note", "oa_note", "opdate"}, {"TForm_OA_StudyItem", "oa_study", "optime"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = frametest::make<QWidget>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        list->show();
+        h.clear();
+        h.drivers.push_back([&](QDialog *d) {
+            if (auto *title = d->findChild<QLineEdit *>(QStringLiteral("title")))
+                title->setText(QStringLiteral("周会"));
+            if (auto *text = d->findChild<QPlainTextEdit *>(QStringLiteral("content")))
+                text->setPlainText(QStringLiteral("下午开会"));
+            frametest::press(d, "saveExit");
+            return 0;
+        });
+        frametest::trigger(list.get(), QStringLiteral("add"));
+        ASSERT_EQ(server->scalar(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(c.table))).toInt(),
+                  1)
+            << h.texts().join('|').toStdString();
+        auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->rowCount(), 1);
+        EXPECT_EQ(frametest::column(*rows, QStringLiteral("title")), QStringList{"周会"});
+        EXPECT_EQ(frametest::column(*rows, QStringLiteral("by_op")), QStringList{"作者"});
+        EXPECT_FALSE(rows->value(0, QString::fromLatin1(c.time)).toString().isEmpty());
+        EXPECT_EQ(rows->value(0, u"opid").toLongLong(), clientContext().currentStaffId());
+        // The author's own row opens for a change.
+        h.clear();
+        bool opened = false;
+        h.drivers.push_back([&](QDialog *) {
+            opened = true;
+            return 0;
+        });
+        frametest::trigger(list.get(), QStringLiteral("edit"));
+        EXPECT_TRUE(opened) << h.texts().join('|').toStdString();
+    }
+}
+
 // The editors of the notepad and the knowledge base check the title and the text before
 // anything is sent: a note needs a text too; the lengths are bytes (two a Chinese character).
 TEST_P(OfficeForms, NoteAndEntryEditorsCheckTitleAndText)

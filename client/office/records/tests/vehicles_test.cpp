@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The vehicle archive and chooser over a real server: searches find vehicles in use,
 // the stopped ones are listed apart and in red, and the chooser finds the first vehicle.
+#include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
@@ -262,6 +263,31 @@ TEST_P(Vehicles, EditorClearsDatesAndNarrowsSalesmenByDepartment)
     EXPECT_EQ(count("select count(*) from oa_vehicle where carno = '京Z9' and shoppingdate is null and salesmanid = ?",
                     {first}),
               1);
+}
+
+// A vehicle saved through the editor stands in the list with its author and the day it
+// was entered, as the server stamped them.
+TEST_P(Vehicles, ANewVehicleShowsItsAuthorAndDay)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402602", "2402603", "2402604", "2402605"}, QStringLiteral("车管"));
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
+    ASSERT_TRUE(list);
+    h.drivers.push_back([&](QDialog *d) {
+        frametest::type(d, QStringLiteral("carno"), QStringLiteral("A12345"));
+        frametest::press(d, QStringLiteral("saveExit"));
+        return d->result();
+    });
+    frametest::trigger(list.get(), frames::cmd::add);
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    ASSERT_EQ(count("select count(*) from oa_vehicle where carno = 'A12345' and opid = ?",
+                    {clientContext().currentStaffId()}),
+              1);
+    const RowSet &rows = list->rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"by_op").toString(), QStringLiteral("车管"));
+    EXPECT_EQ(rows.value(0, u"opid").toLongLong(), clientContext().currentStaffId());
+    EXPECT_FALSE(rows.value(0, u"billdate").toString().isEmpty());
 }
 
 VENDREL_LIVE_BACKENDS(Vehicles);
