@@ -164,6 +164,18 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     applyState();
 }
 
+// The window's boxes outlive this part of it: one that loses the focus as the window
+// goes (hidden and deactivated by the base class's destructor) would call the form's
+// hooks on a form already taken down.
+BillForm::~BillForm()
+{
+    for (QObject *c : findChildren<QObject *>())
+        disconnect(c, nullptr, this, nullptr);
+    for (QWidget *c : std::as_const(m_controls))
+        if (c)
+            c->removeEventFilter(this);
+}
+
 void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
 {
     const int columns = qMax(1, m_decl.headerColumns);

@@ -53,6 +53,7 @@ class BillForm : public FrameWindow {
     Q_OBJECT
 public:
     BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *owner);
+    ~BillForm() override;
 
     const BillDecl &declaration() const { return m_decl; }
     qint64 billId() const { return m_id; }

@@ -16,6 +16,12 @@
 
 namespace vendrel::client::frames::samples {
 
+int &cashEntryFieldChanges()
+{
+    static int n = 0;
+    return n;
+}
+
 QString &staffLoadSuffix()
 {
     static QString suffix;
@@ -312,6 +318,7 @@ BillDecl cashBillOfMode(BillMode mode)
                    }}};
     d.newBill = [](BillForm &f) { f.setValue("remark", "新单"); };
     d.fieldChanged = [](BillForm &f, const QString &field) {
+        ++cashEntryFieldChanges();
         f.setProperty("changedFields", f.property("changedFields").toStringList() << field);
     };
     d.rowPost = [](BillForm &f, int row) {

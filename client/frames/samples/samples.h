@@ -16,5 +16,7 @@ constexpr int kDepartmentsQuery = 9025;
 
 // What the sample staff directory appends to every load (its tests set it).
 QString &staffLoadSuffix();
+// How often the sample cash bill's field-change hook ran, over all its forms.
+int &cashEntryFieldChanges();
 
 } // namespace vendrel::client::frames::samples

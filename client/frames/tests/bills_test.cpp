@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
@@ -219,6 +220,26 @@ TEST_P(BillFrames, EntryBillStartsANewBillAfterEachSuccess)
 
 // The buttons under an entry bill keep their captions' keys: Alt+N 新单, Alt+S 保存新增,
 // Alt+O 审核 press them as the clerk types.
+// A bill window destroyed while it is shown and active, a header box in focus: the
+// box's last focus-out comes as the window is taken down and must not reach the form's
+// hooks (it called them on a form whose declaration was gone).
+TEST_P(BillFrames, ABillWindowTakenDownInUseCallsNoHook)
+{
+    auto bill = open<BillForm>("TSample_CashEntry");
+    ASSERT_TRUE(bill);
+    bill->show();
+    QApplication::setActiveWindow(bill.get());
+    auto *remark = qobject_cast<QLineEdit *>(bill->control("remark"));
+    ASSERT_TRUE(remark);
+    remark->setFocus();
+    QCoreApplication::processEvents();
+    remark->setText("改过");
+    const int before = vendrel::client::frames::samples::cashEntryFieldChanges();
+    bill.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vendrel::client::frames::samples::cashEntryFieldChanges(), before);
+}
+
 TEST_P(BillFrames, EntryBillButtonsAnswerTheirCaptionsKeys)
 {
     auto bill = open<BillForm>("TSample_CashEntry");
