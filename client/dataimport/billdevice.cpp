@@ -84,15 +84,8 @@ public:
 protected:
     void chooseFile() override
     {
-        const QString path = GetOpenFileName(this, QStringLiteral("打开"), {}, QStringLiteral("文本文件(*.txt)"));
-        if (path.isEmpty())
+        if (ChooseImportFile(this, fileBox(), QStringLiteral("文本文件(*.txt)")).isEmpty())
             return;
-        if (!QFileInfo::exists(path)) {
-            ShowMessage(this, kFileMissing);
-            fileBox()->setFocus();
-            return;
-        }
-        fileBox()->setText(path);
         if (storeBox()->isEnabled())
             storeBox()->setFocus();
         else

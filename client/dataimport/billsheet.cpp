@@ -70,28 +70,7 @@ public:
     }
 
 protected:
-    void chooseFile() override
-    {
-        const QString path = GetOpenFileName(this, QStringLiteral("打开"), {}, QStringLiteral("Excel files(*.xlsx)"));
-        if (path.isEmpty())
-            return;
-        if (!QFileInfo::exists(path)) {
-            ShowMessage(this, kFileMissing);
-            fileBox()->setFocus();
-            return;
-        }
-        fileBox()->setText(path);
-        const QStringList names = sheetNames(path);
-        if (names.isEmpty()) {
-            ShowMessage(this, kFileBad);
-            fileBox()->setFocus();
-            return;
-        }
-        m_sheets->clear();
-        m_sheets->addItems(names);
-        m_sheets->setCurrentIndex(-1);
-        m_sheets->setFocus();
-    }
+    void chooseFile() override { ChooseWorkbook(this, fileBox(), m_sheets); }
 
     void next() override
     {

@@ -298,28 +298,39 @@ void ImportWizard::showPage(int page)
 
 // ---------------------------------------------------------------- page 1
 
-void ImportWizard::openWorkbook()
+QString ChooseImportFile(QWidget *parent, QLineEdit *path, const QString &filter)
 {
-    const QString path = GetOpenFileName(this, QStringLiteral("打开"), {}, QStringLiteral("Excel files(*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (!QFileInfo::exists(path)) {
-        ShowMessage(this, kFileMissing);
-        m_path->setFocus();
-        return;
+    const QString chosen = GetOpenFileName(parent, QStringLiteral("打开"), {}, filter);
+    if (chosen.isEmpty())
+        return {};
+    if (!QFileInfo::exists(chosen)) {
+        ShowMessage(parent, kFileMissing);
+        path->setFocus();
+        return {};
     }
-    m_path->setText(path);
-    const QStringList names = sheetNames(path);
-    if (names.isEmpty()) {
-        ShowMessage(this, kFileBad);
-        m_path->setFocus();
-        return;
-    }
-    m_sheets->clear();
-    m_sheets->addItems(names);
-    m_sheets->setCurrentIndex(-1);
-    m_sheets->setFocus();
+    path->setText(chosen);
+    return chosen;
 }
+
+bool ChooseWorkbook(QWidget *parent, QLineEdit *path, QComboBox *sheets)
+{
+    const QString chosen = ChooseImportFile(parent, path, QStringLiteral("Excel files(*.xlsx)"));
+    if (chosen.isEmpty())
+        return false;
+    const QStringList names = sheetNames(chosen);
+    if (names.isEmpty()) {
+        ShowMessage(parent, kFileBad);
+        path->setFocus();
+        return false;
+    }
+    sheets->clear();
+    sheets->addItems(names);
+    sheets->setCurrentIndex(-1);
+    sheets->setFocus();
+    return true;
+}
+
+void ImportWizard::openWorkbook() { ChooseWorkbook(this, m_path, m_sheets); }
 
 void ImportWizard::nextFromFirstPage()
 {

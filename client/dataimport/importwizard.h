@@ -57,6 +57,13 @@ inline const QString kStopped = QStringLiteral("导入已停止，第%1行起的
 // the selected or focused entry. The template editor's list uses it too.
 void keepRequiredRed(QListWidget *systemFields);
 
+// 选择文件 of the import windows: an existing file the user picks under `filter`, shown
+// in `path`; empty when none was picked or it does not exist (said, the focus in `path`).
+QString ChooseImportFile(QWidget *parent, QLineEdit *path, const QString &filter);
+// The same for a workbook, its sheets listed in `sheets` with none chosen and the focus
+// there; false when nothing was picked or the workbook has no sheet to read (said).
+bool ChooseWorkbook(QWidget *parent, QLineEdit *path, QComboBox *sheets);
+
 // 添加: the selected file field and the selected system field leave their lists as one
 // pair of `pairs`; false, with its message, while either is not selected.
 bool PairSelectedFields(QWidget *parent, QListWidget *fileFields, QListWidget *systemFields, QTreeWidget *pairs);

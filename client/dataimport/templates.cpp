@@ -36,11 +36,7 @@ using frames::FrameWindow;
 using frames::WriteAnswer;
 
 const QString kNoCase = QStringLiteral("请选择导入方案！");
-const QString kNoFileField = QStringLiteral("请选择文件字段！");
-const QString kNoSystemField = QStringLiteral("请选择系统字段！");
 const QString kAddFailed = QStringLiteral("添加失败！");
-const QString kNoFile = QStringLiteral("您要导入的文件不存在，请重新选择！");
-const QString kBadFile = QStringLiteral("您要导入的文件错误，请重新选择！");
 const QString kTable = QStringLiteral("aa_inputcasedetail");
 constexpr int kFirstKind = 7; // 安装业务
 
@@ -155,29 +151,7 @@ private:
     }
 
     // 选择文件: a workbook and its sheets, none chosen yet.
-    void openWorkbook()
-    {
-        const QString path = GetOpenFileName(this, QStringLiteral("打开"), {}, QStringLiteral("Excel files(*.xlsx)"));
-        if (path.isEmpty())
-            return;
-        if (!QFileInfo::exists(path)) {
-            ShowMessage(this, kNoFile);
-            m_path->setFocus();
-            return;
-        }
-        m_path->setText(path);
-        QString why;
-        const QStringList names = sheetNames(path, &why);
-        if (names.isEmpty()) {
-            ShowMessage(this, kBadFile);
-            m_path->setFocus();
-            return;
-        }
-        m_sheets->clear();
-        m_sheets->addItems(names);
-        m_sheets->setCurrentIndex(-1);
-        m_sheets->setFocus();
-    }
+    void openWorkbook() { ChooseWorkbook(this, m_path, m_sheets); }
 
     // The chosen sheet's headings as the file fields; a sheet that cannot be read gives
     // none, without a word.

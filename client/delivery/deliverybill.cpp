@@ -138,7 +138,6 @@ const QString kRemark = QStringLiteral("remark");
 const QString kCallImport = QStringLiteral("导入来电信息");
 const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
 const QString kTimeEmptied = QStringLiteral("%1不能清空！");
-const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 const QString kNoSuchCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QStringList kTimeFields = {"billdate", "deliverytime", "ordertime"};
 constexpr int kOrderCodeKind = 15;
@@ -275,19 +274,8 @@ void chooseCustomer(BillForm &f)
 // the quick add when the clerk wants it, else the box is cleared.
 void offerNewCustomer(BillForm &f, PickerCombo &box)
 {
-    const QString typed = box.currentText();
-    std::optional<frames::QuickAddedCustomer> made;
-    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
-        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), false);
-    if (!made) {
-        f.setChosen(kCustomer, 0, QString());
-        return;
-    }
-    f.setChosen(kCustomer, made->id, made->name);
-    f.setValue(QStringLiteral("linkman"), made->linkman);
-    f.setValue(QStringLiteral("phone"), made->phone);
-    f.setValue(QStringLiteral("adr"), made->adr);
-    f.setValue(kBalance, QStringLiteral("0"));
+    if (frames::offerNewCustomer(f, box, kCustomer, false))
+        f.setValue(kBalance, QStringLiteral("0"));
 }
 
 // 导入来电信息: a new bill for the incoming call ("CallerData" of the form or its owners).

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/customerchoice.h"
+#include "client/common/messages.h"
+#include "client/frames/billform.h"
+#include "client/frames/pickers.h"
 
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -61,6 +64,24 @@ std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString 
 std::optional<QuickAddedCustomer> quickAddProvider(QWidget *host, const QString &typed)
 {
     return quickAdd(host, QStringLiteral("CheckBox2"), {{QStringLiteral("typed"), typed}});
+}
+
+std::optional<QuickAddedCustomer> offerNewCustomer(BillForm &f, PickerCombo &box, const QString &customerField,
+                                                   bool member)
+{
+    const QString typed = box.currentText();
+    std::optional<QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, QStringLiteral("该客户资料不存在，是否新增？"), QStringLiteral("询问")))
+        made = quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), member);
+    if (!made) {
+        f.setChosen(customerField, 0, QString());
+        return std::nullopt;
+    }
+    f.setChosen(customerField, made->id, made->name);
+    f.setValue(QStringLiteral("linkman"), made->linkman);
+    f.setValue(QStringLiteral("phone"), made->phone);
+    f.setValue(QStringLiteral("adr"), made->adr);
+    return made;
 }
 
 } // namespace vendrel::client::frames

@@ -14,6 +14,9 @@ class QWidget;
 
 namespace vendrel::client::frames {
 
+class BillForm;
+class PickerCombo;
+
 // The telephone, then the mobile after "," when it differs; either alone.
 QString customerPhoneText(const QString &phone, const QString &mobile);
 
@@ -33,5 +36,12 @@ std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString 
                                                    bool member);
 // The same dialog for a provider: the typed text, the provider role ticked and locked.
 std::optional<QuickAddedCustomer> quickAddProvider(QWidget *host, const QString &typed);
+
+// A bill form's customer box left with a typed name not on file: asks
+// "该客户资料不存在，是否新增？" and, on yes, runs the quick add with the form's address
+// (adr). A saved customer fills the box `customerField` and the form's linkman, phone
+// and adr; else the box is emptied. Answers the saved customer, none otherwise.
+std::optional<QuickAddedCustomer> offerNewCustomer(BillForm &f, PickerCombo &box, const QString &customerField,
+                                                   bool member);
 
 } // namespace vendrel::client::frames

@@ -98,9 +98,6 @@ private:
         h.caption = m_decl.caption;
         h.condition = QStringLiteral(" 1=1");
         h.readOnly = true;
-        // A list window's own least size (835 x 500) would fill the picker and leave the
-        // rows below it no room.
-        h.minimumSize = QSize(0, 0);
         h.markField.clear();
         h.child = false;
         h.codeField = QStringLiteral("billcode");

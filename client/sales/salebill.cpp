@@ -920,23 +920,11 @@ void changeBillType(BillForm &f)
 // Leaving the customer box of an entry form with a typed name that is not on file.
 void offerNewCustomer(BillForm &f, PickerCombo &box)
 {
-    const QString typed = box.currentText();
     SaleState &s = stateOf(f);
-    std::optional<frames::QuickAddedCustomer> made;
-    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
-        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
-    if (made) {
-        f.setChosen(kCustomer, made->id, made->name);
-        f.setValue(QStringLiteral("linkman"), made->linkman);
-        f.setValue(QStringLiteral("phone"), made->phone);
-        f.setValue(QStringLiteral("adr"), made->adr);
-        if (s.v.retail()) {
-            s.priceLevel = 2;
-            s.billDisc = s.appliedBillDisc = 1;
-            f.setValue(kDisc, QStringLiteral("1"));
-        }
-    } else {
-        f.setChosen(kCustomer, 0, QString());
+    if (frames::offerNewCustomer(f, box, kCustomer, true) && s.v.retail()) {
+        s.priceLevel = 2;
+        s.billDisc = s.appliedBillDisc = 1;
+        f.setValue(kDisc, QStringLiteral("1"));
     }
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
 }

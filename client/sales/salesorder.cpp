@@ -254,20 +254,10 @@ void setKindSilently(BillForm &f, bool temporary)
 
 void offerNewCustomer(BillForm &f, PickerCombo &box)
 {
-    const QString typed = box.currentText();
-    std::optional<frames::QuickAddedCustomer> made;
-    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
-        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), false);
-    if (made) {
-        f.setChosen(kCustomer, made->id, made->name);
-        f.setValue(QStringLiteral("linkman"), made->linkman);
-        f.setValue(QStringLiteral("phone"), made->phone);
-        f.setValue(QStringLiteral("adr"), made->adr);
+    if (frames::offerNewCustomer(f, box, kCustomer, false)) {
         // A new customer has no price level or discount of his own yet.
         stateOf(f).priceLevel = 2;
         stateOf(f).customerDisc = 1;
-    } else {
-        f.setChosen(kCustomer, 0, QString());
     }
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
 }

@@ -510,17 +510,31 @@ QString judgeEngineeringHeader(ProcCall &p, const gate::Assignment &item)
 
 // ------------------------------------------------------------------ settlement sums
 
+// One side's (customer or provider) service, goods and total amounts of an order.
+void writeTotals(ProcCall &p, const OrderKind &k, qint64 id, const QString &side, const LineTotals &t,
+                 const Decimal &total)
+{
+    p.db.exec(QStringLiteral("update %1 set %3serviceamount = ?, %3goodsamount = ?, %3totalamount = ? where %2 = ?")
+                  .arg(k.table, k.key, side),
+              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), id});
+}
+
 // The customer's totals of a repair or installation order from its lines: its service
 // and goods lines charged to the customer, plus the other amount, less the discount.
 Decimal writeCustomerTotals(ProcCall &p, const OrderKind &k, qint64 id, const QVariant &other, const QVariant &discount)
 {
     const LineTotals t = lineTotals(p, k, id, 0);
     const Decimal total = t.service + t.goods + Decimal::fromVariant(other) - Decimal::fromVariant(discount);
-    p.db.exec(QStringLiteral("update %1 set customerserviceamount = ?, customergoodsamount = ?, "
-                             "customertotalamount = ? where %2 = ?")
-                  .arg(k.table, k.key),
-              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), id});
+    writeTotals(p, k, id, QStringLiteral("customer"), t, total);
     return total;
+}
+
+// The manufacturer's: its lines, plus the other amount, the road subsidy and the
+// carfare, less the discount.
+Decimal providerTotal(const LineTotals &t, const Decimal &other, const Decimal &road, const Decimal &carfare,
+                      const Decimal &discount)
+{
+    return t.service + t.goods + other + road + carfare - discount;
 }
 
 // At the settlement: the totals again; the paid amount must lie within the total.
@@ -558,13 +572,9 @@ void vendrel::server::orders::keepSettlementTotals(ProcCall &p, const OrderKind 
         writeCustomerTotals(p, k, id, row.value(0), row.value(1));
     if (row.value(7).toInt() == 0) {
         const LineTotals t = lineTotals(p, k, id, 1);
-        const Decimal total = t.service + t.goods + Decimal::fromVariant(row.value(3)) +
-                              Decimal::fromVariant(row.value(4)) + Decimal::fromVariant(row.value(5)) -
-                              Decimal::fromVariant(row.value(6));
-        p.db.exec(QStringLiteral("update %1 set providerserviceamount = ?, providergoodsamount = ?, "
-                                 "providertotalamount = ? where %2 = ?")
-                      .arg(k.table, k.key),
-                  {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), id});
+        writeTotals(p, k, id, QStringLiteral("provider"), t,
+                    providerTotal(t, Decimal::fromVariant(row.value(3)), Decimal::fromVariant(row.value(4)),
+                                  Decimal::fromVariant(row.value(5)), Decimal::fromVariant(row.value(6))));
     }
 }
 
@@ -575,15 +585,11 @@ namespace {
 QString recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
 {
     const LineTotals t = lineTotals(p, k, o.id, 1);
-    const Decimal total = t.service + t.goods + o.amount("providerotheramount") +
-                          o.amount("providerroadsubsidyamount") + o.amount("providercarfareamount") -
-                          o.amount("providerdiscamount");
+    const Decimal total = providerTotal(t, o.amount("providerotheramount"), o.amount("providerroadsubsidyamount"),
+                                        o.amount("providercarfareamount"), o.amount("providerdiscamount"));
     if (total.isNegative())
         return kProviderDiscount.arg(code(o));
-    p.db.exec(QStringLiteral("update %1 set providerserviceamount = ?, providergoodsamount = ?, "
-                             "providertotalamount = ? where %2 = ?")
-                  .arg(k.table, k.key),
-              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), o.id});
+    writeTotals(p, k, o.id, QStringLiteral("provider"), t, total);
     return QString();
 }
 

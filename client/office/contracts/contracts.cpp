@@ -94,7 +94,6 @@ const QString kNoSerial = QStringLiteral("序列号1不能为空！");
 const QString kChooseCustomer = QStringLiteral("请先选择客户名称！");
 const QString kAskDeleteRow = QStringLiteral("是否确定删除数据？");
 const QString kAskDeleteAll = QStringLiteral("是否确定删除所有数据？");
-const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 constexpr int kQuickAddedPriceIndex = 2; // a quick-added customer's goods prices: sprice
 
 bool salesContract(BillForm &f) { return f.value(kBillType).toInt() == kSalesContract; }
@@ -357,19 +356,8 @@ void chooseContractCustomer(BillForm &f)
 // cleared.
 void offerNewCustomer(BillForm &f, PickerCombo &box)
 {
-    const QString typed = box.currentText();
-    std::optional<frames::QuickAddedCustomer> made;
-    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
-        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
-    if (!made) {
-        f.setChosen(kCustomer, 0, QString());
-        return;
-    }
-    f.setChosen(kCustomer, made->id, made->name);
-    f.setValue(QStringLiteral("linkman"), made->linkman);
-    f.setValue(QStringLiteral("phone"), made->phone);
-    f.setValue(QStringLiteral("adr"), made->adr);
-    f.setProperty("priceIndex", kQuickAddedPriceIndex);
+    if (frames::offerNewCustomer(f, box, kCustomer, true))
+        f.setProperty("priceIndex", kQuickAddedPriceIndex);
 }
 
 // The label of 客户名称 becomes the link panel of the customer chooser.

@@ -50,7 +50,6 @@ namespace {
 
 const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
-const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 const QString kAmountDue = QStringLiteral("应结金额：");
 constexpr int kOrderBillKind = 37; // PreviewBillCode's kind of engineering orders
 constexpr int kOrdersQuery = 193;
@@ -289,19 +288,8 @@ QWidget *goodsStrip(BillForm &f, bool entry)
 void offerNewCustomer(BillForm &f, frames::PickerCombo &box)
 {
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
-    const QString typed = box.currentText();
-    std::optional<frames::QuickAddedCustomer> made;
-    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
-        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
-    if (!made) {
-        f.setChosen(QStringLiteral("customerid"), 0, QString());
-        return;
-    }
-    f.setChosen(QStringLiteral("customerid"), made->id, made->name);
-    f.setValue(QStringLiteral("linkman"), made->linkman);
-    f.setValue(QStringLiteral("phone"), made->phone);
-    f.setValue(QStringLiteral("adr"), made->adr);
-    f.setProperty("PriceIndex", 2);
+    if (frames::offerNewCustomer(f, box, QStringLiteral("customerid"), true))
+        f.setProperty("PriceIndex", 2);
 }
 
 // The customer's price index and debt follow the picked customer.
