@@ -14,6 +14,7 @@
 #include "common/packetreader.h"
 #include "common/process.h"
 #include "common/protocol.h"
+#include "platform/net/awake.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/dispatcher.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -66,9 +68,11 @@ RowPacket rowsOf(int n)
 }
 
 // The floor under any call on this machine: one byte sent over loopback TCP to a thread
-// that waits for it in a blocking read and sends it back, timed the same way as the
-// calls. A bare call cannot be faster than the two wake-ups this takes.
-Figures loopbackRoundTrip(int n)
+// that sends it back, timed the same way as the calls. lookUs 0: both ends wait in a
+// blocking read, and a bare call cannot be faster than the two wake-ups this takes;
+// otherwise each end first looks for the byte that long, as the wire's ends do
+// (platform/net/awake.h).
+Figures loopbackRoundTrip(int n, int lookUs)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -78,12 +82,22 @@ Figures loopbackRoundTrip(int n)
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
         ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
         vendrel::bench::fail(QStringLiteral("no loopback socket for the round trip"));
-    std::thread echo([listener] {
+    // One byte into b: looked for first, then waited for.
+    const auto receive = [lookUs](int fd, char *b) {
+        ssize_t r = -1;
+        if (net::lookFor(lookUs, [&] {
+                r = ::recv(fd, b, 16, MSG_DONTWAIT);
+                return r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            }))
+            return r;
+        return ::read(fd, b, 16);
+    };
+    std::thread echo([listener, receive] {
         const int c = ::accept(listener, nullptr, nullptr);
         const int one = 1;
         ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char b[16];
-        while (::read(c, b, sizeof b) > 0)
+        while (receive(c, b) > 0)
             if (::write(c, b, 1) != 1)
                 break;
         ::close(c);
@@ -93,10 +107,9 @@ Figures loopbackRoundTrip(int n)
     if (s < 0 || ::connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
         vendrel::bench::fail(QStringLiteral("no loopback connection for the round trip"));
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const Figures f = measure(n, [s] {
+    const Figures f = measure(n, [s, receive] {
         char b[16] = {1};
-        vendrel::bench::check(::write(s, b, 1) == 1 && ::read(s, b, sizeof b) == 1,
-                              QStringLiteral("the loopback echo failed"));
+        vendrel::bench::check(::write(s, b, 1) == 1 && receive(s, b) == 1, QStringLiteral("the loopback echo failed"));
     });
     ::close(s);
     echo.join();
@@ -156,9 +169,19 @@ int main(int argc, char **argv)
         local.invoke(session, AA_CheckConn, args);
     });
     print("AA_CheckConn", wCheck, lCheck);
-    const Figures loop = loopbackRoundTrip(n);
-    std::printf("%-22s p50 %7.1f us  p99 %7.1f us | the bare call is %.2fx that\n", "loopback round trip", loop.p50us,
+    // The wire's ends look for what comes as long as the client does for its answers.
+    const int lookUs = net::SocketConnection::Options{}.answerLookUs;
+    const Figures loop = loopbackRoundTrip(n, 0);
+    std::printf("%-22s p50 %7.1f us  p99 %7.1f us | the bare call is %.2fx that\n", "loopback, blocking", loop.p50us,
                 loop.p99us, loop.p50us > 0 ? wCheck.p50us / loop.p50us : 0.0);
+    if (lookUs > 0) {
+        const Figures looking = loopbackRoundTrip(n, lookUs);
+        std::printf("%-22s p50 %7.1f us  p99 %7.1f us | the bare call is %.2fx that (both ends look %d us first)\n",
+                    "loopback, looking", looking.p50us, looking.p99us,
+                    looking.p50us > 0 ? wCheck.p50us / looking.p50us : 0.0, lookUs);
+    } else {
+        std::printf("the wire's ends do not look for what comes on this machine (fewer than four processors)\n");
+    }
 
     const Figures wRows = measure(n / 4, [&] {
         QVariantList args{QVariantList{QStringLiteral("1")}};

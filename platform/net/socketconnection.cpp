@@ -174,11 +174,33 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
     t.start();
     char buf[64 * 1024];
     bool firstWait = true;
+    bool looked = false;
     for (;;) {
         switch (take(*error)) {
         case wire::FrameReader::Status::Message: return true;
         case wire::FrameReader::Status::Error: return false;
         case wire::FrameReader::Status::NeedMore: break;
+        }
+        if (!std::exchange(looked, true)) {
+            // The answer's first bytes, looked for a moment before sleeping; whatever
+            // the receive found (bytes, the end, an error) is taken as the waiting
+            // receive below would take it.
+            ssize_t n = -1;
+            if (net::lookFor(m_opt.answerLookUs, [&] {
+                    n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+                    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                })) {
+                if (n == 0) {
+                    *error = QStringLiteral("the server closed the connection");
+                    return false;
+                }
+                if (n < 0) {
+                    *error = QString::fromLocal8Bit(strerror(errno));
+                    return false;
+                }
+                m_reader.append(buf, n);
+                continue;
+            }
         }
         const qint64 left = m_opt.callTimeoutMs - t.elapsed();
         if (left <= 0) {

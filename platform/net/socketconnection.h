@@ -3,6 +3,7 @@
 // mutex guards the socket), so the connection may be shared with a worker thread.
 #pragma once
 
+#include "awake.h"
 #include "common/rowcolumns.h"
 #include "common/rowpacket.h"
 #include "common/wire.h"
@@ -22,6 +23,10 @@ public:
         quint16 port = 3002;
         int connectTimeoutMs = 5000;
         int callTimeoutMs = 120000;
+        // How long a call looks for its answer before its thread sleeps, in
+        // microseconds (0: it sleeps at once; see awake.h). The calling thread waits
+        // for the answer in any case.
+        int answerLookUs = lookUsIfSpare(500);
         QString serverName = QStringLiteral("VendrelSrv.VendrelAppSrv");
         wire::Limits limits;
     };

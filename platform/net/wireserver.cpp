@@ -45,6 +45,12 @@ QString addressKey(const QHostAddress &peer)
     return QHostAddress(a).toString() + QStringLiteral("/64");
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // What the kernel takes of bytes at once from the descriptor fd, without waiting.
 qint64 sendNow(int fd, const char *bytes, qint64 size)
 {
@@ -194,6 +200,21 @@ WireServer::WireServer(WireHandler *handler, wire::Limits limits, QObject *paren
     });
     connect(m_sweepTimer, &QTimer::timeout, this, &WireServer::sweep);
     m_sweepTimer->start(1000);
+    m_awake = new QTimer(this);
+    m_awake->setInterval(0);
+    connect(m_awake, &QTimer::timeout, this, [this] {
+        if (steadyNs() >= m_awakeUntilNs)
+            m_awake->stop();
+    });
+}
+
+void WireServer::stayAwake()
+{
+    if (m_serving.lookAfterAnswerUs <= 0)
+        return;
+    m_awakeUntilNs = steadyNs() + qint64(m_serving.lookAfterAnswerUs) * 1000;
+    if (!m_awake->isActive())
+        m_awake->start();
 }
 
 WireServer::~WireServer()
@@ -429,6 +450,7 @@ void WireServer::dispatch(Conn &c)
     c.frameStartedAt = -1;
     releaseCharge(c);
     c.busy = true;
+    m_awake->stop(); // the call's own thread answers it: nothing to look for meanwhile
     c.lastActiveAt = now();
     c.lastActivity = QDateTime::currentDateTimeUtc();
     wire::Limits limits = m_limits;
@@ -494,6 +516,7 @@ void WireServer::deliver(quint64 id, const QByteArray &frame, qint64 sent, bool 
         return;
     c->busy = false;
     c->direct.reset();
+    stayAwake();
     c->lastActiveAt = now();
     c->lastActivity = QDateTime::currentDateTimeUtc();
     // With nothing of an earlier answer waiting, the answer goes to the socket's own

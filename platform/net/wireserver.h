@@ -11,6 +11,7 @@
 // per address, and accepting pauses for a moment when descriptors run out.
 #pragma once
 
+#include "awake.h"
 #include "common/wire.h"
 
 #include <QDateTime>
@@ -81,6 +82,9 @@ struct ServingLimits {
     int maxConnections = 0;       // in all
     int maxPerAddress = 0;        // from one IPv4 address or IPv6 /64 network
     int acceptPauseMs = 200;      // after accept failed for want of descriptors
+    // After an answer, how long the network thread looks for the next frame before it
+    // sleeps, in microseconds (0: it sleeps at once; see awake.h).
+    int lookAfterAnswerUs = lookUsIfSpare(300);
 };
 
 // Bytes of each frame that need no room in the request budget, so that small requests
@@ -148,12 +152,16 @@ private:
     bool answersDrained(const Conn &c) const;
     qint64 frameLimit(Conn &c);
     qint64 now() const { return m_clock(); }
+    // Keeps the event loop turning without sleeping for ServingLimits::lookAfterAnswerUs.
+    void stayAwake();
 
     WireHandler *m_handler;
     wire::Limits m_limits;
     ServingLimits m_serving;
     QTcpServer *m_server;
     QTimer *m_sweepTimer;
+    QTimer *m_awake;           // zero interval: each turn of the loop polls without sleeping
+    qint64 m_awakeUntilNs = 0; // steady clock
     std::function<qint64()> m_clock;
     int m_idleMs = 5 * 60 * 1000;
     quint64 m_nextId = 1;

@@ -91,6 +91,7 @@ public:
     void message(quint64, const QCborValue &msg, Reply reply) override
     {
         std::lock_guard lock(m_mutex);
+        ++received;
         m_threads.emplace_back([this, msg, reply = std::move(reply)] {
             const QCborArray a = msg.toArray();
             switch (wire::MsgType(a.at(0).toInteger())) {
@@ -120,6 +121,7 @@ public:
         }
         m_released.notify_all();
     }
+    std::atomic<int> received{0};
     std::atomic<int> answered{0};
 
 private:
@@ -405,4 +407,53 @@ TEST(WireTransport, ACallThatIsNotAnsweredInTimeFails)
     ASSERT_TRUE(again.open(o, &err)) << err.toStdString();
     QVariantList more{QStringLiteral("again")};
     EXPECT_EQ(again.invoke(AA_CheckConn, more, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+}
+
+// Both sides look for what comes before they sleep (here for longer than any answer
+// takes, so that every answer and every next call is found looking): calls in a row
+// keep their answers, an answer larger than one receive comes whole, a call held past
+// any look is answered once released, and a connection the server ends after an answer
+// is seen as ended by the next call.
+TEST(WireTransport, CallsAnsweredWhileBothSidesLookForThemComeWholeAndInOrder)
+{
+    auto srv = std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<ThreadedHandler>(); });
+    auto *handler = static_cast<ThreadedHandler *>(srv->handler());
+    const int aMinute = 60 * 1000 * 1000;
+    srv->withServer([&](net::WireServer &s) {
+        ServingLimits l;
+        l.lookAfterAnswerUs = aMinute;
+        s.setServingLimits(l);
+    });
+    SocketConnection c;
+    SocketConnection::Options o;
+    o.port = srv->port();
+    o.answerLookUs = aMinute;
+    QString err;
+    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
+    qint32 status = -1;
+    for (int i = 0; i < 100; ++i) {
+        QVariantList args{QStringLiteral("call %1").arg(i)};
+        ASSERT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+        ASSERT_EQ(args.value(0).toString(), QStringLiteral("call %1").arg(i));
+    }
+    QCborValue answer;
+    ASSERT_TRUE(c.roundTrip(QCborArray{4, QStringLiteral("1000000")}, &answer, &err)) << err.toStdString();
+    EXPECT_EQ(answer.toArray().at(1).toString().size(), 1000000);
+
+    const int before = handler->received.load();
+    std::thread held([&] {
+        QVariantList args{QStringLiteral("hold")};
+        qint32 st = -1;
+        QString e;
+        EXPECT_EQ(c.invoke(AA_CheckConn, args, &st, &e), SocketConnection::CallResult::Ok) << e.toStdString();
+    });
+    ASSERT_TRUE(waitFor([&] { return handler->received.load() == before + 1; }));
+    handler->release();
+    held.join();
+
+    QVariantList last{QStringLiteral("close")};
+    ASSERT_EQ(c.invoke(AA_CheckConn, last, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    QVariantList after{QStringLiteral("after")};
+    EXPECT_EQ(c.invoke(AA_CheckConn, after, &status, &err), SocketConnection::CallResult::TransportError);
+    EXPECT_FALSE(c.connected());
 }

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "errorlog.h"
 #include "platform/db/database.h"
+#include "platform/net/awake.h"
 
 #include <QHash>
 #include <QList>
@@ -39,6 +40,10 @@ struct ServerOptions {
     int statementTimeoutMs = 0;
     // Threads that run calls (0: by the machine's processors, 4 to 16).
     int workers = 0;
+    // After an answer, how long the network thread looks for the connection's next call,
+    // and a worker for its next job, before sleeping (microseconds; 0: never; see
+    // platform/net/awake.h).
+    int lookAfterAnswerUs = net::lookUsIfSpare(300);
     // Connections served at once in all and from one address (0: the defaults, and
     // never more than the process's descriptors allow).
     int maxConnections = 0;

@@ -42,7 +42,9 @@ qint64 descriptorLimit()
 
 ServerHost::ServerHost(AppServer &app, QObject *parent)
     : QObject(parent), m_app(app), m_dispatcher(app),
-      m_pool(workersFor(app.options()), QStringLiteral("call"), [&app] { app.releaseThreadConnections(); }),
+      m_pool(
+          workersFor(app.options()), QStringLiteral("call"), [&app] { app.releaseThreadConnections(); },
+          app.options().lookAfterAnswerUs),
       m_timerThread(std::make_unique<QThread>())
 {
     m_timerThread->setObjectName(QStringLiteral("answer timers"));
@@ -68,6 +70,7 @@ net::ServingLimits ServerHost::servingLimits() const
     const qint64 room = std::max<qint64>(16, descriptorLimit() - reserve);
     l.maxConnections = int(std::min<qint64>(o.maxConnections > 0 ? o.maxConnections : 1000, room));
     l.maxPerAddress = o.maxConnectionsPerAddress > 0 ? o.maxConnectionsPerAddress : 128;
+    l.lookAfterAnswerUs = o.lookAfterAnswerUs;
     return l;
 }
 

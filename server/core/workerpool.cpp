@@ -2,14 +2,15 @@
 #include "workerpool.h"
 
 #include "appserver.h"
+#include "platform/net/awake.h"
 
 #include <QThread>
 #include <chrono>
 
 namespace vendrel::server {
 
-WorkerPool::WorkerPool(int threads, const QString &name, std::function<void()> threadEnds)
-    : m_threadEnds(std::move(threadEnds))
+WorkerPool::WorkerPool(int threads, const QString &name, std::function<void()> threadEnds, int lookUs)
+    : m_threadEnds(std::move(threadEnds)), m_lookUs(lookUs)
 {
     for (int i = 0; i < std::max(1, threads); ++i)
         m_slots.push_back(std::make_unique<Slot>());
@@ -68,8 +69,19 @@ void WorkerPool::dispatchLocked()
         s->job = std::move(m_queue.front());
         m_queue.pop_front();
         ++m_running;
+        s->woken.store(true, std::memory_order_release);
         s->wake.notify_one();
     }
+}
+
+void WorkerPool::lookForAJob(std::unique_lock<std::mutex> &lock, Slot &me)
+{
+    // Looked for without the lock, so that posting is not held up (see awake.h).
+    if (m_lookUs <= 0)
+        return;
+    lock.unlock();
+    net::lookFor(m_lookUs, [&me] { return me.woken.load(std::memory_order_acquire); });
+    lock.lock();
 }
 
 void WorkerPool::run(Slot &me)
@@ -91,6 +103,7 @@ void WorkerPool::run(Slot &me)
             // Idle from here, in the same hold of the lock that counted the last job
             // ended: whoever sees no job pending finds this thread on top.
             m_idleSlots.push_back(&me);
+            lookForAJob(lock, me);
             me.wake.wait(lock, [&] { return m_stopping || bool(me.job); });
             if (!me.job) {
                 std::erase(m_idleSlots, &me);
@@ -98,6 +111,7 @@ void WorkerPool::run(Slot &me)
             }
             job = std::move(me.job); // counted as running when handed over
             me.job = nullptr;
+            me.woken.store(false, std::memory_order_relaxed);
         }
         lock.unlock();
         job();
@@ -143,8 +157,10 @@ bool WorkerPool::stop(int waitMs)
         std::unique_lock lock(m_mutex);
         m_stopping = true;
         dropped.swap(m_queue);
-        for (Slot *s : m_idleSlots)
+        for (Slot *s : m_idleSlots) {
+            s->woken.store(true, std::memory_order_release);
             s->wake.notify_one();
+        }
     }
     dropped.clear();
     {

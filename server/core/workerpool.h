@@ -3,7 +3,8 @@
 // runs its calls here; a connection posts its next call only when the previous one has
 // answered, so the calls of one connection keep their order. A job goes to the thread
 // that became idle last: its caches are warm and its database connections open, and
-// the threads a quiet server never needs open none.
+// the threads a quiet server never needs open none. A thread whose job ended may look
+// for the next one a moment before it sleeps (lookUs; see platform/net/awake.h).
 //
 //   WorkerPool pool(8, [&app] { app.releaseThreadConnections(); });
 //   pool.post([&] { answer(handle(msg)); });
@@ -13,6 +14,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,8 +28,9 @@ namespace vendrel::server {
 
 class WorkerPool {
 public:
-    // threadEnds runs on each thread as it ends.
-    WorkerPool(int threads, const QString &name, std::function<void()> threadEnds = {});
+    // threadEnds runs on each thread as it ends. A thread whose job ended looks for its
+    // next one for lookUs microseconds before it sleeps (see platform/net/awake.h).
+    WorkerPool(int threads, const QString &name, std::function<void()> threadEnds = {}, int lookUs = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
@@ -53,8 +56,11 @@ private:
     struct Slot {
         std::condition_variable wake;
         std::function<void()> job;
+        std::atomic<bool> woken{false}; // handed a job, or the pool stops: seen without the lock
     };
     void run(Slot &me);
+    // A thread's look for its next job before it sleeps, under m_mutex (let go meanwhile).
+    void lookForAJob(std::unique_lock<std::mutex> &lock, Slot &me);
     // Hands queued jobs to idle threads, the most recently idle first. Under m_mutex.
     void dispatchLocked();
 
@@ -69,6 +75,7 @@ private:
     bool m_stopping = false;
     std::mutex m_exclusiveMutex; // one exclusive task at a time
     std::function<void()> m_threadEnds;
+    int m_lookUs;
     std::vector<quint64> m_ids;
     std::vector<std::unique_ptr<QThread>> m_threads;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pool that runs the calls: a call goes to the thread that became idle last; an
 // exclusive task waits for the running calls and holds back the next ones; a stop that
-// cannot wait for a call says so.
+// cannot wait for a call says so; all of it the same whether idle threads look for
+// their next call a while before sleeping or sleep at once.
 #include "server/core/workerpool.h"
 
 #include "platform/testing/waitfor.h"
@@ -16,9 +17,15 @@
 
 using namespace vendrel::server;
 
-TEST(WorkerPool, AnExclusiveTaskRunsBetweenCallsNeverBesideOne)
+namespace {
+// How long an idle thread looks for its next call (microseconds): never, or longer
+// than any of these tests waits for a call.
+class WorkerPoolTest : public ::testing::TestWithParam<int> {};
+} // namespace
+
+TEST_P(WorkerPoolTest, AnExclusiveTaskRunsBetweenCallsNeverBesideOne)
 {
-    WorkerPool pool(4, QStringLiteral("test"));
+    WorkerPool pool(4, QStringLiteral("test"), {}, GetParam());
     std::mutex m;
     QStringList seen;
     auto note = [&](const QString &s) {
@@ -62,9 +69,9 @@ TEST(WorkerPool, AnExclusiveTaskRunsBetweenCallsNeverBesideOne)
 // Calls one after another stay on one thread (its connections stay open, the other
 // threads open none); after calls side by side, the next goes to the thread that ended
 // its call last, and calls held back by an exclusive task go there too.
-TEST(WorkerPool, ACallGoesToTheThreadIdleMostRecently)
+TEST_P(WorkerPoolTest, ACallGoesToTheThreadIdleMostRecently)
 {
-    WorkerPool pool(4, QStringLiteral("test"));
+    WorkerPool pool(4, QStringLiteral("test"), {}, GetParam());
     const auto allIdle = [&] { return vendrel::testing::waitFor([&] { return pool.pending() == 0; }); };
     // Runs a call to its end and answers the thread it ran on.
     const auto threadOfOneCall = [&] {
@@ -114,9 +121,9 @@ TEST(WorkerPool, ACallGoesToTheThreadIdleMostRecently)
     admin.join();
 }
 
-TEST(WorkerPool, AStopThatCannotWaitSaysSo)
+TEST_P(WorkerPoolTest, AStopThatCannotWaitSaysSo)
 {
-    WorkerPool pool(2, QStringLiteral("test"));
+    WorkerPool pool(2, QStringLiteral("test"), {}, GetParam());
     std::promise<void> runs, release;
     std::shared_future<void> r = release.get_future().share();
     pool.post([&] {
@@ -132,3 +139,6 @@ TEST(WorkerPool, AStopThatCannotWaitSaysSo)
     EXPECT_TRUE(pool.stop(-1));
     EXPECT_FALSE(ran) << "a stopped pool takes no more calls";
 }
+
+INSTANTIATE_TEST_SUITE_P(Looking, WorkerPoolTest, ::testing::Values(0, 60 * 1000 * 1000),
+                         [](const ::testing::TestParamInfo<int> &i) { return i.param ? "Looks" : "SleepsAtOnce"; });

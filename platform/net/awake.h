@@ -1,0 +1,42 @@
+// A waiting thread's short look for what it waits for before it sleeps. Where idle
+// processors are halted (a virtual machine's are), a thread put to sleep is woken late:
+// on such a machine one wake-up alone took longer than a loopback round trip. A call's
+// answer, or a connection's next call, mostly comes within a round trip or two, so the
+// threads of the wire look for it that long first. Only with processors to spare: on a
+// small machine the looking would take the processor from the thread that answers.
+//
+//   if (net::lookFor(net::lookUsIfSpare(500), [&] { return answerCame(); })) ...
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace vendrel::net {
+
+// Four processors or more.
+inline bool processorsToSpare()
+{
+    static const bool spare = std::thread::hardware_concurrency() >= 4;
+    return spare;
+}
+
+// A default time to look: us with processors to spare, otherwise 0.
+inline int lookUsIfSpare(int us) { return processorsToSpare() ? us : 0; }
+
+// Asks came() until it says yes or us microseconds have passed; true when it said yes.
+// Never looks (false at once) when us is 0.
+template <typename Came> bool lookFor(int us, Came came)
+{
+    if (us <= 0)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    for (;;) {
+        if (came())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+}
+
+} // namespace vendrel::net
