@@ -1,4 +1,4 @@
-// VendrelClt: one client per computer, the start-up from the local settings to the
+// VendrelClt: one client per user of a computer, the start-up from the local settings to the
 // main window, and the message loop until the main window closes.
 #include "common/process.h"
 #include "client/common/gridexport.h"

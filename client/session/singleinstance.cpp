@@ -1,12 +1,17 @@
 #include "singleinstance.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 namespace vendrel::client {
 
-SingleInstance::SingleInstance(const QString &path)
-    : m_path(path.isEmpty() ? QDir::tempPath() + QStringLiteral("/VendrelClt.lock") : path)
+SingleInstance::SingleInstance(const QString &path) : m_path(path.isEmpty() ? defaultPath() : path) {}
+
+QString SingleInstance::defaultPath()
 {
+    // Qt makes the runtime folder (mode 0700) when the environment names none.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("VendrelClt.lock"));
 }
 
 SingleInstance::~SingleInstance() = default;

@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -192,4 +194,36 @@ TEST(SingleInstance, SecondClientIsRefusedUntilTheFirstEnds)
     EXPECT_FALSE(second.acquire());
     first.reset();
     EXPECT_TRUE(second.acquire());
+}
+
+// The lock of a client started without a path lies in a folder of this user's own, not
+// in the temporary folder that all users share (where one user's lock refused every
+// other user's client, and a dead client's lock could not be taken over by another).
+TEST(SingleInstance, EachUserHasALockOfTheirOwn)
+{
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "runtime folder named" : "none named");
+        QTemporaryDir runtime;
+        ASSERT_TRUE(QFile::setPermissions(runtime.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray was = qgetenv("XDG_RUNTIME_DIR");
+        if (named)
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString path = SingleInstance::defaultPath();
+        if (was.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", was);
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        EXPECT_NE(folder.absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        if (named)
+            EXPECT_EQ(folder.absoluteFilePath(), QFileInfo(runtime.path()).absoluteFilePath());
+        EXPECT_EQ(folder.ownerId(), uint(::getuid()));
+        EXPECT_FALSE(folder.permission(QFileDevice::ReadOther) || folder.permission(QFileDevice::WriteOther))
+            << qPrintable(folder.absoluteFilePath());
+        SingleInstance lock(path);
+        EXPECT_TRUE(lock.acquire()) << qPrintable(path);
+    }
 }
