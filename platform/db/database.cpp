@@ -28,10 +28,14 @@ namespace {
 // own pages until it ends, so that a failure undoes only that statement. SQLite keeps
 // that journal in memory up to 64 KiB and then moves it to a temporary file, which
 // costs a file's creation, writes and removal; a bill's rows written a few hundred to a
-// statement pass that at once. Up to 4 MiB now stays in memory (read before the first
-// connection opens; a process that opened one before keeps the default).
+// statement pass that at once. The journal now always stays in memory (read before the
+// first connection opens; a process that opened one before keeps the default): it
+// holds no more than the pages the one statement changed. A limit above the default
+// is no choice: the SQLite of Debian 12 (3.40) then fails the statement that passes
+// it with "database or disk is full" as the journal moves to its file (a change of
+// 10,000 marked models' brand in one statement did).
 const int kStatementJournalInMemory = [] {
-    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 * 1024 * 1024);
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
     return 0;
 }();
 

@@ -91,6 +91,28 @@ TEST_P(DatabaseTest, RollbackUndoesEverythingAndErrorsAreStatementErrors)
     EXPECT_TRUE(conn->ping());
 }
 
+// One statement that changes more rows than fit in a few megabytes, in a transaction
+// that wrote them before (so that the statement keeps what it overwrote until it ends),
+// succeeds; on SQLite a statement that then fails undoes only itself.
+TEST_P(DatabaseTest, AStatementThatChangesManyRowsOfTheTransactionSucceeds)
+{
+    conn->exec("create table wide (iid integer primary key, code varchar(20) not null, filler varchar(400), "
+               "mark integer not null default 0)");
+    conn->exec("create unique index wide_code on wide (code)");
+    Transaction tx(*conn);
+    const QString filler(300, QLatin1Char('x'));
+    for (int i = 1; i <= 30000; ++i)
+        conn->exec("insert into wide (iid, code, filler) values (?, ?, ?)", {i, QStringLiteral("c%1").arg(i), filler});
+    conn->exec("update wide set mark = 1, filler = filler || 'y'");
+    EXPECT_EQ(conn->scalar("select count(*) from wide where mark = 1").toInt(), 30000);
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_THROW(conn->exec("update wide set mark = 2, code = 'same' where iid > 100"), DbError);
+        EXPECT_EQ(conn->scalar("select count(*) from wide where mark = 1").toInt(), 30000);
+    }
+    tx.commit();
+    EXPECT_EQ(conn->scalar("select count(*) from wide where mark = 1").toInt(), 30000);
+}
+
 // Statements with parameters stay prepared between runs: a run leaves no read open
 // (another connection's commit is seen at the next run), a statement whose table
 // changed under it is prepared afresh, and more statements than the cache holds run.

@@ -50,7 +50,10 @@ VENDREL_SCHEMA_STEP(acc_0300_settings, AccountSet, "0300-base-settings")
     db.exec(QStringLiteral("alter table xt_accountset add column memberuser varchar(50)"));
     db.exec(QStringLiteral("alter table xt_accountset add column memberpwd varchar(100)"));
     db.exec(QStringLiteral("alter table xt_accountset add column initializationdate varchar(10)"));
-    db.exec(QStringLiteral("update xt_accountset set pagecount = 30"));
+    // A new account set starts with the days its settings dialog falls back to: a time
+    // limit of 0 made every new repair and installation overdue on the day it came in.
+    db.exec(QStringLiteral("update xt_accountset set pagecount = 30, repairdays = 30, repairtimelimit = 3, "
+                           "installtimelimit = 1"));
 }
 
 VENDREL_SCHEMA_STEP(acc_0301_trees, AccountSet, "0301-base-trees")

@@ -413,6 +413,16 @@ TEST_P(LoginTest, ANewAccountSetRecordsItsBootstrapClosed)
     EXPECT_EQ(r.result.value(6), "0");
 }
 
+// The days a new account set starts with: those its settings dialog falls back to (a
+// time limit of 0 made every new repair or installation overdue on its first day).
+TEST_P(LoginTest, ANewAccountSetStartsWithTheDaysItsSettingsFallBackTo)
+{
+    EXPECT_EQ(acc->scalar("select repairdays from xt_accountset").toInt(), 30);
+    EXPECT_EQ(acc->scalar("select repairtimelimit from xt_accountset").toInt(), 3);
+    EXPECT_EQ(acc->scalar("select installtimelimit from xt_accountset").toInt(), 1);
+    EXPECT_EQ(acc->scalar("select pagecount from xt_accountset").toInt(), 30);
+}
+
 TEST_P(LoginTest, DisabledOperatorsAreRefusedAtLoginChangeUnlockAndResume)
 {
     struct Case {
