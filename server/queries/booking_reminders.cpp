@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reminder counts of the installation and delivery desks (server/core/reminders.h,
 // docs/reminders.md): the orders still in dispatch (billstate 0) whose booked time
-// (ordertime) falls today or within the days ahead, or has passed. Each counts what
+// (ordertime) falls today or within the days ahead, or has passed, and the installation
+// orders past their time limit. Each counts what
 // the list behind its link shows (TForm_RE_IS_Detail2, TForm_RE_EX_Detail2).
 #include "server/core/reminders.h"
 
@@ -14,6 +15,11 @@ const CountRegistrar todayBookingInstall("TodayBookingInstall",
                                          "select count(*) from is_install a where a.billstate = 0 "
                                          "and a.ordertime is not null and {date:a.ordertime} >= {today} "
                                          "and {date:a.ordertime} <= {ahead:installorderahead}");
+
+// With a time limit (timelimit > 0 days), more calendar days from registration to today,
+// as for repairs.
+const CountRegistrar extendInstall("ExtendInstall", "select count(*) from is_install a where a.billstate = 0 "
+                                                    "and a.timelimit > 0 and {days:a.billdate} > a.timelimit");
 
 // Installation orders whose booked day has passed.
 const CountRegistrar extendBookingInstall("ExtendBookingInstall",

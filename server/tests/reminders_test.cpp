@@ -158,12 +158,15 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
 }
 
 // Repair orders: booked from today to the days ahead, past their time limit, booked for a
-// day gone by; only open orders (billstate 0) count.
+// day gone by; only open orders (billstate 0) count. Installation orders past their time
+// limit or their booked day count the same way.
 TEST_P(ReminderTest, RepairOrdersCountByTheirBookingAndTheirTimeLimit)
 {
     const QVariant none;
     const char *order = "insert into rp_repair (billcode, billstate, billdate, ordertime, timelimit) "
                         "values ('WX', ?, ?, ?, ?)";
+    const char *installation = "insert into is_install (billcode, billstate, billdate, ordertime, timelimit) "
+                               "values ('AZ', ?, ?, ?, ?)";
     for (const auto &[state, registered, booked, limit] :
          {std::tuple{0, at(2024, 1, 9), QVariant(QDateTime(QDate(2024, 1, 10), QTime(8, 0))), 0},
           {0, at(2024, 1, 9), QVariant(at(2024, 1, 12)), 0},
@@ -171,8 +174,10 @@ TEST_P(ReminderTest, RepairOrdersCountByTheirBookingAndTheirTimeLimit)
           {1, at(2024, 1, 1), QVariant(at(2024, 1, 9)), 4}, // no longer open
           {0, at(2024, 1, 5), none, 4},
           {0, at(2024, 1, 6), none, 4},
-          {0, at(2024, 1, 1), none, 0}}) // no time limit
+          {0, at(2024, 1, 1), none, 0}}) { // no time limit
         add(order, {state, registered, booked, limit}, "repairid");
+        add(installation, {state, registered, booked, limit}, "installid");
+    }
     struct Case {
         QDate today;
         int ahead, todayBooking, extend, extendBooking;
@@ -192,6 +197,8 @@ TEST_P(ReminderTest, RepairOrdersCountByTheirBookingAndTheirTimeLimit)
         EXPECT_EQ(value(row, "TodayBookingMaint"), c.todayBooking);
         EXPECT_EQ(value(row, "ExtendMaint"), c.extend);
         EXPECT_EQ(value(row, "ExtendBookingMaint"), c.extendBooking);
+        EXPECT_EQ(value(row, "ExtendInstall"), c.extend);
+        EXPECT_EQ(value(row, "ExtendBookingInstall"), c.extendBooking);
     }
 }
 
