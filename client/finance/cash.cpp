@@ -75,18 +75,29 @@ int appendPicked(RowSet &rows, const QVariantList &picked)
     return added;
 }
 
+frames::Column moneyColumn(const char *field, const char *title, int width)
+{
+    return {.field = QString::fromLatin1(field),
+            .title = QString::fromUtf8(title),
+            .width = width,
+            .display = frames::Display::Number,
+            .decimals = 2,
+            .footer = FooterKind::Sum};
+}
+
 QVector<frames::Column> settlementColumns(bool amountEditable)
 {
     using frames::Display;
-    return {{.field = "by_billtype", .title = "单据类别", .width = 90},
-            {.field = "by_billcode", .title = "单据编号", .width = 120},
-            {.field = "by_op", .title = "制单人", .width = 70},
-            {.field = "by_billdate", .title = "单据日期", .width = 90, .display = Display::Date},
-            {.field = "by_totalamount", .title = "总金额", .width = 80, .footer = FooterKind::Sum},
-            {.field = "by_referamount", .title = "已结算金额", .width = 80, .footer = FooterKind::Sum},
-            {.field = "by_shouldamount", .title = "未结算金额", .width = 80, .footer = FooterKind::Sum},
-            {.field = "amount", .title = "本次结算", .width = 80, .footer = FooterKind::Sum, .editable = amountEditable},
-            {.field = "by_remark", .title = "备注", .width = 150}};
+    return {
+        {.field = "by_billtype", .title = "单据类别", .width = 90},
+        {.field = "by_billcode", .title = "单据编号", .width = 120},
+        {.field = "by_op", .title = "制单人", .width = 70},
+        {.field = "by_billdate", .title = "单据日期", .width = 90, .display = Display::Date},
+        moneyColumn("by_totalamount", "总金额", 80),
+        moneyColumn("by_referamount", "已结算金额", 80),
+        moneyColumn("by_shouldamount", "未结算金额", 80),
+        {.field = "amount", .title = "本次结算", .width = 80, .footer = FooterKind::Sum, .editable = amountEditable},
+        {.field = "by_remark", .title = "备注", .width = 150}};
 }
 
 Decimal clampSettlement(Decimal typed, Decimal open)

@@ -33,6 +33,11 @@ QString openItemSearchCondition(qint64 companyId, int side, const QString &text,
 // rows, in the picker's order, each with amount 0; answers how many were appended.
 int appendPicked(RowSet &rows, const QVariantList &picked);
 
+// An amount column of the open-item lists and pickers: two decimals (an amount worked
+// out by the query, as the open part, shows them as the stored ones do) and its sum in
+// the footer.
+frames::Column moneyColumn(const char *field, const char *title, int width = 90);
+
 // The columns of a cash bill's settlement rows (query 45): the item's kind, code,
 // maker, date, total, settled and open parts, this bill's settlement (本次结算, editable
 // on entry forms) and the item's remark.

@@ -4,6 +4,7 @@
 // within the settings' chargeahead days (query 151); overdue rows in red. 单据 and a
 // double click open the item's source; 导出 exports without a right. The server keeps
 // the operator's scope and hides a side whose reminder he may not see.
+#include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 #include "client/finance/finance.h"
 
@@ -52,30 +53,25 @@ bool overdue(const RowSet &rows, int row)
     return !d.isNull() && d.toDate().isValid() && d.toDate() < frames::deskToday()();
 }
 
-Column money(const char *field, const char *title)
-{
-    return {.field = field, .title = title, .width = 90, .display = Display::Number, .decimals = 2,
-            .footer = FooterKind::Sum};
-}
-
 const frames::PagedListRegistrar dueList({
     .formClass = "TForm_AC_Counteract_Query2",
     .caption = "明细",
     .query = 151,
     .key = "counteractid",
     .codeField = "billcode",
-    .columns = {{.field = "by_company", .title = "单位名称", .width = 150, .footer = FooterKind::Text, .footerText = "合计"},
-                {.field = "by_linkman", .title = "联系人"},
-                {.field = "by_phone", .title = "联系电话", .width = 100},
-                {.field = "by_billtype", .title = "单据类别"},
-                {.field = "billcode", .title = "单据编号", .width = 120},
-                {.field = "by_op", .title = "制单人"},
-                {.field = "billdate", .title = "单据日期", .width = 130, .display = Display::DateTime},
-                money("totalamount", "总金额"),
-                money("referamount", "已结算金额"),
-                money("by_shouldamount", "未结算金额"),
-                {.field = "warndate", .title = "提醒日期", .width = 90, .display = Display::Date},
-                {.field = "remark", .title = "备注", .width = 150}},
+    .columns =
+        {{.field = "by_company", .title = "单位名称", .width = 150, .footer = FooterKind::Text, .footerText = "合计"},
+         {.field = "by_linkman", .title = "联系人"},
+         {.field = "by_phone", .title = "联系电话", .width = 100},
+         {.field = "by_billtype", .title = "单据类别"},
+         {.field = "billcode", .title = "单据编号", .width = 120},
+         {.field = "by_op", .title = "制单人"},
+         {.field = "billdate", .title = "单据日期", .width = 130, .display = Display::DateTime},
+         moneyColumn("totalamount", "总金额"),
+         moneyColumn("referamount", "已结算金额"),
+         moneyColumn("by_shouldamount", "未结算金额"),
+         {.field = "warndate", .title = "提醒日期", .width = 90, .display = Display::Date},
+         {.field = "remark", .title = "备注", .width = 150}},
     .redText = overdue,
     .markField = "",
     .commands = {{.name = "document", .caption = "单据", .run = openItemSource}},

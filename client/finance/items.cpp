@@ -12,6 +12,7 @@
 // - A write-off or its undo removes the item from its tab; the partner list is then read
 //   again on the same page, the same partner current when it is still listed.
 // - A tab's items open their source by the tab's side, whatever the item's billtype.
+#include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 #include "client/finance/finance.h"
 
@@ -90,21 +91,19 @@ void editNote(PagedList &list, int side)
                               kEditorCaption);
 }
 
-Column money(const char *field, const char *title)
-{
-    return {.field = field, .title = title, .width = 90, .display = Display::Number, .decimals = 2,
-            .footer = FooterKind::Sum};
-}
-
 QVector<Column> itemColumns(bool writtenOff)
 {
-    return {{.field = "by_billtype", .title = "单据类别", .sortable = false, .footer = FooterKind::Text, .footerText = "合计"},
+    return {{.field = "by_billtype",
+             .title = "单据类别",
+             .sortable = false,
+             .footer = FooterKind::Text,
+             .footerText = "合计"},
             {.field = "billcode", .title = "单据编号", .width = 120, .sortable = false},
             {.field = "by_op", .title = "制单人", .sortable = false},
             {.field = "billdate", .title = "单据日期", .width = 130, .display = Display::DateTime, .sortable = false},
-            money("totalamount", "总金额"),
-            money("referamount", "已结算金额"),
-            money("by_shouldamount", writtenOff ? "坏账金额" : "未结算金额"),
+            moneyColumn("totalamount", "总金额"),
+            moneyColumn("referamount", "已结算金额"),
+            moneyColumn("by_shouldamount", writtenOff ? "坏账金额" : "未结算金额"),
             {.field = "warndate", .title = "提醒日期", .width = 90, .display = Display::Date, .sortable = false},
             {.field = "remark", .title = "备注", .width = 150, .sortable = false}};
 }
@@ -206,7 +205,7 @@ frames::PagedListDecl partnerList(bool writtenOff)
                                {.field = "fax", .title = "传真", .width = 100}};
     QVector<Command> commands;
     if (!writtenOff) {
-        columns << money("ar", "应收款") << money("ap", "应付款") << money("balance", "往来余款");
+        columns << moneyColumn("ar", "应收款") << moneyColumn("ap", "应付款") << moneyColumn("balance", "往来余款");
         commands << Command{.name = "N3", .caption = "打印清单", .right = "2300606", .run = printList};
     }
     return {
