@@ -8,6 +8,7 @@
 //   if (net::lookFor(net::lookUsIfSpare(500), [&] { return answerCame(); })) ...
 #pragma once
 
+#include <QtGlobal>
 #include <chrono>
 #include <thread>
 
@@ -20,8 +21,19 @@ inline bool processorsToSpare()
     return spare;
 }
 
-// A default time to look: us with processors to spare, otherwise 0.
-inline int lookUsIfSpare(int us) { return processorsToSpare() ? us : 0; }
+// A default time to look: us with processors to spare, otherwise 0. The environment
+// variable VENDREL_LOOK_US, when set, stands for every default ("0": never look).
+inline int lookUsIfSpare(int us)
+{
+    static const int set = [] {
+        bool ok = false;
+        const int v = qEnvironmentVariableIntValue("VENDREL_LOOK_US", &ok);
+        return ok && v >= 0 ? v : -1;
+    }();
+    if (set >= 0)
+        return set;
+    return processorsToSpare() ? us : 0;
+}
 
 // Asks came() until it says yes or us microseconds have passed; true when it said yes.
 // Never looks (false at once) when us is 0.
@@ -35,7 +47,15 @@ template <typename Came> bool lookFor(int us, Came came)
             return true;
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        std::this_thread::yield();
+        // A moment between two looks that leaves the processor's other thread (a
+        // hyperthread may share the core with the one that answers) its share.
+        for (int i = 0; i < 32; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
     }
 }
 

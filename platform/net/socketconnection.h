@@ -26,7 +26,7 @@ public:
         // How long a call looks for its answer before its thread sleeps, in
         // microseconds (0: it sleeps at once; see awake.h). The calling thread waits
         // for the answer in any case.
-        int answerLookUs = lookUsIfSpare(500);
+        int answerLookUs = lookUsIfSpare(200);
         QString serverName = QStringLiteral("VendrelSrv.VendrelAppSrv");
         wire::Limits limits;
     };
