@@ -47,15 +47,9 @@ template <typename Came> bool lookFor(int us, Came came)
             return true;
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        // A moment between two looks that leaves the processor's other thread (a
-        // hyperthread may share the core with the one that answers) its share.
-        for (int i = 0; i < 32; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#else
-            std::this_thread::yield();
-#endif
-        }
+        // Between two looks the processor goes to any other thread that is ready to run
+        // (a machine busy with more threads than processors loses nothing to looking).
+        std::this_thread::yield();
     }
 }
 
