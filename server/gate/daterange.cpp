@@ -20,24 +20,79 @@ namespace vendrel::gate::detail {
 
 namespace {
 
-// The formats of a date text cut to a year, a month or a day.
-QString prefixFormat(int length)
-{
-    switch (length) {
-    case 4:
-        return QStringLiteral("yyyy");
-    case 7:
-        return QStringLiteral("yyyy-MM");
-    case 10:
-        return QStringLiteral("yyyy-MM-dd");
-    default:
-        return QString();
-    }
-}
-
 QDate nextPeriod(const QDate &d, int length)
 {
     return length == 4 ? d.addYears(1) : length == 7 ? d.addMonths(1) : d.addDays(1);
+}
+
+// Dates are read and written here by hand: QDate's and QDateTime's format parser and
+// writer took a good part of a whole list condition's check.
+
+// n decimal digits of v, with leading zeros, onto out.
+void appendDigits(QString &out, int v, int n)
+{
+    char16_t d[4];
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        d[i] = char16_t(u'0' + v % 10);
+    out.append(QStringView(d, n));
+}
+
+// "yyyy-MM-dd" of a date of the years 1-9999.
+QString dayText(const QDate &d)
+{
+    QString out;
+    out.reserve(19);
+    appendDigits(out, d.year(), 4);
+    out.append(u'-');
+    appendDigits(out, d.month(), 2);
+    out.append(u'-');
+    appendDigits(out, d.day(), 2);
+    return out;
+}
+
+// "yyyy-MM-dd", and " HH:mm:ss" after it when withTime, of a date-time (years outside
+// 1-9999 as Qt writes them).
+QString dateText(const QDateTime &at, bool withTime)
+{
+    const QDate d = at.date();
+    if (d.year() < 1 || d.year() > 9999)
+        return at.toString(withTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+    QString out = dayText(d);
+    if (withTime) {
+        const QTime t = at.time();
+        out.append(u' ');
+        appendDigits(out, t.hour(), 2);
+        out.append(u':');
+        appendDigits(out, t.minute(), 2);
+        out.append(u':');
+        appendDigits(out, t.second(), 2);
+    }
+    return out;
+}
+
+// The date of a text of exactly the shape yyyy, yyyy-mm or yyyy-mm-dd (of a year or a
+// month its first day); invalid for any other text, and for a day no calendar has.
+QDate periodStart(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n != 4 && n != 7 && n != 10)
+        return QDate();
+    const auto digits = [&](qsizetype at, int *v) {
+        int x = 0;
+        for (qsizetype i = at; i < at + (at == 0 ? 4 : 2); ++i) {
+            const char16_t ch = text[i].unicode();
+            if (ch < u'0' || ch > u'9')
+                return false;
+            x = x * 10 + (ch - u'0');
+        }
+        *v = x;
+        return true;
+    };
+    int year = 0, month = 1, day = 1;
+    if (!digits(0, &year) || (n >= 7 && (text[4] != u'-' || !digits(5, &month))) ||
+        (n == 10 && (text[7] != u'-' || !digits(8, &day))))
+        return QDate();
+    return QDate(year, month, day);
 }
 
 // A bound the backends compare in the order of dates: the date text of years 1-9999
@@ -46,7 +101,7 @@ QString boundText(const QDate &d)
 {
     if (!d.isValid() || d.year() < 1 || d.year() > 9999)
         return QString();
-    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + dayText(d) + QLatin1Char('\'');
 }
 
 Op mirrored(Op op)
@@ -88,7 +143,7 @@ bool Renderer::datePrefix(int n, int *column, int *length) const
         return false;
     }
     const int cut = x.num1 > 0 ? std::min(x.num1, width) : width;
-    if (prefixFormat(cut).isEmpty())
+    if (cut != 4 && cut != 7 && cut != 10) // a year's, a month's or a day's text
         return false;
     *column = c;
     *length = cut;
@@ -117,11 +172,11 @@ bool Renderer::constantText(int n, QString *out) const
             return false;
         switch (x.num2) {
         case 23:
-            text = at.toString(QStringLiteral("yyyy-MM-dd"));
+            text = dateText(at, false);
             break;
         case 20:
         case 120:
-            text = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            text = dateText(at, true);
             break;
         default:
             return false;
@@ -154,9 +209,8 @@ bool Renderer::periodOf(int side, T domain, int length, QDate *floor, bool *exac
     QString text;
     if (!constantText(side, &text) || text.size() != length)
         return false;
-    const QString format = prefixFormat(length);
-    const QDate d = QDate::fromString(text, format);
-    if (!d.isValid() || d.toString(format) != text)
+    const QDate d = periodStart(text);
+    if (!d.isValid())
         return false;
     *floor = d;
     *exact = true;
