@@ -198,28 +198,46 @@ TEST(SingleInstance, SecondClientIsRefusedUntilTheFirstEnds)
 
 // The lock of a client started without a path lies in a folder of this user's own, not
 // in the temporary folder that all users share (where one user's lock refused every
-// other user's client, and a dead client's lock could not be taken over by another).
+// other user's client, and a dead client's lock could not be taken over by another):
+// the session's runtime folder, or without one a folder of the temporary folder that
+// only this user may enter (one that others may enter is not taken).
 TEST(SingleInstance, EachUserHasALockOfTheirOwn)
 {
-    for (const bool named : {true, false}) {
-        SCOPED_TRACE(named ? "runtime folder named" : "none named");
-        QTemporaryDir runtime;
-        ASSERT_TRUE(QFile::setPermissions(runtime.path(),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        const QByteArray was = qgetenv("XDG_RUNTIME_DIR");
-        if (named)
-            qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-        const QString path = SingleInstance::defaultPath();
+    const QByteArray wasRuntime = qgetenv("XDG_RUNTIME_DIR"), wasTmp = qgetenv("TMPDIR");
+    const auto restore = [](const char *name, const QByteArray &was) {
         if (was.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
+            qunsetenv(name);
         else
-            qputenv("XDG_RUNTIME_DIR", was);
+            qputenv(name, was);
+    };
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    enum class Runtime { Named, None, NoneAndTheFolderIsOpen };
+    for (const Runtime r : {Runtime::Named, Runtime::None, Runtime::NoneAndTheFolderIsOpen}) {
+        SCOPED_TRACE(int(r));
+        QTemporaryDir runtime, tmp;
+        ASSERT_TRUE(QFile::setPermissions(runtime.path(), ownerOnly));
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        const QString own = QDir(tmp.path()).filePath(QStringLiteral("vendrel-%1").arg(::getuid()));
+        if (r == Runtime::Named) {
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+            if (r == Runtime::NoneAndTheFolderIsOpen) {
+                ASSERT_TRUE(QDir().mkpath(own));
+                ASSERT_TRUE(QFile::setPermissions(own, ownerOnly | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            }
+        }
+        const QString path = SingleInstance::defaultPath();
+        restore("XDG_RUNTIME_DIR", wasRuntime);
+        restore("TMPDIR", wasTmp);
         const QFileInfo folder(QFileInfo(path).absolutePath());
-        EXPECT_NE(folder.absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
-        if (named)
+        if (r == Runtime::Named)
             EXPECT_EQ(folder.absoluteFilePath(), QFileInfo(runtime.path()).absoluteFilePath());
+        if (r == Runtime::None)
+            EXPECT_EQ(folder.absoluteFilePath(), QFileInfo(own).absoluteFilePath());
+        if (r == Runtime::NoneAndTheFolderIsOpen)
+            EXPECT_NE(folder.absoluteFilePath(), QFileInfo(own).absoluteFilePath());
+        EXPECT_NE(folder.absoluteFilePath(), QFileInfo(tmp.path()).absoluteFilePath());
         EXPECT_EQ(folder.ownerId(), uint(::getuid()));
         EXPECT_FALSE(folder.permission(QFileDevice::ReadOther) || folder.permission(QFileDevice::WriteOther))
             << qPrintable(folder.absoluteFilePath());
