@@ -558,7 +558,7 @@ void startBill(BillForm &f)
     setRadio(f, false, true);
     f.control(kCustomer)->setEnabled(true);
     s.billType = 0;
-    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kOrderCodeKind));
+    f.previewBillCode(kOrderCodeKind);
     f.setValue(QStringLiteral("billdate"), QDateTime::currentDateTime().toString(kTimeFormat));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     switchQuoteMenu(f, 0);

@@ -340,6 +340,26 @@ void BillForm::setChosen(const QString &field, qint64 id, const QString &text)
     }
 }
 
+void BillForm::previewBillCode(int kind)
+{
+    m_previewKind = kind;
+    m_preview = PreviewBillCode(kind);
+    setValue(QStringLiteral("billcode"), m_preview);
+}
+
+bool BillForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && m_previewKind >= 0 && m_id <= 0 && !m_viewOnly &&
+        value(QStringLiteral("billcode")) == m_preview) {
+        const QString next = PreviewBillCode(m_previewKind);
+        if (!next.isEmpty() && next != m_preview) {
+            m_preview = next;
+            setValue(QStringLiteral("billcode"), next);
+        }
+    }
+    return FrameWindow::event(e);
+}
+
 void BillForm::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);
@@ -370,6 +390,7 @@ void BillForm::load()
     m_filling = true;
     m_state = 0;
     m_code.clear();
+    m_previewKind = -1; // a new bill's hook previews its code again
     m_loadFailed = false;
     if (m_id > 0) {
         RowSet head;

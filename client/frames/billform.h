@@ -72,6 +72,11 @@ public:
     QString value(const QString &field) const;
     void setValue(const QString &field, const QString &value);
     void setChosen(const QString &field, qint64 id, const QString &text);
+    // The code box (billcode) of a new bill: the code its save will take next of that
+    // kind (PreviewBillCode). Looked up again each time the window comes to the front
+    // while the bill is unsaved and the box still shows it: another bill of the kind
+    // saved meanwhile has taken that code.
+    void previewBillCode(int kind);
     QCheckBox *printBox() const { return m_printBox; }
     // Above the header: the form's title and its own controls.
     QHBoxLayout *titleBar() const { return m_titleBar; }
@@ -94,6 +99,7 @@ public:
 protected:
     bool canClose() override;
     void showEvent(QShowEvent *e) override;
+    bool event(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -118,6 +124,8 @@ private:
     bool m_loadFailed = false;
     QString m_code;
     int m_state = 0;
+    int m_previewKind = -1; // the kind of the code the box previews, or -1
+    QString m_preview;      // the code it shows
     QStringList m_remembered;
     QVector<QWidget *> m_controls;
     QHash<QString, QString> m_next; // picker field -> the field Enter and a pick move to

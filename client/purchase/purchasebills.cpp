@@ -708,7 +708,7 @@ void start(BillForm &f, int codeKind)
     stateOf(f).posted.clear();
     if (QCheckBox *print = f.printBox())
         print->setChecked(vendrel::client::sessionSettings().defaultprint);
-    f.setValue(QStringLiteral("billcode"), vendrel::client::PreviewBillCode(codeKind));
+    f.previewBillCode(codeKind);
     f.setValue(QStringLiteral("by_op"), vendrel::client::clientContext().op().name);
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     if (QWidget *box = f.control(kProvider))

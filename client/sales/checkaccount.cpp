@@ -350,7 +350,7 @@ void checkFieldChanged(BillForm &f, const QString &field)
 void startCheck(BillForm &f)
 {
     checkState(f).billType = 0;
-    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kCheckBillKind));
+    f.previewBillCode(kCheckBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     f.control(kPartner)->setFocus();

@@ -265,7 +265,7 @@ void addPlanGoods(BillForm &f)
 
 void startPlan(BillForm &f)
 {
-    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kPlanBillKind));
+    f.previewBillCode(kPlanBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     applyPlanType(f);
 }

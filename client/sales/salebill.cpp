@@ -1073,7 +1073,7 @@ void startBill(BillForm &f)
     f.control(kCustomer)->setEnabled(true);
     if (QWidget *member = f.control(kMember))
         member->setEnabled(true);
-    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kSaleBillKind));
+    f.previewBillCode(kSaleBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     switchQuoteMenu(f, 0);
     refreshTotals(f);

@@ -345,7 +345,7 @@ void startOrder(BillForm &f)
         print->setChecked(sessionSettings().defaultprint);
     setKindSilently(f, false);
     f.control(kCustomer)->setEnabled(true);
-    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kOrderBillKind));
+    f.previewBillCode(kOrderBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     lockPriceColumns(f);

@@ -411,7 +411,7 @@ void fitTerms(BillForm &f)
 
 void startContract(BillForm &f)
 {
-    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kContractBillKind));
+    f.previewBillCode(kContractBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setProperty("documentPath", QString());
     installServiceButton(f);

@@ -208,11 +208,22 @@ TEST_P(PurchaseForms, CashPaidNowIsCheckedAgainstTheTotalBeforeTheSave)
     // spends no number (each opening spent one, and the bill kept a later code).
     const QString shown = entry->value("billcode");
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(open<BillForm>("TForm_PP_Purchase")->value("billcode"), shown);
+    const auto other = open<BillForm>("TForm_PP_Purchase");
+    EXPECT_EQ(other->value("billcode"), shown);
     h.clear();
     EXPECT_TRUE(entry->save(false)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from pp_purchase where payamount = 351 and totalamount = 351"), 1);
     EXPECT_EQ(count("select count(*) from pp_purchase where billcode = ?", {shown}), 1);
+    // The other new bill, brought to the front, no longer shows the code just taken.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(other.get(), &activate);
+    EXPECT_NE(other->value("billcode"), shown);
+    EXPECT_FALSE(other->value("billcode").isEmpty());
+    EXPECT_EQ(count("select count(*) from pp_purchase where billcode = ?", {other->value("billcode")}), 0);
+    // A code the user typed stays as typed.
+    other->setValue("billcode", "CG-TYPED");
+    QApplication::sendEvent(other.get(), &activate);
+    EXPECT_EQ(other->value("billcode"), "CG-TYPED");
 }
 
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)

@@ -317,7 +317,7 @@ void lockPrices(BillForm &f)
 // it saves it) and the operator who enters it, and starts in the customer box.
 void startOrder(BillForm &f)
 {
-    f.setValue(QStringLiteral("billcode"), PreviewBillCode(kOrderBillKind));
+    f.previewBillCode(kOrderBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     lockPrices(f);
     f.control(QStringLiteral("customerid"))->setFocus();
