@@ -181,47 +181,36 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
         case wire::FrameReader::Status::Error: return false;
         case wire::FrameReader::Status::NeedMore: break;
         }
-        if (!std::exchange(looked, true)) {
-            // The answer's first bytes, looked for a moment before sleeping; whatever
-            // the receive found (bytes, the end, an error) is taken as the waiting
-            // receive below would take it.
-            ssize_t n = -1;
-            if (net::lookFor(m_opt.answerLookUs, [&] {
-                    n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
-                    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
-                })) {
-                if (n == 0) {
-                    *error = QStringLiteral("the server closed the connection");
-                    return false;
-                }
-                if (n < 0) {
-                    *error = QString::fromLocal8Bit(strerror(errno));
-                    return false;
-                }
-                m_reader.append(buf, n);
-                continue;
-            }
-        }
-        const qint64 left = m_opt.callTimeoutMs - t.elapsed();
-        if (left <= 0) {
-            *error = QStringLiteral("the server did not answer in time");
-            return false;
-        }
-        // The first wait of a call is the receive itself, bounded by the socket's
-        // receive time-out (the call's time-out, set when connecting): one system call
-        // less on every call. Later waits poll for what is left of the call's time.
-        if (!std::exchange(firstWait, false) || !m_receiveTimesOut) {
-            pollfd pfd{m_fd, POLLIN, 0};
-            const int r = ::poll(&pfd, 1, int(left));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                *error = r == 0 ? QStringLiteral("the server did not answer in time")
-                                : QString::fromLocal8Bit(strerror(errno));
+        // The answer's first bytes are looked for a moment before sleeping; what that
+        // receive found (bytes, the end, an error) is taken as a waiting one's would be.
+        ssize_t n = -1;
+        const bool came = !std::exchange(looked, true) && net::lookFor(m_opt.answerLookUs, [&] {
+            n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+            return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        });
+        if (!came) {
+            const qint64 left = m_opt.callTimeoutMs - t.elapsed();
+            if (left <= 0) {
+                *error = QStringLiteral("the server did not answer in time");
                 return false;
             }
+            // The first wait of a call is the receive itself, bounded by the socket's
+            // receive time-out (the call's time-out, set when connecting): one system
+            // call less on every call. Later waits poll for what is left of the call's
+            // time.
+            if (!std::exchange(firstWait, false) || !m_receiveTimesOut) {
+                pollfd pfd{m_fd, POLLIN, 0};
+                const int r = ::poll(&pfd, 1, int(left));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0) {
+                    *error = r == 0 ? QStringLiteral("the server did not answer in time")
+                                    : QString::fromLocal8Bit(strerror(errno));
+                    return false;
+                }
+            }
+            n = ::recv(m_fd, buf, sizeof buf, 0);
         }
-        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
         if (n == 0) {
             *error = QStringLiteral("the server closed the connection");
             return false;

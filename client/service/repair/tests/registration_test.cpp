@@ -10,6 +10,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
+#include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/main/sessionsettings.h"
 #include "client/service/repair/lookups.h"
@@ -210,12 +211,8 @@ protected:
                                   "'王五家电', 'WWJD', 1)",
                                   {}, "companyid");
         brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
-        const FormFactory f = FormRegistry::find(QString(), QStringLiteral("TForm_RP_Reg"));
-        ASSERT_TRUE(f);
-        FormRequest r;
-        r.formClass = QStringLiteral("TForm_RP_Reg");
-        form.reset(f(r, nullptr));
-        ASSERT_TRUE(form);
+        form = frametest::make(QStringLiteral("TForm_RP_Reg"));
+        ASSERT_TRUE(form) << "a registered form";
         form->show();
         h.clear();
     }
@@ -252,12 +249,8 @@ TEST_P(RegistrationLive, OnlineHelpSearchesTheFormsCaption)
     for (const auto &[formClass, caption] :
          {std::pair{"TForm_RP_Reg", "维修登记"}, std::pair{"TForm_IS_Reg", "安装登记"}}) {
         SCOPED_TRACE(formClass);
-        const FormFactory f = FormRegistry::find(QString(), QString::fromLatin1(formClass));
-        ASSERT_TRUE(f);
-        FormRequest r;
-        r.formClass = QString::fromLatin1(formClass);
-        std::unique_ptr<QWidget> w(f(r, nullptr));
-        ASSERT_TRUE(w);
+        const std::unique_ptr<QWidget> w = frametest::make(QString::fromLatin1(formClass));
+        ASSERT_TRUE(w) << "a registered form";
         w->show();
         auto *help = w->findChild<QWidget *>(QStringLiteral("Label3"));
         ASSERT_TRUE(help);
@@ -530,12 +523,8 @@ TEST_P(RegistrationLive, TheModeBoxIsAsWideAsTheCodeAndTheOperator)
     for (const auto &[formClass, modeBox] :
          {std::pair{"TForm_RP_Reg", "BoxRepairmode"}, std::pair{"TForm_IS_Reg", "BoxInstallmode"}}) {
         SCOPED_TRACE(formClass);
-        const FormFactory f = FormRegistry::find(QString(), QString::fromLatin1(formClass));
-        ASSERT_TRUE(f);
-        FormRequest r;
-        r.formClass = QString::fromLatin1(formClass);
-        std::unique_ptr<QWidget> w(f(r, nullptr));
-        ASSERT_TRUE(w);
+        const std::unique_ptr<QWidget> w = frametest::make(QString::fromLatin1(formClass));
+        ASSERT_TRUE(w) << "a registered form";
         w->resize(1300, 800);
         w->show();
         QApplication::processEvents();
