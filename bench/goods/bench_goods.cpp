@@ -4,7 +4,8 @@
 // goods list and pickers) first, middle and last page without a condition, with a
 // fuzzy text and with a class subtree hiding zero stock; the pickers' store panel
 // (query 37); stock by store paged with a store (query 116); the short-stock report.
-// Each case is measured end to end (call + rows over TCP, the server adding its stock
+// Each case is measured end to end (call + rows over TCP, read by column as the client's
+// lists and the report's window read them, the server adding its stock
 // figures for the page) beside the page's bare statement run on the database (its
 // select with the page's limit, no stock figures, no frame, no wire).
 //
@@ -131,14 +132,15 @@ struct Client {
         QVariantList args{QVariantList{QString::number(paged), QStringLiteral("0"), QString::number(number),
                                        QString::number(page), condition},
                           QVariant()};
-        vendrel::bench::call(conn, AA_Query, args, QStringLiteral("query %1").arg(number));
-        rows = int(vendrel::bench::fetchRows(conn, QStringLiteral("query %1").arg(number)).rows.size());
+        // As the lists call: the rows come in the call's answer, read by column.
+        rows = vendrel::bench::callThenColumns(conn, AA_Query, args, QStringLiteral("query %1").arg(number)).rowCount;
     }
     void report(const QString &x, const QString &condition)
     {
         QVariantList args{QVariantList{QStringLiteral("9"), QStringLiteral("0"), QString(), QString(), x, condition, QString()}};
         vendrel::bench::call(conn, RE_AllReport, args, QStringLiteral("the short-stock report"));
-        rows = int(vendrel::bench::fetchRows(conn, QStringLiteral("the short-stock report")).rows.size());
+        // As the report's window reads them: fetched after the call, by column.
+        rows = vendrel::bench::fetchColumns(conn, QStringLiteral("the short-stock report")).rowCount;
     }
 };
 

@@ -4,7 +4,8 @@
 // installation query desk asks for it: the whole list, 今日业务 and 本月业务 (the
 // database's date, as the desk's state box sends them), and a quick search by code under
 // 处理中业务; each for the bench's operator seeing every order and again kept to his own
-// orders (2700202). Each case is measured end to end (call + rows packet over TCP)
+// orders (2700202). Each case is measured end to end (the call with its rows in the answer,
+// read by column, as the desk's list reads them, over TCP)
 // beside the bare statement on billdate ranges (the same rows by a half-open range on
 // the column) and prints p50/p99, the ratio and the targets: p50 under 50 ms end to end
 // and at most 2x the bare statement.
@@ -167,8 +168,7 @@ int main(int argc, char **argv)
                 QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QString::number(kQuery),
                                                QStringLiteral("1"), c.condition},
                                   QVariant()};
-                vendrel::bench::call(conn, AA_Query, args, title);
-                got = int(vendrel::bench::fetchRows(conn, title).rows.size());
+                got = int(vendrel::bench::callThenColumns(conn, AA_Query, args, title).rowCount);
             }, vendrel::bench::kServerWarmup);
             const Figures b = measure(30, [&] { (void)queries::run(*bare, *gate, scoped, true, 0, 1, c.bare, 100); });
             const double ratio = b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0;
