@@ -170,14 +170,20 @@ int main(int argc, char **argv)
     w->show();
     auto *paged = static_cast<client::frames::PagedList *>(w.get());
     int page = 1;
-    report("paged list: next page",
-           measure(qEnvironmentVariableIntValue("XXN") > 0 ? qEnvironmentVariableIntValue("XXN") : n,
-                   [&] {
-                       paged->page(client::frames::Paging::Action::Next);
-                       ++page;
-                       vendrel::bench::check(paged->rows().rowCount() > 0, QStringLiteral("the next page shows no rows"));
-                   }),
-           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, page, base, pageSize); }), 10);
+    {
+        // Each step timed in turn with the bare statement of the page it showed, so that
+        // both run on a processor as warm (timed apart, the bare statement ran from
+        // caches that a step, whose client and server take turns, never has).
+        const auto [next, bareNext] = vendrel::bench::measureAlternately(
+            n,
+            [&] {
+                paged->page(client::frames::Paging::Action::Next);
+                ++page;
+                vendrel::bench::check(paged->rows().rowCount() > 0, QStringLiteral("the next page shows no rows"));
+            },
+            [&] { (void)queries::run(*bare, *gate, *list, true, 0, page, base, pageSize); });
+        report("paged list: next page", next, bareNext, 10);
+    }
 
     // The first page before its count: the rows alone, then the count (kept while the
     // customers are unchanged; "cold" after a write to them), each over the wire.
@@ -185,14 +191,22 @@ int main(int argc, char **argv)
         const int query = client::frames::samples::kCustomersQuery;
         client::RowSet rows;
         client::ListPageKeys keys;
-        const Figures first = measure(n, [&] {
-            if (!client::RunListPage(0, query, 1, base, QString(), QString(), client::PageStep::Offset, QString(), &rows,
-                                     &keys) ||
-                rows.rowCount() != pageSize) {
-                std::printf("first page without its count failed\n");
-                std::exit(1);
-            }
-        });
+        // In turn with its bare statement, as the next page.
+        const auto [first, bareFirst] = vendrel::bench::measureAlternately(
+            n,
+            [&] {
+                if (!client::RunListPage(0, query, 1, base, QString(), QString(), client::PageStep::Offset, QString(),
+                                         &rows, &keys) ||
+                    rows.rowCount() != pageSize) {
+                    std::printf("first page without its count failed\n");
+                    std::exit(1);
+                }
+            },
+            [&] {
+                queries::PageRequest r;
+                r.count = queries::PageRequest::Count::Later;
+                (void)queries::run(*bare, *gate, *list, 0, base, pageSize, r);
+            });
         const Figures counted = measure(n, [&] {
             if (client::RunListCount(0, query, 1, base, QString(), QString(), nullptr) <= 0) {
                 std::printf("the count of the first page failed\n");
@@ -206,12 +220,7 @@ int main(int argc, char **argv)
         const Figures bareCount = measure(5, [&] {
             (void)bare->scalar(QStringLiteral("select count(*) from aa_company a where ") + base);
         });
-        report("first page: rows alone", first,
-               measure(n, [&] {
-                   queries::PageRequest r;
-                   r.count = queries::PageRequest::Count::Later;
-                   (void)queries::run(*bare, *gate, *list, 0, base, pageSize, r);
-               }));
+        report("first page: rows alone", first, bareFirst);
         report("first page: the count, kept", counted, bareCount);
         report("first page: the count, cold", cold, bareCount);
         // Ten next pages by key from page 1, as 下一页 sends them.

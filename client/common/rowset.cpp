@@ -266,7 +266,6 @@ void RowSet::load(RowColumns columns)
     beginReset();
     m_fields = std::move(columns.fields);
     m_dataFields = int(m_fields.size());
-    rebuildFieldIndex();
     for (const auto &c : std::as_const(m_calcs))
         m_fields.append(c.desc);
     rebuildFieldIndex();

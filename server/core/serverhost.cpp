@@ -24,6 +24,26 @@ constexpr qsizetype kSmallFrame = 512;
 // Rows packets up to this many cells are encoded on the network thread when fetched.
 constexpr qint64 kSmallPacketCells = 2000;
 
+// The method a call's frame names, read from its first bytes: [2, dispid, ...] with a
+// definite array of three or four and a dispid of up to 32 bits; -1 for anything else.
+qint64 calledMethod(const QByteArray &cbor)
+{
+    const auto *b = reinterpret_cast<const quint8 *>(cbor.constData());
+    const qsizetype n = cbor.size();
+    if (n < 3 || (b[0] != 0x83 && b[0] != 0x84) || b[1] != quint8(wire::MsgType::Invoke))
+        return -1;
+    const quint8 head = b[2];
+    if (head < 24)
+        return head;
+    const int bytes = head == 24 ? 1 : head == 25 ? 2 : head == 26 ? 4 : 0;
+    if (bytes == 0 || n < 3 + bytes)
+        return -1;
+    qint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | b[3 + i];
+    return v;
+}
+
 int workersFor(const ServerOptions &o)
 {
     return o.workers > 0 ? o.workers : qBound(4, QThread::idealThreadCount(), 16);
@@ -200,7 +220,12 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         reply(wire::faultMessage(kNoObject), true);
         return;
     }
-    if (cbor.size() <= kSmallFrame) {
+    // A call that runs on a worker goes there as its bytes, whatever its size: the
+    // worker reads them straight into the call's arguments.
+    const qint64 method = calledMethod(cbor);
+    const bool toWorker =
+        cbor.size() > kSmallFrame || (method >= 0 && !MethodRegistry::instance().runsInMemory(int(method)));
+    if (!toWorker) {
         // Decoding a small frame costs less than the hand-over would; a call that
         // answers from memory then runs here, anything else on a worker.
         QCborValue msg, fault;
