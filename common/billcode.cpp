@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "billcode.h"
 
+#include "datetext.h"
+
 #include <algorithm>
 
 namespace vendrel {
@@ -25,8 +27,12 @@ BillCodeRule normalisedBillRule(BillCodeRule r)
 
 QString billDatePart(const QString &codetype, const QString &separator, const QDate &day)
 {
-    const QString y = day.toString(QStringLiteral("yyyy")), m = day.toString(QStringLiteral("MM")),
-                  d = day.toString(QStringLiteral("dd")), s = separator;
+    // The parts of "yyyy-MM-dd" (as QDate::toString writes them).
+    const QString text = dateText(day);
+    const bool whole = text.size() == 10;
+    const QString y = whole ? text.left(4) : day.toString(QStringLiteral("yyyy")),
+                  m = whole ? text.mid(5, 2) : day.toString(QStringLiteral("MM")),
+                  d = whole ? text.mid(8, 2) : day.toString(QStringLiteral("dd")), s = separator;
     // In kBillCodeTypes' order; "自定义" has none. Never a null text: the numbering
     // keys its running numbers by the date part.
     const QString none = QStringLiteral("");

@@ -1,6 +1,7 @@
 #include "rowpacket.h"
 #include "rowbytes.h"
 
+#include "datetext.h"
 #include "wire.h"
 
 #include <algorithm>
@@ -28,45 +29,16 @@ QVariant RowPacket::value(int row, const QString &field) const
 }
 
 namespace {
-// Dates travel as "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss". Qt's format-string parser
-// and formatter are slow for thousands of cells; these read and write the two fixed
-// layouts directly and fall back to Qt for anything else.
-void put2(QChar *&p, int v)
-{
-    *p++ = QChar(u'0' + v / 10);
-    *p++ = QChar(u'0' + v % 10);
-}
+// Dates travel as "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss" (written by hand, as Qt's
+// format-string parser and writer are slow for thousands of cells); a year outside
+// 1000-9999 travels as Qt's ISO text.
+bool fourDigitYear(const QDate &d) { return d.isValid() && d.year() >= 1000 && d.year() <= 9999; }
 
-QString formatDate(const QDate &d)
-{
-    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
-        return d.toString(Qt::ISODate);
-    QString s(10, Qt::Uninitialized);
-    QChar *p = s.data();
-    put2(p, d.year() / 100);
-    put2(p, d.year() % 100);
-    *p++ = u'-';
-    put2(p, d.month());
-    *p++ = u'-';
-    put2(p, d.day());
-    return s;
-}
+QString formatDate(const QDate &d) { return fourDigitYear(d) ? dateText(d) : d.toString(Qt::ISODate); }
 
 QString formatDateTime(const QDateTime &dt)
 {
-    const QTime t = dt.time();
-    QString s = formatDate(dt.date());
-    if (s.size() != 10)
-        return dt.toString(Qt::ISODate);
-    s.resize(19);
-    QChar *p = s.data() + 10;
-    *p++ = u' ';
-    put2(p, t.hour());
-    *p++ = u':';
-    put2(p, t.minute());
-    *p++ = u':';
-    put2(p, t.second());
-    return s;
+    return dt.isValid() && fourDigitYear(dt.date()) ? dateTimeText(dt) : dt.toString(Qt::ISODate);
 }
 
 int digits(const QString &s, int at, int n)

@@ -1,5 +1,7 @@
 #include "wire.h"
 
+#include "common/datetext.h"
+
 #include <QBuffer>
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
@@ -39,8 +41,8 @@ QCborValue variantToCbor(const QVariant &v)
             a.append(s);
         return a;
     }
-    case QMetaType::QDateTime: return QCborValue(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    case QMetaType::QDate: return QCborValue(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QDateTime: return QCborValue(dateTimeText(v.toDateTime()));
+    case QMetaType::QDate: return QCborValue(dateText(v.toDate()));
     default: return QCborValue(v.toString());
     }
 }

@@ -2,6 +2,8 @@
 #include "changes.h"
 #include "textfunctions.h"
 
+#include "common/datetext.h"
+
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDir>
@@ -668,11 +670,11 @@ QVariant Connection::bindable(const QVariant &v) const
     switch (v.typeId()) {
     case QMetaType::QDateTime:
         if (m_dialect.backend() == Backend::SQLite)
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return dateTimeText(v.toDateTime());
         return v;
     case QMetaType::QDate:
         if (m_dialect.backend() == Backend::SQLite)
-            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            return dateText(v.toDate());
         return v;
     case QMetaType::Bool: return QVariant(v.toBool() ? 1 : 0);
     default: return v;

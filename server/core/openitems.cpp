@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/core/openitems.h"
 
+#include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/procedures.h"
@@ -117,7 +118,7 @@ std::optional<Stored> bySource(db::Connection &db, Side side, int chargeType, qi
 
 QVariant opOf(const Actor &a) { return a.operatorId > 0 ? QVariant(a.operatorId) : QVariant(); }
 
-QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString stamp(const QDateTime &t) { return dateTimeText(t); }
 
 // The account journal's line of a booking (the account's amount moves beside it).
 void journalLine(db::Connection &db, const Actor &actor, qint64 accountId, Decimal amount, int family, int kind,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/core/stockledger.h"
 
+#include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/procedures.h"
@@ -191,7 +192,7 @@ QString Ledger::post(const Movement &m)
               {m.family, m.kind, m.billId, m.rowId, m.goodsId, m.storeId, store->waste ? 1 : 0, qty.toVariant(),
                price.toVariant(), amount.toVariant(), before.toVariant(), pos->stock.toVariant(),
                m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(),
-               m_actor.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+               dateTimeText(m_actor.now)});
     return QString();
 }
 
@@ -276,7 +277,7 @@ QString Ledger::revalue(const Revaluation &r)
                   {r.family, r.kind, r.billId, r.rowId, r.goodsId, store, typeflag, price.toVariant(),
                    amount.toVariant(), before.toVariant(), stock.toVariant(),
                    m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(),
-                   m_actor.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+                   dateTimeText(m_actor.now)});
     };
     // The goods' own line first, so that a reversal (newest first) puts it back last.
     line(0, 0, Decimal::fromVariant(g.rows.first().value(0)), Decimal::fromVariant(g.rows.first().value(1)), Decimal());

@@ -3,6 +3,7 @@
 // server/core/tableregistry.h).
 #include "server/core/tableregistry.h"
 
+#include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
@@ -417,7 +418,7 @@ QVariant stampValue(ProcCall &p, const QString &column)
 {
     if (operatorStamp(column))
         return p.session ? QVariant(actingOperator(*p.session)) : QVariant();
-    return p.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dateTimeText(p.now());
 }
 
 // The stamp's parameter as the gate would bind it.

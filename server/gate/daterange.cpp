@@ -14,6 +14,8 @@
 // shape of text, <> and not between add nothing.
 #include "server/gate/engine.h"
 
+#include "common/datetext.h"
+
 #include <QDate>
 
 namespace vendrel::gate::detail {
@@ -23,51 +25,6 @@ namespace {
 QDate nextPeriod(const QDate &d, int length)
 {
     return length == 4 ? d.addYears(1) : length == 7 ? d.addMonths(1) : d.addDays(1);
-}
-
-// Dates are read and written here by hand: QDate's and QDateTime's format parser and
-// writer took a good part of a whole list condition's check.
-
-// n decimal digits of v, with leading zeros, onto out.
-void appendDigits(QString &out, int v, int n)
-{
-    char16_t d[4];
-    for (int i = n - 1; i >= 0; --i, v /= 10)
-        d[i] = char16_t(u'0' + v % 10);
-    out.append(QStringView(d, n));
-}
-
-// "yyyy-MM-dd" of a date of the years 1-9999.
-QString dayText(const QDate &d)
-{
-    QString out;
-    out.reserve(19);
-    appendDigits(out, d.year(), 4);
-    out.append(u'-');
-    appendDigits(out, d.month(), 2);
-    out.append(u'-');
-    appendDigits(out, d.day(), 2);
-    return out;
-}
-
-// "yyyy-MM-dd", and " HH:mm:ss" after it when withTime, of a date-time (years outside
-// 1-9999 as Qt writes them).
-QString dateText(const QDateTime &at, bool withTime)
-{
-    const QDate d = at.date();
-    if (d.year() < 1 || d.year() > 9999)
-        return at.toString(withTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
-    QString out = dayText(d);
-    if (withTime) {
-        const QTime t = at.time();
-        out.append(u' ');
-        appendDigits(out, t.hour(), 2);
-        out.append(u':');
-        appendDigits(out, t.minute(), 2);
-        out.append(u':');
-        appendDigits(out, t.second(), 2);
-    }
-    return out;
 }
 
 // The date of a text of exactly the shape yyyy, yyyy-mm or yyyy-mm-dd (of a year or a
@@ -101,7 +58,7 @@ QString boundText(const QDate &d)
 {
     if (!d.isValid() || d.year() < 1 || d.year() > 9999)
         return QString();
-    return QLatin1Char('\'') + dayText(d) + QLatin1Char('\'');
+    return QLatin1Char('\'') + dateText(d) + QLatin1Char('\'');
 }
 
 Op mirrored(Op op)
@@ -172,11 +129,11 @@ bool Renderer::constantText(int n, QString *out) const
             return false;
         switch (x.num2) {
         case 23:
-            text = dateText(at, false);
+            text = dateText(at.date());
             break;
         case 20:
         case 120:
-            text = dateText(at, true);
+            text = dateTimeText(at);
             break;
         default:
             return false;

@@ -1,5 +1,6 @@
 // Cash bills (receipts and payments with their settlement rows), their audit,
 // un-audit and delete; opening balances of trading partners; bad-debt write-offs.
+#include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
@@ -547,7 +548,7 @@ VENDREL_PROCEDURE(ac_createbill)
                 throw bills::BillRefused(kPairGone);
         }
         const QString code = bills::drawBillCode(p, kind == 0 ? 11 : 12);
-        const QString now = p.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QString now = dateTimeText(p.now());
         // The new bill as stored comes back from its insert.
         const bills::NewHeader created =
             bills::insertHeaderReading(p, cashTables(false),

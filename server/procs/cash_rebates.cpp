@@ -5,6 +5,7 @@
 // one open item through the ledger with the cash part paid at the source and booked on
 // the settlement method's account; its un-audit withdraws both (refused once the item
 // was settled or written off); only an unaudited bill is deleted.
+#include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
@@ -144,7 +145,7 @@ VENDREL_PROCEDURE(ac_rebate_create)
         if (p.integer(QStringLiteral("@iFlag")) != kRebate)
             throw std::runtime_error("rebate procedures serve kind 2 only");
         const QString code = bills::drawBillCode(p, kRebateSeries);
-        const QString now = p.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QString now = dateTimeText(p.now());
         const qint64 id = bills::insertHeader(
             p, rebateTables(false),
             {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("createdate"), QStringLiteral("printqty")},

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "datetext.h"
+
+namespace vendrel {
+
+namespace {
+
+// n decimal digits of v, with leading zeros, at p.
+char16_t *digits(char16_t *p, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        p[i] = char16_t(u'0' + v % 10);
+    return p + n;
+}
+
+bool handWritten(const QDate &d) { return d.isValid() && d.year() >= 1 && d.year() <= 9999; }
+
+char16_t *day(char16_t *p, const QDate &d)
+{
+    p = digits(p, d.year(), 4);
+    *p++ = u'-';
+    p = digits(p, d.month(), 2);
+    *p++ = u'-';
+    return digits(p, d.day(), 2);
+}
+
+} // namespace
+
+QString dateText(const QDate &d)
+{
+    if (!handWritten(d))
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    QString s(10, Qt::Uninitialized);
+    day(reinterpret_cast<char16_t *>(s.data()), d);
+    return s;
+}
+
+QString dateTimeText(const QDateTime &t)
+{
+    const QDate d = t.date();
+    if (!t.isValid() || !handWritten(d))
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QTime time = t.time();
+    QString s(19, Qt::Uninitialized);
+    char16_t *p = day(reinterpret_cast<char16_t *>(s.data()), d);
+    *p++ = u' ';
+    p = digits(p, time.hour(), 2);
+    *p++ = u':';
+    p = digits(p, time.minute(), 2);
+    *p++ = u':';
+    digits(p, time.second(), 2);
+    return s;
+}
+
+} // namespace vendrel

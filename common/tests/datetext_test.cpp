@@ -1,0 +1,31 @@
+#include "common/datetext.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+
+// The texts are Qt's own for the same format, at the edges of the hand-written years
+// and of the day, and for dates Qt writes itself.
+TEST(DateText, WritesWhatQtWritesForTheSameFormat)
+{
+    const QDateTime cases[] = {
+        QDateTime(QDate(2026, 12, 20), QTime(9, 5, 7)),
+        QDateTime(QDate(2024, 2, 29), QTime(0, 0)),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), // milliseconds are not written
+        QDateTime(QDate(1, 1, 1), QTime(12, 0)),
+        QDateTime(QDate(999, 7, 4), QTime(1, 2, 3)),
+        QDateTime(QDate(1000, 1, 1), QTime(0, 0, 1)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0)), // beyond the hand-written years
+        QDateTime(QDate(-44, 3, 15), QTime(10, 0)),
+        QDateTime(QDate(2025, 6, 1), QTime(8, 30), Qt::UTC),
+        QDateTime(),
+        QDateTime(QDate(2025, 2, 30), QTime(8, 0)), // no such day
+    };
+    for (const QDateTime &t : cases) {
+        EXPECT_EQ(dateTimeText(t), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << qPrintable(t.toString());
+        EXPECT_EQ(dateText(t.date()), t.date().toString(QStringLiteral("yyyy-MM-dd"))) << qPrintable(t.toString());
+    }
+    EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 12, 20), QTime(9, 5, 7))), QStringLiteral("2026-12-20 09:05:07"));
+    EXPECT_TRUE(dateText(QDate()).isEmpty());
+}
