@@ -198,6 +198,24 @@ public:
     }
     void text(QStringView s)
     {
+        // Most texts (codes, numbers, dates) are ASCII: written in one pass, unless a
+        // character beyond it turns up, which starts again below.
+        const qsizetype start = m_at;
+        head(3, quint64(s.size()));
+        {
+            auto *p = reinterpret_cast<unsigned char *>(room(s.size()));
+            const char16_t *u = s.utf16();
+            qsizetype i = 0;
+            while (i < s.size() && u[i] < 0x80) {
+                p[i] = (unsigned char)u[i];
+                ++i;
+            }
+            if (i == s.size()) {
+                m_at += s.size();
+                return;
+            }
+        }
+        m_at = start;
         // UTF-8 written in place; a string with a surrogate goes through Qt's own
         // converter, so that unpaired ones come out as Qt writes them.
         qsizetype n = 0;
@@ -292,14 +310,19 @@ private:
 // One cell as cell() makes it, written as bytes.
 void writeCell(CborBytes &w, const QVariant &v, FieldType t)
 {
-    if (v.isNull() || !v.isValid()) {
+    if (v.isNull()) { // an invalid variant too
         w.null();
         return;
     }
+    const int id = v.typeId();
     switch (t) {
-    case FieldType::Integer: w.integer(v.toLongLong()); return;
+    case FieldType::Integer:
+        w.integer(id == QMetaType::LongLong ? *static_cast<const qlonglong *>(v.constData()) : v.toLongLong());
+        return;
     case FieldType::Float:
-    case FieldType::Decimal: w.real(v.toDouble()); return;
+    case FieldType::Decimal:
+        w.real(id == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble());
+        return;
     case FieldType::Boolean: w.boolean(v.toBool()); return;
     case FieldType::Bytes: w.bytes(v.toByteArray()); return;
     case FieldType::DateTime:
@@ -321,7 +344,7 @@ void writeCell(CborBytes &w, const QVariant &v, FieldType t)
         break;
     case FieldType::String: break;
     }
-    if (v.typeId() == QMetaType::QString)
+    if (id == QMetaType::QString)
         w.text(*static_cast<const QString *>(v.constData()));
     else
         w.text(v.toString());
@@ -343,10 +366,11 @@ void appendRowPacketCbor(const RowPacket &p, QByteArray &out)
         w.integer(d.size);
     }
     w.head(4, quint64(rows.size()));
+    static const QVariant missing; // a short row's cells past its end
     for (const auto &row : rows) {
         w.head(4, quint64(fields.size()));
         for (int i = 0; i < fields.size(); ++i)
-            writeCell(w, i < row.size() ? row[i] : QVariant(), fields[i].type);
+            writeCell(w, i < row.size() ? row[i] : missing, fields[i].type);
     }
 }
 

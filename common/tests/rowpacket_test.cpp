@@ -87,6 +87,10 @@ TEST(RowPacket, BytesWrittenStraightFromTheCellsAreTheTreesBytes)
          true, QByteArray(24, 'c')},
         {qint64(65536), QString(QChar(0xd800)) + QLatin1Char('a') + QChar(0xdc00), 5.0, 6.0, QVariant(), QVariant(),
          true, QByteArray(23, 'd')},
+        // ASCII first, then a character beyond it: 23 characters but 25 bytes, whose
+        // length heads differ in size.
+        {qint64(7), QString(22, QLatin1Char('k')) + QChar(u'机'), 7.0, 8.0, QVariant(), QVariant(), false,
+         QVariant(QStringLiteral("KH12345客户"))},
         {qint64(255)}, // a short row: the missing cells are nulls
     };
     for (int rows : {0, 1, 24, int(p.rows.size())}) {

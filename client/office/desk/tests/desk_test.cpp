@@ -932,10 +932,11 @@ TEST_P(DeskForms, RegistrationAddsATypedCustomerAndListsTheDepartmentsSalesmen)
             out << salesman->rows().value(r, u"name").toString();
         return out;
     };
-    // The list is asked for a moment after the typing: wait for its rows to be the ones wanted.
+    // The list is asked for a moment after the typing: wait for its rows to be the ones
+    // wanted (the caller compares what is listed then, which says whether they came).
     auto listedAfterTyping = [&](const QStringList &want) {
         typeInto(salesman, QStringLiteral("李"));
-        QTest::qWaitFor([&] { return listed() == want; }, 10000);
+        (void)QTest::qWaitFor([&] { return listed() == want; }, 10000);
         return listed();
     };
     const QStringList both{QStringLiteral("李北"), QStringLiteral("李南")};
