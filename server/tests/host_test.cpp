@@ -16,7 +16,9 @@
 #include <QCborArray>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QThread>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -204,6 +206,48 @@ TEST(ServerHost, CallsOverTheWireAndTheClientCount)
     }
     // Closed connections lower the count.
     EXPECT_EQ(waitFor(base), base);
+}
+
+// A small call goes to its worker as bytes when it does not answer from memory; what
+// is malformed in it is answered as before: a call whose arguments are no array with
+// "Malformed call" (the connection stays), bytes that are no CBOR with a fault and the
+// connection's end.
+TEST(ServerHost, SmallMalformedCallsAreAnsweredAsTheyWere)
+{
+    QString why;
+    auto fx = ServerFixture::create(db::Backend::SQLite, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(fx->app()); });
+    ASSERT_NE(srv.port(), 0);
+    QTcpSocket sock;
+    sock.connectToHost(QHostAddress::LocalHost, srv.port());
+    ASSERT_TRUE(sock.waitForConnected(30000));
+    wire::FrameReader reader;
+    const auto exchange = [&](const QByteArray &cbor) {
+        QByteArray frame(4, '\0');
+        qToBigEndian<quint32>(quint32(cbor.size()), frame.data());
+        sock.write(frame + cbor);
+        sock.flush();
+        QCborValue answer;
+        QString err;
+        while (reader.next(answer, err) == wire::FrameReader::Status::NeedMore) {
+            if (!sock.waitForReadyRead(30000))
+                return QCborArray{QStringLiteral("no answer")};
+            reader.append(sock.readAll());
+        }
+        return answer.toArray();
+    };
+    ASSERT_EQ(exchange(QCborArray{1, QString::fromLatin1(kProgId)}.toCborValue().toCbor()).at(0).toInteger(), 1);
+    // AA_Query runs on a worker; AA_CheckConn answers from memory.
+    const QCborArray malformed = exchange(QCborArray{2, int(AA_Query), QStringLiteral("no array")}.toCborValue().toCbor());
+    EXPECT_EQ(malformed.at(0).toInteger(), 0);
+    EXPECT_EQ(malformed.at(1).toString(), QStringLiteral("Malformed call"));
+    EXPECT_EQ(exchange(QCborArray{2, int(AA_CheckConn), QCborArray{}}.toCborValue().toCbor()).at(1).toInteger(), 0);
+    // [2, AA_Query, then a break code where an item should be.
+    const QCborArray broken = exchange(QByteArray("\x83\x02\x19\x01\x30\xff", 6));
+    EXPECT_EQ(broken.at(0).toInteger(), 0);
+    EXPECT_FALSE(broken.at(1).toString().isEmpty());
+    EXPECT_TRUE(sock.state() == QAbstractSocket::UnconnectedState || sock.waitForDisconnected(30000));
 }
 
 TEST(ErrorLog, LinesAreWholeOneCrLfEachAndFilesAreDaily)
