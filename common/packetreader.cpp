@@ -299,7 +299,8 @@ private:
     {
         if (!r.isArray())
             fail("rows packet has the wrong shape");
-        enterArray("rows packet has the wrong shape", nullptr);
+        if (const qsizetype n = enterArray("rows packet has the wrong shape", nullptr); n > 0)
+            fields->reserve(std::min<qsizetype>(n, 4096));
         while (r.hasNext()) {
             if (!r.isArray())
                 fail("bad field description");
@@ -857,6 +858,7 @@ RowColumns Reader::readColumns()
     const qsizetype parts = enterArray("rows packet is not an array", "rows packet has the wrong shape");
     readFields(&c.fields);
     const int width = int(c.fields.size());
+    c.columns.reserve(size_t(width));
     for (const FieldDesc &f : std::as_const(c.fields))
         c.columns.emplace_back(f.type);
     // The rows are the packet's last part: read straight from the bytes when they

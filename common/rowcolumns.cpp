@@ -31,7 +31,7 @@ void CellColumn::pushState(State s)
         m_real.push_back(0);
         return;
     }
-    m_int.push_back(m_type == FieldType::String ? qint64(m_text.size()) : 0);
+    m_int.push_back(m_type == FieldType::String ? qint64(m_textUsed) : 0);
     if (m_type == FieldType::String)
         m_len.push_back(0);
 }
@@ -60,14 +60,17 @@ void CellColumn::appendText(QStringView s)
 
 char16_t *CellColumn::textSpace(qsizetype n)
 {
-    m_spaceAt = m_text.size();
-    m_text.resize(m_spaceAt + size_t(n));
+    // The buffer only grows, by doubling, so that a cell's room costs no pass over it.
+    m_spaceAt = m_textUsed;
+    const size_t need = m_textUsed + size_t(n);
+    if (m_text.size() < need)
+        m_text.resize(std::max(need, 2 * m_text.size()));
     return m_text.data() + m_spaceAt;
 }
 
 void CellColumn::commitText(qsizetype used)
 {
-    m_text.resize(m_spaceAt + size_t(used));
+    m_textUsed = m_spaceAt + size_t(used);
     m_state.push_back(quint8(State::Value));
     m_int.push_back(qint64(m_spaceAt));
     m_len.push_back(qint32(used));
@@ -191,9 +194,11 @@ void CellColumn::store(int r, const QVariant &v)
     if (m_type == FieldType::String) {
         // The new text goes to the end of the buffer; the old one stays until keepRows.
         const QString *s = static_cast<const QString *>(v.constData());
-        const qint64 at = qint64(m_text.size());
-        m_text.insert(m_text.end(), reinterpret_cast<const char16_t *>(s->utf16()),
-                      reinterpret_cast<const char16_t *>(s->utf16()) + s->size());
+        char16_t *room = textSpace(s->size());
+        if (!s->isEmpty())
+            std::memcpy(room, s->utf16(), size_t(s->size()) * sizeof(char16_t));
+        const qint64 at = qint64(m_spaceAt);
+        m_textUsed = m_spaceAt + size_t(s->size());
         m_int[i] = at;
         m_len[i] = qint32(s->size());
     } else if (isReal(m_type)) {
@@ -237,6 +242,7 @@ void CellColumn::keepRows(const std::vector<int> &rows)
         }
         m_int = std::move(start);
         m_len = std::move(len);
+        m_textUsed = text.size();
         m_text = std::move(text);
     } else {
         std::vector<qint64> ints;

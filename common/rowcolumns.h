@@ -84,7 +84,8 @@ private:
     std::vector<qint64> m_int;       // integers, days, wall ms; for text the offset in m_text
     std::vector<double> m_real;      // Float and Decimal only
     std::vector<qint32> m_len;       // String only
-    std::vector<char16_t> m_text;    // String only (an edit appends; keepRows compacts)
+    std::vector<char16_t> m_text;    // String only, m_textUsed of it (an edit appends; keepRows compacts)
+    size_t m_textUsed = 0;           // the texts' end in m_text; room for more after it
     size_t m_spaceAt = 0;            // where the room of the last textSpace starts
     QHash<int, QVariant> m_other;    // cells in State::Other, by row
 };
