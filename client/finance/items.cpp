@@ -93,11 +93,7 @@ void editNote(PagedList &list, int side)
 
 QVector<Column> itemColumns(bool writtenOff)
 {
-    return {{.field = "by_billtype",
-             .title = "单据类别",
-             .sortable = false,
-             .footer = FooterKind::Text,
-             .footerText = "合计"},
+    return {{.field = "by_billtype", .title = "单据类别", .sortable = false, .footer = FooterKind::Text, .footerText = "合计"},
             {.field = "billcode", .title = "单据编号", .width = 120, .sortable = false},
             {.field = "by_op", .title = "制单人", .sortable = false},
             {.field = "billdate", .title = "单据日期", .width = 130, .display = Display::DateTime, .sortable = false},

@@ -2,8 +2,8 @@
 // Reminder counts of the installation and delivery desks (server/core/reminders.h,
 // docs/reminders.md): the orders still in dispatch (billstate 0) whose booked time
 // (ordertime) falls today or within the days ahead, or has passed, and the installation
-// orders past their time limit. Each counts what
-// the list behind its link shows (TForm_RE_IS_Detail2, TForm_RE_EX_Detail2).
+// orders past their time limit. Each counts what the list behind its link shows
+// (TForm_RE_IS_Detail2, TForm_RE_EX_Detail2).
 #include "server/core/reminders.h"
 
 namespace {
