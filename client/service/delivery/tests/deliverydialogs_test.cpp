@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delivery dialogs through a real server on both backends: the delivered-goods
-// picker of the installation registration (which orders and rows it offers), the shop
-// settlement (the caller's order, a shop without node, the amount sent, a negative one
-// refused), the receipt sign-in (only changed fields sent, the proposed time kept
-// back, the returned quantity capped, an emptied arrival time sent as null) and the
-// audit desk's return visit with its delete.
+// picker of the installation registration (which orders and rows it offers, and the
+// registration taking an order over through it), the shop settlement (the caller's
+// order, a shop without node, the amount sent, a negative one refused), the receipt
+// sign-in (only changed fields sent, the proposed time kept back, the returned
+// quantity capped, an emptied arrival time sent as null) and the audit desk's return
+// visit with its delete.
 #include "client/common/datagrid.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
@@ -12,11 +13,15 @@
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/servicebatch.h"
+#include "client/main/formregistry.h"
+#include "client/service/repair/machinerow.h"
 #include "client/service/repair/tests/repairtest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 using namespace repairtest;
@@ -127,6 +132,81 @@ TEST_P(DeliveryDialogs, ThePickerOffersRowsStillWaitingForAnInstallation)
     EXPECT_EQ(rows->value(0, u"by_goodsno").toString(), "J1");
     press(p.get(), "SpeedButton8");
     EXPECT_TRUE(p->property("Confirmed").toBool());
+}
+
+// The installation registration's 引用配送出库单 through the real picker: the order's
+// customer and contact come over, each ticked row brings as many machines as it still
+// waits for, each naming its row; once saved, the order is no longer offered.
+TEST_P(DeliveryDialogs, TheRegistrationTakesOverADeliveredOrderThroughThePicker)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    server->exec("insert into aa_installmode (name, namecode, visit, defaultflag) values ('上门', 'SM', 1, 1)");
+    const qint64 machine = server->insert("insert into aa_goods (tablecode, name, goodsflag, brandid, goodsmodal) "
+                                          "values ('J1', '空调', 1, ?, 'KFR-35')",
+                                          {brand}, "goodsid");
+    // An order not offered (not finished) first, so that row and order keys differ.
+    const qint64 draft = order("PS-0", 0);
+    goodsRow(draft, machine);
+    goodsRow(draft, machine);
+    const qint64 id = order("PS-1", 2, "linkman = '李四', phone = '139', adr = '北街1号'");
+    const qint64 row = goodsRow(id, machine, "qty = 2, remark = '挂墙'");
+    ASSERT_NE(row, id);
+    server->exec("update aa_company set ar = 8 where companyid = ?", {customer});
+    const FormFactory f = FormRegistry::find(QString(), QStringLiteral("TForm_IS_Reg"));
+    ASSERT_TRUE(f);
+    FormRequest r;
+    r.formClass = QStringLiteral("TForm_IS_Reg");
+    std::unique_ptr<QWidget> reg(f(r, nullptr));
+    ASSERT_TRUE(reg);
+    reg->show();
+
+    QStringList offered;
+    const auto pick = [&](bool take) {
+        h.drivers.push_back([&, take](QDialog *d) {
+            d->show();
+            QApplication::processEvents();
+            auto *orders = d->findChild<RowSet *>("ClientDataSet1");
+            offered.clear();
+            for (int i = 0; orders && i < orders->rowCount(); ++i)
+                offered << orders->value(i, u"billcode").toString();
+            if (!take || !orders || !orders->locate(u"expressid", id)) {
+                press(d, "SpeedButton9");
+                return int(QDialog::Rejected);
+            }
+            QApplication::processEvents();
+            press(d, "SpeedButton5"); // 全选
+            press(d, "SpeedButton8");
+            return d->result();
+        });
+        reg->findChild<QAction *>("N3")->trigger();
+    };
+    pick(true);
+    EXPECT_EQ(offered, QStringList{"PS-1"});
+    const auto edit = [&](const char *name) { return reg->findChild<QLineEdit *>(QString::fromLatin1(name)); };
+    EXPECT_EQ(reg->findChild<frames::PickerCombo *>("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(edit("Edit6")->text(), "8") << "the customer's balance";
+    EXPECT_EQ(edit("Edit7")->text(), "李四");
+    EXPECT_EQ(edit("Edit8")->text(), "139");
+    EXPECT_EQ(edit("Edit11")->text(), "北街1号");
+    const RowSet *machines = reg->findChild<RowSet *>("ClientDataSet2");
+    ASSERT_TRUE(machines);
+    ASSERT_EQ(machines->rowCount(), 2) << h.texts().join('|').toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const repair::MachineData m = repair::machineOfRow(*machines, i);
+        EXPECT_EQ(m.referBillType, 4);
+        EXPECT_EQ(m.referBillId, row);
+        EXPECT_EQ(m.brandId, brand);
+        EXPECT_EQ(m.installContent, "挂墙");
+    }
+
+    h.clear();
+    reg->findChild<QPushButton *>("BitBtn1")->click();
+    EXPECT_EQ(count("select count(*) from is_install where referbilltype = 4 and referbillid = ? and customerid = ?",
+                    {row, customer}),
+              2)
+        << h.texts().join('|').toStdString();
+    pick(false);
+    EXPECT_TRUE(offered.isEmpty()) << "both machines of the row are registered";
 }
 
 // 商场结算 opened for an order: that order alone, ticked, its shop chosen; the amount

@@ -540,7 +540,7 @@ TEST_P(InstallRegistrationLive, ACallArrivesAsANewRegistration)
 
 TEST_P(InstallRegistrationLive, ASaleBillTakenOverFillsTheHeaderAndAddsItsRecordedMachines)
 {
-    // Delivery orders have no picker yet.
+    // The delivery-order picker is not linked into these tests: the command says so.
     form->findChild<QAction *>("N3")->trigger();
     EXPECT_EQ(h.last(), "【引用配送出库单】功能尚未开放，敬请期待！");
     EXPECT_EQ(rows()->rowCount(), 0);
