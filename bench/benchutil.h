@@ -6,10 +6,13 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -147,9 +150,62 @@ inline double loadAverage()
     return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
+// How late a sleeping thread wakes when another, busy for workUs, hands it something:
+// the cost that every hand-over between the client, the network thread and a worker
+// pays once the waiting thread has gone to sleep. Where idle processors are halted (a
+// virtual machine's are), it is many times what it is on a machine whose processors
+// only doze, and the figures of short calls follow it.
+struct WakeUps {
+    double p50us = 0, p90us = 0;
+};
+inline WakeUps wakeUps(int samples = 200, int workUs = 1000)
+{
+    using Clock = std::chrono::steady_clock;
+    std::mutex m;
+    std::condition_variable cv;
+    bool handed = false, done = false;
+    Clock::time_point sent;
+    std::vector<double> late;
+    late.reserve(size_t(samples));
+    std::thread waiter([&] {
+        std::unique_lock lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return handed || done; });
+            if (!handed)
+                return;
+            late.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            handed = false;
+            cv.notify_all();
+        }
+    });
+    for (int i = 0; i < samples; ++i) {
+        const auto until = Clock::now() + std::chrono::microseconds(workUs);
+        while (Clock::now() < until) {
+        }
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return !handed; });
+        sent = Clock::now();
+        handed = true;
+        cv.notify_all();
+    }
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return !handed; });
+        done = true;
+    }
+    cv.notify_all();
+    waiter.join();
+    std::sort(late.begin(), late.end());
+    if (late.empty())
+        return {};
+    return {late[late.size() / 2], late[std::min(late.size() - 1, late.size() * 9 / 10)]};
+}
+
 inline void printLoad()
 {
-    std::printf("load average %.1f, %d processors\n", loadAverage(), QThread::idealThreadCount());
+    const WakeUps w = wakeUps();
+    std::printf("load average %.1f, %d processors; a sleeping thread wakes %.0f us late (p50), %.0f us (p90)\n",
+                loadAverage(), QThread::idealThreadCount(), w.p50us, w.p90us);
 }
 
 } // namespace vendrel::bench
