@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The customer pickers and the quick add against a real server on both backends:
 // presets matched exactly, customers and devices in use only, the devices of the
-// current customer, the results; the quick add's series, rights and refusals.
+// current customer, the results, and the repair registration taking a customer or a
+// machine through Select2; the quick add's series, rights and refusals.
 #include "client/common/clientcontext.h"
 #include "client/customers/pickers.h"
 #include "client/customers/quickadd.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "customertest.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace customertest;
@@ -160,6 +166,86 @@ TEST_P(Pickers, QuickAddTestsTheRightOfEveryTickedRole)
     d = quickAdd({{"CheckBox1", true}, {"Edit1", QString(25, QChar(0x540D))}});
     EXPECT_TRUE(d->save()) << h.last().toStdString();
     EXPECT_EQ(count("select count(*) from aa_company"), before + 1);
+}
+
+// 维修登记 through the real picker: a customer without machines brings his own key,
+// his salesman's and department's, a machine found by its serial brings its customer
+// and model; the saved order keeps those keys. Ids of customers, staff, departments,
+// models and machines differ, so a key read from another field shows.
+TEST_P(Pickers, TheRepairRegistrationTakesThePickedCustomerOrMachine)
+{
+    const qint64 department = add("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+    for (const char *name : {"甲", "乙", "丙"})
+        add("insert into aa_staff (name) values (?)", {QString::fromUtf8(name)}, "staffid");
+    const qint64 salesman =
+        add("insert into aa_staff (name, departmentid) values ('李业务', ?)", {department}, "staffid");
+    for (const char *code : {"K7", "K8", "K9", "K10", "K11", "K12"})
+        customer(code, QString::fromLatin1(code));
+    const qint64 mine =
+        customer("K20", "王五家电", "salesmanid, linkman, adr, balance, visit", {salesman, "王五", "南街2号", 8, 1});
+    const qint64 owner = customer("K21", "赵六家", "salesmanid", {salesman});
+    const qint64 brand = add("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    const qint64 type = add("insert into aa_repairtype (name, namecode) values ('冰箱', 'BX')", {}, "repairtypeid");
+    add("insert into aa_repairmodal (name, brandid, repairtypeid) values ('BCD-0', ?, ?)", {brand, type},
+        "repairmodalid");
+    const qint64 model = add("insert into aa_repairmodal (name, namecode, brandid, repairtypeid) values "
+                             "('BCD-1', 'BCD', ?, ?)",
+                             {brand, type}, "repairmodalid");
+    for (int i = 0; i < 4; ++i)
+        device(mine, QStringLiteral("OLD-%1").arg(i));
+    server->exec("update aa_devicedetail set useflag = 1 where customerid = ?", {mine}); // no machine of his listed
+    const qint64 machine = device(owner, "SN-77");
+    server->exec("update aa_devicedetail set repairmodalid = ?, sn2 = 'X2', linkman = '赵六' where devicedetailid = ?",
+                 {model, machine});
+    ASSERT_NE(machine, model);
+    ASSERT_NE(owner, machine);
+
+    std::unique_ptr<QWidget> reg = frametest::make(QStringLiteral("TForm_RP_Reg"));
+    ASSERT_TRUE(reg);
+    reg->show();
+    const auto child = [&](const char *name) { return reg->findChild<QWidget *>(QString::fromLatin1(name)); };
+    const auto chosen = [&](const char *box) { return static_cast<frames::PickerCombo *>(child(box))->chosenId(); };
+    const auto text = [&](const char *edit) { return static_cast<QLineEdit *>(child(edit))->text(); };
+    int result = -1;
+    const auto pick = [&](const char *panel) {
+        h.drivers.push_back([&](QDialog *d) {
+            auto *p = dynamic_cast<CustomerDevicePicker *>(static_cast<QWidget *>(d));
+            EXPECT_TRUE(p);
+            if (!p)
+                return int(QDialog::Rejected);
+            p->show();
+            QApplication::processEvents();
+            p->finish();
+            result = p->pickResult();
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(child(panel), Qt::LeftButton);
+    };
+
+    static_cast<frames::PickerCombo *>(child("BoxCustomer"))->setEditText("王五家电");
+    pick("Panel_HintCustomer");
+    EXPECT_EQ(result, 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(chosen("BoxCustomer"), mine);
+    EXPECT_EQ(chosen("BoxSalesman"), salesman);
+    EXPECT_EQ(chosen("BoxDepartment"), department);
+    EXPECT_EQ(text("Edit7"), "王五");
+    EXPECT_EQ(text("Edit11"), "南街2号");
+    EXPECT_EQ(text("Edit6"), "8");
+
+    static_cast<QLineEdit *>(child("Edit4"))->setText("SN-77");
+    pick("Panel_HintSN1");
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(chosen("BoxCustomer"), owner);
+    EXPECT_EQ(chosen("BoxBrand"), brand);
+    EXPECT_EQ(chosen("BoxRepairmodal"), model);
+    EXPECT_EQ(text("Edit9"), "X2");
+    h.clear();
+    static_cast<QPushButton *>(child("BitBtn1"))->click();
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from rp_repair where customerid = ? and repairmodalid = ? and brandid = ? and "
+                    "repairtypeid = ? and sn1 = 'SN-77' and salesmanid = ?",
+                    {owner, model, brand, type, salesman}),
+              1);
 }
 
 VENDREL_LIVE_BACKENDS(Pickers);
