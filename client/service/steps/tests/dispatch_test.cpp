@@ -3,8 +3,10 @@
 // carries the charge flags and prices of that order's bill type and contract, a flag
 // set by hand stays, the checks before a run, a continued run that starts a new work
 // order, a charge-flag change that re-prices from the catalogue, and the price
-// columns locked under 2702102.
+// columns locked under 2702102; the technician and item ticked in the real choosers
+// reaching the saved work order.
 #include "client/common/datagrid.h"
+#include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/service/steps/tests/steptest.h"
 #include "client/service/steps/workorderlines.h"
@@ -211,6 +213,61 @@ TEST_P(Dispatch, TheItemChooserOffersTheItemsOfTheOrdersBusinessType)
         offered.sort();
         EXPECT_EQ(offered, c.offered);
     }
+}
+
+// The technicians and items ticked in the real choosers are the ones the work order
+// keeps: the technician by his staff key, the item by its key with its own amount.
+// Services come first, so that no key of one table matches the other's.
+TEST_P(Dispatch, TheWorkOrderKeepsTheTechnicianAndItemTickedInTheChoosers)
+{
+    for (const char *code : {"S2", "S3", "S4", "S5"})
+        server->exec("insert into aa_service (tablecode, name, typeflag) values (?, ?, 2)",
+                     {QString::fromLatin1(code), QString::fromLatin1(code)});
+    const qint64 item = server->insert("insert into aa_service (tablecode, name, customeramount, provideramount, "
+                                       "typeflag) values ('S9', '检修', 70, 40, 2)",
+                                       {}, "serviceid");
+    const qint64 other = technician("李工");
+    ASSERT_NE(other, item);
+    const Order o = create(1, "billtype", "0");
+    auto d = openDispatch(1, o.id);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    const auto tickOne = [](const char *field, const QString &value) {
+        return [field, value](QDialog *chooser) {
+            chooser->show();
+            QApplication::processEvents();
+            const RowSet *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+            auto *grid = chooser->findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+            auto *list = dynamic_cast<frames::PagedList *>(static_cast<QWidget *>(chooser));
+            EXPECT_TRUE(rows && (grid || list));
+            for (int r = 0; rows && r < rows->rowCount(); ++r) {
+                if (rows->value(r, QString::fromLatin1(field)).toString() != value)
+                    continue;
+                if (list)
+                    list->setMark(r, true);
+                else
+                    emit grid->view()->pressed(grid->view()->model()->index(r, 0));
+            }
+            trigger(chooser, "confirm");
+            return int(QDialog::Accepted);
+        };
+    };
+    h.drivers.push_back(tickOne("name", "李工"));
+    d->findChild<QAction *>(QStringLiteral("technicianAdd"))->trigger();
+    h.drivers.push_back(tickOne("tablecode", "S9"));
+    d->findChild<QAction *>(QStringLiteral("serviceAdd"))->trigger();
+    ASSERT_EQ(lines(*d).rows(LineList::Technicians).rowCount(), 1) << h.texts().join("|").toStdString();
+    ASSERT_EQ(lines(*d).rows(LineList::Services).rowCount(), 1);
+    trigger(d.get(), "markAll");
+    trigger(d.get(), "confirm");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join("|").toStdString();
+
+    const qint64 w = workOf(o.id);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(server->scalar("select technicianid from aa_worktechnician where workdetailid = ?", {w}).toLongLong(),
+              other);
+    EXPECT_EQ(server->scalar("select serviceid from aa_servicedetail where workdetailid = ?", {w}).toLongLong(), item);
+    EXPECT_EQ(lineOf(w, false), (Line{0, 70, 1, 70}));
 }
 
 // The checks before a run, in their order; the remark's limit counts bytes.
