@@ -601,7 +601,7 @@ void WorkOrderLines::pickGoodsPrice(bool discounted)
     auto w = frames::runRegisteredForm(this, QStringLiteral("TForm_AA_Price_Select1"),
                                        {{QStringLiteral("goodsId"), rs.value(row, QStringLiteral("goodsid"))},
                                         {QStringLiteral("mode"), 0},
-                                        {QStringLiteral("priceKind"), m_settings.priceKind},
+                                        {QStringLiteral("priceBillKind"), m_settings.priceKind},
                                         {QStringLiteral("priceColumn"), discounted ? 1 : 0},
                                         {QStringLiteral("partnerId"), m_settings.partnerId}},
                                        QStringLiteral("选择价格"));

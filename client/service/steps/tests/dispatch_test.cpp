@@ -270,6 +270,39 @@ TEST_P(Dispatch, TheWorkOrderKeepsTheTechnicianAndItemTickedInTheChoosers)
     EXPECT_EQ(lineOf(w, false), (Line{0, 70, 1, 70}));
 }
 
+// 选择单价 asks the real price chooser for the prices of the order's work-order kind
+// (5 repair, 4 installation), and the price picked there is the line's.
+TEST_P(Dispatch, ThePriceChooserIsAskedForTheWorkOrdersKindAndItsPriceTaken)
+{
+    for (const auto &[kind, billKind] : {std::pair{1, "5"}, std::pair{0, "4"}}) {
+        SCOPED_TRACE(kind);
+        const Order o = create(kind);
+        auto d = openDispatch(kind, o.id);
+        ASSERT_TRUE(d);
+        addLines(*d);
+        RowSet &goodsRows = lines(*d).rows(LineList::Goods);
+        goodsRows.setCurrentRow(0);
+        QStringList offered;
+        h.drivers.push_back([&offered](QDialog *chooser) {
+            chooser->show();
+            QApplication::processEvents();
+            const RowSet *prices = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+            for (int r = 0; prices && r < prices->rowCount(); ++r)
+                offered << prices->value(r, u"price").toString();
+            trigger(chooser, "confirm");
+            return int(QDialog::Accepted);
+        });
+        ScriptedCalls calls(*session);
+        pressCellButton(*lines(*d).grid(LineList::Goods), 0, "oldprice");
+        ASSERT_EQ(calls.count(vendrel::AA_GetPrice), 1);
+        const QStringList sent = calls.lastRequest(vendrel::AA_GetPrice);
+        EXPECT_EQ(sent.value(2), billKind) << sent.join(',').toStdString();
+        EXPECT_EQ(sent.value(4), QString::number(goods));
+        if (!offered.isEmpty())
+            EXPECT_DOUBLE_EQ(goodsRows.value(0, QStringLiteral("oldprice")).toDouble(), offered.first().toDouble());
+    }
+}
+
 // The checks before a run, in their order; the remark's limit counts bytes.
 TEST_P(Dispatch, ChecksBeforeARun)
 {
