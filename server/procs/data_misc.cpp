@@ -155,23 +155,21 @@ VENDREL_PROCEDURE(aa_opcustomquery)
 
 namespace {
 
-const char *const kGoodsPrices =
-    "select g.goodsid, g.tablecode, g.name, g.goodsmodal, u.name as by_goodsunit, g.costprice, g.pprice, g.sprice, "
-    "g.highprice, g.lowprice, g.lprice1, g.lprice2, g.lprice3, g.lprice4, g.lprice5, g.providerprice, "
-    "g.expressprice1, g.expressprice2 from aa_goods g left join aa_unit u on u.unitid = g.unitid";
-
 // The named sale prices of goods record @i4 for the price chooser of the sale bills
-// (bill kind @i2 3): 参考售价, 最低售价 and 批发价1 to 5 above 0, then 最近历史价, customer
-// @i5's latest audited sale-out row of the goods: its list price for the list-price
-// column (@i3 0), its business price for the business-price column (@i3 1).
+// and engineering orders (bill kind @i2 3) and the other kinds it is opened for (2
+// sales orders, 4 installation and 5 repair work orders): 参考售价, 最低售价 and 批发价1
+// to 5 above 0 (the work orders also 三包价, the maker's price of a part), then 最近历史价,
+// customer @i5's latest audited sale-out row of the goods: its list price for the
+// list-price column (@i3 0), its business price for the business-price column (@i3 1).
 RowPacket salePriceChoices(ProcCall &p)
 {
     const qint64 goods = p.integer(QStringLiteral("@i4"));
     const bool business = p.integer(QStringLiteral("@i3")) == 1;
+    const qint64 kind = p.integer(QStringLiteral("@i2"));
     RowPacket out;
     out.fields = {{QStringLiteral("name"), FieldType::String, 20}, {QStringLiteral("price"), FieldType::Decimal, 0}};
-    const RowPacket g = p.db.query(QStringLiteral("select sprice, lowprice, lprice1, lprice2, lprice3, lprice4, lprice5 "
-                                                  "from aa_goods where goodsid = ?"),
+    const RowPacket g = p.db.query(QStringLiteral("select sprice, lowprice, lprice1, lprice2, lprice3, lprice4, lprice5, "
+                                                  "providerprice from aa_goods where goodsid = ?"),
                                    {goods});
     if (g.rows.isEmpty())
         return out;
@@ -181,6 +179,9 @@ RowPacket salePriceChoices(ProcCall &p)
     for (const auto &[name, column] : named)
         if (const QVariant v = g.value(0, QString::fromLatin1(column)); v.toDouble() > 0)
             out.rows.append({QString::fromUtf16(name), v});
+    if (kind == 4 || kind == 5)
+        if (const QVariant v = g.value(0, QStringLiteral("providerprice")); v.toDouble() > 0)
+            out.rows.append({QStringLiteral("三包价"), v});
     const RowPacket last = p.db.query(
         QStringLiteral("select d.%1 as price from ss_saledetail d join ss_sale h on h.saleid = d.saleid "
                        "where d.goodsid = ? and h.customerid = ? and h.billstate = 1 and h.billtype = 0 "
@@ -208,18 +209,14 @@ QString purchaseHistory(qint64 kind, const QString &columns)
 
 } // namespace
 
-// aa_getprice1: the price picker's rows: for the sale bills (@i2 3) the goods' named
-// sale prices (salePriceChoices); for purchase orders (@i2 0) and bills (1) provider
-// @i5's audited rows of goods @i4, newest first, named by code and date, at the list
-// price (@i3 0) or the business price (1); otherwise the prices of the goods in use
-// (@i4 > 0: only that goods record).
+// aa_getprice1: the price picker's rows ("name", "price"): for purchase orders (@i2 0)
+// and bills (1) provider @i5's audited rows of goods @i4, newest first, named by code
+// and date, at the list price (@i3 0) or the business price (1); for every other kind
+// the goods' named sale prices (salePriceChoices). Every row has its price: the picker's
+// caller takes the chosen row's price as it stands.
 VENDREL_PROCEDURE(aa_getprice1)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
-    if (kind == 3) {
-        p.rows = salePriceChoices(p);
-        return 0;
-    }
     if (kind == 0 || kind == 1) {
         const QString price = p.integer(QStringLiteral("@i3")) == 1 ? QStringLiteral("d.newprice")
                                                                     : QStringLiteral("d.oldprice");
@@ -230,10 +227,7 @@ VENDREL_PROCEDURE(aa_getprice1)
                             {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))});
         return 0;
     }
-    const qint64 goods = p.integer(QStringLiteral("@i4"));
-    p.rows = p.db.query(QString::fromLatin1(kGoodsPrices) + QStringLiteral(" where g.useflag = 0 and (? <= 0 or g.goodsid = ?) "
-                                                                          "order by g.goodsid"),
-                        {goods, goods});
+    p.rows = salePriceChoices(p);
     return 0;
 }
 

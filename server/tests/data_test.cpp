@@ -477,6 +477,21 @@ TEST_P(DataTest, PricesAndSerialRows)
     // (purchase_test.cpp).
     ASSERT_EQ(price({"1", "0", "4", "0", "1", "7", "1", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2500.0);
+    // The price chooser (mode 0) of every kind but the purchase ones (purchase_test.cpp)
+    // lists the goods' named sale prices, each with its price; the work orders (4
+    // installation, 5 repair) also the maker's price.
+    fx->account().exec("update aa_goods set providerprice = 2000 where goodsid = 1");
+    for (const auto &[kind, names] :
+         {std::pair{"2", QStringList{"参考售价=3000", "批发价1=2800"}}, std::pair{"3", QStringList{"参考售价=3000", "批发价1=2800"}},
+          std::pair{"4", QStringList{"参考售价=3000", "批发价1=2800", "三包价=2000"}},
+          std::pair{"5", QStringList{"参考售价=3000", "批发价1=2800", "三包价=2000"}}}) {
+        ASSERT_EQ(price({"0", "0", kind, "1", "1", "7", "1", ""}).status, S_OK_) << kind;
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList got;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            got << rows.value(r, "name").toString() + "=" + QString::number(rows.value(r, "price").toDouble());
+        EXPECT_EQ(got, names) << kind;
+    }
     // Mode 3 answers the price kinds (staff_test.cpp), whatever the other elements hold.
     ASSERT_EQ(price({"3", "9", "9", "9", "9", "9", "9", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.rows.size(), 13);

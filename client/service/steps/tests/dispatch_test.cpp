@@ -271,7 +271,8 @@ TEST_P(Dispatch, TheWorkOrderKeepsTheTechnicianAndItemTickedInTheChoosers)
 }
 
 // 选择单价 asks the real price chooser for the prices of the order's work-order kind
-// (5 repair, 4 installation), and the price picked there is the line's.
+// (5 repair, 4 installation); every price it lists has its value, and the one picked
+// there is the line's.
 TEST_P(Dispatch, ThePriceChooserIsAskedForTheWorkOrdersKindAndItsPriceTaken)
 {
     for (const auto &[kind, billKind] : {std::pair{1, "5"}, std::pair{0, "4"}}) {
@@ -286,7 +287,7 @@ TEST_P(Dispatch, ThePriceChooserIsAskedForTheWorkOrdersKindAndItsPriceTaken)
         h.drivers.push_back([&offered](QDialog *chooser) {
             chooser->show();
             QApplication::processEvents();
-            const RowSet *prices = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+            const RowSet *prices = chooser->findChild<RowSet *>(); // the chooser's one row set
             for (int r = 0; prices && r < prices->rowCount(); ++r)
                 offered << prices->value(r, u"price").toString();
             trigger(chooser, "confirm");
@@ -298,8 +299,9 @@ TEST_P(Dispatch, ThePriceChooserIsAskedForTheWorkOrdersKindAndItsPriceTaken)
         const QStringList sent = calls.lastRequest(vendrel::AA_GetPrice);
         EXPECT_EQ(sent.value(2), billKind) << sent.join(',').toStdString();
         EXPECT_EQ(sent.value(4), QString::number(goods));
-        if (!offered.isEmpty())
-            EXPECT_DOUBLE_EQ(goodsRows.value(0, QStringLiteral("oldprice")).toDouble(), offered.first().toDouble());
+        // The goods' sale price and its maker's price, each with its price.
+        EXPECT_EQ(offered, (QStringList{"80", "60"}));
+        EXPECT_DOUBLE_EQ(goodsRows.value(0, QStringLiteral("oldprice")).toDouble(), 80);
     }
 }
 
