@@ -219,6 +219,7 @@ void pickPrice(BillForm &f, int row)
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Price_Select1"),
                                        {{QStringLiteral("goodsId"), rows.value(row, u"goodsid")},
                                         {QStringLiteral("mode"), 0},
+                                        {QStringLiteral("priceBillKind"), 3}, // the engineering orders' prices
                                         {QStringLiteral("priceColumn"), 1},
                                         {QStringLiteral("partnerId"), f.value("customerid").toLongLong()}},
                                        QStringLiteral("选择价格"));

@@ -26,6 +26,7 @@
 #include "client/service/engineering/guarantee.h"
 #include "client/service/engineering/serials.h"
 #include "client/service/steps/workorderlines.h"
+#include "client/testing/scriptedcalls.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -53,6 +54,7 @@ using frametest::trigger;
 using frametest::type;
 using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
+using vendrel::client::testing::ScriptedCalls;
 
 namespace {
 
@@ -661,6 +663,44 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     ASSERT_TRUE(buttons->press(grid->view()->model()->index(0, grid->findColumn(QStringLiteral("by_goodsstore")))));
     EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), other);
     EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), QStringLiteral("副仓"));
+}
+
+// 选择单价 on a row asks the real price chooser for the engineering orders' prices (bill
+// kind 3) of the row's goods and the order's customer, and the price picked there is the
+// row's.
+TEST_P(EngineeringFormsTest, ThePriceChooserIsAskedForTheEngineeringPrices)
+{
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+    RowSet &rows = form->detail().rows();
+    rows.appendRow();
+    rows.setValue(0, u"goodsid", goods);
+    rows.setValue(0, u"storeid", store);
+    rows.setValue(0, u"qty", 1);
+    rows.setValue(0, u"newprice", 1);
+    QStringList offered;
+    h.drivers.push_back([&offered](QDialog *chooser) {
+        chooser->show();
+        QApplication::processEvents();
+        const RowSet *prices = chooser->findChild<RowSet *>(); // the chooser's one row set
+        for (int r = 0; prices && r < prices->rowCount(); ++r)
+            offered << prices->value(r, u"price").toString();
+        trigger(chooser, "confirm");
+        return int(QDialog::Accepted);
+    });
+    ScriptedCalls calls(*session);
+    DataGrid *grid = form->detail().grid();
+    auto *buttons = dynamic_cast<frames::CellButtons *>(grid->view()->itemDelegate());
+    ASSERT_TRUE(buttons);
+    ASSERT_TRUE(buttons->press(grid->view()->model()->index(0, grid->findColumn(QStringLiteral("newprice")))));
+    ASSERT_EQ(calls.count(vendrel::AA_GetPrice), 1);
+    const QStringList sent = calls.lastRequest(vendrel::AA_GetPrice);
+    EXPECT_EQ(sent.mid(2, 4), (QStringList{"3", "1", QString::number(goods), QString::number(customer)}))
+        << sent.join(',').toStdString();
+    EXPECT_EQ(offered, QStringList{"500"}) << "the goods' sale price";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 500);
 }
 
 // A customer name not on file left in the entry form's box: the quick add, with the
