@@ -161,6 +161,48 @@ TEST_P(Devices, TheModelCaptionOpensEveryModelAndItsPickIsSaved)
     EXPECT_EQ(l->rows().value(0, u"by_repairtype").toString(), "空调");
 }
 
+// The same pick through the real model list: the model saved is the row picked there (by
+// its key, not its brand's or type's), and its brand and type reach the archive's row.
+TEST_P(Devices, TheModelPickedInTheRealModelListIsTheDevicesModel)
+{
+    const qint64 a = customer("K1", "甲");
+    server->exec("insert into aa_brand (name) values ('海尔')");
+    const qint64 gree = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 aircon = server->insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    for (const char *other : {"A-1", "A-2", "A-3", "A-4"})
+        server->exec("insert into aa_repairmodal (name) values (?)", {QString::fromLatin1(other)});
+    const qint64 model =
+        server->insert("insert into aa_repairmodal (name, brandid, repairtypeid) values ('KFR-35GW', ?, ?)",
+                       {gree, aircon}, "repairmodalid");
+    ASSERT_NE(model, gree);
+    ASSERT_NE(model, aircon);
+    auto l = archive();
+    ASSERT_TRUE(l);
+    auto e = editor({{"editMode", 0}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    int offered = 0;
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_AA_RepairGoodsModal_Select1");
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        offered = rows ? rows->rowCount() : 0;
+        if (!rows || !rows->locate(u"repairmodalid", model))
+            return int(QDialog::Rejected);
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    });
+    press(e.get(), "Panel_HintRepairmodal");
+    EXPECT_EQ(offered, 5);
+    EXPECT_EQ(e->box("BoxRepairmodal")->chosenId(), model);
+    EXPECT_EQ(e->box("BoxRepairmodal")->currentText(), "KFR-35GW");
+    e->box("BoxCustomer")->setChosen(a, "甲");
+    type(e.get(), "Edit17", "M-2");
+    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    EXPECT_EQ(server->scalar("select repairmodalid from aa_devicedetail where sn1 = 'M-2'").toLongLong(), model);
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    EXPECT_EQ(l->rows().value(0, u"by_brand").toString(), "格力");
+    EXPECT_EQ(l->rows().value(0, u"by_repairtype").toString(), "空调");
+}
+
 TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)
 {
     const qint64 a = customer("K1", "甲", "phone, mobile", {"111", "222"});
