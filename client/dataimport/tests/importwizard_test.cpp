@@ -40,6 +40,7 @@ namespace {
 
 const QString kBasic = QStringLiteral("TForm_AA_InToData_Excel3");
 const QString kBusiness = QStringLiteral("TForm_AA_InToData_Excel4");
+const QString kTree = QStringLiteral("TForm_AA_Tree");
 
 // The stand-in of AA_InputData: records each request; a row whose values hold a key of
 // `refuse` is refused with its message; while `hold` is set each call waits until it is
@@ -181,18 +182,27 @@ protected:
                 server::MethodRegistry::instance().replace(AA_InputData, m_old);
             printHost().dataFolder = m_savedFolder;
         }
+        if (m_treeStoodIn) {
+            FormRegistry::unregisterForm(kTree);
+            if (m_realTree)
+                FormRegistry::registerForm(kTree, m_realTree);
+        }
         AreaFormTest::TearDown();
     }
-    // The classification tree (another area's form) stands in as a dialog that takes its
+    // The classification tree stands in, for this test, as a dialog that takes its
     // arguments as properties; the next pick answers this class.
     void pickClassAs(qint64 id, const QString &name, int treeKind, const QString &table, const QString &key)
     {
-        if (!FormRegistry::has(QString(), "TForm_AA_Tree"))
-            FormRegistry::registerForm("TForm_AA_Tree", [](const FormRequest &r, QWidget *owner) -> QWidget * {
+        if (!m_treeStoodIn) {
+            m_realTree = FormRegistry::find(QString(), kTree);
+            FormRegistry::unregisterForm(kTree);
+            FormRegistry::registerForm(kTree, [](const FormRequest &r, QWidget *owner) -> QWidget * {
                 auto *d = new QDialog(owner);
                 setArguments(d, r.args);
                 return d;
             });
+            m_treeStoodIn = true;
+        }
         h.drivers.push_back([=](QDialog *d) {
             EXPECT_TRUE(d->property("pickMode").toBool());
             EXPECT_EQ(d->property("treeKind").toInt(), treeKind);
@@ -299,6 +309,8 @@ private:
     bool m_setUp = false;
     QString m_savedFolder;
     int m_books = 0;
+    FormFactory m_realTree;
+    bool m_treeStoodIn = false;
 };
 
 // The wizards against the server's own AA_InputData and import procedures.
@@ -658,6 +670,40 @@ TEST_P(ImportWizardEndToEnd, CustomersReachTheAccountSetWithTheirClassAndDateAnd
     EXPECT_EQ(got.rows[0][3].toDateTime().date(), QDate(1980, 1, 2)) << "the date cell, not its serial number";
     EXPECT_EQ(got.rows[1][1].toString(), "丙家电");
     EXPECT_EQ(errorLogs().size(), 1);
+}
+
+// The class picked in the real classification tree is the one the imported customers
+// get: the node's own key, not its parent's.
+TEST_P(ImportWizardEndToEnd, TheClassPickedInTheRealTreeIsTheImportedCustomersClass)
+{
+    add("insert into aa_customertype (name, levelcode, parentid) values ('批发', '0001', -1)", {}, "customertypeid");
+    const qint64 retail = add("insert into aa_customertype (name, levelcode, parentid) values ('零售', '0002', -1)", {},
+                              "customertypeid");
+    const qint64 members = add("insert into aa_customertype (name, levelcode, parentid) values ('会员', '00020001', ?)",
+                               {retail}, "customertypeid");
+    ASSERT_NE(members, retail);
+    auto w = wizard(kBasic, "客户资料", workbook({"编号", "全称"}, {{"B01", "甲家电"}}));
+    ASSERT_TRUE(w);
+    QString tree;
+    h.drivers.push_back([&](QDialog *d) {
+        tree = d->metaObject()->className();
+        auto *view = d->findChild<QTreeWidget *>("TreeView1");
+        const auto found =
+            view ? view->findItems("会员", Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem *>{};
+        if (found.isEmpty())
+            return int(QDialog::Rejected);
+        view->setCurrentItem(found.first());
+        trigger(d, "startUpdate");
+        return int(QDialog::Accepted);
+    });
+    press(w.get(), "SpeedButton4");
+    EXPECT_EQ(tree, "vendrel::client::frames::CategoryTreeForm");
+    EXPECT_EQ(text(w.get(), "Edit2"), "会员");
+    press(w.get(), "BitBtn2");
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+    EXPECT_EQ(rows(w.get(), "ListView3"), QStringList{"导入成功！编号(B01)行数(2)"});
+    EXPECT_EQ(count("select customertypeid from aa_company where tablecode = 'B01'"), members);
 }
 
 TEST_P(ImportWizardEndToEnd, RepairOrdersAreRegisteredAsHistoryWithTheirAppointmentAndARefusalIsListed)
