@@ -254,6 +254,46 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     EXPECT_EQ(column(rewards->rows(), QStringLiteral("amount")), QStringList{"-10"});
 }
 
+// 修改 of a reward line of no order opens the real commission editor on that line alone
+// (by the line's key, not its staff member's), and the amount saved there is that line's.
+TEST_P(AttendanceRows, ChangingAHandLineEditsThatLineInTheCommissionEditor)
+{
+    auto addLine = [&](qint64 staff, const QDateTime &at, double amount) {
+        return server->insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, "
+                              "amount) values (1, 20, 0, ?, ?, ?)",
+                              {staff, at, amount}, "dispatchdetailid");
+    };
+    for (int i = 0; i < 3; ++i)
+        addLine(yi, day(-2), 5); // another day, so that line and staff keys differ
+    const qint64 other = addLine(yi, day(0, 8), 20);
+    const qint64 hand = addLine(jia, day(0, 9), 50);
+    ASSERT_NE(hand, jia);
+    ASSERT_NE(hand, yi);
+    auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
+    ASSERT_TRUE(rewards);
+    ASSERT_TRUE(rewards->rows().locate(u"dispatchdetailid", hand));
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_AA_Dispatchdetail_Edit1");
+        auto *lines = d->findChild<RowSet *>(QStringLiteral("ClientDataSet3"));
+        if (!lines)
+            return int(QDialog::Rejected);
+        for (int r = 0; r < lines->rowCount(); ++r)
+            shown << lines->value(r, u"by_staff").toString() + QLatin1Char('=') + lines->value(r, u"amount").toString();
+        if (lines->rowCount() != 1)
+            return int(QDialog::Rejected);
+        lines->setValue(0, u"amount", 80);
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(rewards.get(), "N5");
+    EXPECT_EQ(shown, QStringList{"甲=50"});
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select amount from aa_dispatchdetail where dispatchdetailid=?", {hand}), 80);
+    EXPECT_EQ(count("select amount from aa_dispatchdetail where dispatchdetailid=?", {other}), 20);
+    EXPECT_EQ(column(rewards->rows(), QStringLiteral("amount")), (QStringList{"20", "80"})) << "read again";
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(AttendanceRows);
