@@ -191,6 +191,48 @@ TEST_P(AssetForms, EditorCopiesTheSavedAssetAndTakesAMachineModel)
     }
 }
 
+// The same pick through the real machine-model list: it offers the brand shown only, and
+// the asset takes the picked row's model and brand (its brand's key, not the model's).
+TEST_P(AssetForms, TheRealModelListGivesTheAssetItsModelAndBrand)
+{
+    seed();
+    const qint64 haier = server->insert("insert into aa_brand (name) values ('海尔')", {}, "brandid");
+    const qint64 gree = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    for (const char *other : {"H-1", "H-2", "H-3"})
+        server->exec("insert into aa_repairmodal (name, brandid) values (?, ?)", {QString::fromLatin1(other), haier});
+    const qint64 model =
+        server->insert("insert into aa_repairmodal (name, brandid) values ('G-1', ?)", {gree}, "repairmodalid");
+    ASSERT_NE(model, gree);
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    QList<QStringList> offered;
+    const auto pick = [&](QDialog *d) {
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        offered << (rows ? column(*rows, "name") : QStringList{});
+        if (!rows || !rows->locate(u"repairmodalid", model))
+            return int(QDialog::Rejected);
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    };
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "fullname", QStringLiteral("空调样机"));
+        h.drivers.push_front(pick);
+        press(d, "modelLink");
+        EXPECT_EQ(text(d, "assetsmodal"), "G-1");
+        EXPECT_EQ(d->findChild<QComboBox *>("assetsbrandid")->currentData().toLongLong(), gree);
+        h.drivers.push_front(pick);
+        press(d, "modelLink");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(offered, (QList<QStringList>{{"H-1", "H-2", "H-3", "G-1"}, {"G-1"}}))
+        << "every brand, then the shown one";
+    EXPECT_EQ(server->scalar("select assetsbrandid from st_assets where fullname = '空调样机'").toLongLong(), gree)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select assetsmodal from st_assets where fullname = '空调样机'").toString(), "G-1");
+}
+
 // The asset picker stands in with its ticked rows while it lives.
 struct AssetPicker {
     explicit AssetPicker(QVector<QVariantList> lines) : real(FormRegistry::find({}, kClass))
