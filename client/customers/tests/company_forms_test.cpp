@@ -460,6 +460,40 @@ TEST_P(CompanyForms, RolesAreTheServersToGrant)
     EXPECT_TRUE(e->saveRecord(0)) << h.last().toStdString();
 }
 
+// 促销拜访信息 of the current customer: the real visit list shows his visits alone, and a
+// visit recorded there is his (the directory hands over the customer's key).
+TEST_P(CompanyForms, TheVisitsOfTheCurrentCustomerAreHisAndANewOneIsRecordedForHim)
+{
+    const qint64 k1 = customer("K1", "张三");
+    const qint64 k2 = customer("K2", "李四");
+    customer("K3", "王五");
+    for (const auto &[who, opinion] : {std::pair{k1, "张三的"}, std::pair{k2, "李四的"}})
+        server->exec("insert into aa_callconfirm (billcode, awoke, customerid, opinion) values (?, 1, ?, ?)",
+                     {QStringLiteral("BF%1").arg(who), who, QString::fromUtf8(opinion)});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"tablecode", "K2"));
+    QStringList shown, afterNew;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *visits = qobject_cast<PagedList *>(d);
+        if (!visits || d->objectName() != "TForm_AA_VisitPromotional_Query1")
+            return int(QDialog::Rejected);
+        shown = column(visits->rows(), "opinion");
+        h.drivers.push_front([](QDialog *n) {
+            type(n, "opinion", QStringLiteral("上门"));
+            press(n, "BitBtn1");
+            return n->result();
+        });
+        trigger(visits, "newVisit");
+        afterNew = column(visits->rows(), "opinion");
+        return int(QDialog::Rejected);
+    });
+    trigger(list.get(), "visits");
+    EXPECT_EQ(shown, QStringList{"李四的"});
+    EXPECT_EQ(afterNew, (QStringList{"李四的", "【新建拜访】上门"})) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select customerid from aa_callconfirm where opinion = '【新建拜访】上门'"), k2);
+}
+
 VENDREL_LIVE_BACKENDS(CompanyForms);
 
 } // namespace
