@@ -107,6 +107,55 @@ TEST_P(Lists, ModelBatchBrandChangeClearsTheMarkedRowsBrand)
     EXPECT_EQ(paged(list.get())->markedCount(), 0);
 }
 
+// 更新品牌 and 更新类别 with an entry chosen in the real attribute dialog: the marked rows
+// get that entry's key (not its place in the list), the unmarked row keeps its own.
+TEST_P(Lists, ModelBatchChangesWriteTheChosenEntrysKey)
+{
+    // Entries removed first, so that keys and places in the list differ.
+    for (const char *gone : {"旧1", "旧2"}) {
+        brand(QString::fromUtf8(gone));
+        machineType(QString::fromUtf8(gone));
+    }
+    server->exec("delete from aa_brand");
+    server->exec("delete from aa_repairtype");
+    brand(QStringLiteral("海尔"));
+    const qint64 gree = brand(QStringLiteral("格力"));
+    machineType(QStringLiteral("冰箱"));
+    const qint64 aircon = machineType(QStringLiteral("空调"));
+    struct Case {
+        const char *command, *column, *entry;
+        qint64 id;
+    };
+    for (const Case &c :
+         {Case{"updateBrand", "brandid", "格力", gree}, Case{"updateType", "repairtypeid", "空调", aircon}}) {
+        SCOPED_TRACE(c.command);
+        server->exec("delete from aa_repairmodal");
+        for (const char *n : {"A", "B", "C"})
+            model(QString::fromLatin1(n));
+        auto list = open("TForm_AA_RepairGoodsModal");
+        ASSERT_TRUE(list);
+        paged(list.get())->setMark(0, true);
+        paged(list.get())->setMark(2, true);
+        h.clear();
+        h.drivers.push_back([&](QDialog *d) {
+            auto *box = d->findChild<QComboBox *>("BoxGoodsFlag");
+            const int at = box ? box->findText(QString::fromUtf8(c.entry)) : -1;
+            if (at < 0)
+                return int(QDialog::Rejected);
+            EXPECT_NE(at, c.id) << "the place differs from the key";
+            box->setCurrentIndex(at);
+            press(d, "BitBtn2");
+            return d->result();
+        });
+        trigger(list.get(), QString::fromLatin1(c.command));
+        const QString column = QString::fromLatin1(c.column);
+        EXPECT_EQ(count("select count(*) from aa_repairmodal where name in ('A', 'C') and " + column + " = ?", {c.id}),
+                  2)
+            << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from aa_repairmodal where name = 'B' and " + column + " is null"), 1);
+    }
+}
+
 // 刷新 loads the page again and returns to the row that was current.
 TEST_P(Lists, RefreshReturnsToTheCurrentRow)
 {
