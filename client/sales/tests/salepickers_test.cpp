@@ -157,7 +157,11 @@ TEST_P(SalePickers, ARetailReturnQuotesWhatIsLeftOfTheSale)
 TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
 {
     sessionSettings().installrefersale = true;
-    sale(0, 1, 0);
+    // A row of no bill first, so that the sale's row key differs from the sale's.
+    server->exec("insert into ss_saledetail (saleid, goodsid, qty) values (0, ?, 1)", {goods});
+    const qint64 id = sale(0, 2, 0);
+    const qint64 row = server->scalar("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
+    ASSERT_NE(row, id);
     auto form = open<QWidget>("TForm_IS_Reg");
     ASSERT_TRUE(form);
     h.clear();
@@ -174,7 +178,13 @@ TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
     EXPECT_FALSE(h.texts().join('|').contains("尚未开放")) << h.texts().join('|').toStdString();
     EXPECT_EQ(form->findChild<frames::PickerCombo *>("BoxCustomer")->chosenId(), customer);
     EXPECT_EQ(form->findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
-    EXPECT_GE(form->findChild<RowSet *>("ClientDataSet2")->rowCount(), 1);
+    // One machine per unit sold, each naming the sale row it came from.
+    const RowSet *machines = form->findChild<RowSet *>("ClientDataSet2");
+    ASSERT_EQ(machines->rowCount(), 2);
+    for (int r = 0; r < machines->rowCount(); ++r) {
+        EXPECT_EQ(machines->value(r, u"referbilltype").toInt(), 1);
+        EXPECT_EQ(machines->value(r, u"referbillid").toLongLong(), row);
+    }
 }
 
 // Each case ticks its boxes on a fresh dialog (制单日期 ticked at start) and reads the
