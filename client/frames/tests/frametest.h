@@ -14,8 +14,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -117,6 +119,20 @@ inline QStringList column(const vendrel::client::RowSet &rows, const QString &fi
     for (int r = 0; r < rows.rowCount(); ++r)
         out << rows.value(r, field).toString();
     return out;
+}
+
+// A driver of a chooser run modally (Headless::drivers): shows it (it loads then),
+// keeps one column of what it lists in *listed, and confirms its current row.
+inline vendrel::client::testing::Headless::Driver confirmChooser(const QString &field, QStringList *listed)
+{
+    return [field, listed](QDialog *chooser) {
+        chooser->show();
+        QApplication::processEvents();
+        if (const auto *rows = chooser->findChild<vendrel::client::RowSet *>()) // the chooser's one row set
+            *listed = column(*rows, field);
+        trigger(chooser, QStringLiteral("confirm"));
+        return int(QDialog::Accepted);
+    };
 }
 
 // Base of the areas' form tests over a real server: rows seeded and read straight in

@@ -681,15 +681,7 @@ TEST_P(EngineeringFormsTest, ThePriceChooserIsAskedForTheEngineeringPrices)
     rows.setValue(0, u"qty", 1);
     rows.setValue(0, u"newprice", 1);
     QStringList offered;
-    h.drivers.push_back([&offered](QDialog *chooser) {
-        chooser->show();
-        QApplication::processEvents();
-        const RowSet *prices = chooser->findChild<RowSet *>(); // the chooser's one row set
-        for (int r = 0; prices && r < prices->rowCount(); ++r)
-            offered << prices->value(r, u"price").toString();
-        trigger(chooser, "confirm");
-        return int(QDialog::Accepted);
-    });
+    h.drivers.push_back(frametest::confirmChooser(QStringLiteral("price"), &offered));
     ScriptedCalls calls(*session);
     DataGrid *grid = form->detail().grid();
     auto *buttons = dynamic_cast<frames::CellButtons *>(grid->view()->itemDelegate());

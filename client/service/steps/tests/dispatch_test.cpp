@@ -284,15 +284,7 @@ TEST_P(Dispatch, ThePriceChooserIsAskedForTheWorkOrdersKindAndItsPriceTaken)
         RowSet &goodsRows = lines(*d).rows(LineList::Goods);
         goodsRows.setCurrentRow(0);
         QStringList offered;
-        h.drivers.push_back([&offered](QDialog *chooser) {
-            chooser->show();
-            QApplication::processEvents();
-            const RowSet *prices = chooser->findChild<RowSet *>(); // the chooser's one row set
-            for (int r = 0; prices && r < prices->rowCount(); ++r)
-                offered << prices->value(r, u"price").toString();
-            trigger(chooser, "confirm");
-            return int(QDialog::Accepted);
-        });
+        h.drivers.push_back(frametest::confirmChooser(QStringLiteral("price"), &offered));
         ScriptedCalls calls(*session);
         pressCellButton(*lines(*d).grid(LineList::Goods), 0, "oldprice");
         ASSERT_EQ(calls.count(vendrel::AA_GetPrice), 1);
