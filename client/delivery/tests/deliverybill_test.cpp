@@ -14,6 +14,7 @@
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/main/sessionsettings.h"
@@ -88,9 +89,11 @@ TEST(DeliveryDecisions, TypedAmountsQuoteMenuAndVehicleCondition)
 }
 
 // A stand-in chooser of another area: it answers as the real one does, with its rows
-// as ClientDataSet1 (and ClientDataSet2) and its confirmation property.
+// as ClientDataSet1 (and ClientDataSet2) and its confirmation property. The real one,
+// where it is linked, is put back.
 struct StandIn {
-    StandIn(const QString &formClass, const char *property) : m_class(formClass)
+    StandIn(const QString &formClass, const char *property)
+        : m_class(formClass), m_real(FormRegistry::find(QString(), formClass))
     {
         FormRegistry::registerForm(formClass, [this, property](const FormRequest &r, QWidget *owner) {
             args = r.args;
@@ -121,8 +124,15 @@ struct StandIn {
             return d;
         });
     }
-    ~StandIn() { FormRegistry::unregisterForm(m_class); }
+    ~StandIn()
+    {
+        if (m_real)
+            FormRegistry::registerForm(m_class, m_real);
+        else
+            FormRegistry::unregisterForm(m_class);
+    }
     QString m_class;
+    FormFactory m_real;
     QVector<QVariantMap> head, lines;
     bool confirm = true;
     bool chosenRow = true; // a paged list in pick mode answers its current row only
@@ -459,6 +469,95 @@ TEST_P(DeliveryForms, QuotingTakesHeaderAndOpenRowsOnce)
     purchase.confirm = false;
     trigger(f.get(), "N2");
     EXPECT_EQ(rows(*f).rowCount(), 3);
+}
+
+// Quoting through the real pickers of the sale and purchase areas: the ticked source
+// row's own key (not its bill's) becomes the row's referbillid at the quantity still to
+// deliver, the sale bill's customer the order's; the save counts the row on its source.
+TEST_P(DeliveryForms, QuotingThroughTheRealPickersSavesTheSourceRowsKeyAndOpenQuantity)
+{
+    const QDate today(2026, 3, 2);
+    const auto oldToday = frames::deskToday();
+    frames::deskToday() = [today] { return today; };
+    const auto restoreToday = qScopeGuard([&] { frames::deskToday() = oldToday; });
+    const QString billDate = QStringLiteral("2026-03-02 09:00:00");
+    // Bills and rows of no interest first, so that bill keys, row keys and the keys of
+    // the two tables differ.
+    for (int i = 0; i < 3; ++i)
+        add("insert into ss_sale (billcode, billtype, billstate, customerid) values ('X', 0, 0, 1)", {}, "saleid");
+    for (int i = 0; i < 7; ++i)
+        add("insert into pp_purchase (billcode, billtype, billstate) values ('Y', 0, 0)", {}, "purchaseid");
+    const auto saleBill = [&](const QString &code, int billType) {
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, billstate, customerid) values "
+                              "(?, ?, ?, 1, ?)",
+                              {code, billDate, billType, customer}, "saleid");
+        return add("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver, expressqty) values "
+                   "(?, ?, ?, 5, 1, 2)",
+                   {id, goods, otherStore}, "saledetailid");
+    };
+    const auto purchaseBill = [&](const QString &code, int billType) {
+        const qint64 id = add("insert into pp_purchase (billcode, billdate, billtype, billstate) values (?, ?, ?, 1)",
+                              {code, billDate, billType}, "purchaseid");
+        return add("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, pull, expressqty) values "
+                   "(?, ?, ?, 5, 1, 2)",
+                   {id, goods, otherStore}, "purchasedetailid");
+    };
+    const struct {
+        const char *command;
+        int billType, referType;
+        QString code;
+        qint64 source;
+        const char *table, *key;
+        bool customer;
+    } cases[] = {
+        {"MenuItem1", 0, 1, "XS1", saleBill("XS1", 0), "ss_saledetail", "saledetailid", true},
+        {"N2", 0, 4, "CT1", purchaseBill("CT1", 1), "pp_purchasedetail", "purchasedetailid", false},
+        {"N5", 1, 3, "XT1", saleBill("XT1", 1), "ss_saledetail", "saledetailid", true},
+        {"MenuItem2", 1, 2, "CG1", purchaseBill("CG1", 0), "pp_purchasedetail", "purchasedetailid", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        auto f = registration();
+        f->printBox()->setChecked(false);
+        qobject_cast<QComboBox *>(f->control("billtype"))->setCurrentIndex(c.billType);
+        if (!c.customer)
+            f->setChosen("customerid", customer, "王五");
+        QStringList offered;
+        h.drivers.push_back([&](QDialog *d) {
+            d->show();
+            QApplication::processEvents();
+            auto *bills = d->findChild<RowSet *>("ClientDataSet1");
+            for (int i = 0; bills && i < bills->rowCount(); ++i)
+                offered << bills->value(i, u"billcode").toString();
+            if (!bills || !bills->locate(u"billcode", c.code)) {
+                press(d, "SpeedButton9");
+                return int(QDialog::Rejected);
+            }
+            QApplication::processEvents();
+            press(d, "SpeedButton5"); // 全选
+            press(d, "SpeedButton8");
+            return d->result();
+        });
+        trigger(f.get(), c.command);
+        EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+        EXPECT_EQ(offered, QStringList{c.code});
+        ASSERT_EQ(rows(*f).rowCount(), 1) << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows(*f).value(0, u"referbillid").toLongLong(), c.source);
+        EXPECT_EQ(rows(*f).value(0, u"storeid").toLongLong(), otherStore);
+        EXPECT_EQ(rows(*f).value(0, u"by_goodsstore").toString(), "二仓");
+        EXPECT_EQ(rows(*f).value(0, u"by_referbillcode").toString(), c.code);
+        EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), frames::kBillSaved);
+        const qint64 order = server->scalar("select max(expressid) from ex_express").toLongLong();
+        EXPECT_EQ(count("select customerid from ex_express where expressid = ?", {order}), customer);
+        EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ? and referbilltype = ? and "
+                        "referbillid = ? and goodsid = ? and storeid = ? and qty = 3",
+                        {order, c.referType, c.source, goods, otherStore}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("select expressqty from %1 where %2 = ?").arg(c.table, c.key), {c.source}), 3)
+            << "the source row counts the live delivery rows quoting it";
+    }
 }
 
 // The incoming call: customer ids 0 and 1 take the temporary customer's department and
