@@ -481,6 +481,77 @@ TEST_P(PurchaseForms, TheOrderEditorQuotesSalesOrderAndShortageRowsAndTheSaveSen
         3);
 }
 
+// The same through the real pickers of the sale and stock areas: the ticked source row's
+// own key (not its bill's) is saved as the order row's referbillid with its quantity.
+TEST_P(PurchaseForms, TheOrderQuotesSalesOrderAndShortageRowsThroughTheRealPickers)
+{
+    seed();
+    const auto today = frames::deskToday();
+    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
+    frames::deskToday() = [] { return QDate(2024, 6, 3); };
+    const QString billDate = QStringLiteral("2024-06-03 09:00:00");
+    // Bills of no interest first, so that bill keys and row keys differ.
+    for (int i = 0; i < 4; ++i) {
+        add("insert into ss_order (billcode, billstate) values ('X', 0)", {}, "orderid");
+        add("insert into st_shortstock (billcode, billstate) values ('Y', 0)", {}, "shortstockid");
+    }
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 sale = add("insert into ss_order (billcode, billdate, customerid, billstate) values ('XD1', ?, ?, 1)",
+                            {billDate, customer}, "orderid");
+    const qint64 saleRow = add("insert into ss_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 2, 2)",
+                               {sale, goods}, "orderdetailid");
+    const qint64 shortage = add("insert into st_shortstock (billcode, billdate, billstate) values ('QJ1', ?, 1)",
+                                {billDate}, "shortstockid");
+    const qint64 shortRow = add("insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 3)",
+                                {shortage, goods}, "shortstockdetailid");
+    ASSERT_NE(saleRow, sale);
+    ASSERT_NE(shortRow, shortage);
+    const qint64 id = add("insert into pp_order (billcode, billdate, providerid, chargetypeid) values ('CD3', "
+                          "'2024-06-03', ?, ?)",
+                          {provider, cash}, "orderid");
+    add("insert into pp_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice, notqty) values (?, ?, 1, 100, 1, "
+        "100, 1)",
+        {id, goods}, "orderdetailid");
+    const auto pickAll = [&](const QString &code) {
+        h.drivers.push_back([this, code](QDialog *d) {
+            d->show();
+            QApplication::processEvents();
+            auto *bills = d->findChild<RowSet *>("ClientDataSet1");
+            if (!bills || !bills->locate(u"billcode", code)) {
+                press(d, "SpeedButton9");
+                return int(QDialog::Rejected);
+            }
+            QApplication::processEvents();
+            press(d, "SpeedButton5"); // 全选
+            press(d, "SpeedButton8");
+            return d->result();
+        });
+    };
+
+    auto f = open<BillForm>("TForm_PP_Order_Edit1", {{"orderid", id}});
+    ASSERT_TRUE(f);
+    pickAll("XD1");
+    trigger(f.get(), "MenuItem2"); // 引用销售订单
+    pickAll("QJ1");
+    trigger(f.get(), "MenuItem1"); // 引用缺件申请单
+    EXPECT_TRUE(h.drivers.empty()) << "both real pickers were opened";
+    ASSERT_EQ(f->detail().rows().rowCount(), 3) << h.texts().join('|').toStdString();
+    trigger(f.get(), "save");
+    EXPECT_TRUE(f->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    for (const auto &[type, source, qty] : {std::tuple{2, saleRow, 2.0}, std::tuple{3, shortRow, 3.0}}) {
+        SCOPED_TRACE(type);
+        EXPECT_DOUBLE_EQ(server
+                             ->scalar("select qty from pp_orderdetail where orderid = ? and referbilltype = ? and "
+                                      "referbillid = ? and goodsid = ?",
+                                      {id, type, source, goods})
+                             .toDouble(),
+                         qty);
+    }
+    EXPECT_DOUBLE_EQ(
+        server->scalar("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}).toDouble(),
+        3);
+}
+
 TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFetch)
 {
     seed();
