@@ -13,6 +13,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/categorytree.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
 #include "client/frames/pictureslot.h"
 #include "client/session/appsrvdisp.h"
@@ -909,14 +910,13 @@ void GoodsEditor::chooseStorageArea()
     const std::unique_ptr<QWidget> picker = frames::runRegisteredForm(
         this, QStringLiteral("TForm_AA_Storearea_Select1"),
         {{QStringLiteral("storeId"), m_stores->fieldValue(u"storeid")}}, QStringLiteral("选择仓位"));
-    if (!picker || !(picker->property("picked").toBool() || picker->property("saved").toBool()))
-        return;
-    RowSet *rows = picker->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    if (!rows || rows->isEmpty() || rows->currentRow() < 0)
+    // The chooser answers its chosen row as a property; its rows are no "ClientDataSet1".
+    const QVariantMap chosen = frames::chosenRowOf(picker.get());
+    if (chosen.value(QStringLiteral("storeareaid")).toLongLong() <= 0)
         return;
     const int row = m_stores->currentRow();
-    m_stores->setValue(row, u"storeareaid", rows->fieldValue(u"storeareaid"));
-    m_stores->setValue(row, u"by_storearea", rows->fieldValue(u"name"));
+    m_stores->setValue(row, u"storeareaid", chosen.value(QStringLiteral("storeareaid")));
+    m_stores->setValue(row, u"by_storearea", chosen.value(QStringLiteral("name")));
 }
 
 // ---------------------------------------------------------------- Enter

@@ -6,6 +6,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/frames/categorytree.h"
+#include "client/frames/chooser.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/pictureslot.h"
@@ -174,6 +175,44 @@ TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
     EXPECT_DOUBLE_EQ(list->rows().fieldValue(u"sprice").toDouble(), 12.5);
     EXPECT_TRUE(list->rows().fieldValue(u"brandid").isNull());
     EXPECT_FALSE(e->isChanged());
+}
+
+// 选择仓位 of the store grid through the real storage-place chooser: the chosen place's
+// own key (not its store's, not the stock row's) is saved on the stock row of that store.
+TEST_P(GoodsEditorTest, TheStoragePlaceChooserSetsThePlaceOfTheCurrentStoreRow)
+{
+    const qint64 main = store("主仓"), other = store("二仓");
+    for (const char *name : {"甲1", "甲2", "甲3", "甲4"})
+        add("insert into aa_storearea (storeid, name) values (?, ?)", {main, QString::fromUtf8(name)}, "storeareaid");
+    const qint64 area = add("insert into aa_storearea (storeid, name) values (?, 'B区')", {other}, "storeareaid");
+    const qint64 before = goods("G0", "旧机");
+    const qint64 g = goods("G1", "冰箱", {{"storeid", main}});
+    for (const qint64 s : {main, other})
+        server->exec("insert into aa_partstore (goodsid, storeid, maxstock, minstock) values (?, ?, 0, 0)",
+                     {before, s});
+    for (const qint64 s : {main, other})
+        server->exec("insert into aa_partstore (goodsid, storeid, maxstock, minstock) values (?, ?, 0, 0)", {g, s});
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G1"));
+    auto e = editor(*list, 1);
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(e->stores().locate(u"storeid", other));
+    const int row = e->stores().currentRow();
+    h.drivers.push_back([](QDialog *d) {
+        d->show();
+        auto *chooser = qobject_cast<vendrel::client::frames::ChooserDialog *>(d);
+        EXPECT_TRUE(chooser && chooser->rows().locate(u"name", QStringLiteral("B区")));
+        trigger(d, "confirm");
+        return d->result();
+    });
+    press(e.get(), "SpeedButtonArea");
+    EXPECT_TRUE(h.drivers.empty()) << "the real chooser was opened";
+    EXPECT_EQ(e->stores().value(row, u"storeareaid").toLongLong(), area);
+    EXPECT_EQ(e->stores().value(row, u"by_storearea").toString(), "B区");
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select storeareaid from aa_partstore where goodsid = ? and storeid = ?", {g, other}), area);
+    EXPECT_TRUE(
+        server->scalar("select storeareaid from aa_partstore where goodsid = ? and storeid = ?", {g, main}).isNull());
 }
 
 // The picture: stored with a new record, the same bytes again are no change, a
