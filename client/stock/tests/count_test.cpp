@@ -11,6 +11,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 using namespace vendrel;
@@ -85,6 +86,68 @@ TEST_P(CountForms, RowsComeFromTheStoreAndAPickedAgainGoodsKeepsItsCount)
     EXPECT_DOUBLE_EQ(stock(aircon, good), 7);
     EXPECT_DOUBLE_EQ(stock(fan, good), 3);
     EXPECT_DOUBLE_EQ(server->scalar("select plamount from st_baldetail where goodsid=?", {aircon}).toDouble(), -7.5);
+}
+
+// The same pick through the goods area's real one-store picker: each ticked stock row
+// comes as its goods (not the stock row's key) in its place in the store, with the
+// store's book stock and cost, and the audit saves them so.
+TEST_P(CountForms, RowsComeThroughTheRealStorePickerWithTheirGoodsPlaceAndBookFigures)
+{
+    // Stock rows and places of no interest first, so that goods, stock rows and
+    // places have different keys.
+    const qint64 east = store("东仓", 0);
+    for (const char *code : {"X1", "X2", "X3"})
+        stockIn(goods(code, 1), east, 1, 1);
+    for (const char *code : {"Y1", "Y2", "Y3"})
+        goods(code, 1);
+    for (int i = 0; i < 6; ++i)
+        server->insert("insert into aa_storearea (storeid, name) values (?, '甲')", {east}, "storeareaid");
+    seed();
+    const qint64 place =
+        server->insert("insert into aa_storearea (storeid, name) values (?, 'B区')", {good}, "storeareaid");
+    server->exec("update aa_partstore set storeareaid = ? where goodsid = ? and storeid = ?", {place, aircon, good});
+    ASSERT_NE(server->scalar("select partstoreid from aa_partstore where goodsid = ? and storeid = ?", {aircon, good})
+                  .toLongLong(),
+              aircon);
+    auto entry = open<BillForm>("TForm_ST_Bal");
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+    QStringList offered;
+    h.drivers.push_back([&](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        if (const auto *rows = d->findChild<RowSet *>("ClientDataSet1"))
+            for (int r = 0; r < rows->rowCount(); ++r)
+                offered << rows->value(r, u"by_goodsno").toString();
+        trigger(d, frames::cmd::markAll);
+        trigger(d, "confirm");
+        return d->result();
+    });
+    trigger(entry.get(), "addRows");
+    EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+    EXPECT_EQ(offered, (QStringList{"A1", "F1"})) << "the counted store's stock rows only";
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(rows.locate(u"goodsid", aircon));
+    EXPECT_EQ(rows.fieldValue(u"storeareaid").toLongLong(), place);
+    EXPECT_EQ(rows.fieldValue(u"by_storearea").toString(), "B区");
+    EXPECT_DOUBLE_EQ(rows.fieldValue(u"accqty").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(rows.fieldValue(u"price").toDouble(), 2.5);
+    rows.setValue(rows.currentRow(), u"qty", 7);
+    ASSERT_TRUE(entry->postRow(rows.currentRow()));
+
+    trigger(entry.get(), "audit");
+    ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(server
+                  ->scalar("select count(*) from st_baldetail where goodsid = ? and storeareaid = ? and accqty = 10 "
+                           "and qty = 7 and price = 2.5",
+                           {aircon, place})
+                  .toLongLong(),
+              1);
+    EXPECT_EQ(server->scalar("select count(*) from st_baldetail where goodsid = ? and accqty = 3 and price = 4", {fan})
+                  .toLongLong(),
+              1);
+    EXPECT_DOUBLE_EQ(stock(aircon, good), 7);
 }
 
 TEST_P(CountForms, ABillTypeOffersItsStoresAndAChangeEmptiesTheStore)

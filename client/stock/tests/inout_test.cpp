@@ -30,8 +30,8 @@
 using namespace vendrel;
 using namespace frametest;
 
-// A stand-in of the goods area's barcode frame, which this test does not link: its
-// rows, its quantity box and its signal, as the real frame has them.
+// A stand-in of the goods area's barcode frame: its rows, its quantity box and its
+// signal, as the real frame has them.
 class BarcodeStandIn : public QWidget {
     Q_OBJECT
 public:
@@ -74,7 +74,7 @@ void fillGoods(RowSet &rows, const QVector<QVariantList> &lines)
 struct OtherAreas {
     OtherAreas()
     {
-        FormRegistry::registerForm("TForm_AA_GoodsItem_Select1", [this](const FormRequest &, QWidget *owner) {
+        standIns.put("TForm_AA_GoodsItem_Select1", [this](const FormRequest &, QWidget *owner) {
             auto *d = new QDialog(owner);
             auto *rows = new RowSet(d);
             rows->setObjectName("ClientDataSet1");
@@ -82,29 +82,24 @@ struct OtherAreas {
             d->setProperty("picked", !picked.isEmpty());
             return d;
         });
-        FormRegistry::registerForm("TForm_AA_Store_Select1", [this](const FormRequest &, QWidget *owner) {
+        standIns.put("TForm_AA_Store_Select1", [this](const FormRequest &, QWidget *owner) {
             auto *d = new QDialog(owner);
             d->setProperty("Confirmed", !store.isEmpty());
             d->setProperty("chosenRow", store);
             return d;
         });
-        FormRegistry::registerForm("TForm_AA_Barcode_Input", [this](const FormRequest &, QWidget *owner) {
+        standIns.put("TForm_AA_Barcode_Input", [this](const FormRequest &, QWidget *owner) {
             barcode = new BarcodeStandIn(owner);
             return barcode;
         });
         for (const char *c : {"TForm_SS_Sale1_Edit1", "TForm_EP_Detail"})
-            FormRegistry::registerForm(c, [this, c](const FormRequest &r, QWidget *owner) {
+            standIns.put(QString::fromLatin1(c), [this, c](const FormRequest &r, QWidget *owner) {
                 opened << QString::fromLatin1(c);
                 openedArgs = r.args;
                 return new QDialog(owner);
             });
     }
-    ~OtherAreas()
-    {
-        for (const char *c : {"TForm_AA_GoodsItem_Select1", "TForm_AA_Store_Select1", "TForm_AA_Barcode_Input",
-                              "TForm_SS_Sale1_Edit1", "TForm_EP_Detail"})
-            FormRegistry::unregisterForm(c);
-    }
+    stockforms::StandIns standIns;
     QVector<QVariantList> picked;
     QVariantMap store;
     BarcodeStandIn *barcode = nullptr;

@@ -34,6 +34,31 @@ inline void fillRows(RowSet &rows, const QStringList &fields, const QVector<QVar
     }
 }
 
+// Forms registered in place of other areas' forms while it lives; what was registered
+// before (the real form, where its area is linked) is put back when it ends.
+class StandIns {
+public:
+    StandIns() = default;
+    StandIns(const StandIns &) = delete;
+    StandIns &operator=(const StandIns &) = delete;
+    ~StandIns()
+    {
+        for (const auto &[formClass, real] : m_real)
+            if (real)
+                FormRegistry::registerForm(formClass, real);
+            else
+                FormRegistry::unregisterForm(formClass);
+    }
+    void put(const QString &formClass, FormFactory make)
+    {
+        m_real.push_back({formClass, FormRegistry::find(QString(), formClass)});
+        FormRegistry::registerForm(formClass, std::move(make));
+    }
+
+private:
+    std::vector<std::pair<QString, FormFactory>> m_real;
+};
+
 // The stand-ins: the one-store picker (query 100's columns), the general goods picker
 // (query 43's), the store chooser and the repair order viewer, each remembering the
 // arguments it was opened with.
@@ -47,7 +72,7 @@ struct OtherAreas {
     OtherAreas()
     {
         for (const auto &[cls, fields] : {std::pair{kSelect2Class, &kSelect2}, std::pair{kSelect1Class, &kSelect1}})
-            FormRegistry::registerForm(cls, [this, fields = fields](const FormRequest &r, QWidget *owner) {
+            standIns.put(cls, [this, fields = fields](const FormRequest &r, QWidget *owner) {
                 pickerArgs = r.args;
                 ++pickerRuns;
                 auto *d = new QDialog(owner);
@@ -57,23 +82,18 @@ struct OtherAreas {
                 d->setProperty("picked", !picked.isEmpty());
                 return d;
             });
-        FormRegistry::registerForm("TForm_AA_Store_Select1", [this](const FormRequest &, QWidget *owner) {
+        standIns.put("TForm_AA_Store_Select1", [this](const FormRequest &, QWidget *owner) {
             auto *d = new QDialog(owner);
             d->setProperty("Confirmed", !store.isEmpty());
             d->setProperty("chosenRow", store);
             return d;
         });
-        FormRegistry::registerForm("TForm_RP_Detail", [this](const FormRequest &r, QWidget *owner) {
+        standIns.put("TForm_RP_Detail", [this](const FormRequest &r, QWidget *owner) {
             repairArgs = r.args;
             return new QDialog(owner);
         });
     }
-    ~OtherAreas()
-    {
-        for (const QString &c : {kSelect2Class, kSelect1Class, QStringLiteral("TForm_AA_Store_Select1"),
-                                 QStringLiteral("TForm_RP_Detail")})
-            FormRegistry::unregisterForm(c);
-    }
+    StandIns standIns;
     static inline const QString kSelect2Class = QStringLiteral("TForm_AA_GoodsItem_Select2");
     static inline const QString kSelect1Class = QStringLiteral("TForm_AA_GoodsItem_Select1");
     QVector<QVariantList> picked;
