@@ -13,6 +13,7 @@
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 #include "client/login/dialogs.h"
 #include "client/main/formregistry.h"
@@ -917,6 +918,85 @@ TEST_P(SaleForms, GoodsChooserAddsTheTickedGoodsAtTheCustomersPrices)
     ASSERT_TRUE(rows.locate(u"by_goodsno", "G2"));
     EXPECT_EQ(rows.fieldValue(u"qty").toDouble(), 2);
     EXPECT_EQ(rows.fieldValue(u"goodsamount").toDouble(), 2700);
+}
+
+// 引用销售合同 through the office area's real contract picker: every goods of the chosen
+// contract comes at its price, one each, naming the contract itself (not its row) as
+// its source, and the save keeps that.
+TEST_P(SaleForms, AContractIsQuotedThroughTheRealContractPicker)
+{
+    server->exec("update xt_accountset set saleoutpricelimit=0, saleshop=0");
+    sessionSettings().saleshop = false;
+    sessionSettings().salerate = 0;
+    const auto today = frames::deskToday();
+    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
+    frames::deskToday() = [] { return QDate(2024, 6, 3); };
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C9', '王五', 1)", {}, "companyid");
+    const qint64 wh = store("一仓");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S6', '郑九', 1)", {}, "staffid");
+    const auto contract = [&](const QString &code, int state) {
+        return add("insert into oa_draftcontract (billcode, billdate, billtype, billstate, customerid, linkman, "
+                   "startdate, enddate) values (?, '2024-06-03 09:00:00', 0, ?, ?, '王', '2000-01-01', '2999-12-31')",
+                   {code, state, customer}, "draftcontractid");
+    };
+    // In force whatever the day (the server judges it by its own clock). A contract not
+    // approved and goods of no interest first, so that contract, row and
+    // goods keys differ.
+    const qint64 draft = contract("HT0", 0);
+    for (int i = 0; i < 3; ++i)
+        add("insert into oa_draftcontractdetail (draftcontractid, newprice) values (?, 1)", {draft},
+            "draftcontractdetailid");
+    for (const char *code : {"G0", "G00", "G000", "G0000"})
+        add("insert into aa_goods (tablecode, name) values (?, '旧机')", {QString::fromLatin1(code)}, "goodsid");
+    const qint64 fridge = add("insert into aa_goods (tablecode, name) values ('G1', '冰箱')", {}, "goodsid");
+    const qint64 id = contract("HT1", 1);
+    const qint64 line = add("insert into oa_draftcontractdetail (draftcontractid, goodsid, newprice) values (?, ?, "
+                            "1800)",
+                            {id, fridge}, "draftcontractdetailid");
+    ASSERT_NE(line, id);
+    ASSERT_NE(fridge, id);
+
+    auto f = bill("TForm_SS_Sale1");
+    ASSERT_TRUE(f);
+    QStringList offered;
+    h.drivers.push_back([&](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        auto *contracts = d->findChild<RowSet *>("ClientDataSet1");
+        for (int r = 0; contracts && r < contracts->rowCount(); ++r)
+            offered << contracts->value(r, u"billcode").toString();
+        if (!contracts || !contracts->locate(u"draftcontractid", id))
+            return int(QDialog::Rejected);
+        QApplication::processEvents();
+        press(d, "SpeedButton8");
+        return d->result();
+    });
+    trigger(f.get(), "N6");
+    EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+    EXPECT_EQ(offered, QStringList{"HT1"}) << "approved sales contracts in force only";
+    EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+    EXPECT_EQ(value(*f, "linkman"), "王");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), fridge);
+    EXPECT_EQ(rows.value(0, u"referbilltype").toInt(), 5);
+    EXPECT_EQ(rows.value(0, u"referbillid").toLongLong(), id);
+    EXPECT_EQ(rows.value(0, u"by_referbillcode").toString(), "HT1");
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 1800);
+
+    f->setChosen("salesmanid", salesman, "郑九");
+    rows.setValue(0, u"storeid", wh);
+    rows.setValue(0, u"by_goodsstore", "一仓");
+    ASSERT_TRUE(f->postRow(0));
+    const bool saved = f->save(false);
+    EXPECT_TRUE(saved) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ss_saledetail where referbilltype = 5 and referbillid = ? and goodsid = ? "
+                    "and qty = 1 and newprice = 1800",
+                    {id, fridge}),
+              1);
 }
 
 // 我的配置列 on the rows grid: a column hidden on the entry form stays hidden on the
