@@ -3,6 +3,7 @@
 // backends: sale bills taken once at their subsidy and never above it, the bill saved and
 // audited into a receivable, the picker without a claimed bill, and the plans' 停用 and
 // 启用 by the plan's state.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
@@ -10,7 +11,9 @@
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
@@ -266,6 +269,59 @@ TEST_P(CheckForms, APlanByBrandIsCheckedSavedAndAuditedAndTheSwitchToBrandDropsR
     EXPECT_EQ(count("select count(*) from sp_promotionplan where billstate = 1 and promotiontype = 1 and brandid = ?",
                     {brand}),
               1);
+}
+
+// 新增明细 of a plan by goods through the goods area's real goods picker: the ticked
+// goods (by its own key) become plan rows at price 0 and discount 1, once each, and the
+// audit saves them with the prices typed.
+TEST_P(CheckForms, APlanByGoodsTakesTheTickedGoodsThroughTheRealGoodsPicker)
+{
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    // Goods of no interest first, so that a goods key is no row number of the picker.
+    for (const char *code : {"X1", "X2", "X3"})
+        add("insert into aa_goods (tablecode, name, useflag) values (?, '停用', 1)", {QString::fromLatin1(code)},
+            "goodsid");
+    add("insert into aa_goods (tablecode, name) values ('K0', '风扇')", {}, "goodsid");
+    const qint64 aircon = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+    auto f = open<frames::BillForm>("TForm_PP_PromotionPlan");
+    ASSERT_TRUE(f);
+    const auto tick = [this](const QString &code) {
+        h.drivers.push_back([code](QDialog *d) {
+            d->show();
+            QApplication::processEvents();
+            auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+            auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+            for (int r = 0; rows && r < rows->rowCount(); ++r)
+                if (rows->value(r, u"tablecode").toString() == code)
+                    emit view->pressed(view->model()->index(r, 0));
+            trigger(d, "confirm");
+            return d->result();
+        });
+    };
+    tick("K1");
+    trigger(f.get(), "N1");
+    tick("K1");
+    trigger(f.get(), "N1");
+    EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "a goods once " << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), aircon);
+    EXPECT_EQ(rows.value(0, u"by_goodsno").toString(), "K1");
+    EXPECT_EQ(rows.value(0, u"by_goodsname").toString(), "空调");
+    EXPECT_DOUBLE_EQ(rows.value(0, u"price").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), 1);
+
+    rows.setValue(0, u"price", 1999);
+    ASSERT_TRUE(f->postRow(0));
+    f->setValue("startdate", "2026-06-01 00:00:00");
+    f->setValue("enddate", "2026-06-30 00:00:00");
+    f->setChosen("salesmanid", salesman, "张三");
+    trigger(f.get(), "audit");
+    EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(
+        count("select count(*) from sp_promotionplandetail where goodsid = ? and price = 1999 and disc = 1", {aircon}),
+        1);
 }
 
 } // namespace
