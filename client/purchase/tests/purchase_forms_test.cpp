@@ -603,7 +603,7 @@ TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
         "90)",
         {bill, goods}, "purchasedetailid");
     const QStringList goodsFields{"selectflag", "goodsid", "storeid", "by_goodsstore", "tablecode", "name", "pprice"};
-    FormRegistry::registerForm("TForm_AA_GoodsItem_Select1", [&](const FormRequest &, QWidget *owner) {
+    StandIn chooser("TForm_AA_GoodsItem_Select1", [&](const FormRequest &, QWidget *owner) {
         auto *d = new QDialog(owner);
         auto *rows = new RowSet(d);
         rows->setObjectName("ClientDataSet1");
@@ -635,7 +635,61 @@ TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
         EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), c.disc);
         EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), c.newPrice);
     }
-    FormRegistry::unregisterForm("TForm_AA_GoodsItem_Select1");
+}
+
+// The same goods through the goods area's real goods picker on a receipt: each ticked
+// goods by its own key in the store the picker gives it, with its 需拉货 and the
+// provider's price column, and the save keeps them so.
+TEST_P(PurchaseForms, AReceiptTakesGoodsThroughTheRealGoodsPicker)
+{
+    seed();
+    sessionSettings().purchaserate = 0;
+    sessionSettings().selectstore = false;
+    for (const char *name : {"甲仓", "乙仓"})
+        store(QString::fromUtf8(name));
+    const qint64 depot = store("一仓");
+    // Goods of no interest first, so that goods and store keys differ.
+    for (const char *code : {"X1", "X2", "X3", "X4"})
+        add("insert into aa_goods (tablecode, name) values (?, '风扇')", {QString::fromLatin1(code)}, "goodsid");
+    const qint64 fridge = add("insert into aa_goods (tablecode, name, storeid, pull, pprice) values ('K2', '冰箱', ?, "
+                              "1, 80)",
+                              {depot}, "goodsid");
+    ASSERT_NE(fridge, depot);
+    server->exec("update aa_company set pprice = 1 where companyid = ?", {provider});
+    auto entry = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(entry);
+    PickerCombo *box = entry->picker("providerid");
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+    box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("companyid")), provider));
+    box->pick();
+    ASSERT_EQ(box->chosenId(), provider);
+    h.drivers.push_back([](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        auto *view = d->findChild<vendrel::client::DataGrid *>("DBGridEh1")->view();
+        for (int r = 0; rows && r < rows->rowCount(); ++r)
+            if (rows->value(r, u"tablecode").toString() == QLatin1String("K2"))
+                emit view->pressed(view->model()->index(r, 0));
+        trigger(d, "confirm");
+        return d->result();
+    });
+    trigger(entry.get(), "N1");
+    EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), fridge);
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), depot);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), "一仓");
+    EXPECT_TRUE(rows.value(0, u"pull").toBool());
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), 80);
+    h.clear();
+    EXPECT_TRUE(entry->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from pp_purchasedetail where goodsid = ? and storeid = ? and pull = 1 and qty = 1 "
+                    "and newprice = 80",
+                    {fridge, depot}),
+              1);
 }
 
 // Scanning on the receipt entry form: a provider first (the code stays), the same goods
