@@ -203,6 +203,49 @@ TEST_P(GoodsList, TheTickedGoodsTakeTheClassPickedInTheTree)
         EXPECT_EQ(server->scalar("select goodstypeid from aa_goods where goodsid=?", {g}).toLongLong(), coolers);
 }
 
+// 更新产品品牌 and 更新产品属性 through the catalogues area's real value dialog: the id of
+// the entry chosen there (a brand's own key, an attribute's number) is written into the
+// ticked goods only.
+TEST_P(GoodsList, TheTickedGoodsTakeTheBrandOrAttributeChosenInTheRealValueDialog)
+{
+    for (const char *name : {"海尔", "美的", "TCL"})
+        server->insert("insert into aa_brand (name, namecode) values (?, 'X')", {QString::fromUtf8(name)}, "brandid");
+    const qint64 gree = server->insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
+    const qint64 g1 = goods("G1", "冰箱甲"), g2 = goods("G2", "冰箱乙"), g3 = goods("G3", "空调");
+    ASSERT_NE(gree, g1);
+    auto list = open();
+    ASSERT_TRUE(list);
+    const struct {
+        const char *command, *entry, *column;
+        qint64 id;
+    } cases[] = {{"updateBrand", "格力", "brandid", gree}, {"updateAttribute", "整机", "goodsflag", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        for (int r = 0; r < list->rows().rowCount(); ++r)
+            if (list->rows().value(r, u"tablecode").toString() != "G3")
+                list->setMark(r, true);
+        h.clear();
+        const QString entry = QString::fromUtf8(c.entry);
+        h.drivers.push_back([entry](QDialog *d) {
+            d->show();
+            EXPECT_EQ(d->objectName(), "TForm_AA_UpdateFlag2");
+            auto *box = d->findChild<QComboBox *>("BoxGoodsFlag");
+            EXPECT_TRUE(box && box->findText(entry) >= 0) << entry.toStdString();
+            if (box)
+                box->setCurrentIndex(box->findText(entry));
+            d->findChild<QPushButton *>("BitBtn2")->click();
+            return int(QDialog::Accepted);
+        });
+        trigger(list.get(), c.command);
+        EXPECT_TRUE(h.drivers.empty()) << "the real dialog was opened";
+        const QString sql =
+            QStringLiteral("select %1 from aa_goods where goodsid=?").arg(QString::fromLatin1(c.column));
+        for (const qint64 g : {g1, g2})
+            EXPECT_EQ(server->scalar(sql, {g}).toLongLong(), c.id) << h.texts().join('|').toStdString();
+        EXPECT_NE(server->scalar(sql, {g3}).toLongLong(), c.id) << "an unticked goods keeps its own";
+    }
+}
+
 TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)
 {
     goods("G1", "冰箱");
