@@ -393,6 +393,45 @@ TEST_P(DeliveryForms, PickedGoodsJoinOnlyAHandAddedRowOfTheirStore)
     EXPECT_EQ(rows(*f).rowCount(), 0);
 }
 
+// The same through the goods area's real goods picker: the ticked goods by its own key
+// in the store the picker gives it, and the save keeps both.
+TEST_P(DeliveryForms, GoodsComeThroughTheRealGoodsPickerInTheirStore)
+{
+    sessionSettings().selectstore = false;
+    // Goods of no interest first, so that goods and store keys differ.
+    for (const char *code : {"X1", "X2", "X3"})
+        add("insert into aa_goods (tablecode, name) values (?, '风扇')", {QString::fromLatin1(code)}, "goodsid");
+    const qint64 fridge =
+        add("insert into aa_goods (tablecode, name, storeid) values ('K2', '冰箱', ?)", {otherStore}, "goodsid");
+    ASSERT_NE(fridge, otherStore);
+    auto f = registration();
+    f->printBox()->setChecked(false);
+    f->setChosen("customerid", customer, "王五");
+    h.drivers.push_back([](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        auto *picked = d->findChild<RowSet *>("ClientDataSet1");
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        for (int r = 0; picked && r < picked->rowCount(); ++r)
+            if (picked->value(r, u"tablecode").toString() == QLatin1String("K2"))
+                emit view->pressed(view->model()->index(r, 0));
+        trigger(d, "confirm");
+        return d->result();
+    });
+    press(f.get(), "SpeedButton1");
+    EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+    ASSERT_EQ(rows(*f).rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows(*f).value(0, u"goodsid").toLongLong(), fridge);
+    EXPECT_EQ(rows(*f).value(0, u"storeid").toLongLong(), otherStore);
+    EXPECT_EQ(rows(*f).value(0, u"by_goodsstore").toString(), "二仓");
+    EXPECT_EQ(rows(*f).value(0, u"by_goodsno").toString(), "K2");
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), frames::kBillSaved);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where goodsid = ? and storeid = ? and qty = 1",
+                    {fridge, otherStore}),
+              1);
+}
+
 TEST_P(DeliveryForms, BillTypeSwitchWithRowsAsksAndSwapsTheQuoteCommands)
 {
     auto f = registration();
