@@ -12,6 +12,7 @@
 #include "client/stock/tests/stockforms.h"
 #include "client/testing/scriptedcalls.h"
 
+#include <QApplication>
 #include <QComboBox>
 
 using namespace vendrel;
@@ -153,6 +154,65 @@ TEST_P(TransferForms, QuotingAnApplicationFillsItsStoreAndTakesItsOpenRowsOnce)
         server->exec("delete from st_allotdetail");
         server->exec("delete from st_allot");
     }
+}
+
+// The same through the real application picker: the application of the transfer's
+// type is offered, the ticked rows come by their own keys (not the application's) at
+// what is still open, and the save counts them on the application.
+TEST_P(TransferForms, QuotingThroughTheRealPickerTakesTheRowsByTheirOwnKeys)
+{
+    seed();
+    // An application of waste goods first, so that application and row keys differ.
+    const qint64 waste = server->insert("insert into st_applyallot (billcode, billdate, billtype, filedtype, "
+                                        "billstate) values ('SQ0', '2024-06-01', 1, 0, 1)",
+                                        {}, "applyallotid");
+    for (int i = 0; i < 3; ++i)
+        server->insert("insert into st_applyallotdetail (applyallotid, goodsid, qty, notqty) values (?, ?, 1, 1)",
+                       {waste, fan}, "applyallotdetailid");
+    application(0, storeB);
+    ASSERT_NE(airRow, appId);
+    auto entry = open<BillForm>("TForm_ST_Allot");
+    ASSERT_TRUE(entry);
+    QStringList offered;
+    h.drivers.push_back([&](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        auto *bills = d->findChild<RowSet *>("ClientDataSet1");
+        if (auto *range = d->findChild<QComboBox *>("ComboBox2")) { // 全部业务
+            range->setCurrentIndex(2);
+            emit range->activated(2);
+        }
+        for (int r = 0; bills && r < bills->rowCount(); ++r)
+            offered << bills->value(r, u"billcode").toString();
+        if (!bills || !bills->locate(u"applyallotid", appId)) {
+            press(d, "SpeedButton9");
+            return int(QDialog::Rejected);
+        }
+        QApplication::processEvents();
+        press(d, "SpeedButton5"); // 全选
+        press(d, "SpeedButton8");
+        return d->result();
+    });
+    trigger(entry.get(), "MenuItem1");
+    EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+    EXPECT_EQ(offered, QStringList{"SQ1"}) << "an application of good goods only";
+    EXPECT_EQ(entry->picker("instoreid")->chosenId(), storeB);
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2) << h.texts().join('|').toStdString();
+    for (const auto &[row, goodsId] : {std::pair{airRow, air}, std::pair{fanRow, fan}}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(rows.locate(u"referbillid", row));
+        EXPECT_EQ(rows.fieldValue(u"referbilltype").toInt(), 1);
+        EXPECT_EQ(rows.fieldValue(u"goodsid").toLongLong(), goodsId);
+        EXPECT_DOUBLE_EQ(rows.fieldValue(u"qty").toDouble(), 3) << "what is still open";
+    }
+    entry->setChosen("outstoreid", storeA, "甲仓");
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    for (const auto &[row, counted] : {std::pair{airRow, 5.0}, std::pair{fanRow, 3.0}})
+        EXPECT_DOUBLE_EQ(
+            server->scalar("select referqty from st_applyallotdetail where applyallotdetailid=?", {row}).toDouble(),
+            counted);
 }
 
 // A type change empties both stores (the store boxes then list the other type) and
