@@ -21,6 +21,7 @@
 #include "client/stock/stockbill.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -192,6 +193,50 @@ TEST_P(InoutForms, EntryTakesPickedRowsSavesAndAuditsAndStartsANewBillAfterEach)
     trigger(entry.get(), "audit");
     EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(stock(), 3);
+}
+
+// The same through the goods area's real goods picker: the ticked goods by its own key
+// in the store the picker gives it, at its cost, and the save keeps them so.
+TEST_P(InoutForms, EntryTakesGoodsThroughTheRealGoodsPicker)
+{
+    seed();
+    sessionSettings().selectstore = false;
+    // Goods of no interest first, so that goods and store keys differ.
+    for (const char *code : {"X1", "X2", "X3"})
+        server->insert("insert into aa_goods (name, tablecode) values ('风扇', ?)", {QString::fromLatin1(code)},
+                       "goodsid");
+    const qint64 fridge = server->insert("insert into aa_goods (name, tablecode, costprice, storeid) values ('冰箱', "
+                                         "'K2', 7, ?)",
+                                         {store2}, "goodsid");
+    ASSERT_NE(fridge, store2);
+    auto entry = open<BillForm>("TForm_ST_Inout");
+    ASSERT_TRUE(entry);
+    h.drivers.push_back([](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        auto *picked = d->findChild<RowSet *>("ClientDataSet1");
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        for (int r = 0; picked && r < picked->rowCount(); ++r)
+            if (picked->value(r, u"tablecode").toString() == QLatin1String("K2"))
+                emit view->pressed(view->model()->index(r, 0));
+        trigger(d, "confirm");
+        return d->result();
+    });
+    trigger(entry.get(), "addRows");
+    EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), fridge);
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), store2);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), "二仓");
+    EXPECT_DOUBLE_EQ(rows.value(0, u"price").toDouble(), 7);
+    trigger(entry.get(), "save");
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(server
+                  ->scalar("select count(*) from st_inoutdetail where goodsid=? and storeid=? and qty=1 and price=7",
+                           {fridge, store2})
+                  .toInt(),
+              1);
 }
 
 // Rows from the barcode frame (with its quantity) and a row's store from the store
