@@ -57,7 +57,7 @@ const Registrar reg({
      .aliases = {{"a", "aa_staffdepartment"}, {"b", "aa_department"}},
      .orderBy = "a.staffdepartmentid",
      .paged = false,
-     .columns = {"staffid", "departmentid", "by_department"}},
+     .columns = {"staffdepartmentid", "staffid", "departmentid", "by_department"}},
     tree(26, "aa_customertype", "customertypeid"),
     tree(27, "aa_providertype", "providertypeid"),
     tree(28, "aa_goodstype", "goodstypeid"),
