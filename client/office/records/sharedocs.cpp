@@ -66,11 +66,11 @@ namespace {
 const QString kTable = QStringLiteral("oa_sharedoc");
 
 
-// The names ticked in the staff chooser, in row order.
+// The names ticked in the staff chooser, in row order, once it was left with 确定 ("picked").
 QStringList tickedNames(QWidget *chooser)
 {
     QStringList out;
-    if (!chooser || !chooser->property("Confirmed").toBool())
+    if (!chooser || !chooser->property("picked").toBool())
         return out;
     const auto *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
     if (!rows)

@@ -2,6 +2,7 @@
 // Shared documents over a real server: an upload through the editor, the uploader's
 // change of the share columns, and who may open a document.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
@@ -9,6 +10,7 @@
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -114,6 +116,54 @@ TEST_P(Sharedocs, UploadChangeAndOpen)
     list->rows().setCurrentRow(theirs);
     list->findChild<QAction *>(QStringLiteral("SpBtEdit"))->trigger();
     EXPECT_EQ(h.last(), QStringLiteral("该文档不是由您上传，不能修改！"));
+}
+
+// 共享对象 through the real staff chooser: the names of the ticked staff, in the list's
+// order, fill the box and are what the save stores; leaving the chooser without 确定 keeps
+// the box as it was.
+TEST_P(Sharedocs, ShareUsersAreTheNamesTickedInTheStaffChooser)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402102", "2402103", "2402104", "2402105"}, QStringLiteral("作者"));
+    for (const char *s : {"GX1,张工", "GX2,李工", "GX3,王工"}) {
+        const QStringList p = QString::fromUtf8(s).split(',');
+        add("insert into aa_staff (tablecode, name, useflag) values (?, ?, 0)", {p[0], p[1]}, "staffid");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plan.doc"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    SharedocEditor editor({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+    editor.nameBox()->setText(QStringLiteral("计划"));
+    editor.setFile(path);
+    editor.usersBox()->setText(QStringLiteral("旧"));
+    const auto tick = [&h, &editor](const QStringList &codes, bool confirm) {
+        h.drivers.push_back([codes, confirm](QDialog *d) {
+            EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_Staff_Select3"));
+            auto *rows = d->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+            auto *view = d->findChild<DataGrid *>(QStringLiteral("DBGridEh1"))->view();
+            for (int r = 0; rows && r < rows->rowCount(); ++r)
+                if (codes.contains(rows->value(r, u"tablecode").toString()))
+                    emit view->pressed(view->model()->index(r, 0));
+            if (confirm)
+                frametest::trigger(d, QStringLiteral("confirm"));
+            return d->result();
+        });
+        frametest::press(&editor, QStringLiteral("Panel3"));
+    };
+    tick({QStringLiteral("GX3"), QStringLiteral("GX1")}, false);
+    EXPECT_EQ(editor.usersBox()->text(), QStringLiteral("旧"));
+    tick({QStringLiteral("GX3"), QStringLiteral("GX1")}, true);
+    EXPECT_EQ(editor.usersBox()->text(), QStringLiteral("张工、王工"));
+    editor.save();
+    EXPECT_EQ(editor.result(), QDialog::Accepted) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where shareuser = '张工、王工'"), 1);
 }
 
 VENDREL_LIVE_BACKENDS(Sharedocs);
