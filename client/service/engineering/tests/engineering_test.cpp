@@ -600,13 +600,16 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     server->exec("update aa_goods set barcode = '690123', useflag = 0, deliver = 1, install = 1 where goodsid = ?",
                  {goods});
     const qint64 other = server->insert("insert into aa_store (name) values ('副仓')", {}, "storeid");
+    // The real chooser comes back at the end, for the tests that drive it.
+    const FormFactory realStores = FormRegistry::find(QString(), QStringLiteral("TForm_AA_Store_Select1"));
     FormRegistry::registerForm("TForm_AA_Store_Select1", [other](const FormRequest &, QWidget *owner) {
         auto *d = new QDialog(owner);
         d->setProperty("Confirmed", true);
         d->setProperty("chosenRow", QVariantMap{{"storeid", other}, {"name", QStringLiteral("副仓")}});
         return d;
     });
-    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Store_Select1"); });
+    const auto unregister =
+        qScopeGuard([realStores] { FormRegistry::registerForm("TForm_AA_Store_Select1", realStores); });
     const double saleRate = std::exchange(sessionSettings().salerate, 0.17);
     const auto restoreRate = qScopeGuard([saleRate] { sessionSettings().salerate = saleRate; });
     Headless h;
@@ -663,6 +666,79 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     ASSERT_TRUE(buttons->press(grid->view()->model()->index(0, grid->findColumn(QStringLiteral("by_goodsstore")))));
     EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), other);
     EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), QStringLiteral("副仓"));
+}
+
+// 新增明细 through the real goods picker and the 仓库 cell through the real store
+// chooser: the saved row holds the ticked goods, first with the goods' own default store,
+// then with the store chosen. Goods and store keys differ, so that one read for the other
+// shows.
+TEST_P(EngineeringFormsTest, RowsComeFromTheRealGoodsPickerAndStoreChooser)
+{
+    const qint64 second = server->insert("insert into aa_store (name) values ('副仓')", {}, "storeid");
+    server->insert("insert into aa_store (name) values ('备用仓')", {}, "storeid");
+    const qint64 third = server->insert("insert into aa_store (name) values ('三仓')", {}, "storeid");
+    server->insert("insert into aa_goods (tablecode, name, storeid) values ('G2', '冰箱', ?)", {store}, "goodsid");
+    const qint64 picked = server->insert(
+        "insert into aa_goods (tablecode, name, goodsmodal, sprice, storeid) values ('G3', '彩电', 'TV-1', 300, ?)",
+        {third}, "goodsid");
+    ASSERT_NE(picked, third);
+    ASSERT_NE(picked, second);
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
+    form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
+    form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
+
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_GoodsItem_Select1"));
+        d->show();
+        QApplication::processEvents();
+        auto *rows = d->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        auto *view = d->findChild<DataGrid *>(QStringLiteral("DBGridEh1"))->view();
+        for (int r = 0; rows && r < rows->rowCount(); ++r)
+            if (rows->value(r, u"tablecode").toString() == QLatin1String("G3"))
+                emit view->pressed(view->model()->index(r, 0));
+        trigger(d, "confirm");
+        return d->result();
+    });
+    form->findChild<QWidget *>(QStringLiteral("PanelGoods"))
+        ->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))
+        ->click();
+    RowSet &rows = form->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), picked);
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), third);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), QStringLiteral("三仓"));
+    EXPECT_EQ(rows.value(0, u"by_goodsmodal").toString(), QStringLiteral("TV-1"));
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 1);
+
+    h.drivers.push_back([second](QDialog *d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_Store_Select1"));
+        d->show();
+        QApplication::processEvents();
+        auto *stores = d->findChild<RowSet *>();
+        if (!stores || !stores->locate(u"storeid", second))
+            return int(QDialog::Rejected);
+        trigger(d, "confirm");
+        return d->result();
+    });
+    DataGrid *grid = form->detail().grid();
+    auto *buttons = dynamic_cast<frames::CellButtons *>(grid->view()->itemDelegate());
+    ASSERT_TRUE(buttons);
+    ASSERT_TRUE(buttons->press(grid->view()->model()->index(0, grid->findColumn(QStringLiteral("by_goodsstore")))));
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), second);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), QStringLiteral("副仓"));
+
+    trigger(form.get(), QStringLiteral("save"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineeringdetail where goodsid = %1 and storeid = %2 and "
+                                   "qty = 1")
+                        .arg(picked)
+                        .arg(second)),
+              1);
+    EXPECT_EQ(count("select count(*) from ep_engineeringdetail"), 1);
 }
 
 // 选择单价 on a row asks the real price chooser for the engineering orders' prices (bill
