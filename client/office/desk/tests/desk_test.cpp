@@ -427,6 +427,64 @@ TEST_P(DeskForms, MyWorkOrdersAreReadAgainAfterACompletionAndAMileage)
     EXPECT_EQ(column(my->rows(), QStringLiteral("by_road")).value(0).toDouble(), 15) << "read again after the save";
 }
 
+// 取消派工 of 我的工单 through the real cancel-reason dialog: the reason chosen there and
+// its remark are stored on the current work order, which leaves the list; left without
+// a reason, nothing changes. Reason and work-order keys differ, so that one read for the
+// other shows.
+TEST_P(DeskForms, MyWorkOrderIsCancelledWithTheReasonChosenInTheRealDialog)
+{
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid) values ('R1', 0, ?)", {customer},
+                              "repairid");
+    for (const char *name : {"客户不修了", "重复登记", "已自行处理"})
+        add("insert into aa_cancel (name) values (?)", {QString::fromUtf8(name)}, "cancelid");
+    const qint64 reason = server->scalar("select cancelid from aa_cancel where name = '已自行处理'").toLongLong();
+    auto work = [&](const char *code) {
+        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                             "values (?, 1, 0, ?, '2013-11-20 10:00:00')",
+                             {QString::fromLatin1(code), repair}, "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
+        return w;
+    };
+    work("W0");
+    const qint64 cancelled = work("W1");
+    ASSERT_NE(cancelled, reason);
+    auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+    ASSERT_TRUE(my);
+    ASSERT_TRUE(my->rows().locate(u"workdetailid", cancelled));
+    const auto cancel = [&](const char *chosen) {
+        h.answers.push_back(QMessageBox::Yes);
+        h.drivers.push_back([chosen](QDialog *d) {
+            EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_Cancel"));
+            d->show();
+            QApplication::processEvents();
+            if (!chosen) {
+                press(d, QStringLiteral("BitBtn2"));
+                return d->result();
+            }
+            auto *reasons = d->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+            reasons->setCurrentIndex(reasons->findText(QString::fromUtf8(chosen)));
+            d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("客户来电"));
+            press(d, QStringLiteral("BitBtn1"));
+            return d->result();
+        });
+        trigger(my.get(), QStringLiteral("N3"));
+    };
+    const auto stored = [&](const char *column) {
+        return server->scalar(QStringLiteral("select %1 from aa_workdetail where workdetailid = ?").arg(QLatin1String(column)),
+                              {cancelled});
+    };
+    cancel(nullptr);
+    EXPECT_EQ(my->rows().rowCount(), 2);
+    EXPECT_EQ(stored("cancelid").toLongLong(), 0);
+
+    cancel("已自行处理");
+    EXPECT_EQ(stored("cancelid").toLongLong(), reason) << h.texts().join('|').toStdString();
+    EXPECT_EQ(stored("uncomment").toString(), QStringLiteral("客户来电"));
+    EXPECT_EQ(codes(*my), QStringList{QStringLiteral("W0")});
+}
+
 // 导出Excel of the office lists tests the office area's export code (09), not its print code
 // (06).
 TEST_P(DeskForms, ExportOfTheOfficeListsNeedsTheExportRight)
