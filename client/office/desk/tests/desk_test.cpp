@@ -18,6 +18,7 @@
 #include "client/service/steps/tests/printfolder.h"
 #include "client/session/localfiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -914,6 +916,53 @@ TEST_P(DeskForms, TheSmsRulesAreReadAgainAfterTheEditor)
     EXPECT_EQ(list->rows().fieldValue(u"smstacticsid").toLongLong(), rule);
     EXPECT_EQ(list->rows().fieldValue(u"by_content").toString(), QStringLiteral("欢迎再次光临"));
     EXPECT_EQ(list->rows().fieldValue(u"by_customertype").toString(), QStringLiteral("VIP"));
+}
+
+// 增加明细 of a rule through the real 选择客商: the category of the customer ticked there is
+// saved with the rule. Category and company keys differ, so that one read for the other
+// shows.
+TEST_P(DeskForms, ARulesCustomerTypeComesFromTheRealPartnerPicker)
+{
+    const qint64 text = add("insert into oa_smscase (name, content) values ('完工', '您的机器已修好')", {}, "smscaseid");
+    add("insert into aa_customertype (name, levelcode) values ('普通', '01')", {}, "customertypeid");
+    const qint64 vip = add("insert into aa_customertype (name, levelcode) values ('VIP', '02')", {}, "customertypeid");
+    for (int i = 0; i < 3; ++i)
+        add("insert into aa_company (name, customer) values ('散客', 0)", {}, "companyid");
+    const qint64 company = add("insert into aa_company (name, customer, customertypeid, useflag) values ('大客户', 1, ?, 0)",
+                               {vip}, "companyid");
+    ASSERT_NE(company, vip);
+    const qint64 rule =
+        add("insert into oa_smstactics (billtype, smscaseid, useflag) values (0, ?, 0)", {text}, "smstacticsid");
+    auto list = open<vendrel::client::frames::CatalogueList>(QStringLiteral("TForm_OA_SmsTactics"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"smstacticsid", rule));
+    QStringList offered;
+    h.drivers.push_back([&](QDialog *editor) {
+        h.drivers.push_back([&](QDialog *picker) {
+            EXPECT_EQ(picker->objectName(), QStringLiteral("TForm_AA_CustomerProvider_Select1"));
+            picker->show();
+            QApplication::processEvents();
+            auto *customers = picker->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->widget(0);
+            auto *page = qobject_cast<PagedList *>(customers);
+            if (!page)
+                return int(QDialog::Rejected);
+            offered = column(page->rows(), QStringLiteral("name"));
+            if (page->rows().locate(u"companyid", company))
+                page->setMark(page->rows().currentRow(), true);
+            trigger(page, QStringLiteral("confirm"));
+            return int(QDialog::Accepted);
+        });
+        editor->findChild<QAction *>(QStringLiteral("addRow"))->trigger();
+        press(editor, QStringLiteral("saveExit"));
+        return editor->result();
+    });
+    trigger(list.get(), QStringLiteral("edit"));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("大客户")});
+    EXPECT_EQ(server->scalar("select count(*) from oa_smstacticsdetail where smstacticsid = ? and customertypeid = ?",
+                             {rule, vip})
+                  .toLongLong(),
+              1)
+        << h.texts().join('|').toStdString();
 }
 
 // A typed name that is no customer is offered to the quick add (name and telephone split
