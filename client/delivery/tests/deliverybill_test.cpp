@@ -568,14 +568,7 @@ TEST_P(DeliveryForms, QuotingThroughTheRealPickersSavesTheSourceRowsKeyAndOpenQu
             auto *bills = d->findChild<RowSet *>("ClientDataSet1");
             for (int i = 0; bills && i < bills->rowCount(); ++i)
                 offered << bills->value(i, u"billcode").toString();
-            if (!bills || !bills->locate(u"billcode", c.code)) {
-                press(d, "SpeedButton9");
-                return int(QDialog::Rejected);
-            }
-            QApplication::processEvents();
-            press(d, "SpeedButton5"); // 全选
-            press(d, "SpeedButton8");
-            return d->result();
+            return takeQuotedBill(d, "billcode", c.code);
         });
         trigger(f.get(), c.command);
         EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";

@@ -135,6 +135,22 @@ inline vendrel::client::testing::Headless::Driver confirmChooser(const QString &
     };
 }
 
+// The end of a driver of a quoting picker (frames/quotepicker.h): the bill whose field
+// holds value taken with all its rows (全选, 确定), or, without such a bill listed, 取消.
+// Answers the dialog's result.
+inline int takeQuotedBill(QDialog *picker, const QString &field, const QVariant &value)
+{
+    auto *bills = picker->findChild<vendrel::client::RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!bills || !bills->locate(field, value)) {
+        press(picker, QStringLiteral("SpeedButton9"));
+        return int(QDialog::Rejected);
+    }
+    QApplication::processEvents();
+    press(picker, QStringLiteral("SpeedButton5")); // 全选
+    press(picker, QStringLiteral("SpeedButton8")); // 确定
+    return picker->result();
+}
+
 // Base of the areas' form tests over a real server: rows seeded and read straight in
 // the account set, catalogue stand-ins for areas not linked into the test, and the
 // headless screen.

@@ -516,15 +516,7 @@ TEST_P(PurchaseForms, TheOrderQuotesSalesOrderAndShortageRowsThroughTheRealPicke
         h.drivers.push_back([this, code](QDialog *d) {
             d->show();
             QApplication::processEvents();
-            auto *bills = d->findChild<RowSet *>("ClientDataSet1");
-            if (!bills || !bills->locate(u"billcode", code)) {
-                press(d, "SpeedButton9");
-                return int(QDialog::Rejected);
-            }
-            QApplication::processEvents();
-            press(d, "SpeedButton5"); // 全选
-            press(d, "SpeedButton8");
-            return d->result();
+            return takeQuotedBill(d, "billcode", code);
         });
     };
 

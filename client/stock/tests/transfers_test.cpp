@@ -184,14 +184,7 @@ TEST_P(TransferForms, QuotingThroughTheRealPickerTakesTheRowsByTheirOwnKeys)
         }
         for (int r = 0; bills && r < bills->rowCount(); ++r)
             offered << bills->value(r, u"billcode").toString();
-        if (!bills || !bills->locate(u"applyallotid", appId)) {
-            press(d, "SpeedButton9");
-            return int(QDialog::Rejected);
-        }
-        QApplication::processEvents();
-        press(d, "SpeedButton5"); // 全选
-        press(d, "SpeedButton8");
-        return d->result();
+        return takeQuotedBill(d, "applyallotid", appId);
     });
     trigger(entry.get(), "MenuItem1");
     EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";

@@ -169,14 +169,11 @@ TEST_P(DeliveryDialogs, TheRegistrationTakesOverADeliveredOrderThroughThePicker)
             offered.clear();
             for (int i = 0; orders && i < orders->rowCount(); ++i)
                 offered << orders->value(i, u"billcode").toString();
-            if (!take || !orders || !orders->locate(u"expressid", id)) {
+            if (!take) {
                 press(d, "SpeedButton9");
                 return int(QDialog::Rejected);
             }
-            QApplication::processEvents();
-            press(d, "SpeedButton5"); // 全选
-            press(d, "SpeedButton8");
-            return d->result();
+            return frametest::takeQuotedBill(d, "expressid", id);
         });
         reg->findChild<QAction *>("N3")->trigger();
     };
