@@ -910,7 +910,7 @@ void GoodsEditor::chooseStorageArea()
     const std::unique_ptr<QWidget> picker = frames::runRegisteredForm(
         this, QStringLiteral("TForm_AA_Storearea_Select1"),
         {{QStringLiteral("storeId"), m_stores->fieldValue(u"storeid")}}, QStringLiteral("选择仓位"));
-    // The chooser answers its chosen row as a property; its rows are no "ClientDataSet1".
+    // The chooser answers its chosen row as a property (its row set has no object name).
     const QVariantMap chosen = frames::chosenRowOf(picker.get());
     if (chosen.value(QStringLiteral("storeareaid")).toLongLong() <= 0)
         return;

@@ -211,6 +211,11 @@ TEST_P(ContractForms, TheQueryApprovesUnapprovesEditsOpensTheDocumentAndDeletes)
 
 TEST_P(ContractForms, TheRepairRegistrationTakesThePickedContract)
 {
+    // A draft of no customer and rows of another contract first, so that the
+    // contract's key differs from its rows' and its machine's.
+    server->exec("insert into oa_draftcontract (billcode) values ('HT-0')");
+    server->exec("insert into oa_draftcontractdetail (draftcontractid) values (999)");
+    server->exec("insert into oa_draftcontractdetail (draftcontractid) values (999)");
     {
         auto f = open<frames::BillForm>("TForm_OA_DraftContract");
         draft(*f, true);
