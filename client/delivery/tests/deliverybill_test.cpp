@@ -407,17 +407,7 @@ TEST_P(DeliveryForms, GoodsComeThroughTheRealGoodsPickerInTheirStore)
     auto f = registration();
     f->printBox()->setChecked(false);
     f->setChosen("customerid", customer, "王五");
-    h.drivers.push_back([](QDialog *d) {
-        d->show();
-        QApplication::processEvents();
-        auto *picked = d->findChild<RowSet *>("ClientDataSet1");
-        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
-        for (int r = 0; picked && r < picked->rowCount(); ++r)
-            if (picked->value(r, u"tablecode").toString() == QLatin1String("K2"))
-                emit view->pressed(view->model()->index(r, 0));
-        trigger(d, "confirm");
-        return d->result();
-    });
+    h.drivers.push_back([](QDialog *d) { return tickAndConfirm(d, "tablecode", {"K2"}); });
     press(f.get(), "SpeedButton1");
     EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
     ASSERT_EQ(rows(*f).rowCount(), 1) << h.texts().join('|').toStdString();

@@ -4,6 +4,7 @@
 // form tests over a real server (AreaFormTest).
 #pragma once
 
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/testing/headless.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <memory>
 
 namespace frametest {
@@ -133,6 +135,22 @@ inline vendrel::client::testing::Headless::Driver confirmChooser(const QString &
         trigger(chooser, QStringLiteral("confirm"));
         return int(QDialog::Accepted);
     };
+}
+
+// A driver of a picker run modally whose grid ticks a row by a click on its first cell
+// (the goods pickers): shows it (it loads then), ticks the rows whose field holds one
+// of the values, and confirms. Answers the dialog's result.
+inline int tickAndConfirm(QDialog *picker, const QString &field, const QStringList &values)
+{
+    picker->show();
+    QApplication::processEvents();
+    auto *rows = picker->findChild<vendrel::client::RowSet *>(QStringLiteral("ClientDataSet1"));
+    auto *view = picker->findChild<vendrel::client::DataGrid *>(QStringLiteral("DBGridEh1"))->view();
+    for (int r = 0; rows && r < rows->rowCount(); ++r)
+        if (values.contains(rows->value(r, field).toString()))
+            emit view->pressed(view->model()->index(r, 0));
+    trigger(picker, QStringLiteral("confirm"));
+    return picker->result();
 }
 
 // The end of a driver of a quoting picker (frames/quotepicker.h): the bill whose field

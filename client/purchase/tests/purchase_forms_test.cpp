@@ -132,6 +132,16 @@ protected:
         p.rows = {{true, orderRow, goods, "K1", "空调", "m", "台", 5, 2, 3, 100, 1, 100, 0.17},
                   {false, otherRow, goods, "K1", "空调", "m", "台", 1, 0, 1, 100, 1, 100, 0.17}};
     }
+    // The provider chosen in the form's box as a clerk does: its list opened, his row picked.
+    void chooseProvider(BillForm &f)
+    {
+        PickerCombo *box = f.picker("providerid");
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("companyid")), provider));
+        box->pick();
+        ASSERT_EQ(box->chosenId(), provider);
+    }
     qint64 provider = 0, cash = 0, dept = 0, goods = 0, order = 0, orderRow = 0, otherRow = 0;
 };
 
@@ -613,12 +623,7 @@ TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
         server->exec("update aa_company set pprice = ? where companyid = ?", {c.priceKind, provider});
         auto entry = open<BillForm>("TForm_PP_Purchase");
         ASSERT_TRUE(entry);
-        PickerCombo *box = entry->picker("providerid");
-        box->showPopup();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
-        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("companyid")), provider));
-        box->pick();
-        ASSERT_EQ(box->chosenId(), provider);
+        ASSERT_NO_FATAL_FAILURE(chooseProvider(*entry));
         entry->setValue("disc", c.billDisc);
         trigger(entry.get(), "N1");
         RowSet &rows = entry->detail().rows();
@@ -650,23 +655,8 @@ TEST_P(PurchaseForms, AReceiptTakesGoodsThroughTheRealGoodsPicker)
     server->exec("update aa_company set pprice = 1 where companyid = ?", {provider});
     auto entry = open<BillForm>("TForm_PP_Purchase");
     ASSERT_TRUE(entry);
-    PickerCombo *box = entry->picker("providerid");
-    box->showPopup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
-    box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("companyid")), provider));
-    box->pick();
-    ASSERT_EQ(box->chosenId(), provider);
-    h.drivers.push_back([](QDialog *d) {
-        d->show();
-        QApplication::processEvents();
-        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
-        auto *view = d->findChild<vendrel::client::DataGrid *>("DBGridEh1")->view();
-        for (int r = 0; rows && r < rows->rowCount(); ++r)
-            if (rows->value(r, u"tablecode").toString() == QLatin1String("K2"))
-                emit view->pressed(view->model()->index(r, 0));
-        trigger(d, "confirm");
-        return d->result();
-    });
+    ASSERT_NO_FATAL_FAILURE(chooseProvider(*entry));
+    h.drivers.push_back([](QDialog *d) { return tickAndConfirm(d, "tablecode", {"K2"}); });
     trigger(entry.get(), "N1");
     EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
     RowSet &rows = entry->detail().rows();

@@ -287,17 +287,7 @@ TEST_P(CheckForms, APlanByGoodsTakesTheTickedGoodsThroughTheRealGoodsPicker)
     auto f = open<frames::BillForm>("TForm_PP_PromotionPlan");
     ASSERT_TRUE(f);
     const auto tick = [this](const QString &code) {
-        h.drivers.push_back([code](QDialog *d) {
-            d->show();
-            QApplication::processEvents();
-            auto *rows = d->findChild<RowSet *>("ClientDataSet1");
-            auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
-            for (int r = 0; rows && r < rows->rowCount(); ++r)
-                if (rows->value(r, u"tablecode").toString() == code)
-                    emit view->pressed(view->model()->index(r, 0));
-            trigger(d, "confirm");
-            return d->result();
-        });
+        h.drivers.push_back([code](QDialog *d) { return tickAndConfirm(d, "tablecode", {code}); });
     };
     tick("K1");
     trigger(f.get(), "N1");

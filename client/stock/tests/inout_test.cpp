@@ -211,17 +211,7 @@ TEST_P(InoutForms, EntryTakesGoodsThroughTheRealGoodsPicker)
     ASSERT_NE(fridge, store2);
     auto entry = open<BillForm>("TForm_ST_Inout");
     ASSERT_TRUE(entry);
-    h.drivers.push_back([](QDialog *d) {
-        d->show();
-        QApplication::processEvents();
-        auto *picked = d->findChild<RowSet *>("ClientDataSet1");
-        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
-        for (int r = 0; picked && r < picked->rowCount(); ++r)
-            if (picked->value(r, u"tablecode").toString() == QLatin1String("K2"))
-                emit view->pressed(view->model()->index(r, 0));
-        trigger(d, "confirm");
-        return d->result();
-    });
+    h.drivers.push_back([](QDialog *d) { return tickAndConfirm(d, "tablecode", {"K2"}); });
     trigger(entry.get(), "addRows");
     EXPECT_TRUE(h.drivers.empty()) << "the real picker was opened";
     RowSet &rows = entry->detail().rows();

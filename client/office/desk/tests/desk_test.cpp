@@ -216,6 +216,16 @@ protected:
                    {code, QDateTime(QDate(2013, 11, 20), QTime(9, 0)), state, content, type, customer}, "jobdetailid");
     }
     QStringList codes(PagedList &list) { return column(list.rows(), QStringLiteral("billcode")); }
+    // An open repair work order of the repair order, with the operator its technician.
+    qint64 myWork(const char *code, qint64 repair)
+    {
+        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                             "values (?, 1, 0, ?, '2013-11-20 10:00:00')",
+                             {QString::fromLatin1(code), repair}, "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
+                     {w, vendrel::client::clientContext().currentStaffId()});
+        return w;
+    }
 };
 
 TEST_P(DeskForms, HandlingMovesTheJobToApprovalAndApprovalEndsIt)
@@ -373,17 +383,10 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
 // opens on the order's mileage and reads the list again after a save.
 TEST_P(DeskForms, MyWorkOrdersAreReadAgainAfterACompletionAndAMileage)
 {
-    const qint64 me = vendrel::client::clientContext().currentStaffId();
     const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
     const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid, road) values ('R1', 0, ?, 12)",
                               {customer}, "repairid");
-    auto work = [&](const char *code) {
-        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
-                             "values (?, 1, 0, ?, '2013-11-20 10:00:00')",
-                             {QString::fromLatin1(code), repair}, "workdetailid");
-        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
-        return w;
-    };
+    auto work = [&](const char *code) { return myWork(code, repair); };
     const qint64 first = work("W1");
     work("W2");
     auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
@@ -435,20 +438,13 @@ TEST_P(DeskForms, MyWorkOrdersAreReadAgainAfterACompletionAndAMileage)
 // other shows.
 TEST_P(DeskForms, MyWorkOrderIsCancelledWithTheReasonChosenInTheRealDialog)
 {
-    const qint64 me = vendrel::client::clientContext().currentStaffId();
     const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
     const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid) values ('R1', 0, ?)", {customer},
                               "repairid");
     for (const char *name : {"客户不修了", "重复登记", "已自行处理"})
         add("insert into aa_cancel (name) values (?)", {QString::fromUtf8(name)}, "cancelid");
     const qint64 reason = server->scalar("select cancelid from aa_cancel where name = '已自行处理'").toLongLong();
-    auto work = [&](const char *code) {
-        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
-                             "values (?, 1, 0, ?, '2013-11-20 10:00:00')",
-                             {QString::fromLatin1(code), repair}, "workdetailid");
-        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
-        return w;
-    };
+    auto work = [&](const char *code) { return myWork(code, repair); };
     work("W0");
     const qint64 cancelled = work("W1");
     ASSERT_NE(cancelled, reason);

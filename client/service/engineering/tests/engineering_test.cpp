@@ -693,15 +693,7 @@ TEST_P(EngineeringFormsTest, RowsComeFromTheRealGoodsPickerAndStoreChooser)
 
     h.drivers.push_back([](QDialog *d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_GoodsItem_Select1"));
-        d->show();
-        QApplication::processEvents();
-        auto *rows = d->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-        auto *view = d->findChild<DataGrid *>(QStringLiteral("DBGridEh1"))->view();
-        for (int r = 0; rows && r < rows->rowCount(); ++r)
-            if (rows->value(r, u"tablecode").toString() == QLatin1String("G3"))
-                emit view->pressed(view->model()->index(r, 0));
-        trigger(d, "confirm");
-        return d->result();
+        return frametest::tickAndConfirm(d, QStringLiteral("tablecode"), {QStringLiteral("G3")});
     });
     form->findChild<QWidget *>(QStringLiteral("PanelGoods"))
         ->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))
