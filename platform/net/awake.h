@@ -14,10 +14,18 @@
 
 namespace vendrel::net {
 
-// Four processors or more.
+// The processors this process may run on: those of its affinity mask, no more than its
+// control group's processor quota allows (rounded up), at least 1. Counted on every call.
+int usableProcessors();
+// The processors a quota of `quota` microseconds in every `period` gives, rounded up; 0
+// for no quota (a quota or period of 0 or less).
+int quotaProcessors(qint64 quota, qint64 period);
+
+// Four usable processors or more: a process held to fewer (by taskset, or a container's
+// processor quota) does not look, even on a large machine.
 inline bool processorsToSpare()
 {
-    static const bool spare = std::thread::hardware_concurrency() >= 4;
+    static const bool spare = usableProcessors() >= 4;
     return spare;
 }
 

@@ -1,4 +1,5 @@
 #include "common/protocol.h"
+#include "platform/net/awake.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "platform/testing/waitfor.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -456,4 +458,32 @@ TEST(WireTransport, CallsAnsweredWhileBothSidesLookForThemComeWholeAndInOrder)
     QVariantList after{QStringLiteral("after")};
     EXPECT_EQ(c.invoke(AA_CheckConn, after, &status, &err), SocketConnection::CallResult::TransportError);
     EXPECT_FALSE(c.connected());
+}
+
+// Whether the wire looks depends on the processors this process may use, not on those
+// the machine has: a thread held to one processor counts one, and a control group's
+// quota counts as its share rounded up.
+TEST(WireTransport, LookingCountsTheProcessorsTheProcessMayUse)
+{
+    cpu_set_t was;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(was), &was), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &was))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    EXPECT_EQ(net::usableProcessors(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(was), &was), 0);
+    EXPECT_GE(net::usableProcessors(), 1);
+    EXPECT_LE(net::usableProcessors(), CPU_COUNT(&was));
+
+    struct Case {
+        qint64 quota, period;
+        int processors;
+    } const cases[] = {{-1, 100000, 0}, {0, 100000, 0}, {100000, 0, 0},       {50000, 100000, 1},
+                       {100000, 100000, 1}, {150000, 100000, 2}, {800000, 100000, 8}};
+    for (const Case &c : cases)
+        EXPECT_EQ(net::quotaProcessors(c.quota, c.period), c.processors) << c.quota << "/" << c.period;
 }
