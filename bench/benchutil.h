@@ -18,6 +18,16 @@
 
 namespace vendrel::bench {
 
+// SQLite commits here do not wait for the disk, as in the tests: the data are thrown away,
+// and a flush that the end-to-end call and its bare statements would both pay would hide
+// what our layers add (a durable commit took about 0.2 ms more on the development
+// machine). Set before main, so before any connection opens.
+inline const bool kCommitsNotFlushed = [] {
+    if (qEnvironmentVariableIsEmpty("VENDREL_SQLITE_SYNC"))
+        qputenv("VENDREL_SQLITE_SYNC", "normal");
+    return true;
+}();
+
 // The folder a benchmark keeps its data in between runs (build/bench-cache/<name>): found
 // from the running program (build/bin/..), not from a path compiled in, so that a compiler
 // cache shared between build trees never points one tree's benchmark at another's data.

@@ -225,6 +225,11 @@ QString Dialect::insertReturning(const QString &idColumn) const
 
 // ---------------------------------------------------------------- helpers
 
+bool durableCommits()
+{
+    return qEnvironmentVariable("VENDREL_SQLITE_SYNC").trimmed().toLower() != QLatin1String("normal");
+}
+
 QString connectionKey(const ConnectionSettings &s)
 {
     if (s.backend == Backend::SQLite)
@@ -464,7 +469,8 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         // it beside another process reading the same file could fail to open at all.
         if (!s.readOnly) {
             c->exec(QStringLiteral("pragma journal_mode=wal"));
-            c->exec(QStringLiteral("pragma synchronous=normal"));
+            c->exec(durableCommits() ? QStringLiteral("pragma synchronous=full")
+                                     : QStringLiteral("pragma synchronous=normal"));
         }
         c->exec(QStringLiteral("pragma foreign_keys=on"));
         // No memory map: reads go through the connection's page cache and the system's

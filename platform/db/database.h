@@ -47,6 +47,15 @@ struct ConnectionSettings {
     bool readOnly = false;
 };
 
+// Whether a SQLite commit returns only once the write-ahead log is on disk
+// (synchronous=full), so that a committed bill survives a power cut or a crash of the
+// system, as a PostgreSQL commit does; the default. The environment variable
+// VENDREL_SQLITE_SYNC=normal turns it off for data that may be thrown away (the tests'
+// and the benchmarks'): a crash of the program then still loses nothing, but a power
+// cut may take the commits since the log was last copied into the database. Read as
+// each connection opens.
+bool durableCommits();
+
 // One text per database and login (never the password): connections with the same
 // key reach the same data in the same way.
 QString connectionKey(const ConnectionSettings &s);

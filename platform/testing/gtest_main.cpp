@@ -17,6 +17,10 @@ int main(int argc, char **argv)
     vendrel::prepareProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Test data are thrown away: commits need not wait for the disk (the test cluster
+    // of PostgreSQL runs without fsync alike).
+    if (qEnvironmentVariableIsEmpty("VENDREL_SQLITE_SYNC"))
+        qputenv("VENDREL_SQLITE_SYNC", "normal");
     App app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -502,6 +502,29 @@ TEST(DatabaseFiles, CreateDatabaseMakesOneFilePerDatabaseInTheDataFolder)
     EXPECT_THROW(createDatabase(server, "../x"), DbError);
 }
 
+// A commit on SQLite waits for the disk unless the data may be thrown away
+// (VENDREL_SQLITE_SYNC=normal, as the tests run): the program itself keeps every commit
+// through a power cut.
+TEST(DatabaseFiles, CommitsWaitForTheDiskUnlessTurnedOff)
+{
+    ConnectionSettings server;
+    QString why;
+    ASSERT_TRUE(vendrel::testing::freshServer(Backend::SQLite, &server, &why)) << why.toStdString();
+    createDatabase(server, "acc02");
+    const ConnectionSettings s = forDatabase(server, "acc02");
+    const QByteArray was = qgetenv("VENDREL_SQLITE_SYNC");
+    struct Restore {
+        QByteArray v;
+        ~Restore() { qputenv("VENDREL_SQLITE_SYNC", v); }
+    } restore{was};
+    for (const auto &[set, level] : {std::pair{"", 2}, {"full", 2}, {"normal", 1}, {"NORMAL", 1}, {"off", 2}}) {
+        qputenv("VENDREL_SQLITE_SYNC", set);
+        auto c = Connection::open(s, uniqueConnectionName("sync"));
+        EXPECT_EQ(c->scalar("pragma synchronous").toInt(), level) << set;
+        EXPECT_EQ(c->scalar("pragma journal_mode").toString(), "wal") << set;
+    }
+}
+
 // A look-up file the program ships (the regions, the telephone codes) is read by
 // several processes at once: a file written by the replacement goes in as one plain
 // file, readers open it read-only, leave its journal as it is and read it while another
