@@ -8,7 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QUuid>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vendrel::server::storage {
 
@@ -17,6 +22,18 @@ namespace {
 const char *const kDefaultFolders[] = {"repairpic", "installpic", "goodspic", "staffpic", "sharedoc", "contractdoc"};
 
 QString settingsColumn(int kind) { return QString::fromLatin1(kDefaultFolders[kind]); }
+
+// The folder's entries on disk (a file renamed into it survives a power cut); false
+// where the folder cannot be opened or synced.
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 } // namespace
 
@@ -198,7 +215,9 @@ void FileChanges::write(const QString &path, const QByteArray &bytes)
     const QString temp = info.absolutePath() + QStringLiteral("/.tmp-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces);
     QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+    // On disk before the database commits the row that names it.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush() ||
+        ::fsync(f.handle()) != 0) {
         f.remove();
         throw StorageError(QStringLiteral("cannot write the file"));
     }
@@ -211,6 +230,7 @@ void FileChanges::remove(const QString &path) { m_ops.push_back({path, QString()
 bool FileChanges::commit(QStringList *failures)
 {
     bool ok = true;
+    QSet<QString> folders;
     for (const Op &op : m_ops) {
         if (op.temp.isEmpty()) {
             if (QFile::exists(op.path) && !QFile::remove(op.path)) {
@@ -220,14 +240,18 @@ bool FileChanges::commit(QStringList *failures)
             }
             continue;
         }
-        QFile::remove(op.path);
-        if (!QFile::rename(op.temp, op.path)) {
+        // One step: the old file stands until the new one has taken its place.
+        if (std::rename(QFile::encodeName(op.temp).constData(), QFile::encodeName(op.path).constData()) != 0) {
             QFile::remove(op.temp);
             ok = false;
             if (failures)
                 *failures << QFileInfo(op.path).fileName();
+            continue;
         }
+        folders.insert(QFileInfo(op.path).absolutePath());
     }
+    for (const QString &folder : std::as_const(folders))
+        syncFolder(folder);
     m_ops.clear();
     return ok;
 }
