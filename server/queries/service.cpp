@@ -61,10 +61,10 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                    .arg(repair ? QStringLiteral("by_repairmode") : QStringLiteral("by_installmode"),
                         repair ? kRepairStates : kInstallationStates,
                         repair ? QStringLiteral("售前") : QStringLiteral("免费")) +
-               QString::fromLatin1(kLaterLookups);
+               QString::fromLatin1(kLaterLookups) + QStringLiteral(", 0 as by_uploadingpic");
     if (repair)
         e.select += QStringLiteral(", case a.backstate when 1 then '返厂处理中' when 2 then '已发货' "
-                                   "when 3 then '已收货' else '' end as by_backstate, 0 as by_uploadingpic, "
+                                   "when 3 then '已收货' else '' end as by_backstate, "
                                    "qc.name as by_qc, "
                                    "iv.name as by_invoice, ct.name as by_chargetype");
     else
@@ -125,7 +125,7 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                  "departmentid", "by_selectflag", "by_technician", "by_cancel", "by_priority", "by_workhours",
                  "by_serviceplan", "by_billtype", "by_billstate", "by_customer", "by_customerbalance", "by_brand",
                  "by_repairtype", "by_repairmodal", "by_shop", "by_op", "by_department", "by_salesman",
-                 "by_provider", "by_providerinfo", "by_chargestart", "enddate", "by_endemp"};
+                 "by_provider", "by_providerinfo", "by_chargestart", "enddate", "by_endemp", "by_uploadingpic"};
     e.columns << (repair ? QStringLiteral("by_repairmode") : QStringLiteral("by_installmode"));
     if (repair)
         e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate",

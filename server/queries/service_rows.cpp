@@ -8,6 +8,7 @@
 #include "server/gate/gate.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <cmath>
 
@@ -250,9 +251,23 @@ void fillRepairWork(db::Connection &db, RowPacket &rows)
          [&](int i) { return QVariant(done.value(keys[i]).join(QLatin1Char('\n'))); });
 }
 
+// Whether pictures of the order were uploaded (已上传图片): 1 when the picture table holds
+// one under the order's key, else 0.
+void fillUploadedPictures(db::Connection &db, RowPacket &rows, const char *key)
+{
+    const QList<qint64> keys = keysOf(rows, key);
+    QSet<qint64> with;
+    eachSlice(db,
+              QStringLiteral("select distinct %1 from aa_pic where %1 in (%2)")
+                  .arg(QString::fromLatin1(key), QStringLiteral("%1")),
+              keys, {}, [&](const QVector<QVariant> &r) { with.insert(r.value(0).toLongLong()); });
+    fill(rows, "by_uploadingpic", FieldType::Integer, [&](int i) { return QVariant(with.contains(keys[i]) ? 1 : 0); });
+}
+
 void completeRepairs(db::Connection &db, RowPacket &rows)
 {
     fillRepairWork(db, rows);
+    fillUploadedPictures(db, rows, "repairid");
     fillOrderHours(db, rows);
     fillChargeStart(db, rows);
 }
@@ -260,6 +275,7 @@ void completeRepairs(db::Connection &db, RowPacket &rows)
 void completeInstallations(db::Connection &db, RowPacket &rows)
 {
     fillOrderTechnicians(db, rows, "installid", 0);
+    fillUploadedPictures(db, rows, "installid");
     fillOrderHours(db, rows);
     fillChargeStart(db, rows);
 }

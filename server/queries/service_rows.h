@@ -2,7 +2,8 @@
 // The computed columns of the service lists, filled for the rows of one answer only
 // (Entry::completeRows): the technicians of an order's or a work order's open work
 // (by_technician), the time an order or a work order has been in hand (by_workhours)
-// and the first day its manufacturer takes in-warranty settlement (by_chargestart).
+// the first day its manufacturer takes in-warranty settlement (by_chargestart), and
+// whether an order's pictures were uploaded (by_uploadingpic).
 //
 // The time in hand runs from registration (a work order: dispatch) to the end of
 // dispatch, else to now by the server's clock; a work order's paused hours do not

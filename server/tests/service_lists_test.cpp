@@ -105,6 +105,27 @@ TEST_P(ServiceListsTest, OrderTechniciansAreThoseOfTheOpenWorkOrders)
         EXPECT_GE(empty.fieldIndex(QString::fromLatin1(f)), 0) << f;
 }
 
+// 已上传图片 tells the orders with a picture from those without, on repairs and
+// installations alike, each by its own key column.
+TEST_P(ServiceListsTest, UploadedPicturesAreShownPerOrder)
+{
+    const qint64 bare = order("rp_repair", "repairid", "2026-03-10 07:30:00");
+    const qint64 pictured = order("rp_repair", "repairid", "2026-03-08 09:00:00");
+    const qint64 install = order("is_install", "installid", "2026-03-10 07:30:00");
+    const qint64 other = order("is_install", "installid", "2026-03-11 07:30:00");
+    for (qint64 id : {pictured, pictured})
+        acc().exec("insert into aa_pic (name, repairid) values ('a.jpg', ?)", {id});
+    acc().exec("insert into aa_pic (name, installid) values ('c.jpg', ?)", {install});
+    const RowPacket repairs = rows(89, QStringLiteral("a.repairid in (%1,%2)").arg(bare).arg(pictured));
+    ASSERT_EQ(repairs.rows.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(repairs.value(i, "by_uploadingpic").toInt(), repairs.value(i, "repairid").toLongLong() == pictured)
+            << repairs.value(i, "repairid").toLongLong();
+    EXPECT_EQ(cell(75, "installid", install, "by_uploadingpic").toInt(), 1);
+    EXPECT_EQ(cell(75, "installid", other, "by_uploadingpic").toInt(), 0);
+    EXPECT_GE(rows(75, QStringLiteral("a.installid=0")).fieldIndex(QStringLiteral("by_uploadingpic")), 0);
+}
+
 TEST_P(ServiceListsTest, FindingsAreOneLinePerOpenWorkOrderWhateverItsTechnicians)
 {
     const qint64 a = order("rp_repair", "repairid", "2026-03-08 09:00:00");
