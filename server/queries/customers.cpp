@@ -128,7 +128,8 @@ const Registrar reg({
                "b.salesmanid as by_salesmanid, s.name as by_salesman, s.departmentid as by_departmentid, "
                "sd.name as by_department, b.visit as by_visit, b.balance as by_balance, c.name as by_repairmodal, "
                "c.brandid as by_brandid, c.repairtypeid as by_repairtypeid, d.name as by_brand, "
-               "e.name as by_repairtype, 0 as by_performancepoint, f.name as by_shop, u.name as by_updateop, "
+               "e.name as by_repairtype, coalesce(e.performancepoint, 0) as by_performancepoint, f.name as by_shop, "
+               "u.name as by_updateop, "
                "(select max(r.billdate) " + kRepairs + ") as by_repairdate, "
                "(select max(r.billdate) " + kRepairs + ") as by_lastrepairdate, "
                "(select count(*) " + kRepairs + ") as by_repairqty, " + kDeviceState +

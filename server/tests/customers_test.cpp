@@ -438,6 +438,24 @@ TEST_P(CustomersTest, OneDevicePerFirstSerialNumber)
     EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1='A-1'"), 1);
 }
 
+// A machine's row carries the performance points of its model's machine type, which
+// the registration takes with the machine; a machine without a model has none.
+TEST_P(CustomersTest, AMachineCarriesThePerformancePointsOfItsType)
+{
+    const qint64 k = company("K1");
+    const qint64 type = acc().insert("insert into aa_repairtype (name, performancepoint) values ('空调', 2.5)", {},
+                                     "repairtypeid");
+    const qint64 model = acc().insert("insert into aa_repairmodal (name, repairtypeid) values ('KF-1', ?)", {type},
+                                      "repairmodalid");
+    const qint64 typed = device(k, "P-1");
+    acc().exec("update aa_devicedetail set repairmodalid = ? where devicedetailid = ?", {model, typed});
+    device(k, "P-2");
+    ASSERT_EQ(list(74, QStringLiteral(" a.customerid=%1").arg(k)), (QStringList{"P-1", "P-2"}));
+    const RowPacket &rows = fx->session().queryClt;
+    EXPECT_DOUBLE_EQ(rows.value(0, "by_performancepoint").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(rows.value(1, "by_performancepoint").toDouble(), 0);
+}
+
 // The warranty refresh as the reminder sends it: any operator moves expired devices
 // to their next state by the server's date, which also stamps them.
 TEST_P(CustomersTest, WarrantyRefreshByTheServersDate)
