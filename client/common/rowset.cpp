@@ -961,10 +961,17 @@ bool RowSet::deleteRow(int row)
         markChanged(sr);
     }
     m_view.remove(row);
+    // Whoever hears of the removal reads a row that is there: the current row moves with
+    // the rows after it, and off the removed one to the one that took its place.
+    const int current = std::min(row, rowCount() - 1);
+    if (m_current > row)
+        --m_current;
+    else if (m_current == row)
+        m_current = current;
     if (m_disabled == 0)
         emit rowsRemoved(row, row);
     m_current = -2;
-    setCurrentInternal(std::min(row, rowCount() - 1), true);
+    setCurrentInternal(current, true);
     return true;
 }
 

@@ -253,6 +253,35 @@ TEST(RowSet, InsertDeleteAcceptAndCancel)
     EXPECT_EQ(rs.status(1), RowStatus::Unchanged);
 }
 
+// While the removal of a row is announced, the current row is one that is there: a
+// grid or a lower list that reads the current row then reads a real one (the last
+// row's removal used to leave the current row past the end).
+TEST(RowSet, TheCurrentRowIsARealOneWhileARemovalIsAnnounced)
+{
+    struct Case {
+        int current, removed, currentAfter;
+    } const cases[] = {{4, 4, 3}, {2, 2, 2}, {3, 1, 1}, {0, 3, 3}};
+    for (const Case &c : cases) {
+        RowSet rs;
+        rs.load(goodsPacket());
+        rs.setCurrentRow(c.current);
+        const QVariant before = rs.fieldValue(u"goodsid");
+        QVariant heard;
+        int heardAt = -9;
+        QObject::connect(&rs, &RowSet::rowsRemoved, [&] {
+            heardAt = rs.currentRow();
+            heard = rs.fieldValue(u"goodsid");
+        });
+        rs.deleteRow(c.removed);
+        EXPECT_GE(heardAt, 0) << c.current << "/" << c.removed;
+        EXPECT_LT(heardAt, rs.rowCount()) << c.current << "/" << c.removed;
+        EXPECT_FALSE(heard.isNull()) << c.current << "/" << c.removed;
+        if (c.current != c.removed)
+            EXPECT_EQ(heard, before) << "the current row stays itself while the removal is heard";
+        EXPECT_EQ(rs.currentRow(), c.currentAfter) << c.current << "/" << c.removed;
+    }
+}
+
 // The rows are kept by column: texts of a column in one buffer, edits appended to it
 // and the buffer compacted when changes are accepted; a cell that is not of its
 // field's type (a packet built by hand, a date the server sent as text) keeps the
