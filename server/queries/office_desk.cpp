@@ -106,9 +106,10 @@ const Registrar reg({
      .orderBy = "a.worktechnicianid",
      .paged = false,
      .columns = {"name", "mobile", "phone", "technicianid"}},
-    // Call records: b the call type, c the customer, d the operator who took the call.
+    // Call records: b the call type, c the customer, d the operator who took the call;
+    // the direction as the caller-ID device names it (billtype 0 呼入, 1 呼出).
     {.number = 124,
-     .select = "a.*, case a.billtype when 1 then '去电' else '来电' end as by_billtype, "
+     .select = "a.*, case a.billtype when 1 then '呼出' else '呼入' end as by_billtype, "
                "case a.billstate when 1 then '已结束' else '未结束' end as by_billstate, "
                "b.name as by_teltype, c.name as by_customer, c.linkman as by_linkman, d.name as by_op",
      .from = "oa_teldetail a left join aa_teltype b on b.teltypeid = a.teltypeid "

@@ -417,6 +417,17 @@ TEST_P(DeskTest, CallRecordSearchesNameTheQuerysAliases)
             << condition;
 }
 
+TEST_P(DeskTest, CallRecordsShowTheirDirectionAsTheDeviceNamesIt)
+{
+    acc().exec("insert into oa_teldetail (billdate, telno, tellineno, billtype, opid) values "
+               "('2013-11-20 09:00:00', '027-1', 1, 0, 1)");
+    acc().exec("insert into oa_teldetail (billdate, telno, tellineno, billtype, opid) values "
+               "('2013-11-20 10:00:00', '13912345678', 2, 1, 1)");
+    // Newest first: the outgoing call, then the incoming one.
+    EXPECT_EQ(list(124, QStringLiteral(" 1=1"), QStringLiteral("by_billtype")),
+              (QStringList{QStringLiteral("呼出"), QStringLiteral("呼入")}));
+}
+
 TEST_P(DeskTest, RuleListNamesItsTypes)
 {
     const qint64 a = acc().insert("insert into aa_customertype (name) values ('VIP')", {}, "customertypeid");
