@@ -513,9 +513,11 @@ const Registrar reg({
      .orderBy = "a.worktechnicianid",
      .paged = false,
      .columns = {"worktechnicianid", "technicianid", "by_tablecode", "by_technician"}},
+    // A work order's service lines (81) and parts (82); 结算方式 names the line's charge
+    // flag as the work order editor does: 0 保外, 1 保内, any other 免费.
     {.number = 81,
      .select = "a.*, b.tablecode as by_serviceno, b.name as by_servicename, "
-               "case a.chargeflag when 1 then '厂商' else '客户' end as by_chargeflag",
+               "case a.chargeflag when 0 then '保外' when 1 then '保内' else '免费' end as by_chargeflag",
      .from = "aa_servicedetail a left join aa_service b on b.serviceid = a.serviceid",
      .aliases = {{"a", "aa_servicedetail"}, {"b", "aa_service"}},
      .orderBy = "a.servicedetailid",
@@ -525,7 +527,7 @@ const Registrar reg({
     {.number = 82,
      .select = "a.*, s.name as by_goodsstore, b.tablecode as by_goodsno, b.name as by_goodsname, "
                "b.goodsmodal as by_goodsmodal, un.name as by_goodsunit, "
-               "case a.chargeflag when 1 then '厂商' else '客户' end as by_chargeflag",
+               "case a.chargeflag when 0 then '保外' when 1 then '保内' else '免费' end as by_chargeflag",
      .from = "aa_goodsdetail a left join aa_goods b on b.goodsid = a.goodsid "
              "left join aa_store s on s.storeid = a.storeid left join aa_unit un on un.unitid = b.unitid",
      .aliases = {{"a", "aa_goodsdetail"}, {"b", "aa_goods"}, {"s", "aa_store"}},

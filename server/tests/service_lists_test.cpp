@@ -285,6 +285,33 @@ TEST_P(ServiceListsTest, WorkOrderListsShowTheirTechniciansHoursCancelReasonAndP
     EXPECT_EQ(cell(91, "workdetailid", w, "by_sprice").toInt(), 5);
 }
 
+// A work order's service lines (81) and parts (82) name their charge flag as the work
+// order editor does: 保外 the customer pays, 保内 the manufacturer, anything else free.
+TEST_P(ServiceListsTest, WorkOrderLinesNameTheirChargeFlag)
+{
+    const qint64 id = order("rp_repair", "repairid", "2026-03-09 06:00:00");
+    const qint64 w = work(1, id, 0, {});
+    const qint64 service = acc().insert("insert into aa_service (tablecode, name) values ('S1', '上门费')", {},
+                                        "serviceid");
+    const qint64 goods =
+        acc().insert("insert into aa_goods (tablecode, name) values ('G1', '压缩机')", {}, "goodsid");
+    const struct {
+        int flag;
+        const char *text;
+    } cases[] = {{0, "保外"}, {1, "保内"}, {2, "免费"}, {3, "免费"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flag);
+        const qint64 s = acc().insert("insert into aa_servicedetail (workdetailid, serviceid, chargeflag) "
+                                      "values (?, ?, ?)",
+                                      {w, service, c.flag}, "servicedetailid");
+        const qint64 g = acc().insert("insert into aa_goodsdetail (workdetailid, goodsid, qty, chargeflag) "
+                                      "values (?, ?, 1, ?)",
+                                      {w, goods, c.flag}, "goodsdetailid");
+        EXPECT_EQ(cell(81, "servicedetailid", s, "by_chargeflag").toString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(cell(82, "goodsdetailid", g, "by_chargeflag").toString(), QString::fromUtf8(c.text));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceListsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
