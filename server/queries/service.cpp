@@ -247,7 +247,7 @@ const Registrar reg({
     partiesOf(97, "rp_repair", "providerinfoid", "by_providerinfo"),
     partiesOf(197, "ep_engineering", "providerinfoid", "by_providerinfo"),
     {.number = 193,
-     .select = "a.*, 0 as by_selectflag, d.name as by_customer, d.ar as by_customerbalance, "
+     .select = "a.*, 0 as by_selectflag, d.name as by_customer, d.ar as by_customerbalance, d.balance as by_balance, "
                "j.name as by_department, h.name as by_salesman, p.name as by_providerinfo, b.name as by_op, "
                "cast(null as varchar(50)) as by_technician, e.name as by_invoice, f.name as by_chargetype, "
                "d.sprice as by_sprice, c.name as by_emp, g.name as by_serviceplan, k.name as by_cancel, "
@@ -255,7 +255,8 @@ const Registrar reg({
                "when 3 then '待审核' when 4 then '已结束' when 20 then '取消' else '' end as by_billstate, "
                "a.invoiceno as buyinvoiceno, cast(null as timestamp) as enddate2, "
                "cast(null as varchar(50)) as by_endemp",
-     // b the maker, c the confirmer, d the customer, e the invoice kind, f the settlement
+     // b the maker, c the confirmer, d the customer (by_balance his balance, which a
+     // delivery quoting the order shows as 客户欠款), e the invoice kind, f the settlement
      // method, g the progress, h the salesman, j the department, k the cancel reason,
      // l the auditor, p the information provider.
      .from = "ep_engineering a left join aa_staff b on b.staffid = a.opid "
@@ -305,6 +306,7 @@ const Registrar reg({
                  "by_customer",
                  "by_providerinfo",
                  "by_customerbalance",
+                 "by_balance",
                  "by_technician",
                  "billdate",
                  "contract",

@@ -545,6 +545,21 @@ TEST_P(EngineeringTest, OrderListTellsWhenConstructionWasFinished)
     EXPECT_EQ(finished(cancelled), std::pair(QDateTime(), QString())) << "a cancelled order was never finished";
 }
 
+// The order list carries the customer's balance (by_balance), which the delivery
+// registration quoting the order shows as 客户欠款, beside his receivable.
+TEST_P(EngineeringTest, OrderListCarriesTheCustomersBalance)
+{
+    const qint64 id = saved(header(), {row()});
+    acc().exec("update aa_company set ar = 300, ap = 50, balance = 250 where companyid = ?", {customer});
+    const Answer a =
+        call(AA_Query, {texts({"0", "0", "193", "1", QStringLiteral(" a.engineeringid=%1").arg(id)}), QVariant()});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("by_balance")).toDouble(), 250);
+    EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("by_customerbalance")).toDouble(), 300);
+}
+
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any
 // step, and cannot enter one for another salesman.
 TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)
