@@ -54,14 +54,22 @@ Entry saleBills()
 }
 
 // The goods lines of sale bills: the goods (b) with its unit (c) and colour (i), the
-// store (d), the salesman (e) and the source bill's code of a quoted line.
+// store (d), the salesman (e) and the source bill's code of a quoted line (引用单号): a
+// sales-order row (1) its order's, a sale-out row (2) its bill's, a sales contract (5,
+// quoted whole) its own.
 Entry saleLines()
 {
     Entry e;
     e.number = 60;
     e.select = QStringLiteral("a.*, b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, "
                               "0 as by_selectflag, c.name as by_goodsunit, d.name as by_goodsstore, "
-                              "cast(null as varchar(50)) as by_referbillcode, e.name as by_salesman, "
+                              "case a.referbilltype when 1 then (select o.billcode from ss_orderdetail od join "
+                              "ss_order o on o.orderid = od.orderid where od.orderdetailid = a.referbillid) "
+                              "when 2 then (select s.billcode from ss_saledetail sd join ss_sale s on "
+                              "s.saleid = sd.saleid where sd.saledetailid = a.referbillid) "
+                              "when 5 then (select k.billcode from oa_draftcontract k where k.draftcontractid = "
+                              "a.referbillid) else cast(null as varchar(50)) end as by_referbillcode, "
+                              "e.name as by_salesman, "
                               "b.srebatesflag as by_srebatesflag, b.srebatesamount as by_srebatesamount, "
                               "b.srebatesrate as by_srebatesrate, b.deliver as by_deliver, b.install as by_install, "
                               "b.qift as by_qift, b.highsubsidy as by_highsubsidy, b.highchange as by_highchange, "

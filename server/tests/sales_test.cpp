@@ -157,6 +157,37 @@ TEST_P(SalesQueries, RestrictedOperatorsSeeTheirOwnOrTheirDepartmentsBills)
     EXPECT_EQ(column(rows(59, " 1=1"), "billcode"), (QStringList{"XS1", "XS2", "XS3"}));
 }
 
+// A saved bill's quoted lines show the code of what they quote under 引用单号: the
+// sales order of an order row, the sale-out of a returned row, the contract itself; a
+// line typed by hand shows none.
+TEST_P(SalesQueries, QuotedLinesNameTheirSourceBill)
+{
+    const qint64 goods = insert("insert into aa_goods (tablecode, name) values ('G1', '冰箱')", {}, "goodsid");
+    const qint64 order = insert("insert into ss_order (billcode, billstate) values ('DD-7', 1)", {}, "orderid");
+    const qint64 orderRow = insert("insert into ss_orderdetail (orderid, goodsid, qty) values (?, ?, 3)",
+                                   {order, goods}, "orderdetailid");
+    const qint64 sold =
+        insert("insert into ss_sale (billcode, billtype, billstate) values ('XS-7', 0, 1)", {}, "saleid");
+    const qint64 soldRow = insert("insert into ss_saledetail (saleid, goodsid, qty) values (?, ?, 3)", {sold, goods},
+                                  "saledetailid");
+    const qint64 contract =
+        insert("insert into oa_draftcontract (billcode, billstate) values ('HT-7', 1)", {}, "draftcontractid");
+    const qint64 bill = insert("insert into ss_sale (billcode, billtype) values ('XS-8', 0)", {}, "saleid");
+    const struct {
+        int type;
+        qint64 id;
+        const char *code;
+    } lines[] = {{1, orderRow, "DD-7"}, {2, soldRow, "XS-7"}, {5, contract, "HT-7"}, {0, 0, ""}};
+    for (const auto &l : lines)
+        acc().exec("insert into ss_saledetail (saleid, goodsid, qty, referbilltype, referbillid, remark) "
+                   "values (?, ?, 1, ?, ?, ?)",
+                   {bill, goods, l.type, l.id, QString::fromLatin1(l.code)});
+    const RowPacket p = rows(60, QStringLiteral(" a.saleid=%1").arg(bill));
+    ASSERT_EQ(p.rows.size(), 4);
+    EXPECT_EQ(column(p, "by_referbillcode"), column(p, "remark"));
+    EXPECT_GE(rows(60, " a.saleid=0").fieldIndex(QStringLiteral("by_referbillcode")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesQueries, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
