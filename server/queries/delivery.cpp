@@ -64,7 +64,9 @@ Entry orders()
 }
 
 // The goods rows of delivery orders: b the goods, c the store, u the unit, e the order
-// (its scope).
+// (its scope). A quoted row shows the code of the bill its source row belongs to: a
+// sale-out (1) or sale-return (3) row its sale bill's, a purchase-receipt (2) or
+// purchase-return (4) row its purchase bill's, an engineering line (5) its order's.
 Entry rows()
 {
     Entry e;
@@ -76,6 +78,10 @@ Entry rows()
         "sd.saleid = s.saleid where sd.saledetailid = a.referbillid) "
         "when 3 then (select s.billcode from ss_sale s join ss_saledetail sd on "
         "sd.saleid = s.saleid where sd.saledetailid = a.referbillid) "
+        "when 2 then (select s.billcode from pp_purchase s join pp_purchasedetail sd on "
+        "sd.purchaseid = s.purchaseid where sd.purchasedetailid = a.referbillid) "
+        "when 4 then (select s.billcode from pp_purchase s join pp_purchasedetail sd on "
+        "sd.purchaseid = s.purchaseid where sd.purchasedetailid = a.referbillid) "
         "when 5 then (select s.billcode from ep_engineering s join ep_engineeringdetail sd on "
         "sd.engineeringid = s.engineeringid where sd.engineeringdetailid = a.referbillid) "
         "else cast(null as varchar(50)) end as by_referbillcode");

@@ -513,6 +513,49 @@ TEST_P(DeliveryTest, QuotedRowsAreTheGoodsOfRowsThePickersOffer)
     }
 }
 
+// A saved order's rows show under 引用单号 the code of the bill their source row belongs
+// to, purchase receipts and returns as well as sale bills.
+TEST_P(DeliveryTest, QuotedRowsNameTheBillTheyQuote)
+{
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                     "('XS-5', 0, 1, ?)",
+                                     {customer}, "saleid");
+    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
+                                        "(?, ?, ?, 5, 1)",
+                                        {sale, goods, store}, "saledetailid");
+    auto purchaseRow = [&](const char *code, int billType) {
+        const qint64 bill = acc().insert("insert into pp_purchase (billcode, billtype, billstate) values (?, ?, 1)",
+                                         {QString::fromLatin1(code), billType}, "purchaseid");
+        return acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, pull) values "
+                            "(?, ?, ?, 5, 1)",
+                            {bill, goods, store}, "purchasedetailid");
+    };
+    const struct {
+        const char *name;
+        int billType, referType;
+        qint64 referId;
+        const char *code;
+    } cases[] = {
+        {"sale-out row", 0, 1, saleRow, "XS-5"},
+        {"purchase receipt row", 1, 2, purchaseRow("CG-5", 0), "CG-5"},
+        {"purchase return row", 0, 4, purchaseRow("CT-5", 1), "CT-5"},
+        {"typed row", 0, 0, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Row r;
+        r.referType = c.referType;
+        r.referId = c.referId;
+        r.qty = QStringLiteral("1");
+        const qint64 id = created({r}, c.billType);
+        const Answer a = simple(AA_Query, {"0", "0", "63", "1", QStringLiteral(" a.expressid=%1").arg(id)});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_referbillcode")).toString(), QString::fromLatin1(c.code));
+    }
+}
+
 // The registration's save as its form sends it: header columns of its own choice, the
 // action (0 save, 1 to audit) in the kind and the audit flag, rows quoting sale rows.
 TEST_P(DeliveryTest, TheRegistrationsSaveRequests)
