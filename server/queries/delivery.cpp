@@ -4,6 +4,7 @@
 // of a delivery row that an installation registration takes over (166). Every one of
 // them lies inside the order scope (own orders under 2700202, else the departments').
 #include "catalogue.h"
+#include "service_rows.h"
 
 #include "server/procs/install_sources.h"
 
@@ -16,7 +17,8 @@ using vendrel::server::queries::Registrar;
 // Delivery orders: b the operator who registered it, c the customer, d the shop, e the
 // logistics company, f the priority, g the department, h the salesman, i the auditor,
 // j the service progress, k the cancel reason, l the signer; m, n, o, p are the machine
-// model, staff and manufacturer columns the customer history read before.
+// model, staff and manufacturer columns the customer history read before. 已处理时间
+// (by_workhours) is filled for the answer's rows (service_rows.h).
 Entry orders()
 {
     Entry e;
@@ -60,6 +62,7 @@ Entry orders()
                  "signmanid", "signtime", "checktime", "by_emp", "empdate", "by_cancel", "uncomment", "providerid",
                  "sn1", "sn2", "by_repairmodal", "by_staff", "by_provider", "by_endemp", "enddate"};
     e.scopes = orderScopes();
+    e.completeRows = vendrel::server::queries::servicerows::completeDeliveries;
     return e;
 }
 

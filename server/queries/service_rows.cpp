@@ -151,8 +151,8 @@ bool daysOnly(db::Connection &db)
 }
 
 // Registration to the end of dispatch, else to now; an order that ended without it
-// (cancelled and audited) stops at the audit.
-void fillOrderHours(db::Connection &db, RowPacket &rows)
+// (cancelled and audited) stops at the audit, kept in the column `audited`.
+void fillOrderHours(db::Connection &db, RowPacket &rows, const char *audited = "auditdate")
 {
     Cells cell(rows);
     const bool days = daysOnly(db);
@@ -160,7 +160,7 @@ void fillOrderHours(db::Connection &db, RowPacket &rows)
     fill(rows, "by_workhours", FieldType::String, [&](int i) {
         QDateTime end = timeOf(cell(i, "enddate"));
         if (!end.isValid())
-            end = timeOf(cell(i, "auditdate"));
+            end = timeOf(cell(i, audited));
         if (!end.isValid())
             end = at;
         return QVariant(handTime(wholeHours(timeOf(cell(i, "billdate")), end), days));
@@ -279,6 +279,9 @@ void completeInstallations(db::Connection &db, RowPacket &rows)
     fillOrderHours(db, rows);
     fillChargeStart(db, rows);
 }
+
+// A delivery order's time in hand: as a service order's, its audit being empdate.
+void completeDeliveries(db::Connection &db, RowPacket &rows) { fillOrderHours(db, rows, "empdate"); }
 
 // When and by whom the construction of an engineering order was finished (完工时间
 // enddate2, 完工审核人 by_endemp): the step log's latest line of the finishing step, as

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The computed columns of the service lists, filled for the rows of one answer only
 // (Entry::completeRows): the technicians of an order's or a work order's open work
-// (by_technician), the time an order or a work order has been in hand (by_workhours)
-// the first day its manufacturer takes in-warranty settlement (by_chargestart), and
-// whether an order's pictures were uploaded (by_uploadingpic).
+// (by_technician), the time an order, a delivery order or a work order has been in hand
+// (by_workhours), the first day its manufacturer takes in-warranty settlement
+// (by_chargestart), and whether an order's pictures were uploaded (by_uploadingpic).
 //
 // The time in hand runs from registration (a work order: dispatch) to the end of
 // dispatch, else to now by the server's clock; a work order's paused hours do not
@@ -27,6 +27,7 @@ void completeRepairs(db::Connection &db, RowPacket &rows);
 void completeInstallations(db::Connection &db, RowPacket &rows);
 void completeEngineering(db::Connection &db, RowPacket &rows);
 void completeWorkOrders(db::Connection &db, RowPacket &rows);
+void completeDeliveries(db::Connection &db, RowPacket &rows);
 
 // The text of a time in hand of whole hours.
 QString handTime(qint64 hours, bool daysOnly);

@@ -4,8 +4,9 @@
 // columns a step may write, amounts that may not be negative, the rows' rules, quoted
 // sale rows and their counter, the generated stock bills and the moved counter of the
 // quoted rows, the settlements' open items, the reprint approval, the return visits of
-// delivery orders with their delete, the shops waiting for their settlement (148) and
-// the query desk's layout columns of an account set made before that layout.
+// delivery orders with their delete, the shops waiting for their settlement (148), the
+// bill codes the quoted rows show (63), the lists' time in hand (61) and the query
+// desk's layout columns of an account set made before that layout.
 #include "common/protocol.h"
 #include "ledger_figures.h"
 #include "server/core/admission.h"
@@ -554,6 +555,41 @@ TEST_P(DeliveryTest, QuotedRowsNameTheBillTheyQuote)
         ASSERT_EQ(rows.rows.size(), 1);
         EXPECT_EQ(rows.value(0, QStringLiteral("by_referbillcode")).toString(), QString::fromLatin1(c.code));
     }
+}
+
+// 已处理时间 of the order lists runs from registration to the end of dispatch, else to
+// the server's now; a cancelled order stops at its audit.
+TEST_P(DeliveryTest, TimeInHandRunsFromRegistrationToTheEndOfDispatch)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    const struct {
+        const char *set;
+        bool daysOnly;
+        const char *expected;
+    } cases[] = {
+        {"billdate = '2026-03-10 07:30:00'", false, "4小时"},
+        {"billdate = '2026-03-08 09:00:00'", false, "2天3小时"},
+        {"billdate = '2026-03-08 09:00:00'", true, "2天"},
+        {"billdate = '2026-03-01 08:00:00', billstate = 1, enddate = '2026-03-01 13:00:00'", false, "5小时"},
+        {"billdate = '2026-03-01 08:00:00', billstate = 2, enddate = '2026-03-02 08:00:00', "
+         "empdate = '2026-03-05 08:00:00'",
+         false, "1天"},
+        {"billdate = '2026-03-01 08:00:00', billstate = 2, empdate = '2026-03-03 08:00:00'", false, "2天"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        acc().exec("update xt_accountset set showtimes = ?", {c.daysOnly ? 1 : 0});
+        const qint64 id = created();
+        acc().exec(QStringLiteral("update ex_express set %1 where expressid = ?").arg(QLatin1String(c.set)), {id});
+        const Answer a = simple(AA_Query, {"0", "0", "61", "1", QStringLiteral(" a.expressid=%1").arg(id)});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_workhours")).toString(), QString::fromUtf8(c.expected));
+    }
+    const Answer none = simple(AA_Query, {"0", "0", "61", "1", " a.expressid=0"});
+    ASSERT_EQ(none.status, S_OK_);
+    EXPECT_GE(fx->session().queryClt.fieldIndex(QStringLiteral("by_workhours")), 0);
 }
 
 // The registration's save as its form sends it: header columns of its own choice, the
