@@ -34,8 +34,8 @@
 //   for May 2013) of the first month and of the month after the last (excluded); a day
 //   or a month that is none, or a range that runs backwards, is refused before anything
 //   is read. 3 and 6 take the condition alone.
-// - The rows of 3 and 6 carry by_id, the bill's or order's id, and are ordered by day,
-//   line and id.
+// - The rows of 3 and 6 carry by_id, the bill's or order's id, and by_invoiceno its
+//   invoice number (an engineering order's too); they are ordered by day, line and id.
 #include "engineering_margin.h"
 #include "report_ranges.h"
 #include "trade_reports.h"
@@ -111,9 +111,8 @@ QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden)
         QStringLiteral(
             "select 3 as by_line, o.engineeringid as by_id, '工程业务' as by_typeflag, '' as by_saletype, o.billcode, "
             "o.billdate, o.auditdate as empdate, %1 as by_billdate, o.customerid, o.departmentid, o.salesmanid, "
-            "o.linkman, o.opid, o.auditid as empid, cast(null as varchar(50)) as invoiceno, o.customertotalamount as "
-            "amt, "
-            "%2 as profit from %3 o where o.billstate = 4")
+            "o.linkman, o.opid, o.auditid as empid, o.invoiceno, o.customertotalamount as amt, %2 as profit "
+            "from %3 o where o.billstate = 4")
             .arg(day("o.billdate", "o.auditdate"), profit(3, QStringLiteral("o.ep_profit")),
                  queries::engineeringOrders());
     return QStringLiteral("(select u.*, c.name as by_customer from (") + sales + QStringLiteral(" union all ") +

@@ -180,6 +180,11 @@ TEST_P(TurnoverReports, TheBillsOfADayAddUpToItsRow)
     EXPECT_EQ(bills.value(0, "by_customer").toString(), "王五");
     EXPECT_EQ(bills.value(3, "by_id").toLongLong(),
               count("select engineeringid from ep_engineering where billcode = 'E1'"));
+    // 发票号码 is each bill's and order's own invoice number, an engineering order's too.
+    for (const char *table : {"ss_sale", "is_install", "ep_engineering"})
+        acc().exec(QStringLiteral("update %1 set invoiceno = 'FP-' || billcode").arg(QString::fromLatin1(table)));
+    EXPECT_EQ(column(report({"3", "", "", " and a.by_billdate='2026-06-05'"}), "by_invoiceno"),
+              (QStringList{"FP-S1", "FP-R1", "FP-I1", "FP-E1"}));
 
     // By audit day; the month of a monthly row; the customer as the drill-down names it.
     EXPECT_EQ(column(report({"6", "", "", " and a.by_billdate='2026-06-10'"}), "by_billcode"),
