@@ -18,7 +18,8 @@
 //   the line's sign, always one of the names the reports' type lists offer (the
 //   stock summary counts every movement when all of them are ticked): a store row's
 //   opening stock and an engineering order's generated bill are 其它入库 / 其它出库, as
-//   an in/out bill of no source is. by_referbilltype / by_referbillid name the bill
+//   an in/out bill of no source is; a scrap bill is 报废, a refurbish bill 翻新 and a
+//   waste write-off 核销. by_referbilltype / by_referbillid name the bill
 //   the 单据 command opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7
 //   dismantling and assembly, 8 reconditioning, 9 requisitions, 12 installation and 13
 //   repair orders, 14 waste write-offs; 0 none).
@@ -91,8 +92,8 @@ QList<MovementKind> movementKinds()
         {2, 1, "st_allot", "allotid", "'调拨'", "4"},
         {2, 2, "st_bal", "balid", "'盘点'", "5"},
         {2, 3, "st_discombin", "discombinid", "case h.billtype when 0 then '拆卸' else '组装' end", "6 + h.billtype"},
-        {2, 4, "st_disrecondition", "disreconditionid", "'翻新'", "8"},
-        {2, 6, "st_wastemanage", "wastemanageid", "'报废'", "14",
+        {2, 4, "st_disrecondition", "disreconditionid", "case h.billtype when 0 then '报废' else '翻新' end", "8"},
+        {2, 6, "st_wastemanage", "wastemanageid", "'核销'", "14",
          "left join aa_company pc on pc.companyid = h.providerid", "pc.name"},
         {2, 8, "st_draw", "drawid", "case h.billtype when 0 then '领良品' when 1 then '退良品' else '退废品' end", "9"},
     };

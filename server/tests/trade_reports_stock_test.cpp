@@ -2,12 +2,15 @@
 // The stock in and out reports (RE_AllReport family 2, numbers 5 to 9) on both backends
 // over in/out bills saved and audited through the real bill save: the sums of the
 // summaries and the lines of each side, the condition fragments of the report forms
-// (elements 4 and 5), a refused fragment, the store scope of a restricted operator and
-// the amounts withheld under 2702602.
+// (elements 4 and 5), a refused fragment, the store scope of a restricted operator, the
+// amounts withheld under 2702602 and the kind names of the scrap, refurbish and write-off
+// movements.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
+
+#include <QMap>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -175,6 +178,57 @@ TEST_P(StockReports, ATransferIsTwoMovementsOfItsBill)
     const RowPacket in = report(5, "", " and a.storeid=" + QString::number(store2) + " and a.billtype='调拨入库'");
     ASSERT_EQ(column(in, "goodsid"), (QList<qint64>{aircon}));
     EXPECT_DOUBLE_EQ(in.value(0, "by_inout_qty").toDouble(), 1);
+}
+
+// A scrap bill (报废) moves good goods into a waste store and a refurbish bill (翻新) back;
+// a waste write-off (核销) takes waste goods out against the maker. Each is named by its
+// own kind, as the type lists of the stock summary and the stock-out report offer them.
+TEST_P(StockReports, ScrapRefurbishAndWriteOffAreNamedByTheirKind)
+{
+    const qint64 waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+    const qint64 maker = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+    const auto save = [&](int kind, const char *key, const QString &cols, const QString &vals) {
+        const QString k = QString::fromLatin1(key);
+        const QStringList head = {"2", QString::number(kind), "1", "0", k, cols, vals, "1", "0", "0", "57", "1", ""};
+        const QStringList row = {QStringLiteral("goodsid,qty,price,goodsamount"),
+                                 QStringLiteral("%1,1,0,0").arg(aircon),
+                                 k.chopped(2) + QStringLiteral("detailid=0"),
+                                 QString(),
+                                 k.chopped(2) + QStringLiteral("detailid"),
+                                 QString()};
+        const Answer a =
+            call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return a.status == S_OK_ ? a.result[2].toLongLong() : 0;
+    };
+    const QString recondition = QStringLiteral("billdate,opid,billtype,outstoreid,instoreid");
+    const qint64 scrap =
+        save(4, "disreconditionid", recondition, QStringLiteral("'2026-06-12',57,0,%1,%2").arg(store1).arg(waste));
+    const qint64 refurbish =
+        save(4, "disreconditionid", recondition, QStringLiteral("'2026-06-13',57,1,%1,%2").arg(store1).arg(waste));
+    const qint64 scrapAgain =
+        save(4, "disreconditionid", recondition, QStringLiteral("'2026-06-14',57,0,%1,%2").arg(store1).arg(waste));
+    const qint64 writeOff = save(6, "wastemanageid", QStringLiteral("billdate,opid,providerid,storeid"),
+                                 QStringLiteral("'2026-06-15',57,%1,%2").arg(maker).arg(waste));
+    ASSERT_TRUE(scrap && refurbish && scrapAgain && writeOff);
+
+    const RowPacket all = report(9, " and a.goodsid=" + QString::number(aircon), "");
+    QMap<QPair<int, qint64>, QStringList> names; // per bill (kind, id), its lines' names and stores
+    for (int r = 0; r < all.rows.size(); ++r)
+        names[{all.value(r, "by_referbilltype").toInt(), all.value(r, "by_referbillid").toLongLong()}]
+            << all.value(r, "by_billtype").toString() + QLatin1Char('@') + all.value(r, "by_store").toString();
+    for (QStringList &l : names)
+        l.sort();
+    EXPECT_EQ(names.value({8, scrap}), (QStringList{"报废入库@废品仓", "报废出库@一仓"}));
+    EXPECT_EQ(names.value({8, refurbish}), (QStringList{"翻新入库@一仓", "翻新出库@废品仓"}));
+    EXPECT_EQ(names.value({14, writeOff}), (QStringList{"核销出库@废品仓"}));
+
+    // The stock-out report's type 报废出库 takes the scraps alone, the summary's 核销出库 the write-off.
+    const RowPacket scrapped = report(8, " and a.billtype='报废出库'", "");
+    EXPECT_EQ(column(scrapped, "by_referbillid"), (QList<qint64>{scrap, scrapAgain}));
+    const RowPacket written = report(7, "", " and a.typeflag=1 and a.billtype='核销出库'");
+    ASSERT_EQ(column(written, "goodsid"), QList<qint64>{aircon});
+    EXPECT_DOUBLE_EQ(written.value(0, "by_inout_qty").toDouble(), 1);
 }
 
 TEST_P(StockReports, EachFragmentOfTheFormsNarrowsTheLines)
