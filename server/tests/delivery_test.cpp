@@ -94,6 +94,19 @@ protected:
                          int(rows.size()), 0, 0, 0),
                     ins);
     }
+    // An audited sale-out bill with one row of 5 units to be delivered.
+    struct SaleRow {
+        qint64 bill, row;
+    };
+    SaleRow saleToDeliver(const char *code)
+    {
+        const qint64 bill = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                         "(?, 0, 1, ?)",
+                                         {QString::fromLatin1(code), customer}, "saleid");
+        return {bill, acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
+                                   "(?, ?, ?, 5, 1)",
+                                   {bill, goods, store}, "saledetailid")};
+    }
     qint64 created(const QList<Row> &rows = {Row{}}, int billType = 0)
     {
         const Answer a = create(rows, billType);
@@ -414,12 +427,8 @@ TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
 // follows the saves, the cancel and the delete.
 TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
 {
-    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
-                                     "('XS1', 0, 1, ?)",
-                                     {customer}, "saleid");
-    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
-                                        "(?, ?, ?, 5, 1)",
-                                        {sale, goods, store}, "saledetailid");
+    const SaleRow quotable = saleToDeliver("XS1");
+    const qint64 sale = quotable.bill, saleRow = quotable.row;
     auto quoted = [&] {
         return acc().scalar("select expressqty from ss_saledetail where saledetailid = ?", {saleRow}).toDouble();
     };
@@ -462,12 +471,8 @@ TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
 TEST_P(DeliveryTest, QuotedRowsAreTheGoodsOfRowsThePickersOffer)
 {
     const qint64 other = acc().insert("insert into aa_goods (tablecode, name) values ('G2', '冰箱')", {}, "goodsid");
-    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
-                                     "('XS1', 0, 1, ?)",
-                                     {customer}, "saleid");
-    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
-                                        "(?, ?, ?, 5, 1)",
-                                        {sale, goods, store}, "saledetailid");
+    const SaleRow quotable = saleToDeliver("XS1");
+    const qint64 sale = quotable.bill, saleRow = quotable.row;
     auto purchaseRow = [&](int billType, int billState, int pull) {
         const qint64 bill = acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CG', ?, ?)",
                                          {billType, billState}, "purchaseid");
@@ -518,12 +523,8 @@ TEST_P(DeliveryTest, QuotedRowsAreTheGoodsOfRowsThePickersOffer)
 // to, purchase receipts and returns as well as sale bills.
 TEST_P(DeliveryTest, QuotedRowsNameTheBillTheyQuote)
 {
-    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
-                                     "('XS-5', 0, 1, ?)",
-                                     {customer}, "saleid");
-    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
-                                        "(?, ?, ?, 5, 1)",
-                                        {sale, goods, store}, "saledetailid");
+    const SaleRow quotable = saleToDeliver("XS-5");
+    const qint64 sale = quotable.bill, saleRow = quotable.row;
     auto purchaseRow = [&](const char *code, int billType) {
         const qint64 bill = acc().insert("insert into pp_purchase (billcode, billtype, billstate) values (?, ?, 1)",
                                          {QString::fromLatin1(code), billType}, "purchaseid");
@@ -890,12 +891,7 @@ TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
                             QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
                             "inoutdetailid"});
     ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
-    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
-                                     "('XS1', 0, 1, ?)",
-                                     {customer}, "saleid");
-    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
-                                        "(?, ?, ?, 5, 1)",
-                                        {sale, goods, store}, "saledetailid");
+    const qint64 saleRow = saleToDeliver("XS1").row;
     auto moved = [&] {
         return acc().scalar("select outinqty from ss_saledetail where saledetailid = ?", {saleRow}).toDouble();
     };
