@@ -113,7 +113,8 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
         const QString id = QStringLiteral("a.") + QLatin1String(r.partyColumn);
         t.from += QStringLiteral(" left join aa_company g on g.companyid = ") + id;
         t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + orderFigures;
-        t.tail = QStringLiteral(" group by coalesce(%1, 0), g.name order by g.name, coalesce(%1, 0)").arg(id);
+        // The rows without a group first on both backends (PostgreSQL puts nulls last).
+        t.tail = QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
         break;
     }
     case Shape::Goods:

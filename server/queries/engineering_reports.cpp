@@ -158,7 +158,8 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
         t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
                       .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
         t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + kSums;
-        t.tail = QStringLiteral(" group by coalesce(%1, 0), g.name order by g.name, coalesce(%1, 0)").arg(id);
+        // The rows without a group first on both backends (PostgreSQL puts nulls last).
+        t.tail = QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
         break;
     }
     }

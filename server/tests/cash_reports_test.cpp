@@ -158,6 +158,7 @@ TEST_P(CashReports, GroupsAndBillRowsOfOneDirection)
     QList<qint64> departments = ids(report(3, "", "", " and a.billtype=0"));
     std::sort(departments.begin(), departments.end());
     EXPECT_EQ(departments, (QList<qint64>{0, finance}));
+    EXPECT_EQ(ids(report(3, "", "", " and a.billtype=0")).value(0), 0) << "the bills without one first on both backends";
     EXPECT_EQ(ids(report(6, "", "", " and a.billtype=0 and a.departmentid is null")), QList<qint64>{r2});
     EXPECT_EQ(ids(report(6, "", "", " and a.billtype=0")), (QList<qint64>{r2, r1})); // by bill date
 

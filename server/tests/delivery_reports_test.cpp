@@ -166,6 +166,8 @@ TEST_P(DeliveryReports, SummariesGroupByPartyOrGoodsAndCountEachOrdersAmountsOnc
             QStringLiteral("%1 %2 %3").arg(c.number).arg(c.condition, QString::fromLatin1(c.field)).toStdString());
         EXPECT_EQ(groups(report(7, c.number, "", "", c.condition), c.field), c.rows);
     }
+    // The orders without a customer come first on both backends.
+    EXPECT_EQ(report(7, 2, "", "", june).value(0, QStringLiteral("by_id")).toLongLong(), 0);
     const RowPacket goods = report(7, 5, "", "", june);
     ASSERT_EQ(goods.rows.size(), 2);
     EXPECT_EQ(goods.value(0, QStringLiteral("by_goodsname")).toString(), "冰箱");

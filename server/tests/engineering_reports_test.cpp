@@ -245,6 +245,8 @@ TEST_P(EngineeringReports, GroupsAndConditionFragmentsNarrowTheEndedOrders)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(ids, sorted) << number;
     }
+    // The orders without a department come first on both backends.
+    EXPECT_EQ(report(11, 5, "", "", "").value(0, QStringLiteral("by_id")).toLongLong(), 0);
 }
 
 TEST_P(EngineeringReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
