@@ -460,11 +460,13 @@ void quote(BillForm &f, const QuoteSpec &q)
             rows.setValue(r, u"newprice", p.oldPrice.toDouble() * p.disc.toDouble());
             rows.setValue(r, u"taxrate", vendrel::client::sessionSettings().purchaserate);
         }
+        // A bill takes what the source leaves: an order row's open quantity, a receipt
+        // row's quantity not yet returned (0 once returned in full).
         const double qty = src->value(s, u"qty").toDouble();
         const double open = src->fieldIndex(QStringLiteral("notqty")) >= 0
                                 ? src->value(s, u"notqty").toDouble()
                                 : qty - src->value(s, u"referqty").toDouble();
-        rows.setValue(r, u"qty", open > 0 ? open : qty);
+        rows.setValue(r, u"qty", bill || open > 0 ? open : qty);
         stateOf(f).posted.remove(rows.storageRow(r));
         f.postRow(r);
     }

@@ -429,6 +429,34 @@ TEST_P(PurchaseForms, TheBillEditorQuotesIntoAnOpenBillAndTheSaveSendsTheQuotedR
     }
 }
 
+// A return quoting a receipt takes of each ticked row what is not yet returned: a row
+// returned in part its rest, a row returned in full 0 (and amounts 0), never the
+// quantity received.
+TEST_P(PurchaseForms, AReturnQuotesOfEachReceiptRowWhatIsNotYetReturned)
+{
+    seed();
+    const QStringList rowFields{"by_selectflag", "purchasedetailid", "goodsid", "by_goodsno", "by_goodsname",
+                                "by_goodsunit",  "qty",              "referqty", "oldprice", "disc",
+                                "newprice",      "taxrate"};
+    QuotePickerStandIn picker("TForm_PP_Purchase_Select1", {"purchaseid", "billcode", "providerid", "by_provider"},
+                              rowFields);
+    picker.headRow = {1, "CG8", provider, "海风电器"};
+    picker.rows = {{true, 11, goods, "K1", "空调", "台", 4, 1, 100, 1, 100, 0},
+                   {true, 12, goods, "K1", "空调", "台", 2, 2, 100, 1, 100, 0}};
+    auto entry = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(entry);
+    qobject_cast<QComboBox *>(entry->control("billtype"))->setCurrentIndex(1);
+    trigger(entry.get(), "MenuItem2");
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    for (const auto &[row, qty] : {std::pair{0, 3.0}, std::pair{1, 0.0}}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows.value(row, u"referbilltype").toInt(), 2);
+        EXPECT_DOUBLE_EQ(rows.value(row, u"qty").toDouble(), qty);
+        EXPECT_DOUBLE_EQ(rows.value(row, u"goodsamount").toDouble(), qty * 100);
+    }
+}
+
 // The order editor quotes sales-order and shortage rows into an open order that has
 // rows already, its own header staying; the save sends both rows, and the shortage row
 // counts what the order quotes of it.
