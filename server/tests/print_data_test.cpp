@@ -6,6 +6,10 @@
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -96,6 +100,26 @@ TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)
         EXPECT_GE(rows.fieldIndex(QString::fromLatin1(f)), 0) << f;
     // A waybill has one data set only.
     EXPECT_EQ(call(PR_Print, {"10", "1003", "1", id, "", "1", ""}), E_FAIL_);
+}
+
+// The delivered print definitions against the print data: the print library asks for
+// data sets 0 to qty - 1 and stops the whole print when one of them fails, so every one
+// must be answered (here for an empty bill and an empty text).
+TEST_P(PrintDataTest, DeliveredDefinitionsAskForTheDataSetsThePrintDataAnswers)
+{
+    QFile file(QStringLiteral(VENDREL_PRINT_DEFINITIONS));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QJsonArray definitions = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_FALSE(definitions.isEmpty());
+    for (const QJsonValue &v : definitions) {
+        const QJsonObject d = v.toObject();
+        const QString kind = QString::number(d.value(QStringLiteral("flag1")).toInt());
+        const QString report = QString::number(d.value(QStringLiteral("flag2")).toInt());
+        const int qty = d.value(QStringLiteral("qty")).toInt();
+        for (int set = 0; set < qty; ++set)
+            EXPECT_EQ(call(PR_Print, {kind, report, QString::number(set), "0", "", "1", ""}), S_OK_)
+                << "report " << report.toStdString() << ", data set " << set + 1 << ": " << lastLog().toStdString();
+    }
 }
 
 TEST_P(PrintDataTest, ReportsDispatchByFamilyAndNumber)
