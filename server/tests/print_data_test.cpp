@@ -104,7 +104,8 @@ TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)
 
 // The delivered print definitions against the print data: the print library asks for
 // data sets 0 to qty - 1 and stops the whole print when one of them fails, so every one
-// must be answered (here for an empty bill and an empty text).
+// must be answered (here for an empty bill and an empty text); and it asks for no more,
+// so the print data must have no further data set, which the report would never show.
 TEST_P(PrintDataTest, DeliveredDefinitionsAskForTheDataSetsThePrintDataAnswers)
 {
     QFile file(QStringLiteral(VENDREL_PRINT_DEFINITIONS));
@@ -119,6 +120,8 @@ TEST_P(PrintDataTest, DeliveredDefinitionsAskForTheDataSetsThePrintDataAnswers)
         for (int set = 0; set < qty; ++set)
             EXPECT_EQ(call(PR_Print, {kind, report, QString::number(set), "0", "", "1", ""}), S_OK_)
                 << "report " << report.toStdString() << ", data set " << set + 1 << ": " << lastLog().toStdString();
+        EXPECT_EQ(call(PR_Print, {kind, report, QString::number(qty), "0", "", "1", ""}), E_FAIL_)
+            << "report " << report.toStdString() << " leaves out data set " << qty + 1;
     }
 }
 
