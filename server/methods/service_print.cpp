@@ -97,10 +97,11 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     e.select = QStringLiteral("a.workdetailid, a.billcode, a.billdate, e.billcode as by_orderbillcode, "
                               "f.name as by_customer, e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, "
                               "b.name as by_worktype, a.remark, a.checktrouble, a.repairmeasure, a.printqty, "
-                              "o.name as by_op");
+                              "o.name as by_op, a.billstate, a.pauseflag, a.pausedate, a.pausehours, a.enddate");
     if (q.text.trimmed().isEmpty())
         e.where = e.where.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1) and 1 = 0").arg(e.where);
-    // The list's own row completion adds the technicians (by_technician).
+    // The list's own row completion adds the technicians (by_technician) and the time in
+    // hand (by_workhours), from the state, pause and end columns above.
     return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
 }
 

@@ -200,6 +200,31 @@ TEST_P(ServicePrintsTest, OneWorkOrderAndTheWarrantyCardStayInsideTheScope)
     EXPECT_EQ(status, E_FAIL_) << "one data set";
 }
 
+// 已处理时间 (by_workhours) of a printed work order is the list's: a finished one to its end,
+// a paused one to its pause less the paused hours, a cancelled one none.
+TEST_P(ServicePrintsTest, APrintedWorkOrderHasTheListsTimeInHand)
+{
+    const qint64 repair = order(1, 0, customer);
+    const QString states[] = {
+        QStringLiteral("billstate = 1, enddate = '2026-03-02 18:00:00'"),
+        QStringLiteral("pauseflag = 1, pausedate = '2026-03-02 12:00:00', pausehours = 2"),
+        QStringLiteral("billstate = 20"),
+    };
+    for (const QString &state : states) {
+        SCOPED_TRACE(state.toStdString());
+        const qint64 w = work(1, repair, {technicianA});
+        acc().exec(QStringLiteral("update aa_workdetail set billdate = '2026-03-01 08:00:00', %1 where workdetailid = ?")
+                       .arg(state),
+                   {w});
+        const Answer a = call(AA_Query, {texts({"0", "0", "91", "1", QStringLiteral(" a.workdetailid=%1").arg(w)}), QVariant()},
+                              1);
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const QString listed = fx->session().queryClt.value(0, QStringLiteral("by_workhours")).toString();
+        EXPECT_EQ(print(4, 502, 0, w, QString()).value(0, QStringLiteral("by_workhours")).toString(), listed);
+        EXPECT_EQ(print(4, 503, 0, 0, ids({w})).value(0, QStringLiteral("by_workhours")).toString(), listed);
+    }
+}
+
 // 派工单 of the construction desk (901): one engineering work order with its service
 // and goods lines; a work order of another kind prints none of the three.
 TEST_P(ServicePrintsTest, OneEngineeringWorkOrderPrintsWithItsLines)
