@@ -101,8 +101,18 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     if (q.text.trimmed().isEmpty())
         e.where = e.where.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1) and 1 = 0").arg(e.where);
     // The list's own row completion adds the technicians (by_technician) and the time in
-    // hand (by_workhours), from the state, pause and end columns above.
-    return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
+    // hand (by_workhours), from the state, pause and end columns above; those columns
+    // then leave the answer, so that a layout of every field does not print them raw.
+    RowPacket rows = queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
+    for (const char *name : {"billstate", "pauseflag", "pausedate", "pausehours", "enddate"}) {
+        const int f = rows.fieldIndex(QString::fromLatin1(name));
+        if (f < 0)
+            continue;
+        rows.fields.remove(f);
+        for (auto &r : rows.rows)
+            r.remove(f);
+    }
+    return rows;
 }
 
 // One work order (派工单 of a dispatch desk), the bill id, on the builder of

@@ -223,6 +223,11 @@ TEST_P(ServicePrintsTest, APrintedWorkOrderHasTheListsTimeInHand)
         EXPECT_EQ(print(4, 502, 0, w, QString()).value(0, QStringLiteral("by_workhours")).toString(), listed);
         EXPECT_EQ(print(4, 503, 0, 0, ids({w})).value(0, QStringLiteral("by_workhours")).toString(), listed);
     }
+    // The columns the time is worked out from are not printed themselves.
+    const RowPacket printed = print(4, 503, 0, 0, ids({work(1, repair, {technicianA})}));
+    for (const char *f : {"billstate", "pauseflag", "pausedate", "pausehours", "enddate"})
+        EXPECT_LT(printed.fieldIndex(QString::fromLatin1(f)), 0) << f;
+    EXPECT_GE(printed.fieldIndex(QStringLiteral("by_workhours")), 0);
 }
 
 // 派工单 of the construction desk (901): one engineering work order with its service
