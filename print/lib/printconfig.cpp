@@ -10,11 +10,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QSet>
+#include <QHash>
+#include <algorithm>
 
 namespace vendrel::print {
 
 extern const char *const kDeliveredDefinitionsJson; // definitions.json, built in
+
+namespace {
+// Delivered rows whose number of data sets an earlier delivery gave wrong: an installed
+// file that still holds the old number takes the new one (a number set by hand stays).
+struct Recount {
+    int recId, was, now;
+};
+constexpr Recount kRecounted[] = {{804, 2, 1}, {900, 2, 3}, {901, 1, 3}, {1100, 1, 2}};
+} // namespace
 
 const QVector<PrintDefinition> &deliveredDefinitions()
 {
@@ -84,20 +94,28 @@ std::unique_ptr<PrintConfigStore> PrintConfigStore::open(const QString &folder, 
             c.exec(QStringLiteral("create table PrintConfig (RecID integer primary key, DefaultName varchar(100),"
                                   " MydefineName varchar(200), PrintFile varchar(200), flag1 integer default 0,"
                                   " flag2 integer default 0, qty integer default 1)"));
-        // Only rows that are missing are written: a complete file is only read.
-        QSet<int> present;
-        const RowPacket ids = c.query(QStringLiteral("select RecID from PrintConfig"));
+        // Only rows that are missing are written, and a row that still fetches the number
+        // of data sets an earlier delivery gave it where the print data now answers
+        // another (kRecounted): a complete, current file is only read.
+        QHash<int, int> present; // RecID -> qty
+        const RowPacket ids = c.query(QStringLiteral("select RecID, qty from PrintConfig"));
         for (const auto &row : ids.rows)
-            present.insert(row.value(0).toInt());
-        QVector<PrintDefinition> missing;
+            present.insert(row.value(0).toInt(), row.value(1).toInt());
+        QVector<PrintDefinition> missing, recounted;
         for (const PrintDefinition &d : deliveredDefinitions())
             if (!present.contains(d.recId))
                 missing << d;
-        if (!missing.isEmpty()) {
+            else if (std::any_of(std::begin(kRecounted), std::end(kRecounted), [&](const Recount &r) {
+                         return r.recId == d.recId && r.was == present.value(d.recId) && r.now == d.qty;
+                     }))
+                recounted << d;
+        if (!missing.isEmpty() || !recounted.isEmpty()) {
             db::Transaction tx(c);
             for (const PrintDefinition &d : missing)
                 c.exec(QStringLiteral("insert into PrintConfig (%1) values (?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(kColumns)),
                        {d.recId, d.defaultName, d.mydefineName, d.printFile, d.flag1, d.flag2, d.qty});
+            for (const PrintDefinition &d : recounted)
+                c.exec(QStringLiteral("update PrintConfig set qty = ? where RecID = ?"), {d.qty, d.recId});
             tx.commit();
         }
     } catch (const db::DbError &e) {

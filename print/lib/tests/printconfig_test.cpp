@@ -67,14 +67,19 @@ TEST(PrintConfig, CreatedWithTheDeliveredRowsAndTitlesSurvive)
         EXPECT_TRUE(err.isEmpty()) << "no row is not an error of the file";
         ASSERT_TRUE(store->setTitle(201, QStringLiteral("零售单"), &err)) << err.toStdString();
         EXPECT_FALSE(store->setTitle(4242, QStringLiteral("x"), &err));
-        // a row lost from the file
+        // a row lost from the file, and one of an earlier delivery that fetched another
+        // number of data sets
         auto c = db::Connection::open({db::Backend::SQLite, configFilePath(dir.path())}, QStringLiteral("t1"));
         c->exec(QStringLiteral("delete from PrintConfig where RecID=202"));
+        c->exec(QStringLiteral("update PrintConfig set qty = 2 where RecID=804"));
+        c->exec(QStringLiteral("update PrintConfig set qty = 4 where RecID=901"));
     }
     auto store = PrintConfigStore::open(dir.path(), &err);
     ASSERT_TRUE(store);
     EXPECT_EQ(store->definition(201, &err)->mydefineName, QStringLiteral("零售单")) << "the user's title stays";
     EXPECT_TRUE(store->definition(202, &err)) << "delivered rows come back";
+    EXPECT_EQ(store->definition(804, &err)->qty, 1) << "an earlier delivery's count is brought up to date";
+    EXPECT_EQ(store->definition(901, &err)->qty, 4) << "a count set by hand stays";
     const auto ordinary = store->definitions(0, 1000, &err);
     const auto waybills = store->definitions(1000, 1100, &err);
     EXPECT_EQ(waybills.size(), 14);
