@@ -20,6 +20,16 @@ int RowPacket::fieldIndex(const QString &name) const
     return -1;
 }
 
+void RowPacket::removeField(int f)
+{
+    if (f < 0 || f >= fields.size())
+        return;
+    fields.remove(f);
+    for (auto &r : rows)
+        if (f < r.size())
+            r.remove(f);
+}
+
 QVariant RowPacket::value(int row, const QString &field) const
 {
     const int f = fieldIndex(field);

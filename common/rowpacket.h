@@ -34,6 +34,8 @@ struct RowPacket {
 
     int fieldIndex(const QString &name) const; // case-insensitive, -1 when absent
     QVariant value(int row, const QString &field) const;
+    // Takes field f out of the packet, with its cell of every row (nothing when f is out of range).
+    void removeField(int f);
 
     QCborValue toCbor() const;
     // Reads a packet; answers nothing (and sets err) when the value is not a packet.

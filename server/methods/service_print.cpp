@@ -104,14 +104,8 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     // hand (by_workhours), from the state, pause and end columns above; those columns
     // then leave the answer, so that a layout of every field does not print them raw.
     RowPacket rows = queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
-    for (const char *name : {"billstate", "pauseflag", "pausedate", "pausehours", "enddate"}) {
-        const int f = rows.fieldIndex(QString::fromLatin1(name));
-        if (f < 0)
-            continue;
-        rows.fields.remove(f);
-        for (auto &r : rows.rows)
-            r.remove(f);
-    }
+    for (const char *name : {"billstate", "pauseflag", "pausedate", "pausehours", "enddate"})
+        rows.removeField(rows.fieldIndex(QString::fromLatin1(name)));
     return rows;
 }
 

@@ -247,10 +247,9 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
                before(parts.rows[next][1].toString(), parts.rows[next][0].toLongLong(), k, id))
             cents += centsOf(parts.rows[next++][2]);
         row[balanceField] = double(cents) / 100;
-        row.remove(keyField);
     }
     out.fields[balanceField].type = FieldType::Decimal;
-    out.fields.remove(keyField);
+    out.removeField(keyField);
     return out;
 }
 

@@ -77,15 +77,11 @@ Entry rows()
     e.select = QStringLiteral(
         "a.*, 0 as by_selectflag, b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, "
         "u.name as by_goodsunit, c.name as by_goodsstore, "
-        "case a.referbilltype when 1 then (select s.billcode from ss_sale s join ss_saledetail sd on "
+        "case when a.referbilltype in (1, 3) then (select s.billcode from ss_sale s join ss_saledetail sd on "
         "sd.saleid = s.saleid where sd.saledetailid = a.referbillid) "
-        "when 3 then (select s.billcode from ss_sale s join ss_saledetail sd on "
-        "sd.saleid = s.saleid where sd.saledetailid = a.referbillid) "
-        "when 2 then (select s.billcode from pp_purchase s join pp_purchasedetail sd on "
+        "when a.referbilltype in (2, 4) then (select s.billcode from pp_purchase s join pp_purchasedetail sd on "
         "sd.purchaseid = s.purchaseid where sd.purchasedetailid = a.referbillid) "
-        "when 4 then (select s.billcode from pp_purchase s join pp_purchasedetail sd on "
-        "sd.purchaseid = s.purchaseid where sd.purchasedetailid = a.referbillid) "
-        "when 5 then (select s.billcode from ep_engineering s join ep_engineeringdetail sd on "
+        "when a.referbilltype = 5 then (select s.billcode from ep_engineering s join ep_engineeringdetail sd on "
         "sd.engineeringid = s.engineeringid where sd.engineeringdetailid = a.referbillid) "
         "else cast(null as varchar(50)) end as by_referbillcode");
     e.from = QStringLiteral("ex_expressdetail a join ex_express e on e.expressid = a.expressid "
