@@ -216,9 +216,9 @@ void Agent::receive()
 {
     m_nextListing = nowMs() + m_s.listEveryMs;
     for (const StoredMessage &m : m_modem->receive(QDateTime::currentDateTime())) {
-        m_event(QStringLiteral("收到 %1 的短信").arg(m.originator));
         Report r = outcome(Report::Kind::Received, 0, 0, m.text);
-        r.from = m.originator;
+        r.from = pdu::nationalNumber(m.originator, m_s.countryCode);
+        m_event(QStringLiteral("收到 %1 的短信").arg(r.from));
         r.key = m.key;
         r.indexes = m.indexes;
         report(r);

@@ -231,6 +231,19 @@ std::optional<QString> normalizeNumber(const QString &raw, const QString &countr
     return out;
 }
 
+QString nationalNumber(const QString &originator, const QString &countryCode)
+{
+    if (countryCode.isEmpty())
+        return originator;
+    static const QRegularExpression nationalMobile(QStringLiteral("^1[3-9][0-9]{9}$"));
+    for (const QString &prefix : {QLatin1Char('+') + countryCode, QStringLiteral("00") + countryCode})
+        if (originator.startsWith(prefix) && originator.size() > prefix.size())
+            return originator.mid(prefix.size());
+    if (originator.startsWith(countryCode) && nationalMobile.match(originator.mid(countryCode.size())).hasMatch())
+        return originator.mid(countryCode.size());
+    return originator;
+}
+
 QStringList splitUnits(const QString &text, int units)
 {
     QStringList out;

@@ -24,6 +24,11 @@ inline constexpr int kPartUnits = 67;
 // Anything else is no number a message can go to (nullopt).
 std::optional<QString> normalizeNumber(const QString &raw, const QString &countryCode);
 
+// The sender of a received message as the queue keeps it: a number of the agent's own country without its
+// "+cc" or "00cc" (and without a bare cc in front of a national mobile), so that it reads as the numbers
+// customers and staff are kept under and a reply goes to it; any other sender as it came.
+QString nationalNumber(const QString &originator, const QString &countryCode);
+
 // The text cut into pieces of at most `units` UTF-16 units, never between the halves of a surrogate pair.
 QStringList splitUnits(const QString &text, int units);
 

@@ -153,7 +153,7 @@ TEST_P(AgentEndToEnd, SendsJoinedPartsGivesUpLandlinesStoresRepliesAndStopsOnSig
     ASSERT_TRUE(eventually([&] { return deleted.load(); })) << output.toStdString();
     const RowPacket got = acc().query(QStringLiteral("select mobile, content, opid from oa_sms where billstate = 3"));
     ASSERT_EQ(got.rows.size(), 1);
-    EXPECT_EQ(got.rows[0][0].toString(), QStringLiteral("+8613912345678"));
+    EXPECT_EQ(got.rows[0][0].toString(), QStringLiteral("13912345678")) << "kept as customers' numbers are";
     EXPECT_EQ(got.rows[0][1].toString(), QStringLiteral("收到，谢谢"));
     EXPECT_FALSE(output.contains(QString(150, QChar(0x77ED)).toUtf8().left(30))) << "no message text in the events";
 

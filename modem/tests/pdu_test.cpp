@@ -121,6 +121,26 @@ TEST(Pdu, NumbersAreNormalisedOrRefused)
     }
 }
 
+// A received sender is kept as customers' and staff's numbers are: a number of the agent's country without
+// its country code, anything else untouched.
+TEST(Pdu, ASenderOfTheOwnCountryIsKeptInNationalForm)
+{
+    const struct {
+        const char *originator, *countryCode, *kept;
+    } cases[] = {
+        {"+8613912345678", "86", "13912345678"},  {"008613912345678", "86", "13912345678"},
+        {"8613912345678", "86", "13912345678"},   {"13912345678", "86", "13912345678"},
+        {"+861069012345", "86", "1069012345"},    {"+85261234567", "86", "+85261234567"},
+        {"8610086", "86", "8610086"},             {"10086", "86", "10086"},
+        {"+86", "86", "+86"},                     {"中国移动", "86", "中国移动"},
+        {"+8613912345678", "", "+8613912345678"}, {"+85261234567", "852", "61234567"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pdu::nationalNumber(QString::fromUtf8(c.originator), QString::fromLatin1(c.countryCode)),
+                  QString::fromUtf8(c.kept))
+            << c.originator << " " << c.countryCode;
+}
+
 TEST(Pdu, LongTextsAreCutIntoPartsOfAtMost67Units)
 {
     const QString seventy(70, QChar(0x4E2D));
