@@ -10,6 +10,7 @@
 #include "common/protocol.h"
 #include "ledger_figures.h"
 #include "server/core/admission.h"
+#include "server/core/openlines.h"
 #include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 
@@ -771,6 +772,11 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
     ASSERT_GT(out, 0);
     EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {out}).toInt(), 0);
     EXPECT_DOUBLE_EQ(stock(), 10) << "nothing moves before the stock keeper's audit";
+    // The order's rows hold their 2 units once, not again by the open stock bill.
+    auto reserved = [&] {
+        return openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}, store).value(goods).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(reserved(), 2);
 
     const qint64 backed = inAudit();
     ASSERT_GT(generated(4, backed), 0);
@@ -781,6 +787,7 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
     ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
     EXPECT_DOUBLE_EQ(stock(), 8);
     EXPECT_DOUBLE_EQ(acc().scalar("select outqty from ex_expressdetail where expressid = ?", {id}).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(reserved(), 2) << "only the order sent back to dispatch still holds its units";
     EXPECT_NE(step(id, 12).status, S_OK_) << "back is refused once the bill is audited";
     EXPECT_EQ(state(id), 1);
 
@@ -794,6 +801,13 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
     ASSERT_EQ(step(id, 4).status, S_OK_);
     EXPECT_EQ(generated(24, id), 0);
     EXPECT_EQ(value(id, "signflag").toInt(), 0);
+
+    // A passed order no longer holds its rows: its stock bill, still open, does.
+    const qint64 passed = inAudit();
+    ASSERT_GT(generated(4, passed), 0);
+    EXPECT_DOUBLE_EQ(reserved(), 4);
+    ASSERT_EQ(step(passed, 9).status, S_OK_);
+    EXPECT_DOUBLE_EQ(reserved(), 4);
 
     // A 拉货 order brings goods in.
     const qint64 pull = inAudit(1);
