@@ -15,7 +15,9 @@
 // are unique per goods among the records in stock (case-insensitive), hold no comma and
 // take at most 100 bytes; a second number equals no number in stock of that goods;
 // outbound records are in stock, of the row's goods, chosen once, with second numbers
-// of their own. A stock bill whose movement a serial record names is not un-audited.
+// of their own. An inbound record's list of second numbers (sn2) is the server's, made
+// from the second numbers saved with it. A stock bill whose movement a serial record
+// names is not un-audited.
 #include "server/procs/stock_serial.h"
 
 #include "common/decimal.h"
@@ -53,6 +55,9 @@ const QString kTwice = QStringLiteral("序列号【%1】重复选择！");
 const QString kOtherGoods = QStringLiteral("序列号【%1】不是产品【%2】的序列号！");
 const QString kNotItsSn2 = QStringLiteral("第二序列号不属于所选序列号！");
 const QString kSerialised = QStringLiteral("该单据已录入序列号，不能反审核！");
+const QString kSn2TooLong = QStringLiteral("序列号【%1】的第二序列号超过2000个字符！");
+// The width of a record's list of second numbers (st_goodssn1detail.sn2).
+constexpr qsizetype kSn2ListChars = 2000;
 
 bills::BillTables tables()
 {
@@ -326,6 +331,27 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
     }
 }
 
+// Each inbound record lists its second numbers (sn2, joined by ",") as the server
+// wrote them: the entry sends them apart from the record, which it saves without that
+// list, and a list a client sent would not be the record's own.
+void listSecondNumbers(ProcCall &p, qint64 id)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select goodssn1detailid, sn1 from st_goodssn1detail where goodssnid = ?"), {id});
+    for (const auto &row : r.rows) {
+        QStringList list;
+        for (const auto &s : p.db.query(QStringLiteral("select sn2 from st_goodssn2detail where ingoodssn1detailid = ? "
+                                                       "order by goodssn2detailid"),
+                                        {row.value(0)})
+                                 .rows)
+            list << s.value(0).toString();
+        const QString text = list.join(QLatin1Char(','));
+        if (text.size() > kSn2ListChars)
+            throw bills::BillRefused(kSn2TooLong.arg(row.value(1).toString()));
+        p.db.exec(QStringLiteral("update st_goodssn1detail set sn2 = ? where goodssn1detailid = ?"), {text, row.value(0)});
+    }
+}
+
 int audit(ProcCall &p)
 {
     return bills::guarded(p, [&] {
@@ -341,6 +367,7 @@ int audit(ProcCall &p)
             checkQuoted(p, id, inbound, q);
         if (inbound) {
             checkInboundNumbers(p, id);
+            listSecondNumbers(p, id);
         } else {
             p.db.exec(QStringLiteral("update st_goodssn1detail set billstate = 1 where outgoodssnid = ?"), {id});
             p.db.exec(QStringLiteral("update st_goodssn2detail set billstate = 1 where outgoodssn1detailid in (select "

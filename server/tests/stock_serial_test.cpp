@@ -209,6 +209,49 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
         << "a bill without serial numbers still comes back";
 }
 
+// The entry saves an inbound record without its list of second numbers and sends them
+// apart; the record lists them as saved (序列号查询 shows and searches them), whatever
+// list a client put in the record itself.
+TEST_P(StockSerialTest, ARecordListsTheSecondNumbersSavedWithIt)
+{
+    const Row two = move(aircon, 0, "2");
+    const Row one = move(washer, 0, "1");
+    const auto entry = [](const Row &r, qint64 goods, const char *sn1, const char *sn2) {
+        return QStringList{"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1",
+                           QStringLiteral("10,%1,%2,%3,'%4'").arg(r.bill).arg(r.line).arg(goods).arg(QString::fromUtf8(sn1)),
+                           "goodssn1detailid=0", QString::fromUtf8(sn2), "goodssn1detailid"};
+    };
+    const Answer a = save(header(0, 2, 0), entry(two, aircon, "A001", "B1,,B2") + entry(two, aircon, "A002", ""));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const Answer forged = save(header(0, 1, 0), {"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1,sn2",
+                                                 QStringLiteral("10,%1,%2,%3,'W1','FAKE'").arg(one.bill).arg(one.line).arg(washer),
+                                                 "goodssn1detailid=0", "C1", "goodssn1detailid"});
+    ASSERT_EQ(forged.status, S_OK_) << forged.result.value(0).toStdString() << log().toStdString();
+
+    const struct {
+        const char *search;
+        QStringList sn1, sn2;
+    } cases[] = {
+        {" a.by_insn2 like '%B2%' or a.by_outsn2 like '%B2%'", {"A001"}, {"B1,B2"}},
+        {" a.sn1 like '%A002%'", {"A002"}, {""}},
+        {" a.sn1 like '%W1%'", {"W1"}, {"C1"}},
+        {" a.by_insn2 like '%FAKE%'", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.search);
+        const Answer q = call(AA_Query, {texts({"0", "0", "140", "1", QString::fromUtf8(c.search)}), QVariant()});
+        ASSERT_EQ(q.status, S_OK_) << q.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList sn1, sn2;
+        for (int i = 0; i < rows.rows.size(); ++i) {
+            sn1 << rows.value(i, QStringLiteral("sn1")).toString();
+            sn2 << rows.value(i, QStringLiteral("by_insn2")).toString();
+        }
+        EXPECT_EQ(sn1, c.sn1);
+        EXPECT_EQ(sn2, c.sn2);
+    }
+}
+
 // The stock rows and the records name the partner of the purchase or sale whose in/out
 // bill moved the goods: the sale's own contact and phone before the customer's, the
 // bill's invoice number. The bills are made by hand and then named as a purchase's and
