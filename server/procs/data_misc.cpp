@@ -445,7 +445,8 @@ VENDREL_PROCEDURE(aa_initnamecode)
 }
 
 // xt_cleardata: clears the business data of the account set (orders, open items with
-// the balances and account amounts they explain, reminders and promotional visits, points, prints, order
+// the balances and account amounts they explain and the cash and rebate bills that
+// settled, posted or booked them, reminders and promotional visits, points, prints, order
 // pictures, stock bills, running numbers, operation log); the
 // basic records, settings and rules stay, and the walk-in customer is there again
 // when it was missing.
@@ -460,6 +461,10 @@ VENDREL_PROCEDURE(xt_cleardata)
     stock::clearAll(p.db);
     // The asset bills went with the stock bills; the counts they moved go back to 0.
     p.db.exec(QStringLiteral("update st_assets set instock = 0, outstock = 0"));
+    // An audited cash or rebate bill left behind would name items and journal lines that
+    // are gone: it could be neither un-audited nor deleted.
+    for (const char *t : {"ac_cashdetail", "ac_cash", "ac_rebate"})
+        p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     openitems::clearAll(p.db);
     p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));
     schema::writeWalkInCustomer(p.db);

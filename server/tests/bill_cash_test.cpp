@@ -1015,6 +1015,42 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// Clearing the business data takes the cash and rebate bills with the items they
+// settled or posted and the journal lines they booked: no audited bill is left that
+// names what is gone (it could then be neither un-audited nor deleted).
+TEST_P(BillCashTest, ClearingTheBusinessDataTakesTheCashAndRebateBills)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 item = openItem(c, 0, 500);
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    ASSERT_EQ(save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',300,300,12,%1,%2").arg(c).arg(cash), 1, 1),
+                   cashRow(item, "300"))
+                  .status,
+              S_OK_)
+        << dump().toStdString();
+    ASSERT_EQ(save(cashHeader(1, 1, 0, QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid"),
+                              QStringLiteral("1,5,'2013-11-20',20,20,12,%1").arg(cash), 0, 0))
+                  .status,
+              S_OK_);
+    ASSERT_EQ(save({"3", "2", "1", "0", "cashid", "billtype,billdate,totalamount,payamount,opid,companyid",
+                    QStringLiteral("0,'2013-11-20',80,0,12,%1").arg(c), "0", "0", "0", "12", "1", ""})
+                  .status,
+              S_OK_)
+        << dump().toStdString();
+    ASSERT_EQ(transferPair("10", cash, account("银行"), 1).status, S_OK_) << dump().toStdString();
+
+    const ProcResult r =
+        callProcedure(QStringLiteral("xt_cleardata"), fx->account(), ProcArgs(), QString(), &fx->session(), nullptr);
+    ASSERT_EQ(r.ret, 0) << r.message.toStdString();
+    for (const char *table : {"ac_cash", "ac_cashdetail", "ac_rebate", "ac_counteract", "ac_accountjournal"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))), 0);
+    }
+    EXPECT_DOUBLE_EQ(money(cash), 0);
+    EXPECT_DOUBLE_EQ(figure("balance", c), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 // The print data of a receipt: the bill with the amount the report writes in capitals,
 // and its rows; the lists find cash bills by their own columns and the advanced search's.
 TEST_P(BillCashTest, PrintDataAndListsOfCashBills)
