@@ -544,6 +544,8 @@ bool BillForm::save(bool audit)
         QString field;
         why = m_decl.beforeFieldChecks(*this, audit, &field);
         bad = fieldIndex(field);
+        if (why.isEmpty())
+            now = values(); // what the hook put right (a number box) is what the checks see
     }
     if (why.isEmpty())
         why = checkFields(m_header, now, &bad);

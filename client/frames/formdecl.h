@@ -680,7 +680,8 @@ struct BillDecl {
     // Before a save is sent: the message (empty: fine) and the field to focus.
     std::function<QString(BillForm &form, bool audit, QString *field)> beforeSave;
     // The same, before the header fields' own checks (required, lengths, numbers), for a
-    // form whose checks come in an order of their own.
+    // form whose checks come in an order of their own; what it sets in a field (a number
+    // box put right) is what those checks and the save then read.
     std::function<QString(BillForm &form, bool audit, QString *field)> beforeFieldChecks;
     // The server's answer to a save, whatever its outcome.
     std::function<void(BillForm &form, bool audit, const WriteAnswer &answer)> answered;

@@ -72,7 +72,8 @@ void fieldChanged(BillForm &f, const QString &field)
         stock::storeChanged(f, field, source(f));
 }
 
-QString beforeSave(BillForm &f, bool, QString *field)
+// Both stores, before the remark's length and the rows.
+QString requiredBoxes(BillForm &f, bool, QString *field)
 {
     if (stock::chosenId(f, kOut) == 0) {
         *field = kOut;
@@ -82,7 +83,7 @@ QString beforeSave(BillForm &f, bool, QString *field)
         *field = kIn;
         return QStringLiteral("废品仓库不能为空，请重新选择！");
     }
-    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+    return {};
 }
 
 const stock::RowSources &rowSources()
@@ -172,7 +173,8 @@ BillDecl bill(BillMode mode)
             },
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
-        .beforeSave = beforeSave,
+        .beforeSave = stock::rowsRequired,
+        .beforeFieldChecks = requiredBoxes,
         .answered =
             [](BillForm &f, bool, const WriteAnswer &a) {
                 if (!a.ok)
@@ -318,7 +320,8 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
-QString beforeSave(BillForm &f, bool, QString *field)
+// The store and the head product, before the header's own checks and the rows.
+QString requiredBoxes(BillForm &f, bool, QString *field)
 {
     if (stock::chosenId(f, kStore) == 0) {
         *field = kStore;
@@ -328,7 +331,7 @@ QString beforeSave(BillForm &f, bool, QString *field)
         *field = kHead;
         return QStringLiteral("产品编号不能为空，请重新选择！");
     }
-    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+    return {};
 }
 
 BillPicker headBox()
@@ -442,7 +445,8 @@ BillDecl bill(BillMode mode)
             },
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
-        .beforeSave = beforeSave,
+        .beforeSave = stock::rowsRequired,
+        .beforeFieldChecks = requiredBoxes,
         .answered =
             [](BillForm &f, bool, const WriteAnswer &a) {
                 if (!a.ok)

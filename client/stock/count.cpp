@@ -42,7 +42,6 @@ const QString kStore = QStringLiteral("storeid");
 const QString kRate = QStringLiteral("disc");
 const QString kCostRestriction = QStringLiteral("2702602");
 const QString kNoStore = QStringLiteral("请先选择盘点仓库！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kNegativeCount = QStringLiteral("实盘数量不能小于零！");
 
 qint64 chosen(BillForm &f, const QString &field) { return stock::chosenId(f, field); }
@@ -324,13 +323,14 @@ BillDecl bill(BillMode mode)
                     f.setChosen(kStore, 0, QString());
             },
         .rowPost = postRow,
-        .beforeSave =
+        .beforeSave = stock::rowsRequired,
+        // The store first, even before a too long remark.
+        .beforeFieldChecks =
             [](BillForm &f, bool, QString *field) {
-                if (chosen(f, kStore) == 0) {
-                    *field = kStore;
-                    return QStringLiteral("盘点仓库不能为空，请重新选择！");
-                }
-                return f.detail().rows().isEmpty() ? kNoRows : QString();
+                if (chosen(f, kStore) != 0)
+                    return QString();
+                *field = kStore;
+                return QStringLiteral("盘点仓库不能为空，请重新选择！");
             },
         .answered =
             [](BillForm &f, bool, const WriteAnswer &a) {
@@ -630,14 +630,16 @@ BillDecl bill(BillMode mode)
                     rateToRows(f);
             },
         .rowPost = postRow,
-        .beforeSave =
-            [](BillForm &f, bool, QString *field) {
+        .beforeSave = stock::rowsRequired,
+        // Before the header's own checks, which would refuse a rate that is no number: it
+        // becomes 1 on every row, as when the field is left, and only a number is sent.
+        .beforeFieldChecks =
+            [](BillForm &f, bool, QString *) {
                 bool ok = false;
                 f.value(kRate).toDouble(&ok);
                 if (!ok)
-                    rateToRows(f); // only a number reaches the server
-                *field = kRate;
-                return f.detail().rows().isEmpty() ? kNoRows : QString();
+                    rateToRows(f);
+                return QString();
             },
         .answered =
             [](BillForm &f, bool, const WriteAnswer &a) {

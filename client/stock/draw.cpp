@@ -200,9 +200,10 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
-// The requisition forms of their own name a missing out store "仓库仓库", the one
-// opened from a service order "出库仓库".
-QString beforeSave(BillForm &f, QString *field, bool business)
+// The stores and the salesman, before the remark's length and the rows. The requisition
+// forms of their own name a missing out store "仓库仓库", the one opened from a service
+// order "出库仓库".
+QString requiredBoxes(BillForm &f, QString *field, bool business)
 {
     if (kindOf(f) != ReturnWaste && stock::chosenId(f, kOut) == 0) {
         *field = kOut;
@@ -217,7 +218,7 @@ QString beforeSave(BillForm &f, QString *field, bool business)
         *field = kSalesman;
         return QStringLiteral("业务员不能为空，请重新选择！");
     }
-    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+    return {};
 }
 
 void answered(BillForm &f, bool, const WriteAnswer &a)
@@ -325,7 +326,9 @@ BillDecl drawBill(Variant v)
         .loaded = loaded,
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
-        .beforeSave = [business](BillForm &f, bool, QString *field) { return beforeSave(f, field, business); },
+        .beforeSave = stock::rowsRequired,
+        .beforeFieldChecks = [business](BillForm &f, bool,
+                                        QString *field) { return requiredBoxes(f, field, business); },
         .answered = answered,
         .panel = [v](BillForm &f) { return stock::rowStrip(f, rowSources(v)); },
         .reachedFrom = v == Variant::Editor     ? "TForm_ST_Draw_Query1, the stock views"

@@ -32,6 +32,7 @@ using frames::FrameWindow;
 
 namespace {
 const QString kAskClearRows = QStringLiteral("切换单据类型将清空明细，是否继续？");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 // Constant-initialized: the bill declarations read them while the statics are made.
 constexpr QLatin1String kBarcodeClass("TForm_AA_Barcode_Input");
 constexpr QLatin1String kAddRows("addRows");
@@ -306,6 +307,8 @@ QWidget *rowStrip(BillForm &form, const RowSources &s)
     ConfigureGridColumns(0, form.declaration().caption, form.detail().grid());
     return strip;
 }
+
+QString rowsRequired(BillForm &form, bool, QString *) { return form.detail().rows().isEmpty() ? kNoRows : QString(); }
 
 bool confirmRowsCleared(BillForm &form)
 {

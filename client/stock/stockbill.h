@@ -89,6 +89,11 @@ void pickGoods(frames::BillForm &form, const RowSources &s);
 // The store of a row through the store chooser (the row must name a goods).
 void pickStore(frames::BillForm &form, int row);
 
+// The last check of every stock bill's save: the bill has rows ("明细不能为空，请新增！").
+// For BillDecl::beforeSave; the boxes a bill requires are checked in beforeFieldChecks,
+// so that a missing box is named before the remark's length and the rows.
+QString rowsRequired(frames::BillForm &form, bool audit, QString *field);
+
 // A header change that empties the rows: asks "切换单据类型将清空明细，是否继续？" when
 // there are rows; true (rows cleared) or false (the caller puts the old value back).
 bool confirmRowsCleared(frames::BillForm &form);

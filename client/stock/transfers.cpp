@@ -223,7 +223,8 @@ void transferFieldChanged(BillForm &f, const QString &field)
     }
 }
 
-QString transferBeforeSave(BillForm &f, bool, QString *field)
+// Both stores, before the remark's length and the rows.
+QString transferStores(BillForm &f, bool, QString *field)
 {
     if (stock::chosenId(f, kOut) == 0) {
         *field = kOut;
@@ -233,7 +234,7 @@ QString transferBeforeSave(BillForm &f, bool, QString *field)
         *field = kIn;
         return QStringLiteral("调入仓库不能为空，请重新选择！");
     }
-    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+    return {};
 }
 
 void focusOutStoreAfterRefusal(BillForm &f, bool, const WriteAnswer &a)
@@ -292,7 +293,8 @@ BillDecl transferBill(BillMode mode)
         .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
         .fieldChanged = transferFieldChanged,
         .rowPost = stock::postAmount,
-        .beforeSave = transferBeforeSave,
+        .beforeSave = stock::rowsRequired,
+        .beforeFieldChecks = transferStores,
         .answered = focusOutStoreAfterRefusal,
         .panel = [entry](BillForm &f) { return transferStrip(f, entry); },
         .reachedFrom = entry ? "" : "TForm_ST_Allot_Query1, the stock views",
@@ -445,13 +447,13 @@ BillDecl applicationBill(BillMode mode)
                     f.setChosen(kStore, 0, QString());
             },
         .rowPost = stock::postAmount,
-        .beforeSave =
+        .beforeSave = stock::rowsRequired,
+        .beforeFieldChecks =
             [](BillForm &f, bool, QString *field) {
-                if (stock::chosenId(f, kStore) == 0) {
-                    *field = kStore;
-                    return QStringLiteral("仓库不能为空，请重新选择！");
-                }
-                return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+                if (stock::chosenId(f, kStore) != 0)
+                    return QString();
+                *field = kStore;
+                return QStringLiteral("仓库不能为空，请重新选择！");
             },
         .answered =
             [](BillForm &f, bool, const WriteAnswer &a) {

@@ -81,7 +81,8 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
-QString beforeSave(BillForm &f, bool, QString *field)
+// The manufacturer and the waste store, before the remark's length and the rows.
+QString requiredBoxes(BillForm &f, bool, QString *field)
 {
     if (stock::chosenId(f, kProvider) == 0) {
         *field = kProvider;
@@ -91,7 +92,7 @@ QString beforeSave(BillForm &f, bool, QString *field)
         *field = kStore;
         return QStringLiteral("废品仓库不能为空，请重新选择！");
     }
-    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+    return {};
 }
 
 void answered(BillForm &f, bool, const WriteAnswer &a)
@@ -183,7 +184,8 @@ BillDecl wasteBill(BillMode mode)
         .loaded = loaded,
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
-        .beforeSave = beforeSave,
+        .beforeSave = stock::rowsRequired,
+        .beforeFieldChecks = requiredBoxes,
         .answered = answered,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Wastemanage_Query1, the cash and open-item views, the stock views",

@@ -245,6 +245,32 @@ TEST_P(CountForms, AdjustmentRateAndNewPriceFollowEachOtherAndTheListTakesTheAud
     EXPECT_DOUBLE_EQ(cost(), 2.5);
 }
 
+// A save by its shortcut, the focus still in a rate that is no number, gives every row
+// the rate 1 as leaving the field does, and saves (no check refuses the rate first).
+TEST_P(CountForms, AnAdjustmentRateThatIsNoNumberBecomesOneOnTheSave)
+{
+    seed();
+    server->exec("update aa_goods set goodstock=10 where goodsid=?", {aircon});
+    OtherAreas areas;
+    areas.picked = {{true, aircon, 0, "", "A1", "产品A1", "m", "台", 2.5, 10}};
+    auto entry = open<BillForm>("TForm_ST_Adjust");
+    ASSERT_TRUE(entry);
+    trigger(entry.get(), "addRows");
+    ASSERT_EQ(entry->detail().rows().rowCount(), 1);
+    entry->detail().rows().setValue(0, u"newprice", 3);
+    entry->postRow(0);
+    ASSERT_DOUBLE_EQ(cell(*entry, 0, "disc"), 1.2);
+
+    auto *rate = qobject_cast<QLineEdit *>(entry->control("disc"));
+    ASSERT_TRUE(rate);
+    rate->setText("x"); // not left: no editingFinished
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(server->scalar("select disc from st_adjust").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select disc from st_adjustdetail").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select newprice from st_adjustdetail").toDouble(), 2.5) << "old price × 1";
+}
+
 TEST_P(CountForms, EachListOffersItsSearchModes)
 {
     struct Case {
