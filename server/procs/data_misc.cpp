@@ -444,27 +444,55 @@ VENDREL_PROCEDURE(aa_initnamecode)
     return 0;
 }
 
-// xt_cleardata: clears the business data of the account set (orders, open items with
-// the balances and account amounts they explain and the cash and rebate bills that
-// settled, posted or booked them, reminders and promotional visits, points, prints, order
-// pictures, stock bills, running numbers, operation log); the
-// basic records, settings and rules stay, and the walk-in customer is there again
-// when it was missing.
+// xt_cleardata: clears the business data of the account set, so that it starts again
+// as a new company would; the basic records, settings and rules stay (goods, customers
+// and their machines, staff, stores, catalogues, prices, promotion plans, visit
+// programmes, rights, bill-number rules), and so do the office records, attendance,
+// salaries, the SMS queue and the data taken over from an older program.
+//
+// Rules:
+// - Every bill goes with its rows and everything that names it: service orders with
+//   their work orders, lines, technicians, commission and reward lines, pictures and
+//   settlements; sales, purchase, stock, serial-number, asset, cash, rebate and
+//   engineering bills; sales orders, reconciliations, contracts, visits, points, jobs
+//   and the telephone register. A bill left behind would name items, stock or rows that
+//   are gone: it could be neither un-audited nor deleted.
+// - The running numbers start again (xt_billno), and the operation log goes.
+// - Stock, costs, open items, balances, account amounts and member points go back to 0.
+// - A machine record stays with its customer, but no longer names the bill it was
+//   recorded from: once the keys start again, a new bill would take the old bill's
+//   machines for its own.
+// - The walk-in customer is there again when it was missing.
 VENDREL_PROCEDURE(xt_cleardata)
 {
-    for (const char *t : {"rp_repair", "is_install", "ex_express", "aa_callconfirm", "aa_visitpromotionaldetail",
-                          "aa_visitpromotional", "ep_engineeringruler", "aa_integraldetail", "aa_expressprint",
-                          "xt_billno", "xt_oplog", "pp_orderdetail", "pp_order", "pp_purchasedetail", "pp_purchase"})
+    static const char *const businessTables[] = {
+        // service orders and what names them
+        "aa_servicedetail", "aa_goodsdetail", "aa_worktechnician", "aa_workdetail", "aa_dispatchdetail",
+        "aa_batchcharge", "aa_callconfirm", "aa_expressprint", "rp_backdetail", "rp_back", "rp_repair", "is_install",
+        "ex_expressdetail", "ex_express",
+        // engineering
+        "ep_engineeringsn", "ep_engineeringsettlement", "ep_engineeringdetail", "ep_engineeringruler", "ep_engineering",
+        // sales and purchasing
+        "ss_salevolume", "ss_saledetail", "ss_sale", "ss_orderdetail", "ss_order", "ss_checkaccountdetail",
+        "ss_checkaccount", "pp_orderdetail", "pp_order", "pp_purchasedetail", "pp_purchase",
+        // serial numbers
+        "st_goodssn2detail", "st_goodssn1detail", "st_goodssn",
+        // cash and rebates (the open items and journal go with the ledger, below)
+        "ac_cashdetail", "ac_cash", "ac_rebate",
+        // contracts, customer care, the service desk
+        "oa_draftcontractdetail", "oa_draftcontract", "aa_visitdetail", "aa_visit", "aa_visitpromotionaldetail",
+        "aa_visitpromotional", "aa_integraldetail", "oa_jobdetail", "oa_teldetail",
+        // numbering and log
+        "xt_billno", "xt_oplog"};
+    for (const char *t : businessTables)
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
+    p.db.exec(QStringLiteral("update aa_devicedetail set referbilltype = 0, referbillid = null "
+                             "where referbillid is not null or referbilltype <> 0"));
     stockbills::clearAll(p.db);
     stock::clearAll(p.db);
     // The asset bills went with the stock bills; the counts they moved go back to 0.
     p.db.exec(QStringLiteral("update st_assets set instock = 0, outstock = 0"));
-    // An audited cash or rebate bill left behind would name items and journal lines that
-    // are gone: it could be neither un-audited nor deleted.
-    for (const char *t : {"ac_cashdetail", "ac_cash", "ac_rebate"})
-        p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     openitems::clearAll(p.db);
     p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));
     schema::writeWalkInCustomer(p.db);

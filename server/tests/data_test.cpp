@@ -557,6 +557,97 @@ TEST_P(DataTest, CompanyRecordAndMaintenance)
     EXPECT_EQ(logLines(), before2);
 }
 
+// Clearing the business data over a row in every table of the account set: the tables
+// of bills and of what names them are empty afterwards, every other table keeps its
+// row, and a machine record no longer names the bill it came from. A table added later
+// is counted as business data unless it is named here.
+TEST_P(DataTest, ClearingEmptiesEveryBusinessTableAndKeepsTheRecords)
+{
+    const QStringList kept = {
+        "aa_affix", "aa_area", "aa_brand", "aa_brandtype", "aa_cancel", "aa_chargeaccount", "aa_chargeitem",
+        "aa_chargetype", "aa_colconfig", "aa_color", "aa_company", "aa_customertype", "aa_department",
+        "aa_devicedetail", "aa_dismountingconfig", "aa_dispatchgrade", "aa_face", "aa_goods", "aa_goodsadjustconfig",
+        "aa_goodstype", "aa_grade", "aa_inouttype", "aa_inputcase", "aa_inputcasedetail", "aa_installcontent",
+        "aa_installmode", "aa_invoice", "aa_jobtype", "aa_opcustomquery", "aa_partstore", "aa_pic", "aa_priority",
+        "aa_producingarea", "aa_provideritemlinkman", "aa_providertype", "aa_repairmodal", "aa_repairmode",
+        "aa_repairtype", "aa_roadsubsidy", "aa_roletype", "aa_service", "aa_serviceplan", "aa_servicetype",
+        "aa_source", "aa_staff", "aa_staffauthority", "aa_staffdepartment", "aa_staffprice", "aa_staffstore",
+        "aa_store", "aa_storearea", "aa_telresult", "aa_teltype", "aa_traffic", "aa_trouble", "aa_unit",
+        "aa_visitcontent", "aa_visitprogramme", "aa_visitprogrammedetail", "aa_visittitle", "aa_visittype",
+        "aa_volumediscount", "aa_worktype", "lg_credit", "lg_creditdetail", "lg_customer", "lg_device", "lg_install",
+        "lg_repair", "lg_sale", "lg_saledetail", "oa_checkingin_absence", "oa_checkingin_late",
+        "oa_checkingin_pwdfail", "oa_checkingin_run", "oa_checkingin_time", "oa_checkingindetail", "oa_myquery",
+        "oa_note", "oa_notice", "oa_salary", "oa_sharedoc", "oa_sms", "oa_smscase", "oa_smstactics",
+        "oa_smstacticsdetail", "oa_study", "oa_studytype", "oa_vehicle", "sp_promotionplan", "sp_promotionplandetail",
+        "st_assets", "st_assetstype", "xt_accountset", "xt_adminbootstrap", "xt_authority", "xt_authoritydetail",
+        "xt_billconfig", "xt_grid", "xt_griddetail", "xt_griduser", "xt_schemasteps", "xt_toolsbar"};
+    auto &db = fx->account();
+    const bool pg = db.dialect().isPostgres();
+    const RowPacket tables = db.query(
+        pg ? QStringLiteral("select table_name from information_schema.tables where table_schema = current_schema() "
+                            "and table_type = 'BASE TABLE' order by 1")
+           : QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by 1"));
+    QStringList all;
+    for (const auto &t : tables.rows)
+        all << t.value(0).toString();
+    ASSERT_GT(all.size(), 150);
+    for (const QString &k : kept)
+        EXPECT_TRUE(all.contains(k)) << k.toStdString() << " is no table of the account set";
+
+    // A row in every table: each column that must have a value and has no default gets one.
+    for (const QString &t : all) {
+        if (count(QStringLiteral("select count(*) from %1").arg(t)) > 0)
+            continue;
+        const RowPacket cols = db.query(
+            pg ? QStringLiteral("select column_name, data_type, case when is_nullable = 'NO' and column_default is null "
+                                "and is_identity = 'NO' then 1 else 0 end from information_schema.columns "
+                                "where table_schema = current_schema() and table_name = ?")
+               : QStringLiteral("select name, lower(type), case when \"notnull\" = 1 and dflt_value is null and pk = 0 "
+                                "then 1 else 0 end from pragma_table_info(?)"),
+            {t});
+        QStringList names, marks;
+        QVariantList values;
+        for (const auto &c : cols.rows) {
+            if (c.value(2).toInt() != 1)
+                continue;
+            const QString type = c.value(1).toString();
+            names << c.value(0).toString();
+            marks << QStringLiteral("?");
+            if (type.contains(QLatin1String("time")) || type.contains(QLatin1String("date")))
+                values << QDateTime(QDate(2013, 11, 20), QTime(8, 0));
+            else if (type.contains(QLatin1String("char")) || type.contains(QLatin1String("text")))
+                values << QStringLiteral("x");
+            else
+                values << 1;
+        }
+        const QString sql = names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(t)
+                                            : QStringLiteral("insert into %1 (%2) values (%3)")
+                                                  .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        db.exec(sql, values);
+    }
+    db.exec("update aa_devicedetail set referbilltype = 1, referbillid = 41");
+    db.exec("update aa_pic set goodsid = 1, repairid = null, installid = null"); // a goods picture
+
+    vendrel::server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    QStringList holding;
+    for (const QString &t : all)
+        if (count(QStringLiteral("select count(*) from %1").arg(t)) > 0)
+            holding << t;
+    // The clearing writes its own line into the log it has emptied.
+    holding.removeAll(QStringLiteral("xt_oplog"));
+    QStringList leftBehind, lost;
+    for (const QString &t : holding)
+        if (!kept.contains(t))
+            leftBehind << t;
+    for (const QString &t : kept)
+        if (!holding.contains(t))
+            lost << t;
+    EXPECT_EQ(leftBehind.join(QLatin1Char(' ')).toStdString(), "") << "business data left behind";
+    EXPECT_EQ(lost.join(QLatin1Char(' ')).toStdString(), "") << "records cleared";
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where referbilltype = 0 and referbillid is null"), 1);
+}
+
 TEST_P(DataTest, AdministratorOnlyMethods)
 {
     fx->session().isAdministrator = false;
