@@ -305,7 +305,9 @@ const QString kLiveRows = QStringLiteral(
     "where d.referbilltype = ? and d.referbillid = ? and h.billstate <> 20 and coalesce(h.cancelid, 0) = 0");
 
 // Brings the counter of a quoted row up to date; the refusal (line: the row's number in
-// the order, 0 when counted for a step) when the live rows exceed what the row allows.
+// the order, 0 when counted for rows that left the count) when the live rows exceed what
+// the row allows. A row that left the count may quote a row that is gone (its bill was
+// deleted once this order no longer held it): there is nothing left to count.
 QString recount(ProcCall &p, int type, qint64 row, int line)
 {
     const std::optional<sourcerows::Source> s = sourcerows::find(QStringLiteral("ex_expressdetail"), type);
@@ -314,7 +316,7 @@ QString recount(ProcCall &p, int type, qint64 row, int line)
     const RowPacket r =
         p.db.query(QStringLiteral("select %1 from %2 s where s.%3 = ?").arg(s->quantity, s->table, s->key), {row}, 1);
     if (r.rows.isEmpty())
-        return kSourceGone.arg(line);
+        return line == 0 ? QString() : kSourceGone.arg(line);
     const Decimal allowed = Decimal::fromVariant(r.rows.first().value(0));
     const Decimal live = Decimal::fromVariant(p.db.scalar(kLiveRows, {type, row}));
     if (live > allowed)

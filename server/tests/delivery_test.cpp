@@ -466,6 +466,27 @@ TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
     EXPECT_EQ(edit(third, "customerid=null").result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
 }
 
+// A cancelled order no longer holds the rows it quoted, so their bills may be taken back
+// and deleted; the order then still passes and is deleted.
+TEST_P(DeliveryTest, AnOrderWhoseQuotedRowIsGoneIsStillPassedAndDeleted)
+{
+    const SaleRow sold = saleToDeliver("XS1");
+    Row quoting;
+    quoting.referType = 1;
+    quoting.referId = sold.row;
+    const qint64 id = created({quoting});
+    ASSERT_EQ(step(id, 2, QStringLiteral("cancelid=%1").arg(reason)).status, S_OK_);
+    // The sale bill, held by no live delivery row, is taken back and deleted.
+    acc().exec("delete from ss_saledetail where saleid = ?", {sold.bill});
+    acc().exec("delete from ss_sale where saleid = ?", {sold.bill});
+
+    ASSERT_EQ(step(id, 9).status, S_OK_);
+    ASSERT_EQ(state(id), 20);
+    const Answer removed = step(id, 10);
+    EXPECT_EQ(removed.status, S_OK_) << removed.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from ex_express where expressid = ?", {id}), 0);
+}
+
 // A quoted row takes the goods of the bill row it quotes, and a purchase row is quoted
 // only as what its pickers offer: a row to be hauled of an audited receipt (拉货) or
 // return (送货). Anything else is refused and no order is written.
