@@ -71,8 +71,11 @@ const QString kNotConfirmed = QStringLiteral("工程单【%1】未确定！");
 const QString kConfirmed = QStringLiteral("工程单【%1】已确定！");
 const QString kWrongKind = QStringLiteral("单据类型错误！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
+const QString kDelivered = QStringLiteral("工程单【%1】已被配送单引用，不能删除！");
 
 constexpr int kCodeSeries = 37;
+// The referbilltype of a delivery row quoting an engineering row.
+constexpr int kEngineeringDeliveryRow = 5;
 constexpr int kEntered = 0;
 constexpr int kConfirmedState = 1;
 // The customer's price kind "historyprice": his last sale price.
@@ -513,6 +516,23 @@ QString engineeringStockOut(ProcCall &p, qint64 orderId)
 QString engineeringStockRemoved(ProcCall &p, qint64 orderId)
 {
     return stockbills::removeOpen(p, stockbills::Source::Engineering, orderId);
+}
+
+// Any delivery row counts, of a cancelled delivery order too: its own delete still
+// counts the row it quotes.
+QString engineeringDeliveries(ProcCall &p, qint64 orderId)
+{
+    const qint64 quoting =
+        p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail d join ep_engineeringdetail e on "
+                                   "e.engineeringdetailid = d.referbillid where d.referbilltype = %1 and "
+                                   "e.engineeringid = ?")
+                        .arg(kEngineeringDeliveryRow),
+                    {orderId})
+            .toLongLong();
+    if (quoting == 0)
+        return {};
+    return kDelivered.arg(
+        p.db.scalar(QStringLiteral("select billcode from ep_engineering where engineeringid = ?"), {orderId}).toString());
 }
 
 } // namespace vendrel::server::orders

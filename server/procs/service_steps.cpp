@@ -916,6 +916,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             to = kCancelledState;
         return QString();
     case Effect::Delete:
+        if (k.kind == Kind::Engineering)
+            if (const QString why = engineeringDeliveries(p, id); !why.isEmpty())
+                return why;
         if (k.kind == Kind::Repair)
             if (const QString why = stockdraw::dropWasteReturns(p, id, true); !why.isEmpty())
                 return why;

@@ -501,6 +501,47 @@ TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWh
     EXPECT_EQ(bills(audited), 1);
 }
 
+// A cancelled order whose lines delivery orders quote stays until those orders are
+// deleted: their rows would name lines that are gone.
+TEST_P(EngineeringTest, ACancelledOrderQuotedByDeliveryOrdersIsNotDeleted)
+{
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    Row delivered = row(uncapped);
+    delivered.deliver = QStringLiteral("1");
+    const qint64 id = saved(header(), {delivered}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const qint64 line =
+        acc().scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {id}).toLongLong();
+    // A 送货 order quoting one of the line's two units.
+    const QStringList head = {"4", "0", "1", "0", "expressid", "billtype,customerid", QStringLiteral("0,%1").arg(customer),
+                              "1", "0", "0", "1", "0", ""};
+    const QStringList quoting = {"goodsid,storeid,qty,outinflag,referbilltype,referbillid",
+                                 QStringLiteral("%1,%2,1,1,5,%3").arg(uncapped).arg(store).arg(line),
+                                 "expressdetailid=0", QString(), "expressdetailid", QString()};
+    const Answer delivery =
+        call(AA_EditBill, {texts(head), texts(quoting), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    ASSERT_EQ(delivery.status, S_OK_) << delivery.result.value(0).toStdString();
+    const QString deliveryId = delivery.result.value(2);
+
+    ASSERT_EQ(step(id, 100, QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason)).status, S_OK_);
+    ASSERT_EQ(step(id, 11).status, S_OK_);
+    ASSERT_EQ(state(id), 20);
+    const Answer refused = step(id, 13);
+    EXPECT_EQ(refused.status, E_FAIL_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("工程单【%1】已被配送单引用，不能删除！")
+                                           .arg(value(id, "billcode").toString()));
+    EXPECT_EQ(count("select count(*) from ep_engineeringdetail where engineeringid = ?", {id}), 1);
+
+    // Once the delivery order is gone, so may the order go.
+    const QStringList remove = {"4", "10", "0", deliveryId, "expressid", "", "", "0", "0", "0", "1", "1", ""};
+    const Answer removed =
+        call(AA_EditBill, {texts(remove), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    ASSERT_EQ(removed.status, S_OK_) << removed.result.value(0).toStdString();
+    const Answer deleted = step(id, 13);
+    EXPECT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ?", {id}), 0);
+}
+
 // The order list answers when construction was finished and who finished it, while the
 // order is in audit or ended and was neither sent back nor cancelled after it, and the
 // order's invoice number under 发票号码.
