@@ -24,6 +24,7 @@
 //   row needs a customer. A quoted row (sales 1 / 3, purchasing 2 / 4, engineering 5)
 //   stays within the source row's quantity over every live delivery row quoting it;
 //   the source's expressqty counts them.
+// - An order that a live installation order quotes does not go back to dispatch.
 // - Stock moves only through generated stock bills: dispatch done makes the open bill
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
@@ -44,6 +45,7 @@
 #include "server/core/openlines.h"
 #include "server/core/session.h"
 #include "server/core/sourcerows.h"
+#include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/stock_bills.h"
 
@@ -93,6 +95,7 @@ const QString kDeliveryNotSettled = QStringLiteral("配送单【%1】未物流�
 const QString kNoStore = QStringLiteral("第%1行仓库不能为空！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
+const QString kInstalled = QStringLiteral("配送单【%1】已被安装单引用，不能返回调度！");
 
 constexpr int kCodeSeries = 15;
 constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
@@ -678,6 +681,14 @@ void back(ProcCall &p, const Order &o)
         throw bills::BillRefused(kShopSettled.arg(o.code));
     if (o.deliverySettled)
         throw bills::BillRefused(kDeliverySettled.arg(o.code));
+    // Back in dispatch its rows change and the order may be deleted: a live installation
+    // order made from one of them would exceed the row or name a row that is gone.
+    if (p.db.scalar(QStringLiteral("select count(*) from is_install o join ex_expressdetail d on d.expressdetailid = "
+                                   "o.referbillid where o.referbilltype = 4 and d.expressid = ? and %1")
+                        .arg(install::liveOrderSql()),
+                    {o.id})
+            .toLongLong() > 0)
+        throw bills::BillRefused(kInstalled.arg(o.code));
     removeGenerated(p, movingSource(o), o.id);
     p.db.exec(QStringLiteral("update ex_express set billstate = ?, endempid = null, enddate = null where expressid = ?"),
               {kDispatch, o.id});

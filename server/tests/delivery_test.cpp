@@ -158,6 +158,13 @@ protected:
                                    QStringLiteral("expressdetailid=%1").arg(firstRow(id))});
         return a.status == S_OK_ ? QString() : a.result.value(0);
     }
+    // An installation order in the state given, made from the first row of order id.
+    void installedFrom(qint64 id, int installState)
+    {
+        acc().insert("insert into is_install (billcode, billstate, customerid, referbilltype, referbillid) values "
+                     "('AZ1', ?, ?, 4, ?)",
+                     {installState, customer, firstRow(id)}, "installid");
+    }
     qint64 generated(int source, qint64 id)
     {
         return acc()
@@ -238,6 +245,20 @@ TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
              return id;
          },
          12, {}, -1},
+        {"back of an order an installation order was made from",
+         [&] {
+             const qint64 id = inAudit();
+             installedFrom(id, 0);
+             return id;
+         },
+         12, {}, -1},
+        {"back once that installation order was cancelled",
+         [&] {
+             const qint64 id = inAudit();
+             installedFrom(id, 20);
+             return id;
+         },
+         12, {}, 0},
         {"pass", [&] { return inAudit(); }, 9, {}, 2},
         {"pass of a cancelled order", [&] { return cancelled(); }, 9, {}, 20},
         {"pass in dispatch", [&] { return created(); }, 9, {}, -1},
