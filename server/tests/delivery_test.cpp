@@ -858,6 +858,36 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
     EXPECT_EQ(acc().scalar("select billtype from st_inout where inoutid = ?", {pulled}).toInt(), 0);
 }
 
+// The goods of a 送货 order are held once while they wait to leave: by the order in
+// dispatch, then by its open stock-out bill, and by nothing once that bill is audited.
+TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)
+{
+    const auto held = [&] {
+        const Answer a = simple(AA_Query, {"0", "0", "155", "1", QStringLiteral(" a.goodsid=%1").arg(goods)});
+        EXPECT_EQ(a.status, S_OK_);
+        const RowPacket &rows = fx->session().queryClt;
+        double sum = 0;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            sum += rows.value(i, QStringLiteral("by_qty")).toDouble();
+        return sum;
+    };
+    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
+                            "1", ""},
+                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
+                            "inoutdetailid"});
+    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    const qint64 id = created();
+    EXPECT_DOUBLE_EQ(held(), 2) << "in dispatch";
+    ASSERT_EQ(step(id, 1).status, S_OK_);
+    EXPECT_DOUBLE_EQ(held(), 2) << "in audit, its stock-out bill open";
+    ASSERT_EQ(step(id, 9).status, S_OK_);
+    EXPECT_DOUBLE_EQ(held(), 2) << "passed, its stock-out bill still open";
+    const Answer audited = auditStock(generated(4, id));
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(held(), 0) << "gone out";
+}
+
 TEST_P(DeliveryTest, SettlementsPostAndTheirUndoWithdraws)
 {
     const qint64 id = created({Row{}}, 0);
