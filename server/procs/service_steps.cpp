@@ -36,8 +36,9 @@
 //   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
 //   such an order can no longer be un-audited.
 // - Deleting (only entered or cancelled orders) removes the work orders with their
-//   lines, the automatic commission lines and the picture rows; the step answers the
-//   removed pictures in @strPics so that their files go once the deletion committed.
+//   lines, the commission and reward lines (computed or entered by hand) and the
+//   picture rows; the step answers the removed pictures in @strPics so that their
+//   files go once the deletion committed.
 // - In-warranty settlement of a repair order takes a settlement date no earlier than
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
@@ -795,8 +796,9 @@ void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
                       workOrders(k) + QLatin1Char(')'),
                   {id});
     p.db.exec(QStringLiteral("delete from aa_workdetail where billtype = ? and referbillid = ?"), {k.workBilltype, id});
-    p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
-                             "and referbillid = ?"),
+    // Its commission and reward lines, the computed ones and those entered at the audit desk:
+    // a salary counts every line, whatever became of its order.
+    p.db.exec(QStringLiteral("delete from aa_dispatchdetail where referbilltype = ? and referbillid = ?"),
               {referKind(k), id});
     if (k.kind == Kind::Engineering) {
         p.db.exec(QStringLiteral("delete from ep_engineeringdetail where engineeringid = ?"), {id});

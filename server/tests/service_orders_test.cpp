@@ -1331,6 +1331,59 @@ TEST_P(WorkOrdersTest, ManualCommissionLinesFollowEachKindsAuditState)
     }
 }
 
+// The commission and reward lines entered by hand at the audit desk belong to their
+// order: an order sent back from audit and then deleted takes them along, so that no
+// salary counts the lines of an order that no longer exists.
+TEST_P(WorkOrdersTest, ADeletedOrderTakesItsManualCommissionAndRewardLinesAlong)
+{
+    const struct {
+        int kind, referKind, auditState;
+        QList<std::pair<int, QString>> toDeletable; // the steps from audit to a state that is deleted
+        int deleteAction;
+    } kinds[] = {
+        {0, 1, 2, {{20, {}}, {16, {}}}, 23},
+        {1, 2, 3, {{25, {}}, {21, {}}}, 28},
+        {2, 3, 3, {{10, {}}, {100, "cancelid=1,uncomment='不做了'"}, {11, {}}}, 13},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(QStringLiteral("kind %1").arg(k.kind).toStdString());
+        const qint64 id = order(k.kind, k.auditState);
+        const Answer entered =
+            call(DP_EditBill2, {texts({QString::number(k.referKind), QString::number(id), "1"}), texts({"1", "1"}),
+                                texts({"staffid,amount", QStringLiteral("%1,5").arg(technician), "", "", "",
+                                       "staffid,amount", QStringLiteral("%1,-2").arg(technician), "", "", ""}),
+                                texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
+        ASSERT_EQ(entered.status, S_OK_) << entered.result.value(0).toStdString();
+        // A line of another order of the same kind stays.
+        const qint64 other = order(k.kind, k.auditState);
+        ASSERT_EQ(call(DP_EditBill2, {texts({QString::number(k.referKind), QString::number(other), "1"}),
+                                      texts({"1", "0"}),
+                                      texts({"staffid,amount", QStringLiteral("%1,7").arg(technician), "", "", ""}),
+                                      texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()})
+                      .status,
+                  S_OK_);
+        ASSERT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?",
+                        {k.referKind, id}),
+                  2);
+        for (const auto &[action, set] : k.toDeletable) {
+            const Answer a = step(k.kind, id, action, set);
+            ASSERT_EQ(a.status, S_OK_) << action << " " << a.result.value(0).toStdString();
+        }
+        const Answer deleted = step(k.kind, id, k.deleteAction);
+        ASSERT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?")
+                            .arg(QString::fromLatin1(kTables[k.kind].table), QString::fromLatin1(kTables[k.kind].key)),
+                        {id}),
+                  0);
+        EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?",
+                        {k.referKind, id}),
+                  0);
+        EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?",
+                        {k.referKind, other}),
+                  1);
+    }
+}
+
 TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
 {
     auto staff = [&](const char *code, const QString &formula) {
