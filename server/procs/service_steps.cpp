@@ -35,7 +35,8 @@
 // - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's open work orders and sends the
 //   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
 //   such an order can no longer be un-audited.
-// - Deleting (only entered or cancelled orders) removes the work orders with their
+// - Deleting (only entered or cancelled orders, a repair order neither waiting for its
+//   shipment to the manufacturer nor there) removes the work orders with their
 //   lines, the commission and reward lines (computed or entered by hand) and the
 //   picture rows; the step answers the removed pictures in @strPics so that their
 //   files go once the deletion committed.
@@ -851,8 +852,8 @@ QString beforeChargeStart(ProcCall &p, const OrderKind &k, const Order &o)
 }
 
 // A repair order whose machine waits for its shipment to the manufacturer or is there
-// (backstate 1 or 2) stays in dispatch: only there are it shipped, received or taken off
-// the road.
+// (backstate 1 or 2) stays in dispatch, and stays: only there are it shipped, received or
+// taken off the road, and its ship bill names it.
 QString atTheFactory(ProcCall &p, const OrderKind &k, const Order &o)
 {
     if (k.kind != Kind::Repair)
@@ -921,6 +922,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         if (k.kind == Kind::Engineering)
             if (const QString why = engineeringDeliveries(p, id); !why.isEmpty())
                 return why;
+        if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
+            return why;
         if (k.kind == Kind::Repair)
             if (const QString why = stockdraw::dropWasteReturns(p, id, true); !why.isEmpty())
                 return why;

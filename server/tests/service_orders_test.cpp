@@ -226,7 +226,9 @@ TEST_P(ServiceOrdersTest, AnOrderOnTheFactoryRoadStaysInDispatch)
         bool leaves;
     } cases[] = {{0, 0, true}, {1, 0, false}, {2, 0, false}, {3, 0, true}, {3, 1, true}};
     for (const Case &c : cases) {
-        for (const int action : {8, 100}) {
+        // 调度完成, 取消维修 and 删除单据: a machine waiting for its shipment or at the
+        // manufacturer keeps its order.
+        for (const int action : {8, 100, 28}) {
             SCOPED_TRACE(QStringLiteral("backstate %1/%2, action %3")
                              .arg(c.backstate)
                              .arg(c.backchargeflag)
@@ -244,6 +246,7 @@ TEST_P(ServiceOrdersTest, AnOrderOnTheFactoryRoadStaysInDispatch)
             if (!c.leaves) {
                 EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("正在返厂送修中")))
                     << a.result.value(0).toStdString();
+                EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
                 EXPECT_EQ(state(1, id), 0);
                 EXPECT_EQ(column(1, id, "cancelid").toInt(), 0);
             }
