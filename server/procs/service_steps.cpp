@@ -32,8 +32,8 @@
 //   no record is left.
 // - The manufacturer's total (service + goods + other + road subsidy + carfare -
 //   discount) is never below 0.
-// - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's open work orders and sends the
-//   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
+// - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's open work orders (their
+//   lines leave what the customer and the manufacturer owe) and sends the order to the audit desk; passing the audit then ends it in 20 instead of 4, and
 //   such an order can no longer be un-audited.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
 //   shipment to the manufacturer nor there) removes the work orders with their
@@ -913,6 +913,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, cancelid = ?, uncomment = ? where "
                                  "billtype = ? and referbillid = ? and billstate = 0"),
                   {o.integer("cancelid"), o.value("uncomment"), k.workBilltype, id});
+        // The lines of the work orders cancelled with it are owed no more.
+        keepSettlementTotals(p, k, id);
         return QString();
     case Effect::Pass:
         if (o.integer("cancelid") > 0)

@@ -261,6 +261,37 @@ TEST_P(ServiceMarginTest, TheFactoryFeeIsACostOfTheRepair)
     EXPECT_EQ(margin(k, id), std::make_pair(0.0, -10.0));
 }
 
+// Cancelling an order cancels its open work orders: their lines are owed no more and
+// their goods cost nothing, as when each is cancelled alone; a completed work order
+// stays with its lines.
+TEST_P(ServiceMarginTest, CancellingTheOrderTakesItsOpenWorkOrdersOutOfWhatIsOwed)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const qint64 id = registered(k);
+        ASSERT_GT(id, 0);
+        workOrder(k, id, "2", 1, "8");                  // open: 40 + 40 owed, 16 cost
+        const qint64 done = workOrder(k, id, "1", 1, "5"); // completed: 40 + 20 owed, 5 cost
+        const Answer completed =
+            dispatch({QString::number(k.kind), "2", QString::number(done), "", "enddate='2026-06-05 12:00:00'", "0",
+                      "1", "2"},
+                     {}, {}, {}, {});
+        ASSERT_EQ(completed.status, S_OK_) << completed.result.value(0).toStdString();
+        EXPECT_EQ(margin(k, id), std::make_pair(21.0, 140.0 - 21));
+
+        const Answer cancelled = step(k, id, 100, "cancelid=1,uncomment='不要了'");
+        ASSERT_EQ(cancelled.status, S_OK_) << cancelled.result.value(0).toStdString();
+        const RowPacket owed = acc().query(QStringLiteral("select customerserviceamount, customergoodsamount, "
+                                                          "customertotalamount from %1 where %2 = ?")
+                                               .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
+                                           {id});
+        EXPECT_DOUBLE_EQ(owed.rows.value(0).value(0).toDouble(), 40);
+        EXPECT_DOUBLE_EQ(owed.rows.value(0).value(1).toDouble(), 20);
+        EXPECT_DOUBLE_EQ(owed.rows.value(0).value(2).toDouble(), 60);
+        EXPECT_EQ(margin(k, id), std::make_pair(5.0, 60.0 - 5));
+    }
+}
+
 TEST_P(ServiceMarginTest, ClientsNeverWriteCostOrMargin)
 {
     for (const Kind &k : kKinds) {
