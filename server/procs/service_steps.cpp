@@ -32,9 +32,12 @@
 //   no record is left.
 // - The manufacturer's total (service + goods + other + road subsidy + carfare -
 //   discount) is never below 0.
-// - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's open work orders (their
-//   lines leave what the customer and the manufacturer owe) and sends the order to the audit desk; passing the audit then ends it in 20 instead of 4, and
-//   such an order can no longer be un-audited.
+// - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's
+//   open work orders (their lines leave what the customer and the manufacturer owe) and
+//   sends the order to the audit desk; passing the audit then ends it in 20 instead of 4,
+//   and such an order can no longer be un-audited.
+// - Passing the audit names the auditor and the time (auditid, auditdate; repair and
+//   installation orders also empid, empdate); un-auditing takes them back.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
 //   shipment to the manufacturer nor there) removes the work orders with their
 //   lines, the commission and reward lines (computed or entered by hand) and the
@@ -125,6 +128,7 @@ enum class Effect {
     NotCancelled,   // back moves refused for cancelled orders
     Cancel,
     Pass,           // ends in 4, a cancelled order in 20
+    Unaudit,        // back to audit, the auditor taken back
     Delete,
     QcPass,         // appends the opinion to qcadvice
     QcReject,       // appends the opinion to qcadvice
@@ -208,7 +212,7 @@ const Table &repairActions()
         {23, {2}, 3, Columns::None, {"1700111"}, Effect::ToAudit, "转入审核"},
         {25, {3}, 2, Columns::None, {"1800104"}, Effect::NotCancelled, "返回结算"},
         {26, {3}, 4, Columns::None, {"1800103"}, Effect::Pass, "审核通过"},
-        {27, {4}, 3, Columns::None, {"1900103"}, Effect::None, "反审核"},
+        {27, {4}, 3, Columns::None, {"1900103"}, Effect::Unaudit, "反审核"},
         {28, {0, kCancelledState}, kStay, Columns::None, {"1900104"}, Effect::Delete, "删除单据"},
         {30, {2}, kStay, Columns::None, {"1700104"}, Effect::DeleteVisit, "删除回访单"},
         {100, {0}, 3, Columns::Cancel, {"1500107"}, Effect::Cancel, "取消维修"},
@@ -241,7 +245,7 @@ const Table &installationActions()
         {18, {1}, 2, Columns::None, {"1100110"}, Effect::ToAudit, "转入审核"},
         {20, {2}, 1, Columns::None, {"1200104"}, Effect::NotCancelled, "返回结算"},
         {21, {2}, 3, Columns::None, {"1200103"}, Effect::Pass, "审核通过"},
-        {22, {3}, 2, Columns::None, {"1300103"}, Effect::None, "反审核"},
+        {22, {3}, 2, Columns::None, {"1300103"}, Effect::Unaudit, "反审核"},
         {23, {0, kCancelledState}, kStay, Columns::None, {"1300104"}, Effect::Delete, "删除单据"},
         {24, {1}, kStay, Columns::None, {"1100103"}, Effect::DeleteVisit, "删除回访单"},
         {100, {0}, 2, Columns::Cancel, {"1000106"}, Effect::Cancel, "取消安装"},
@@ -269,7 +273,7 @@ const Table &engineeringActions()
         {9, {2}, kStay, Columns::None, {"3000116"}, Effect::UndoInfo, "信息费反结算"},
         {10, {3}, 2, Columns::None, {"3100105"}, Effect::NotCancelled, "返回施工"},
         {11, {3}, 4, Columns::None, {"3100104"}, Effect::Pass, "审核通过"},
-        {12, {4}, 3, Columns::None, {"3200103"}, Effect::None, "反审核"},
+        {12, {4}, 3, Columns::None, {"3200103"}, Effect::Unaudit, "反审核"},
         {13, {0, kCancelledState}, kStay, Columns::None, {"3200104"}, Effect::Delete, "删除单据"},
         {100, {2}, 3, Columns::Cancel, {"3000108"}, Effect::Cancel, "取消工程"},
     };
@@ -376,6 +380,7 @@ QStringList columnsFor(const Action &a)
     case Effect::ToConstruction:
     case Effect::NotCancelled:
     case Effect::Pass:
+    case Effect::Unaudit:
     case Effect::Delete:
     case Effect::UndoRecord:
     case Effect::DeleteVisit:
@@ -920,6 +925,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         if (o.integer("cancelid") > 0)
             to = kCancelledState;
         return QString();
+    case Effect::Unaudit:
+        return QString();
     case Effect::Delete:
         if (k.kind == Kind::Engineering)
             if (const QString why = engineeringDeliveries(p, id); !why.isEmpty())
@@ -1229,6 +1236,13 @@ int stepOrder(ProcCall &p, Kind kind)
                 setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?, empid = ?, empdate = ?"),
                            {op, p.now(), op, p.now()});
         }
+        // An order back in audit has no auditor (an engineering order's empid is its confirm).
+        if (a->effect == Effect::Unaudit)
+            setColumns(p, k, id,
+                       k.kind == Kind::Engineering
+                           ? QStringLiteral("auditid = null, auditdate = null")
+                           : QStringLiteral("auditid = null, auditdate = null, empid = null, empdate = null"),
+                       {});
     }
     if (movesMargin(k, *a, o->state, to))
         keepMargin(p, k, id);

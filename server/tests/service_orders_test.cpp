@@ -171,6 +171,42 @@ TEST_P(ServiceOrdersTest, StepsMoveOrdersAlongTheirStateTables)
     }
 }
 
+// 审核通过 names the auditor and the time; 反审核 takes both back with the order, so that
+// an order waiting in audit again shows no auditor. An engineering order's confirm
+// (empid, empdate) is not its audit and stays.
+TEST_P(ServiceOrdersTest, UnauditTakesTheAuditorBack)
+{
+    const struct {
+        int kind, auditState, pass, ended, unaudit;
+        QStringList auditor; // the columns the pass writes and the un-audit clears
+    } kinds[] = {
+        {1, 3, 26, 4, 27, {"auditid", "auditdate", "empid", "empdate"}},
+        {0, 2, 21, 3, 22, {"auditid", "auditdate", "empid", "empdate"}},
+        {2, 3, 11, 4, 12, {"auditid", "auditdate"}},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(QStringLiteral("kind %1").arg(k.kind).toStdString());
+        const qint64 id = order(k.kind, k.auditState, k.kind == 2 ? "empid = 7, empdate = '2026-01-02 08:00:00'" : "");
+        ASSERT_EQ(step(k.kind, id, k.pass).status, S_OK_);
+        ASSERT_EQ(state(k.kind, id), k.ended);
+        for (const QString &c : k.auditor)
+            EXPECT_FALSE(column(k.kind, id, c).isNull()) << c.toStdString();
+        const Answer a = step(k.kind, id, k.unaudit);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(state(k.kind, id), k.auditState);
+        for (const QString &c : k.auditor)
+            EXPECT_TRUE(column(k.kind, id, c).isNull()) << c.toStdString();
+        if (k.kind == 2) {
+            EXPECT_EQ(column(k.kind, id, "empid").toLongLong(), 7);
+            EXPECT_FALSE(column(k.kind, id, "empdate").isNull());
+        }
+        // Passed again, it names the auditor again.
+        ASSERT_EQ(step(k.kind, id, k.pass).status, S_OK_);
+        for (const QString &c : k.auditor)
+            EXPECT_FALSE(column(k.kind, id, c).isNull()) << c.toStdString();
+    }
+}
+
 TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
 {
     // Sending to the factory needs the manufacturer; cancelling the sending goes back.
