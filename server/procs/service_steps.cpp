@@ -54,9 +54,9 @@
 //   the order's open items and account bookings in line (service_ledger.cpp) in the
 //   same transaction; a refusal of the ledger fails the step.
 // - The goods leaving or coming back, a settlement that recomputes a total, a cancel
-//   (its work orders with it), the extra cost and the information fee recompute the
-//   material cost and margin of a repair or installation order (service_margin.cpp)
-//   in the same transaction.
+//   (its work orders with it), the mileage (its road subsidy), the extra cost and the
+//   information fee recompute the material cost and margin of a repair or installation
+//   order (service_margin.cpp) in the same transaction.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -956,6 +956,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
                                           {o.integer("providerid"), o.value("road"), o.value("road")});
         setColumns(p, k, id, QStringLiteral("providerroadsubsidyamount = ?"),
                    {band.isNull() ? QVariant(0) : band});
+        // The subsidy is part of what the manufacturer owes.
+        keepSettlementTotals(p, k, id);
         return QString();
     }
     case Effect::SendToFactory:
@@ -1162,13 +1164,15 @@ std::optional<Settlement> settlementOf(const OrderKind &k, const Action &a, int 
 }
 
 // Whether a step moves an input of the order's margin: its goods leave or come back, a
-// total is recomputed, or its open work orders are cancelled with it.
+// total is recomputed (the road subsidy of the mileage too), or its open work orders are
+// cancelled with it.
 bool movesMargin(const OrderKind &k, const Action &a, int from, int to)
 {
     switch (a.effect) {
     case Effect::DispatchDone:
     case Effect::SettleProvider:
     case Effect::Cancel:
+    case Effect::RoadSubsidy:
         return true;
     default:
         return returnsStock(k, from, to);

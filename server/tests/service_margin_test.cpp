@@ -261,6 +261,37 @@ TEST_P(ServiceMarginTest, TheFactoryFeeIsACostOfTheRepair)
     EXPECT_EQ(margin(k, id), std::make_pair(0.0, -10.0));
 }
 
+// 上门里程 gives the manufacturer's road subsidy of the band the road falls in: it is part
+// of what the manufacturer owes and of the margin at once, before anything is settled.
+TEST_P(ServiceMarginTest, TheRoadSubsidyOfTheMileageIsOwedByTheManufacturer)
+{
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 10, 5)",
+               {provider});
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 10, 30, 12)",
+               {provider});
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const qint64 id = registered(k);
+        ASSERT_GT(id, 0);
+        workOrder(k, id, "1", 1, "5"); // the customer owes 40 + 20, the goods cost 5
+        const struct {
+            const char *road;
+            double subsidy;
+        } roads[] = {{"15", 12}, {"3", 5}, {"50", 0}};
+        for (const auto &r : roads) {
+            SCOPED_TRACE(r.road);
+            const Answer a = step(k, id, 2, QStringLiteral("road=%1").arg(QString::fromLatin1(r.road)));
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_DOUBLE_EQ(count(QStringLiteral("select providertotalamount * 100 from %1 where %2 = ?")
+                                       .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
+                                   {id}) /
+                                 100.0,
+                             r.subsidy);
+            EXPECT_EQ(margin(k, id), std::make_pair(5.0, 60.0 + r.subsidy - 5));
+        }
+    }
+}
+
 // Cancelling an order cancels its open work orders: their lines are owed no more and
 // their goods cost nothing, as when each is cancelled alone; a completed work order
 // stays with its lines.
