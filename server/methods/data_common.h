@@ -4,9 +4,20 @@
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
 
+#include <QStringList>
 #include <functional>
 
 namespace vendrel::server::data {
+
+// The "图片管理" codes of the desks of the order pictures: repair orders (kind 0:
+// settlement, control, finish, quality check, query) and installation orders (kind 1:
+// settlement, control, finish, query).
+inline const QStringList &orderPictureRights(int kind)
+{
+    static const QStringList repair = {"1500112", "1600106", "1700114", "1800107", "1900105"};
+    static const QStringList install = {"1000111", "1100113", "1200107", "1300105"};
+    return kind == 0 ? repair : install;
+}
 
 // The body of a write method whose refused client fragments name the method in the
 // error-log line.

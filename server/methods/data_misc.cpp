@@ -202,16 +202,6 @@ const QString kNotJpeg = QStringLiteral("图片有误，只能保存JPEG格式�
 const QString kPictureTooLarge = QStringLiteral("图片太大，不能保存！");
 const QString kPictureNameTooLong = QStringLiteral("图片名称太长，请修改文件名后重新导入！");
 
-// The "图片管理" codes of the desks of each picture kind: repair orders (settlement,
-// control, finish, quality check, query) and installation orders (settlement,
-// control, finish, query).
-const QStringList &pictureRights(qint32 kind)
-{
-    static const QStringList repair = {"1500112", "1600106", "1700114", "1800107", "1900105"};
-    static const QStringList install = {"1000111", "1100113", "1200107", "1300105"};
-    return kind == 0 ? repair : install;
-}
-
 // Bytes of a text in the system code page (ASCII 1, anything else 2).
 int codePageBytes(const QString &s)
 {
@@ -246,8 +236,8 @@ VENDREL_METHOD(AA_EditPic)
         return refused(QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action), defaultText);
     try {
         const tables::Operator who = tables::operatorOf(&c.session, c.account());
-        if (!std::any_of(pictureRights(kind).begin(), pictureRights(kind).end(),
-                         [&](const QString &code) { return who.holds(code); }))
+        const QStringList &codes = data::orderPictureRights(kind);
+        if (!std::any_of(codes.begin(), codes.end(), [&](const QString &code) { return who.holds(code); }))
             return refused(QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(kind),
                            kNoRight);
     } catch (const std::exception &e) {

@@ -402,14 +402,51 @@ struct PictureStep {
 
 struct PictureFailure {};
 
+// Whose pictures a record's save changes, by picture kind: the order pictures need
+// one of their desks' "图片管理" codes, as AA_EditPic does; a goods picture or a staff
+// photo belongs to the record saved with it (the master of this save, the same id) and
+// needs the right to add that record (a new one) or to change it.
+struct PictureOwner {
+    const char *table = nullptr; // the master the picture belongs to; null: an order, any
+    QStringList add, change;
+};
+
+PictureOwner pictureOwner(qint32 kind)
+{
+    switch (kind) {
+    case 0:
+    case 1: return {nullptr, data::orderPictureRights(kind), data::orderPictureRights(kind)};
+    case 2: return {"aa_goods", {QStringLiteral("2200203")}, {QStringLiteral("2200204")}};
+    default: return {"aa_staff", {QStringLiteral("0101703")}, {QStringLiteral("0101704")}};
+    }
+}
+
+// Throws tables::WriteRefused when the operator may not change this picture in this
+// save: the method's default text and one log line, nothing written.
+void checkPictureOwner(CallContext &c, db::Connection &db, const PictureStep &ps, bool newRecord,
+                       const QString &masterTable, qint64 masterId, qint64 owner)
+{
+    const PictureOwner o = pictureOwner(ps.kind);
+    if (o.table && (masterTable.trimmed().compare(QLatin1String(o.table), Qt::CaseInsensitive) != 0 || owner != masterId))
+        throw tables::WriteRefused(QStringLiteral("picture of kind %1 refused: it belongs to the %2 record saved with it")
+                                       .arg(ps.kind)
+                                       .arg(QLatin1String(o.table)));
+    const tables::Operator who = tables::operatorOf(&c.session, db);
+    if (!tables::allows(newRecord ? o.add : o.change, who))
+        throw tables::WriteRefused(
+            QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(ps.kind));
+}
+
 } // namespace
 
 // AA_MutliTB: a master row with the rows of its detail tables in one transaction:
 // new (numbering, master insert, detail inserts) or changed (master update, then per
 // detail table its deletes, inserts and updates), and an optional picture. The detail
 // rows are the master's: the server appends its key to every insert, and refuses a
-// change or delete that selects another record's rows (tables::DetailScope). Result
-// 0..4: [0] message, [1] master id, [2] drawn code, [3] picture id.
+// change or delete that selects another record's rows (tables::DetailScope). The
+// picture is the record's too: a goods picture or staff photo only of the master saved
+// (checkPictureOwner), with its rights also when nothing else is saved. Result 0..4:
+// [0] message, [1] master id, [2] drawn code, [3] picture id.
 VENDREL_METHOD(AA_MutliTB)
 {
     const qint32 updateFlag = c.intArg(0);
@@ -426,8 +463,7 @@ VENDREL_METHOD(AA_MutliTB)
     bool refused = false;
     const qint32 st = runWrite(c, spec, ruled(c, [&](WriteTx &tx) {
         try {
-            QString masterKey;
-            QString detailLinkValue;
+            QString masterKey, masterTable;
             if (updateFlag == 0) {
                 const Request nb = c.request(4);
                 if (nb.integer(0) != 0) {
@@ -443,12 +479,14 @@ VENDREL_METHOD(AA_MutliTB)
                     duplicate = drawnCodeDuplicate(duplicate, m.text(1), code);
                 }
                 masterKey = m.text(5);
+                masterTable = m.text(0);
                 const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
                                               saveInsertArgs(m.text(0), m.text(1), values, duplicate, m.text(4), masterKey));
                 masterId = out.output(QStringLiteral("@iTbid")).toLongLong();
             } else {
                 const Request m = c.request(6);
                 masterKey = m.text(5);
+                masterTable = m.text(0);
                 masterId = m.integer(6);
                 if (updateMaster != 0)
                     tx.run(QStringLiteral("aa_update1"), saveUpdateArgs(m.text(0), m.text(1), m.text(2), m.text(3), m.text(4)));
@@ -504,6 +542,7 @@ VENDREL_METHOD(AA_MutliTB)
                 try {
                     if (ps.kind < 0 || ps.kind > 3 || ps.action < 0 || ps.action > 2)
                         throw PictureFailure();
+                    checkPictureOwner(c, tx.db(), ps, updateFlag == 0, masterTable, masterId, owner);
                     const QString folder = storage::folder(c.app, c.session, tx.db(), ps.kind);
                     const ProcResult out = tx.run(QStringLiteral("aa_picconfig"),
                                                   ProcArgs()

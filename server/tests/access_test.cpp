@@ -2,9 +2,11 @@
 // Who may do what, on both backends: a deleted rights group stops granting its codes
 // at the member's next call, a deleted staff member's lists go with him; devices are written with the device rights alone (also
 // inside a customer's save), never all at once; a customer's save writes only his own
-// device rows; print data goes only to holders of the print's right codes.
+// device rows; print data goes only to holders of the print's right codes; a record's
+// save changes only its own picture, with the rights of that record.
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,83 @@ TEST_P(AccessTest, PrintDataNeedsThePrintRight)
             EXPECT_TRUE(fx->session().queryClt.fields.isEmpty());
         }
     }
+}
+
+// A picture travels with a record's save: a goods picture or a staff photo only with
+// the save of that very record and its add or change right, an order picture with one
+// of the order desks' 图片管理 codes. A save that brings nothing else (no master
+// change, no detail rows) is held to the same rights. A refusal answers "保存失败！"
+// with one log line and changes no picture.
+TEST_P(AccessTest, RecordSavePicturesNeedTheRightsOfTheirRecord)
+{
+    keepFilesInHome();
+    const qint64 goods = acc().insert("insert into aa_goods (name) values ('空调')", {}, "goodsid");
+    const qint64 otherGoods = acc().insert("insert into aa_goods (name) values ('冰箱')", {}, "goodsid");
+    const qint64 staff = operatorWith({}, QStringLiteral("照片员"));
+    const qint64 goodsPicture =
+        acc().insert("insert into aa_pic (name, goodsid) values ('goods.jpg', ?)", {goods}, "picid");
+    struct Case {
+        QStringList codes;
+        int kind, action;
+        const char *master; // the table of the record saved (new: inserted, else changed)
+        qint64 masterId, owner;
+        bool allowed;
+        bool newRecord = false;
+    };
+    const Case cases[] = {
+        {{}, 2, 2, "aa_goods", goods, goods, false},                  // deletes the goods picture
+        {{"2200307"}, 2, 1, "aa_goods", goods, goods, false},         // prices only
+        {{"0101704"}, 2, 1, "aa_goods", goods, goods, false},         // another record's right
+        {{"2200204"}, 2, 1, "aa_goods", otherGoods, goods, false},    // another goods' picture
+        {{"2200204"}, 2, 1, "aa_staff", staff, goods, false},         // not saved with its goods
+        {{"2200204"}, 2, 1, "aa_goods", goods, goods, true},
+        {{"2200204"}, 3, 0, "aa_staff", staff, staff, false},
+        {{"0101704"}, 3, 0, "aa_staff", staff, staff, true},
+        {{}, 0, 0, "aa_goods", goods, 41, false},                     // a repair order's picture
+        {{"1500112"}, 0, 0, "aa_goods", goods, 41, true},
+        {{"1900105"}, 1, 0, "aa_goods", goods, 42, false},            // a repair desk's code
+        {{"1300105"}, 1, 0, "aa_goods", goods, 42, true},
+        {{"0101103"}, 2, 0, "aa_worktype", 0, 0, false, true},        // a new work type with a goods picture
+        {{"2200203"}, 2, 0, "aa_goods", 0, 0, true, true},
+    };
+    int n = 0;
+    for (const Case &x : cases) {
+        const QString name = QStringLiteral("case%1.jpg").arg(++n);
+        SCOPED_TRACE(QStringLiteral("%1: %2 kind %3 action %4 with %5")
+                         .arg(n)
+                         .arg(x.codes.join('+'))
+                         .arg(x.kind)
+                         .arg(x.action)
+                         .arg(QLatin1String(x.master))
+                         .toStdString());
+        actAs(operatorWith(x.codes));
+        const QString key = QString::fromLatin1(x.master).mid(3) + QStringLiteral("id");
+        const qint64 pic = x.kind == 2 && x.action != 0 ? goodsPicture : 0;
+        const QStringList picture{QString::number(x.kind), QString::number(x.action), QString::number(x.owner),
+                                  QString::number(pic), name, "1"};
+        const QStringList inserted =
+            x.newRecord ? QStringList{x.master, "name", QStringLiteral("'新%1'").arg(n), "", "", key} : QStringList{};
+        const QStringList changed = x.newRecord ? QStringList{}
+                                                : QStringList{x.master, "", "", "", "", key, QString::number(x.masterId)};
+        const qint64 pictures = count("select count(*) from aa_pic");
+        const qint64 records = count(QStringLiteral("select count(*) from %1").arg(QLatin1String(x.master)));
+        const int lines = logLines();
+        const Answer a = call(AA_MutliTB,
+                              {x.newRecord ? 0 : 1, 0, texts(picture), QVariant(server::testing::jpegSample()),
+                               texts({"0", "0", "1"}), texts(inserted), texts(changed), 0, texts({}), texts({}),
+                               texts({}), texts({}), texts({}), texts({}), texts({}), QVariant()},
+                              15);
+        EXPECT_FALSE(a.fault) << a.faultText.toStdString();
+        EXPECT_EQ(a.status == S_OK_, x.allowed) << log().toStdString();
+        if (x.allowed)
+            continue;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+        EXPECT_EQ(logLines(), lines + 1);
+        EXPECT_EQ(count("select count(*) from aa_pic"), pictures);
+        EXPECT_EQ(count("select count(*) from aa_pic where name=?", {name}), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(x.master))), records);
+    }
+    EXPECT_EQ(count("select count(*) from aa_pic where picid=? and goodsid=?", {goodsPicture, goods}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AccessTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
