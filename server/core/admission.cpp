@@ -4,6 +4,7 @@
 #include "dispatcher.h"
 #include "frame.h"
 #include "passwords.h"
+#include "tableregistry.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -471,6 +472,7 @@ void bindOperator(Session &s, qint64 staffId, const QString &name, bool administ
     s.operatorId = staffId;
     s.operatorName = name;
     s.isAdministrator = administrator;
+    s.rightsGeneration = tables::rightsGeneration();
     s.values.insert(kTokenKey, loginToken);
     dropApprovals(s);
     s.app.setLoggedIn(&s, s.accountDbName(), name);

@@ -53,7 +53,10 @@ public:
     bool badConnectionPassword = false;
     qint64 operatorId = -1;
     QString operatorName;
-    bool isAdministrator = false;
+    bool isAdministrator = false; // as the login found him (tables::operatorOf: as his groups say now)
+    // The rights generation the login read isAdministrator at (tables::rightsGeneration;
+    // 0: as of the session's first rights check).
+    quint64 rightsGeneration = 0;
     // Failed password and resume checks on this connection (it is closed after the
     // fifth, see admission.h).
     int loginFailures = 0;

@@ -6,6 +6,7 @@
 #include "server/core/frame.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
+#include "server/core/tableregistry.h"
 
 #include <QHash>
 #include <QSet>
@@ -120,7 +121,7 @@ std::optional<Store> storeOf(db::Connection &db, qint64 id)
                  rows.rows.first().value(2).toLongLong() != 0};
 }
 
-Actor actorOf(const Session *s, QDateTime now)
+Actor actorOf(Session *s, db::Connection &db, QDateTime now)
 {
     Actor a;
     a.now = now;
@@ -129,7 +130,7 @@ Actor actorOf(const Session *s, QDateTime now)
         return a;
     }
     a.operatorId = actingOperator(*s);
-    a.administrator = a.operatorId > 0 && s->isAdministrator;
+    a.administrator = a.operatorId > 0 && tables::operatorOf(s, db).administrator;
     return a;
 }
 
@@ -297,7 +298,7 @@ QString Ledger::revalue(const Revaluation &r)
 
 void post(WriteTx &tx, const Movement &m)
 {
-    Ledger l(tx.db(), actorOf(&tx.call().session, tx.call().now()));
+    Ledger l(tx.db(), actorOf(&tx.call().session, tx.db(), tx.call().now()));
     if (const QString why = l.post(m); !why.isEmpty()) {
         tx.call().message = why;
         throw Refusal();
@@ -306,7 +307,7 @@ void post(WriteTx &tx, const Movement &m)
 
 void reverse(WriteTx &tx, int family, int kind, qint64 billId)
 {
-    Ledger l(tx.db(), actorOf(&tx.call().session, tx.call().now()));
+    Ledger l(tx.db(), actorOf(&tx.call().session, tx.db(), tx.call().now()));
     if (const QString why = l.reverse(family, kind, billId); !why.isEmpty()) {
         tx.call().message = why;
         throw Refusal();
@@ -315,7 +316,7 @@ void reverse(WriteTx &tx, int family, int kind, qint64 billId)
 
 void revalue(WriteTx &tx, const Revaluation &r)
 {
-    Ledger l(tx.db(), actorOf(&tx.call().session, tx.call().now()));
+    Ledger l(tx.db(), actorOf(&tx.call().session, tx.db(), tx.call().now()));
     if (const QString why = l.revalue(r); !why.isEmpty()) {
         tx.call().message = why;
         throw Refusal();
@@ -324,25 +325,25 @@ void revalue(WriteTx &tx, const Revaluation &r)
 
 QString revalue(ProcCall &p, const Revaluation &r)
 {
-    Ledger l(p.db, actorOf(p.session, p.now()));
+    Ledger l(p.db, actorOf(p.session, p.db, p.now()));
     return l.revalue(r);
 }
 
 QString post(ProcCall &p, const Movement &m)
 {
-    Ledger l(p.db, actorOf(p.session, p.now()));
+    Ledger l(p.db, actorOf(p.session, p.db, p.now()));
     return l.post(m);
 }
 
 QString reverse(ProcCall &p, int family, int kind, qint64 billId)
 {
-    Ledger l(p.db, actorOf(p.session, p.now()));
+    Ledger l(p.db, actorOf(p.session, p.db, p.now()));
     return l.reverse(family, kind, billId);
 }
 
 QString storeRefusal(ProcCall &p, qint64 storeId)
 {
-    Ledger l(p.db, actorOf(p.session, p.now()));
+    Ledger l(p.db, actorOf(p.session, p.db, p.now()));
     return l.storeAllowed(storeId) ? QString() : kNotAssigned;
 }
 

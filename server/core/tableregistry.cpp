@@ -85,6 +85,8 @@ const QString kOperatorKey = QStringLiteral("tables.operator");
 struct CachedOperator {
     qint64 id = -1;
     quint64 generation = 0;
+    bool loginAdministrator = false; // the session's flag the entry was made for
+    bool administrator = false;
     QSet<QString> codes;
 };
 
@@ -180,26 +182,42 @@ Operator operatorOf(Session *s, db::Connection &db)
         return op;
     }
     op.id = actingOperator(*s);
-    op.administrator = op.id > 0 && s->isAdministrator;
-    if (op.administrator || op.id <= 0)
+    if (op.id <= 0)
         return op;
     const quint64 generation = g_rightsGeneration.load();
     const auto it = s->values.constFind(kOperatorKey);
-    if (it != s->values.constEnd()) {
-        const auto cached = it->value<CachedOperator>();
-        if (cached.id == op.id && cached.generation == generation) {
-            op.codes = cached.codes;
-            return op;
-        }
+    const CachedOperator cached = it != s->values.constEnd() ? it->value<CachedOperator>() : CachedOperator{};
+    const bool mine = cached.id == op.id && cached.loginAdministrator == s->isAdministrator;
+    if (mine && cached.generation == generation) {
+        op.administrator = cached.administrator;
+        op.codes = cached.codes;
+        return op;
+    }
+    // The login's administrator flag holds until a rights group or membership changes
+    // after it was read; then his groups decide, as at his next login: a member
+    // taken out of the administrators' group loses their rights, one put in gains
+    // them. The first administrator of a set without one stays one while there is
+    // none.
+    const quint64 readAt = mine ? cached.generation : s->rightsGeneration != 0 ? s->rightsGeneration : generation;
+    op.administrator = s->isAdministrator;
+    if (readAt == generation && op.administrator) {
+        s->values.insert(kOperatorKey, QVariant::fromValue(CachedOperator{op.id, generation, true, true, {}}));
+        return op;
     }
     const OperatorRights rights = buildRightsTexts(db, op.id);
-    for (const QString &code : rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts))
-        op.codes.insert(code);
-    s->values.insert(kOperatorKey, QVariant::fromValue(CachedOperator{op.id, generation, op.codes}));
+    if (readAt != generation)
+        op.administrator = rights.administrator || (s->isAdministrator && !anyAdministrator(db));
+    if (!op.administrator)
+        for (const QString &code : rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts))
+            op.codes.insert(code);
+    s->values.insert(kOperatorKey,
+                     QVariant::fromValue(CachedOperator{op.id, generation, s->isAdministrator, op.administrator, op.codes}));
     return op;
 }
 
 void rightsChanged() { g_rightsGeneration.fetch_add(1); }
+
+quint64 rightsGeneration() { return g_rightsGeneration.load(); }
 
 bool allows(const QStringList &who, const Operator &op)
 {

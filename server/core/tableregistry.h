@@ -243,11 +243,13 @@ struct Operator {
     bool holds(const QString &code) const { return administrator || codes.contains(code); }
 };
 // The session's operator with his codes, read once per login and again after a
-// change of any rights group (a null session is the server's own work: an
-// administrator). Throws db::DbError.
+// change of any rights group or membership, his administrator flag too (a null session
+// is the server's own work: an administrator). Throws db::DbError.
 Operator operatorOf(Session *s, db::Connection &db);
 // Tells the cached operators that rights groups or memberships changed.
 void rightsChanged();
+// The count of such changes so far (Session::rightsGeneration).
+quint64 rightsGeneration();
 
 // Whether the operator passes a list of who may do an operation.
 bool allows(const QStringList &who, const Operator &op);

@@ -311,7 +311,7 @@ VENDREL_METHOD(Srv_update1)
     const QString set = r.text(0);
     Result res(1);
     qint32 st = E_FAIL_;
-    if (!c.session.isAdministrator) {
+    if (!tables::operatorOf(&c.session, c.account()).administrator) {
         logRefusal(c, 10025, QStringLiteral("refused: not an administrator"));
     } else {
         WriteSpec spec{10025, QString(), QString()};
@@ -381,7 +381,7 @@ VENDREL_METHOD(AA_InitData)
         c.answer(1, res);
         return E_FAIL_;
     };
-    if ((flag == 1 || flag == 3) && !c.session.isAdministrator)
+    if ((flag == 1 || flag == 3) && !tables::operatorOf(&c.session, c.account()).administrator)
         return refuse(QStringLiteral("kind %1 refused: not an administrator").arg(flag), kNoRight);
     QString backup;
     if (flag == 1) {

@@ -8,6 +8,7 @@
 #include "server/core/admission.h"
 #include "server/core/billnumbers.h"
 #include "server/core/frame.h"
+#include "server/core/tableregistry.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -35,7 +36,7 @@ VENDREL_METHOD(XT_CreateBill)
     const QString text = r.text(5);
     const qint64 op = actingOperator(c.session);
     Result res(1);
-    if (mode == 1 && staffId != op && !c.session.isAdministrator) {
+    if (mode == 1 && staffId != op && !tables::operatorOf(&c.session, c.account()).administrator) {
         c.answer(1, res);
         return E_FAIL_;
     }

@@ -4,6 +4,7 @@
 // bound to the connection.
 #include "server/core/admission.h"
 #include "server/core/frame.h"
+#include "server/core/tableregistry.h"
 
 #include <QDateTime>
 
@@ -70,7 +71,7 @@ VENDREL_METHOD(XT_Authority2)
     const qint32 revoked = head.integer(2);
     (void)head.integer(3);
     Result res(1);
-    if (!c.session.isAdministrator) {
+    if (!tables::operatorOf(&c.session, c.account()).administrator) {
         res.set(0, kNoRight);
         c.answer(3, res);
         return E_FAIL_;
@@ -121,7 +122,7 @@ VENDREL_METHOD(XT_Authority1)
     const qint64 to = r.integer(1);
     (void)r.integer(2);
     Result res(1);
-    if (!c.session.isAdministrator) {
+    if (!tables::operatorOf(&c.session, c.account()).administrator) {
         res.set(0, kNoRight);
         c.answer(1, res);
         return E_FAIL_;

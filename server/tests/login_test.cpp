@@ -703,6 +703,54 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
     EXPECT_EQ(update("aa_staff", "phone='1'", "staffid=" + QString::number(second)).status, S_OK_);
 }
 
+// An administrator's rights follow his groups while he is logged in, as his codes do:
+// taken out of the administrators' group he is refused what only they may do, put into
+// it an ordinary operator may do it at once; writes through the table rules and the
+// administrators' own methods alike.
+TEST_P(LoginTest, AdministratorRightsFollowTheGroupsWhileLoggedIn)
+{
+    const qint64 boss =
+        acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
+    acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
+    const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
+    const qint64 deputy = addStaff("deputy", passwords::hash("d"));
+    join(deputy, administrators);
+    const qint64 clerk = addStaff("clerk", passwords::hash("c"));
+    const qint64 from = addGroup("A", 0, {"0100103"}), to = addGroup("B", 0);
+    join(clerk, from);
+    auto b = entered(), d = entered(), c = entered();
+    ASSERT_EQ(login(*b, boss, "pw", "{B}").status, S_OK_);
+    ASSERT_EQ(login(*d, deputy, "d", "{D}").status, S_OK_);
+    ASSERT_EQ(login(*c, clerk, "c", "{C}").status, S_OK_);
+    // What only administrators may do: add a brand without its code, copy a group's codes.
+    int n = 0;
+    auto mayDo = [&](Session &s) {
+        const QString brand = QStringLiteral("'品牌%1'").arg(++n);
+        const Answer insert = call(s, AA_Insert1, {QVariantList{"aa_brand", "name", brand, "", "", "brandid"}, {}});
+        const Answer copy = call(s, XT_Authority1, {QVariantList{QString::number(from), QString::number(to), "0"}, {}});
+        EXPECT_EQ(insert.status == S_OK_, copy.status == S_OK_) << copy.result.join('|').toStdString();
+        return insert.status == S_OK_;
+    };
+    EXPECT_TRUE(mayDo(*d));
+    EXPECT_FALSE(mayDo(*c));
+
+    const QString membership = acc->scalar("select staffauthorityid from aa_staffauthority where staffid=? and "
+                                           "authorityid=?",
+                                           {deputy, administrators})
+                                   .toString();
+    ASSERT_EQ(call(*b, AA_Delete1, {QVariantList{"aa_staffauthority", "staffauthorityid=" + membership}, {}}).status,
+              S_OK_);
+    ASSERT_EQ(call(*b, AA_Insert1,
+                   {QVariantList{"aa_staffauthority", "staffid,authorityid",
+                                 QStringLiteral("%1,%2").arg(clerk).arg(administrators), "", "", "staffauthorityid"},
+                    {}})
+                  .status,
+              S_OK_);
+    EXPECT_FALSE(mayDo(*d));
+    EXPECT_TRUE(mayDo(*c));
+    EXPECT_TRUE(mayDo(*b));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
