@@ -81,8 +81,10 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadFigure = QStringLiteral("产品【%1】的数量、单价、税率或返利不正确！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
-const QString kInvoiceTooLong = QStringLiteral("发票号码不能超过50个字节！");
-const QString kRemarkTooLong = QStringLiteral("备注不能超过100个字节！");
+const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+const QString kContractTooLong = QStringLiteral("合同号码太长！");
+const QString kAddressTooLong = QStringLiteral("到货地址太长！");
 const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于总金额(%2)！");
 const QString kPayNegative = QStringLiteral("本次现结金额不能小于0！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
@@ -269,6 +271,36 @@ int gbkBytes(const QString &text)
     for (const QChar c : text)
         n += c.unicode() < 0x80 ? 1 : 2;
     return n;
+}
+
+// A header text's limit in GBK bytes and the entry form's refusal of a longer one.
+struct TextLimit {
+    const char *column;
+    int bytes;
+    const QString &message;
+};
+// The header texts of an order, in the order the order forms check them.
+const TextLimit kOrderTexts[] = {
+    {"contractno", 50, kContractTooLong},
+    {"adr", 100, kAddressTooLong},
+    {"remark", 100, kRemarkTooLong},
+};
+
+// The first of the limits that a text of the header row breaks: its refusal.
+template <std::size_t N>
+void checkTexts(ProcCall &p, const bills::BillTables &t, qint64 id, const TextLimit (&limits)[N])
+{
+    QStringList columns;
+    for (const TextLimit &l : limits)
+        columns << QString::fromLatin1(l.column);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QStringLiteral(", ")), t.header, t.headerKey),
+        {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    for (std::size_t i = 0; i < N; ++i)
+        if (gbkBytes(r.rows.first().value(int(i)).toString()) > limits[i].bytes)
+            throw bills::BillRefused(limits[i].message);
 }
 
 struct RowFacts {
@@ -740,8 +772,8 @@ VENDREL_PROCEDURE(pp_order_edit)
     });
 }
 
-// pp_order_finish: after the rows of a save that changed order @iTbid: the provider and
-// at least one row.
+// pp_order_finish: after the rows of a save that changed order @iTbid: the provider, the
+// lengths of its texts and at least one row.
 VENDREL_PROCEDURE(pp_order_finish)
 {
     return bills::guarded(p, [&] {
@@ -750,6 +782,7 @@ VENDREL_PROCEDURE(pp_order_finish)
         if (h.state != 0)
             return 0; // an audited order was not changed by this save (its change was refused)
         requireProvider(p, h.provider);
+        checkTexts(p, orderTables(), id, kOrderTexts);
         if (rowCount(p, orderTables(), id) == 0)
             throw bills::BillRefused(kNoRows);
         return 0;

@@ -175,7 +175,7 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
          {Row{}}, "结算方式不能为空！"},
         {"an invoice number of 26 Chinese characters", {.extraColumns = ",invoiceno",
                                                         .extraValues = "," + QString(26, QChar(0x7968)).prepend('\'') + "'"},
-         {Row{}}, "发票号码不能超过50个字节！"},
+         {Row{}}, "发票号码太长！"},
         {"an unknown source kind", {}, {Row{.referType = 5, .referId = 1}}, "不能引用该类单据（来源类型5）！"},
     };
     for (const Case &c : cases) {
@@ -193,6 +193,43 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
     EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {r}), 0);
     EXPECT_DOUBLE_EQ(figure("select totalamount from pp_purchase where purchaseid = ?", {id}), 234);
     EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
+}
+
+TEST_P(Purchasing, HeaderTextsAreHeldToTheFormsLimitsWithTheFormsMessages)
+{
+    // Lengths count GBK bytes: a Chinese character is two.
+    auto chinese = [](int n) { return QStringLiteral("'%1'").arg(QString(n, QChar(0x7968))); };
+    struct Case {
+        int kind; // 0 order, 1 bill
+        const char *column;
+        QString value;
+        const char *message; // empty: stored
+    } cases[] = {
+        {0, "contractno", chinese(25), ""},
+        {0, "contractno", chinese(26), "合同号码太长！"},
+        {0, "adr", chinese(50), ""},
+        {0, "adr", chinese(51), "到货地址太长！"},
+        {0, "remark", chinese(50), ""},
+        {0, "remark", chinese(51), "备注内容太长！"},
+        {1, "invoiceno", chinese(25), ""},
+        {1, "invoiceno", chinese(26), "发票号码太长！"},
+        {1, "remark", chinese(50), ""},
+        {1, "remark", chinese(51), "备注内容太长！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.kind).arg(QString::fromLatin1(c.column)).arg(c.value.size()).toStdString());
+        const char *table = c.kind == 0 ? "pp_order" : "pp_purchase";
+        const qint64 before = count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table)));
+        const QString column = QStringLiteral(",") + QString::fromLatin1(c.column), value = QStringLiteral(",") + c.value;
+        const Answer a = c.kind == 0
+                             ? save(header(0, 1, 0, QStringLiteral("billdate,opid,providerid") + column,
+                                           QStringLiteral("'2026-06-01',57,%1").arg(provider) + value, 1, 0, 0),
+                                    orderRow(Row{}))
+                             : createBill({.extraColumns = column, .extraValues = value}, {Row{}});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))),
+                  before + (*c.message ? 0 : 1));
+    }
 }
 
 TEST_P(Purchasing, ReceiptAuditPostsItemsMoneyAndOneStockBillAndTheUnauditTakesThemBack)
