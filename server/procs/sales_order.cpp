@@ -10,7 +10,8 @@
 // - An order changes and is deleted only while it is open (billstate 0); the server
 //   writes its code (series 9), state, auditor, print count and discount authoriser,
 //   and the rows' referqty, notqty and escqty and amounts.
-// - Header: a customer that exists; at least one row.
+// - Header: a customer that exists; contract number, contact and phone at most 50 and
+//   address and remark at most 100 bytes (GBK); at least one row.
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
 //   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
 //   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount.
@@ -24,6 +25,7 @@
 //   or order save right; it then leaves the open-order picker and the open lines.
 // - Print: "printqty=printqty+1" alone, under the print right (0400106, 0400206).
 #include "common/linerules.h"
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
@@ -54,6 +56,11 @@ const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kContractTooLong = QStringLiteral("合同号码太长！");
+const QString kAddressTooLong = QStringLiteral("收货地址太长！");
+const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
+const QString kPhoneTooLong = QStringLiteral("联系电话太长！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
@@ -208,6 +215,34 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
                t.total.toVariant(), rowId});
 }
 
+// The header texts with their limits in GBK bytes, in the order the order forms check
+// them, and the forms' refusal of a longer one.
+struct TextLimit {
+    const char *column;
+    int bytes;
+    const QString &message;
+};
+const TextLimit kTexts[] = {
+    {"contractno", 50, kContractTooLong}, {"adr", 100, kAddressTooLong},   {"linkman", 50, kLinkmanTooLong},
+    {"phone", 50, kPhoneTooLong},         {"remark", 100, kRemarkTooLong},
+};
+
+void checkTexts(ProcCall &p, qint64 orderId)
+{
+    static const QString sql = [] {
+        QStringList columns;
+        for (const TextLimit &t : kTexts)
+            columns << QString::fromLatin1(t.column);
+        return QStringLiteral("select %1 from ss_order where orderid = ?").arg(columns.join(QStringLiteral(", ")));
+    }();
+    const RowPacket r = p.db.query(sql, {orderId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    for (int i = 0; i < int(std::size(kTexts)); ++i)
+        if (textWidth(r.rows.first().value(i).toString()) > kTexts[i].bytes)
+            throw bills::BillRefused(kTexts[i].message);
+}
+
 qint64 rowCount(ProcCall &p, qint64 orderId)
 {
     return p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ?"), {orderId}).toLongLong();
@@ -318,8 +353,8 @@ VENDREL_PROCEDURE(ss_order_edit)
     });
 }
 
-// ss_order_finish: after the rows of a save that changed order @iTbid: the customer
-// and at least one row.
+// ss_order_finish: after the rows of a save that changed order @iTbid: the customer,
+// the lengths of the header's texts and at least one row.
 VENDREL_PROCEDURE(ss_order_finish)
 {
     return bills::guarded(p, [&] {
@@ -332,6 +367,7 @@ VENDREL_PROCEDURE(ss_order_finish)
         if (customer <= 0 ||
             p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {customer}).toLongLong() == 0)
             throw bills::BillRefused(kNoCustomer);
+        checkTexts(p, id);
         if (rowCount(p, id) == 0)
             throw bills::BillRefused(kNoRows);
         return 0;

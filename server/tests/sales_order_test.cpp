@@ -142,6 +142,32 @@ TEST_P(SalesOrders, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
     EXPECT_DOUBLE_EQ(figure("select referqty + escqty from ss_orderdetail where orderdetailid = ?", {r}), 0);
 }
 
+TEST_P(SalesOrders, HeaderTextsAreHeldToTheFormsLimitsWithTheFormsMessages)
+{
+    // Lengths count GBK bytes: a Chinese character is two.
+    auto chinese = [](int n) { return QStringLiteral("'%1'").arg(QString(n, QChar(0x7968))); };
+    struct Case {
+        const char *column;
+        int characters;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"contractno", 25, ""}, {"contractno", 26, "合同号码太长！"}, {"adr", 50, ""},
+        {"adr", 51, "收货地址太长！"},  {"linkman", 25, ""},         {"linkman", 26, "联系人太长！"},
+        {"phone", 25, ""},      {"phone", 26, "联系电话太长！"},  {"remark", 50, ""},
+        {"remark", 51, "备注内容太长！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.column)).arg(c.characters).toStdString());
+        const qint64 before = count("select count(*) from ss_order");
+        const Answer a = save(header(1, 0, QStringLiteral("billdate,opid,customerid,") + QString::fromLatin1(c.column),
+                                     QStringLiteral("'2026-06-01',57,%1,").arg(customer) + chinese(c.characters), 1, 0,
+                                     0, 0),
+                              row(Row{}));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_order"), before + (*c.message ? 0 : 1));
+    }
+}
+
 TEST_P(SalesOrders, ChangesKeepTheServersCountersAndClearAFieldByNull)
 {
     const qint64 id = made({Row{}});
