@@ -13,6 +13,7 @@
 //   are recomputed at the end of each save.
 // - Header: a customer that exists; billtype 0 sale-out or 1 return; saletype 0, 1, 2
 //   or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
+//   invoiceno, linkman and phone at most 50 and adr and remark at most 100 bytes (GBK);
 //   0 <= payamount <= amount due, with a settlement method and date when above
 //   0; no discamount below 0 (header or row); a retail bill's discamount is the sum of
 //   its rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
@@ -43,6 +44,7 @@
 //   rows quoting one order or sale-out row never exceed its qty; the source's referqty
 //   (and an order row's notqty) follows every save, change and removal of them.
 #include "common/linerules.h"
+#include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
@@ -93,6 +95,11 @@ const QString kDiscMismatch = QStringLiteral("优惠金额和明细不对应，�
 const QString kDiscNegative = QStringLiteral("优惠金额不能小于0！");
 const QString kRowDiscNegative = QStringLiteral("产品【%1】的优惠金额不能小于0！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
+const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
+const QString kPhoneTooLong = QStringLiteral("联系电话太长！");
+const QString kAddressTooLong = QStringLiteral("地址太长！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
@@ -805,6 +812,7 @@ struct BillRow {
     Decimal disc;
     bool customerKnown = false;
     Settings settings;
+    QString invoiceNo, linkman, phone, address, remark;
 };
 BillRow readBillRow(ProcCall &p, qint64 id)
 {
@@ -814,7 +822,8 @@ BillRow readBillRow(ProcCall &p, qint64 id)
         QStringLiteral("select h.billstate, h.typeflag, h.billtype, h.saletype, h.departmentid, h.shopid, h.customerid, "
                        "h.chargetypeid, h.salesmanid, h.opid, h.billcode, h.billdate, h.payamount, h.discamount, "
                        "h.chargedate, h.disc, (select count(c.companyid) from aa_company c where c.companyid = "
-                       "h.customerid), s.saleshop, s.saleoutpricelimit, s.promotionplan from ss_sale h left join "
+                       "h.customerid), s.saleshop, s.saleoutpricelimit, s.promotionplan, h.invoiceno, h.linkman, "
+                       "h.phone, h.adr, h.remark from ss_sale h left join "
                        "(select saleshop, saleoutpricelimit, promotionplan from xt_accountset limit 1) s on 1 = 1 "
                        "where h.saleid = ?"),
         {id}, [&](const db::Connection::RowView &v) {
@@ -829,6 +838,11 @@ BillRow readBillRow(ProcCall &p, qint64 id)
             b.disc = Decimal::fromVariant(v.value(15));
             b.customerKnown = v.value(16).toLongLong() > 0;
             b.settings = {v.value(17).toInt() != 0, v.value(18).toInt() != 0, v.value(19).toInt() != 0};
+            b.invoiceNo = v.value(20).toString();
+            b.linkman = v.value(21).toString();
+            b.phone = v.value(22).toString();
+            b.address = v.value(23).toString();
+            b.remark = v.value(24).toString();
         });
     if (!found)
         throw bills::BillRefused(kNoBill);
@@ -1363,6 +1377,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kBadSaleType);
         if (h.header.customer <= 0 || !h.customerKnown)
             throw bills::BillRefused(kNoCustomer);
+        if (textWidth(h.invoiceNo) > 50)
+            throw bills::BillRefused(kInvoiceTooLong);
         // A sales contract binds its customer: a sale quoting one is made to him.
         if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d join oa_draftcontract c on "
                                        "c.draftcontractid = d.referbillid where d.saleid = ? and d.referbilltype = ? "
@@ -1372,6 +1388,13 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kContractCustomer);
         if (b.retail() && settings.shopRequired && h.shop <= 0)
             throw bills::BillRefused(kNoShop);
+        // The lengths in GBK bytes, in the order the sale forms check them.
+        for (const auto &[text, bytes, why] : {std::tuple{&h.linkman, 50, &kLinkmanTooLong},
+                                               std::tuple{&h.phone, 50, &kPhoneTooLong},
+                                               std::tuple{&h.address, 100, &kAddressTooLong},
+                                               std::tuple{&h.remark, 100, &kRemarkTooLong}})
+            if (textWidth(*text) > bytes)
+                throw bills::BillRefused(*why);
         const BillTotals t = rows.kept.totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);

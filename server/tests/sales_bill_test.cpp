@@ -217,6 +217,33 @@ TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
     }
 }
 
+TEST_P(SaleBills, HeaderTextsAreHeldToTheFormsLimitsWithTheFormsMessages)
+{
+    // Lengths count GBK bytes: a Chinese character is two.
+    auto chinese = [](int n) { return QStringLiteral("'%1'").arg(QString(n, QChar(0x7968))); };
+    struct Case {
+        int typeflag;
+        const char *column;
+        int characters;
+        const char *message; // empty: stored
+    } cases[] = {
+        {0, "invoiceno", 25, ""}, {0, "invoiceno", 26, "发票号码太长！"}, {1, "invoiceno", 26, "发票号码太长！"},
+        {0, "linkman", 25, ""},   {0, "linkman", 26, "联系人太长！"},     {0, "phone", 25, ""},
+        {1, "phone", 26, "联系电话太长！"}, {0, "adr", 50, ""},          {0, "adr", 51, "地址太长！"},
+        {1, "remark", 50, ""},    {1, "remark", 51, "备注内容太长！"},    {0, "remark", 51, "备注内容太长！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.typeflag).arg(QString::fromLatin1(c.column)).arg(c.characters).toStdString());
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create({.typeflag = c.typeflag,
+                                 .extraColumns = QStringLiteral(",") + QString::fromLatin1(c.column),
+                                 .extraValues = QStringLiteral(",") + chinese(c.characters)},
+                                {Row{}});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (*c.message ? 0 : 1));
+    }
+}
+
 TEST_P(SaleBills, TotalsAreTheServersAndSubsidyFollowsTheSaleType)
 {
     const Answer a = create({.saletype = 1, .extraColumns = ",factamount,totalamount,discamount",
