@@ -21,8 +21,9 @@
 //   below the smaller of the authoriser's in its place (higher or lower).
 // - Un-audit: refused while a row is quoted (referqty above 0).
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
-//   operator's scope is closed by "escqty=notqty" alone, for holders of a sale-bill
-//   or order save right; it then leaves the open-order picker and the open lines.
+//   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
+//   of a form that opens the open-order picker (the sale bills, the purchase orders) or
+//   of the sales order; it then leaves the open-order picker and the open lines.
 // - Print: "printqty=printqty+1" alone, under the print right (0400106, 0400206).
 #include "common/linerules.h"
 #include "common/text.h"
@@ -290,7 +291,7 @@ const tables::Registrar orderTablesRule({
      .setReader = tables::readRowClose,
      .checkBefore = beforeClose,
      .stateColumns = {"escqty"},
-     .stateChange = {"0400103", "0400104", "0400303", "0400304", "0400403", "0400404"}},
+     .stateChange = {"0400103", "0400104", "0400303", "0400304", "0400403", "0400404", "0300103", "0300104"}},
 });
 
 // ---------------------------------------------------------------- print

@@ -414,6 +414,22 @@ TEST_P(SalesOrders, CloseTakesOnlyEscqtyNotqtyOnAnOpenRowOfAnAuditedOrderInScope
     EXPECT_FALSE(picked()); // its last open row closed, the order leaves the picker
 }
 
+// The open-order picker is opened by the purchase order forms as well as the sale forms,
+// and its 终止 serves whoever may save there.
+TEST_P(SalesOrders, ThePurchaseOrderFormsThatOpenThePickerCloseItsRowsToo)
+{
+    const qint64 audited = made({Row{}}, 1);
+    const qint64 row = firstRow(audited);
+    for (const char *right : {"0300103", "0300104"}) {
+        SCOPED_TRACE(right);
+        acc().exec("update ss_orderdetail set escqty = 0 where orderdetailid = ?", {row});
+        actAs(operatorWith({QString::fromLatin1(right)}));
+        const Answer a = update("ss_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(row));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {row}), 2);
+    }
+}
+
 TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns)
 {
     const qint64 id = made({Row{}}, 1);
