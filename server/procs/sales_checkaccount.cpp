@@ -14,7 +14,8 @@
 //   countryside for the other two.
 // - Each row names an audited retail sale-out bill (typeflag 0, billtype 0) of the
 //   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
-//   holds; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
+//   holds and that has a row not returned in full (qty above referqty), as its picker
+//   offers them; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
 // - 0 <= payamount <= totalamount; above 0 it needs a settlement method and date.
 // - Audit posts one receivable (kind 6) on the partner through the open-item ledger:
 //   total totalamount, paid at source payamount, booked on the method's account.
@@ -64,6 +65,7 @@ const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重�
 const QString kNoSale = QStringLiteral("销售单不存在！");
 const QString kWrongSale = QStringLiteral("销售单【%1】不是已审核的该类型零售出库单！");
 const QString kReconciled = QStringLiteral("销售单【%1】已对帐！");
+const QString kReturned = QStringLiteral("销售单【%1】已全部退货，不能对帐！");
 const QString kBadAmount = QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(%2)之间！");
 const QString kRowTooLong = QStringLiteral("销售单【%1】的明细内容太长！");
 using bills::kOutOfScope;
@@ -182,7 +184,7 @@ qint64 rowCount(ProcCall &p, qint64 id)
 }
 
 // A row just inserted or changed: its sale bill of the programme, held by no other
-// reconciliation row, and its amount within the bill's subsidy.
+// reconciliation row and not returned in full, and its amount within the bill's subsidy.
 void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
 {
     const RowPacket r = p.db.query(QStringLiteral("select d.saleid, d.amount, d.idcard, d.changedocno, d.remark, "
@@ -206,6 +208,10 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
                     {saleId, rowId})
             .toLongLong() > 0)
         throw bills::BillRefused(kReconciled.arg(code));
+    // Goods returned in full leave nothing to claim a subsidy for.
+    if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and qty > referqty"), {saleId})
+            .toLongLong() == 0)
+        throw bills::BillRefused(kReturned.arg(code));
     const Decimal subsidy = Decimal::fromVariant(
         p.db.scalar(QStringLiteral("select coalesce(sum(subsidy), 0) from ss_saledetail where saleid = ?"), {saleId}));
     const std::optional<Decimal> amount = Decimal::fromStored(row.value(1));

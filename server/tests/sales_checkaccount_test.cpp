@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reconciliation bills on both backends through the real methods: which rows are stored
-// or refused (sale type, wholesale, unaudited, already reconciled, amount against the
-// subsidy), the server's total, the header's checks, the receivable of an audit and the
+// or refused (sale type, wholesale, unaudited, already reconciled, returned in full,
+// amount against the subsidy), the server's total, the header's checks, the receivable of an audit and the
 // un-audit after a receipt, the editor's SET list, the picker's and the lists' queries,
 // and the counted prints of the sale and reconciliation lists.
 #include "common/protocol.h"
@@ -111,6 +111,12 @@ TEST_P(Reconciliation, RowsAreStoredOnlyForTheProgrammesUnclaimedAuditedRetailSa
 {
     const qint64 claimed = sale(1);
     made(0, countrySide, {{claimed, "50"}});
+    // A sale whose one row of qty 2 later returns quoted so much.
+    auto returned = [&](const char *qty) {
+        const qint64 id = sale(1);
+        acc().exec("update ss_saledetail set qty = 2, referqty = ? where saleid = ?", {QString::fromLatin1(qty), id});
+        return id;
+    };
     struct Case {
         const char *what;
         qint64 sale;
@@ -124,6 +130,8 @@ TEST_P(Reconciliation, RowsAreStoredOnlyForTheProgrammesUnclaimedAuditedRetailSa
         {"a sale return", sale(1, "100", 1, 0, 1), "10", "销售单【XS%1】不是已审核的该类型零售出库单！"},
         {"unaudited", sale(1, "100", 0), "10", "销售单【XS%1】不是已审核的该类型零售出库单！"},
         {"already reconciled", claimed, "10", "销售单【XS%1】已对帐！"},
+        {"returned in part", returned("1"), "10", ""},
+        {"returned in full", returned("2"), "10", "销售单【XS%1】已全部退货，不能对帐！"},
         {"above the subsidy", sale(1), "100.01", "销售单【XS%1】的对帐金额必须在0和补贴金额(100)之间！"},
         {"below 0", sale(1), "-1", "销售单【XS%1】的对帐金额必须在0和补贴金额(100)之间！"},
         {"no sale bill", 99999, "10", "销售单不存在！"},
