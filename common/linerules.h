@@ -44,7 +44,9 @@ bool isSaleType(int value);
 
 // The subsidy of a retail row: 家电下乡 and 以旧换新 give min(qty × cap, total × 13 % or
 // 10 %), 节能补贴 qty × cap, nothing without a cap above 0 or for an ordinary sale.
-// The cap is the goods' cap of the sale type.
+// The cap is the goods' cap of the sale type. It depends on the row's figures alone,
+// never on the subsidy the row had before: a row whose price was cut takes the smaller
+// share of its new total, not the full cap its old price earned.
 Decimal saleSubsidy(SaleType type, Decimal qty, Decimal cap, Decimal total);
 
 // The rebate of a wholesale row by the goods' rebate kind: 0 keeps what was typed,
