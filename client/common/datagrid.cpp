@@ -2,6 +2,7 @@
 
 #include "gridsort.h"
 
+#include <QAbstractItemDelegate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -553,6 +554,20 @@ void DataGrid::setFrozenColumns(int n)
 {
     m_frozen = std::clamp(n, 0, columnCount());
     applyColumnGeometry();
+}
+
+void DataGrid::commitOpenEditor()
+{
+    for (QTableView *v : {static_cast<QTableView *>(m_view), m_frozenView}) {
+        const QModelIndex at = v ? v->currentIndex() : QModelIndex();
+        QWidget *editor = at.isValid() ? v->indexWidget(at) : nullptr;
+        if (!editor)
+            continue;
+        // The view's own slots: a delegate shared by both views would reach the other too.
+        QMetaObject::invokeMethod(v, "commitData", Q_ARG(QWidget *, editor));
+        QMetaObject::invokeMethod(v, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
 }
 
 void DataGrid::setEditable(bool on)

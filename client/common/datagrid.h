@@ -74,6 +74,10 @@ public:
     void setTitleClickSort(bool on) { m_titleSort = on; }
     bool titleClickSort() const { return m_titleSort; }
     void setEditable(bool on);
+    // The text still open in a cell's editor goes into the row, as leaving the cell
+    // would do: a command whose button or shortcut keeps the focus (确定, 保存) reads
+    // what was typed, not the value before it.
+    void commitOpenEditor();
     static QColor selectionColour() { return QColor(49, 106, 197); }
 
     // ---- find: the next row after the current one (wrapping once) whose visible

@@ -482,6 +482,8 @@ void ServiceBatchDialog::openViewer()
 
 void ServiceBatchDialog::confirm()
 {
+    // An amount still being typed in its cell counts (确定 keeps the focus in the cell).
+    m_grid->commitOpenEditor();
     if (!m_rows->isActive() || m_rows->isEmpty() || refusedWithoutNode(false))
         return;
     if (m_decl.preCheck && !m_decl.preCheck(*this))

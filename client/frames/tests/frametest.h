@@ -114,6 +114,25 @@ inline void searchList(QWidget *list, int mode, const QString &text)
     trigger(list, QStringLiteral("search"));
 }
 
+// Text typed into a grid's cell, its editor left open (as when the operator goes on to
+// a button or a shortcut that leaves the focus in the cell).
+inline void typeInCell(DataGrid &grid, int row, const QString &field, const QString &text)
+{
+    QTableView *view = grid.view();
+    const QModelIndex at = grid.model()->index(row, grid.findColumn(field));
+    ASSERT_TRUE(at.isValid()) << field.toStdString();
+    view->setCurrentIndex(at);
+    view->edit(at);
+    QWidget *editor = view->indexWidget(at);
+    ASSERT_NE(editor, nullptr) << "no editor opened on " << field.toStdString();
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line)
+        line = editor->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr) << editor->metaObject()->className();
+    line->selectAll();
+    line->insert(text);
+}
+
 // One column of a row set, in row order.
 inline QStringList column(const vendrel::client::RowSet &rows, const QString &field)
 {

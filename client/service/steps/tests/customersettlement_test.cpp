@@ -218,6 +218,30 @@ TEST_P(Settlements, EngineeringOrderSettledTwiceKeepsItsRunningTotals)
     EXPECT_EQ(desk.value(0, u"customerchargeflag").toInt(), 1);
 }
 
+// The amounts typed last, their cell still open, are what 确定 settles: the button and
+// its shortcut leave the focus in the cell.
+TEST_P(Settlements, AmountStillBeingTypedIsSettled)
+{
+    const Order a = settling(100);
+    loadDesk(89, " a.billstate=2");
+    for (const char *how : {"button", "shortcut"}) {
+        const Order o = std::string(how) == "button" ? a : settling(80);
+        auto d = settlement("TForm_AA_CustomerCharge1", 1, o.id, customer);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(codes(*d), QStringList{o.code});
+        chooseMethod(*d, cash);
+        typeInCell(*d->grid(), 0, QStringLiteral("customerotheramount"), QStringLiteral("6"));
+        typeInCell(*d->grid(), 0, QStringLiteral("customerpayamount"), QStringLiteral("30"));
+        if (std::string(how) == "button")
+            press(d.get(), QStringLiteral("ToolButton1"));
+        else
+            trigger(d.get(), QStringLiteral("confirm"));
+        EXPECT_FALSE(d->isVisible()) << how << h.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(column(o, "customerpayamount").toDouble(), 30) << how;
+        EXPECT_DOUBLE_EQ(column(o, "customerotheramount").toDouble(), 6) << how;
+    }
+}
+
 // The grid edited in place has colours of its own: read-only columns on the button
 // face, editable ones light violet in even records, ticked rows in red text, the
 // selected cell of an editable column on the selection colour.
