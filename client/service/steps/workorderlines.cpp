@@ -308,6 +308,9 @@ void WorkOrderLines::postRow(LineList list, int storageRow)
 void WorkOrderLines::post()
 {
     for (LineList list : {LineList::Services, LineList::Goods}) {
+        // A price still being typed in its cell is part of the line (确定 and 保存 keep
+        // the focus where it is).
+        m_grids[int(list)]->commitOpenEditor();
         RowSet &rs = *m_rows[int(list)];
         for (int r = 0; r < rs.rowCount(); ++r)
             postRow(list, rs.storageRow(r));

@@ -110,6 +110,30 @@ TEST_P(WorkOrderEditor, AddsTakeTheWorkOrdersDefaults)
     EXPECT_DOUBLE_EQ(s.value(0, QStringLiteral("newamount")).toDouble(), 24);
 }
 
+// A discounted amount still being typed in its cell when 保存 is pressed is saved, with
+// the discount it gives.
+TEST_P(WorkOrderEditor, AmountStillBeingTypedIsSaved)
+{
+    const qint64 service = server->insert(
+        "insert into aa_service (tablecode, name, customeramount, provideramount) values ('S1', '清洗', 50, 30)", {},
+        "serviceid");
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    lines(*d).appendServices({{{"serviceid", service}, {"customeramount", 50}, {"provideramount", 30}}});
+    ASSERT_EQ(lines(*d).rows(LineList::Services).rowCount(), 1);
+    lines(*d).setCurrentIndex(1);
+    typeInCell(*lines(*d).grid(LineList::Services), 0, QStringLiteral("newamount"), QStringLiteral("40"));
+    press(d.get(), "BitBtn1");
+    EXPECT_TRUE(d->property("Changed").toBool()) << h.texts().join("|").toStdString();
+    EXPECT_DOUBLE_EQ(server->scalar("select newamount from aa_servicedetail where workdetailid = ?", {w}).toDouble(),
+                     40);
+    EXPECT_DOUBLE_EQ(server->scalar("select disc from aa_servicedetail where workdetailid = ?", {w}).toDouble(), 0.8);
+}
+
 // The server's refusal keeps the dialog and its edits; a completed work order is shown
 // read-only.
 TEST_P(WorkOrderEditor, RefusalKeepsTheDialogAndACompletedWorkOrderIsReadOnly)
