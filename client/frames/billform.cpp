@@ -530,6 +530,9 @@ bool BillForm::save(bool audit)
         ShowMessage(this, kBillNotLoaded);
         return false;
     }
+    // What is still being typed in a row's cell belongs to the row (保存 and its shortcut
+    // leave the focus in the cell).
+    m_detail->grid()->commitOpenEditor();
     const int current = m_detail->rows().currentRow();
     if (current >= 0 && m_rowStorage >= 0 && rowDiffers(m_rowStorage) && !postRow(current))
         return false;

@@ -306,6 +306,33 @@ TEST_P(DeliveryDialogs, TheSignInSendsWhatChanged)
         1);
 }
 
+// A returned quantity still being typed in its cell when 确定 is pressed is signed in,
+// capped as when the cell is left.
+TEST_P(DeliveryDialogs, TheSignInTakesAQuantityStillBeingTyped)
+{
+    const qint64 signer = server->insert(
+        "insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {}, "staffid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    const struct Case {
+        const char *code, *typed;
+        double signedIn;
+    } cases[] = {{"PS-U", "1", 1}, {"PS-V", "9", 2}};
+    for (const Case &c : cases) {
+        const qint64 id = order(QString::fromLatin1(c.code), 1);
+        goodsRow(id, goods, QStringLiteral("qty = 3, outqty = 2"));
+        auto f = make<frames::BillForm>("TForm_EX_Signin", {{"ExpressId", id}}, true);
+        QApplication::processEvents();
+        ASSERT_TRUE(f);
+        f->picker("signmanid")->setChosen(signer, QStringLiteral("签收员"));
+        frametest::typeInCell(*f->detail().grid(), 0, QStringLiteral("factqty"), QString::fromLatin1(c.typed));
+        trigger(f.get(), "audit");
+        EXPECT_TRUE(f->property("Confirmed").toBool()) << c.code << h.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(
+            server->scalar("select factqty from ex_expressdetail where expressid = ?", {id}).toDouble(), c.signedIn)
+            << c.code;
+    }
+}
+
 // 回访客户 on the audit desk saves a visit of the order, which turns visited; deleting
 // its last visit (删除回访单) turns it back at once.
 TEST_P(DeliveryDialogs, TheAuditDeskVisitsAnOrderAndDeletesTheVisit)
