@@ -24,13 +24,18 @@
 // - Sent to construction, the rows without delivery leave by one generated stock-out
 //   bill (source: the order; the audited bill counts the rows' outinqty); a cancel
 //   deletes it while it is open and is refused once it is audited.
+// - With the setting saleoutvalidstock, an order is saved and confirmed only while its
+//   rows of each goods and store (together) ask no more than the store's stock less
+//   what open bills reserve there (goods that may go below zero are not held by it).
 // - Each step writes one line to the engineering operation log.
 #include "service_engine.h"
 
 #include "common/text.h"
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/session.h"
+#include "server/procs/available_stock.h"
 #include "server/procs/stock_bills.h"
 
 #include <QDate>
@@ -72,6 +77,7 @@ const QString kConfirmed = QStringLiteral("工程单【%1】已确定！");
 const QString kWrongKind = QStringLiteral("单据类型错误！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kDelivered = QStringLiteral("工程单【%1】已被配送单引用，不能删除！");
+const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能工程开单！");
 
 constexpr int kCodeSeries = 37;
 // The referbilltype of a delivery row quoting an engineering row.
@@ -278,6 +284,22 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
     return sums;
 }
 
+// Under saleoutvalidstock: the order's rows of each goods and store ask no more than is
+// available there (an entered order reserves nothing of its own yet).
+void checkAvailableStock(ProcCall &p, qint64 id)
+{
+    if (accountSetting(p.db, QStringLiteral("saleoutvalidstock")).toInt() == 0)
+        return;
+    QList<availablestock::Need> needs;
+    for (const auto &r : p.db.query(QStringLiteral("select goodsid, storeid, qty from ep_engineeringdetail where "
+                                                   "engineeringid = ? order by engineeringdetailid"),
+                                    {id})
+                             .rows)
+        needs.append({r.value(0).toLongLong(), r.value(1).toLongLong(), Decimal::fromVariant(r.value(2))});
+    if (const QString why = availablestock::firstShortage(p.db, needs, std::nullopt, kStockShort); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
 // The header's own checks, in the order the entry form makes them.
 void checkHeader(ProcCall &p, const RowPacket &h)
 {
@@ -377,6 +399,7 @@ VENDREL_PROCEDURE(ep_checkbill)
         const RowSums sums = recomputeRows(p, id, r.value(0).toLongLong());
         if (sums.rows == 0)
             throw bills::BillRefused(kNoRows);
+        checkAvailableStock(p, id);
         const std::optional<Decimal> discount = Decimal::fromStored(r.value(9));
         if (!discount || *discount != sums.discount)
             throw bills::BillRefused(kDiscountMismatch);
@@ -417,6 +440,7 @@ VENDREL_PROCEDURE(ep_passbill)
         const Order o = scopedOrder(p, id);
         if (o.state != kEntered)
             throw bills::BillRefused(kConfirmed.arg(o.value("billcode").toString()));
+        checkAvailableStock(p, id);
         p.db.exec(
             QStringLiteral("update ep_engineering set billstate = ?, empid = ?, empdate = ? where engineeringid = ?"),
             {kConfirmedState, p.session ? actingOperator(*p.session) : -1, p.now(), id});

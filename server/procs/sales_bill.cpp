@@ -29,6 +29,10 @@
 // - Minimum price: with the setting saleoutpricelimit, a non-gift sale-out row priced
 //   below its goods' lowprice (above 0) asks for an authoriser (E_Accredit), unless the
 //   request carries a proven waiver; a named but unproven one is refused.
+// - Available stock: with the setting saleoutvalidstock, a sale-out is saved and
+//   audited only while its rows of each goods and store (together) ask no more than
+//   the store's stock less what other bills reserve there; returns, goods that may go
+//   below zero and rows without a store are not held by it.
 // - Audit: the open item of the customer (receivable 3 retail / 4 wholesale for a
 //   sale-out, payable 23 / 24 for a return; total the amount due, paid at source
 //   payamount on the settlement method's account); one open generated stock bill of
@@ -53,6 +57,7 @@
 #include "server/core/openlines.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/available_stock.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/stock_bills.h"
 
@@ -114,6 +119,7 @@ const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不�
 const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
 const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
+const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
 
 const bills::BillTables &saleTables()
 {
@@ -163,9 +169,10 @@ const stockbills::SourceRegistrar wholesaleOut(sourceOf(stockbills::Source::Whol
 const stockbills::SourceRegistrar wholesaleBack(sourceOf(stockbills::Source::WholesaleReturn));
 
 // Sale-out rows of open and audited bills hold stock until it has left.
+constexpr int kReservedKind = 3;
 const openlines::Registrar reserved({{.name = QStringLiteral("ss_sale"),
                                       .kind = openlines::Kind::Reserved,
-                                      .referBillType = 3,
+                                      .referBillType = kReservedKind,
                                       .from = QStringLiteral("ss_saledetail d join ss_sale h on h.saleid = d.saleid"),
                                       .where = QStringLiteral("h.billtype = 0 and d.qty > d.outinqty"),
                                       .goods = QStringLiteral("d.goodsid"),
@@ -267,7 +274,7 @@ void requireRight(ProcCall &p, const Bill &b, const char *retail, const char *wh
 }
 
 struct Settings {
-    bool shopRequired = false, priceLimit = false, promotions = false;
+    bool shopRequired = false, priceLimit = false, promotions = false, validStock = false;
 };
 Settings readSettings(ProcCall &p);
 const QString kSettingsKey = QStringLiteral("ss_sale.settings");
@@ -277,11 +284,12 @@ std::optional<Settings> rememberedSettings()
     if (!v.isValid())
         return std::nullopt;
     const QVariantList l = v.toList();
-    return Settings{l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool()};
+    return Settings{l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool(), l.value(3).toBool()};
 }
 void remember(const Settings &s)
 {
-    bills::callMemo().insert(kSettingsKey, QVariantList{s.shopRequired, s.priceLimit, s.promotions});
+    bills::callMemo().insert(kSettingsKey,
+                             QVariantList{s.shopRequired, s.priceLimit, s.promotions, s.validStock});
 }
 // Read once per call: the settings do not change inside the save's transaction.
 Settings settingsOf(ProcCall &p)
@@ -297,7 +305,8 @@ Settings readSettings(ProcCall &p)
 {
     return {accountSetting(p.db, QStringLiteral("saleshop")).toInt() != 0,
             accountSetting(p.db, QStringLiteral("saleoutpricelimit")).toInt() != 0,
-            accountSetting(p.db, QStringLiteral("promotionplan")).toInt() != 0};
+            accountSetting(p.db, QStringLiteral("promotionplan")).toInt() != 0,
+            accountSetting(p.db, QStringLiteral("saleoutvalidstock")).toInt() != 0};
 }
 
 // The lowest discount the operator may give on the bill, nothing when he is not bound
@@ -823,8 +832,9 @@ BillRow readBillRow(ProcCall &p, qint64 id)
                        "h.chargetypeid, h.salesmanid, h.opid, h.billcode, h.billdate, h.payamount, h.discamount, "
                        "h.chargedate, h.disc, (select count(c.companyid) from aa_company c where c.companyid = "
                        "h.customerid), s.saleshop, s.saleoutpricelimit, s.promotionplan, h.invoiceno, h.linkman, "
-                       "h.phone, h.adr, h.remark from ss_sale h left join "
-                       "(select saleshop, saleoutpricelimit, promotionplan from xt_accountset limit 1) s on 1 = 1 "
+                       "h.phone, h.adr, h.remark, s.saleoutvalidstock from ss_sale h left join "
+                       "(select saleshop, saleoutpricelimit, promotionplan, saleoutvalidstock "
+                       "from xt_accountset order by accountsetid limit 1) s on 1 = 1 "
                        "where h.saleid = ?"),
         {id}, [&](const db::Connection::RowView &v) {
             BillRow &b = found.emplace();
@@ -837,7 +847,8 @@ BillRow readBillRow(ProcCall &p, qint64 id)
             b.chargeDate = v.value(14);
             b.disc = Decimal::fromVariant(v.value(15));
             b.customerKnown = v.value(16).toLongLong() > 0;
-            b.settings = {v.value(17).toInt() != 0, v.value(18).toInt() != 0, v.value(19).toInt() != 0};
+            b.settings = {v.value(17).toInt() != 0, v.value(18).toInt() != 0, v.value(19).toInt() != 0,
+                          v.value(25).toInt() != 0};
             b.invoiceNo = v.value(20).toString();
             b.linkman = v.value(21).toString();
             b.phone = v.value(22).toString();
@@ -1026,6 +1037,21 @@ bool wholeDiscGiven(qint64 billId)
         return true; // the step run alone knows nothing of the save: the discount is checked
     const auto &memo = bills::callMemo();
     return memo.contains(keysOf(billId).created) || memo.contains(keysOf(billId).discChanged);
+}
+
+// Under saleoutvalidstock: a sale-out's rows of each goods and store ask no more than
+// is available there; its own rows' reservation is what they ask for.
+void checkAvailableStock(ProcCall &p, const Bill &b, const QVector<KeptRow> &rows)
+{
+    if (!b.saleOut())
+        return;
+    QList<availablestock::Need> needs;
+    needs.reserve(rows.size());
+    for (const KeptRow &k : rows)
+        needs.append({k.goods, k.store, k.qty});
+    if (const QString why = availablestock::firstShortage(p.db, needs, availablestock::OwnLines{kReservedKind, b.id}, kStockShort);
+        !why.isEmpty())
+        throw bills::BillRefused(why);
 }
 
 Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
@@ -1398,6 +1424,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const BillTotals t = rows.kept.totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
+        if (settings.validStock)
+            checkAvailableStock(p, b, rows.kept.rows);
         if (rows.costDiffers)
             takeCostPrices(p, id, rows.oneCost);
         // A discount only lowers what the customer owes: a negative one would raise it
@@ -1457,6 +1485,10 @@ VENDREL_PROCEDURE(ss_sale_pass)
         if (!kept) {
             kept = readKeptBill(p, b);
             kept->header = row->header;
+            // The end of a save in this call checked the stock; an audit alone checks it
+            // as it stands now.
+            if (settingsOf(p).validStock)
+                checkAvailableStock(p, b, kept->rows);
         }
         const Header &h = kept->header;
         const BillTotals &t = kept->totals;

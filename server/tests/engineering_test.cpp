@@ -877,6 +877,72 @@ TEST_P(EngineeringTest, ProgressEntriesTakeTheServersOperatorTimeAndCode)
     EXPECT_EQ(count("select count(*) from ep_engineeringruler"), 1);
 }
 
+// Under saleoutvalidstock an order's rows of a goods in a store ask no more than its
+// stock less what open bills reserve there, at the save and at the confirm.
+TEST_P(EngineeringTest, AvailableStockBindsTheOrderWhenTheSettingIsOn)
+{
+    const auto setting = [&](int on) { acc().exec("update xt_accountset set saleoutvalidstock = ?", {on}); };
+    const qint64 loose = acc().insert("insert into aa_goods (tablecode, name, losestock) values ('G3', '布线', 1)", {},
+                                      "goodsid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock) values (?, ?, 10)", {capped, store});
+    // An open sale-out holds 3 of them: 7 are available.
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, typeflag, billstate) values ('XS1', 0, 1, 0)",
+                                     {}, "saleid");
+    acc().exec("insert into ss_saledetail (saleid, goodsid, storeid, qty) values (?, ?, ?, 3)", {sale, capped, store});
+    const auto rows = [&](std::initializer_list<std::pair<qint64, const char *>> goodsAndQty) {
+        QList<Row> out;
+        for (const auto &[goods, qty] : goodsAndQty) {
+            Row r = row(goods);
+            r.qty = QString::fromLatin1(qty);
+            out << r;
+        }
+        return out;
+    };
+    const QString stockShort = QStringLiteral("产品【空调】在仓库【主仓】的可用库存(7)不足，不能工程开单！");
+    struct Case {
+        const char *what;
+        bool on;
+        QList<Row> rows;
+        QString message; // empty: saved
+    } cases[] = {
+        {"off: more than is available", false, rows({{capped, "8"}}), {}},
+        {"all that is available", true, rows({{capped, "7"}}), {}},
+        {"one more", true, rows({{capped, "8"}}), stockShort},
+        {"two rows of the goods together", true, rows({{capped, "4"}, {capped, "4"}}), stockShort},
+        {"goods without stock", true, rows({{uncapped, "1"}}),
+         QStringLiteral("产品【冰箱】在仓库【主仓】的可用库存(0)不足，不能工程开单！")},
+        {"goods that may go below zero", true, rows({{capped, "7"}, {loose, "100"}}), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setting(c.on ? 1 : 0);
+        const qint64 before = count("select count(*) from ep_engineering");
+        const Answer a = save(header(), c.rows);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(a.status, c.message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(count("select count(*) from ep_engineering"), before + (c.message.isEmpty() ? 1 : 0));
+    }
+
+    // An order saved while the setting was off is not confirmed while the stock is short.
+    setting(0);
+    const qint64 id = saved(header(), rows({{capped, "8"}}));
+    setting(1);
+    // The confirm with the desk's save before it, and the confirm by itself.
+    const auto confirmAlone = [&](qint64 order) {
+        const QStringList head = {"7", "0", "0", QString::number(order), "engineeringid", "", "", "0", "0", "0", "1", "1", ""};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    };
+    for (const Answer &refused : {confirm(id), confirmAlone(id)}) {
+        EXPECT_EQ(refused.result.value(0), stockShort);
+        EXPECT_EQ(state(id), 0);
+        EXPECT_EQ(items(id), 0);
+    }
+    acc().exec("update ss_saledetail set outinqty = 3 where saleid = ?", {sale});
+    const Answer confirmed = confirmAlone(id);
+    ASSERT_EQ(confirmed.status, S_OK_) << confirmed.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineeringTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

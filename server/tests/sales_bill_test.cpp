@@ -50,6 +50,7 @@ protected:
         qint64 goods = 0; // 0: the fixture's
         QString goodsText;                // in place of the goods id as the client writes it
         QString extraColumns, extraValues; // after the row's usual ones
+        qint64 store = 0;                  // 0: the fixture's
     };
 
     QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit,
@@ -78,7 +79,7 @@ protected:
         const QString values = QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,0")
                                    .arg(!r.goodsText.isEmpty() ? r.goodsText
                                                                : QString::number(r.goods ? r.goods : goods))
-                                   .arg(store)
+                                   .arg(r.store ? r.store : store)
                                    .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice),
                                         QString::fromLatin1(r.disc), QString::fromLatin1(r.newprice),
                                         QString::fromLatin1(r.discamount))
@@ -1248,6 +1249,112 @@ TEST_P(SaleBills, TheAuditQueuesTheSaleRulesMessagesToTheBillsMobile)
             queued << r.value(0).toString() + QLatin1Char(':') + r.value(1).toString();
         EXPECT_EQ(queued, c.queued) << c.phone;
     }
+}
+
+// Under saleoutvalidstock a sale-out asks no more of a goods in a store than its stock
+// less what other bills reserve there; its own rows are counted once, rows of the same
+// goods and store together.
+TEST_P(SaleBills, AvailableStockBindsSaleOutsWhenTheSettingIsOn)
+{
+    const qint64 second = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+    const qint64 loose = acc().insert("insert into aa_goods (tablecode, name, costprice, losestock) values ('L1', '安装服务', 0, 1)",
+                                      {}, "goodsid");
+    const qint64 bare = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B1', '冰箱', 0)", {},
+                                     "goodsid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 1, 60)", {goods, second});
+    acc().exec("update aa_goods set goodstock = 11 where goodsid = ?", {goods});
+    // Another open sale-out holds 3 of the first store: 7 are available there.
+    ASSERT_EQ(create({.typeflag = 1}, {Row{.qty = "3"}}).status, S_OK_) << log().toStdString();
+    const auto stockShort = [](const char *goods, const char *store, const char *available) {
+        return QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！")
+            .arg(QString::fromUtf8(goods), QString::fromUtf8(store), QString::fromLatin1(available));
+    };
+    struct Case {
+        const char *what;
+        bool on;
+        Bill bill;
+        QList<Row> rows;
+        QString message; // empty: stored
+    } cases[] = {
+        {"off: more than is available", false, {.typeflag = 1}, {Row{.qty = "8"}}, {}},
+        {"all that is available", true, {.typeflag = 1}, {Row{.qty = "7"}}, {}},
+        {"one more", true, {.typeflag = 1}, {Row{.qty = "8"}}, stockShort("空调", "一仓", "7")},
+        {"retail", true, {}, {Row{.qty = "7.5"}}, stockShort("空调", "一仓", "7")},
+        {"two rows of the goods together", true, {.typeflag = 1}, {Row{.qty = "4"}, Row{.qty = "4"}},
+         stockShort("空调", "一仓", "7")},
+        {"two rows within it", true, {.typeflag = 1}, {Row{.qty = "4"}, Row{.qty = "3"}}, {}},
+        {"a gift row counts", true, {.typeflag = 1}, {Row{.qty = "6"}, Row{.qty = "2", .newprice = "0", .gift = 1}},
+         stockShort("空调", "一仓", "7")},
+        {"the other store by itself", true, {.typeflag = 1}, {Row{.qty = "2", .store = second}},
+         stockShort("空调", "二仓", "1")},
+        {"each store within its own", true, {.typeflag = 1}, {Row{.qty = "7"}, Row{.qty = "1", .store = second}}, {}},
+        {"goods without stock", true, {.typeflag = 1}, {Row{.goods = bare}}, stockShort("冰箱", "一仓", "0")},
+        {"goods that may go below zero", true, {.typeflag = 1}, {Row{.qty = "50", .goods = loose}}, {}},
+        {"a return", true, {.typeflag = 1, .billtype = 1}, {Row{.qty = "50"}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setting("saleoutvalidstock", c.on ? 1 : 0);
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create(c.bill, c.rows);
+        EXPECT_EQ(a.result.value(0), c.message) << log().toStdString();
+        EXPECT_EQ(a.status, c.message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (c.message.isEmpty() ? 1 : 0));
+        if (a.status == S_OK_) // out of the way of the next case
+            ASSERT_EQ(remove(a.result[2].toLongLong()).status, S_OK_) << log().toStdString();
+    }
+
+    // A saved bill's own rows are what it asks for: saved again it passes, a row raised
+    // above what is available is refused and stays.
+    setting("saleoutvalidstock", 1);
+    const Answer made = create({.typeflag = 1}, {Row{.qty = "7"}});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
+    const QString rowCond =
+        QStringLiteral("saledetailid=%1").arg(value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong());
+    const Answer raised =
+        save(header(2, id, {}, {}, 0, 1, 0), {}, {QStringLiteral("qty=8"), rowCond, QStringLiteral("saledetailid=0"), rowCond});
+    EXPECT_EQ(raised.result.value(0), stockShort("空调", "一仓", "7"));
+    EXPECT_DOUBLE_EQ(figure("select qty from ss_saledetail where saleid = ?", {id}), 7);
+    // It holds the 7 for itself now: another sale of the first store finds nothing.
+    EXPECT_EQ(create({}, {Row{.qty = "1"}}).result.value(0), stockShort("空调", "一仓", "0"));
+    ASSERT_EQ(remove(id).status, S_OK_) << log().toStdString();
+
+    // Saved and audited in one call: refused whole.
+    const qint64 bills = value("select count(*) from ss_sale").toLongLong();
+    EXPECT_EQ(create({.typeflag = 1}, {Row{.qty = "8"}}, 1).result.value(0), stockShort("空调", "一仓", "7"));
+    EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), bills);
+}
+
+// An audit alone under saleoutvalidstock finds the stock as it stands at the audit: a
+// bill saved while the setting was off, or before other bills took the stock, is
+// refused with nothing posted.
+TEST_P(SaleBills, AvailableStockIsCheckedAgainAtAnAuditAlone)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    const Answer made = create({.typeflag = 1}, {Row{.qty = "8"}});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    // Another bill holds 3 of the 10.
+    ASSERT_EQ(create({.typeflag = 1}, {Row{.qty = "3"}}).status, S_OK_) << log().toStdString();
+
+    setting("saleoutvalidstock", 1);
+    const Answer refused = audit(id);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("产品【空调】在仓库【一仓】的可用库存(7)不足，不能销售开单！"))
+        << log().toStdString();
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+    EXPECT_EQ(value("select count(*) from st_inout").toLongLong(), 0);
+    EXPECT_EQ(value("select count(*) from ac_counteract").toLongLong(), 0);
+
+    acc().exec("update aa_partstore set stock = 11 where goodsid = ? and storeid = ?", {goods, store});
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 1);
+    // Audited and not yet out, it still holds its 8: nothing is left for a new sale.
+    EXPECT_EQ(create({.typeflag = 1}, {Row{.qty = "1"}}).result.value(0),
+              QStringLiteral("产品【空调】在仓库【一仓】的可用库存(0)不足，不能销售开单！"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
