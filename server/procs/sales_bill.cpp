@@ -33,6 +33,8 @@
 //   audited only while its rows of each goods and store (together) ask no more than
 //   the store's stock less what other bills reserve there; returns, goods that may go
 //   below zero and rows without a store are not held by it.
+// - Invoice number: with the setting repeatsaleinvoiceno, a sale-out's invoice number,
+//   when it has one, is on no other sale-out (a return carries its sale's number).
 // - Audit: the open item of the customer (receivable 3 retail / 4 wholesale for a
 //   sale-out, payable 23 / 24 for a return; total the amount due, paid at source
 //   payamount on the settlement method's account); one open generated stock bill of
@@ -120,6 +122,7 @@ const QString kDelivered = QStringLiteral("该单据的送货明细已出入库�
 const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
+const QString kInvoiceRepeated = QStringLiteral("发票号码【%1】已在销售单【%2】中使用，不能重复！");
 
 const bills::BillTables &saleTables()
 {
@@ -274,7 +277,7 @@ void requireRight(ProcCall &p, const Bill &b, const char *retail, const char *wh
 }
 
 struct Settings {
-    bool shopRequired = false, priceLimit = false, promotions = false, validStock = false;
+    bool shopRequired = false, priceLimit = false, promotions = false, validStock = false, uniqueInvoice = false;
 };
 Settings readSettings(ProcCall &p);
 const QString kSettingsKey = QStringLiteral("ss_sale.settings");
@@ -284,12 +287,13 @@ std::optional<Settings> rememberedSettings()
     if (!v.isValid())
         return std::nullopt;
     const QVariantList l = v.toList();
-    return Settings{l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool(), l.value(3).toBool()};
+    return Settings{l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool(), l.value(3).toBool(),
+                    l.value(4).toBool()};
 }
 void remember(const Settings &s)
 {
     bills::callMemo().insert(kSettingsKey,
-                             QVariantList{s.shopRequired, s.priceLimit, s.promotions, s.validStock});
+                             QVariantList{s.shopRequired, s.priceLimit, s.promotions, s.validStock, s.uniqueInvoice});
 }
 // Read once per call: the settings do not change inside the save's transaction.
 Settings settingsOf(ProcCall &p)
@@ -306,7 +310,8 @@ Settings readSettings(ProcCall &p)
     return {accountSetting(p.db, QStringLiteral("saleshop")).toInt() != 0,
             accountSetting(p.db, QStringLiteral("saleoutpricelimit")).toInt() != 0,
             accountSetting(p.db, QStringLiteral("promotionplan")).toInt() != 0,
-            accountSetting(p.db, QStringLiteral("saleoutvalidstock")).toInt() != 0};
+            accountSetting(p.db, QStringLiteral("saleoutvalidstock")).toInt() != 0,
+            accountSetting(p.db, QStringLiteral("repeatsaleinvoiceno")).toInt() != 0};
 }
 
 // The lowest discount the operator may give on the bill, nothing when he is not bound
@@ -832,8 +837,8 @@ BillRow readBillRow(ProcCall &p, qint64 id)
                        "h.chargetypeid, h.salesmanid, h.opid, h.billcode, h.billdate, h.payamount, h.discamount, "
                        "h.chargedate, h.disc, (select count(c.companyid) from aa_company c where c.companyid = "
                        "h.customerid), s.saleshop, s.saleoutpricelimit, s.promotionplan, h.invoiceno, h.linkman, "
-                       "h.phone, h.adr, h.remark, s.saleoutvalidstock from ss_sale h left join "
-                       "(select saleshop, saleoutpricelimit, promotionplan, saleoutvalidstock "
+                       "h.phone, h.adr, h.remark, s.saleoutvalidstock, s.repeatsaleinvoiceno from ss_sale h left join "
+                       "(select saleshop, saleoutpricelimit, promotionplan, saleoutvalidstock, repeatsaleinvoiceno "
                        "from xt_accountset order by accountsetid limit 1) s on 1 = 1 "
                        "where h.saleid = ?"),
         {id}, [&](const db::Connection::RowView &v) {
@@ -848,7 +853,7 @@ BillRow readBillRow(ProcCall &p, qint64 id)
             b.disc = Decimal::fromVariant(v.value(15));
             b.customerKnown = v.value(16).toLongLong() > 0;
             b.settings = {v.value(17).toInt() != 0, v.value(18).toInt() != 0, v.value(19).toInt() != 0,
-                          v.value(25).toInt() != 0};
+                          v.value(25).toInt() != 0, v.value(26).toInt() != 0};
             b.invoiceNo = v.value(20).toString();
             b.linkman = v.value(21).toString();
             b.phone = v.value(22).toString();
@@ -1052,6 +1057,20 @@ void checkAvailableStock(ProcCall &p, const Bill &b, const QVector<KeptRow> &row
     if (const QString why = availablestock::firstShortage(p.db, needs, availablestock::OwnLines{kReservedKind, b.id}, kStockShort);
         !why.isEmpty())
         throw bills::BillRefused(why);
+}
+
+// Under repeatsaleinvoiceno: the invoice number of a sale-out is on no other sale-out.
+void checkInvoiceUnique(ProcCall &p, const Bill &b, const QString &invoiceNo)
+{
+    const QString number = invoiceNo.trimmed();
+    if (!b.saleOut() || number.isEmpty())
+        return;
+    const RowPacket other = p.db.query(QStringLiteral("select billcode from ss_sale where billtype = 0 and saleid <> ? "
+                                                      "and trim(invoiceno) = ? order by saleid")
+                                           + p.dialect().limit(1, 0),
+                                       {b.id, number});
+    if (!other.rows.isEmpty())
+        throw bills::BillRefused(kInvoiceRepeated.arg(number, other.rows.first().value(0).toString()));
 }
 
 Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
@@ -1405,6 +1424,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kNoCustomer);
         if (textWidth(h.invoiceNo) > 50)
             throw bills::BillRefused(kInvoiceTooLong);
+        if (settings.uniqueInvoice)
+            checkInvoiceUnique(p, b, h.invoiceNo);
         // A sales contract binds its customer: a sale quoting one is made to him.
         if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d join oa_draftcontract c on "
                                        "c.draftcontractid = d.referbillid where d.saleid = ? and d.referbilltype = ? "

@@ -1357,6 +1357,55 @@ TEST_P(SaleBills, AvailableStockIsCheckedAgainAtAnAuditAlone)
               QStringLiteral("产品【空调】在仓库【一仓】的可用库存(0)不足，不能销售开单！"));
 }
 
+// Under repeatsaleinvoiceno a sale-out's invoice number is on no other sale-out; a
+// return carries the number of the sale it returns.
+TEST_P(SaleBills, InvoiceNumbersOfSaleOutsDoNotRepeatWhenTheSettingIsOn)
+{
+    const auto invoiced = [](const char *number, int typeflag = 1, int billtype = 0) {
+        return Bill{.typeflag = typeflag, .billtype = billtype, .extraColumns = ",invoiceno",
+                    .extraValues = QStringLiteral(",'%1'").arg(QString::fromUtf8(number))};
+    };
+    const Answer first = create(invoiced("FP001"), {Row{}});
+    ASSERT_EQ(first.status, S_OK_) << log().toStdString();
+    const QString code = first.result[1];
+    const QString repeated = QStringLiteral("发票号码【FP001】已在销售单【%1】中使用，不能重复！").arg(code);
+    struct Case {
+        const char *what;
+        bool on;
+        Bill bill;
+        QString message; // empty: stored
+    } cases[] = {
+        {"off: the same number", false, invoiced("FP001"), {}},
+        {"the same number", true, invoiced("FP001"), repeated},
+        {"the same number on a retail bill", true, invoiced("FP001", 0), repeated},
+        {"the same number with spaces", true, invoiced(" FP001 "), repeated},
+        {"another number", true, invoiced("FP002"), {}},
+        {"no number", true, invoiced(""), {}},
+        {"a return with the sale's number", true, invoiced("FP001", 1, 1), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setting("repeatsaleinvoiceno", c.on ? 1 : 0);
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create(c.bill, {Row{}});
+        EXPECT_EQ(a.result.value(0), c.message) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (c.message.isEmpty() ? 1 : 0));
+        if (a.status == S_OK_)
+            ASSERT_EQ(remove(a.result[2].toLongLong()).status, S_OK_) << log().toStdString();
+    }
+
+    // A bill saved again keeps its own number; a number changed to one in use is refused
+    // and the bill keeps its own.
+    setting("repeatsaleinvoiceno", 1);
+    const qint64 id = first.result[2].toLongLong();
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
+    const Answer other = create(invoiced("FP009"), {Row{}});
+    ASSERT_EQ(other.status, S_OK_) << log().toStdString();
+    const Answer changed = save(header(2, other.result[2].toLongLong(), {}, QStringLiteral("invoiceno='FP001'"), 0, 0, 0));
+    EXPECT_EQ(changed.result.value(0), repeated);
+    EXPECT_EQ(value("select invoiceno from ss_sale where saleid = ?", {other.result[2]}).toString(), QStringLiteral("FP009"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
