@@ -1328,6 +1328,33 @@ TEST_P(SaleBills, AvailableStockBindsSaleOutsWhenTheSettingIsOn)
     EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), bills);
 }
 
+// A sale quoting a sales order row takes over the stock the order held for it: what the
+// order still holds of the goods is reserved, what the sale took is counted once.
+TEST_P(SaleBills, AvailableStockCountsAnOrderRowTakenOverBySaleOnce)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 6, 60)", {goods, store});
+    const qint64 order = acc().insert("insert into ss_order (billcode, billstate, customerid) values ('DD1', 1, ?)",
+                                      {customer}, "orderid");
+    const qint64 orderRow = acc().insert("insert into ss_orderdetail (orderid, goodsid, storeid, qty, notqty) values "
+                                         "(?, ?, ?, 5, 5)",
+                                         {order, goods, store}, "orderdetailid");
+    setting("saleoutvalidstock", 1);
+    const auto quoting = [&](const char *qty) {
+        return Row{.qty = qty, .extraColumns = ",referbilltype,referbillid",
+                   .extraValues = QStringLiteral(",1,%1").arg(orderRow)};
+    };
+    // Without the order: 1 is available.
+    EXPECT_EQ(create({.typeflag = 1}, {Row{.qty = "2"}}).result.value(0),
+              QStringLiteral("产品【空调】在仓库【一仓】的可用库存(1)不足，不能销售开单！"));
+    const Answer part = create({.typeflag = 1}, {quoting("3")});
+    ASSERT_EQ(part.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select notqty from ss_orderdetail where orderdetailid = ?", {orderRow}), 2);
+    // The order holds 2 and the sale 3: 1 is left, for the order's rest as for anyone.
+    EXPECT_EQ(create({.typeflag = 1}, {Row{.qty = "2"}}).result.value(0),
+              QStringLiteral("产品【空调】在仓库【一仓】的可用库存(1)不足，不能销售开单！"));
+    EXPECT_EQ(create({.typeflag = 1}, {quoting("2")}).status, S_OK_) << log().toStdString();
+}
+
 // An audit alone under saleoutvalidstock finds the stock as it stands at the audit: a
 // bill saved while the setting was off, or before other bills took the stock, is
 // refused with nothing posted.
