@@ -38,11 +38,14 @@
 // - Audit: the open item of the customer (receivable 3 retail / 4 wholesale for a
 //   sale-out, payable 23 / 24 for a return; total the amount due, paid at source
 //   payamount on the settlement method's account); one open generated stock bill of
-//   the rows without delivery (deliver 0); the commission lines of maker and salesmen.
+//   the rows without delivery (deliver 0), audited at once with the setting saleinout
+//   (the ledger then refuses the whole audit for short stock or a store outside the
+//   auditor's assignment); the commission lines of maker and salesmen.
 // - Un-audit: refused while a row is quoted (referqty) or on delivery orders
 //   (expressqty), a live installation order names a row, a delivered row (deliver 1)
-//   has moved, the generated stock bill is audited, or the ledger refuses to withdraw
-//   the item; else everything the audit made is taken back.
+//   has moved, the generated stock bill is audited (with saleinout it is un-audited
+//   first), or the ledger refuses to withdraw the item; else everything the audit made
+//   is taken back.
 // - Delete: open bills only, with their rows, commission and coupon lines.
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
 //   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
@@ -1177,8 +1180,9 @@ KeptBill readKeptBill(ProcCall &p, const Bill &b)
 }
 
 // The rows without delivery (deliver 0) go into one open generated stock bill, which
-// takes the bill's code as the audit read it.
-void generateStock(ProcCall &p, const Bill &b, const QString &code, const QVector<KeptRow> &kept)
+// takes the bill's code as the audit read it; answers its id, 0 when every row is
+// delivered.
+qint64 generateStock(ProcCall &p, const Bill &b, const QString &code, const QVector<KeptRow> &kept)
 {
     QList<stockbills::GeneratedRow> rows;
     rows.reserve(kept.size());
@@ -1189,9 +1193,12 @@ void generateStock(ProcCall &p, const Bill &b, const QString &code, const QVecto
             throw bills::BillRefused(kNoStore.arg(k.goodsName));
         rows.append({k.id, k.goods, k.store, k.qty, k.cost});
     }
-    if (!rows.isEmpty())
-        stockbills::generate(p, stockSourceOf(b), {b.id, code}, rows);
+    return rows.isEmpty() ? 0 : stockbills::generate(p, stockSourceOf(b), {b.id, code}, rows);
 }
+
+// The setting 销售审核后直接出入库: the sale's audit audits its generated stock bill
+// too, and its un-audit un-audits that bill before removing it.
+bool stockMovesWithAudit(ProcCall &p) { return accountSetting(p.db, QStringLiteral("saleinout")).toInt() != 0; }
 
 // ---------------------------------------------------------------- commissions
 
@@ -1519,7 +1526,8 @@ VENDREL_PROCEDURE(ss_sale_pass)
                   {actingOp(p), p.now(), id});
         forget(id);
         post(p, b, h, amountDue(b, t, h.discount));
-        generateStock(p, b, h.code, kept->rows);
+        if (const qint64 inout = generateStock(p, b, h.code, kept->rows); inout > 0 && stockMovesWithAudit(p))
+            stockbills::auditGenerated(p, inout);
         computeCommissions(p, b, h, kept->rows);
         smsrules::queue(p, smsrules::Moment::SaleAudited, smsrules::OrderTable::Sale, id);
         return 0;
@@ -1559,6 +1567,8 @@ VENDREL_PROCEDURE(ss_sale_unpass)
                         {id})
                 .toLongLong() > 0)
             throw bills::BillRefused(kInstalled);
+        if (stockMovesWithAudit(p))
+            stockbills::unauditGenerated(p, stockSourceOf(b), id);
         if (const QString why = stockbills::removeOpen(p, stockSourceOf(b), id); !why.isEmpty())
             throw bills::BillRefused(why);
         openitems::Ledger ledger = openitems::ledgerOf(p);

@@ -252,64 +252,72 @@ int edit(ProcCall &p, const KindSpec &k)
 }
 
 // The audit posts every row; an outgoing row keeps the value the ledger gave it.
+void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
+{
+    const BillState s = billState(p, k, id);
+    if (s.state != 0)
+        throw bills::BillRefused(kAlreadyAudited);
+    const RowPacket rows = p.db.query(QStringLiteral("select %1, goodsid, storeid, qty, price from %2 where %3 = ? "
+                                                     "order by %1")
+                                          .arg(k.tables.detailKey, k.tables.detail, k.tables.headerKey),
+                                      {id});
+    if (rows.rows.isEmpty())
+        throw bills::BillRefused(kNoRows);
+    const bool out = s.billType != 0;
+    for (const auto &r : rows.rows) {
+        const Decimal qty = Decimal::fromVariant(r.value(3));
+        if (!qty.isPositive())
+            throw bills::BillRefused(kBadQty.arg(r.value(1).toString()));
+        const stock::Movement m{.family = bills::Stock, .kind = k.kind, .billId = id, .rowId = r.value(0).toLongLong(),
+                                .goodsId = r.value(1).toLongLong(), .storeId = r.value(2).toLongLong(),
+                                .qty = out ? -qty : qty, .price = Decimal::fromVariant(r.value(4))};
+        if (const QString why = stock::post(p, m); !why.isEmpty())
+            throw bills::BillRefused(why);
+        if (out) {
+            const RowPacket j = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? "
+                                                          "and kind = ? and billid = ? and detailid = ? "
+                                                          "order by stockjournalid desc"),
+                                           {int(bills::Stock), k.kind, id, m.rowId});
+            if (!j.rows.isEmpty())
+                p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?")
+                              .arg(k.tables.detail, k.tables.detailKey),
+                          {Decimal::fromVariant(j.rows.first().value(0)).toVariant(),
+                           (-Decimal::fromVariant(j.rows.first().value(1))).toVariant(), m.rowId});
+        }
+    }
+    count(p, k, id, s, 1);
+    p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
+                  .arg(k.tables.header, k.tables.headerKey),
+              {actingOp(p), p.now(), id});
+    forgetState(k, id);
+}
+
 int audit(ProcCall &p, const KindSpec &k)
 {
     return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        const BillState s = billState(p, k, id);
-        if (s.state != 0)
-            throw bills::BillRefused(kAlreadyAudited);
-        const RowPacket rows = p.db.query(QStringLiteral("select %1, goodsid, storeid, qty, price from %2 where %3 = ? "
-                                                         "order by %1")
-                                              .arg(k.tables.detailKey, k.tables.detail, k.tables.headerKey),
-                                          {id});
-        if (rows.rows.isEmpty())
-            throw bills::BillRefused(kNoRows);
-        const bool out = s.billType != 0;
-        for (const auto &r : rows.rows) {
-            const Decimal qty = Decimal::fromVariant(r.value(3));
-            if (!qty.isPositive())
-                throw bills::BillRefused(kBadQty.arg(r.value(1).toString()));
-            const stock::Movement m{.family = bills::Stock, .kind = k.kind, .billId = id, .rowId = r.value(0).toLongLong(),
-                                    .goodsId = r.value(1).toLongLong(), .storeId = r.value(2).toLongLong(),
-                                    .qty = out ? -qty : qty, .price = Decimal::fromVariant(r.value(4))};
-            if (const QString why = stock::post(p, m); !why.isEmpty())
-                throw bills::BillRefused(why);
-            if (out) {
-                const RowPacket j = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? "
-                                                              "and kind = ? and billid = ? and detailid = ? "
-                                                              "order by stockjournalid desc"),
-                                               {int(bills::Stock), k.kind, id, m.rowId});
-                if (!j.rows.isEmpty())
-                    p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?")
-                                  .arg(k.tables.detail, k.tables.detailKey),
-                              {Decimal::fromVariant(j.rows.first().value(0)).toVariant(),
-                               (-Decimal::fromVariant(j.rows.first().value(1))).toVariant(), m.rowId});
-            }
-        }
-        count(p, k, id, s, 1);
-        p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
-                      .arg(k.tables.header, k.tables.headerKey),
-                  {actingOp(p), p.now(), id});
-        forgetState(k, id);
+        auditBill(p, k, p.integer(QStringLiteral("@iTbid")));
         return 0;
     });
+}
+
+void unauditBill(ProcCall &p, const KindSpec &k, qint64 id)
+{
+    const BillState s = billState(p, k, id);
+    if (s.state != 1)
+        throw bills::BillRefused(kNotAudited);
+    if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
+        throw bills::BillRefused(why);
+    count(p, k, id, s, -1);
+    p.db.exec(QStringLiteral("update %1 set billstate = 0, empid = null, empdate = null where %2 = ?")
+                  .arg(k.tables.header, k.tables.headerKey),
+              {id});
+    forgetState(k, id);
 }
 
 int unaudit(ProcCall &p, const KindSpec &k)
 {
     return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        const BillState s = billState(p, k, id);
-        if (s.state != 1)
-            throw bills::BillRefused(kNotAudited);
-        if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
-            throw bills::BillRefused(why);
-        count(p, k, id, s, -1);
-        p.db.exec(QStringLiteral("update %1 set billstate = 0, empid = null, empdate = null where %2 = ?")
-                      .arg(k.tables.header, k.tables.headerKey),
-                  {id});
-        forgetState(k, id);
+        unauditBill(p, k, p.integer(QStringLiteral("@iTbid")));
         return 0;
     });
 }
@@ -575,6 +583,17 @@ qint64 generate(ProcCall &p, Source source, const HeldSource &held, const QList<
     registeredSource(source);
     refuseSecond(p, source, held.id);
     return writeGenerated(p, source, held.id, held.code, rows);
+}
+
+void auditGenerated(ProcCall &p, qint64 inoutId) { auditBill(p, inoutKind(), inoutId); }
+
+void unauditGenerated(ProcCall &p, Source source, qint64 sourceId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select inoutid from st_inout where referbilltype = ? and referbillid = ? and billstate = 1"),
+        {int(source), sourceId});
+    for (const auto &row : r.rows)
+        unauditBill(p, inoutKind(), row.value(0).toLongLong());
 }
 
 QString removeOpen(ProcCall &p, Source source, qint64 sourceId)

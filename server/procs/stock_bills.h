@@ -25,8 +25,9 @@
 // Generated bills: an area whose audited bills move stock registers itself as a source
 // (its tables and row counter) and calls generate() at its audit and removeOpen() at its
 // un-audit; it never posts stock itself. The generated bill is an open in/out bill that
-// the stock keeper audits; its audit raises the source rows' counter by the rows'
-// quantities (and runs the source's moved hook), its un-audit lowers it again.
+// the stock keeper audits (or the source's audit at once, auditGenerated); its audit
+// raises the source rows' counter by the rows' quantities (and runs the source's moved
+// hook), its un-audit lowers it again.
 //
 //   static const stockbills::SourceRegistrar src({.source = stockbills::Source::PurchaseIn,
 //       .header = "pp_purchase", .key = "purchaseid", .code = "billcode",
@@ -145,6 +146,15 @@ struct HeldSource {
 // generate() for an audit that holds its bill: the source's code is the one held (the
 // generated bill's referbillcode), so the source is not read again.
 qint64 generate(ProcCall &p, Source source, const HeldSource &held, const QList<GeneratedRow> &rows);
+// The source's own audit moving its stock at once (a setting of the account set):
+// auditGenerated audits the bill generate() answered as the stock keeper's audit does
+// (every row through the stock ledger, under the acting operator's store assignment,
+// the source rows' counter raised); unauditGenerated, before removeOpen at the
+// source's un-audit, un-audits the source's audited generated bill (none: nothing).
+// Both throw bills::BillRefused with the ledger's refusal, for the source's rollback.
+// Neither asks for the stock keeper's rights: the source's own right covers them.
+void auditGenerated(ProcCall &p, qint64 inoutId);
+void unauditGenerated(ProcCall &p, Source source, qint64 sourceId);
 // Deletes the open generated bill of a source bill before the source's un-audit;
 // answers the refusal when it is audited (nothing deleted), empty when done or none.
 QString removeOpen(ProcCall &p, Source source, qint64 sourceId);

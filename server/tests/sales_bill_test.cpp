@@ -1218,6 +1218,155 @@ TEST_P(SaleBills, ReturnsPostAPayableAndBringGoodsInAtTheirCost)
     EXPECT_DOUBLE_EQ(figure("select price from st_inoutdetail where inoutid = ?", {inout}), 60);
 }
 
+// With 销售审核后直接出入库 the audit of every kind of sale audits its generated stock
+// bill in the same call (the stock and the rows' counter move at once, through the
+// ledger, under an auditor who holds no stock right), and the un-audit moves them back
+// and removes the bill; without it the bill waits open for the stock keeper.
+TEST_P(SaleBills, WithSaleInOutTheAuditMovesTheStockAtOnceAndTheUnauditMovesItBack)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    const qint64 clerk = operatorWith({"0400303", "0400307", "0400403", "0400407", "0400508"});
+    struct Case {
+        const char *what;
+        int on, typeflag, billtype, referType;
+        double stockAfter;
+    } cases[] = {
+        {"retail sale-out, off", 0, 0, 0, 2, 10},     {"retail sale-out, on", 1, 0, 0, 2, 8},
+        {"retail return, off", 0, 0, 1, 22, 10},      {"retail return, on", 1, 0, 1, 22, 12},
+        {"wholesale sale-out, off", 0, 1, 0, 3, 10},  {"wholesale sale-out, on", 1, 1, 0, 3, 8},
+        {"wholesale return, off", 0, 1, 1, 23, 10},   {"wholesale return, on", 1, 1, 1, 23, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setting("saleinout", c.on);
+        actAs(clerk);
+        QList<Row> rows{Row{}};
+        if (c.billtype == 0)
+            rows << Row{.qty = "1", .disc = "1", .newprice = "200", .deliver = 1}; // leaves by a delivery order
+        const Answer a = create({.typeflag = c.typeflag, .billtype = c.billtype, .extraColumns = ",shopid",
+                                 .extraValues = QStringLiteral(",%1").arg(shop)},
+                                rows, 1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        const qint64 inout = value("select inoutid from st_inout where referbilltype = ? and referbillid = ?",
+                                   {c.referType, id})
+                                 .toLongLong();
+        ASSERT_GT(inout, 0);
+        EXPECT_EQ(value("select count(*) from st_inoutdetail where inoutid = ?", {inout}).toLongLong(), 1);
+        EXPECT_EQ(value("select billstate from st_inout where inoutid = ?", {inout}).toInt(), c.on);
+        EXPECT_EQ(value("select coalesce(empid, 0) from st_inout where inoutid = ?", {inout}).toLongLong(),
+                  c.on ? clerk : 0);
+        EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}),
+                         c.stockAfter);
+        EXPECT_DOUBLE_EQ(figure("select goodstock from aa_goods where goodsid = ?", {goods}), c.stockAfter);
+        EXPECT_EQ(value("select count(*) from st_stockjournal where family = 2 and kind = 0 and billid = ?", {inout})
+                      .toLongLong(),
+                  c.on);
+        EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saleid = ? and deliver = 0", {id}),
+                         c.on ? 2 : 0);
+        if (c.on) // both ways at the store's cost
+            EXPECT_DOUBLE_EQ(figure("select price from st_inoutdetail where inoutid = ?", {inout}), 60);
+
+        const Answer back = unaudit(id);
+        ASSERT_EQ(back.status, S_OK_) << back.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+        EXPECT_EQ(value("select count(*) from st_inout where referbillid = ? and referbilltype = ?", {id, c.referType})
+                      .toLongLong(),
+                  0);
+        EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 10);
+        EXPECT_DOUBLE_EQ(figure("select goodstock from aa_goods where goodsid = ?", {goods}), 10);
+        EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saleid = ?", {id}), 0);
+    }
+}
+
+// The setting's audit moves stock as the ledger allows it: short stock or a store
+// outside the auditor's assignment refuses the whole audit and writes nothing; a return
+// whose goods have left again is not un-audited; a stock bill the stock keeper took
+// back is only removed; with the setting off again the audited bill holds the sale.
+TEST_P(SaleBills, WithSaleInOutTheLedgerRefusesTheWholeAuditOrUnaudit)
+{
+    const qint64 keeper = fx->session().operatorId; // the fixture's administrator
+    setting("saleinout", 1);
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 1, 60)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 1 where goodsid = ?", {goods});
+    const QStringList rights{"0400403", "0400407", "0400508"};
+    const qint64 clerk = operatorWith(rights);
+    const qint64 elsewhere = operatorWith(rights);
+    const qint64 second = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {elsewhere, second});
+    auto stock = [&] {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store});
+    };
+    struct Case {
+        const char *what;
+        qint64 who;
+        const char *qty;
+        const char *message;
+    } cases[] = {
+        {"short stock", clerk, "2", "【空调】库存不足！"},
+        {"a store outside the auditor's", elsewhere, "1", "您没有该仓库的操作权限！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.who);
+        const Answer made = create({.typeflag = 1}, {Row{.qty = c.qty}});
+        ASSERT_EQ(made.status, S_OK_) << made.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = made.result[2].toLongLong();
+        const int lines = logLines();
+        const Answer a = audit(id);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+        EXPECT_EQ(value("select count(*) from st_inout where referbillid = ? and referbilltype = 3", {id}).toLongLong(), 0);
+        EXPECT_EQ(value("select count(*) from ac_counteract where referbillid = ? and chargetype = 4", {id}).toLongLong(), 0);
+        EXPECT_DOUBLE_EQ(stock(), 1);
+        // Off, the same audit stands and its stock bill waits open.
+        setting("saleinout", 0);
+        ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(value("select billstate from st_inout where referbillid = ? and referbilltype = 3", {id}).toInt(), 0);
+        ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+        setting("saleinout", 1);
+    }
+
+    // A return brings a unit in and a sale takes both out: the return's un-audit would
+    // leave the store below 0.
+    actAs(clerk);
+    const Answer ret = create({.typeflag = 1, .billtype = 1}, {Row{.qty = "1"}}, 1);
+    ASSERT_EQ(ret.status, S_OK_) << ret.result.join(' ').toStdString() << log().toStdString();
+    const qint64 returned = ret.result[2].toLongLong();
+    const Answer out = create({.typeflag = 1}, {Row{.qty = "2"}}, 1);
+    ASSERT_EQ(out.status, S_OK_) << out.result.join(' ').toStdString() << log().toStdString();
+    const qint64 sold = out.result[2].toLongLong();
+    EXPECT_DOUBLE_EQ(stock(), 0);
+    EXPECT_EQ(unaudit(returned).result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {returned}).toInt(), 1);
+    EXPECT_EQ(value("select billstate from st_inout where referbillid = ? and referbilltype = 23", {returned}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(stock(), 0);
+
+    // The stock keeper takes the sale's stock bill back: the sale's un-audit then only
+    // removes it.
+    actAs(keeper, true);
+    const qint64 inout =
+        value("select inoutid from st_inout where referbillid = ? and referbilltype = 3", {sold}).toLongLong();
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(inout), "57"}).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 2);
+    actAs(clerk);
+    ASSERT_EQ(unaudit(sold).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(value("select count(*) from st_inout where inoutid = ?", {inout}).toLongLong(), 0);
+    EXPECT_DOUBLE_EQ(stock(), 2);
+
+    // Off again, the return's audited stock bill holds it as any audited stock bill does.
+    setting("saleinout", 0);
+    const QString code =
+        value("select billcode from st_inout where referbillid = ? and referbilltype = 23", {returned}).toString();
+    EXPECT_EQ(unaudit(returned).result.value(0), QStringLiteral("该单据生成的出入库单【%1】已审核，请先反审核！").arg(code));
+    setting("saleinout", 1);
+    ASSERT_EQ(unaudit(returned).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 1);
+}
+
 TEST_P(SaleBills, TheAuditQueuesTheSaleRulesMessagesToTheBillsMobile)
 {
     auto rule = [&](int moment, const char *content) {
