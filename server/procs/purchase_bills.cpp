@@ -31,14 +31,18 @@
 //   (booked out of the settlement method's account), receivable 2 for the rebates when
 //   above 0; return → receivable 1 (paid payamount, booked in) and payable 22 for the
 //   rebates. Rows without pull go to one generated stock bill (in for receipts, out
-//   for returns); pull rows move with the delivery orders quoting them.
+//   for returns), audited at once with the setting purchaseinout (the ledger then
+//   refuses the whole audit for short stock or a store outside the auditor's
+//   assignment); pull rows move with the delivery orders quoting them.
 // - Bill un-audit: refused while a row is quoted, moved or delivered or the generated
-//   stock bill is audited; the items are withdrawn (the ledger refuses a settled one),
+//   stock bill is audited (with purchaseinout that bill is un-audited first, once no
+//   row is quoted or delivered); the items are withdrawn (the ledger refuses a settled one),
 //   the money unbooked and the open generated bill deleted.
 // - 终止: an open row of an audited order is closed by "escqty=notqty" alone, for
 //   holders of a purchase order or bill save right.
 // - Print: "printqty=printqty+1" alone, under the print rights.
 #include "common/linerules.h"
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
@@ -596,8 +600,9 @@ void withdrawItems(ProcCall &p, qint64 id, const Header &h)
     refuseOn(ledger.unbook(bills::Purchasing, mainKind(h), id));
 }
 
-// The rows without pull go to one generated stock bill, at their business price.
-void generateStock(ProcCall &p, qint64 id, const Header &h)
+// The rows without pull go to one generated stock bill, at their business price;
+// answers its id, 0 when every row is pulled.
+qint64 generateStock(ProcCall &p, qint64 id, const Header &h)
 {
     const RowPacket r = p.db.query(QStringLiteral("select purchasedetailid, goodsid, storeid, qty, newprice from "
                                                   "pp_purchasedetail where purchaseid = ? and pull = 0 "
@@ -610,9 +615,12 @@ void generateStock(ProcCall &p, qint64 id, const Header &h)
                      .storeId = row.value(2).toLongLong(),
                      .qty = Decimal::fromVariant(row.value(3)),
                      .unitCost = Decimal::fromVariant(row.value(4))});
-    if (!rows.isEmpty())
-        stockbills::generate(p, stockSource(h), id, rows);
+    return rows.isEmpty() ? 0 : stockbills::generate(p, stockSource(h), id, rows);
 }
+
+// The setting 采购审核后直接出入库: the bill's audit audits its generated stock bill
+// too, and its un-audit un-audits that bill before removing it.
+bool stockMovesWithAudit(ProcCall &p) { return accountSetting(p.db, QStringLiteral("purchaseinout")).toInt() != 0; }
 
 // ---------------------------------------------------------------- counted changes
 
@@ -934,7 +942,8 @@ VENDREL_PROCEDURE(pp_purchase_pass)
                                  "where purchaseid = ?"),
                   {t.total.toVariant(), actingOp(p), p.now(), id});
         postItems(p, id, h, t);
-        generateStock(p, id, h);
+        if (const qint64 inout = generateStock(p, id, h); inout > 0 && stockMovesWithAudit(p))
+            stockbills::auditGenerated(p, inout);
         return 0;
     });
 }
@@ -947,6 +956,16 @@ VENDREL_PROCEDURE(pp_purchase_unpass)
         const Header h = headerOf(p, billTables(), id);
         if (h.state != 1)
             throw bills::BillRefused(kNotAudited);
+        // With the setting the stock its audit moved goes back first; a row quoted or on
+        // a delivery order holds the bill before that.
+        if (stockMovesWithAudit(p)) {
+            if (p.db.scalar(QStringLiteral("select count(*) from pp_purchasedetail where purchaseid = ? and "
+                                           "(referqty <> 0 or expressqty <> 0)"),
+                            {id})
+                    .toLongLong() > 0)
+                throw bills::BillRefused(kBillQuoted);
+            stockbills::unauditGenerated(p, stockSource(h), id);
+        }
         if (p.db.scalar(QStringLiteral("select count(*) from pp_purchasedetail where purchaseid = ? and "
                                        "(referqty <> 0 or outinqty <> 0 or expressqty <> 0)"),
                         {id})

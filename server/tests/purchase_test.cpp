@@ -141,6 +141,10 @@ protected:
     QVariant value(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params); }
     double figure(const QString &sql, const QVariantList &params = {}) { return value(sql, params).toDouble(); }
     QString log() const { return fx->errorLogLines().join('\n'); }
+    void setting(const char *name, int v)
+    {
+        acc().exec(QStringLiteral("update xt_accountset set %1 = ?").arg(QString::fromLatin1(name)), {v});
+    }
 
     qint64 provider = 0, other = 0, store = 0, goods = 0, account = 0, cash = 0;
 };
@@ -312,6 +316,123 @@ TEST_P(Purchasing, ReturnsPostReceivableOneAndMoveOut)
     const Answer out = save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
     ASSERT_EQ(out.status, S_OK_) << out.result.join(' ').toStdString() << log().toStdString();
     EXPECT_DOUBLE_EQ(reserved(), 0);
+}
+
+// With 采购审核后直接出入库 the audit of a receipt or return audits its generated stock
+// bill in the same call (stock and the rows' counter move at once, through the ledger,
+// under an auditor who holds no stock right); the un-audit moves them back and removes
+// the bill. Pulled rows are left to their delivery orders. Off, the bill waits open.
+TEST_P(Purchasing, WithPurchaseInOutTheAuditMovesTheStockAtOnceAndTheUnauditMovesItBack)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 80)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10, costprice = 80 where goodsid = ?", {goods});
+    const qint64 clerk = operatorWith({"0300303", "0300307", "0300408"});
+    auto stock = [&] { return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}); };
+    struct Case {
+        const char *what;
+        int on, billtype, referType;
+        double stockAfter, cost;
+    } cases[] = {
+        {"receipt, off", 0, 0, 1, 10, 80},
+        {"receipt, on", 1, 0, 1, 12, 1000.0 / 12}, // (10 × 80 + 2 × 100) / 12
+        {"return, off", 0, 1, 21, 10, 80},
+        {"return, on", 1, 1, 21, 8, 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setting("purchaseinout", c.on);
+        actAs(clerk);
+        const qint64 id = madeBill({.billtype = c.billtype}, {Row{}, Row{.qty = "1", .pull = 1}});
+        ASSERT_GT(id, 0);
+        const qint64 inout =
+            value("select inoutid from st_inout where referbilltype = ? and referbillid = ?", {c.referType, id})
+                .toLongLong();
+        ASSERT_GT(inout, 0);
+        EXPECT_EQ(count("select count(*) from st_inoutdetail where inoutid = ?", {inout}), 1);
+        EXPECT_EQ(count("select billstate from st_inout where inoutid = ?", {inout}), c.on);
+        EXPECT_EQ(count("select coalesce(empid, 0) from st_inout where inoutid = ?", {inout}), c.on ? clerk : 0);
+        EXPECT_DOUBLE_EQ(stock(), c.stockAfter);
+        EXPECT_NEAR(figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), c.cost,
+                    0.0001);
+        EXPECT_DOUBLE_EQ(figure("select outinqty from pp_purchasedetail where purchaseid = ? and pull = 0", {id}),
+                         c.on ? 2 : 0);
+        EXPECT_DOUBLE_EQ(figure("select outinqty from pp_purchasedetail where purchaseid = ? and pull = 1", {id}), 0);
+
+        const Answer back = unaudit(1, id);
+        ASSERT_EQ(back.status, S_OK_) << back.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
+        EXPECT_EQ(count("select count(*) from st_inout where referbilltype = ? and referbillid = ?", {c.referType, id}), 0);
+        EXPECT_DOUBLE_EQ(stock(), 10);
+        EXPECT_NEAR(figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 80,
+                    0.0001);
+        EXPECT_DOUBLE_EQ(figure("select sum(outinqty) from pp_purchasedetail where purchaseid = ?", {id}), 0);
+    }
+}
+
+// The setting's audit moves stock as the ledger allows it: a return of more than the
+// store holds, or a bill of a store outside the auditor's assignment, is refused whole with
+// nothing written; a receipt quoted by a return keeps its audit and its stock; a
+// receipt whose goods have left again is not un-audited.
+TEST_P(Purchasing, WithPurchaseInOutTheLedgerOrAQuoteRefusesTheWholeAuditOrUnaudit)
+{
+    setting("purchaseinout", 1);
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 1, 100)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 1, costprice = 100 where goodsid = ?", {goods});
+    const QStringList rights{"0300303", "0300307", "0300408", "0300405"};
+    const qint64 clerk = operatorWith(rights);
+    const qint64 elsewhere = operatorWith(rights);
+    const qint64 second = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {elsewhere, second});
+    auto stock = [&] { return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}); };
+    struct Case {
+        const char *what;
+        qint64 who;
+        int billtype;
+        const char *message;
+    } cases[] = {
+        {"a return of more than the store holds", clerk, 1, "【空调】库存不足！"},
+        {"a receipt into a store outside the auditor's", elsewhere, 0, "您没有该仓库的操作权限！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(clerk);
+        const qint64 id = madeBill({.billtype = c.billtype}, {Row{}}, 0);
+        ASSERT_GT(id, 0);
+        actAs(c.who);
+        const int lines = logLines();
+        const Answer a = audit(1, id);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
+        EXPECT_EQ(count("select count(*) from st_inout where referbillid = ? and referbilltype in (1, 21)", {id}), 0);
+        EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ? and chargetype in (1, 21)", {id}), 0);
+        EXPECT_DOUBLE_EQ(stock(), 1);
+        actAs(clerk);
+        ASSERT_EQ(remove(1, id).status, S_OK_) << log().toStdString();
+    }
+
+    // A receipt of 2 quoted by an open return keeps its audit and its stock.
+    actAs(clerk);
+    const qint64 receipt = madeBill({}, {Row{}});
+    EXPECT_DOUBLE_EQ(stock(), 3);
+    const qint64 row = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", receipt);
+    const qint64 ret = madeBill({.billtype = 1}, {Row{.qty = "1", .referType = 2, .referId = row}}, 0);
+    EXPECT_EQ(unaudit(1, receipt).result.value(0), QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！"));
+    EXPECT_EQ(count("select billstate from st_inout where referbillid = ? and referbilltype = 1", {receipt}), 1);
+    EXPECT_DOUBLE_EQ(stock(), 3);
+    ASSERT_EQ(remove(1, ret).status, S_OK_) << log().toStdString();
+
+    // Two of the three units leave by another return: taking the receipt's 2 back would
+    // leave the store below 0.
+    const qint64 other = madeBill({.billtype = 1}, {Row{}});
+    EXPECT_DOUBLE_EQ(stock(), 1);
+    EXPECT_EQ(unaudit(1, receipt).result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {receipt}), 1);
+    EXPECT_EQ(count("select billstate from st_inout where referbillid = ? and referbilltype = 1", {receipt}), 1);
+    ASSERT_EQ(unaudit(1, other).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(unaudit(1, receipt).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 1);
 }
 
 TEST_P(Purchasing, QuotesCountOnTheirSourceAndStayWithinIt)
