@@ -1226,7 +1226,7 @@ TEST_P(SaleBills, WithSaleInOutTheAuditMovesTheStockAtOnceAndTheUnauditMovesItBa
 {
     acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
     acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
-    const qint64 clerk = operatorWith({"0400303", "0400307", "0400403", "0400407", "0400508"});
+    const qint64 clerk = operatorWith({"0400303", "0400307", "0400403", "0400407", "0400508", "0400505"});
     struct Case {
         const char *what;
         int on, typeflag, billtype, referType;
@@ -1267,6 +1267,11 @@ TEST_P(SaleBills, WithSaleInOutTheAuditMovesTheStockAtOnceAndTheUnauditMovesItBa
                          c.on ? 2 : 0);
         if (c.on) // both ways at the store's cost
             EXPECT_DOUBLE_EQ(figure("select price from st_inoutdetail where inoutid = ?", {inout}), 60);
+        // A sale-out's rows hold what has not left yet, the delivered row's unit at least.
+        if (c.billtype == 0)
+            EXPECT_DOUBLE_EQ(
+                openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}, store).value(goods).toDouble(),
+                c.on ? 1 : 3);
 
         const Answer back = unaudit(id);
         ASSERT_EQ(back.status, S_OK_) << back.result.join(' ').toStdString() << log().toStdString();
@@ -1277,6 +1282,7 @@ TEST_P(SaleBills, WithSaleInOutTheAuditMovesTheStockAtOnceAndTheUnauditMovesItBa
         EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 10);
         EXPECT_DOUBLE_EQ(figure("select goodstock from aa_goods where goodsid = ?", {goods}), 10);
         EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saleid = ?", {id}), 0);
+        ASSERT_EQ(remove(id).status, S_OK_) << log().toStdString();
     }
 }
 
