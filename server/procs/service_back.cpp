@@ -12,7 +12,8 @@
 //   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
 //   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
 //   in settlement, billstate 2, whose machine is to be delivered and is not yet:
-//   deliveryed 0 -> 1).
+//   deliveryed 0 -> 1). With the setting backrepairdispatch a shipment takes only
+//   orders with a work order that is not cancelled.
 // - Every order lies inside the operator's scope and is carried once per bill.
 // - One operation-log line per moved order. A refusal of any order fails the whole
 //   call (the method's transaction): no bill, no detail row, no move remains.
@@ -161,6 +162,10 @@ int moveOrder(ProcCall &p)
         return refuseWith(p, m->kind == 2 ? kNotToDeliver.arg(code) : kNotOnRoad.arg(code));
     if (m->kind == 2 && o->integer("needdelivery") != 1)
         return refuseWith(p, kNotToDeliver.arg(code));
+    // Its work orders may have been cancelled since it was sent on the road.
+    if (m->kind == 0)
+        if (const QString why = withoutInternalDispatch(p, id, code); !why.isEmpty())
+            return refuseWith(p, why);
     p.db.exec(QStringLiteral("update rp_repair set %1 = ? where repairid = ?").arg(column), {m->to, id});
     logStep(p, k, id, QString::fromUtf8(m->name));
     return 0;

@@ -197,4 +197,15 @@ qint64 setting(ProcCall &p, const char *column)
     return accountSetting(p.db, QString::fromLatin1(column)).toLongLong();
 }
 
+QString withoutInternalDispatch(ProcCall &p, qint64 repairId, const QString &billCode)
+{
+    if (setting(p, "backrepairdispatch") == 0)
+        return QString();
+    const qint64 works = p.db.scalar(QStringLiteral("select count(*) from aa_workdetail where billtype = ? and "
+                                                    "referbillid = ? and billstate <> 20"),
+                                     {kindOf(Kind::Repair).workBilltype, repairId})
+                             .toLongLong();
+    return works > 0 ? QString() : kNoInternalDispatch.arg(billCode);
+}
+
 } // namespace vendrel::server::orders

@@ -145,6 +145,11 @@ QString priceColumn(int priceKind);
 // The account set's setting (an integer column of the settings row).
 qint64 setting(ProcCall &p, const char *column);
 
+// With the setting backrepairdispatch a repair order goes to the manufacturer only
+// after an internal dispatch, a work order of its own that is not cancelled: the
+// refusal of sending it (返厂送修) or shipping it, empty when it may go.
+QString withoutInternalDispatch(ProcCall &p, qint64 repairId, const QString &billCode);
+
 // The creation of an order (install_create.cpp): the refusal of a column list that
 // names a column the kind's registration never sets, and of the row just written
 // whose values break the registration's limits or quote a bill row its pickers do not
@@ -165,5 +170,6 @@ inline const QString kNoRight = QStringLiteral("您没有此项权限，请联�
 inline const QString kOutOfScope = QStringLiteral("您无权操作该服务单！");
 inline const QString kNoOrder = QStringLiteral("该服务单不存在，请刷新后重试！");
 inline const QString kWrongState = QStringLiteral("服务单【%1】的状态已改变，请刷新后重试！");
+inline const QString kNoInternalDispatch = QStringLiteral("服务单【%1】还未内部派工，不能返厂送修！");
 
 } // namespace vendrel::server::orders

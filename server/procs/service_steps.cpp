@@ -46,6 +46,11 @@
 // - In-warranty settlement of a repair order takes a settlement date no earlier than
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
+// - Account-set settings: with serviceitem a repair order's dispatch is done only while
+//   each of its work orders that is not cancelled carries a service line; with
+//   backrepairdispatch it is sent to the manufacturer only with such a work order; with
+//   repairdays above 0 its audit pass gives its machine the maintenance warranty (the
+//   day its dispatch was done plus those days).
 // - Each step writes one line to the operation log of the kind.
 // - The registration and the steps that complete an order queue their automatic
 //   messages, except for a call of the server's own with @iQuiet 1 (the import of
@@ -60,6 +65,7 @@
 #include "service_engine.h"
 
 #include "common/text.h"
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
@@ -116,6 +122,7 @@ const QString kPhoneTooLong = QStringLiteral("联系电话太长！");
 const QString kShopNoTooLong = QStringLiteral("厂商单号太长！");
 const QString kAddressTooLong = QStringLiteral("地址太长！");
 const QString kRemarkTooLong = QStringLiteral("备注太长！");
+const QString kWorkWithoutService = QStringLiteral("派工单【%1】没有服务项目，不能调度完成！");
 
 constexpr int kStay = -1;
 constexpr int kCancelledState = 20;
@@ -867,6 +874,21 @@ QString atTheFactory(ProcCall &p, const OrderKind &k, const Order &o)
     return back == 1 || back == 2 ? kAtTheFactory.arg(code(o)) : QString();
 }
 
+// With the setting serviceitem every work order of a repair order that is not
+// cancelled carries a service line when its dispatch is done: one left open (never
+// completed, or reopened and its lines deleted) would end the repair without one.
+QString workWithoutService(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    if (k.kind != Kind::Repair || setting(p, "serviceitem") == 0)
+        return QString();
+    const RowPacket r = p.db.query(QStringLiteral("select w.billcode from aa_workdetail w where w.billtype = ? and "
+                                                  "w.referbillid = ? and w.billstate <> 20 and not exists (select 1 "
+                                                  "from aa_servicedetail s where s.workdetailid = w.workdetailid) "
+                                                  "order by w.workdetailid"),
+                                   {k.workBilltype, o.id}, 1);
+    return r.rows.isEmpty() ? QString() : kWorkWithoutService.arg(r.rows.first().value(0).toString());
+}
+
 // Takes the effect of a step on one order; answers the refusal text, empty when done.
 // `to` may be changed by the effect.
 QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Order &o, int &to)
@@ -885,6 +907,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return QString();
     case Effect::DispatchDone:
         if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
+            return why;
+        if (const QString why = workWithoutService(p, k, o); !why.isEmpty())
             return why;
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
             return why;
@@ -965,6 +989,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             return kNoProvider.arg(code(o));
         if (o.integer("backstate") != 0)
             return kBackState.arg(code(o));
+        if (const QString why = withoutInternalDispatch(p, id, code(o)); !why.isEmpty())
+            return why;
         setColumns(p, k, id, QStringLiteral("backstate = 1"), {});
         return QString();
     case Effect::CancelSending:
@@ -1141,6 +1167,57 @@ void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id,
         setColumns(p, k, id, QStringLiteral("enddate = null, endempid = null"), {});
 }
 
+// A date column as the backends hand it back (a date and time, or its text).
+QDate dayOf(const QVariant &v)
+{
+    if (v.isNull())
+        return QDate();
+    QDate day = v.toDate();
+    if (!day.isValid())
+        day = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return day;
+}
+
+// With the setting repairdays above 0, a repair order that passes its audit gives its
+// machine the maintenance warranty: the day its dispatch was done (the day of the pass
+// when it has none) plus those days. The order and the customer's machines of its
+// first serial number take that end unless theirs is later (a warranty is never
+// shortened); a machine out of warranty (保外) moves to the maintenance state (维保).
+// A cancelled order gives nothing.
+void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    const int days = qRound(accountSetting(p.db, QStringLiteral("repairdays")).toDouble());
+    if (days <= 0)
+        return;
+    const RowPacket r =
+        p.db.query(QStringLiteral("select enddate, repairenddate, customerid, sn1 from rp_repair where repairid = ?"),
+                   {id}, 1);
+    const auto &row = r.rows.first();
+    QDate finished = dayOf(row.value(0));
+    if (!finished.isValid())
+        finished = p.now().date();
+    const QDate end = finished.addDays(days);
+    const QDateTime endAt(end, QTime(0, 0));
+    const QDate typed = dayOf(row.value(1));
+    if (!typed.isValid() || typed < end)
+        setColumns(p, k, id, QStringLiteral("repairenddate = ?"), {endAt});
+    const QString sn = row.value(3).toString().trimmed();
+    if (sn.isEmpty())
+        return;
+    const RowPacket machines = p.db.query(QStringLiteral("select devicedetailid, repairenddate, devicestate from "
+                                                         "aa_devicedetail where customerid = ? and sn1 = ?"),
+                                          {row.value(2), sn});
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    for (const auto &m : machines.rows) {
+        const QDate has = dayOf(m.value(1));
+        if (has.isValid() && has >= end)
+            continue;
+        p.db.exec(QStringLiteral("update aa_devicedetail set repairenddate = ?, devicestate = ?, updatetime = ?, "
+                                 "updateopid = ? where devicedetailid = ?"),
+                  {endAt, m.value(2).toInt() == 0 ? 2 : m.value(2).toInt(), p.now(), op, m.value(0)});
+    }
+}
+
 // The settlement a step changes, if any: a settlement or its undo, the factory fee, or
 // an engineering order's move (passing, ending, un-auditing: its receivable).
 std::optional<Settlement> settlementOf(const OrderKind &k, const Action &a, int from, int to)
@@ -1239,6 +1316,8 @@ int stepOrder(ProcCall &p, Kind kind)
             else
                 setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?, empid = ?, empdate = ?"),
                            {op, p.now(), op, p.now()});
+            if (k.kind == Kind::Repair && to != kCancelledState)
+                giveMaintenance(p, k, id);
         }
         // An order back in audit has no auditor (an engineering order's empid is its confirm).
         if (a->effect == Effect::Unaudit)

@@ -11,7 +11,9 @@
 // - Dispatch actions: 0 creates a work order for an order in dispatch (engineering:
 //   in construction); 1 changes an open work order; 2 completes it (0 -> 1) with a
 //   completion time, refused while it is paused; 3 cancels it (-> 20) with a reason;
-//   4 takes the completion back (1 -> 0). Each needs the right of the desk command
+//   4 takes the completion back (1 -> 0). With the setting serviceitem a repair work
+//   order is completed only with a service line (the lines are typed while it is
+//   open and stay once it is completed). Each needs the right of the desk command
 //   (a technician of the work order may change and complete it: the own-work desk
 //   tests no right), and the order must lie inside the operator's scope.
 // - Lines are written only to an open work order of the call. Goods lines get
@@ -56,6 +58,7 @@ const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时�
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
 const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
+const QString kNoServiceItem = QStringLiteral("派工单【%1】没有服务项目，不能完工！");
 
 constexpr int kMaxPrintBatch = 500;
 
@@ -372,6 +375,12 @@ int editWork(ProcCall &p)
 
 // ------------------------------------------------------------------ actions
 
+qint64 serviceLines(ProcCall &p, qint64 workId)
+{
+    return p.db.scalar(QStringLiteral("select count(*) from aa_servicedetail where workdetailid = ?"), {workId})
+        .toLongLong();
+}
+
 int dispatchAction(ProcCall &p)
 {
     const std::optional<Work> w = loadWork(p, p.integer(QStringLiteral("@iTbid")));
@@ -411,6 +420,9 @@ int dispatchAction(ProcCall &p)
             why = kPaused.arg(w->code);
         if (why.isEmpty() && w->endDate.isNull())
             why = kNoEndDate;
+        if (why.isEmpty() && w->kind->kind == Kind::Repair && setting(p, "serviceitem") != 0 &&
+            serviceLines(p, w->id) == 0)
+            why = kNoServiceItem.arg(w->code);
         if (why.isEmpty())
             p.db.exec(QStringLiteral("update aa_workdetail set billstate = 1 where workdetailid = ?"), {w->id});
         break;
