@@ -34,6 +34,8 @@
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
 //   the pass of an order with 物流代收 a receivable of the logistics company (44);
 //   their undo, and the un-audit, withdraw them. Amounts are never negative.
+// - With the setting updatecustomer the contact, phone and address a save writes
+//   become the customer's record once the save is checked (customers_contacts.h).
 // - Every step checks the operator's scope of the order list (61) and writes one line
 //   to the delivery operation log (6).
 #include "service_engine.h"
@@ -45,6 +47,7 @@
 #include "server/core/openlines.h"
 #include "server/core/session.h"
 #include "server/core/sourcerows.h"
+#include "server/procs/customers_contacts.h"
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/stock_bills.h"
@@ -230,6 +233,16 @@ QString openKey(qint64 id) { return QStringLiteral("ex_express.open:") + QString
 QString createdKey(qint64 id) { return QStringLiteral("ex_express.created:") + QString::number(id); }
 QString pendingKey(qint64 id) { return QStringLiteral("ex_express.pending:") + QString::number(id); }
 QString recountKey() { return QStringLiteral("ex_express.recount"); }
+QString contactsKey(qint64 id) { return QStringLiteral("ex_express.contacts:") + QString::number(id); }
+
+// The header columns a save wrote, for the customer record once the save is checked.
+void noteContacts(qint64 id, const QStringList &names)
+{
+    auto &memo = bills::callMemo();
+    QStringList all = memo.value(contactsKey(id)).toStringList();
+    all += names;
+    memo.insert(contactsKey(id), all);
+}
 
 // The order in scope and in dispatch; checked once per call (its rows ask again).
 void requireInDispatch(ProcCall &p, qint64 id)
@@ -766,6 +779,7 @@ VENDREL_PROCEDURE(ex_createbill)
                                               {code, kDispatch});
         bills::callMemo().insert(openKey(id), true);
         bills::callMemo().insert(createdKey(id), true);
+        noteContacts(id, cols.names);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -815,6 +829,7 @@ VENDREL_PROCEDURE(ex_editbill)
             if (!set.sql.isEmpty())
                 p.db.exec(QStringLiteral("update ex_express set %1 where expressid = ?").arg(set.sql),
                           set.params + QVariantList{id});
+            noteContacts(id, set.names);
             break;
         }
         case 1: {
@@ -870,6 +885,8 @@ VENDREL_PROCEDURE(ex_checkbill)
         checkRows(p, id, *o);
         if (!orders::inScope(p, deliveryKind(), id))
             throw bills::BillRefused(orders::kOutOfScope);
+        customercontacts::carry(p, QStringLiteral("ex_express"), QStringLiteral("expressid"), id,
+                                bills::callMemo().take(contactsKey(id)).toStringList());
         logStep(p, id, bills::callMemo().contains(createdKey(id)) ? QStringLiteral("配送登记")
                                                                    : QStringLiteral("修改单据"));
         return 0;

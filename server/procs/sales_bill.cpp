@@ -47,6 +47,8 @@
 //   first), or the ledger refuses to withdraw the item; else everything the audit made
 //   is taken back.
 // - Delete: open bills only, with their rows, commission and coupon lines.
+// - With the setting updatecustomer the contact, phone and address a save writes
+//   become the customer's record once the save is finished (customers_contacts.h).
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
 //   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
 //   returns; 5 an audited sales contract in force, only on retail sale-outs. The
@@ -63,6 +65,7 @@
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/available_stock.h"
+#include "server/procs/customers_contacts.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/stock_bills.h"
 
@@ -224,6 +227,26 @@ const BillKeys &keysOf(qint64 id)
     return k;
 }
 const QString &memoKey(qint64 id) { return keysOf(id).bill; }
+
+QString contactsKey(qint64 id) { return QStringLiteral("ss_sale.contacts:") + QString::number(id); }
+
+// The header columns a save wrote (a column list or a SET list), for the customer
+// record once the save is finished.
+void noteContacts(ProcCall &p, qint64 id, bool created)
+{
+    auto g = bills::gateOf(p.db);
+    QStringList names;
+    if (created) {
+        if (const gate::Fragment f = g->columnList(QStringLiteral("ss_sale"), p.text(QStringLiteral("@strFldName"))))
+            names = f.names;
+    } else if (const gate::Assignments list =
+                   g->assignments(QStringLiteral("ss_sale"), p.text(QStringLiteral("@strFldContent")))) {
+        for (const gate::Assignment &a : list.items)
+            names << a.column;
+    }
+    auto &memo = bills::callMemo();
+    memo.insert(contactsKey(id), memo.value(contactsKey(id)).toStringList() + names);
+}
 
 void remember(const Bill &b)
 {
@@ -1325,6 +1348,7 @@ VENDREL_PROCEDURE(ss_sale_create)
             throw bills::BillRefused(kBadBillType);
         requireRight(p, billOf(p, id), "0400303", "0400403");
         bills::callMemo().insert(keysOf(id).created, true);
+        noteContacts(p, id, true);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -1363,6 +1387,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
                 throw bills::BillRefused(kBadBillType);
             if (Decimal::fromVariant(after.rows.first().value(0)) != Decimal::fromVariant(discBefore))
                 bills::callMemo().insert(keysOf(id).discChanged, true);
+            noteContacts(p, id, false);
             forget(id);
             return 0;
         }
@@ -1481,6 +1506,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Decimal net = t.goods - discount;
         p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
                   {net.toVariant(), net.toVariant(), id});
+        customercontacts::carry(p, QStringLiteral("ss_sale"), QStringLiteral("saleid"), id,
+                                bills::callMemo().take(contactsKey(id)).toStringList());
         rows.kept.bill = b;
         rows.kept.header = h.header;
         keep(id, std::move(rows.kept));

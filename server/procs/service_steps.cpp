@@ -50,7 +50,9 @@
 //   each of its work orders that is not cancelled carries a service line; with
 //   backrepairdispatch it is sent to the manufacturer only with such a work order; with
 //   repairdays above 0 its audit pass gives its machine the maintenance warranty (the
-//   day its dispatch was done plus those days).
+//   day its dispatch was done plus those days); with updatecustomer the contacts a
+//   registration or the order editor writes into a repair or installation order
+//   become its customer's (customers_contacts.h).
 // - Each step writes one line to the operation log of the kind.
 // - The registration and the steps that complete an order queue their automatic
 //   messages, except for a call of the server's own with @iQuiet 1 (the import of
@@ -69,6 +71,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/procs/customers_contacts.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/stock_draw.h"
 #include "server/queries/service_rows.h"
@@ -766,9 +769,16 @@ int changeOrder(ProcCall &p, Kind kind)
     if (margin)
         keepMargin(p, k, o->id);
     // The editor may move the order to another party: its items follow.
-    if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
+    if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked) {
         if (const QString why = syncLedger(p, k, o->id); !why.isEmpty())
             return refuseWith(p, why);
+        if (kind != Kind::Engineering) {
+            QStringList named;
+            for (const gate::Assignment &item : list.items)
+                named << item.column;
+            customercontacts::carry(p, k.table, k.key, o->id, named);
+        }
+    }
     return 0;
 }
 
@@ -1400,6 +1410,7 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     // A refusal rolls the call back, this row included.
     if (const QString why = checkCreated(p, k, id); !why.isEmpty())
         return refuseWith(p, why);
+    customercontacts::carry(p, k.table, k.key, id, row.names);
     if (k.snSeries > 0 && setting(p, "notnullsn") != 0) {
         const QString sn = p.db.scalar(QStringLiteral("select sn1 from %1 where %2 = ?").arg(k.table, k.key), {id})
                                .toString()
