@@ -52,7 +52,9 @@
 //   repairdays above 0 its audit pass gives its machine the maintenance warranty (the
 //   day its dispatch was done plus those days); with updatecustomer the contacts a
 //   registration or the order editor writes into a repair or installation order
-//   become its customer's (customers_contacts.h).
+//   become its customer's (customers_contacts.h). Neither for the import of
+//   historical orders (@iQuiet 1): their machines and customers come with their own
+//   rows, and their dispatch is done on the day of the import.
 // - Each step writes one line to the operation log of the kind.
 // - The registration and the steps that complete an order queue their automatic
 //   messages, except for a call of the server's own with @iQuiet 1 (the import of
@@ -1193,7 +1195,7 @@ QDate dayOf(const QVariant &v)
 // when it has none) plus those days. The order and the customer's machines of its
 // first serial number take that end unless theirs is later (a warranty is never
 // shortened); a machine out of warranty (保外) moves to the maintenance state (维保).
-// A cancelled order gives nothing.
+// A cancelled order gives nothing. An audit un-done leaves the warranty given.
 void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
 {
     const int days = qRound(accountSetting(p.db, QStringLiteral("repairdays")).toDouble());
@@ -1211,8 +1213,9 @@ void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
     const QDate typed = dayOf(row.value(1));
     if (!typed.isValid() || typed < end)
         setColumns(p, k, id, QStringLiteral("repairenddate = ?"), {endAt});
-    const QString sn = row.value(3).toString().trimmed();
-    if (sn.isEmpty())
+    // The machine lists join a machine to its repairs by customer and the very number.
+    const QString sn = row.value(3).toString();
+    if (sn.trimmed().isEmpty())
         return;
     const RowPacket machines = p.db.query(QStringLiteral("select devicedetailid, repairenddate, devicestate from "
                                                          "aa_devicedetail where customerid = ? and sn1 = ?"),
@@ -1326,7 +1329,7 @@ int stepOrder(ProcCall &p, Kind kind)
             else
                 setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?, empid = ?, empdate = ?"),
                            {op, p.now(), op, p.now()});
-            if (k.kind == Kind::Repair && to != kCancelledState)
+            if (k.kind == Kind::Repair && to != kCancelledState && !quiet(p))
                 giveMaintenance(p, k, id);
         }
         // An order back in audit has no auditor (an engineering order's empid is its confirm).
@@ -1410,7 +1413,8 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     // A refusal rolls the call back, this row included.
     if (const QString why = checkCreated(p, k, id); !why.isEmpty())
         return refuseWith(p, why);
-    customercontacts::carry(p, k.table, k.key, id, row.names);
+    if (!quiet(p))
+        customercontacts::carry(p, k.table, k.key, id, row.names);
     if (k.snSeries > 0 && setting(p, "notnullsn") != 0) {
         const QString sn = p.db.scalar(QStringLiteral("select sn1 from %1 where %2 = ?").arg(k.table, k.key), {id})
                                .toString()

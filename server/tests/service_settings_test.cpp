@@ -351,6 +351,28 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
     EXPECT_TRUE(acc().scalar("select repairenddate from aa_devicedetail where devicedetailid = ?", {installed}).isNull());
 }
 
+// A historical order taken in by the import ends audited on the day of the import: its
+// machine keeps the warranty its own row brought, its customer the record it has.
+TEST_P(ServiceSettingsTest, AHistoricalImportGivesNoWarrantyAndLeavesTheCustomer)
+{
+    setting("repairdays", 30);
+    setting("updatecustomer", 1);
+    const qint64 known = acc().insert("insert into aa_company (name, customer, linkman, phone) "
+                                      "values ('客户丙', 1, '旧联系人', '111')",
+                                      {}, "companyid");
+    const qint64 machine = acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-7', 0)",
+                                        {known}, "devicedetailid");
+    const QStringList captions = {"客户名称", "联系电话", "联系人", "序列号1"};
+    const Answer a = call(AA_InputData, {texts({"8", QString::number(captions.size()), "1", "1", "2"}),
+                                         texts(captions + QStringList{QString()}),
+                                         texts({"客户丙", "111", "新联系人", "SN-7", QString()}), QVariant()});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    ASSERT_EQ(count("select billstate from rp_repair where customerid = ?", {known}), 4) << "ended audited";
+    EXPECT_TRUE(acc().scalar("select repairenddate from aa_devicedetail where devicedetailid = ?", {machine}).isNull());
+    EXPECT_EQ(acc().scalar("select linkman from aa_company where companyid = ?", {known}).toString(),
+              QStringLiteral("旧联系人"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceSettingsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
