@@ -25,8 +25,8 @@ protected:
         shop = acc().insert("insert into aa_company (name, shop) values ('商场', 1)", {}, "companyid");
         logistics = acc().insert("insert into aa_company (name, express) values ('物流', 1)", {}, "companyid");
         store = acc().insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
-        goods = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('G1', '空调', 100)", {},
-                             "goodsid");
+        goods =
+            acc().insert("insert into aa_goods (tablecode, name, costprice) values ('G1', '空调', 100)", {}, "goodsid");
         acc().exec("update aa_company set linkman = '门市', phone = '000' where companyid = 1");
     }
 
@@ -51,31 +51,43 @@ protected:
     // 维修登记 / 安装登记: one order with the header columns and values.
     Answer registration(int kind, const QString &columns, const QString &values)
     {
-        return call(ISRP_CreateBill, {texts({QString::number(kind), "1", "1"}), texts({columns}), texts({values}),
-                                      QVariant()});
+        return call(ISRP_CreateBill,
+                    {texts({QString::number(kind), "1", "1"}), texts({columns}), texts({values}), QVariant()});
     }
     // The order editor's save (action 0) of an order in dispatch made for the customer.
     Answer orderEditor(int kind, qint64 customer, const QString &set)
     {
         const char *table = kind == 1 ? "rp_repair" : "is_install";
         const char *key = kind == 1 ? "repairid" : "installid";
-        const qint64 id = acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, linkman, phone, "
-                                                      "adr) values ('E1', 0, ?, '单上联系人', '999', '单上地址')")
-                                           .arg(QLatin1String(table)),
-                                       {customer}, QLatin1String(key));
+        const qint64 id =
+            acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, linkman, phone, "
+                                        "adr) values ('E1', 0, ?, '单上联系人', '999', '单上地址')")
+                             .arg(QLatin1String(table)),
+                         {customer}, QLatin1String(key));
         return call(ISRP_EditBill,
                     {texts({QString::number(kind), "2", QString::number(id), set, "1", "0"}), QVariant()});
     }
     // The bill save (AA_EditBill) of family 4 (delivery) or 1 (sale bill).
     Answer billSave(const QStringList &head, QStringList ins = {})
     {
-        return call(AA_EditBill, {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()},
-                    4);
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
     }
     static QStringList deliveryHead(int mode, qint64 id, const QString &cols, const QString &vals, int ins)
     {
-        return {"4", "0", QString::number(mode), QString::number(id), "expressid", cols, vals, QString::number(ins),
-                "0", "0", "1", "0", ""};
+        return {"4",
+                "0",
+                QString::number(mode),
+                QString::number(id),
+                "expressid",
+                cols,
+                vals,
+                QString::number(ins),
+                "0",
+                "0",
+                "1",
+                "0",
+                ""};
     }
     Answer deliveryRegistration(qint64 customer, const QString &cols, const QString &vals)
     {
@@ -93,8 +105,22 @@ protected:
     }
     static QStringList saleHead(int mode, qint64 id, const QString &cols, const QString &vals, int ins)
     {
-        return {"1", "1", QString::number(mode), QString::number(id), "saleid", cols, vals, QString::number(ins), "0",
-                "0", "57", "0", "0", "2", "", "0"};
+        return {"1",
+                "1",
+                QString::number(mode),
+                QString::number(id),
+                "saleid",
+                cols,
+                vals,
+                QString::number(ins),
+                "0",
+                "0",
+                "57",
+                "0",
+                "0",
+                "2",
+                "",
+                "0"};
     }
     Answer saleRegistration(qint64 customer, const QString &cols, const QString &vals)
     {
@@ -131,11 +157,14 @@ TEST_P(CustomerContactsTest, ContactsTypedOnABillUpdateTheCustomerRecord)
         bool ok = true;
     };
     const QList<Case> cases = {
-        {"repair registration, off", false,
-         [&](qint64 c) { return registration(1, repairColumns, repairValues(c, "222")); }, {}},
+        {"repair registration, off",
+         false,
+         [&](qint64 c) { return registration(1, repairColumns, repairValues(c, "222")); },
+         {}},
         {"repair registration", true, [&](qint64 c) { return registration(1, repairColumns, repairValues(c, "222")); },
          typed},
-        {"repair registration, an empty phone leaves the customer's", true,
+        {"repair registration, an empty phone leaves the customer's",
+         true,
          [&](qint64 c) { return registration(1, repairColumns, repairValues(c, "")); },
          {"新联系人", "111", "139", "新地址"}},
         {"installation registration", true,
@@ -144,37 +173,51 @@ TEST_P(CustomerContactsTest, ContactsTypedOnABillUpdateTheCustomerRecord)
                                  QStringLiteral("%1,1,'新联系人','222','新地址'").arg(c));
          },
          typed},
-        {"repair editor: only what it changed", true,
+        {"repair editor: only what it changed",
+         true,
          [&](qint64 c) { return orderEditor(1, c, QStringLiteral("linkman='新联系人'")); },
          {"新联系人", "111", "139", "旧地址"}},
-        {"installation editor", true,
+        {"installation editor",
+         true,
          [&](qint64 c) { return orderEditor(0, c, QStringLiteral("phone='222',adr='新地址'")); },
          {"旧联系人", "222", "139", "新地址"}},
-        {"installation editor, off", false,
-         [&](qint64 c) { return orderEditor(0, c, QStringLiteral("phone='222',adr='新地址'")); }, {}},
+        {"installation editor, off",
+         false,
+         [&](qint64 c) { return orderEditor(0, c, QStringLiteral("phone='222',adr='新地址'")); },
+         {}},
         {"delivery registration", true,
          [&](qint64 c) {
-             return deliveryRegistration(c, QStringLiteral("linkman,phone,adr"), QStringLiteral("'新联系人','222','新地址'"));
+             return deliveryRegistration(c, QStringLiteral("linkman,phone,adr"),
+                                         QStringLiteral("'新联系人','222','新地址'"));
          },
          typed},
-        {"delivery registration refused (a contact too long)", true,
+        {"delivery registration refused (a contact too long)",
+         true,
          [&](qint64 c) {
              return deliveryRegistration(c, QStringLiteral("linkman,phone"),
                                          QStringLiteral("'%1','222'").arg(QString(26, QChar(0x5F20))));
          },
-         {}, false},
-        {"delivery editor", true, [&](qint64 c) { return deliveryEditor(c, QStringLiteral("phone='222'")); },
+         {},
+         false},
+        {"delivery editor",
+         true,
+         [&](qint64 c) { return deliveryEditor(c, QStringLiteral("phone='222'")); },
          {"旧联系人", "222", "139", "旧地址"}},
         {"sale bill", true,
          [&](qint64 c) {
-             return saleRegistration(c, QStringLiteral("linkman,phone,adr"), QStringLiteral("'新联系人','222','新地址'"));
+             return saleRegistration(c, QStringLiteral("linkman,phone,adr"),
+                                     QStringLiteral("'新联系人','222','新地址'"));
          },
          typed},
-        {"sale bill editor", true, [&](qint64 c) { return saleEditor(c, QStringLiteral("adr='新地址'")); },
+        {"sale bill editor",
+         true,
+         [&](qint64 c) { return saleEditor(c, QStringLiteral("adr='新地址'")); },
          {"旧联系人", "111", "139", "新地址"}},
-        {"sale bill, off", false,
+        {"sale bill, off",
+         false,
          [&](qint64 c) {
-             return saleRegistration(c, QStringLiteral("linkman,phone,adr"), QStringLiteral("'新联系人','222','新地址'"));
+             return saleRegistration(c, QStringLiteral("linkman,phone,adr"),
+                                     QStringLiteral("'新联系人','222','新地址'"));
          },
          {}},
     };

@@ -58,11 +58,11 @@ protected:
     {
         const KindTable &t = kTables[kind];
         static int n = 0;
-        const qint64 id = acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, providerid) "
-                                                      "values (?, ?, ?, ?)")
-                                           .arg(QString::fromLatin1(t.table)),
-                                       {QStringLiteral("S%1").arg(++n), state, customer, provider},
-                                       QString::fromLatin1(t.key));
+        const qint64 id =
+            acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, providerid) "
+                                        "values (?, ?, ?, ?)")
+                             .arg(QString::fromLatin1(t.table)),
+                         {QStringLiteral("S%1").arg(++n), state, customer, provider}, QString::fromLatin1(t.key));
         if (!set.isEmpty())
             acc().exec(QStringLiteral("update %1 set %2 where %3 = ?")
                            .arg(QString::fromLatin1(t.table), set, QString::fromLatin1(t.key)),
@@ -72,9 +72,10 @@ protected:
     QVariant column(int kind, qint64 id, const char *col)
     {
         const KindTable &t = kTables[kind];
-        return acc().scalar(QStringLiteral("select %1 from %2 where %3 = ?")
-                                .arg(QString::fromLatin1(col), QString::fromLatin1(t.table), QString::fromLatin1(t.key)),
-                            {id});
+        return acc().scalar(
+            QStringLiteral("select %1 from %2 where %3 = ?")
+                .arg(QString::fromLatin1(col), QString::fromLatin1(t.table), QString::fromLatin1(t.key)),
+            {id});
     }
     // A work order written as a desk left it: state 0 open, 1 completed, 20 cancelled;
     // with or without a service line.
@@ -85,8 +86,9 @@ protected:
                                       "values (?, ?, ?, ?)",
                                       {kind, state, orderId, QStringLiteral("P%1").arg(++n)}, "workdetailid");
         if (serviceLine)
-            acc().exec("insert into aa_servicedetail (workdetailid, serviceid, newamount, chargeflag) values (?, ?, 40, 0)",
-                       {w, service});
+            acc().exec(
+                "insert into aa_servicedetail (workdetailid, serviceid, newamount, chargeflag) values (?, ?, 40, 0)",
+                {w, service});
         return w;
     }
     QString workCode(qint64 w)
@@ -97,9 +99,9 @@ protected:
     // A step of the order desks (ISRP_EditBill).
     Answer step(int kind, qint64 id, int action)
     {
-        return call(ISRP_EditBill, {texts({QString::number(kind), "0", QString::number(id), "", "1",
-                                           QString::number(action)}),
-                                    QVariant()});
+        return call(
+            ISRP_EditBill,
+            {texts({QString::number(kind), "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
     }
     // The dispatch desk's new work order for an order (DP_EditBill1), with its
     // technician and, when asked, one service line.
@@ -107,12 +109,14 @@ protected:
     {
         QStringList ins = {"technicianid", QString::number(technician), "", "", ""};
         if (serviceLine)
-            ins += {"serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,1,50", "", "", ""};
-        return call(DP_EditBill1,
-                    {texts({QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
-                            QStringLiteral("'2026-03-20 08:00:00',1,null,%1,%2").arg(kind).arg(orderId), "3", "1", "0"}),
-                     texts({"1", serviceLine ? "1" : "0", "0"}), texts(ins), texts({"0", "0", "0"}), texts({}),
-                     texts({"0", "0", "0"}), texts({}), QVariant()});
+            ins +=
+                {"serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,1,50", "", "", ""};
+        return call(
+            DP_EditBill1,
+            {texts({QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                    QStringLiteral("'2026-03-20 08:00:00',1,null,%1,%2").arg(kind).arg(orderId), "3", "1", "0"}),
+             texts({"1", serviceLine ? "1" : "0", "0"}), texts(ins), texts({"0", "0", "0"}), texts({}),
+             texts({"0", "0", "0"}), texts({}), QVariant()});
     }
     // A dispatch action on a work order with the SET text of its header.
     Answer act(int kind, qint64 w, int action, const QString &set)
@@ -130,9 +134,9 @@ protected:
     Answer ship(qint64 repairId)
     {
         static int n = 0;
-        return call(RP_BackEditBill,
-                    {texts({"0", "billtype,billdate,billcode", QStringLiteral("0,'2026-03-20','F%1'").arg(++n), "1", "1"}),
-                     texts({QString::number(repairId), QString()}), QVariant()});
+        return call(RP_BackEditBill, {texts({"0", "billtype,billdate,billcode",
+                                             QStringLiteral("0,'2026-03-20','F%1'").arg(++n), "1", "1"}),
+                                      texts({QString::number(repairId), QString()}), QVariant()});
     }
 
     qint64 provider = 0, customer = 0, other = 0, technician = 0, service = 0;
@@ -175,11 +179,11 @@ TEST_P(ServiceSettingsTest, ServiceItemIsRequiredToCompleteARepairWorkOrder)
     const qint64 id = order(1, 0);
     ASSERT_EQ(dispatch(1, id, false).status, S_OK_);
     const qint64 w = lastWork(1, id);
-    const Answer a = call(DP_EditBill1,
-                          {texts({"1", "2", QString::number(w), "", end, "2", "1", "2"}), texts({"0", "1"}),
-                           texts({"serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,1,50",
-                                  "", "", ""}),
-                           texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
+    const Answer a = call(
+        DP_EditBill1,
+        {texts({"1", "2", QString::number(w), "", end, "2", "1", "2"}), texts({"0", "1"}),
+         texts({"serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,1,50", "", "", ""}),
+         texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
     EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {w}), 1);
 }
@@ -254,8 +258,9 @@ TEST_P(ServiceSettingsTest, ARepairGoesToTheManufacturerOnlyAfterAnInternalDispa
         EXPECT_EQ(sent.status, c.ok ? S_OK_ : E_FAIL_) << sent.result.value(0).toStdString();
         EXPECT_EQ(column(1, id, "backstate").toInt(), c.ok ? 1 : 0);
         if (!c.ok)
-            EXPECT_EQ(sent.result.value(0),
-                      QStringLiteral("服务单【%1】还未内部派工，不能返厂送修！").arg(column(1, id, "billcode").toString()));
+            EXPECT_EQ(
+                sent.result.value(0),
+                QStringLiteral("服务单【%1】还未内部派工，不能返厂送修！").arg(column(1, id, "billcode").toString()));
 
         // On the road (sent before the setting, or its work order cancelled since): the
         // shipment takes it as the sending would.
@@ -283,9 +288,9 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
     struct Case {
         const char *what;
         int days;
-        QString orderSet;      // besides the completion day
-        QDate deviceEnd;       // the machine's end before (invalid: none)
-        int deviceState;       // before
+        QString orderSet; // besides the completion day
+        QDate deviceEnd;  // the machine's end before (invalid: none)
+        int deviceState;  // before
         QDate orderEnd, machineEnd;
         int stateAfter;
     } cases[] = {
@@ -294,9 +299,21 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
         {"a shorter end is extended", 30, {}, done, 2, done.addDays(30), done.addDays(30), 2},
         {"a later end stays", 30, {}, QDate(2027, 1, 1), 2, done.addDays(30), QDate(2027, 1, 1), 2},
         {"in the manufacturer's warranty", 7, {}, {}, 1, done.addDays(7), done.addDays(7), 1},
-        {"the order's own later end stays", 30, "repairenddate = '2026-12-31'", {}, 0, QDate(2026, 12, 31),
-         done.addDays(30), 2},
-        {"without a completion day: the pass day", 30, "enddate = null", {}, 0, QDate(2026, 4, 19), QDate(2026, 4, 19),
+        {"the order's own later end stays",
+         30,
+         "repairenddate = '2026-12-31'",
+         {},
+         0,
+         QDate(2026, 12, 31),
+         done.addDays(30),
+         2},
+        {"without a completion day: the pass day",
+         30,
+         "enddate = null",
+         {},
+         0,
+         QDate(2026, 4, 19),
+         QDate(2026, 4, 19),
          2},
         {"a cancelled order gives nothing", 30, "cancelid = 1", {}, 0, {}, {}, 0},
     };
@@ -307,23 +324,25 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
         if (!c.orderSet.isEmpty())
             acc().exec(QStringLiteral("update rp_repair set %1 where repairid = ?").arg(c.orderSet), {id});
         acc().exec("delete from aa_devicedetail");
-        const qint64 machine =
-            acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate, repairenddate) values (?, 'SN-1', ?, ?)",
-                         {customer, c.deviceState,
-                          c.deviceEnd.isValid() ? QVariant(QDateTime(c.deviceEnd, QTime(0, 0))) : QVariant()},
-                         "devicedetailid");
+        const qint64 machine = acc().insert(
+            "insert into aa_devicedetail (customerid, sn1, devicestate, repairenddate) values (?, 'SN-1', ?, ?)",
+            {customer, c.deviceState,
+             c.deviceEnd.isValid() ? QVariant(QDateTime(c.deviceEnd, QTime(0, 0))) : QVariant()},
+            "devicedetailid");
         // Another customer's machine of that number and another machine of the customer.
-        const qint64 others = acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-1', 0)",
-                                           {other}, "devicedetailid");
-        const qint64 second = acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-2', 0)",
-                                           {customer}, "devicedetailid");
+        const qint64 others =
+            acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-1', 0)", {other},
+                         "devicedetailid");
+        const qint64 second =
+            acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-2', 0)", {customer},
+                         "devicedetailid");
         const Answer a = step(1, id, 26);
         ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
         EXPECT_EQ(dayOf(column(1, id, "repairenddate")), c.orderEnd);
         auto machineColumn = [&](qint64 m, const char *col) {
-            return acc().scalar(QStringLiteral("select %1 from aa_devicedetail where devicedetailid = ?")
-                                    .arg(QString::fromLatin1(col)),
-                                {m});
+            return acc().scalar(
+                QStringLiteral("select %1 from aa_devicedetail where devicedetailid = ?").arg(QString::fromLatin1(col)),
+                {m});
         };
         EXPECT_EQ(dayOf(machineColumn(machine, "repairenddate")), c.machineEnd.isValid() ? c.machineEnd : c.deviceEnd);
         EXPECT_EQ(machineColumn(machine, "devicestate").toInt(), c.stateAfter);
@@ -337,18 +356,19 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
     // no maintenance warranty.
     setting("repairdays", 30);
     acc().exec("delete from aa_devicedetail");
-    const qint64 blank =
-        acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, '', 0)", {customer},
-                     "devicedetailid");
+    const qint64 blank = acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, '', 0)",
+                                      {customer}, "devicedetailid");
     const qint64 noNumber = order(1, 3, "enddate = '2026-03-10 16:30:00'");
     ASSERT_EQ(step(1, noNumber, 26).status, S_OK_);
     EXPECT_EQ(dayOf(column(1, noNumber, "repairenddate")), done.addDays(30));
     EXPECT_TRUE(acc().scalar("select repairenddate from aa_devicedetail where devicedetailid = ?", {blank}).isNull());
-    const qint64 installed = acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-9', 0)",
-                                          {customer}, "devicedetailid");
+    const qint64 installed =
+        acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-9', 0)", {customer},
+                     "devicedetailid");
     const qint64 installation = order(0, 2, "sn1 = 'SN-9', enddate = '2026-03-10 16:30:00'");
     ASSERT_EQ(step(0, installation, 21).status, S_OK_);
-    EXPECT_TRUE(acc().scalar("select repairenddate from aa_devicedetail where devicedetailid = ?", {installed}).isNull());
+    EXPECT_TRUE(
+        acc().scalar("select repairenddate from aa_devicedetail where devicedetailid = ?", {installed}).isNull());
 }
 
 // A historical order taken in by the import ends audited on the day of the import: its
@@ -360,8 +380,8 @@ TEST_P(ServiceSettingsTest, AHistoricalImportGivesNoWarrantyAndLeavesTheCustomer
     const qint64 known = acc().insert("insert into aa_company (name, customer, linkman, phone) "
                                       "values ('客户丙', 1, '旧联系人', '111')",
                                       {}, "companyid");
-    const qint64 machine = acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-7', 0)",
-                                        {known}, "devicedetailid");
+    const qint64 machine = acc().insert(
+        "insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-7', 0)", {known}, "devicedetailid");
     const QStringList captions = {"客户名称", "联系电话", "联系人", "序列号1"};
     const Answer a = call(AA_InputData, {texts({"8", QString::number(captions.size()), "1", "1", "2"}),
                                          texts(captions + QStringList{QString()}),
