@@ -1028,14 +1028,17 @@ const sourcerows::Registrar quotedRows({
      .counter = "expressqty"},
 });
 
-// The goods of 送货 rows not yet moved are held for the order (open lines, kind 14).
+// The goods of 送货 rows not yet moved are held for the order (open lines, kind 14). A
+// row quoting a sale-out or purchase-return row leaves them to that row, which holds
+// them until the delivery moves them (its outinqty): counted here too, they would be
+// held twice.
 const openlines::Registrar heldGoods({
     {.name = "ex_express",
      .kind = openlines::Kind::Reserved,
      .referBillType = 14,
      .from = "ex_expressdetail d join ex_express h on h.expressid = d.expressid",
      .where = "h.billtype = 0 and d.outinflag = 1 and d.qty > d.outqty and h.billstate in (0, 1) and "
-              "coalesce(h.cancelid, 0) = 0",
+              "coalesce(h.cancelid, 0) = 0 and coalesce(d.referbilltype, 0) not in (1, 4)",
      .goods = "d.goodsid",
      .store = "d.storeid",
      .qty = "d.qty - d.outqty",

@@ -371,15 +371,19 @@ const KindRegistrar inout(inoutKind());
 // (pp_purchase.out, ss_sale) hold the rows until this bill's audit counts them out;
 // counted here too, the goods would be reserved twice. So is the bill of a 送货 order
 // while the order's own lines (ex_express) hold its rows: in dispatch or in audit, not
-// cancelled; once the order is passed, this bill holds them.
+// cancelled; once the order is passed, this bill holds them. A row of that bill whose
+// delivery row quotes a sale-out or purchase-return row never does: that source row
+// holds the goods until they move.
 const openlines::Registrar inoutLines({
     {.name = "st_inout",
      .kind = openlines::Kind::Reserved,
      .referBillType = 4,
      .from = "st_inoutdetail d join st_inout h on h.inoutid = d.inoutid",
      .where = QStringLiteral("h.billstate = 0 and h.billtype = 1 and coalesce(h.referbilltype, 0) not in (%1, %2, %3) "
-                             "and not (h.referbilltype = %4 and exists (select 1 from ex_express x where x.expressid = "
-                             "h.referbillid and x.billstate in (0, 1) and coalesce(x.cancelid, 0) = 0))")
+                             "and not (h.referbilltype = %4 and (exists (select 1 from ex_express x where x.expressid = "
+                             "h.referbillid and x.billstate in (0, 1) and coalesce(x.cancelid, 0) = 0) or exists "
+                             "(select 1 from ex_expressdetail q where q.expressdetailid = d.referbillid and "
+                             "coalesce(q.referbilltype, 0) in (1, 4))))")
                   .arg(int(Source::PurchaseReturn))
                   .arg(int(Source::RetailSale))
                   .arg(int(Source::WholesaleSale))

@@ -888,6 +888,41 @@ TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)
     EXPECT_DOUBLE_EQ(held(), 0) << "gone out";
 }
 
+// A 送货 row quoting a sale-out row: the sale row holds its goods until the delivery
+// moves them, and neither the order nor its open stock-out bill holds them again.
+TEST_P(DeliveryTest, GoodsOfAQuotedSaleRowAreHeldByTheSaleAlone)
+{
+    const auto held = [&] {
+        const Answer a = simple(AA_Query, {"0", "0", "155", "1", QStringLiteral(" a.goodsid=%1").arg(goods)});
+        EXPECT_EQ(a.status, S_OK_);
+        const RowPacket &rows = fx->session().queryClt;
+        double sum = 0;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            sum += rows.value(i, QStringLiteral("by_qty")).toDouble();
+        return sum;
+    };
+    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
+                            "1", ""},
+                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
+                            "inoutdetailid"});
+    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    const qint64 saleRow = saleToDeliver("XS1").row; // 5 sold, to be delivered
+    EXPECT_DOUBLE_EQ(held(), 5) << "sold";
+    Row quoted;
+    quoted.referType = 1;
+    quoted.referId = saleRow;
+    const qint64 id = created({quoted}); // 2 of them on the way
+    EXPECT_DOUBLE_EQ(held(), 5) << "in dispatch";
+    ASSERT_EQ(step(id, 1).status, S_OK_);
+    EXPECT_DOUBLE_EQ(held(), 5) << "in audit, its stock-out bill open";
+    ASSERT_EQ(step(id, 9).status, S_OK_);
+    EXPECT_DOUBLE_EQ(held(), 5) << "passed, its stock-out bill still open";
+    const Answer audited = auditStock(generated(4, id));
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(held(), 3) << "2 gone out";
+}
+
 TEST_P(DeliveryTest, SettlementsPostAndTheirUndoWithdraws)
 {
     const qint64 id = created({Row{}}, 0);
