@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -183,6 +185,14 @@ protected:
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterNext.contains(o)) {
+                if (QWidget *next = m_enterNext.value(o)())
+                    next->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
         if (o == m_number && e->type() == QEvent::FocusIn)
             m_numberOnEnter = m_number->text();
         if (o == m_number && e->type() == QEvent::FocusOut && !m_number->text().isEmpty() &&
@@ -305,6 +315,8 @@ private:
         addTabMenus();
         connect(m_pages, &QTabWidget::currentChanged, this, [this](int i) { load(i); });
 
+        chainEnter();
+
         m_space = new QLabel(this);
         m_space->setObjectName(QStringLiteral("StatusBar1"));
         auto *lay = new QVBoxLayout(this);
@@ -312,6 +324,23 @@ private:
         lay->addLayout(bar);
         lay->addWidget(m_pages, 1);
         lay->addWidget(m_space);
+    }
+
+    // Enter moves on: 来电号码 → 号码属地 → 来电类别 → 客户名称 (while it is open, else 联系人)
+    // → 联系人 → 常用电话 → 手机号码 → 传真号 → 地址 → 转入事务登记; it never hands over.
+    void chainEnter()
+    {
+        auto *handover = findChild<QPushButton *>(QStringLiteral("BitBtn4"));
+        const QList<QWidget *> order = {m_number,      m_city,        m_callType,    m_customer,    m_contact[0],
+                                        m_contact[1], m_contact[2], m_contact[3], m_contact[4], handover};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QWidget *next = order[i + 1];
+            m_enterNext.insert(order[i], [this, next]() -> QWidget * {
+                return next == m_customer && !m_customer->isEnabled() ? m_contact[0] : next;
+            });
+            if (order[i] != m_number) // the number box has the filter already
+                order[i]->installEventFilter(this);
+        }
     }
 
     // The popup menus of the devices, repairs and installations: each hands the chosen
@@ -516,6 +545,7 @@ private:
     QVector<RowSet *> m_rows;
     QVector<DataGrid *> m_grids;
     QLabel *m_space;
+    QHash<QObject *, std::function<QWidget *()>> m_enterNext;
 };
 
 const frames::DialogRegistrar<CallDesk> registration([] {

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -299,6 +300,58 @@ TEST_P(CallDesk, AnUnknownCallerIsSavedOnceAsANewCustomerAndHandedOver)
     EXPECT_EQ(h.last(), QStringLiteral("临时客户不需保存！"));
     press(d.get(), QStringLiteral("BitBtn4"));
     EXPECT_EQ(mainWindow.property("CallerData").toMap().value("customerName").toString(), QStringLiteral("临时客户"));
+}
+
+// Enter walks the desk's boxes to 转入事务登记 and hands nothing over on the way; with the
+// temporary customer the locked customer box is passed over.
+TEST_P(CallDesk, EnterWalksTheBoxesToTheHandoverButton)
+{
+    company(QStringLiteral("王五"), QStringLiteral("13912345678"));
+    server->exec("update aa_company set phone = '027-55554444' where companyid = 1");
+    struct Case {
+        const char *number;
+        QStringList path; // from Edit1, one Enter each
+    } cases[] = {
+        {"13912345678",
+         {"Edit2", "ComboBox2", "BoxCustomer", "Edit12", "Edit13", "Edit14", "Edit15", "Edit16", "BitBtn4"}},
+        {"55554444", {"Edit2", "ComboBox2", "Edit12", "Edit13"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        QWidget mainWindow;
+        auto d = desk(QString::fromLatin1(c.number), 0, &mainWindow);
+        ASSERT_TRUE(d);
+        d->activateWindow();
+        auto *number = d->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        number->setFocus();
+        QWidget *at = number;
+        for (const QString &next : c.path) {
+            QTest::keyClick(at, Qt::Key_Return);
+            ASSERT_TRUE(d->focusWidget());
+            EXPECT_EQ(d->focusWidget()->objectName().toStdString(), next.toStdString());
+            at = d->focusWidget();
+        }
+        EXPECT_FALSE(mainWindow.property("CallerData").isValid()) << "no handover by Enter";
+        EXPECT_FALSE(d->isMinimized());
+    }
+}
+
+// Enter in the settings walks 设备类型, 设备线路, 录音路径 and 号码去掉 to 确定 without saving.
+TEST_P(CallDesk, EnterWalksTheSettingsToOk)
+{
+    auto dialog = open<QDialog>(QStringLiteral("TForm_OA_Telconfig"));
+    ASSERT_TRUE(dialog);
+    dialog->activateWindow();
+    QWidget *at = dialog->findChild<QComboBox *>(QStringLiteral("ComboBox3"));
+    at->setFocus();
+    for (const char *next : {"ComboBox1", "Edit5", "Edit1", "BitBtn4"}) {
+        QTest::keyClick(at, Qt::Key_Return);
+        ASSERT_TRUE(dialog->focusWidget());
+        EXPECT_EQ(dialog->focusWidget()->objectName().toStdString(), std::string(next));
+        at = dialog->focusWidget();
+    }
+    EXPECT_TRUE(dialog->isVisible()) << "Enter before 确定 saves nothing";
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("config.ini"))));
 }
 
 TEST_P(CallDesk, TheSettingsDialogShowsTheFileAndOkWritesItKeepingThePort)
