@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QGridLayout>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -117,6 +119,7 @@ public:
                 return;
             m_customer->setEnabled(true);
             m_customer->setChosen(0, QString());
+            m_customer->setFocus();
         });
         addCommand(QStringLiteral("newJob"), QStringLiteral("新单(&N)"), QKeySequence(), [this] { newJob(); }, false);
         addCommand(QStringLiteral("save"), QStringLiteral("保存新增(&S)"), QKeySequence(), [this] { save(); }, false);
@@ -128,10 +131,43 @@ public:
         import->setObjectName(QStringLiteral("N1"));
         import->setVisible(false);
         layOut();
+        chainEnter();
         newJob();
     }
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterNext.contains(o)) {
+                m_enterNext.value(o)->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return FrameWindow::eventFilter(o, e);
+    }
+
 private:
+    // Enter (and a pick) moves on: 事务类别 → 客户名称 (联系人 while it is locked) → 联系人 →
+    // 联系电话 → 地址 → 客户欠款 → 业务部门 → 业务员 → 制单人 → 备注 → 事务内容.
+    void chainEnter()
+    {
+        m_type->setNextField([this]() -> QWidget * {
+            return m_customer->isEnabled() ? static_cast<QWidget *>(m_customer) : m_contact;
+        });
+        m_customer->setNextField([this] { return m_contact; });
+        m_department->setNextField([this] { return m_salesman; });
+        m_salesman->setNextField([this] { return m_operator; });
+        const std::pair<QWidget *, QWidget *> steps[] = {{m_contact, m_phone},     {m_phone, m_address},
+                                                         {m_address, m_debt},      {m_debt, m_department},
+                                                         {m_operator, m_remark},   {m_remark, m_content}};
+        for (const auto &[from, to] : steps) {
+            m_enterNext.insert(from, to);
+            from->installEventFilter(this);
+        }
+    }
+
     QLineEdit *line(const QString &name, bool readOnly = false)
     {
         auto *e = new QLineEdit(this);
@@ -380,6 +416,7 @@ private:
     PickerCombo *m_type, *m_customer, *m_department, *m_salesman;
     QLineEdit *m_contact, *m_phone, *m_address, *m_debt, *m_operator, *m_remark;
     QPlainTextEdit *m_content;
+    QHash<QObject *, QWidget *> m_enterNext;
 };
 
 const frames::DialogRegistrar<JobRegistration> registration(frames::FormInfo{

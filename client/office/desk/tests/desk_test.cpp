@@ -886,6 +886,50 @@ TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
     EXPECT_EQ(box("BoxCustomer")->chosenId(), 0); // a new job after the save
 }
 
+// Enter walks the registration with its lists hidden: 事务类别 → 客户名称 (联系人 for the
+// temporary customer, whose box is locked) → 联系人 → 联系电话 → 地址 → 客户欠款 → 业务部门 →
+// 业务员 → 制单人 → 备注 → 事务内容, saving nothing on the way; choosing 正式客户 again goes
+// into the customer box.
+TEST_P(DeskForms, EnterWalksTheRegistrationToTheContent)
+{
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    reg->activateWindow();
+    const struct {
+        bool temporary;
+        QStringList path;
+    } cases[] = {
+        {false,
+         {"BoxCustomer", "Edit7", "Edit8", "Edit11", "Edit6", "BoxDepartment", "BoxSalesman", "EditOP", "Edit2",
+          "Memo1"}},
+        {true, {"Edit7", "Edit8"}},
+    };
+    auto named = [](QWidget *w) {
+        // A list box's line edit stands for its box.
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName().toStdString() : std::string();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.temporary);
+        press(reg.get(), QStringLiteral("BitBtn4")); // 新单
+        if (c.temporary)
+            press(reg.get(), QStringLiteral("RadioButton2"));
+        QWidget *at = reg->findChild<QWidget *>(QStringLiteral("BoxRepairmode"));
+        at->setFocus();
+        h.clear();
+        for (const QString &next : c.path) {
+            ASSERT_TRUE(reg->focusWidget());
+            QTest::keyClick(reg->focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(named(reg->focusWidget()), next.toStdString());
+        }
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    }
+    press(reg.get(), QStringLiteral("RadioButton1")); // back to 正式客户: into its box
+    EXPECT_EQ(named(reg->focusWidget()), "BoxCustomer");
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
+}
+
 // The rules list is read again after its editor: the template's text and the type names
 // are the server's, and the row that was current stays current.
 TEST_P(DeskForms, TheSmsRulesAreReadAgainAfterTheEditor)
