@@ -22,6 +22,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,9 +139,28 @@ public:
         connect(m_templates, &QComboBox::activated, this, [this] { takeTemplate(); });
         addCommand(QStringLiteral("send"), QStringLiteral("发送(&S)"), QKeySequence(), [this] { send(); }, false);
         addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+        enterMovesTo(m_templates, m_text);
     }
 
 protected:
+    // Enter in `from` moves the focus to `to`.
+    void enterMovesTo(QWidget *from, QWidget *to)
+    {
+        m_enterNext.insert(from, to);
+        from->installEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterNext.contains(o)) {
+                m_enterNext.value(o)->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return FrameWindow::eventFilter(o, e);
+    }
+
     QWidget *body()
     {
         auto *w = new QWidget(this);
@@ -204,6 +225,7 @@ private:
 
     QStringList m_values;
     bool m_loaded = false;
+    QHash<QObject *, QWidget *> m_enterNext;
 };
 
 // TForm_OA_Sms_Send1 "发送短信": one number (Edit5, as the opener wrote it).
@@ -215,6 +237,7 @@ public:
         m_number = new QLineEdit(this);
         m_number->setObjectName(QStringLiteral("Edit5"));
         m_number->setText(args.value(QStringLiteral("Edit5"), args.value(QStringLiteral("mobile"))).toString());
+        enterMovesTo(m_number, m_templates);
         auto *lay = new QVBoxLayout(this);
         auto *top = new QHBoxLayout;
         top->addWidget(new QLabel(QStringLiteral("手机号码："), this));

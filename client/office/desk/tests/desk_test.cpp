@@ -603,6 +603,30 @@ TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
     EXPECT_EQ(server->scalar("select content from oa_sms order by smsid desc").toString(), QString(500, QChar(0x4e00)));
 }
 
+// Enter goes from the number to the templates and on into the text (the dispatch
+// dialog from its templates into the text), queueing nothing.
+TEST_P(DeskForms, EnterGoesFromTheNumberThroughTheTemplatesIntoTheText)
+{
+    const struct {
+        const char *form;
+        QStringList path;
+    } cases[] = {{"TForm_OA_Sms_Send1", {"Edit5", "ComboBox4", "Memo1"}}, {"TForm_OA_Sms_Send3", {"ComboBox4", "Memo1"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto sms = open<QWidget>(QString::fromLatin1(c.form), {{QStringLiteral("Edit5"), QStringLiteral("13912345678")}});
+        ASSERT_TRUE(sms);
+        sms->activateWindow();
+        sms->findChild<QWidget *>(c.path.first())->setFocus();
+        for (qsizetype i = 1; i < c.path.size(); ++i) {
+            ASSERT_TRUE(sms->focusWidget());
+            QTest::keyClick(sms->focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(sms->focusWidget());
+            EXPECT_EQ(sms->focusWidget()->objectName().toStdString(), c.path[i].toStdString());
+        }
+    }
+    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+}
+
 TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
 {
     vendrel::client::RowSet source;
