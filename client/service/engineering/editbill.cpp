@@ -196,7 +196,14 @@ protected:
         m_customer->setEnabled(!locked);
         m_customerPanel->setEnabled(!locked);
         m_infoParty->setEnabled(!locked);
-        m_date->setFocus();
+        // The dialog starts in 客户名称, or in 联系人 while the customer is locked.
+        if (locked) {
+            m_linkman->setFocus();
+            m_linkman->end(false);
+        } else {
+            m_customer->setFocus();
+            m_customer->lineEdit()->end(false);
+        }
     }
 
     bool eventFilter(QObject *o, QEvent *e) override

@@ -1348,7 +1348,7 @@ TEST_P(ConstructionDeskTest, EmptyDeskStillOpensTheBatchDialogs)
         << h.texts().join('|').toStdString();
 }
 
-// 修改单据 on the construction desk: what changed is saved and written into the desk's
+// 修改单据 on the construction desk: it starts in 客户名称; what changed is saved and written into the desk's
 // row; a save with nothing changed sends nothing and still closes; a refused check
 // keeps the dialog open and writes nothing.
 TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
@@ -1361,8 +1361,11 @@ TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
             .toString();
     };
     bool customerOpen = false, saved = false;
+    QWidget *focused = nullptr, *customerBox = nullptr;
     h.drivers.push_back([&](QDialog *dlg) {
-        customerOpen = dlg->findChild<QWidget *>(QStringLiteral("BoxCustomer"))->isEnabled();
+        customerBox = dlg->findChild<QWidget *>(QStringLiteral("BoxCustomer"));
+        customerOpen = customerBox->isEnabled();
+        focused = dlg->focusWidget();
         EXPECT_EQ(dlg->findChild<QComboBox *>(QStringLiteral("BoxCustomer"))->currentText(), QStringLiteral("工程客户"));
         dlg->findChild<QLineEdit *>(QStringLiteral("Edit7"))->setText(QStringLiteral("O'Neil"));
         dlg->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("改过"));
@@ -1373,6 +1376,8 @@ TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
     });
     trigger(d.get(), QStringLiteral("N9"));
     EXPECT_TRUE(customerOpen);
+    EXPECT_TRUE(focused && (focused == customerBox || customerBox->isAncestorOf(focused)))
+        << "the dialog starts in 客户名称";
     EXPECT_TRUE(saved) << h.texts().join('|').toStdString();
     EXPECT_EQ(remark(), QStringLiteral("改过"));
     EXPECT_EQ(server->scalar(QStringLiteral("select linkman from ep_engineering where engineeringid = %1").arg(id))
@@ -1801,15 +1806,17 @@ TEST_P(AuditDeskTest, GuaranteeMoneyIsSavedAndWrittenBack)
 }
 
 // 修改单据 on the audit desk (action 200): the customer and the information-fee party are
-// locked, the goods give no serials, the rest is saved.
+// locked (the dialog starts in 联系人), the goods give no serials, the rest is saved.
 TEST_P(AuditDeskTest, HeaderEditFromAuditLocksTheParties)
 {
     const qint64 id = order(QStringLiteral("GC1"), 3);
     auto d = audit();
     ASSERT_TRUE(d);
     bool customer = true, infoParty = true;
+    QString focused;
     h.drivers.push_back([&](QDialog *dlg) {
         customer = dlg->findChild<QWidget *>(QStringLiteral("BoxCustomer"))->isEnabled();
+        focused = dlg->focusWidget() ? dlg->focusWidget()->objectName() : QString();
         infoParty = dlg->findChild<QWidget *>(QStringLiteral("BoxProviderinfo"))->isEnabled();
         auto *goods = dlg->findChild<DataGrid *>(QStringLiteral("DBGridEh2"));
         EXPECT_EQ(goods->rowSet()->rowCount(), 1);
@@ -1821,6 +1828,7 @@ TEST_P(AuditDeskTest, HeaderEditFromAuditLocksTheParties)
     trigger(d.get(), QStringLiteral("N11"));
     EXPECT_FALSE(customer);
     EXPECT_FALSE(infoParty);
+    EXPECT_EQ(focused, QStringLiteral("Edit7")) << "the locked customer passed over: 联系人 first";
     EXPECT_EQ(h.dialogsRun, QStringList{QStringLiteral("TForm_EP_EditBill")}) << "no serials under 200";
     EXPECT_EQ(server->scalar(QStringLiteral("select shopno from ep_engineering where engineeringid = %1").arg(id))
                   .toString(),
