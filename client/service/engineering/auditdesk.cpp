@@ -207,8 +207,12 @@ const desks::ServiceDesk kDesk{
     .lowerTabs = {goodsTab(), commissionTab(0), commissionTab(1)},
     .updateActions = updateActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N2", "BitBtn4"}, {"N7", "BitBtn3"}},
+    .printRight = "3100110",
     .prints = {{"MenuItem1", "合同单",
-                [](PagedList &d) { PrintReport(0, int(currentOrder(d)), QString(), kContractReport, &d); }}},
+                [](PagedList &d) {
+                    if (!d.rows().isEmpty())
+                        PrintReport(0, int(currentOrder(d)), QString(), kContractReport, &d);
+                }}},
 };
 
 const frames::PagedListRegistrar auditDesk([] {

@@ -297,7 +297,10 @@ const desks::ServiceDesk kDesk{
     .sideButtons = {{"N1", "BitBtn1"}, {"N2", "BitBtn2"}, {"N12", "BitBtn5"}, {"N4", "BitBtn3"}},
     .printRight = "2900109",
     .prints = {{"MenuItem1", "合同单",
-                [](PagedList &d) { PrintReport(0, int(currentOrder(d)), QString(), kContractReport, &d); }}},
+                [](PagedList &d) {
+                    if (!d.rows().isEmpty())
+                        PrintReport(0, int(currentOrder(d)), QString(), kContractReport, &d);
+                }}},
 };
 
 // The scope box: the orders of the day, of the month (both on the server's date), the

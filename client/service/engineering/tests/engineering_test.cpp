@@ -1805,6 +1805,46 @@ TEST_P(AuditDeskTest, GuaranteeMoneyIsSavedAndWrittenBack)
     EXPECT_EQ(d->rows().fieldValue(u"guarantee").toDouble(), 0);
 }
 
+// 打印 of the audit desk needs its print right (工程审核's 打印); with it the contract
+// print is offered.
+TEST_P(AuditDeskTest, PrintingNeedsTheAuditDesksPrintRight)
+{
+    order(QStringLiteral("GC1"), 3);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        QStringList rights{QStringLiteral("3100102")};
+        if (allowed)
+            rights << QStringLiteral("3100110");
+        loginOperator(rights, allowed ? QStringLiteral("审核乙") : QStringLiteral("审核甲"));
+        auto d = audit();
+        ASSERT_TRUE(d);
+        auto *menu = d->findChild<QAction *>(QStringLiteral("MenuItem1"));
+        ASSERT_TRUE(menu && menu->parentWidget());
+        h.clear();
+        frametest::press(d.get(), QStringLiteral("SpeedButton1"));
+        EXPECT_EQ(menu->parentWidget()->isVisible(), allowed);
+        if (allowed)
+            EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        else
+            EXPECT_EQ(h.last(), QStringLiteral("您没有此项权限，请联系管理员！"));
+        menu->parentWidget()->hide();
+    }
+}
+
+// 合同单 of an empty confirm or audit desk prints nothing and says nothing.
+TEST_P(AuditDeskTest, TheContractOfAnEmptyDeskPrintsNothing)
+{
+    for (const char *form : {"TForm_EP_Engineering_Query", "TForm_EP_Finish"}) {
+        SCOPED_TRACE(form);
+        auto d = open<frames::PagedList>(QString::fromLatin1(form));
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->rows().isEmpty());
+        h.clear();
+        trigger(d.get(), QStringLiteral("MenuItem1"));
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    }
+}
+
 // 修改单据 on the audit desk (action 200): the customer and the information-fee party are
 // locked (the dialog starts in 联系人), the goods give no serials, the rest is saved.
 TEST_P(AuditDeskTest, HeaderEditFromAuditLocksTheParties)
