@@ -89,6 +89,8 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
       m_viewOnly(opening.viewOnly), m_detail(new DetailGrid(decl.detail, this)), m_titleBar(new QHBoxLayout)
 {
     setObjectName(decl.formClass);
+    if (!decl.changeRight.isEmpty())
+        m_rights.change = decl.changeRight;
     setWindowTitle(m_viewOnly && !decl.viewOnlyCaption.isEmpty() ? decl.viewOnlyCaption : decl.caption);
     m_detail->setVisible(decl.detail.query > 0); // a bill of a header only
     m_header.fields = decl.header;

@@ -649,6 +649,7 @@ struct BillDecl {
     QVector<FixedValue> insertValues; // fixed columns of a new bill's header
     DetailDecl detail;
     QString rightItem; // add "03", change "04", delete "05"
+    QString changeRight; // the change right when the item's numbering differs (empty: the item's "04")
     QString auditRight;
     QString unauditRight;
     std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印

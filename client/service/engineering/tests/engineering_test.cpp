@@ -482,6 +482,33 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_EQ(desk->rows().rowCount(), 0);
 }
 
+// The edit form of an entered order saves under 修改 (2900105), not under 反确定
+// (2900104); its 确定 follows the confirm right.
+TEST_P(EngineeringFormsTest, TheEditFormSavesUnderTheChangeRight)
+{
+    Headless h;
+    const qint64 id = order(QStringLiteral("GC0"), 0);
+    const struct {
+        QStringList rights;
+        bool save, confirm;
+    } cases[] = {
+        {{"2900102", "2900105"}, true, false},
+        {{"2900102", "2900104"}, false, false},
+        {{"2900102", "2900103"}, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rights.join(',').toStdString());
+        loginOperator(c.rights, QStringLiteral("确定") + c.rights.last());
+        auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering_Edit1"),
+                                           {{QStringLiteral("EngineeringId"), id},
+                                            {QStringLiteral("EngineeringState"), 0},
+                                            {QStringLiteral("billId"), id}});
+        ASSERT_TRUE(form);
+        EXPECT_EQ(frametest::enabled(form.get(), QStringLiteral("save")), c.save);
+        EXPECT_EQ(frametest::enabled(form.get(), QStringLiteral("audit")), c.confirm);
+    }
+}
+
 // The customer box's search for a typed text passes the server and finds the customer by
 // name and code (query 44 joins tables with names of their own).
 TEST_P(EngineeringFormsTest, TypingInTheCustomerBoxListsTheCustomer)
