@@ -265,6 +265,7 @@ PagedListDecl stepList(const char *formClass, const char *caption, int state, co
 PagedListDecl handlingList()
 {
     PagedListDecl d = stepList("TForm_OA_Job_Result", "事务处理", 0, "24008");
+    d.exportRight = QStringLiteral("2400809"); // the office area's 06 is 打印, 09 导出
     d.commands = {{.name = "N1", .caption = "处理完成", .run = handle}, logCommand(), frames::helpCommand()};
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}};
     d.opening = [](PagedList &list) {
@@ -291,6 +292,7 @@ PagedListDecl handlingList()
 PagedListDecl approvalList()
 {
     PagedListDecl d = stepList("TForm_OA_Job_Finish", "事务审核", 1, "24009");
+    d.exportRight = QStringLiteral("2400909"); // the office area's 06 is 打印, 09 导出
     d.commands = {{.name = "N1",
                    .caption = "审核通过",
                    .run = [](FrameWindow &w) {

@@ -495,6 +495,8 @@ TEST_P(DeskForms, ExportOfTheOfficeListsNeedsTheExportRight)
         {"TForm_OA_Dunwyck_Sale", "2402502", "2402506", "2402509"},
         {"TForm_OA_Todaywork", "2402402", "2402406", "2402409"},
         {"TForm_OA_SmsCase", "2401202", "2401206", "2401209"},
+        {"TForm_OA_Job_Result", "2400802", "2400806", "2400809"},
+        {"TForm_OA_Job_Finish", "2400902", "2400906", "2400909"},
     };
     int operators = 0;
     for (const auto &c : cases) {
