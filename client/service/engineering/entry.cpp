@@ -293,14 +293,92 @@ void offerNewCustomer(BillForm &f, frames::PickerCombo &box)
         f.setProperty("PriceIndex", 2);
 }
 
-// The customer's price index and debt follow the picked customer.
+// A customer row (a pick in the box, the customer chooser's row) fills the header: the
+// customer, his invoice type, settlement method, department, salesman, contact,
+// telephone (the mobile after a comma), address, debt and price index.
+void takeCustomer(BillForm &f, const QVariantMap &row)
+{
+    auto text = [&](const char *c) { return row.value(QString::fromLatin1(c)).toString(); };
+    auto id = [&](const char *c) { return row.value(QString::fromLatin1(c)).toLongLong(); };
+    const qint64 department =
+        row.contains(QStringLiteral("by_departmentid")) ? id("by_departmentid") : id("departmentid");
+    const struct {
+        const char *field;
+        qint64 id;
+        QString text;
+    } chosen[] = {{"customerid", id("companyid"), text("name")},
+                  {"invoiceid", id("invoiceid"), text("by_invoice")},
+                  {"chargetypeid", id("chargetypeid"), text("by_chargetype")},
+                  {"departmentid", department, text("by_department")},
+                  {"salesmanid", id("salesmanid"), text("by_salesman")}};
+    for (const auto &c : chosen)
+        f.setChosen(QString::fromLatin1(c.field), c.id, c.id > 0 ? c.text : QString());
+    f.setValue(QStringLiteral("linkman"), text("linkman"));
+    f.setValue(QStringLiteral("phone"), frames::customerPhoneText(text("phone"), text("mobile")));
+    f.setValue(QStringLiteral("adr"), text("adr"));
+    f.setProperty("PriceIndex", row.value(QStringLiteral("sprice")).toInt());
+    f.setValue(QStringLiteral("by_balance"), frames::numberText(row.value(QStringLiteral("balance")).toDouble()));
+}
+
+// A customer picked in the box fills the header; a typed name that is no pick leaves
+// no price index and no debt.
 void fieldChanged(BillForm &f, const QString &field)
 {
     if (field != QLatin1String("customerid"))
         return;
-    const QVariantMap customer = f.picker(QStringLiteral("customerid"))->chosenRow();
-    f.setProperty("PriceIndex", customer.value(QStringLiteral("sprice")).toInt());
-    f.setValue(QStringLiteral("by_balance"), frames::numberText(customer.value(QStringLiteral("balance")).toDouble()));
+    const frames::PickerCombo *box = f.picker(QStringLiteral("customerid"));
+    const QVariantMap customer = box->chosenRow();
+    // The box keeps the row of its last pick: a customer set otherwise since is not it.
+    if (box->chosenId() > 0 && customer.value(QStringLiteral("companyid")).toLongLong() == box->chosenId()) {
+        takeCustomer(f, customer);
+        return;
+    }
+    if (box->chosenId() > 0)
+        return;
+    f.setProperty("PriceIndex", 0);
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+}
+
+// 客户名称: the customer chooser; its row fills the header as a pick does, and the focus
+// goes back to the customer box. 地址: the address picker; its text goes to 地址 and the
+// focus on to 业务部门.
+void chooseCustomer(BillForm &f)
+{
+    const std::optional<QVariantMap> row = frames::chooseCustomer(&f);
+    if (!row)
+        return;
+    takeCustomer(f, *row);
+    if (auto *box = f.picker(QStringLiteral("customerid"))) {
+        box->setFocus();
+        box->lineEdit()->end(false);
+    }
+}
+
+void chooseAddress(BillForm &f)
+{
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Adr_Select1"), {}, QStringLiteral("选择地址"));
+    if (!w || !w->property("confirmed").toBool())
+        return;
+    f.setValue(QStringLiteral("adr"), w->property("addressText").toString());
+    if (QWidget *department = f.control(QStringLiteral("departmentid")))
+        department->setFocus();
+}
+
+void addLinks(BillForm &f)
+{
+    const struct {
+        const char *name, *text, *tip;
+        void (*run)(BillForm &);
+    } links[] = {{"Panel_HintCustomer", "客户名称", "点击查询详细客户资料", chooseCustomer},
+                 {"Panel_HintAdr", "地址", "点击选择详细地址", chooseAddress}};
+    for (const auto &l : links) {
+        auto *b = new QToolButton(&f);
+        b->setObjectName(QString::fromLatin1(l.name));
+        b->setText(QString::fromUtf8(l.text));
+        b->setToolTip(QString::fromUtf8(l.tip));
+        QObject::connect(b, &QToolButton::clicked, &f, [&f, run = l.run] { run(f); });
+        f.titleBar()->addWidget(b);
+    }
 }
 
 // Under the price restriction the price is the catalogue's.
@@ -449,7 +527,11 @@ BillDecl engineeringOrder(BillMode mode)
         .rowPost = rowPost,
         .totals = totals,
         .beforeSave = beforeSave,
-        .panel = [entry](BillForm &f) { return goodsStrip(f, entry); },
+        .panel =
+            [entry](BillForm &f) {
+                addLinks(f);
+                return goodsStrip(f, entry);
+            },
         .reachedFrom = entry ? QString() : QStringLiteral("TForm_EP_Engineering_Query"),
         .auditCaption = "确定(&O)",
         .auditedText = "确定成功！",

@@ -525,6 +525,111 @@ TEST_P(EngineeringFormsTest, TypingInTheCustomerBoxListsTheCustomer)
     }
 }
 
+// A customer picked in 工程开单's box brings his invoice type, settlement method,
+// department, salesman, contact, telephone (the mobile after a comma), address, debt and
+// price kind into the header.
+TEST_P(EngineeringFormsTest, APickedCustomerFillsTheHeader)
+{
+    Headless h;
+    const qint64 invoice = server->insert("insert into aa_invoice (name) values ('增值税票')", {}, "invoiceid");
+    const qint64 charge = server->insert("insert into aa_chargetype (name) values ('转账')", {}, "chargetypeid");
+    const qint64 dept = server->insert("insert into aa_department (name) values ('工程部')", {}, "departmentid");
+    server->exec("update aa_staff set salesman = 1, departmentid = ? where staffid = ?", {dept, salesman});
+    server->exec("update aa_company set invoiceid = ?, chargetypeid = ?, departmentid = ?, salesmanid = ?, "
+                 "linkman = '李四', phone = '8801', mobile = '13912345678', adr = '东街', balance = 20, sprice = 1 "
+                 "where companyid = ?",
+                 {invoice, charge, dept, salesman, customer});
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
+    box->showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+    ASSERT_TRUE(box->rows().locate(u"companyid", customer));
+    box->pick();
+    EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), customer);
+    const struct {
+        const char *field;
+        qint64 id;
+        const char *text;
+    } picked[] = {{"invoiceid", invoice, "增值税票"},
+                  {"chargetypeid", charge, "转账"},
+                  {"departmentid", dept, "工程部"},
+                  {"salesmanid", salesman, "业务甲"}};
+    for (const auto &p : picked) {
+        SCOPED_TRACE(p.field);
+        EXPECT_EQ(form->picker(QString::fromLatin1(p.field))->chosenId(), p.id);
+        EXPECT_EQ(form->picker(QString::fromLatin1(p.field))->currentText(), QString::fromUtf8(p.text));
+    }
+    EXPECT_EQ(form->value(QStringLiteral("linkman")), QStringLiteral("李四"));
+    EXPECT_EQ(form->value(QStringLiteral("phone")), QStringLiteral("8801,13912345678"));
+    EXPECT_EQ(form->value(QStringLiteral("adr")), QStringLiteral("东街"));
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("20"));
+    EXPECT_EQ(form->property("PriceIndex").toInt(), 1);
+}
+
+// The captions 客户名称 and 地址 open the customer chooser and the address picker: the
+// chosen customer fills the header as a pick does (his department from by_departmentid)
+// and the focus returns to the customer box; the address goes to 地址 and the focus on
+// to 业务部门.
+TEST_P(EngineeringFormsTest, TheCaptionLinksChooseTheCustomerAndTheAddress)
+{
+    const qint64 dept = server->insert("insert into aa_department (name) values ('工程部')", {}, "departmentid");
+    FormRegistry::registerForm("TForm_AA_CustomerItem_Select1", [&](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("Confirmed", true);
+        auto *rows = new RowSet(d);
+        rows->setObjectName(QStringLiteral("ClientDataSet1"));
+        rows->setFields({{QStringLiteral("companyid"), FieldType::Integer, 0},
+                         {QStringLiteral("name"), FieldType::String, 50},
+                         {QStringLiteral("by_departmentid"), FieldType::Integer, 0},
+                         {QStringLiteral("by_department"), FieldType::String, 50},
+                         {QStringLiteral("salesmanid"), FieldType::Integer, 0},
+                         {QStringLiteral("by_salesman"), FieldType::String, 50},
+                         {QStringLiteral("linkman"), FieldType::String, 50},
+                         {QStringLiteral("phone"), FieldType::String, 50},
+                         {QStringLiteral("mobile"), FieldType::String, 50},
+                         {QStringLiteral("adr"), FieldType::String, 50},
+                         {QStringLiteral("balance"), FieldType::Float, 0}});
+        rows->appendRow({customer, QStringLiteral("工程客户"), dept, QStringLiteral("工程部"), salesman,
+                         QStringLiteral("业务甲"), QStringLiteral("李四"), QString(), QStringLiteral("13912345678"),
+                         QStringLiteral("东街"), 7.5});
+        rows->setCurrentRow(0);
+        return d;
+    });
+    FormRegistry::registerForm("TForm_AA_Adr_Select1", [](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("confirmed", true);
+        d->setProperty("addressText", QStringLiteral("湖北省武汉市江汉区新华路1号"));
+        return d;
+    });
+    const auto unregister = qScopeGuard([] {
+        FormRegistry::unregisterForm("TForm_AA_CustomerItem_Select1");
+        FormRegistry::unregisterForm("TForm_AA_Adr_Select1");
+    });
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    const auto within = [&](const char *field) {
+        QWidget *box = form->control(QString::fromLatin1(field));
+        QWidget *focused = form->focusWidget();
+        return focused && box && (focused == box || box->isAncestorOf(focused));
+    };
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    frametest::press(form.get(), QStringLiteral("Panel_HintCustomer"));
+    EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), customer);
+    EXPECT_EQ(form->picker(QStringLiteral("departmentid"))->chosenId(), dept);
+    EXPECT_EQ(form->picker(QStringLiteral("salesmanid"))->currentText(), QStringLiteral("业务甲"));
+    EXPECT_EQ(form->value(QStringLiteral("linkman")), QStringLiteral("李四"));
+    EXPECT_EQ(form->value(QStringLiteral("phone")), QStringLiteral("13912345678")) << "the mobile alone";
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("7.5"));
+    EXPECT_TRUE(within("customerid"));
+
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    frametest::press(form.get(), QStringLiteral("Panel_HintAdr"));
+    EXPECT_EQ(form->value(QStringLiteral("adr")), QStringLiteral("湖北省武汉市江汉区新华路1号"));
+    EXPECT_TRUE(within("departmentid"));
+}
+
 // 新增明细 and 删除明细 are buttons under the grid of both forms, and the grid's popup adds
 // through the goods picker as well: no row without goods.
 TEST_P(EngineeringFormsTest, RowButtonsAndThePopupAddThroughTheGoodsPicker)
