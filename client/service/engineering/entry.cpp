@@ -321,9 +321,18 @@ void takeCustomer(BillForm &f, const QVariantMap &row)
 }
 
 // A customer picked in the box fills the header; a typed name that is no pick leaves
-// no price index and no debt.
+// no price index and no debt. A picked salesman brings his department.
 void fieldChanged(BillForm &f, const QString &field)
 {
+    // A picked salesman brings his department.
+    if (field == QLatin1String("salesmanid")) {
+        const frames::PickerCombo *box = f.picker(field);
+        const QVariantMap row = box->chosenRow();
+        if (box->chosenId() > 0 && row.value(QStringLiteral("staffid")).toLongLong() == box->chosenId())
+            f.setChosen(QStringLiteral("departmentid"), row.value(QStringLiteral("departmentid")).toLongLong(),
+                        row.value(QStringLiteral("by_department")).toString());
+        return;
+    }
     if (field != QLatin1String("customerid"))
         return;
     const frames::PickerCombo *box = f.picker(QStringLiteral("customerid"));
@@ -501,10 +510,8 @@ BillDecl engineeringOrder(BillMode mode)
                                                          "该业务部门不存在，请重新选择！");
                      },
                  .next = "salesmanid"},
-                {.field = "salesmanid",
-                 .profile =
-                     [](BillForm &) { return PickerProfile::staff(" a.useflag=0", "该业务员不存在，请重新选择！"); },
-                 .next = "remark"},
+                // The salesmen in use, of the chosen department when one is chosen.
+                frames::salesmanBox(QStringLiteral("remark")),
             },
         .headerColumns = 4,
         .viewOnlyCaption = "单据明细",

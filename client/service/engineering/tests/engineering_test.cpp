@@ -567,6 +567,42 @@ TEST_P(EngineeringFormsTest, APickedCustomerFillsTheHeader)
     EXPECT_EQ(form->property("PriceIndex").toInt(), 1);
 }
 
+// 业务员 lists the salesmen in use, of the chosen department when one is chosen; a picked
+// salesman brings his department into 业务部门.
+TEST_P(EngineeringFormsTest, TheSalesmanListHoldsTheDepartmentsSalesmenAndAPickNamesHisDepartment)
+{
+    Headless h;
+    const qint64 works = server->insert("insert into aa_department (name) values ('工程部')", {}, "departmentid");
+    const qint64 sales = server->insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    server->exec("update aa_staff set salesman = 1, departmentid = ? where staffid = ?", {works, salesman});
+    server->insert("insert into aa_staff (tablecode, name, salesman, departmentid) values ('S2', '业务乙', 1, ?)", {sales},
+                   "staffid");
+    server->insert("insert into aa_staff (tablecode, name, salesman, departmentid) values ('S3', '库管丙', 0, ?)", {works},
+                   "staffid");
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    frames::PickerCombo *box = form->picker(QStringLiteral("salesmanid"));
+    const auto listed = [&] {
+        box->hidePopup();
+        box->showPopup();
+        QStringList names = frametest::column(box->rows(), QStringLiteral("name"));
+        names.sort();
+        box->hidePopup();
+        return names;
+    };
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("业务乙"), QStringLiteral("业务甲")}));
+    form->setChosen(QStringLiteral("departmentid"), sales, QStringLiteral("销售部"));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("业务乙")});
+
+    form->setChosen(QStringLiteral("departmentid"), 0, QString());
+    box->showPopup();
+    ASSERT_TRUE(box->rows().locate(u"staffid", salesman));
+    box->pick();
+    EXPECT_EQ(form->picker(QStringLiteral("salesmanid"))->chosenId(), salesman);
+    EXPECT_EQ(form->picker(QStringLiteral("departmentid"))->chosenId(), works);
+    EXPECT_EQ(form->picker(QStringLiteral("departmentid"))->currentText(), QStringLiteral("工程部"));
+}
+
 // The captions 客户名称 and 地址 open the customer chooser and the address picker: the
 // chosen customer fills the header as a pick does (his department from by_departmentid)
 // and the focus returns to the customer box; the address goes to 地址 and the focus on
