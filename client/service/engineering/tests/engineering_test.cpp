@@ -565,6 +565,11 @@ TEST_P(EngineeringFormsTest, APickedCustomerFillsTheHeader)
     EXPECT_EQ(form->value(QStringLiteral("adr")), QStringLiteral("东街"));
     EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("20"));
     EXPECT_EQ(form->property("PriceIndex").toInt(), 1);
+    // The drop-down of a chosen customer lists him alone.
+    box->hidePopup();
+    box->showPopup();
+    EXPECT_EQ(frametest::column(box->rows(), QStringLiteral("companyid")), QStringList{QString::number(customer)})
+        << h.texts().join('|').toStdString();
 }
 
 // 业务员 lists the salesmen in use, of the chosen department when one is chosen; a picked
