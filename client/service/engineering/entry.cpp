@@ -526,8 +526,8 @@ BillDecl engineeringOrder(BillMode mode)
             [](BillForm &f, const RowSet &header) {
                 f.setProperty("PriceIndex", header.fieldValue(u"by_sprice").toInt());
                 f.setValue(QStringLiteral("by_op"), header.fieldValue(u"by_op").toString());
-                f.setValue(QStringLiteral("by_balance"),
-                           frames::numberText(header.fieldValue(u"by_customerbalance").toDouble()));
+                // The customer's balance, as a pick of him shows it.
+                f.setValue(QStringLiteral("by_balance"), frames::numberText(header.fieldValue(u"by_balance").toDouble()));
                 lockPrices(f);
             },
         .fieldChanged = fieldChanged,

@@ -509,6 +509,21 @@ TEST_P(EngineeringFormsTest, TheEditFormSavesUnderTheChangeRight)
     }
 }
 
+// The edit form shows under 客户欠款 the customer's balance, as a pick of him does (not
+// his receivables alone).
+TEST_P(EngineeringFormsTest, TheEditFormShowsTheCustomersBalance)
+{
+    Headless h;
+    const qint64 id = order(QStringLiteral("GC0"), 0);
+    server->exec("update aa_company set ar = 30, ap = 10, balance = 20 where companyid = ?", {customer});
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering_Edit1"),
+                                       {{QStringLiteral("EngineeringId"), id},
+                                        {QStringLiteral("EngineeringState"), 0},
+                                        {QStringLiteral("billId"), id}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("20"));
+}
+
 // The customer box's search for a typed text passes the server and finds the customer by
 // name and code (query 44 joins tables with names of their own).
 TEST_P(EngineeringFormsTest, TypingInTheCustomerBoxListsTheCustomer)
