@@ -434,7 +434,7 @@ private:
         m_adr->setText(text(u"adr"));
         m_linkman->setText(text(u"linkman"));
         m_phone->setText(machine ? text(u"phone") : companyPhone(text(u"phone"), text(u"mobile")));
-        m_balance->setText(frames::numberText(value({u"by_balance", u"balance", u"ar"}).toDouble()));
+        m_balance->setText(frames::numberText(value({u"by_balance", u"balance"}).toDouble()));
         m_remark->setFocus();
         m_remark->end(false);
     }
@@ -458,7 +458,7 @@ private:
         m_linkman->setText(text("linkman"));
         m_phone->setText(companyPhone(text("phone"), text("mobile")));
         m_adr->setText(text("adr"));
-        m_balance->setText(frames::numberText(row.value(QStringLiteral("ar")).toDouble()));
+        m_balance->setText(frames::numberText(row.value(QStringLiteral("balance")).toDouble()));
     }
 
     void load()

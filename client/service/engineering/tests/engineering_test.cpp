@@ -1598,6 +1598,32 @@ TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
     EXPECT_EQ(remark(), QStringLiteral("别处改"));
 }
 
+// A customer picked in the header edit shows his balance under 客户欠款, and his phone
+// with the mobile after a comma.
+TEST_P(ConstructionDeskTest, HeaderEditPickShowsTheCustomersBalance)
+{
+    order(QStringLiteral("GC1"), 2);
+    server->exec("update aa_company set ar = 30, ap = 10, balance = 20, phone = '8801', mobile = '139' "
+                 "where companyid = ?",
+                 {customer});
+    auto d = desk();
+    ASSERT_TRUE(d);
+    QString debt, phone;
+    h.drivers.push_back([&](QDialog *dlg) {
+        auto *box = dlg->findChild<frames::PickerCombo *>(QStringLiteral("BoxCustomer"));
+        box->hidePopup();
+        box->showPopup();
+        EXPECT_TRUE(box->rows().locate(u"companyid", customer));
+        box->pick();
+        debt = dlg->findChild<QLineEdit *>(QStringLiteral("Edit6"))->text();
+        phone = dlg->findChild<QLineEdit *>(QStringLiteral("Edit8"))->text();
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), QStringLiteral("N9"));
+    EXPECT_EQ(debt, QStringLiteral("20"));
+    EXPECT_EQ(phone, QStringLiteral("8801,139"));
+}
+
 // The header edit's goods: rows with an appointment date yellow, whatever their stripe;
 // the others striped by record number; the selection over all.
 TEST_P(ConstructionDeskTest, HeaderEditShowsAppointedGoodsInYellow)
