@@ -111,7 +111,7 @@ QString totals(BillForm &f)
                                            f.value(QStringLiteral("discamount")).toDouble());
 }
 
-QString beforeSave(BillForm &f, bool, QString *field)
+QString beforeSave(BillForm &f, bool edit, QString *field)
 {
     const EntryValues v{.customerId = f.value("customerid").toLongLong(),
                         .startDate = f.value("startdate").remove(QLatin1Char('\'')),
@@ -126,7 +126,8 @@ QString beforeSave(BillForm &f, bool, QString *field)
                         .phone = f.value("phone"),
                         .address = f.value("adr"),
                         .remark = f.value("remark"),
-                        .rows = f.detail().rows().rowCount()};
+                        .rows = f.detail().rows().rowCount(),
+                        .edit = edit};
     const EntryRefusal r = checkEntry(v);
     *field = r.field;
     return r.message;
@@ -533,7 +534,7 @@ BillDecl engineeringOrder(BillMode mode)
         .fieldChanged = fieldChanged,
         .rowPost = rowPost,
         .totals = totals,
-        .beforeSave = beforeSave,
+        .beforeSave = [entry](BillForm &f, bool, QString *field) { return beforeSave(f, !entry, field); },
         .panel =
             [entry](BillForm &f) {
                 addLinks(f);

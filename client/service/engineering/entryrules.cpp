@@ -29,14 +29,16 @@ EntryRefusal checkEntry(const EntryValues &v)
 {
     using frames::codePageBytes;
     const double prepaid = nonNegativeNumber(v.prepayment).toDouble();
+    const bool invoiceTooLong = codePageBytes(v.invoiceNo) > 50;
     const struct {
         bool fails;
         const char *message, *field;
     } checks[] = {
         {v.customerId <= 0, "客户名称不能为空，请重新选择！", "customerid"},
+        {v.edit && invoiceTooLong, "发票号码太长！", "invoiceno"},
         {v.startDate.isEmpty(), "签订日期不能为空！", "startdate"},
         {v.endDate.isEmpty(), "截止日期不能为空！", "enddate"},
-        {codePageBytes(v.invoiceNo) > 50, "发票号码太长！", "invoiceno"},
+        {invoiceTooLong, "发票号码太长！", "invoiceno"},
         {std::abs(nonNegativeNumber(v.discount).toDouble() - v.rowDiscounts) >= 0.005, "优惠金额和明细不对应，请核对！",
          "discamount"},
         {prepaid > 0 && v.chargeTypeId <= 0, "结算方式不能为空！", "chargetypeid"},

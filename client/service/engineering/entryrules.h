@@ -32,6 +32,7 @@ struct EntryValues {
     QString chargeDate;
     QString linkman, phone, address, remark;
     int rows = 0;
+    bool edit = false; // the edit form checks the invoice number right after the customer
 };
 
 struct EntryRefusal {

@@ -125,6 +125,20 @@ TEST(EngineeringEntry, ChecksRefuseInTheFormsOrder)
     }
 }
 
+// The edit form checks the invoice number right after the customer, before the dates.
+TEST(EngineeringEntry, TheEditFormChecksTheInvoiceNumberBeforeTheDates)
+{
+    EntryValues v = passing();
+    v.startDate.clear();
+    v.invoiceNo = QString(51, QLatin1Char('x'));
+    EXPECT_EQ(checkEntry(v).message, QStringLiteral("签订日期不能为空！"));
+    v.edit = true;
+    EXPECT_EQ(checkEntry(v).message, QStringLiteral("发票号码太长！"));
+    EXPECT_EQ(checkEntry(v).field, QStringLiteral("invoiceno"));
+    v.customerId = 0;
+    EXPECT_EQ(checkEntry(v).message, QStringLiteral("客户名称不能为空，请重新选择！"));
+}
+
 TEST(EngineeringEntry, RowAmountsCapTheSubsidyPerRow)
 {
     struct Case {
