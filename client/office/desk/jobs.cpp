@@ -284,6 +284,16 @@ PagedListDecl handlingList()
         result->setObjectName(QStringLiteral("ComboBox2"));
         side->addWidget(result);
         moveButtonsDown(side);
+        // A pick keeps the focus in the box; Enter with the list hidden goes on to 处理完成.
+        QObject::connect(result, &frames::PickerCombo::picked, result,
+                         [result] { result->setProperty("picked", true); });
+        result->setNextField([result, &list]() -> QWidget * {
+            if (result->property("picked").toBool()) {
+                result->setProperty("picked", false);
+                return result;
+            }
+            return list.findChild<QWidget *>(QStringLiteral("BitBtn1"));
+        });
     };
     d.rowChanged = [](PagedList &list) { showRow(list, {{QStringLiteral("DBMemo1"), QStringLiteral("content")}}); };
     return d;

@@ -271,6 +271,34 @@ TEST_P(DeskForms, HandlingMovesTheJobToApprovalAndApprovalEndsIt)
     EXPECT_EQ(approval->rows().rowCount(), 1);
 }
 
+// 处理结果 of 事务处理: a pick keeps the focus in the box; Enter with the list hidden goes
+// on to 处理完成, handling nothing.
+TEST_P(DeskForms, AResultPickStaysInItsBoxAndEnterGoesToHandling)
+{
+    job(0, QStringLiteral("J1"), QStringLiteral("空调不制冷"));
+    const qint64 result = add("insert into aa_telresult (name) values ('已解决')", {}, "telresultid");
+    auto handling = open<PagedList>(QStringLiteral("TForm_OA_Job_Result"));
+    ASSERT_TRUE(handling);
+    handling->activateWindow();
+    QApplication::processEvents(); // the list puts the focus into its search box once shown
+    auto *box = handling->findChild<vendrel::client::frames::PickerCombo *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->showPopup();
+    ASSERT_TRUE(box->rows().locate(u"telresultid", result));
+    box->pick();
+    EXPECT_EQ(box->chosenId(), result);
+    QWidget *focused = handling->focusWidget();
+    EXPECT_TRUE(focused && (focused == box || box->isAncestorOf(focused))) << "the pick stays in 处理结果";
+    ASSERT_TRUE(focused);
+    h.clear();
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(handling->focusWidget());
+    EXPECT_EQ(handling->focusWidget()->objectName().toStdString(), "BitBtn1");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(codes(*handling), QStringList{QStringLiteral("J1")});
+}
+
 TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
 {
     vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
