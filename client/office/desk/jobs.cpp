@@ -459,6 +459,8 @@ void addPeriodBox(frames::PagedList &list, QBoxLayout *bar)
     period->addItems(jobPeriods());
     bar->insertWidget(0, period);
     QObject::connect(period, &QComboBox::activated, &list, [&list] { list.reload(); });
+    // Enter or a choice in the period box goes on to the search modes.
+    frames::leadToSearchModes(list, period);
 }
 
 QStringList jobPeriods()

@@ -299,6 +299,28 @@ TEST_P(DeskForms, AResultPickStaysInItsBoxAndEnterGoesToHandling)
     EXPECT_EQ(codes(*handling), QStringList{QStringLiteral("J1")});
 }
 
+// Enter in the period box of 事务查询 and 电话查询 goes to the search modes, and Enter there
+// to the search text.
+TEST_P(DeskForms, EnterWalksFromThePeriodToTheSearchText)
+{
+    for (const char *form : {"TForm_OA_Job_Query1", "TForm_OA_TelQuery1"}) {
+        SCOPED_TRACE(form);
+        auto list = open<PagedList>(QString::fromLatin1(form));
+        ASSERT_TRUE(list);
+        list->activateWindow();
+        QApplication::processEvents();
+        auto *period = list->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+        ASSERT_TRUE(period);
+        period->setFocus();
+        for (const char *next : {"ComboBox1", "Edit1"}) {
+            ASSERT_TRUE(list->focusWidget());
+            QTest::keyClick(list->focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(list->focusWidget());
+            EXPECT_EQ(list->focusWidget()->objectName().toStdString(), std::string(next));
+        }
+    }
+}
+
 TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
 {
     vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
