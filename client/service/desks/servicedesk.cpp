@@ -70,6 +70,8 @@ void addScopeBox(PagedList &desk, QBoxLayout *bar, const QString &key, int final
         desk.setCondition(scopeCondition(scope->currentText(), key, finalState));
         desk.page(frames::Paging::Action::First);
     });
+    // Enter or a choice in the state box goes on to the search modes.
+    frames::leadToSearchModes(desk, scope);
 }
 
 void advancedQuery(PagedList &desk, const DeskKind &kind, int position)

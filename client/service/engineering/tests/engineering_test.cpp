@@ -1185,6 +1185,22 @@ TEST_P(EngineeringFormsTest, EnterWalksFromTheScopeBoxToTheSearch)
     EXPECT_EQ(scope->currentIndex(), 4);
 }
 
+// 工程查询: Enter in the state box goes to the search modes, and on to the search text.
+TEST_P(EngineeringFormsTest, EnterWalksTheQueryDeskFromItsStateBox)
+{
+    Headless h;
+    auto desk = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query2"));
+    ASSERT_TRUE(desk);
+    auto *scope = desk->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_TRUE(scope);
+    scope->setFocus();
+    QTest::keyClick(scope, Qt::Key_Return);
+    EXPECT_EQ(desk->focusWidget(), desk->findChild<QComboBox *>(QStringLiteral("ComboBox1")));
+    ASSERT_TRUE(desk->focusWidget());
+    QTest::keyClick(desk->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(desk->focusWidget(), desk->findChild<QLineEdit *>(QStringLiteral("Edit1")));
+}
+
 // 高级查询: the criteria as one condition of the order list; the states follow the desk
 // kind; the goods criteria make one exists clause joined by or.
 TEST_P(EngineeringFormsTest, AdvancedSearchBuildsOneCondition)
