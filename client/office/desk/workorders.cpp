@@ -291,7 +291,13 @@ PagedListDecl myWork()
                                 {.field = "newamount", .title = "现服务费", .width = 70, .footer = FooterKind::Sum},
                                 {.field = "remark", .title = "备注", .width = 150}},
                     .rowsName = QStringLiteral("ClientDataSet2"),
-                    .gridName = QStringLiteral("DBGridEh2")},
+                    .gridName = QStringLiteral("DBGridEh2"),
+                    // A double click on the service items edits the work order, as 修改单据.
+                    .doubleClicked =
+                        [](PagedList &list) {
+                            if (QAction *edit = list.command(QStringLiteral("N1")); edit && edit->isEnabled())
+                                edit->trigger();
+                        }},
                    {.name = QStringLiteral("TabSheet2"),
                     .caption = QStringLiteral("使用配件"),
                     .query = 82,

@@ -429,6 +429,30 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
     EXPECT_FALSE(PaintedRowStyle::coloursOf(painter, states, 2, false).text.isValid());
 }
 
+// A double click on the service items of 我的工单 edits the current work order, as 修改单据
+// does.
+TEST_P(DeskForms, ADoubleClickOnMyServiceItemsEditsTheWorkOrder)
+{
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid) values ('R1', 0, ?)", {customer},
+                              "repairid");
+    const qint64 w = myWork("W1", repair);
+    server->exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, 30, 0)", {w});
+    QVector<QVariantMap> edits;
+    ScriptedForm edit(QStringLiteral("TForm_AA_Dispatch_Edit1"), [&](const vendrel::client::FormRequest &r, QWidget *o) {
+        edits << r.args;
+        return new QDialog(o);
+    });
+    auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+    ASSERT_TRUE(my);
+    auto *grid = my->findChild<vendrel::client::DataGrid *>(QStringLiteral("DBGridEh2"));
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->rowSet()->rowCount(), 1);
+    emit grid->view()->doubleClicked(grid->view()->model()->index(0, 0));
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits[0].value(QStringLiteral("WorkDetailId")).toLongLong(), w);
+}
+
 // 确认完工 of 我的工单 reads the list again when the dialog reports a completion, and 上门里程
 // opens on the order's mileage and reads the list again after a save.
 TEST_P(DeskForms, MyWorkOrdersAreReadAgainAfterACompletionAndAMileage)
