@@ -240,14 +240,22 @@ const PagedListRegistrar assetPicker({
     .child = false,
     .treeDefault = "assetstypeid",
     .treeDefaultText = "by_assetstype",
+    .searchLabel = "模糊查询：",
+    .searchTip = "输入资产编号/名称/首拼码/规格型号/名称首拼码+规格型号首拼码/条码等进行模糊查询",
     .likeEscape = true,
     .pick = Pick::Multi,
     .nodeCondition = [](const PagedList &, const TreeNode *node) { return inUse(node); },
+    // The text as the list hands it (quoted and escaped) is sought in the code, the name,
+    // the barcode, the model, the name's initials followed by the model's, and the
+    // name's initials: what the box's tip promises.
     .searchCondition =
         [](const PagedList &, const QString &t, const TreeNode *node) {
-            return inUse(node) + QStringLiteral(" and (a.tablecode like '%") + QuoteSql(t) +
-                   QStringLiteral("%' or a.name like '%") + QuoteSql(t) + QStringLiteral("%' or a.namecode like '%") +
-                   QuoteSql(t) + QStringLiteral("%')");
+            return inUse(node) + QStringLiteral(" and") +
+                   likeSearch({QStringLiteral("a.tablecode"), QStringLiteral("a.name"), QStringLiteral("a.barcode"),
+                               QStringLiteral("a.assetsmodal"),
+                               QStringLiteral("a.namecode+dbo.aa_getnamecode(a.assetsmodal)"),
+                               QStringLiteral("a.namecode")})
+                       .replace(QStringLiteral("%1"), t);
         },
     .reachedFrom = "资产入库, 借用、归还开单",
 });

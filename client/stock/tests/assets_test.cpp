@@ -6,6 +6,7 @@
 // next one and takes a machine model with its brand; the receipt takes
 // its rows from the asset picker, its audit fills the store, and its editor sends a
 // changed provider.
+#include "client/common/textutil.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
@@ -283,6 +284,46 @@ TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
     trigger(editor.get(), "save");
     EXPECT_EQ(server->scalar("select providerid from st_assetsin where assetsinid=?", {id}).toLongLong(), other)
         << h.texts().join('\n').toStdString();
+}
+
+// The picker's one search box finds assets in use by code, name, barcode, model, the
+// name's initials followed by the model's, and the name's initials; a quote or an
+// underscore typed matches itself; a stopped asset is never offered.
+TEST_P(AssetForms, PickerSearchFindsAssetsByEveryFieldItsTipNames)
+{
+    seed();
+    server->exec("update st_assets set namecode = 'DN', assetsmodal = 'T480', barcode = '690123' where assetsid = ?",
+                 {pc});
+    server->exec("update st_assets set namecode = 'BGY', assetsmodal = '立式' where tablecode = 'ZC-3'");
+    asset("ZC_9", "O'Neil柜", chairs, 0);
+    const qint64 old = asset("ZC-8", "旧电脑", office, 0);
+    server->exec("update st_assets set useflag = 1, barcode = '690123' where assetsid = ?", {old});
+    auto picker = open<PagedList>("TForm_ST_AssetsItem_Select1");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(codes(*picker), (QStringList{"ZC-1", "ZC-2", "ZC-3", "ZC_9"})) << "assets in use";
+    const struct {
+        QString text;
+        QStringList found;
+    } cases[] = {
+        {"ZC-1", {"ZC-1"}},
+        {"电脑", {"ZC-1"}},
+        {"690123", {"ZC-1"}},
+        {"T48", {"ZC-1"}},
+        {"DNT4", {"ZC-1"}},
+        {"DN", {"ZC-1"}},
+        {QString::fromUtf8("办公椅"), {"ZC-3"}},
+        {"GY" + vendrel::client::GetNameCode(QStringLiteral("立式")), {"ZC-3"}},
+        {"O'Neil", {"ZC_9"}},
+        {"C_9", {"ZC_9"}},
+        {"C_1", {}},
+        {"", {"ZC-1", "ZC-2", "ZC-3", "ZC_9"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        type(picker.get(), "Edit1", c.text);
+        trigger(picker.get(), "search");
+        EXPECT_EQ(codes(*picker), c.found) << h.texts().join('|').toStdString();
+    }
 }
 
 // A borrow is saved without an applicant or with one who is no salesman (the box lists
