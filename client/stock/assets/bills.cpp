@@ -29,7 +29,8 @@ const QString kPicker = QStringLiteral("TForm_ST_AssetsItem_Select1");
 const QString kProvider = QStringLiteral("providerid");
 constexpr int kRemarkBytes = 500; // both bills' remarks
 
-// The ticked assets of the picker (its current one when none is ticked) onto the bill.
+// The ticked assets of the picker onto the bill; the highlighted row counts only when it
+// is ticked, so a confirmation without ticks adds nothing.
 void takeAssets(BillForm &f, bool priced)
 {
     if (!stock::rowsEditable(f))
@@ -44,8 +45,6 @@ void takeAssets(BillForm &f, bool priced)
     for (int r = 0; r < picked->rowCount(); ++r)
         if (picked->value(r, u"selectflag").toBool())
             chosen << r;
-    if (chosen.isEmpty() && picked->currentRow() >= 0)
-        chosen << picked->currentRow();
     RowSet &rows = f.detail().rows();
     for (int p : chosen) {
         const qint64 asset = picked->value(p, u"assetsid").toLongLong();

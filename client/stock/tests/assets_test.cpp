@@ -326,6 +326,25 @@ TEST_P(AssetForms, PickerSearchFindsAssetsByEveryFieldItsTipNames)
     }
 }
 
+// Only ticked assets reach the bill: confirming with none ticked adds no row, whichever
+// row is highlighted.
+TEST_P(AssetForms, BillsTakeOnlyTheTickedAssets)
+{
+    seed();
+    for (const char *form : {"TForm_ST_AssetsIn", "TForm_ST_Assets_Inout"}) {
+        SCOPED_TRACE(form);
+        AssetPicker none({{false, pc, "ZC-1", "电脑", "", "台"}});
+        auto entry = open<BillForm>(form);
+        ASSERT_TRUE(entry);
+        trigger(entry.get(), "addRows");
+        EXPECT_EQ(entry->detail().rows().rowCount(), 0) << "nothing ticked";
+        const qint64 printer = server->scalar("select assetsid from st_assets where tablecode = 'ZC-2'").toLongLong();
+        AssetPicker one({{false, pc, "ZC-1", "电脑", "", "台"}, {true, printer, "ZC-2", "打印机", "", "台"}});
+        trigger(entry.get(), "addRows");
+        EXPECT_EQ(column(entry->detail().rows(), "by_goodsno"), QStringList{"ZC-2"});
+    }
+}
+
 // A borrow is saved without an applicant or with one who is no salesman (the box lists
 // all staff in use), and a return likewise; the type box names 资产借用 and 资产归还.
 TEST_P(AssetForms, BorrowTakesAnyStaffOrNoneAsItsApplicant)
