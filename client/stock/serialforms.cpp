@@ -884,7 +884,7 @@ struct PickerMode {
     const char *condition;
 };
 const PickerMode kPickerModes[] = {
-    {"按业务类型查询", " a.by_billname like '%%1%'"},
+    {"按业务类型查询", " (a.by_billname like '%%1%' or dbo.aa_getnamecode(a.by_billname) like '%%1%')"},
     {"按业务单号查询", " a.by_billcode like '%%1%'"},
     {"按制单日期查询", " a.by_billdate like '%%1%'"},
     {"按产品编号查询", " b.tablecode like '%%1%'"},

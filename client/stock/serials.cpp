@@ -73,7 +73,9 @@ QVector<SearchMode> searchModes()
             like("按产品编号查询", "by_goodsno"),
             like("按产品名称查询", "by_goodsname"),
             like("按产品规格查询", "by_goodsmodal"),
-            like("按客户名称查询", "by_outcustomer"),
+            {.caption = QStringLiteral("按客户名称查询"),
+             .condition = QStringLiteral(
+                 " (a.by_outcustomer like '%%1%' or dbo.aa_getnamecode(a.by_outcustomer) like '%%1%')")},
             like("按联系人查询", "by_outlinkman"),
             like("按联系电话查询", "by_outphone"),
             like("按发票号码查询", "by_outinvoiceno"),

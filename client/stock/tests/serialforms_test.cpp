@@ -6,6 +6,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
+#include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
 #include "client/session/appsrvdisp.h"
 #include "client/stock/tests/stockforms.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <tuple>
 
 using namespace vendrel;
@@ -338,8 +340,9 @@ TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
         int mode;
         QString text;
         int rows;
-    } cases[] = {{0, kind, 1},    {1, code.right(4), 1}, {2, "2024-06", 1}, {3, "K1", 1}, {4, "kt", 1},
-                 {4, "产品K", 1}, {5, "KF-", 1},         {3, "O'K", 0},     {0, "", 1}};
+    } cases[] = {{0, kind, 1},    {0, client::GetNameCode(kind), 1}, {1, code.right(4), 1}, {2, "2024-06", 1},
+                 {3, "K1", 1},    {4, "kt", 1},              {4, "产品K", 1},       {5, "KF-", 1},
+                 {3, "O'K", 0},   {0, "", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         searchList(picker.get(), c.mode, c.text);
@@ -369,6 +372,54 @@ TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
     });
     trigger(picker.get(), "N10");
     EXPECT_EQ(h.dialogsRun.value(h.dialogsRun.size() - 1), "TForm_ST_Inout_Edit1");
+}
+
+// 序列号查询 finds a record gone out by its customer's name or its initials, within the
+// state chosen in the tree.
+TEST_P(SerialForms, TheQueryFindsARecordByItsCustomerWithinTheState)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 aircon = serialGoods("K1");
+    const Movement in = move(aircon, good, 0, 2);
+    const Movement out = move(aircon, good, 1, 1);
+    const qint64 buyer =
+        server->insert("insert into aa_company (tablecode, name, customer) values ('C1', '张先生', 1)", {}, "companyid");
+    const qint64 sale = server->insert(
+        "insert into ss_sale (billcode, billdate, customerid) values ('LS1', '2024-06-01', ?)", {buyer}, "saleid");
+    server->exec("update st_inout set referbilltype = 2, referbillid = ? where inoutid = ?", {sale, out.bill});
+    for (const auto &[sn1, gone] : {std::pair{"A001", true}, std::pair{"A002", false}})
+        server->exec("insert into st_goodssn1detail (goodssnid, goodsid, sn1, inreferbilltype, inreferbillid, "
+                     "inreferdetailid, outreferbilltype, outreferbillid, outreferdetailid, billstate) values "
+                     "(1, ?, ?, 10, ?, ?, ?, ?, ?, ?)",
+                     {aircon, QString::fromLatin1(sn1), in.bill, in.row, gone ? 10 : 0, gone ? out.bill : 0,
+                      gone ? out.row : 0, gone ? 1 : 0});
+
+    auto query = open<PagedList>("TForm_ST_GoodsSN_Query1");
+    ASSERT_TRUE(query);
+    ASSERT_EQ(column(query->rows(), "sn1"), (QStringList{"A002", "A001"}));
+    QTreeWidget *tree = query->tree();
+    ASSERT_TRUE(tree);
+    const auto node = [tree](const char *name) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == QString::fromUtf8(name))
+                return *it;
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    const QString initials = client::GetNameCode(QStringLiteral("张先生"));
+    const struct {
+        const char *state;
+        QString text;
+        QStringList found;
+    } cases[] = {{"全部", "张先生", {"A001"}}, {"全部", initials, {"A001"}}, {"离库", initials, {"A001"}},
+                 {"在库", initials, {}},       {"全部", "李", {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + c.text.toStdString());
+        QTreeWidgetItem *item = node(c.state);
+        ASSERT_TRUE(item);
+        tree->setCurrentItem(item);
+        searchList(query.get(), 5, c.text);
+        EXPECT_EQ(column(query->rows(), "sn1"), c.found) << h.texts().join('|').toStdString();
+    }
 }
 
 TEST_P(SerialForms, TheSaveNeedsItsRight)
