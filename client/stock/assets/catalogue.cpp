@@ -26,6 +26,8 @@ EditorField text(const char *field, const char *label, int maxBytes, const char 
     return {.field = field, .label = label, .maxBytes = maxBytes, .omitWhenEmpty = true, .tooLongText = tooLong};
 }
 
+// The refusals of the names and the code are worded as the goods editor's (产品…), as
+// the operators know them.
 const EditorDecl kAssetEditor = {
     .formClass = "TForm_ST_Assets_Edit",
     .caption = "资产目录",
@@ -34,8 +36,8 @@ const EditorDecl kAssetEditor = {
                 .maxBytes = 100,
                 .required = true,
                 .blankIsEmpty = true,
-                .emptyText = "资产全称不能为空！",
-                .tooLongText = "资产全称太长，请重新输入！"},
+                .emptyText = "产品全称不能为空！",
+                .tooLongText = "产品全称太长，请重新输入！"},
                {.field = "tablecode",
                 .label = "资产编号：",
                 .maxBytes = 50,
@@ -43,8 +45,8 @@ const EditorDecl kAssetEditor = {
                 .blankIsEmpty = true,
                 .unique = true,
                 .omitWhenEmpty = true,
-                .emptyText = "资产编号不能为空！",
-                .tooLongText = "资产编号太长，请重新输入！"},
+                .emptyText = "产品编号不能为空！",
+                .tooLongText = "产品编号太长，请重新输入！"},
                {.field = "autonumber",
                 .label = "系统默认编号",
                 .kind = FieldKind::Check,
@@ -54,7 +56,7 @@ const EditorDecl kAssetEditor = {
                 .label = "资产简称：",
                 .maxBytes = 100,
                 .omitWhenEmpty = true,
-                .tooLongText = "资产简称太长，请重新输入！",
+                .tooLongText = "产品简称太长，请重新输入！",
                 .fillFrom = "fullname"},
                {.field = "namecode", .derivedFrom = "name"},
                {.field = "assetstypeid",

@@ -132,6 +132,41 @@ TEST_P(AssetForms, EditorDrawsTheCodeAndWritesTheRowBack)
         << "the short name is taken from the full name";
 }
 
+// The editor's own refusals, the first failing one only, and nothing saved.
+TEST_P(AssetForms, EditorRefusesNamesAndCodesWithItsOwnTexts)
+{
+    seed();
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    const QString long51 = QString(51, QChar(0x7535)); // 102 bytes
+    const struct {
+        QString fullname, code, name;
+        bool autonumber;
+        const char *refusal;
+    } cases[] = {
+        {"", "ZC-9", "", true, "产品全称不能为空！"},
+        {long51, "ZC-9", "", true, "产品全称太长，请重新输入！"},
+        {"投影仪", "  ", "", false, "产品编号不能为空！"},
+        {"投影仪", QString(51, QLatin1Char('Z')), "", true, "产品编号太长，请重新输入！"},
+        {"投影仪", "ZC-9", long51, true, "产品简称太长，请重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        h.drivers.push_back([&](QDialog *d) {
+            type(d, "fullname", c.fullname);
+            type(d, "tablecode", c.code);
+            type(d, "name", c.name);
+            tick(d, "autonumber", c.autonumber);
+            press(d, "saveExit");
+            EXPECT_EQ(h.last(), QString::fromUtf8(c.refusal));
+            press(d, "cancelExit");
+            return d->result();
+        });
+        trigger(list.get(), cmd::add);
+        EXPECT_EQ(server->scalar("select count(*) from st_assets").toInt(), 3);
+    }
+}
+
 // 规格型号 opens the machine models of the brand shown (0: any) and takes the picked
 // model with its brand; with 复制基本信息 ticked, 保存新增 starts the next asset as the
 // saved one less its code, unchanged until edited.
