@@ -182,6 +182,14 @@ public:
         setFixedSize(347 + 100, 263);
     }
 
+protected:
+    // Opened on the QC person, as the pass dialog.
+    void showEvent(QShowEvent *e) override
+    {
+        FrameWindow::showEvent(e);
+        m_qc->setFocus();
+    }
+
 private:
     void confirm()
     {

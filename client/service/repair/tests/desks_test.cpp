@@ -431,6 +431,35 @@ TEST_P(RepairDesks, RejectingAQualityCheck)
     EXPECT_FALSE(enabled(d.get(), "N3"));
 }
 
+// Both quality-check dialogs open on the QC person, and Enter there (its picker closed)
+// goes on to the opinion.
+TEST_P(RepairDesks, TheQualityCheckDialogsOpenOnTheQcPerson)
+{
+    order("WQ", 1);
+    auto d = desk("TForm_RP_QC");
+    ASSERT_TRUE(d);
+    const struct {
+        const char *command, *opinion;
+    } cases[] = {{"N1", "Edit2"}, {"N3", "Memo1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        QString opened, afterEnter;
+        h.drivers.push_back([&](QDialog *r) {
+            QApplication::processEvents();
+            QWidget *focus = r->focusWidget();
+            opened = focus ? focus->objectName() : QString();
+            if (focus) {
+                QTest::keyClick(focus, Qt::Key_Return);
+                afterEnter = r->focusWidget() ? r->focusWidget()->objectName() : QString();
+            }
+            return int(QDialog::Rejected);
+        });
+        trigger(d.get(), c.command);
+        EXPECT_EQ(opened, "BoxSalesman");
+        EXPECT_EQ(afterEnter, QString::fromLatin1(c.opinion));
+    }
+}
+
 // 质检通过 with the real advanced query: the state is locked on 质检 and the answered
 // condition narrows the list; the run passes the ticked order with its opinion.
 TEST_P(RepairDesks, PassingAQualityCheckWithTheAdvancedQuery)
