@@ -169,6 +169,8 @@ const frames::ServiceBatchRegistrar shipReceive({
                         receive ? QStringLiteral("收货失败！") : QStringLiteral("发货失败！"), kAskGoOnAfterBill);
         },
     .opened = openShipReceive,
+    // Going on after a bill: the next bill's number first, as when opened.
+    .continued = [](ServiceBatchDialog &d) { d.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setFocus(); },
     .doubleClick = frames::BatchDoubleClick::Confirm,
     .reachedFrom = "TForm_RP_Back",
 });

@@ -271,6 +271,7 @@ TEST_P(BackForms, ShipThreeOrdersAsOneBillAndGoOn)
     type(d.get(), "Edit4", "FH001");
     type(d.get(), "Edit2", "35.50");
     box(d.get(), "BoxTraffic")->setChosen(traffic, "快递");
+    d->findChild<QWidget *>("Edit3")->setFocus(); // 确定 pressed from the remark
     ScriptedCalls calls(*session);
     h.answers.push_back(QMessageBox::Yes);
     trigger(d.get(), "confirm");
@@ -293,6 +294,7 @@ TEST_P(BackForms, ShipThreeOrdersAsOneBillAndGoOn)
     EXPECT_EQ(field(d.get(), "Edit2"), "0");
     EXPECT_EQ(box(d.get(), "BoxTraffic")->chosenId(), 0);
     EXPECT_EQ(d->findChild<QDateEdit *>("DateTimePicker1")->date(), kToday);
+    EXPECT_EQ(d->focusWidget(), d->findChild<QWidget *>("Edit4")) << "the next bill starts on its number";
 }
 
 // The receive mode's texts; a header fault or a refusal of the server sends nothing
