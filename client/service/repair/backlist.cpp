@@ -231,6 +231,7 @@ void addPeriodBox(PagedList &list, QBoxLayout *bar)
     bar->insertWidget(0, box);
     // A new period drops the search typed before.
     QObject::connect(box, &QComboBox::currentIndexChanged, &list, [&list] { list.reload(); });
+    frames::leadToSearchModes(list, box);
     auto *print = new QPushButton(QStringLiteral("打印"), &list);
     print->setObjectName(QStringLiteral("SpeedButton1"));
     print->setAutoDefault(false);

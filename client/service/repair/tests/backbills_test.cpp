@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace repairtest;
@@ -648,6 +649,29 @@ TEST_P(BackForms, TheBillsListAndItsEditor)
     EXPECT_EQ(count("select departmentid from rp_back where billcode = 'T1'"), 0);
     EXPECT_EQ(d->rows().fieldValue(u"billcode").toString(), "T1") << "the list stays on the edited bill";
     EXPECT_EQ(d->rows().fieldValue(u"remark").toString(), "改");
+}
+
+// The bills list's top bar by the keyboard: Enter leads from the period to the search
+// mode, on to the search text, and there searches.
+TEST_P(BackForms, TheBillsListsTopBarLeadsOnWithEnter)
+{
+    server->exec("insert into rp_back (billtype, billdate, billcode) values (0, '2013-11-20', 'T1')");
+    auto d = make<PagedList>("TForm_RP_BackDelivery_Query1", {}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    auto *modes = d->findChild<QComboBox *>("ComboBox1");
+    modes->setCurrentIndex(modes->findText("按单据编号查询"));
+    d->findChild<QLineEdit *>("Edit1")->setText("T");
+    const char *chain[] = {"ComboBox2", "ComboBox1", "Edit1"};
+    for (int i = 0; i + 1 < 3; ++i) {
+        SCOPED_TRACE(chain[i]);
+        QWidget *w = d->findChild<QWidget *>(chain[i]);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(d->focusWidget(), d->findChild<QWidget *>(chain[i + 1]));
+    }
+    QTest::keyClick(d->findChild<QWidget *>("Edit1"), Qt::Key_Return);
+    EXPECT_EQ(d->listCondition(), " a.billcode like '%T%' and a.billdate>='2013-11-20' and a.billdate<'2013-11-21'");
 }
 
 VENDREL_LIVE_BACKENDS(BackForms);
