@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cmath>
+
 namespace vendrel::client::repair {
 
 namespace {
@@ -46,18 +48,31 @@ BackTexts backTexts(int billtype)
     }
 }
 
-QString checkedFee(const QString &typed)
+namespace {
+
+// The typed fee as a number; none for a text that is no number. The number reader also
+// takes "inf" and "nan", which are no fee.
+std::optional<double> typedFee(const QString &typed)
 {
     bool ok = false;
     const double v = typed.trimmed().toDouble(&ok);
-    return ok && v >= 0 ? typed : QStringLiteral("0");
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+QString checkedFee(const QString &typed)
+{
+    const std::optional<double> v = typedFee(typed);
+    return v && *v >= 0 ? typed : QStringLiteral("0");
 }
 
 double feeOf(const QString &typed)
 {
-    bool ok = false;
-    const double v = typed.trimmed().toDouble(&ok);
-    return ok && v > 0 ? v : 0;
+    const std::optional<double> v = typedFee(typed);
+    return v && *v > 0 ? *v : 0;
 }
 
 QString shortestDecimal(double v)

@@ -82,6 +82,8 @@ TEST(BackBillDecisions, HeaderListsAndChecks)
         {1, {.date = kToday, .number = "O'K", .fee = "abc", .departmentId = 4, .salesmanId = 5, .remark = "它's"},
          "billtype,billdate,billcode,departmentid,salesmanid,remark", "1,'2013-11-20','O''K',4,5,'它''s'"},
         {0, {.date = kToday, .number = "Z", .fee = "-3"}, "billtype,billdate,billcode", "0,'2013-11-20','Z'"},
+        // The number reader's infinity is no fee.
+        {0, {.date = kToday, .number = "Y", .fee = "inf"}, "billtype,billdate,billcode", "0,'2013-11-20','Y'"},
     };
     for (const auto &c : lists) {
         SCOPED_TRACE(c.h.number.toStdString());
@@ -116,6 +118,8 @@ TEST(BackBillDecisions, HeaderListsAndChecks)
     EXPECT_EQ(repair::checkedFee("-2"), "0");
     EXPECT_EQ(repair::checkedFee("x1"), "0");
     EXPECT_EQ(repair::checkedFee("12.5"), "12.5");
+    for (const char *notANumber : {"inf", "+inf", "nan"})
+        EXPECT_EQ(repair::checkedFee(notANumber), "0") << notANumber;
     EXPECT_EQ(repair::factoryFeeText(-20), "backamount=0");
     EXPECT_EQ(repair::factoryFeeText(35.50), "backamount=35.5");
     EXPECT_EQ(repair::factoryFeeText(150), "backamount=150");
