@@ -32,7 +32,8 @@
 // Rules of a reminder or visit (aa_callconfirm): 0200803 records a visit (confirmed,
 // awoke 1, billtype 0: a reminder is made only by the server), 0200804 confirms a
 // reminder: only opinion and awoke, once (a confirmed one is not confirmed again), never
-// back to unconfirmed; an opinion is required, within 500 bytes.
+// back to unconfirmed; an opinion is required, within 500 bytes (a recorded visit's:
+// "【新建拜访】" and up to 490 bytes typed).
 #include "common/text.h"
 #include "server/core/billregistry.h"
 #include "server/core/insertstamps.h"
@@ -74,6 +75,9 @@ constexpr int kReminderKind = 1; // aa_callconfirm.billtype of a bill's reminder
 constexpr int kMaxVisits = 1000;
 constexpr int kRemarkBytes = 500;
 constexpr int kOpinionBytes = 500;
+// A recorded visit's opinion is the mark below and the text typed, 490 bytes at most.
+const QString kRecordedMark = QStringLiteral("【新建拜访】");
+constexpr int kRecordedBytes = 490;
 
 const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoType = QStringLiteral("单据类型不能为空！");
@@ -331,7 +335,10 @@ QString reminderWritten(const RowWrite &w)
             throw WriteRefused(QStringLiteral("aa_callconfirm: a visit must be confirmed (awoke=1)"));
         if (w.op == Op::Add && r.value(1).toInt() != 0)
             throw WriteRefused(QStringLiteral("aa_callconfirm: reminders of bills are made by the server"));
-        if (vendrel::textWidth(r.value(2).toString()) > kOpinionBytes)
+        const QString opinion = r.value(2).toString();
+        const bool recorded = w.op == Op::Add && opinion.startsWith(kRecordedMark);
+        if (recorded ? vendrel::textWidth(opinion.mid(kRecordedMark.size())) > kRecordedBytes
+                     : vendrel::textWidth(opinion) > kOpinionBytes)
             return kOpinionTooLong;
     }
     return QString();

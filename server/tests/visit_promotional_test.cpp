@@ -321,6 +321,55 @@ TEST_P(VisitBillTest, ChangesAndConfirmationsKeepTheConfirmedVisits)
     EXPECT_EQ(count("select opid from aa_callconfirm where billcode = 'BF0001'"), clerk);
 }
 
+// An opinion counts GBK bytes: a confirmation holds 500, a recorded visit 490 typed
+// after its mark "【新建拜访】"; one byte more is refused and writes nothing.
+TEST_P(VisitBillTest, OpinionsKeepToTheirByteLimits)
+{
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    const QString wide250(250, QChar(0x4E00)), wide245(245, QChar(0x4E00));
+    struct Case {
+        const char *name;
+        bool recorded;
+        QString opinion;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a confirmation of 500 bytes", false, wide250, true},
+        {"a confirmation of 501 bytes", false, wide250 + "x", false},
+        {"a recorded visit of 490 bytes typed", true, "【新建拜访】" + wide245, true},
+        {"a recorded visit of 491 bytes typed", true, "【新建拜访】" + wide245 + "x", false},
+    };
+    const QStringList days = {"2026-03-01", "2026-03-11"};
+    int confirmations = 0, visits = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = count("select count(*) from aa_callconfirm where awoke = 1");
+        Answer a;
+        if (c.recorded) {
+            a = simple(AA_Insert1, {"aa_callconfirm", "billdate,opid,billcode,awoke,customerid,opinion",
+                                    QStringLiteral("'2026-03-10',%1,'BF%2',1,%3,'%4'")
+                                        .arg(clerk)
+                                        .arg(++visits)
+                                        .arg(customer)
+                                        .arg(c.opinion),
+                                    "callconfirmid<0", "编号", "callconfirmid"});
+        } else {
+            a = confirm(reminder(id, days.value(confirmations)), QStringLiteral("opinion='%1',awoke=1").arg(c.opinion));
+            if (c.saved)
+                ++confirmations;
+        }
+        if (c.saved) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+            EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 1"), before + 1);
+        } else {
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("意见太长！"));
+            EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 1"), before);
+        }
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 // A programme a bill names is not deleted; deleting the bill takes its visit days and
 // open reminders, keeps its confirmed visits, and then the programme may go.
 TEST_P(VisitBillTest, AProgrammeStaysWhileABillNamesIt)
