@@ -285,8 +285,8 @@ const QString kPointsZero = QStringLiteral("调整积分不能为0！");
 // points the balance moves by, the type as its referbilltype, no document (referbillid
 // 0, no code) and the server's day: @referbilltype, @referbillid, @billcode and
 // @billdate are not taken. Refuses another type, an unknown company or one that is no
-// customer (the walk-in customer included), an adjustment of 0 and one that would leave
-// the balance below zero.
+// customer (the walk-in customer included), an adjustment of 0, one that would leave
+// the balance below zero and one whose points or balance no stored figure can hold.
 VENDREL_PROCEDURE(aa_createintegraldetail)
 {
     if (!tables::operatorOf(p.session, p.db).holds(QStringLiteral("0200203")))
@@ -303,8 +303,11 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
     if (typed.isZero())
         return p.refuse(kPointsZero);
     const Decimal points = (flag == 1) == typed.isNegative() ? typed : -typed;
-    if ((Decimal::fromVariant(c.rows.first().value(0)) + points).isNegative())
+    const Decimal balance = Decimal::fromVariant(c.rows.first().value(0)) + points;
+    if (balance.isNegative())
         return p.refuse(QStringLiteral("积分不足！"));
+    if (!Decimal::storable(points) || !Decimal::storable(balance))
+        return p.refuse(QStringLiteral("积分超出范围！"));
     p.db.exec(
         QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, billcode, "
                        "billdate, opid, createdate) values (?, ?, ?, 0, ?, '', ?, ?, %1)")

@@ -438,6 +438,9 @@ TEST_P(DataTest, PointsAdjustmentsAreSignedByTheirTypeAndNeedTheCustomerRight)
         {"a manufacturer", keeper, "0", QString::number(maker), "10", 0},
         {"the walk-in customer", keeper, "0", "1", "10", 0},
         {"more than the balance", keeper, "1", c, "10.01", 0},
+        {"points no stored figure holds", keeper, "0", c, "100000000000000", 0},
+        {"the largest points a row holds", keeper, "0", c, "99999999999999", 99999999999999.0},
+        {"a balance no stored figure holds", keeper, "0", c, "1", 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
