@@ -204,6 +204,73 @@ TEST_P(CataloguesTest, UniqueNamesAndCodesHoldWithoutADuplicateCondition)
               S_OK_);
 }
 
+// The return-visit catalogue as its editors send it: a title's name holds 100 bytes, a
+// content's 50 (a Chinese character counts two), both are required, and a content
+// belongs to a title that exists; a refusal has the editor's message and writes
+// nothing.
+TEST_P(CataloguesTest, VisitTitlesAndContentsKeepTheirNamesAndTitles)
+{
+    actAs(operatorWith({"0101403", "0101404"}));
+    const Answer first = insert("aa_visittitle", "name,namecode,useflag", "'安装质量','AZZL',0", "name='安装质量'",
+                                "回访标题", "visittitleid");
+    ASSERT_EQ(first.status, S_OK_) << first.result.join('|').toStdString();
+    const QString title = first.result.value(1);
+    const QString wide50(50, QChar(0x4E00)), wide25(25, QChar(0x4E00));
+    struct Case {
+        const char *what;
+        QString table, columns, values, message; // message empty: saved
+    };
+    const Case cases[] = {
+        {"a title of 100 bytes", "aa_visittitle", "name,namecode,useflag", "'" + wide50 + "','Y',0", ""},
+        {"a title of 101 bytes", "aa_visittitle", "name,namecode,useflag", "'" + wide50 + "x','Y',0",
+         "输入内容太长，请重新输入！"},
+        {"a title without a name", "aa_visittitle", "name,namecode,useflag", "'','',0", "输入内容不能为空！"},
+        {"a content of 50 bytes", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'" + wide25 + "',-20,''," + title + ",'Y'", ""},
+        {"a content of 51 bytes", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'" + wide25 + "x',5,''," + title + ",'Y'", "输入内容太长，请重新输入！"},
+        {"a content without a name", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "' ',5,''," + title + ",''", "输入内容不能为空！"},
+        {"a content without a title", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'满意',5,'',null,'MY'", "回访标题不能为空！"},
+        {"a content under a title that is gone", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'满意',5,'',9999,'MY'", "回访标题不能为空！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString key = c.table == QLatin1String("aa_visittitle") ? "visittitleid" : "visitcontentid";
+        const qint64 before = count(QStringLiteral("select count(*) from %1").arg(c.table));
+        const Answer a = insert(c.table, c.columns, c.values, key + "<0", "名称", key);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(c.table)), before + 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.message);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(c.table)), before);
+        }
+    }
+
+    // A change holds to the same rules; one that leaves the name and title keeps a
+    // content that was stored without its title.
+    const qint64 content = count("select max(visitcontentid) from aa_visitcontent");
+    const QString own = QStringLiteral("visitcontentid=%1").arg(content);
+    EXPECT_EQ(update("aa_visitcontent", "visittitleid=null", own, "visitcontentid<0").result.value(0),
+              QStringLiteral("回访标题不能为空！"));
+    EXPECT_EQ(update("aa_visitcontent", "name='" + wide25 + "x'", own, "visitcontentid<0").result.value(0),
+              QStringLiteral("输入内容太长，请重新输入！"));
+    EXPECT_EQ(update("aa_visittitle", "name='" + wide50 + "x'", "visittitleid=" + title, "visittitleid<0")
+                  .result.value(0),
+              QStringLiteral("输入内容太长，请重新输入！"));
+    EXPECT_EQ(count("select visittitleid from aa_visitcontent where visitcontentid = ?", {content}),
+              title.toLongLong());
+    fx->account().exec("insert into aa_visitcontent (name, amount) values ('旧结果', 0)");
+    const qint64 old = count("select max(visitcontentid) from aa_visitcontent");
+    EXPECT_EQ(update("aa_visitcontent", "amount=10", QStringLiteral("visitcontentid=%1").arg(old), "visitcontentid<0")
+                  .status,
+              S_OK_);
+}
+
 // A store's goods kind is fixed once saved; its other attribute may change.
 TEST_P(CataloguesTest, AStoresFirstAttributeStaysAsSaved)
 {
