@@ -1,11 +1,12 @@
 // Shared UI helpers and the progress window: menus popped up
-// under a control, balloon tips over hint controls, hint panels that turn bold under
+// under a control, Enter moving the focus on, balloon tips over hint controls, hint panels that turn bold under
 // the mouse, and one modeless progress window for long batch operations.
 #pragma once
 
 #include <QColor>
 #include <QKeySequence>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -157,6 +158,30 @@ public:
 
 private:
     ProgressWindow *m_win = nullptr;
+};
+
+// Enter in a linked widget moves the focus to the widget its link names, where the
+// form would otherwise take Enter for its default button or do nothing; a link that
+// names no widget (null) swallows Enter and leaves the focus where it is. The chain
+// watches the widgets' key presses and lives as long as its parent.
+//
+//   auto *enter = new EnterChain(this);
+//   enter->chain({m_contact, m_phone, m_address});
+//   enter->link(m_type, [this] { return m_customer->isEnabled() ? m_customer : m_contact; });
+class EnterChain : public QObject {
+public:
+    using Next = std::function<QWidget *()>;
+    explicit EnterChain(QObject *parent) : QObject(parent) {}
+    void link(QWidget *from, QWidget *to);
+    void link(QWidget *from, Next next);
+    // Each widget of order to the one after it.
+    void chain(const QList<QWidget *> &order);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QHash<QObject *, Next> m_next;
 };
 
 } // namespace vendrel::client

@@ -108,6 +108,27 @@ protected:
                                    "(?, ?, ?, 5, 1)",
                                    {bill, goods, store}, "saledetailid")};
     }
+    // Units of the fixture's goods in the fixture's store, by an audited stock-in: "" or why not.
+    QString stockIn(int qty)
+    {
+        const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0",
+                                "1", "1", ""},
+                               {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                QStringLiteral("%1,%2,%3,100,0,0").arg(goods).arg(store).arg(qty), "inoutdetailid=0",
+                                QString(), "inoutdetailid"});
+        return in.status == S_OK_ ? QString() : in.result.value(0);
+    }
+    // What the reserved-stock list (155) holds of the fixture's goods.
+    double held()
+    {
+        const Answer a = simple(AA_Query, {"0", "0", "155", "1", QStringLiteral(" a.goodsid=%1").arg(goods)});
+        EXPECT_EQ(a.status, S_OK_);
+        const RowPacket &rows = fx->session().queryClt;
+        double sum = 0;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            sum += rows.value(i, QStringLiteral("by_qty")).toDouble();
+        return sum;
+    }
     qint64 created(const QList<Row> &rows = {Row{}}, int billType = 0)
     {
         const Answer a = create(rows, billType);
@@ -801,12 +822,7 @@ TEST_P(DeliveryTest, EngineeringLinesAreQuotedWhileInConstruction)
 TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
 {
     // Ten in stock, through an audited stock-in bill.
-    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
-                            "1", ""},
-                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
-                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
-                            "inoutdetailid"});
-    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    ASSERT_EQ(stockIn(10), QString());
     ASSERT_DOUBLE_EQ(stock(), 10);
 
     const qint64 id = inAudit();
@@ -862,21 +878,7 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
 // dispatch, then by its open stock-out bill, and by nothing once that bill is audited.
 TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)
 {
-    const auto held = [&] {
-        const Answer a = simple(AA_Query, {"0", "0", "155", "1", QStringLiteral(" a.goodsid=%1").arg(goods)});
-        EXPECT_EQ(a.status, S_OK_);
-        const RowPacket &rows = fx->session().queryClt;
-        double sum = 0;
-        for (int i = 0; i < rows.rows.size(); ++i)
-            sum += rows.value(i, QStringLiteral("by_qty")).toDouble();
-        return sum;
-    };
-    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
-                            "1", ""},
-                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
-                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
-                            "inoutdetailid"});
-    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    ASSERT_EQ(stockIn(10), QString());
     const qint64 id = created();
     EXPECT_DOUBLE_EQ(held(), 2) << "in dispatch";
     ASSERT_EQ(step(id, 1).status, S_OK_);
@@ -892,21 +894,7 @@ TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)
 // moves them, and neither the order nor its open stock-out bill holds them again.
 TEST_P(DeliveryTest, GoodsOfAQuotedSaleRowAreHeldByTheSaleAlone)
 {
-    const auto held = [&] {
-        const Answer a = simple(AA_Query, {"0", "0", "155", "1", QStringLiteral(" a.goodsid=%1").arg(goods)});
-        EXPECT_EQ(a.status, S_OK_);
-        const RowPacket &rows = fx->session().queryClt;
-        double sum = 0;
-        for (int i = 0; i < rows.rows.size(); ++i)
-            sum += rows.value(i, QStringLiteral("by_qty")).toDouble();
-        return sum;
-    };
-    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
-                            "1", ""},
-                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
-                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
-                            "inoutdetailid"});
-    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    ASSERT_EQ(stockIn(10), QString());
     const qint64 saleRow = saleToDeliver("XS1").row; // 5 sold, to be delivered
     EXPECT_DOUBLE_EQ(held(), 5) << "sold";
     Row quoted;
@@ -1006,12 +994,7 @@ TEST_P(DeliveryTest, AReprintNeedsALiveApprovalOfItsPurpose)
 // as moved for the sale row too, and its un-audit takes it back.
 TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
 {
-    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
-                            "1", ""},
-                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
-                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
-                            "inoutdetailid"});
-    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    ASSERT_EQ(stockIn(10), QString());
     const qint64 saleRow = saleToDeliver("XS1").row;
     auto moved = [&] {
         return acc().scalar("select outinqty from ss_saledetail where saledetailid = ?", {saleRow}).toDouble();

@@ -22,7 +22,6 @@
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -135,19 +134,6 @@ public:
         newJob();
     }
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterNext.contains(o)) {
-                m_enterNext.value(o)->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-        return FrameWindow::eventFilter(o, e);
-    }
-
 private:
     // Enter (and a pick) moves on: 事务类别 → 客户名称 (联系人 while it is locked) → 联系人 →
     // 联系电话 → 地址 → 客户欠款 → 业务部门 → 业务员 → 制单人 → 备注 → 事务内容.
@@ -162,10 +148,9 @@ private:
         const std::pair<QWidget *, QWidget *> steps[] = {{m_contact, m_phone},     {m_phone, m_address},
                                                          {m_address, m_debt},      {m_debt, m_department},
                                                          {m_operator, m_remark},   {m_remark, m_content}};
-        for (const auto &[from, to] : steps) {
-            m_enterNext.insert(from, to);
-            from->installEventFilter(this);
-        }
+        auto *enter = new EnterChain(this);
+        for (const auto &[from, to] : steps)
+            enter->link(from, to);
     }
 
     QLineEdit *line(const QString &name, bool readOnly = false)
@@ -416,7 +401,6 @@ private:
     PickerCombo *m_type, *m_customer, *m_department, *m_salesman;
     QLineEdit *m_contact, *m_phone, *m_address, *m_debt, *m_operator, *m_remark;
     QPlainTextEdit *m_content;
-    QHash<QObject *, QWidget *> m_enterNext;
 };
 
 const frames::DialogRegistrar<JobRegistration> registration(frames::FormInfo{

@@ -12,6 +12,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,22 +144,7 @@ public:
 
 protected:
     // Enter in `from` moves the focus to `to`.
-    void enterMovesTo(QWidget *from, QWidget *to)
-    {
-        m_enterNext.insert(from, to);
-        from->installEventFilter(this);
-    }
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterNext.contains(o)) {
-                m_enterNext.value(o)->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-        return FrameWindow::eventFilter(o, e);
-    }
+    void enterMovesTo(QWidget *from, QWidget *to) { m_enter->link(from, to); }
 
     QWidget *body()
     {
@@ -225,7 +210,7 @@ private:
 
     QStringList m_values;
     bool m_loaded = false;
-    QHash<QObject *, QWidget *> m_enterNext;
+    EnterChain *m_enter = new EnterChain(this);
 };
 
 // TForm_OA_Sms_Send1 "发送短信": one number (Edit5, as the opener wrote it).

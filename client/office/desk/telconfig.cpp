@@ -10,6 +10,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/main/callerid.h"
 #include "client/main/mainwindow.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,24 +99,8 @@ public:
         grid->addLayout(buttons, 5, 0, 1, 3);
         // Enter moves on (设备类型 → 设备线路 → 录音路径 → 号码去掉 → 确定) instead of saving.
         const QList<QWidget *> order = {m_type, m_lines, m_path, m_head, ok};
-        for (int i = 0; i + 1 < order.size(); ++i) {
-            m_enterNext.insert(order[i], order[i + 1]);
-            order[i]->installEventFilter(this);
-        }
+        (new EnterChain(this))->chain(order);
         load();
-    }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterNext.contains(o)) {
-                m_enterNext.value(o)->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-        return QDialog::eventFilter(o, e);
     }
 
 private:
@@ -180,7 +164,6 @@ private:
     QCheckBox *m_start;
     QComboBox *m_type, *m_lines;
     QLineEdit *m_path, *m_head;
-    QHash<QObject *, QWidget *> m_enterNext;
 };
 
 const frames::DialogRegistrar<CallerIdSettings> registration([] {

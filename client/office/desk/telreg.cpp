@@ -19,6 +19,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/historytabs.h"
 #include "client/main/callerid.h"
@@ -32,7 +33,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -185,14 +185,6 @@ protected:
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterNext.contains(o)) {
-                if (QWidget *next = m_enterNext.value(o)())
-                    next->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
         if (o == m_number && e->type() == QEvent::FocusIn)
             m_numberOnEnter = m_number->text();
         if (o == m_number && e->type() == QEvent::FocusOut && !m_number->text().isEmpty() &&
@@ -333,13 +325,12 @@ private:
         auto *handover = findChild<QPushButton *>(QStringLiteral("BitBtn4"));
         const QList<QWidget *> order = {m_number,      m_city,        m_callType,    m_customer,    m_contact[0],
                                         m_contact[1], m_contact[2], m_contact[3], m_contact[4], handover};
+        auto *enter = new EnterChain(this);
         for (int i = 0; i + 1 < order.size(); ++i) {
             QWidget *next = order[i + 1];
-            m_enterNext.insert(order[i], [this, next]() -> QWidget * {
+            enter->link(order[i], [this, next]() -> QWidget * {
                 return next == m_customer && !m_customer->isEnabled() ? m_contact[0] : next;
             });
-            if (order[i] != m_number) // the number box has the filter already
-                order[i]->installEventFilter(this);
         }
     }
 
@@ -545,7 +536,6 @@ private:
     QVector<RowSet *> m_rows;
     QVector<DataGrid *> m_grids;
     QLabel *m_space;
-    QHash<QObject *, std::function<QWidget *()>> m_enterNext;
 };
 
 const frames::DialogRegistrar<CallDesk> registration([] {
