@@ -135,7 +135,7 @@ private:
         RowSet one;
         if (OpenQuery(one, queryRequest(0, 0, 121, 1, QStringLiteral(" (checkingin_absenceid=%1)").arg(id))) &&
             !one.isEmpty())
-            m_amount->setText(QString::number(one.value(0, one.fieldIndex(u"amount")).toDouble()));
+            m_amount->setText(numberText(one.value(0, one.fieldIndex(u"amount")).toDouble()));
         m_amount->setFocus();
     }
     // The first refusal of the typed values, focusing its box; empty when they pass.
@@ -147,9 +147,7 @@ private:
             m_type->setFocus();
             return kNoType;
         }
-        bool ok = false;
-        *amount = m_amount->text().trimmed().toDouble(&ok);
-        if (!ok || m_amount->text().trimmed().isEmpty()) {
+        if (!toNumber(m_amount->text().trimmed(), amount)) {
             m_amount->setFocus();
             return kNotNumber;
         }
@@ -171,7 +169,7 @@ private:
             return;
         }
         const WriteAnswer a = checkingin({2, m_rows->fieldValue(u"checkingindetailid").toLongLong(), ComboItemId(m_type),
-                                          QString::number(amount), m_remark->text(),
+                                          numberText(amount), m_remark->text(),
                                           clientContext().currentStaffId()});
         if (!reported(this, a, kApproveFailed, kApproveRaised)) {
             m_type->setFocus();

@@ -176,9 +176,8 @@ private:
         }
         if (m_rows->currentRow() < 0)
             return;
-        bool ok = false;
-        const double other = m_other->text().trimmed().toDouble(&ok);
-        if (!ok) {
+        double other = 0;
+        if (!toNumber(m_other->text().trimmed(), &other)) {
             ShowMessage(this, QStringLiteral("其它扣款应为数字！"));
             m_other->setFocus();
             return;
@@ -192,7 +191,7 @@ private:
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
             QVariant in = requestOf({QStringLiteral("oa_salary"),
                                      QStringLiteral("otheramount=%1,remark='%2'")
-                                         .arg(QString::number(other), quoteSql(m_remark->text())),
+                                         .arg(numberText(other), quoteSql(m_remark->text())),
                                      "salaryid=" + id, QStringLiteral("salaryid<0"), "salaryid=" + id, 0});
             return d.AA_Update1(in, res);
         });

@@ -267,7 +267,9 @@ TEST_P(AttendanceSignIn, SalarySheetTestsRightsAndInputsBeforeSending)
         {false, "BitBtn1", "20", 0, "您没有此项权限，请联系管理员！", 0},
         {false, "SpeedButton2", "20", 0, "您没有此项权限，请联系管理员！", 0},
         {true, "BitBtn1", "二十", 0, "其它扣款应为数字！", 0},
+        {true, "BitBtn1", "inf", 0, "其它扣款应为数字！", 0},
         {true, "BitBtn1", "20", 51, "备注内容太长，请重新输入！", 0},
+        {true, "BitBtn1", "12345.67", 0, "保存成功！", 12345.67}, // every digit typed, not six
         {true, "BitBtn1", "12.5", 50, "保存成功！", 12.5},
         {true, "SpeedButton2", "12.5", 0, "", 12.5},
     };

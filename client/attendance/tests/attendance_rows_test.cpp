@@ -70,12 +70,13 @@ TEST_P(AttendanceRows, ApprovalDialogChecksInputThenApprovesRowAfterRowAndStaysO
 {
     const qint64 first = row(jia, day(0), 0, 5);
     const qint64 second = row(yi, day(0), 0);
+    const qint64 third = row(jia, day(0, 8), 0);
     row(jia, day(-1), 0);    // another day
     row(yi, day(0, 9), 1);   // reviewed
     auto list = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
     ASSERT_TRUE(list);
     EXPECT_EQ(column(list->rows(), QStringLiteral("checkingindetailid")),
-              (QStringList{QString::number(first), QString::number(second)}));
+              (QStringList{QString::number(first), QString::number(second), QString::number(third)}));
 
     const QString remark = QStringLiteral("病'假");
     const struct {
@@ -86,10 +87,12 @@ TEST_P(AttendanceRows, ApprovalDialogChecksInputThenApprovesRowAfterRowAndStaysO
     } steps[] = {
         {false, "0", {}, "缺勤类别不能为空，请重新输入！"},
         {true, "abc", {}, "扣款金额应为数字！"},
+        {true, "inf", {}, "扣款金额应为数字！"},
         {true, "-1", {}, "扣款金额应为大于等于【0】的数字！"},
         {true, "0", QString(51, QChar(0x75C5)), "备注内容太长，请重新输入！"},
         {true, nullptr, remark, nullptr},            // the type's own 20
         {true, "0", QString(50, QChar(0x75C5)), nullptr}, // 100 bytes
+        {true, "12345.67", {}, nullptr},                 // every digit of the typed amount
         {true, "0", {}, "当前没有需要审核的缺勤，请退出！"},
     };
     QStringList proposed;
@@ -116,7 +119,7 @@ TEST_P(AttendanceRows, ApprovalDialogChecksInputThenApprovesRowAfterRowAndStaysO
         if (s.message)
             expected << QString::fromUtf8(s.message);
     EXPECT_EQ(h.texts(), expected);
-    EXPECT_EQ(proposed, QStringList(6, QStringLiteral("20"))) << "a chosen type proposes its own deduction";
+    EXPECT_EQ(proposed, QStringList(8, QStringLiteral("20"))) << "a chosen type proposes its own deduction";
     EXPECT_EQ(list->rows().rowCount(), 0) << "approved rows leave the list at once";
     EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=1 and "
                     "absenceid=? and absenceamount=20 and remark=? and empid is not null",
@@ -125,6 +128,10 @@ TEST_P(AttendanceRows, ApprovalDialogChecksInputThenApprovesRowAfterRowAndStaysO
     EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=1 and "
                     "absenceamount=0",
                     {second}),
+              1);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=1 and "
+                    "absenceamount=12345.67",
+                    {third}),
               1);
 }
 
