@@ -9,6 +9,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
@@ -59,6 +60,24 @@ public:
                                                                 QStringLiteral("该业务部门不存在，请重新选择！")),
                                        this);
         m_department->setObjectName(QStringLiteral("BoxDepartment"));
+        // The salesmen listed are those of the chosen department, when one is chosen.
+        PickerProfile salesman = PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
+                                                      QStringLiteral("该业务员不存在，请重新选择！"));
+        salesman.idColumn = QStringLiteral("a.staffid");
+        salesman.condition = [this](const QString &typed, qint64 chosen) {
+            if (chosen > 0)
+                return QStringLiteral("(a.staffid=%1)").arg(chosen);
+            const qint64 department = m_department->chosenId();
+            QString c = typed.isEmpty() ? QStringLiteral(" a.useflag=0 and a.salesman=1")
+                                        : QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or "
+                                                         "a.tablecode like '%%1%') and a.salesman=1 and a.useflag=0")
+                                              .arg(QuoteSql(typed));
+            if (department > 0)
+                c += QStringLiteral(" and a.departmentid=%1").arg(department);
+            return c;
+        };
+        m_salesman = new PickerCombo(salesman, this);
+        m_salesman->setObjectName(QStringLiteral("BoxSalesman"));
         m_date = new QDateEdit(this);
         m_date->setObjectName(QStringLiteral("DateTimePicker1"));
         m_date->setCalendarPopup(true);
@@ -66,6 +85,7 @@ public:
         m_checkno = line("Edit8");
         m_docno = line("Edit9");
         m_remark = line("Edit2");
+        m_op = line("EditOP", true);
         form->addRow(QStringLiteral("制单日期："), m_date);
         form->addRow(QStringLiteral("付款账户："), m_out);
         form->addRow(QStringLiteral("账户余款："), m_outBalance);
@@ -74,12 +94,35 @@ public:
         form->addRow(QStringLiteral("转账金额："), m_amount);
         form->addRow(QStringLiteral("结算方式："), m_method);
         form->addRow(QStringLiteral("结算项目："), m_item);
-        form->addRow(QStringLiteral("业务部门："), m_department);
         form->addRow(QStringLiteral("支票号码："), m_checkno);
         form->addRow(QStringLiteral("凭证号码："), m_docno);
+        form->addRow(QStringLiteral("业务部门："), m_department);
+        form->addRow(QStringLiteral("业务员："), m_salesman);
+        form->addRow(QStringLiteral("制单人："), m_op);
         form->addRow(QStringLiteral("备注："), m_remark);
+        // Enter (and a pick) moves on down the form, from the remark back to the date;
+        // the read-only balances lead on to the box after their account.
+        const std::pair<PickerCombo *, QWidget *> afterPick[] = {
+            {m_out, m_in},        {m_in, m_amount},          {m_method, m_item},
+            {m_item, m_checkno},  {m_department, m_salesman}, {m_salesman, m_op}};
+        for (const auto &[box, next] : afterPick)
+            box->setNextField([next] { return next; });
+        auto *enter = new EnterChain(this);
+        enter->chain({m_date, m_out});
+        enter->chain({m_amount, m_method});
+        enter->chain({m_checkno, m_docno, m_department});
+        enter->chain({m_op, m_remark, m_date});
+        enter->link(m_outBalance, m_in);
+        enter->link(m_inBalance, m_amount);
         QObject::connect(m_out, &PickerCombo::picked, this, [this] { showBalance(m_out, m_outBalance); });
         QObject::connect(m_in, &PickerCombo::picked, this, [this] { showBalance(m_in, m_inBalance); });
+        // A picked salesman brings his department.
+        QObject::connect(m_salesman, &PickerCombo::picked, this, [this] {
+            const QVariantMap row = m_salesman->chosenRow();
+            if (row.value(QStringLiteral("departmentid")).toLongLong() > 0)
+                m_department->setChosen(row.value(QStringLiteral("departmentid")).toLongLong(),
+                                        row.value(QStringLiteral("by_department")).toString());
+        });
         QObject::connect(m_amount, &QLineEdit::editingFinished, this, [this] {
             const std::optional<Decimal> d = Decimal::fromText(m_amount->text().trimmed());
             if (!d || d->isNegative())
@@ -107,8 +150,9 @@ public:
 
     void newBill()
     {
-        for (PickerCombo *b : {m_out, m_in, m_method, m_item, m_department})
+        for (PickerCombo *b : {m_out, m_in, m_method, m_item, m_department, m_salesman})
             b->setChosen(0, QString());
+        m_op->setText(clientContext().op().name);
         m_outBalance->setText(QStringLiteral("0"));
         m_inBalance->setText(QStringLiteral("0"));
         m_amount->setText(QStringLiteral("0"));
@@ -125,6 +169,7 @@ public:
                          .chargetype = m_method->chosenId(),
                          .chargeitem = m_item->chosenId(),
                          .department = m_department->chosenId(),
+                         .salesman = m_salesman->chosenId(),
                          .amount = m_amount->text(),
                          .date = m_date->date().toString(QStringLiteral("yyyy-MM-dd")),
                          .checkno = m_checkno->text(),
@@ -182,8 +227,8 @@ private:
         newBill();
     }
 
-    PickerCombo *m_out, *m_in, *m_method, *m_item, *m_department;
-    QLineEdit *m_outBalance, *m_inBalance, *m_amount, *m_checkno, *m_docno, *m_remark;
+    PickerCombo *m_out, *m_in, *m_method, *m_item, *m_department, *m_salesman;
+    QLineEdit *m_outBalance, *m_inBalance, *m_amount, *m_checkno, *m_docno, *m_remark, *m_op;
     QDateEdit *m_date;
 };
 

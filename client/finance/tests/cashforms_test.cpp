@@ -4,6 +4,7 @@
 // variant of the same form class, and the cash bill list with its settlement rows.
 #include "client/finance/cash.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
@@ -204,6 +205,75 @@ TEST_P(CashForms, ATransferIsChangedAndAuditedInTheCashBillEditor)
     EXPECT_TRUE(e->save(true)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1 and cashid in (?, ?)", {receipt, payment}), 2);
     EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and remark = '月底'", {receipt}), 1);
+}
+
+// An account transfer names its salesman: a chosen department narrows the salesmen
+// listed, a picked salesman brings his department, and both bills carry them. Enter (and
+// a pick) runs down the form from the date to the remark and back.
+TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
+{
+    const qint64 out = account(), in = account();
+    const qint64 first = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 second = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 zhang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
+                             {first}, "staffid");
+    const qint64 wang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S2', '王五', ?, 1)",
+                            {second}, "staffid");
+    auto f = open<QDialog>("TForm_AC_Bankmove");
+    ASSERT_TRUE(f);
+    auto *op = f->findChild<QLineEdit *>("EditOP");
+    ASSERT_NE(op, nullptr);
+    EXPECT_TRUE(op->isReadOnly());
+    EXPECT_EQ(op->text(), vendrel::client::clientContext().op().name);
+
+    const std::pair<const char *, const char *> enter[] = {
+        {"DateTimePicker1", "BoxOutChargeaccount"}, {"BoxOutChargeaccount", "BoxInChargeaccount"},
+        {"BoxInChargeaccount", "Edit4"},            {"Edit4", "BoxChargetype"},
+        {"BoxChargetype", "BoxChargeitem"},         {"BoxChargeitem", "Edit8"},
+        {"Edit8", "Edit9"},                         {"Edit9", "BoxDepartment"},
+        {"BoxDepartment", "BoxSalesman"},           {"BoxSalesman", "EditOP"},
+        {"EditOP", "Edit2"},                        {"Edit2", "DateTimePicker1"},
+        {"Edit6", "BoxInChargeaccount"},            {"Edit7", "Edit4"}};
+    for (const auto &[from, to] : enter) {
+        auto *w = f->findChild<QWidget *>(from);
+        ASSERT_NE(w, nullptr) << from;
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        ASSERT_NE(f->focusWidget(), nullptr) << from;
+        EXPECT_EQ(f->focusWidget()->objectName().toStdString(), to) << "Enter in " << from;
+    }
+
+    auto *department = f->findChild<PickerCombo *>("BoxDepartment");
+    auto *salesman = f->findChild<PickerCombo *>("BoxSalesman");
+    ASSERT_TRUE(department && salesman);
+    department->setChosen(first, QStringLiteral("一部"));
+    salesman->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return salesman->rows().rowCount() > 0; }, 10000));
+    ASSERT_EQ(salesman->rows().rowCount(), 1);
+    EXPECT_EQ(salesman->rows().value(0, QStringLiteral("staffid")).toLongLong(), zhang);
+    salesman->hidePopup();
+    department->setChosen(0, QString());
+    salesman->setFocus();
+    salesman->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return salesman->rows().rowCount() == 2; }, 10000));
+    salesman->rows().setCurrentRow(salesman->rows().find(salesman->rows().fieldIndex(QStringLiteral("staffid")), wang));
+    salesman->pick();
+    ASSERT_EQ(salesman->chosenId(), wang);
+    EXPECT_EQ(department->chosenId(), second);
+    EXPECT_EQ(department->currentText(), QStringLiteral("二部"));
+    EXPECT_EQ(f->focusWidget(), op);
+
+    f->findChild<PickerCombo *>("BoxOutChargeaccount")->setChosen(out, QStringLiteral("现金"));
+    f->findChild<PickerCombo *>("BoxInChargeaccount")->setChosen(in, QStringLiteral("现金"));
+    f->findChild<QLineEdit *>("Edit4")->setText(QStringLiteral("80"));
+    h.clear();
+    f->findChild<QPushButton *>("BitBtn2")->click();
+    EXPECT_EQ(h.last(), QStringLiteral("审核成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1 and salesmanid = ? and departmentid = ? and "
+                    "((chargetype = 6 and chargeaccountid = ?) or (chargetype = 7 and chargeaccountid = ?))",
+                    {wang, second, in, out}),
+              2);
+    EXPECT_EQ(salesman->chosenId(), 0) << "a new transfer starts without a salesman";
 }
 
 TEST_P(CashForms, ARebateIsEnteredAndChangedInItsEditor)
