@@ -6,6 +6,7 @@
 #pragma once
 
 #include "client/frames/formdecl.h"
+#include "client/frames/pickers.h"
 #include "common/decimal.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace vendrel::client {
@@ -121,6 +123,12 @@ struct OffsetAllocation {
 OffsetAllocation offsetAllocate(const QVector<Decimal> &receivableOpen, const QVector<Decimal> &receivableSettled,
                                 const QVector<Decimal> &payableOpen, const QVector<Decimal> &payableSettled,
                                 Decimal typed);
+
+// The salesman box of the transfer and offsetting forms: the salesmen in use, of the
+// department the form has chosen (department() not 0); a pick of one brings his
+// department into departmentBox (linkDepartment).
+frames::PickerProfile salesmanPicker(std::function<qint64()> department);
+void linkDepartment(frames::PickerCombo *salesmanBox, frames::PickerCombo *departmentBox);
 
 // An account transfer (账户转账) as the clerk entered it: money leaves the paying account
 // and reaches the receiving one.

@@ -13,6 +13,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
@@ -71,9 +72,8 @@ public:
         m_department = picker(PickerProfile::oneColumn(25, QStringLiteral("departmentid"),
                                                        QStringLiteral("该业务部门不存在，请重新选择！")),
                               "BoxDepartment");
-        m_salesman = picker(PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
-                                                 QStringLiteral("该业务员不存在，请重新选择！")),
-                            "BoxSalesman");
+        m_salesman = picker(salesmanPicker([this] { return m_department->chosenId(); }), "BoxSalesman");
+        linkDepartment(m_salesman, m_department);
         m_date = new QDateEdit(this);
         m_date->setObjectName(QStringLiteral("DateTimePicker1"));
         m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -96,6 +96,18 @@ public:
         header->addRow(QStringLiteral("业务员："), m_salesman);
         header->addRow(QStringLiteral("制单人："), m_op);
         header->addRow(QStringLiteral("备注："), m_remark);
+        // Enter (and a pick) moves on down the header, from the remark back to the date.
+        const std::pair<PickerCombo *, QWidget *> afterPick[] = {{m_company, m_amount},     {m_account, m_docno},
+                                                                 {m_item, m_department},    {m_department, m_salesman},
+                                                                 {m_salesman, m_op}};
+        for (const auto &[box, next] : afterPick)
+            box->setNextField([next] { return next; });
+        auto *enter = new EnterChain(this);
+        enter->chain({m_date, m_company});
+        enter->chain({m_amount, m_account});
+        enter->chain({m_docno, m_item});
+        enter->chain({m_op, m_remark, m_date});
+        enter->link(m_balance, m_amount);
 
         m_sides[0] = new DetailGrid(sideGrid("应收明细"), this);
         m_sides[0]->setObjectName(QStringLiteral("DBGridEh2"));

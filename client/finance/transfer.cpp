@@ -60,23 +60,7 @@ public:
                                                                 QStringLiteral("该业务部门不存在，请重新选择！")),
                                        this);
         m_department->setObjectName(QStringLiteral("BoxDepartment"));
-        // The salesmen listed are those of the chosen department, when one is chosen.
-        PickerProfile salesman = PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
-                                                      QStringLiteral("该业务员不存在，请重新选择！"));
-        salesman.idColumn = QStringLiteral("a.staffid");
-        salesman.condition = [this](const QString &typed, qint64 chosen) {
-            if (chosen > 0)
-                return QStringLiteral("(a.staffid=%1)").arg(chosen);
-            const qint64 department = m_department->chosenId();
-            QString c = typed.isEmpty() ? QStringLiteral(" a.useflag=0 and a.salesman=1")
-                                        : QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or "
-                                                         "a.tablecode like '%%1%') and a.salesman=1 and a.useflag=0")
-                                              .arg(QuoteSql(typed));
-            if (department > 0)
-                c += QStringLiteral(" and a.departmentid=%1").arg(department);
-            return c;
-        };
-        m_salesman = new PickerCombo(salesman, this);
+        m_salesman = new PickerCombo(salesmanPicker([this] { return m_department->chosenId(); }), this);
         m_salesman->setObjectName(QStringLiteral("BoxSalesman"));
         m_date = new QDateEdit(this);
         m_date->setObjectName(QStringLiteral("DateTimePicker1"));
@@ -116,13 +100,7 @@ public:
         enter->link(m_inBalance, m_amount);
         QObject::connect(m_out, &PickerCombo::picked, this, [this] { showBalance(m_out, m_outBalance); });
         QObject::connect(m_in, &PickerCombo::picked, this, [this] { showBalance(m_in, m_inBalance); });
-        // A picked salesman brings his department.
-        QObject::connect(m_salesman, &PickerCombo::picked, this, [this] {
-            const QVariantMap row = m_salesman->chosenRow();
-            if (row.value(QStringLiteral("departmentid")).toLongLong() > 0)
-                m_department->setChosen(row.value(QStringLiteral("departmentid")).toLongLong(),
-                                        row.value(QStringLiteral("by_department")).toString());
-        });
+        linkDepartment(m_salesman, m_department);
         QObject::connect(m_amount, &QLineEdit::editingFinished, this, [this] {
             const std::optional<Decimal> d = Decimal::fromText(m_amount->text().trimmed());
             if (!d || d->isNegative())

@@ -207,44 +207,26 @@ TEST_P(CashForms, ATransferIsChangedAndAuditedInTheCashBillEditor)
     EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and remark = '月底'", {receipt}), 1);
 }
 
-// An account transfer names its salesman: a chosen department narrows the salesmen
-// listed, a picked salesman brings his department, and both bills carry them. Enter (and
-// a pick) runs down the form from the date to the remark and back.
-TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
+// Enter in each field moves the focus to the one given.
+void expectEnterChain(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> steps)
 {
-    const qint64 out = account(), in = account();
-    const qint64 first = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
-    const qint64 second = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
-    const qint64 zhang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
-                             {first}, "staffid");
-    const qint64 wang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S2', '王五', ?, 1)",
-                            {second}, "staffid");
-    auto f = open<QDialog>("TForm_AC_Bankmove");
-    ASSERT_TRUE(f);
-    auto *op = f->findChild<QLineEdit *>("EditOP");
-    ASSERT_NE(op, nullptr);
-    EXPECT_TRUE(op->isReadOnly());
-    EXPECT_EQ(op->text(), vendrel::client::clientContext().op().name);
-
-    const std::pair<const char *, const char *> enter[] = {
-        {"DateTimePicker1", "BoxOutChargeaccount"}, {"BoxOutChargeaccount", "BoxInChargeaccount"},
-        {"BoxInChargeaccount", "Edit4"},            {"Edit4", "BoxChargetype"},
-        {"BoxChargetype", "BoxChargeitem"},         {"BoxChargeitem", "Edit8"},
-        {"Edit8", "Edit9"},                         {"Edit9", "BoxDepartment"},
-        {"BoxDepartment", "BoxSalesman"},           {"BoxSalesman", "EditOP"},
-        {"EditOP", "Edit2"},                        {"Edit2", "DateTimePicker1"},
-        {"Edit6", "BoxInChargeaccount"},            {"Edit7", "Edit4"}};
-    for (const auto &[from, to] : enter) {
-        auto *w = f->findChild<QWidget *>(from);
+    for (const auto &[from, to] : steps) {
+        auto *w = form->findChild<QWidget *>(from);
         ASSERT_NE(w, nullptr) << from;
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
-        ASSERT_NE(f->focusWidget(), nullptr) << from;
-        EXPECT_EQ(f->focusWidget()->objectName().toStdString(), to) << "Enter in " << from;
+        ASSERT_NE(form->focusWidget(), nullptr) << from;
+        EXPECT_EQ(form->focusWidget()->objectName().toStdString(), to) << "Enter in " << from;
     }
+}
 
-    auto *department = f->findChild<PickerCombo *>("BoxDepartment");
-    auto *salesman = f->findChild<PickerCombo *>("BoxSalesman");
+// The salesman box of a form lists the chosen department's salesmen (张三 of 一部 only),
+// all of them without one, and a picked salesman (王五) brings his department (二部); the
+// focus goes on to the operator.
+void expectSalesmanFollowsDepartment(QWidget *form, qint64 zhang, qint64 wang, qint64 first, qint64 second)
+{
+    auto *department = form->findChild<PickerCombo *>("BoxDepartment");
+    auto *salesman = form->findChild<PickerCombo *>("BoxSalesman");
     ASSERT_TRUE(department && salesman);
     department->setChosen(first, QStringLiteral("一部"));
     salesman->showPopup();
@@ -261,7 +243,35 @@ TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
     ASSERT_EQ(salesman->chosenId(), wang);
     EXPECT_EQ(department->chosenId(), second);
     EXPECT_EQ(department->currentText(), QStringLiteral("二部"));
-    EXPECT_EQ(f->focusWidget(), op);
+    ASSERT_NE(form->focusWidget(), nullptr);
+    EXPECT_EQ(form->focusWidget()->objectName(), QStringLiteral("EditOP"));
+}
+
+// An account transfer names its salesman: both bills carry him and his department.
+// Enter (and a pick) runs down the form from the date to the remark and back.
+TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
+{
+    const qint64 out = account(), in = account();
+    const qint64 first = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 second = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 zhang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
+                             {first}, "staffid");
+    const qint64 wang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S2', '王五', ?, 1)",
+                            {second}, "staffid");
+    auto f = open<QDialog>("TForm_AC_Bankmove");
+    ASSERT_TRUE(f);
+    auto *op = f->findChild<QLineEdit *>("EditOP");
+    ASSERT_NE(op, nullptr);
+    EXPECT_TRUE(op->isReadOnly());
+    EXPECT_EQ(op->text(), vendrel::client::clientContext().op().name);
+    expectEnterChain(f.get(), {{"DateTimePicker1", "BoxOutChargeaccount"}, {"BoxOutChargeaccount", "BoxInChargeaccount"},
+                               {"BoxInChargeaccount", "Edit4"},            {"Edit4", "BoxChargetype"},
+                               {"BoxChargetype", "BoxChargeitem"},         {"BoxChargeitem", "Edit8"},
+                               {"Edit8", "Edit9"},                         {"Edit9", "BoxDepartment"},
+                               {"BoxDepartment", "BoxSalesman"},           {"BoxSalesman", "EditOP"},
+                               {"EditOP", "Edit2"},                        {"Edit2", "DateTimePicker1"},
+                               {"Edit6", "BoxInChargeaccount"},            {"Edit7", "Edit4"}});
+    expectSalesmanFollowsDepartment(f.get(), zhang, wang, first, second);
 
     f->findChild<PickerCombo *>("BoxOutChargeaccount")->setChosen(out, QStringLiteral("现金"));
     f->findChild<PickerCombo *>("BoxInChargeaccount")->setChosen(in, QStringLiteral("现金"));
@@ -273,7 +283,40 @@ TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
                     "((chargetype = 6 and chargeaccountid = ?) or (chargetype = 7 and chargeaccountid = ?))",
                     {wang, second, in, out}),
               2);
-    EXPECT_EQ(salesman->chosenId(), 0) << "a new transfer starts without a salesman";
+    EXPECT_EQ(f->findChild<PickerCombo *>("BoxSalesman")->chosenId(), 0) << "a new transfer starts without a salesman";
+}
+
+// The offsetting's header: the salesman box follows the department as the transfer's,
+// and Enter (and a pick) runs down it from the date to the remark and back.
+TEST_P(CashForms, TheOffsettingSalesmanFollowsTheDepartmentAndEnterRunsDownTheHeader)
+{
+    const qint64 first = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 second = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 zhang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
+                             {first}, "staffid");
+    const qint64 wang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S2', '王五', ?, 1)",
+                            {second}, "staffid");
+    const qint64 k = partner("K6");
+    auto f = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(f);
+    expectEnterChain(f.get(), {{"DateTimePicker1", "BoxCompany"}, {"BoxCompany", "Edit3"},
+                               {"Edit3", "BoxChargeaccount"},     {"BoxChargeaccount", "Edit9"},
+                               {"Edit9", "BoxChargeitem"},        {"BoxChargeitem", "BoxDepartment"},
+                               {"BoxDepartment", "BoxSalesman"},  {"BoxSalesman", "EditOP"},
+                               {"EditOP", "Edit2"},               {"Edit2", "DateTimePicker1"},
+                               {"Edit6", "Edit3"}});
+    expectSalesmanFollowsDepartment(f.get(), zhang, wang, first, second);
+
+    // A picked partner goes on to the offset amount.
+    auto *company = f->findChild<PickerCombo *>("BoxCompany");
+    company->setFocus();
+    company->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return company->rows().rowCount() > 0; }, 10000));
+    company->rows().setCurrentRow(company->rows().find(company->rows().fieldIndex(QStringLiteral("companyid")), k));
+    company->pick();
+    ASSERT_EQ(company->chosenId(), k);
+    ASSERT_NE(f->focusWidget(), nullptr);
+    EXPECT_EQ(f->focusWidget()->objectName(), QStringLiteral("Edit3"));
 }
 
 TEST_P(CashForms, ARebateIsEnteredAndChangedInItsEditor)
