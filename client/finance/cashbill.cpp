@@ -187,18 +187,15 @@ void allocate(BillForm &f, const CashVariant &v)
         rows.setCurrentRow(current);
 }
 
-// The header checks of a save in the order the clerk meets them (the frame has checked
-// the texts' lengths before); rows of 0 are dropped first (they settle nothing, and the
+// The checks of a save in the order the clerk meets them: the partner, the amount and the
+// account first (checkCashHeader), then the frame's checks of the texts' lengths, then the
+// rows (checkCashRows), where rows of 0 are dropped first (they settle nothing, and the
 // server takes none).
-QString checkCash(BillForm &f, const CashVariant &v, QString *field)
+QString checkCashHeader(BillForm &f, const CashVariant &v, QString *field)
 {
     const QString typeText = f.value(QStringLiteral("chargetype")).trimmed();
     const bool transfer = typeText.isEmpty(); // 6, 7: between two accounts, no partner, no rows
     const int type = typeText.toInt() % 3;
-    RowSet &rows = f.detail().rows();
-    for (int r = rows.rowCount() - 1; r >= 0; --r)
-        if (amountOf(rows.value(r, u"amount")).isZero())
-            rows.deleteRow(r);
     if (!transfer && type != 2 && f.value(QStringLiteral("companyid")).toLongLong() <= 0) {
         *field = QStringLiteral("companyid");
         return QStringLiteral("往来单位不能为空，请重新选择！");
@@ -212,10 +209,19 @@ QString checkCash(BillForm &f, const CashVariant &v, QString *field)
         *field = QStringLiteral("chargeaccountid");
         return QStringLiteral("结算账户不能为空，请重新选择！");
     }
+    return {};
+}
+
+QString checkCashRows(BillForm &f, const CashVariant &v)
+{
+    RowSet &rows = f.detail().rows();
+    for (int r = rows.rowCount() - 1; r >= 0; --r)
+        if (amountOf(rows.value(r, u"amount")).isZero())
+            rows.deleteRow(r);
     if (settlesItems(f)) {
         if (rows.isEmpty())
             return QStringLiteral("明细不能为空，请新增！");
-        if (columnSum(rows, u"amount") != amount)
+        if (columnSum(rows, u"amount") != amountOf(f.value(QString::fromLatin1(v.amountField))))
             return QString::fromUtf8(v.rowsDiffer);
     }
     return {};
@@ -442,7 +448,8 @@ BillDecl cashBill(const CashVariant &v, bool editor)
                     rows.setValue(row, u"amount", kept.toString());
                 return QString();
             },
-        .beforeSave = [&v](BillForm &f, bool, QString *field) { return checkCash(f, v, field); },
+        .beforeSave = [&v](BillForm &f, bool, QString *) { return checkCashRows(f, v); },
+        .beforeFieldChecks = [&v](BillForm &f, bool, QString *field) { return checkCashHeader(f, v, field); },
         .panel = [&v](BillForm &f) { return allocationPanel(f, v); },
         .reachedFrom = editor ? "TForm_AC_Cash_Query1, the open-item drill-downs" : "",
     };

@@ -159,8 +159,10 @@ TEST_P(CashForms, APaymentChecksItsHeaderInOrder)
         std::function<void()> fill;
         const char *message;
     };
+    // A remark that is too long is only reported after the partner, the amount and the
+    // account.
     const Step steps[] = {
-        {[] {}, "往来单位不能为空，请重新选择！"},
+        {[&] { setText(*f, "remark", QString(51, QChar(0x4e2d))); }, "往来单位不能为空，请重新选择！"},
         {[&] { f->setChosen("companyid", k, "K2"); }, "应付金额不能小于等于零！"},
         {[&] { setText(*f, "apamount", "80"); }, "结算账户不能为空，请重新选择！"},
         {[&] {
