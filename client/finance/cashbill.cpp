@@ -683,7 +683,8 @@ BillDecl rebateBill(bool editor)
                     f.setProperty("proposedPartner", now);
                 }
             },
-        .beforeSave = [](BillForm &f, bool, QString *field) { return checkRebate(f, field); },
+        // The partner and the amounts are checked before the texts' lengths.
+        .beforeFieldChecks = [](BillForm &f, bool, QString *field) { return checkRebate(f, field); },
         .reachedFrom = editor ? "TForm_AC_Rebate_Query1, the open-item drill-downs" : "",
     };
 }

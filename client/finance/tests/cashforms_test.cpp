@@ -333,6 +333,11 @@ TEST_P(CashForms, ARebateIsEnteredAndChangedInItsEditor)
     side->setCurrentIndex(1);
     EXPECT_EQ(kind->currentText(), QStringLiteral("采购退货返利"));
     kind->setCurrentIndex(6);
+    // A remark that is too long is only reported after the partner and the amounts.
+    setText(*f, "remark", QString(51, QChar(0x4e2d)));
+    h.clear();
+    f->save(false);
+    EXPECT_EQ(h.last(), QStringLiteral("往来单位不能为空，请重新选择！"));
     f->setChosen("companyid", k, "K3");
     setText(*f, "totalamount", "-3");
     EXPECT_EQ(f->value("totalamount"), QStringLiteral("0"));
@@ -345,6 +350,10 @@ TEST_P(CashForms, ARebateIsEnteredAndChangedInItsEditor)
     f->save(false);
     EXPECT_EQ(h.last(), QStringLiteral("现结金额大于返利金额，请重新输入"));
     setText(*f, "payamount", "0");
+    h.clear();
+    f->save(false);
+    EXPECT_EQ(h.last(), QStringLiteral("备注内容太长！"));
+    setText(*f, "remark", QString());
     h.clear();
     EXPECT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
     const qint64 id = count("select rebateid from ac_rebate where billtype = 13 and totalamount = 500");
