@@ -87,7 +87,8 @@ const frames::PagedListRegistrar select1(customerPicker("TForm_AA_CustomerItem_S
 
 // TForm_AA_Devicedetail_Select1 ("选择机器档案"): the devices in use of the customer
 // named by the argument CustomerId, any number ticked (by_selectflag) and taken with
-// 确定; the contract forms open it.
+// 确定; the contract forms open it. 新增 and 修改 open the device editor for the rights
+// that add and change devices.
 QVector<Column> tickedDeviceColumns()
 {
     QVector<Column> c{{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false}};
@@ -110,6 +111,7 @@ const frames::PagedListRegistrar deviceSelect({
     .query = 74,
     .table = "aa_devicedetail",
     .key = "devicedetailid",
+    .rightItem = "02003", // 新增 0200303, 修改 0200304
     .columns = tickedDeviceColumns(),
     .markField = "by_selectflag",
     .editorClass = "TForm_AA_Devicedetail_Edit1",
@@ -117,6 +119,7 @@ const frames::PagedListRegistrar deviceSelect({
     .searchLabel = "模糊查询：",
     .likeEscape = true,
     .pick = frames::Pick::Multi,
+    .pickEditRights = true,
     .opening = [](PagedList &list) { list.setCondition(customerDevices(list)); },
     .searchCondition =
         [](const PagedList &list, const QString &t, const frames::TreeNode *) {

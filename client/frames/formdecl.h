@@ -501,6 +501,9 @@ struct PagedListDecl {
     bool deleteAll = false;  // 全部删除 (Shift+Del): empties the table, then drops the loaded rows
     QVector<CalculatedColumn> calculated;
     Pick pick = Pick::None;
+    // A chooser's 新增 and 修改 test the add and change rights of rightItem before the
+    // editor opens; otherwise a chooser tests none and its editor's save buttons do.
+    bool pickEditRights = false;
     // Conditions a declaration builds itself (its public fields are the list's properties,
     // list.property("FilterBrandId")): before the first load (may select a node and set
     // the condition), on a tree click (node null: the root) and for a search (the text

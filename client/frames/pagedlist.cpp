@@ -166,11 +166,15 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             addStandardCommand(cmd::clearMarks, [this] { markAll(false); });
             addPopupSeparator();
         }
-        // The chooser tests no right of its own: the editor's save buttons do.
+        // The chooser tests no right of its own (the editor's save buttons do), unless
+        // it is declared to test the rights of its 新增 and 修改.
         if (edits) {
-            addStandardCommand(cmd::add, [this] { openEditor(0); });
+            addStandardCommand(cmd::add, [this] {
+                if (!m_decl.pickEditRights || allowed(m_rights.add))
+                    openEditor(0);
+            });
             addStandardCommand(cmd::edit, [this] {
-                if (!m_rows->isEmpty())
+                if (!m_rows->isEmpty() && (!m_decl.pickEditRights || allowed(m_rights.change)))
                     openEditor(1);
             });
             addPopupSeparator();

@@ -327,6 +327,36 @@ TEST_P(Devices, PickerTicksTheDevicesOfOneCustomerInUse)
     EXPECT_TRUE(p->isMarked(0));
 }
 
+// 新增 and 修改 of the device picker follow the device rights: without them the operator
+// is told so and no editor opens.
+TEST_P(Devices, PickerAddsAndChangesByTheDeviceRights)
+{
+    const qint64 a = customer("K1", "甲");
+    device(a, "A-1");
+    struct Case {
+        QStringList rights;
+        const char *command;
+        bool opens;
+    };
+    const Case cases[] = {{{}, "add", false},          {{}, "edit", false},
+                          {{"0200303"}, "add", true},  {{"0200303"}, "edit", false},
+                          {{"0200304"}, "add", false}, {{"0200304"}, "edit", true}};
+    for (const Case &c : cases) {
+        loginOperator(c.rights);
+        auto p = make<PagedList>("TForm_AA_Devicedetail_Select1", {{"CustomerId", a}});
+        ASSERT_TRUE(p);
+        p->show();
+        ASSERT_EQ(p->rows().rowCount(), 1);
+        h.clear();
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        trigger(p.get(), c.command);
+        const QString how = c.rights.join(',') + " " + c.command;
+        EXPECT_EQ(h.dialogsRun.contains("TForm_AA_Devicedetail_Edit1"), c.opens) << how.toStdString();
+        EXPECT_EQ(h.last() == "您没有此项权限，请联系管理员！", !c.opens) << how.toStdString();
+        h.clear();
+    }
+}
+
 VENDREL_LIVE_BACKENDS(Devices);
 
 } // namespace
