@@ -389,25 +389,6 @@ PickerProfile departmentProfile()
     return p;
 }
 
-// The salesmen, of the chosen department when there is one.
-PickerProfile salesmanProfile(std::function<qint64()> department)
-{
-    PickerProfile p = PickerProfile::staff(QString(), QStringLiteral("该业务员不存在，请重新选择！"));
-    p.condition = [department](const QString &typed, qint64 chosen) {
-        if (chosen > 0)
-            return QStringLiteral("(a.staffid=%1)").arg(chosen);
-        const qint64 d = department();
-        const QString inDepartment = d > 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
-        if (typed.isEmpty())
-            return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
-        return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') and "
-                              "a.salesman=1 and a.useflag=0")
-                   .arg(QuoteSql(typed)) +
-               inDepartment;
-    };
-    return p;
-}
-
 class VisitBillEditor : public RecordDialog {
 public:
     VisitBillEditor(const QVariantMap &args, QWidget *owner)
@@ -524,7 +505,7 @@ private:
         m_end = dateBox(QStringLiteral("enddate"), &m_endTick);
         m_department = picker(QStringLiteral("BoxDepartment"), departmentProfile());
         m_salesman =
-            picker(QStringLiteral("BoxSalesman"), salesmanProfile([this] { return m_department->chosenId(); }));
+            picker(QStringLiteral("BoxSalesman"), PickerProfile::salesmen([this] { return m_department->chosenId(); }));
         m_remark = line(QStringLiteral("remark"));
         auto place = [&](int row, int column, const QString &label, QWidget *w, QCheckBox *tick = nullptr) {
             grid->addWidget(new QLabel(label, basic), row, column * 2);

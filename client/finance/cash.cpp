@@ -399,25 +399,6 @@ OffsetAllocation offsetAllocate(const QVector<Decimal> &receivableOpen, const QV
     return {walk(receivableOpen, receivableSettled), walk(payableOpen, payableSettled), a};
 }
 
-frames::PickerProfile salesmanPicker(std::function<qint64()> department)
-{
-    frames::PickerProfile p = frames::PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
-                                                           QStringLiteral("该业务员不存在，请重新选择！"));
-    p.idColumn = QStringLiteral("a.staffid");
-    p.condition = [department = std::move(department)](const QString &typed, qint64 chosen) {
-        if (chosen > 0)
-            return QStringLiteral("(a.staffid=%1)").arg(chosen);
-        QString c = typed.isEmpty() ? QStringLiteral(" a.useflag=0 and a.salesman=1")
-                                    : QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode "
-                                                     "like '%%1%') and a.salesman=1 and a.useflag=0")
-                                          .arg(QuoteSql(typed));
-        if (const qint64 d = department(); d > 0)
-            c += QStringLiteral(" and a.departmentid=%1").arg(d);
-        return c;
-    };
-    return p;
-}
-
 void linkDepartment(frames::PickerCombo *salesmanBox, frames::PickerCombo *departmentBox)
 {
     QObject::connect(salesmanBox, &frames::PickerCombo::picked, departmentBox, [salesmanBox, departmentBox] {

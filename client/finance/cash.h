@@ -124,10 +124,8 @@ OffsetAllocation offsetAllocate(const QVector<Decimal> &receivableOpen, const QV
                                 const QVector<Decimal> &payableOpen, const QVector<Decimal> &payableSettled,
                                 Decimal typed);
 
-// The salesman box of the transfer and offsetting forms: the salesmen in use, of the
-// department the form has chosen (department() not 0); a pick of one brings his
-// department into departmentBox (linkDepartment).
-frames::PickerProfile salesmanPicker(std::function<qint64()> department);
+// The salesman box of the transfer and offsetting forms (frames::PickerProfile::salesmen
+// of the form's department): a pick of one brings his department into departmentBox.
 void linkDepartment(frames::PickerCombo *salesmanBox, frames::PickerCombo *departmentBox);
 
 // An account transfer (账户转账) as the clerk entered it: money leaves the paying account

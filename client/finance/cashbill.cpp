@@ -246,26 +246,6 @@ PickerProfile companyProfile(BillForm &f, bool quickAdd)
     return p;
 }
 
-PickerProfile salesmanProfile(BillForm &f)
-{
-    PickerProfile p = PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
-                                           QStringLiteral("该业务员不存在，请重新选择！"));
-    p.idColumn = QStringLiteral("a.staffid");
-    p.condition = [&f](const QString &typed, qint64 chosen) {
-        if (chosen > 0)
-            return QStringLiteral("(a.staffid=%1)").arg(chosen);
-        QString c = typed.isEmpty() ? QStringLiteral(" a.useflag=0 and a.salesman=1")
-                                    : QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode "
-                                                     "like '%%1%') and a.salesman=1 and a.useflag=0")
-                                          .arg(QuoteSql(typed));
-        const qint64 department = f.value(QStringLiteral("departmentid")).toLongLong();
-        if (department > 0)
-            c += QStringLiteral(" and a.departmentid=%1").arg(department);
-        return c;
-    };
-    return p;
-}
-
 // A one-column box of a lookup table; condition: fixed clause of every list.
 BillPicker oneColumn(const char *field, int query, const char *notFound, const char *next, QString fixed = {})
 {
@@ -411,7 +391,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
                     oneColumn("chargeitemid", 21, "该结算项目不存在，请重新选择！", "departmentid",
                               QStringLiteral(" typeflag=%1").arg(v.kind)),
                     oneColumn("departmentid", 25, "该业务部门不存在，请重新选择！", "salesmanid"),
-                    {.field = "salesmanid", .profile = salesmanProfile, .next = "remark"}},
+                    frames::salesmanBox(QStringLiteral("remark"))},
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",
         .printRight = editor ? "" : v.printRight,
@@ -645,7 +625,7 @@ BillDecl rebateBill(bool editor)
                     oneColumn("chargetypeid", 23, "该结算方式不存在，请重新选择！", "invoiceid"),
                     oneColumn("invoiceid", 13, "该发票类别不存在，请重新选择！", "invoiceno"),
                     oneColumn("departmentid", 25, "该业务部门不存在，请重新选择！", "salesmanid"),
-                    {.field = "salesmanid", .profile = salesmanProfile, .next = "remark"}},
+                    frames::salesmanBox(QStringLiteral("remark"))},
         .headerColumns = 2,
         .viewOnlyCaption = "单据明细",
         .minimumSize = {600, 360},

@@ -72,7 +72,7 @@ public:
         m_department = picker(PickerProfile::oneColumn(25, QStringLiteral("departmentid"),
                                                        QStringLiteral("该业务部门不存在，请重新选择！")),
                               "BoxDepartment");
-        m_salesman = picker(salesmanPicker([this] { return m_department->chosenId(); }), "BoxSalesman");
+        m_salesman = picker(frames::PickerProfile::salesmen([this] { return m_department->chosenId(); }), "BoxSalesman");
         linkDepartment(m_salesman, m_department);
         m_date = new QDateEdit(this);
         m_date->setObjectName(QStringLiteral("DateTimePicker1"));

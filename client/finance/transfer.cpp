@@ -60,7 +60,7 @@ public:
                                                                 QStringLiteral("该业务部门不存在，请重新选择！")),
                                        this);
         m_department->setObjectName(QStringLiteral("BoxDepartment"));
-        m_salesman = new PickerCombo(salesmanPicker([this] { return m_department->chosenId(); }), this);
+        m_salesman = new PickerCombo(frames::PickerProfile::salesmen([this] { return m_department->chosenId(); }), this);
         m_salesman->setObjectName(QStringLiteral("BoxSalesman"));
         m_date = new QDateEdit(this);
         m_date->setObjectName(QStringLiteral("DateTimePicker1"));

@@ -859,23 +859,7 @@ BillPicker salesmanBox(const QString &next)
     return {.field = QStringLiteral("salesmanid"),
             .profile =
                 [](BillForm &f) {
-                    PickerProfile p = PickerProfile::staff(QStringLiteral(" a.useflag=0 and a.salesman=1"),
-                                                           QStringLiteral("该业务员不存在，请重新选择！"));
-                    p.idColumn = QStringLiteral("a.staffid");
-                    p.condition = [&f](const QString &typed, qint64 chosen) {
-                        if (chosen > 0)
-                            return QStringLiteral("(a.staffid=%1)").arg(chosen);
-                        const qint64 department = f.value(QStringLiteral("departmentid")).toLongLong();
-                        const QString inDepartment =
-                            department > 0 ? QStringLiteral(" and a.departmentid=%1").arg(department) : QString();
-                        if (typed.isEmpty())
-                            return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
-                        return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                              "'%%1%') and a.salesman=1 and a.useflag=0")
-                                   .arg(QuoteSql(typed)) +
-                               inDepartment;
-                    };
-                    return p;
+                    return PickerProfile::salesmen([&f] { return f.value(QStringLiteral("departmentid")).toLongLong(); });
                 },
             .next = next};
 }

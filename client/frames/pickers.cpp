@@ -99,6 +99,25 @@ PickerProfile PickerProfile::stores(const QString &baseCondition, const QString 
     return p;
 }
 
+PickerProfile PickerProfile::salesmen(std::function<qint64()> department)
+{
+    PickerProfile p = staff(QStringLiteral("a.useflag=0 and a.salesman=1"), QStringLiteral("该业务员不存在，请重新选择！"));
+    p.idColumn = QStringLiteral("a.staffid");
+    p.condition = [department = std::move(department)](const QString &typed, qint64 chosen) {
+        if (chosen > 0)
+            return QStringLiteral("(a.staffid=%1)").arg(chosen);
+        const qint64 d = department ? department() : 0;
+        const QString inDepartment = d > 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
+        if (typed.isEmpty())
+            return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
+        return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') and "
+                              "a.salesman=1 and a.useflag=0")
+                   .arg(QuoteSql(typed)) +
+               inDepartment;
+    };
+    return p;
+}
+
 QString withOwnStores(const QString &condition)
 {
     if (!clientContext().op().storeRestricted)

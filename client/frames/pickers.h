@@ -84,6 +84,9 @@ struct PickerProfile {
     static PickerProfile staff(const QString &baseCondition, const QString &notFound);
     static PickerProfile companies(CompanyColumns columns, const QString &baseCondition, const QString &notFound);
     static PickerProfile stores(const QString &baseCondition, const QString &notFound);
+    // The salesmen in use (staff, query 36), of the department department() answers
+    // when it is above 0; a typed text searches name, initials and code.
+    static PickerProfile salesmen(std::function<qint64()> department);
 };
 
 inline constexpr int kStoresQuery = 24;

@@ -37,6 +37,11 @@ using vendrel::client::frames::PickerCombo;
 
 namespace {
 
+// Two departments, 一部 and 二部, with a salesman each: 张三 and 王五.
+struct TwoSalesmen {
+    qint64 first = 0, second = 0, zhang = 0, wang = 0;
+};
+
 class CashForms : public AreaFormTest {
 protected:
     qint64 partner(const QString &name)
@@ -51,6 +56,17 @@ protected:
                    "counteractid");
     }
     qint64 account() { return add("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid"); }
+    TwoSalesmen twoSalesmen()
+    {
+        TwoSalesmen s;
+        s.first = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+        s.second = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+        s.zhang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
+                      {s.first}, "staffid");
+        s.wang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S2', '王五', ?, 1)",
+                     {s.second}, "staffid");
+        return s;
+    }
     static void setText(BillForm &f, const char *field, const QString &text)
     {
         auto *e = f.findChild<QLineEdit *>(QString::fromLatin1(field));
@@ -225,8 +241,9 @@ void expectEnterChain(QWidget *form, std::initializer_list<std::pair<const char 
 // The salesman box of a form lists the chosen department's salesmen (张三 of 一部 only),
 // all of them without one, and a picked salesman (王五) brings his department (二部); the
 // focus goes on to the operator.
-void expectSalesmanFollowsDepartment(QWidget *form, qint64 zhang, qint64 wang, qint64 first, qint64 second)
+void expectSalesmanFollowsDepartment(QWidget *form, const TwoSalesmen &staff)
 {
+    const auto [first, second, zhang, wang] = staff;
     auto *department = form->findChild<PickerCombo *>("BoxDepartment");
     auto *salesman = form->findChild<PickerCombo *>("BoxSalesman");
     ASSERT_TRUE(department && salesman);
@@ -254,12 +271,7 @@ void expectSalesmanFollowsDepartment(QWidget *form, qint64 zhang, qint64 wang, q
 TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
 {
     const qint64 out = account(), in = account();
-    const qint64 first = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
-    const qint64 second = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
-    const qint64 zhang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
-                             {first}, "staffid");
-    const qint64 wang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S2', '王五', ?, 1)",
-                            {second}, "staffid");
+    const TwoSalesmen staff = twoSalesmen();
     auto f = open<QDialog>("TForm_AC_Bankmove");
     ASSERT_TRUE(f);
     auto *op = f->findChild<QLineEdit *>("EditOP");
@@ -273,7 +285,7 @@ TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
                                {"BoxDepartment", "BoxSalesman"},           {"BoxSalesman", "EditOP"},
                                {"EditOP", "Edit2"},                        {"Edit2", "DateTimePicker1"},
                                {"Edit6", "BoxInChargeaccount"},            {"Edit7", "Edit4"}});
-    expectSalesmanFollowsDepartment(f.get(), zhang, wang, first, second);
+    expectSalesmanFollowsDepartment(f.get(), staff);
 
     f->findChild<PickerCombo *>("BoxOutChargeaccount")->setChosen(out, QStringLiteral("现金"));
     f->findChild<PickerCombo *>("BoxInChargeaccount")->setChosen(in, QStringLiteral("现金"));
@@ -283,7 +295,7 @@ TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
     EXPECT_EQ(h.last(), QStringLiteral("审核成功！")) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1 and salesmanid = ? and departmentid = ? and "
                     "((chargetype = 6 and chargeaccountid = ?) or (chargetype = 7 and chargeaccountid = ?))",
-                    {wang, second, in, out}),
+                    {staff.wang, staff.second, in, out}),
               2);
     EXPECT_EQ(f->findChild<PickerCombo *>("BoxSalesman")->chosenId(), 0) << "a new transfer starts without a salesman";
 }
@@ -292,12 +304,7 @@ TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
 // and Enter (and a pick) runs down it from the date to the remark and back.
 TEST_P(CashForms, TheOffsettingSalesmanFollowsTheDepartmentAndEnterRunsDownTheHeader)
 {
-    const qint64 first = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
-    const qint64 second = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
-    const qint64 zhang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)",
-                             {first}, "staffid");
-    const qint64 wang = add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S2', '王五', ?, 1)",
-                            {second}, "staffid");
+    const TwoSalesmen staff = twoSalesmen();
     const qint64 k = partner("K6");
     auto f = open<QDialog>("TForm_AC_Counteract_hedging");
     ASSERT_TRUE(f);
@@ -307,7 +314,7 @@ TEST_P(CashForms, TheOffsettingSalesmanFollowsTheDepartmentAndEnterRunsDownTheHe
                                {"BoxDepartment", "BoxSalesman"},  {"BoxSalesman", "EditOP"},
                                {"EditOP", "Edit2"},               {"Edit2", "DateTimePicker1"},
                                {"Edit6", "Edit3"}});
-    expectSalesmanFollowsDepartment(f.get(), zhang, wang, first, second);
+    expectSalesmanFollowsDepartment(f.get(), staff);
 
     // A picked partner goes on to the offset amount.
     auto *company = f->findChild<PickerCombo *>("BoxCompany");
