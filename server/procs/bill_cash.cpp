@@ -127,6 +127,7 @@ const QString kRowsDiffer[2] = {QStringLiteral("收款金额与单据明细不�
 const QString kPairOtherPartner = QStringLiteral("对冲的收款单与付款单必须是同一往来单位和结算账户！");
 const QString kPairSameAccount = QStringLiteral("付款账户与收款账户不能相同，请重新选择！");
 const QString kPairAmounts = QStringLiteral("收款单与付款单的金额不符！");
+const QString kPairDates = QStringLiteral("收款单与付款单的日期不符！");
 const QString kPairGone = QStringLiteral("对应的单据不存在！");
 
 // How a bill came to be: alone (a receipt or payment), one of an offsetting's two
@@ -386,8 +387,8 @@ CheckedRows checkRows(ProcCall &p, const CashBill &b)
 QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
 
 // The second bill of a pair against the first: an offsetting settles one partner's
-// items through one account; a transfer moves money between two accounts; both bills
-// carry one amount.
+// items through one account; a transfer moves money between two accounts on one day;
+// both bills carry one amount.
 void checkPair(const CashBill &first, const CashBill &second, Origin origin)
 {
     if (origin == Origin::Offset && (first.partner != second.partner || first.account != second.account))
@@ -396,6 +397,8 @@ void checkPair(const CashBill &first, const CashBill &second, Origin origin)
         throw bills::BillRefused(kPairSameAccount);
     if (first.amount != second.amount)
         throw bills::BillRefused(kPairAmounts);
+    if (origin == Origin::Transfer && first.date.date() != second.date.date())
+        throw bills::BillRefused(kPairDates);
 }
 
 // A bill of a pair against the other bill as it stands: each bill of a pair is changed

@@ -643,9 +643,12 @@ TEST_P(BillCashTest, ABillOfAPairChangedAloneMustStillMatchItsOtherBill)
          QStringLiteral("chargeaccountid=%1").arg(bank),
          {},
          QStringLiteral("付款账户与收款账户不能相同，请重新选择！")},
+        {"a transfer payment a day later", 1, transferOut, "billdate='2013-11-21'", {},
+         QStringLiteral("收款单与付款单的日期不符！")},
         {"a row on a transfer", 0, transferIn, "remark='行'", cashRow(r2, "100"),
          QStringLiteral("该类型的单据不能有明细！")},
         {"an offset receipt's remark", 0, offsetIn, "remark='改'", {}, QString()},
+        {"an offset payment a day later", 1, offsetOut, "billdate='2013-11-21'", {}, QString()},
         {"a transfer receipt on a third account",
          0,
          transferIn,
@@ -689,6 +692,24 @@ TEST_P(BillCashTest, ABillOfAPairChangedAloneMustStillMatchItsOtherBill)
     EXPECT_DOUBLE_EQ(settled(p1), 300);
     EXPECT_DOUBLE_EQ(settled(r2), 0);
     EXPECT_EQ(unexplained(), QStringList());
+}
+
+// A transfer's two bills are of one day: a pair sent with two dates is refused whole.
+TEST_P(BillCashTest, ATransferOfTwoDatesIsRefused)
+{
+    const qint64 cash = account(), bank = account("银行");
+    const QString tc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid");
+    const QString tp = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid");
+    const QString rv = QStringLiteral("0,6,'2013-11-20',100,100,12,%1").arg(cash);
+    const QString pv = QStringLiteral("1,7,'2013-11-21',100,100,12,%1").arg(bank);
+    const Answer a = call(AC_EditBill,
+                          {texts({"1", "cashid", tc, rv, tp, pv, "0", "0", "12", "1", ""}), texts({QString()}),
+                           QVariant()},
+                          2);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("收款单与付款单的日期不符！"));
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0);
 }
 
 TEST_P(BillCashTest, OpeningBalancesAllOrNone)
