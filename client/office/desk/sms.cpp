@@ -53,7 +53,7 @@ const QString kDeleteAsk = QStringLiteral("是否确定删除数据？");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
 const QString kResent = QStringLiteral("重新发送成功！");
 const QString kSaveFailed = QStringLiteral("保存失败！");
-constexpr int kMaxCharacters = 500;
+constexpr int kMaxBytes = 500;
 
 // The opener's values of the thirteen placeholders: PlaceholderTexts, else the three a
 // list knows (CustomerName, Linkman, Adr).
@@ -70,15 +70,16 @@ QStringList placeholderValues(const QVariantMap &args)
 } // namespace
 
 // The checks of a message before it is queued: the text without line breaks, empty
-// when it may go (its refusal in *why otherwise). The limit counts characters, as the
-// dialog's counter does.
+// when it may go (its refusal in *why otherwise). The limit counts the text's GBK
+// bytes, a Chinese character two, while the dialog's counter counts characters: 250
+// Chinese characters go, 251 do not.
 QString smsText(const QString &typed, QString *why)
 {
     QString text = typed;
     text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     if (text.isEmpty())
         *why = kNoText;
-    else if (CountWideChars(text) > kMaxCharacters)
+    else if (toGbk(text).size() > kMaxBytes)
         *why = kTooLong;
     else
         why->clear();

@@ -653,10 +653,13 @@ TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
     ASSERT_TRUE(sms);
     auto *text = sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     ASSERT_NE(text, nullptr);
-    text->setPlainText(QString(501, QChar(0x4e00)));
-    h.clear();
-    press(sms.get(), QStringLiteral("BitBtn2"));
-    EXPECT_EQ(h.last(), QStringLiteral("发送内容不能超过500个字符，请重新输入！"));
+    // The limit is 500 bytes of the GBK text: 251 Chinese characters are too long.
+    for (const QString &tooLong : {QString(251, QChar(0x4e00)), QString(501, QLatin1Char('x'))}) {
+        text->setPlainText(tooLong);
+        h.clear();
+        press(sms.get(), QStringLiteral("BitBtn2"));
+        EXPECT_EQ(h.last(), QStringLiteral("发送内容不能超过500个字符，请重新输入！")) << tooLong.size();
+    }
     text->setPlainText(QStringLiteral("\r\n"));
     h.clear();
     press(sms.get(), QStringLiteral("BitBtn2"));
@@ -672,11 +675,14 @@ TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
     EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13912345678' and billstate = 0"), 1);
     EXPECT_EQ(server->scalar("select content from oa_sms order by smsid").toString(),
               QStringLiteral("王'五") + QString(68, QLatin1Char('x')));
-    // 500 characters pass.
-    text->setPlainText(QString(500, QChar(0x4e00)));
+    // 250 Chinese characters (500 bytes) pass, and so do 500 letters.
+    text->setPlainText(QString(250, QChar(0x4e00)));
     press(sms.get(), QStringLiteral("BitBtn2"));
     EXPECT_EQ(count("select count(*) from oa_sms"), 2);
-    EXPECT_EQ(server->scalar("select content from oa_sms order by smsid desc").toString(), QString(500, QChar(0x4e00)));
+    EXPECT_EQ(server->scalar("select content from oa_sms order by smsid desc").toString(), QString(250, QChar(0x4e00)));
+    text->setPlainText(QString(500, QLatin1Char('x')));
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 3);
 }
 
 // Enter goes from the number to the templates and on into the text (the dispatch
