@@ -231,6 +231,13 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
         if (!list.rows().isEmpty())
             openSource(list, list.rows().fieldValue(u"referbilltype").toInt());
     };
+    // Of the three source commands only the one of the current line's kind is open: a
+    // line of an engineering order or of no order opens none, nor does an empty list.
+    d.rowChanged = [sourceCommands](PagedList &list) {
+        const int kind = list.rows().isEmpty() ? -1 : list.rows().fieldValue(u"referbilltype").toInt();
+        for (int k = 0; k < 3; ++k)
+            list.setCommandEnabled(QString::fromLatin1(sourceCommands[size_t(k)]), kind == k);
+    };
     return d;
 }
 
@@ -281,7 +288,8 @@ PagedListDecl rewardList()
                         .right = QStringLiteral("2401603"), .needsRow = false,
                         .run = [](FrameWindow &w) { editReward(w, false); }});
     // 修改 and 删除 only on lines of no order, and only with their rights.
-    d.rowChanged = [](PagedList &list) {
+    d.rowChanged = [sources = d.rowChanged](PagedList &list) {
+        sources(list);
         const bool hand = !list.rows().isEmpty() && handLine(list.rows());
         for (const auto &[name, right] : {std::pair{"N5", "2401604"}, std::pair{"N6", "2401605"}})
             if (auto *a = list.findChild<QAction *>(QString::fromLatin1(name)))

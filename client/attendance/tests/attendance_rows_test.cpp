@@ -233,6 +233,10 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     ASSERT_TRUE(commission);
     EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), QStringList{"30"});
     EXPECT_EQ(column(commission->rows(), QStringLiteral("by_billcode")), QStringList{"WX1"});
+    EXPECT_EQ((std::vector{enabled(commission.get(), "N4"), enabled(commission.get(), "N5"),
+                           enabled(commission.get(), "N6")}),
+              (std::vector{false, false, true}))
+        << "维修明细 alone for a repair's line";
 
     // The advanced query by the repair's appointment day, the date range left aside.
     h.drivers.push_back([](QDialog *d) {
@@ -248,12 +252,18 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
     ASSERT_TRUE(rewards);
     ASSERT_EQ(column(rewards->rows(), QStringLiteral("amount")), (QStringList{"-10", "50"}));
+    // Only the source command of the line's own kind is open: 维修明细 for a repair's line,
+    // none for a line of no order.
     rewards->rows().setCurrentRow(0);
     EXPECT_FALSE(enabled(rewards.get(), "N5")) << "a line of an order is kept with its order";
     EXPECT_FALSE(enabled(rewards.get(), "N6"));
+    EXPECT_EQ((std::vector{enabled(rewards.get(), "N8"), enabled(rewards.get(), "N9"), enabled(rewards.get(), "N10")}),
+              (std::vector{false, false, true}));
     rewards->rows().setCurrentRow(1);
     EXPECT_TRUE(enabled(rewards.get(), "N5"));
     EXPECT_TRUE(enabled(rewards.get(), "N6"));
+    EXPECT_EQ((std::vector{enabled(rewards.get(), "N8"), enabled(rewards.get(), "N9"), enabled(rewards.get(), "N10")}),
+              (std::vector{false, false, false}));
     h.answers.push_back(QMessageBox::Yes);
     trigger(rewards.get(), "N6");
     EXPECT_EQ(h.texts(), QStringList{"是否确定删除数据？"});
