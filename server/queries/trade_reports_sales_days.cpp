@@ -42,6 +42,7 @@
 //   goods and 同类出库数量, 同类出库金额 of its class, with the year's total and the
 //   twelve months. No goods (0) answers the rows with nothing in them.
 #include "report_ranges.h"
+#include "stock_movements.h"
 #include "trade_reports.h"
 
 #include "server/core/gatecache.h"
@@ -64,14 +65,16 @@ constexpr int kDay = 0, kMonth = 1, kRanking = 4, kLines = 17, kOneProduct = 23;
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
 // The goods lines of the ended installation (kind 0) or repair (1) orders, as sale
-// lines of billtype 2 or 3.
+// lines of billtype 2 or 3. An order bears the time it was registered: its billdate is
+// the order's day, so that a range of days the forms send (the ranking's
+// " and a.billdate<='2026-06-20'") takes in the whole of its last day.
 QString serviceLinesOf(Connection &db, int kind)
 {
     const auto &d = db.dialect();
     const QString table = kind == 0 ? QStringLiteral("is_install") : QStringLiteral("rp_repair");
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
     return QStringLiteral(
-               "select h.%3 as saleid, h.billcode, h.billdate, h.empdate, %1 as by_billdate, %2 as by_empdate, "
+               "select h.%3 as saleid, h.billcode, %8 as billdate, h.empdate, %1 as by_billdate, %2 as by_empdate, "
                "1 as billstate, %5 as billtype, cast(null as integer) as typeflag, cast(null as integer) as saletype, "
                "h.customerid, h.departmentid, h.linkman, h.invoiceno, h.opid, h.empid, h.salesmanid as "
                "billsalesmanid, h.salesmanid, g.goodsdetailid as saledetailid, g.goodsid, g.storeid, f.brandid, "
@@ -83,7 +86,8 @@ QString serviceLinesOf(Connection &db, int kind)
         .arg(d.formatDate(QStringLiteral("h.billdate"), 23), d.formatDate(QStringLiteral("h.empdate"), 23), key, table)
         .arg(2 + kind)
         .arg(kind)
-        .arg(kind == 0 ? 3 : 4);
+        .arg(kind == 0 ? 3 : 4)
+        .arg(queries::billDay(d, QStringLiteral("h.billdate")));
 }
 
 // The sale lines as the reports read them (alias a).

@@ -342,6 +342,38 @@ TEST_P(SalesDayReports, TheGoodsOfEndedInstallationsAndRepairsAreTheirGroups)
     EXPECT_DOUBLE_EQ(num(hidden, 0, "by_saleout_profit"), 70);
 }
 
+// A repair order bears the time it was registered: the ranking's range of days (the
+// form's " and a.billdate<='2026-06-03'") takes it in on its last day, as the day report
+// and the lines behind the ranked row do.
+TEST_P(SalesDayReports, ARankingTakesInTheOrdersRegisteredOnTheLastDayOfItsRange)
+{
+    const qint64 repaired = acc().insert("insert into rp_repair (billcode, billdate, billstate, customerid, salesmanid) "
+                                         "values ('WX1', '2026-06-03 15:30:00', 4, ?, ?)",
+                                         {wang, own}, "repairid");
+    const qint64 work = acc().insert("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
+                                     "values (1, ?, 'PG', '2026-06-03 16:00:00', 3)",
+                                     {repaired}, "workdetailid");
+    acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+               "outflag) values (?, ?, ?, 2, 80, 93.6, 30, 1)",
+               {work, store, fridge});
+
+    EXPECT_DOUBLE_EQ(num(report({"1", "0", "2026-06-03", "2026-06-03", ""}), 0, "by_repair_qty"), 2);
+    const QString range = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-03'");
+    const RowPacket goods = ranking(0, range);
+    const int row = int(ids(goods).indexOf(fridge));
+    ASSERT_GE(row, 0);
+    EXPECT_DOUBLE_EQ(num(goods, row, "by_repair_qty"), 2);
+    EXPECT_DOUBLE_EQ(num(goods, row, "by_total_amt"), 100 + 80);
+    const RowPacket behind = lines(" and a.by_billdate>='2026-06-01' and a.by_billdate<='2026-06-03' and a.goodsid=" +
+                                   QString::number(fridge));
+    double amount = 0;
+    for (int r = 0; r < behind.rows.size(); ++r)
+        amount += num(behind, r, "by_saleoutin_amt");
+    EXPECT_DOUBLE_EQ(amount, num(goods, row, "by_total_amt"));
+    // The next day's range leaves it out.
+    EXPECT_EQ(ranking(0, " and a.billdate>='2026-06-04' and a.billdate<='2026-06-30'").rows.size(), 0);
+}
+
 TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
 {
     actAs(own);
