@@ -165,7 +165,7 @@ QString checkHeader(const RegistrationHeader &h, QString *focus)
 namespace {
 
 // The messages of the machine checks, which the standard page and the machine rows
-// word differently (and the rows allow a shorter trouble text).
+// word differently (and the rows allow a shorter trouble and install content text).
 struct MachineTexts {
     bool brandRequired;
     const char16_t *brand;
@@ -174,6 +174,7 @@ struct MachineTexts {
     const char16_t *sn2;
     const char16_t *trouble;
     int troubleBytes;
+    int installContentBytes;
     const char16_t *affix;
     const char16_t *shopNo;
 };
@@ -189,7 +190,7 @@ QString checkMachine(const MachineData &m, const MachineTexts &t, QString *focus
                          {&m.sn1, 100, t.sn1, "Edit4"},
                          {&m.sn2, 100, t.sn2, "Edit9"},
                          {&m.trouble, t.troubleBytes, t.trouble, "BoxTrouble"},
-                         {&m.installContent, 500, u"安装内容太长！", "ComboBox1"},
+                         {&m.installContent, t.installContentBytes, u"安装内容太长！", "ComboBox1"},
                          {&m.affix, 100, t.affix, "BoxAffix"},
                          {&m.shopNo, 50, t.shopNo, "Edit5"},
                          {&m.buyInvoiceNo, 50, u"发票号码太长！", "Edit10"}},
@@ -203,6 +204,7 @@ const MachineTexts kStandardTexts{.brandRequired = true,
                                   .sn2 = u"序列号2太长！",
                                   .trouble = u"报称故障太长！",
                                   .troubleBytes = 500,
+                                  .installContentBytes = 500,
                                   .affix = u"附件内容太长！",
                                   .shopNo = u"商场单号太长！"};
 
@@ -222,6 +224,7 @@ QString checkMachineRow(const MachineData &m, QString *focus, OrderKind kind)
                                     .sn2 = u"序列号2内容太长！",
                                     .trouble = u"报称故障太长！",
                                     .troubleBytes = 100,
+                                    .installContentBytes = 100,
                                     .affix = u"随机附件内容太长！",
                                     .shopNo = u"厂商单号太长！"};
     // The installation editor's shop number is 商场单号, as on its registration.

@@ -130,6 +130,13 @@ TEST(InstallRegistrationChecks, StandardPageAndBatchRowsKeepTheSameLimits)
     m.shopNo.clear();
     m.installContent = QString(501, 'x');
     EXPECT_EQ(checkMachineRow(m, &focus, OrderKind::Installation), "安装内容太长！");
+    // The editor holds a row's install content to 100 bytes.
+    m.installContent = QString(50, QChar(0x88C5));
+    EXPECT_EQ(checkMachineRow(m, &focus, OrderKind::Installation), "");
+    m.installContent += QLatin1Char('x');
+    focus.clear();
+    EXPECT_EQ(checkMachineRow(m, &focus, OrderKind::Installation), "安装内容太长！");
+    EXPECT_EQ(focus, "ComboBox1");
 }
 
 TEST(InstallTakeOver, AContractTakenTwiceAddsItsMachinesOnce)
