@@ -148,7 +148,9 @@ RepairEditBill::RepairEditBill(const OrderKind &kind, const QVariantMap &args, Q
     : FrameWindow(owner), m_kind(kind), m_repairId(frames::billOpening(args).id),
       m_action(args.value(QStringLiteral("EditAction")).toInt()), m_viewOnly(frames::billOpening(args).viewOnly),
       m_callerRows(qobject_cast<RowSet *>(args.value(QStringLiteral("listRows")).value<QObject *>())),
-      m_order(new RowSet(this)), m_lookups(new RepairLookups(RepairForm::OrderEditor, this))
+      m_order(new RowSet(this)),
+      m_lookups(new RepairLookups(RepairForm::OrderEditor, this,
+                                  kind == OrderKind::Installation ? OrderFamily::Installation : OrderFamily::Repair))
 {
     setObjectName(install() ? QStringLiteral("TForm_IS_EditBill") : QStringLiteral("TForm_RP_EditBill"));
     setWindowTitle(kCaption);

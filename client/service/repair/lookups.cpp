@@ -7,9 +7,9 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
-#include "client/frames/customerchoice.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
 
@@ -85,9 +85,10 @@ struct CompanyList {
     const char *full;
 };
 
-QString companyCondition(LookupBox box, const QString &typed, qint64 held)
+QString companyCondition(LookupBox box, const QString &typed, qint64 held, OrderFamily family)
 {
     static const QString customerFull = QStringLiteral("a.useflag=0 and a.customer=1 and a.companyid>1");
+    const bool install = family == OrderFamily::Installation;
     QString full;
     switch (box) {
     case LookupBox::Customer:
@@ -97,10 +98,13 @@ QString companyCondition(LookupBox box, const QString &typed, qint64 held)
         full = QStringLiteral("a.useflag=0 and a.shop=1 and a.companyid>1");
         break;
     case LookupBox::Provider:
-        full = QStringLiteral("a.useflag=0 and a.provider=1 and a.specialrepair=1");
+        // The makers that settle the kind's in-warranty work.
+        full = install ? QStringLiteral("a.useflag=0 and a.provider=1 and a.ichargeflag1=1")
+                       : QStringLiteral("a.useflag=0 and a.provider=1 and a.specialrepair=1");
         break;
     default:
-        full = QStringLiteral("a.useflag=0 and a.provider=1 and a.rchargeflag2=1");
+        full = install ? QStringLiteral("a.useflag=0 and a.provider=1 and a.ichargeflag2=1")
+                       : QStringLiteral("a.useflag=0 and a.provider=1 and a.rchargeflag2=1");
         break;
     }
     if (held != 0)
@@ -153,14 +157,15 @@ QString modelScope(qint64 brandId, qint64 repairTypeId)
     return QLatin1Char(' ') + parts.join(QStringLiteral(" and "));
 }
 
-QString lookupCondition(RepairForm form, LookupBox box, const QString &typed, qint64 held, const HeldIds &ids)
+QString lookupCondition(RepairForm form, LookupBox box, const QString &typed, qint64 held, const HeldIds &ids,
+                        OrderFamily family)
 {
     switch (box) {
     case LookupBox::Customer:
     case LookupBox::Shop:
     case LookupBox::Provider:
     case LookupBox::ProviderInfo:
-        return companyCondition(box, typed, held);
+        return companyCondition(box, typed, held, family);
     case LookupBox::Salesman:
         return salesmanCondition(typed, held, ids.department);
     case LookupBox::Department:
@@ -424,7 +429,8 @@ const PanelInfo kPanels[] = {
 
 } // namespace
 
-RepairLookups::RepairLookups(RepairForm form, QWidget *host) : QObject(host), m_form(form), m_host(host)
+RepairLookups::RepairLookups(RepairForm form, QWidget *host, OrderFamily family)
+    : QObject(host), m_form(form), m_family(family), m_host(host)
 {
     setObjectName(QStringLiteral("repairLookups"));
 }
@@ -491,7 +497,8 @@ QStringList RepairLookups::nextAfterPick(LookupBox box) const
     case LookupBox::Provider:
         return {QStringLiteral("BoxProviderinfo")};
     case LookupBox::ProviderInfo:
-        return {QStringLiteral("DBDateTimeEditEh5")};
+        // The warranty's end where the order has one (repair), else 保存.
+        return {QStringLiteral("DBDateTimeEditEh5"), QStringLiteral("BitBtn1")};
     case LookupBox::Brand:
         return {QStringLiteral("BoxRepairtype")};
     case LookupBox::RepairType:
@@ -543,7 +550,7 @@ PickerCombo *RepairLookups::box(LookupBox b)
     const bool wide = p.query == 44 || b == LookupBox::RepairModal;
     p.widthTimes = wide ? 2 : 1;
     p.condition = [this, b](const QString &typed, qint64 chosen) {
-        return lookupCondition(m_form, b, typed, chosen, heldIds());
+        return lookupCondition(m_form, b, typed, chosen, heldIds(), m_family);
     };
     if (hasQuickAdd(b))
         p.leftUnchosen = [this, b](PickerCombo &combo) { leftUnchosen(b, combo); };
@@ -553,8 +560,11 @@ PickerCombo *RepairLookups::box(LookupBox b)
     connect(combo, &PickerCombo::picked, this, [this, b] { picked(b); });
     combo->lineEdit()->installEventFilter(new TextPressClosesList(combo));
     if (b == LookupBox::Provider) {
-        // Enter with the list hidden passes over the information-fee party to 维保截止.
-        auto *skip = new EnterWhileListHidden(combo, [this] { setFocusTo({QStringLiteral("DBDateTimeEditEh5")}); });
+        // Enter with the list hidden passes over the information-fee party to 维保截止; an
+        // order without a warranty's end (installation) goes on to that party.
+        auto *skip = new EnterWhileListHidden(combo, [this] {
+            setFocusTo({QStringLiteral("DBDateTimeEditEh5"), QStringLiteral("BoxProviderinfo")});
+        });
         combo->installEventFilter(skip);
         combo->lineEdit()->installEventFilter(skip);
     }

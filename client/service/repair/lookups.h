@@ -37,6 +37,7 @@
 #pragma once
 
 #include "client/frames/customerchoice.h"
+#include "client/service/repair/orderfamily.h"
 
 #include <QObject>
 #include <QPointer>
@@ -89,8 +90,12 @@ QString boxName(LookupBox box);
 // The numbered query of a box's list.
 int boxQuery(LookupBox box);
 // The condition of a box's list: the held row alone when held is not 0 (opening), the
-// full list for an empty typed text, else the rows matching the typed text.
-QString lookupCondition(RepairForm form, LookupBox box, const QString &typed, qint64 held, const HeldIds &ids);
+// full list for an empty typed text, else the rows matching the typed text. The
+// settlement parties of an order (保内厂商, 信息费结算对象) are the companies flagged for
+// its kind: repair (specialrepair, rchargeflag2) or installation (ichargeflag1,
+// ichargeflag2).
+QString lookupCondition(RepairForm form, LookupBox box, const QString &typed, qint64 held, const HeldIds &ids,
+                        OrderFamily family = OrderFamily::Repair);
 // The models in use of the held brand and machine type (0: any).
 QString modelScope(qint64 brandId, qint64 repairTypeId);
 // 联系电话 of a picked customer: the telephone, then the mobile after "," when it
@@ -110,7 +115,7 @@ QString catalogueCreateRight(LookupBox box);
 
 class RepairLookups : public QObject {
 public:
-    RepairLookups(RepairForm form, QWidget *host);
+    RepairLookups(RepairForm form, QWidget *host, OrderFamily family = OrderFamily::Repair);
     ~RepairLookups() override;
 
     RepairForm form() const { return m_form; }
@@ -156,6 +161,7 @@ private:
     bool hasQuickAdd(LookupBox box) const;
 
     RepairForm m_form;
+    OrderFamily m_family;
     QPointer<QWidget> m_host;
     std::function<void(int)> m_customerOrMachine;
 };

@@ -4,8 +4,8 @@
 // take-overs of sale, delivery and contract machines fed picked rows, the editor's SET
 // list; over a real server the standard save, a batch that is refused at its third
 // row and then saved in one call with two drawn serial numbers, the open-order
-// question by state, the copies of a machine, the call import and the editor's save
-// and write-back.
+// question by state, the copies of a machine, the call import, and the editor's save
+// and write-back and its settlement parties.
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -65,6 +66,11 @@ void add(RowSet &r, const QVariantMap &values)
     const int row = r.appendRow();
     for (auto it = values.begin(); it != values.end(); ++it)
         r.setValue(row, it.key(), it.value());
+}
+
+bool holdsFocus(QWidget *form, QComboBox *box)
+{
+    return form->focusWidget() == box || form->focusWidget() == box->lineEdit();
 }
 
 } // namespace
@@ -673,6 +679,54 @@ TEST_P(InstallEditorLive, AfterDispatchThePartiesAreLockedAndNeverSent)
     e->findChild<QLineEdit *>("Edit2")->setText("改");
     ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
     EXPECT_EQ(column(id, "remark"), "改");
+}
+
+TEST_P(InstallEditorLive, TheSettlementPartiesAreTheCompaniesThatSettleInstallations)
+{
+    auto company = [this](const char *code, const char *name, const char *flag) {
+        return server->insert(QStringLiteral("insert into aa_company (tablecode, name, namecode, provider, %1) values "
+                                             "(?, ?, ?, 1, 1)")
+                                  .arg(QLatin1String(flag)),
+                              {QString::fromLatin1(code), QString::fromUtf8(name), QString::fromLatin1(code)},
+                              "companyid");
+    };
+    const qint64 maker = company("P1", "安装厂商", "ichargeflag1");
+    company("P2", "维修厂商", "specialrepair");
+    const qint64 party = company("P3", "安装信息方", "ichargeflag2");
+    company("P4", "维修信息方", "rchargeflag2");
+    const qint64 id = order(0);
+    auto e = editor(id, 0);
+    ASSERT_TRUE(e);
+    auto names = [](PickerCombo *b) {
+        QStringList out;
+        for (int r = 0; r < b->rows().rowCount(); ++r)
+            out << b->rows().value(r, u"name").toString();
+        return out;
+    };
+    auto *provider = e->findChild<PickerCombo *>("BoxProvider");
+    auto *info = e->findChild<PickerCombo *>("BoxProviderinfo");
+    // Enter with the list hidden goes on to the information-fee party (no warranty's end here).
+    provider->setFocus();
+    QTest::keyClick(provider, Qt::Key_Return);
+    EXPECT_TRUE(holdsFocus(e.get(), info));
+
+    provider->setFocus();
+    provider->showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(provider->frameVisible(), 10000);
+    EXPECT_EQ(names(provider), QStringList{"安装厂商"});
+    provider->pick();
+    EXPECT_EQ(provider->chosenId(), maker);
+    EXPECT_TRUE(holdsFocus(e.get(), info));
+    info->showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(info->frameVisible(), 10000);
+    EXPECT_EQ(names(info), QStringList{"安装信息方"});
+    info->pick();
+    EXPECT_EQ(info->chosenId(), party);
+    EXPECT_EQ(e->focusWidget(), e->findChild<QWidget *>("BitBtn1")) << "then 保存";
+
+    ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(column(id, "providerid").toLongLong(), maker);
+    EXPECT_EQ(column(id, "providerinfoid").toLongLong(), party);
 }
 
 VENDREL_LIVE_BACKENDS(InstallEditorLive);

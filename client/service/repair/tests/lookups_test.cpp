@@ -49,6 +49,7 @@ TEST(RepairLookupConditions, ListsByBoxHeldIdAndTypedText)
         qint64 held;
         HeldIds ids;
         const char *expected;
+        OrderFamily family = OrderFamily::Repair;
     };
     const HeldIds none;
     const Case cases[] = {
@@ -60,6 +61,16 @@ TEST(RepairLookupConditions, ListsByBoxHeldIdAndTypedText)
         {RepairForm::OrderEditor, LookupBox::Provider, "", 0, none,
          "a.useflag=0 and a.provider=1 and a.specialrepair=1"},
         {RepairForm::OrderEditor, LookupBox::ProviderInfo, "", 9, {.brand = 3}, "(a.companyid=9)"},
+        {RepairForm::OrderEditor, LookupBox::ProviderInfo, "", 0, none,
+         "a.useflag=0 and a.provider=1 and a.rchargeflag2=1"},
+        // An installation order's parties are the companies that settle installations.
+        {RepairForm::OrderEditor, LookupBox::Provider, "", 0, none, "a.useflag=0 and a.provider=1 and a.ichargeflag1=1",
+         OrderFamily::Installation},
+        {RepairForm::OrderEditor, LookupBox::ProviderInfo, "x", 0, none,
+         " (a.name like '%x%' escape '\\' or a.namecode like '%x%' escape '\\' or a.tablecode like '%x%' escape "
+         "'\\') and a.useflag=0 and a.provider=1 and a.ichargeflag2=1",
+         OrderFamily::Installation},
+        {RepairForm::OrderEditor, LookupBox::Provider, "", 9, none, "(a.companyid=9)", OrderFamily::Installation},
         {RepairForm::Registration,
          LookupBox::Salesman,
          "",
@@ -106,7 +117,7 @@ TEST(RepairLookupConditions, ListsByBoxHeldIdAndTypedText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(boxName(c.box).toStdString() + " " + c.typed);
-        EXPECT_EQ(lookupCondition(c.form, c.box, QString::fromUtf8(c.typed), c.held, c.ids),
+        EXPECT_EQ(lookupCondition(c.form, c.box, QString::fromUtf8(c.typed), c.held, c.ids, c.family),
                   QString::fromUtf8(c.expected));
     }
 }
