@@ -166,6 +166,8 @@ QLineEdit *RepairEditBill::edit(const char *n) const { return findChild<QLineEdi
 QComboBox *RepairEditBill::combo(const char *n) const { return findChild<QComboBox *>(name(n)); }
 NullableDateEdit *RepairEditBill::date(const char *n) const { return findChild<NullableDateEdit *>(name(n)); }
 QComboBox *RepairEditBill::machineText() const { return install() ? combo("ComboBox1") : combo("BoxTrouble"); }
+// A picked machine goes on to 报称故障 of a repair, to 附件 of an installation.
+QComboBox *RepairEditBill::afterMachinePicked() const { return install() ? combo("BoxAffix") : combo("BoxTrouble"); }
 
 void RepairEditBill::build()
 {
@@ -493,14 +495,14 @@ void RepairEditBill::pickCustomerOrMachine(bool bySerial)
         RowSet *devices = rows("ClientDataSet2");
         if (devices && devices->isActive() && !devices->isEmpty()) {
             machineFill(*devices);
-            machineText()->setFocus();
+            afterMachinePicked()->setFocus();
         } else if (RowSet *customers = rows("ClientDataSet1")) {
             customerFill(*customers);
         }
     } else if (result == 3) {
         if (RowSet *found = rows("ClientDataSet3")) {
             machineFill(*found);
-            machineText()->setFocus();
+            afterMachinePicked()->setFocus();
         }
     }
 }

@@ -68,6 +68,7 @@ private:
     bool install() const { return m_kind == OrderKind::Installation; }
     // 报称故障 (repair) or 安装内容 (installation).
     QComboBox *machineText() const;
+    QComboBox *afterMachinePicked() const;
     const char *machineTextColumn() const { return install() ? "installcontent" : "trouble"; }
 
     OrderKind m_kind = OrderKind::Repair;

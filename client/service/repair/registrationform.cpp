@@ -688,9 +688,8 @@ private:
         const RowView r{*device};
         fillCustomerOfDevice(r);
         fillMachineOfDevice(r);
-        if (QWidget *next =
-                install() ? findChild<QWidget *>(QStringLiteral("ComboBox1")) : m_lookups->textBox(TextBox::Trouble))
-            next->setFocus();
+        // A picked machine goes on to 报称故障 of a repair, to 附件 of an installation.
+        m_lookups->textBox(install() ? TextBox::Affix : TextBox::Trouble)->setFocus();
     }
 
     void serialLookup()

@@ -4,8 +4,8 @@
 // take-overs of sale, delivery and contract machines fed picked rows, the editor's SET
 // list; over a real server the standard save, a batch that is refused at its third
 // row and then saved in one call with two drawn serial numbers, the open-order
-// question by state, the copies of a machine, the call import, and the editor's save
-// and write-back and its settlement parties.
+// question by state, the copies of a machine, the call import, a machine picked by its
+// serial number, and the editor's save and write-back and its settlement parties.
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,6 +68,42 @@ void add(RowSet &r, const QVariantMap &values)
     for (auto it = values.begin(); it != values.end(); ++it)
         r.setValue(row, it.key(), it.value());
 }
+
+// The customer-and-machine picker answering one machine of its machine page, for
+// as long as the object lives.
+class MachinePicked {
+public:
+    MachinePicked(Headless &h, qint64 customer, qint64 brand) : m_kept(FormRegistry::find(QString(), kClass))
+    {
+        FormRegistry::registerForm(kClass, [customer, brand](const FormRequest &, QWidget *owner) {
+            auto *d = new QDialog(owner);
+            auto *found = new RowSet(d);
+            found->setObjectName("ClientDataSet3");
+            shape(*found, {"customerid", "by_customer", "by_brandid", "by_brand", "sn1"});
+            add(*found, {{"customerid", customer},
+                         {"by_customer", "王五家电"},
+                         {"by_brandid", brand},
+                         {"by_brand", "海尔"},
+                         {"sn1", "M-1"}});
+            return d;
+        });
+        h.drivers.push_back([](QDialog *d) {
+            d->setProperty("pickResult", 3);
+            return int(QDialog::Accepted);
+        });
+    }
+    ~MachinePicked()
+    {
+        if (m_kept)
+            FormRegistry::registerForm(kClass, m_kept);
+        else
+            FormRegistry::unregisterForm(kClass);
+    }
+
+private:
+    inline static const QString kClass = QStringLiteral("TForm_AA_CustomerItem_Select2");
+    FormFactory m_kept;
+};
 
 bool holdsFocus(QWidget *form, QComboBox *box)
 {
@@ -524,6 +561,15 @@ TEST_P(InstallRegistrationLive, CopiesOfAMachineTakeNoSerialsButKeepThePoints)
     }
 }
 
+TEST_P(InstallRegistrationLive, APickedMachineGoesOnToTheAttachment)
+{
+    MachinePicked picked(h, customer, brand);
+    QTest::mouseClick(child<QWidget>("Panel_HintSN1"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "M-1");
+    EXPECT_EQ(child<PickerCombo>("BoxBrand")->chosenId(), brand);
+    EXPECT_TRUE(holdsFocus(form.get(), child<QComboBox>("BoxAffix")));
+}
+
 TEST_P(InstallRegistrationLive, ACallArrivesAsANewRegistration)
 {
     struct Case {
@@ -727,6 +773,17 @@ TEST_P(InstallEditorLive, TheSettlementPartiesAreTheCompaniesThatSettleInstallat
     ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
     EXPECT_EQ(column(id, "providerid").toLongLong(), maker);
     EXPECT_EQ(column(id, "providerinfoid").toLongLong(), party);
+}
+
+TEST_P(InstallEditorLive, APickedMachineGoesOnToTheAttachment)
+{
+    const qint64 id = order(0);
+    auto e = editor(id, 0);
+    ASSERT_TRUE(e);
+    MachinePicked picked(h, customer, brand);
+    QTest::mouseClick(e->findChild<QWidget *>("Panel_HintSN1"), Qt::LeftButton);
+    EXPECT_EQ(e->findChild<QLineEdit *>("Edit4")->text(), "M-1");
+    EXPECT_TRUE(holdsFocus(e.get(), e->findChild<QComboBox *>("BoxAffix")));
 }
 
 VENDREL_LIVE_BACKENDS(InstallEditorLive);
