@@ -318,6 +318,7 @@ void UserLoginDialog::login()
             ShowMessage(this, QStringLiteral("登陆错误！"));
             return;
         }
+        st.connectionLost = false;
         finish(Accepted);
         return;
     }
@@ -374,6 +375,9 @@ void UserLoginDialog::login()
         m_files.setRememberedUser(m_remember->isChecked() ? chosen : 0);
     m_pwd->clear();
     st.operatorLoggedIn = true;
+    // The operator is in on a connection that has just passed the check: a break found
+    // before (while no reconnect was offered) is over, and the exit logs him out again.
+    st.connectionLost = false;
     PublishSession(m_s);
     finish(Accepted);
 }
@@ -398,6 +402,8 @@ void UserLoginDialog::cancel()
                     if (r.status != S_OK_) {
                         ShowMessage(this, r.message);
                         m_continue = false;
+                    } else {
+                        st.connectionLost = false;
                     }
                 }
             } catch (const ServerCallError &) {

@@ -578,6 +578,52 @@ TEST_P(LoginFixture, ExitWithABrokenConnectionMakesNoServerCall)
     EXPECT_TRUE(QFile::exists(files->tmpFolder() + "/keep.txt")) << "nothing deleted when the connection is broken";
 }
 
+// A break found while no reconnect was offered (the dialogs replace the connection
+// themselves) is over once an operator is in again on a fresh connection: the exit
+// then closes his login record like any other.
+TEST_P(LoginFixture, ALoginOnAFreshConnectionIsLoggedOutAtExit)
+{
+    struct Case {
+        const char *name;
+        UserLoginDialog::Mode mode;
+        bool cancel;
+        QString password;
+    };
+    const Case cases[] = {
+        {"change of operator cancelled", UserLoginDialog::ChangeOperator, true, {}},
+        {"same operator chosen again", UserLoginDialog::ChangeOperator, false, {}},
+        {"unlock", UserLoginDialog::Unlock, false, QStringLiteral("it's")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        loginAs(zhang, "it's");
+        server->stop();
+        EXPECT_FALSE(CheckServerConnection(s, false));
+        ASSERT_TRUE(s.state().connectionLost);
+        server->restart();
+        {
+            UserLoginDialog d(s, *files, c.mode);
+            d.show();
+            if (c.mode == UserLoginDialog::ChangeOperator && !c.cancel) {
+                d.operatorBox()->clear();
+                d.operatorBox()->addItem(QStringLiteral("张三"), zhang);
+            }
+            d.passwordEdit()->setText(c.password);
+            (c.cancel ? d.cancelButton() : d.okButton())->click();
+            ASSERT_TRUE(d.continueSession()) << msgs.last().toStdString();
+            ASSERT_FALSE(d.isVisible()) << msgs.last().toStdString();
+        }
+        EXPECT_EQ(s.state().op.staffId, zhang);
+        const QString token = s.state().op.sessionToken;
+        EXPECT_TRUE(ConfirmAndLogout(s, *files, false, nullptr));
+        ASSERT_FALSE(loginOps().isEmpty());
+        EXPECT_EQ(loginOps().last()[0].toString(), "-1");
+        EXPECT_EQ(loginOps().last()[7].toString(), token);
+        for (const LoginRecord &r : loginRecords())
+            EXPECT_FALSE(r.open) << r.token.toStdString();
+    }
+}
+
 VENDREL_LIVE_BACKENDS(LoginFixture);
 
 TEST(IdleWatcher, LocksAfterTheIdleLimitOnly)
