@@ -4,6 +4,7 @@
 #include "platform/net/socketconnection.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QThread>
 
 namespace vendrel::client {
@@ -173,9 +174,19 @@ void ClientSession::disconnect()
 bool ClientSession::open(QString *error)
 {
     disconnect();
+    // No address (the directory service gave none) and the "0.0.0.0" of a name that
+    // cannot be resolved reach no server: a connect to them would land on a server of
+    // this computer instead.
+    const QHostAddress given(m_state.serverAddress.trimmed());
+    if (m_state.serverAddress.trimmed().isEmpty() ||
+        given.isEqual(QHostAddress(QHostAddress::AnyIPv4)) || given.isEqual(QHostAddress(QHostAddress::AnyIPv6))) {
+        if (error)
+            *error = QStringLiteral("no server address");
+        return false;
+    }
     auto c = std::make_shared<net::SocketConnection>();
     net::SocketConnection::Options o;
-    o.host = m_state.serverAddress.isEmpty() ? QStringLiteral("0.0.0.0") : m_state.serverAddress;
+    o.host = m_state.serverAddress.trimmed();
     o.port = m_state.serverPort;
     o.connectTimeoutMs = m_connectMs;
     o.callTimeoutMs = m_callMs;

@@ -202,6 +202,42 @@ TEST_P(Startup, WrongPasswordOrStoppedServiceOfferTheSettingsAndEndOnCancel)
     EXPECT_FALSE(s.connected());
 }
 
+// A server address that cannot be had (a host name that does not resolve, a directory
+// service that gives none) fails the connection, although a server listens on this
+// computer at the stored port with the stored password.
+TEST_P(Startup, NoServerAddressReachesNoServer)
+{
+    struct Case {
+        const char *name;
+        QString srvAdr;
+        bool directory;
+    };
+    const Case cases[] = {
+        {"name that does not resolve", QStringLiteral("no-such-host.invalid"), false},
+        {"directory that knows no address", QStringLiteral("127.0.0.1"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        configure();
+        SrvConfigRow row = *files->readSrvConfig();
+        row.srvAdr = c.srvAdr;
+        row.ipService = c.directory;
+        row.userId = QStringLiteral("shop1");
+        files->writeSrvConfig(row);
+        files->ini().setValue(QStringLiteral("Service/DirectoryUrl"), QStringLiteral("http://ip.example.com"));
+        files->ini().sync();
+        msgs.shown.clear();
+        drive.then(cancel());
+        EXPECT_EQ(run(), StartupEnd::Ended);
+        EXPECT_TRUE(msgs.shown.value(0).text.startsWith("连接服务器失败！")) << msgs.texts().join("|").toStdString();
+        EXPECT_EQ(s.calls().count(XT_CheckSrvState), 0);
+        EXPECT_FALSE(s.connected());
+        EXPECT_EQ(main, nullptr);
+        EXPECT_TRUE(drive.idle());
+        s.calls().clear();
+    }
+}
+
 TEST_P(Startup, VersionsMustBeEqual)
 {
     configure();
