@@ -411,8 +411,10 @@ Fragment Gate::tableCondition(const QString &table, QStringView text, ConditionO
             // Some lists send their row condition as they wrote it for the list's
             // query, with the main table's alias "a": accept that alias for the table.
             Fragment aliased = condition(text, {Relation{QStringLiteral("a"), t->name, {}, true}}, options);
+            // A text that writes the alias is refused for what the alias's reading
+            // found, not for the alias itself.
             if (!aliased)
-                refuse(inner.reason);
+                refuse(inner.reason.startsWith(QLatin1String("unknown alias 'a'")) ? aliased.reason : inner.reason);
             inner = aliased;
         }
         f = inner;

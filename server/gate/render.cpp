@@ -470,9 +470,17 @@ Renderer::Resolved Renderer::resolve(int n)
                     return {&c, QString(), m_cat.isColumnDenied(r.tableLower, name)};
         return {};
     };
-    auto finish = [&](const RelInfo &r, const Hit &h) {
+    auto finish = [&](const RelInfo &r, const Hit &h, int lv) {
         if (r.table ? r.table->denied : (!r.tableLower.isEmpty() && m_cat.isTableDenied(r.tableLower)))
             refuseAt(QStringLiteral("denied table '%1'").arg(shortName(r.tableLower)), nt.pos);
+        // The column is written qualified by r's name: a subquery between here and r
+        // that names one of its tables so (a table written as an alias the fragment
+        // does not use, "a" for the table itself) would take the column for its own.
+        for (int up = lv + 1; up < int(m_levels.size()) && !r.qual.isEmpty(); ++up)
+            for (const RelInfo &inner : m_levels[up])
+                if (inner.qual == r.qual)
+                    refuseAt(QStringLiteral("subquery name '%1' hides the column's table").arg(shortName(inner.exposed)),
+                             nt.pos);
         if (h.denied)
             refuseAt(QStringLiteral("denied column '%1'").arg(shortName(name)), nt.pos);
         Resolved res;
@@ -491,7 +499,7 @@ Renderer::Resolved Renderer::resolve(int n)
                 const Hit h = lookup(r);
                 if (!h.col)
                     refuseAt(QStringLiteral("unknown column '%1.%2'").arg(shortName(qual), shortName(name)), nt.pos);
-                return finish(r, h);
+                return finish(r, h, lv);
             }
             continue;
         }
@@ -507,7 +515,7 @@ Renderer::Resolved Renderer::resolve(int n)
             }
         }
         if (found)
-            return finish(*found, fh);
+            return finish(*found, fh, lv);
     }
     if (!qual.isEmpty())
         refuseAt(QStringLiteral("unknown alias '%1'").arg(shortName(qual)), m_lx.toks[x.qtok].pos);

@@ -683,6 +683,15 @@ TEST_P(GateDatabase, DeleteWithATableCondition)
     EXPECT_EQ(conn->exec(QStringLiteral("delete from ") + t.sql + QStringLiteral(" where ") + aliased.sql, aliased.params), 1);
     EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from ss_saledetail")).toInt(), before - 1);
     EXPECT_FALSE(g.tableCondition(QStringLiteral("ss_saledetail"), QStringLiteral("b.saledetailid=11")).ok);
+    // A subquery named as the table would read a.saleid from its own rows (every row
+    // then has a sale of its number): refused, nothing deleted.
+    const Fragment hidden = g.tableCondition(
+        QStringLiteral("ss_saledetail"),
+        QStringLiteral("exists(select 1 from ss_sale ss_saledetail where ss_saledetail.saleid=a.saleid and ss_saledetail.useflag=0)"));
+    EXPECT_FALSE(hidden.ok) << hidden.sql.toStdString();
+    if (hidden.ok)
+        conn->exec(QStringLiteral("delete from ") + t.sql + QStringLiteral(" where ") + hidden.sql, hidden.params);
+    EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from ss_saledetail")).toInt(), before - 1);
 }
 
 TEST_P(GateDatabase, OrderByRuns)

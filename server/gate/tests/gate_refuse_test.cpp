@@ -100,6 +100,15 @@ const Refused kRefused[] = {
     {"c", "a.billcode in (select * from ss_sale)", "select * in an in-subquery"},
     {"c", "exists(select 1 from ss_sale s, aa_customer c)", "comma joins"},
     {"c", "exists(select 1 from ss_sale s right join aa_customer c on 1=1)", "found 'right'"},
+    // A subquery named as a table the statement writes its columns with: the column
+    // written for the outer table would be read from the subquery's.
+    {"tc:ss_saledetail", "exists(select 1 from ss_sale ss_saledetail where ss_saledetail.saleid=a.saleid)",
+     "subquery name 'ss_saledetail' hides"},
+    {"tc:ss_saledetail", " and a.saledetailid=1 or exists(select 1 from aa_goods ss_saledetail where ss_saledetail.goodsid=a.goodsid)",
+     "hides"},
+    {"c", "exists(select 1 from ss_saledetail a where a.saledetailid=1 and billcode='x')", "subquery name 'a' hides"},
+    {"c", "exists(select 1 from ss_saledetail x where x.saleid=a.saleid and exists(select 1 from is_install f where f.referbillid=x.saledetailid and name='x'))",
+     "subquery name 'f' hides"},
     {"c", "exists(a.useflag=0)", "expected select"},
     {"c", "a.saleid = (select count(*) from (select 1 from ss_sale) t)", "expected a table name"},
     {"v:ss_sale:billstate", "(select count(*) from ss_sale)", "only literals"},
