@@ -602,6 +602,10 @@ T Renderer::analyse(int n)
                    && !(a == T::Text && !isNumeric(b)) && !(b == T::Text && !isNumeric(a))) {
             const int r = std::max(isNumeric(a) ? rank(a) : 1, isNumeric(b) ? rank(b) : 1);
             t = r == 3 ? T::Flt : r == 2 ? T::Dec : T::Int;
+            // SQLite's % takes the whole part of each operand and PostgreSQL's keeps the
+            // fraction (or has none for floats): only whole numbers answer alike.
+            if (x.op == OpMod && t != T::Int)
+                refuseAt(QStringLiteral("'%' on numbers that are not whole"), pos);
         } else {
             refuseAt(QStringLiteral("operator on values of different kinds"), pos);
         }

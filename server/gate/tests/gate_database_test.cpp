@@ -231,6 +231,7 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
         {"isnull(a.remark,'')<>'' and upper(a.billcode)='SO-004'", {4}},
         {"not (a.useflag=1)", {1, 2, 4, 5, 6}},
         {"a.totalamount*2 > 10 and a.billstate+1=1", {1}},
+        {"a.saleid % 2 = 0 and a.billstate % 2 = 0", {4, 6}},
         {"datediff(month, a.billdate, '2024-02-15') = 1", {4, 5}},
         {"dateadd(day, 1, a.billdate) = '2024-01-06'", {4}},
         {"convert(varchar(10), a.totalamount) like '100.5%'", {1}},

@@ -137,6 +137,8 @@ const Refused kRefused[] = {
     {"c", "a.billcode + a.useflag = 'x'", "different kinds"},
     {"c", "a.billdate = a.billstate", "different kinds"},
     {"c", "a.billdate > 1.5", "different kinds"},
+    {"c", "a.totalamount % 2 = 1", "'%' on numbers that are not whole"},
+    {"c", "a.saleid % 2.5 = 1", "not whole"},
     {"c", "a.billcode like 'x' escape 'ab'", "escape must be one quoted character"},
     {"c", " or 1=1", "unexpected 'or'"},
     {"c", "and", "nothing after 'and'"},
