@@ -1053,8 +1053,18 @@ QString Renderer::textify(int n)
     switch (m_types[n]) {
     case T::DT: return m_d.formatDate(s, 20);
     case T::Date: return m_d.formatDate(s, 23);
+    case T::Dec: {
+        // A decimal column's text shows its places ("100.50"), as PostgreSQL's numeric
+        // and SQL Server write it; SQLite keeps such a value as a double or an integer,
+        // whose text drops them ("100.5", "20").
+        const int c = unwrapped(n);
+        const Column *col = m_ast.nodes[c].kind == NK::Col ? m_colInfo.value(c) : nullptr;
+        if (!m_pg && col && col->scale >= 0 && col->scale <= 18)
+            return QStringLiteral("(case when ") + s + QStringLiteral(" is null then null else printf('%.") +
+                   QString::number(col->scale) + QStringLiteral("f', ") + s + QStringLiteral(") end)");
+        return m_d.toText(s);
+    }
     case T::Int:
-    case T::Dec:
     case T::Flt:
     case T::Bool: return m_d.toText(s);
     default: return s;

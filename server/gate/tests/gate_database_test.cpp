@@ -235,6 +235,9 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
         {"datediff(month, a.billdate, '2024-02-15') = 1", {4, 5}},
         {"dateadd(day, 1, a.billdate) = '2024-01-06'", {4}},
         {"convert(varchar(10), a.totalamount) like '100.5%'", {1}},
+        {"convert(varchar, a.totalamount) = '100.50' or a.totalamount like '20.00'", {1, 2}},
+        {"a.totalamount like '%.00' or '=' + convert(varchar, a.totalamount) = '=99.99'", {2, 3, 4, 5, 6}},
+        {"len(a.totalamount) = 4", {5, 6}},
         {"a.billdate > 0 and f.birthday is null", {2, 6}},
         {"billcode like 'so-00_' and name is not null", {1, 2, 3, 4, 6}},
     };
