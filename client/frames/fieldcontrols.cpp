@@ -33,8 +33,13 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(m_tick);
         row->addWidget(m_date, 1);
-        setFocusProxy(m_date);
-        QObject::connect(m_tick, &QCheckBox::toggled, m_date, &QWidget::setEnabled);
+        // The focus goes to the date when there is one, else to the tick (a disabled date
+        // takes none): a save refused for the missing date leaves the clerk on the tick.
+        setFocusProxy(m_tick);
+        QObject::connect(m_tick, &QCheckBox::toggled, this, [this](bool on) {
+            m_date->setEnabled(on);
+            setFocusProxy(on ? static_cast<QWidget *>(m_date) : m_tick);
+        });
         m_date->setEnabled(false);
     }
     QString text() const

@@ -554,14 +554,17 @@ void offerNewProvider(BillForm &f, PickerCombo &box)
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
 }
 
-QString beforeSave(BillForm &f, bool, QString *field)
+// A save names a missing provider before any text that is too long (the frame checks
+// the lengths after beforeFieldChecks), and the rows last.
+QString providerFirst(BillForm &f, bool, QString *field)
 {
-    if (f.value(kProvider).toLongLong() == 0) {
-        *field = kProvider;
-        return kNoProvider;
-    }
-    return f.detail().rows().isEmpty() ? kNoRows : QString();
+    if (f.value(kProvider).toLongLong() != 0)
+        return {};
+    *field = kProvider;
+    return kNoProvider;
 }
+
+QString rowsLast(BillForm &f, bool, QString *) { return f.detail().rows().isEmpty() ? kNoRows : QString(); }
 
 // The footer text of the rows' 价税合计, as the clerk sees it under the grid.
 QString amountFooter(BillForm &f)
@@ -571,21 +574,33 @@ QString amountFooter(BillForm &f)
     return column >= 0 ? grid->footerText(column) : QString();
 }
 
-// A purchase bill: the provider, then the cash paid now, at most the rows' total and
-// with a settlement method and date when above 0, then the rows.
-QString beforeBillSave(BillForm &f, bool audit, QString *field)
+// The message of a header text longer than its field allows, else empty.
+QString tooLong(BillForm &f, const QString &field)
 {
-    if (f.value(kProvider).toLongLong() == 0)
-        return beforeSave(f, audit, field);
+    for (const EditorField &e : f.declaration().header)
+        if (e.field == field && e.maxBytes > 0 && codePageBytes(f.value(field)) > e.maxBytes)
+            return e.tooLongText;
+    return {};
+}
+
+// A purchase bill: the provider, the invoice number's length, then the cash paid now, at
+// most the rows' total and with a settlement method and date when above 0; the frame
+// then checks the remark's length, and the rows come last.
+QString billFirstChecks(BillForm &f, bool audit, QString *field)
+{
+    if (QString why = providerFirst(f, audit, field); !why.isEmpty())
+        return why;
     const RowSet &rows = f.detail().rows();
     Decimal total;
     for (int r = 0; r < rows.rowCount(); ++r)
         total += dec(rows.value(r, u"goodsamount"));
     const Decimal pay = dec(f.value(kPay));
+    const QString invoiceTooLong = tooLong(f, QStringLiteral("invoiceno"));
     const struct {
         bool fails;
         QString message, field;
     } checks[] = {
+        {!invoiceTooLong.isEmpty(), invoiceTooLong, QStringLiteral("invoiceno")},
         {pay > total, kPayAboveTotal.arg(f.value(kPay), amountFooter(f)), kPay},
         {pay.isPositive() && f.value(QStringLiteral("chargetypeid")).toLongLong() == 0, kNoChargeType,
          QStringLiteral("chargetypeid")},
@@ -597,7 +612,7 @@ QString beforeBillSave(BillForm &f, bool audit, QString *field)
             *field = c.field;
             return c.message;
         }
-    return beforeSave(f, audit, field);
+    return {};
 }
 
 // Providers in use but the temporary company 1, searched by name, initials, code,
@@ -765,7 +780,12 @@ BillDecl orderBill(bool edit)
                  .maxBytes = 100,
                  .omitWhenEmpty = true,
                  .tooLongText = "到货地址太长！"},
-                {.field = "revdate", .label = "预计到货：", .kind = FieldKind::Date, .omitWhenEmpty = true},
+                // No expected arrival until the clerk gives one.
+                {.field = "revdate",
+                 .label = "预计到货：",
+                 .kind = FieldKind::Date,
+                 .omitWhenEmpty = true,
+                 .clearable = true},
                 {.field = "by_balance",
                  .label = "厂商欠款：",
                  .kind = FieldKind::Number,
@@ -792,7 +812,13 @@ BillDecl orderBill(bool edit)
         .loaded = loaded,
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
-        .beforeSave = beforeSave,
+        .beforeSave = rowsLast,
+        .beforeFieldChecks = providerFirst,
+        .answered =
+            [](BillForm &f, bool, const WriteAnswer &a) {
+                if (QWidget *adr = f.control(QStringLiteral("adr")); adr && !a.ok)
+                    adr->setFocus();
+            },
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
     };
@@ -848,7 +874,12 @@ BillDecl purchaseBill(bool edit)
                  .label = "结算方式：",
                  .kind = FieldKind::Lookup,
                  .displayField = "by_chargetype"},
-                {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date, .omitWhenEmpty = true},
+                // No settlement date until the clerk gives one (a bill paid now needs it).
+                {.field = "chargedate",
+                 .label = "结算日期：",
+                 .kind = FieldKind::Date,
+                 .omitWhenEmpty = true,
+                 .clearable = true},
                 {.field = kBillDisc, .label = "整单折扣：", .kind = FieldKind::Number, .initial = "1"},
                 {.field = "by_balance",
                  .label = "厂商欠款：",
@@ -902,7 +933,8 @@ BillDecl purchaseBill(bool edit)
             },
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
-        .beforeSave = beforeBillSave,
+        .beforeSave = rowsLast,
+        .beforeFieldChecks = billFirstChecks,
         .answered =
             [](BillForm &f, bool, const WriteAnswer &a) {
                 if (QWidget *pay = f.control(kPay); pay && !a.ok)

@@ -236,6 +236,126 @@ TEST_P(PurchaseForms, CashPaidNowIsCheckedAgainstTheTotalBeforeTheSave)
     EXPECT_EQ(other->value("billcode"), "CG-TYPED");
 }
 
+// A save reports what is wrong in the order the clerk meets it: the provider before any
+// text that is too long, a purchase bill's invoice number before its cash paid now and
+// the cash before the remark, the rows last; each step puts the last fault right. A
+// refused save of an order puts the focus on its address.
+TEST_P(PurchaseForms, ASaveChecksTheProviderTheTextsAndTheCashInTheClerksOrder)
+{
+    seed();
+    sessionSettings().purchaserate = 0.17;
+    const qint64 depot = store("一仓");
+    const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid) "
+                            "values ('CG3', '2024-06-03', 0, ?)",
+                            {provider}, "purchaseid");
+    add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, oldprice, disc, newprice, taxrate, amount, "
+        "taxamount, goodsamount) values (?, ?, ?, 3, 100, 1, 100, 0.17, 300, 51, 351)",
+        {bill, depot, goods}, "purchasedetailid");
+    const qint64 openOrder = add("insert into pp_order (billcode, billdate, providerid) values ('CD3', '2024-06-03', ?)",
+                            {provider}, "orderid");
+    add("insert into pp_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice, notqty) "
+        "values (?, ?, 1, 100, 1, 100, 1)",
+        {openOrder, goods}, "orderdetailid");
+    OrderPicker picker;
+    offer(picker);
+    const QString longInvoice(26, QChar(0x7968)), longText(51, QChar(0x5907));
+    struct Step {
+        std::function<void(BillForm &)> fill;
+        QString message; // a prefix
+        const char *focus;
+    };
+    auto choose = [&](BillForm &f) { f.setChosen("providerid", provider, "海风电器"); };
+    auto noRows = [](BillForm &f) {
+        while (!f.detail().rows().isEmpty())
+            f.detail().rows().deleteRow(0);
+    };
+    const QVector<Step> billSteps{
+        {[&](BillForm &f) {
+             f.setChosen("providerid", 0, QString());
+             f.setValue("invoiceno", longInvoice);
+             f.setValue("payamount", "400");
+             f.setChosen("chargetypeid", 0, QString());
+             f.setValue("chargedate", QString());
+             f.setValue("remark", longText);
+         },
+         "厂商名称不能为空，请重新选择！", "providerid"},
+        {choose, "发票号码太长！", "invoiceno"},
+        {[](BillForm &f) { f.setValue("invoiceno", "FP-1"); }, "本次现结金额(400)大于总金额(351", "payamount"},
+        {[](BillForm &f) { f.setValue("payamount", "10"); }, "结算方式不能为空！", "chargetypeid"},
+        {[&](BillForm &f) { f.setChosen("chargetypeid", cash, "现金"); }, "结算日期不能为空！", "chargedate"},
+        {[](BillForm &f) { f.setValue("chargedate", "2024-06-04"); }, "备注内容太长！", "remark"},
+        {[&](BillForm &f) {
+             f.setValue("remark", QString());
+             f.setValue("payamount", "0");
+             noRows(f);
+         },
+         "明细不能为空，请新增！", nullptr},
+    };
+    const QVector<Step> orderSteps{
+        {[&](BillForm &f) {
+             f.setChosen("providerid", 0, QString());
+             f.setValue("contractno", longInvoice);
+             f.setValue("adr", longText);
+             f.setValue("remark", longText);
+         },
+         "厂商名称不能为空，请重新选择！", "providerid"},
+        {choose, "合同号码太长！", "contractno"},
+        {[](BillForm &f) { f.setValue("contractno", "HT-1"); }, "到货地址太长！", "adr"},
+        {[](BillForm &f) { f.setValue("adr", "一号库"); }, "备注内容太长！", "remark"},
+        {[&](BillForm &f) {
+             f.setValue("remark", QString());
+             noRows(f);
+         },
+         "明细不能为空，请新增！", nullptr},
+    };
+    const struct {
+        const char *formClass;
+        QVariantMap args;
+        bool quote; // the entry bill takes its row from an order
+        const QVector<Step> &steps;
+        const char *date; // empty until the clerk gives it, on a new bill as on one saved without
+    } forms[] = {
+        {"TForm_PP_Purchase", {}, true, billSteps, "chargedate"},
+        {"TForm_PP_Purchase_Edit1", {{"purchaseid", bill}}, false, billSteps, "chargedate"},
+        {"TForm_PP_Order", {}, false, orderSteps, "revdate"},
+        {"TForm_PP_Order_Edit1", {{"orderid", openOrder}}, false, orderSteps, "revdate"},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.formClass);
+        auto f = open<BillForm>(form.formClass, form.args);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->value(form.date), QString());
+        if (form.quote)
+            trigger(f.get(), "MenuItem1");
+        for (const Step &step : form.steps) {
+            SCOPED_TRACE(step.message.toStdString());
+            step.fill(*f);
+            ScriptedCalls calls(*clientContext().server);
+            h.clear();
+            EXPECT_FALSE(f->save(false));
+            EXPECT_TRUE(h.last().startsWith(step.message)) << h.last().toStdString();
+            EXPECT_EQ(calls.count(vendrel::AA_EditBill), 0);
+            if (step.focus) {
+                QWidget *box = f->control(step.focus);
+                QWidget *at = f->focusWidget();
+                EXPECT_TRUE(at && at->isEnabled() && (at == box || box->isAncestorOf(at)))
+                    << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
+            }
+        }
+    }
+    // A refused save of an order: the server's message, the focus on 到货地址.
+    auto f = open<BillForm>("TForm_PP_Order_Edit1", {{"orderid", openOrder}});
+    ASSERT_TRUE(f);
+    f->setValue("remark", "改");
+    f->control("remark")->setFocus();
+    ScriptedCalls calls(*clientContext().server);
+    calls.refuse(vendrel::AA_EditBill, "保存失败！");
+    h.clear();
+    EXPECT_FALSE(f->save(false));
+    EXPECT_EQ(h.last(), "保存失败！");
+    EXPECT_EQ(f->focusWidget(), f->control("adr"));
+}
+
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)
 {
     seed();
