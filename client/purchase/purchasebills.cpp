@@ -61,6 +61,7 @@ const QString kPayAboveTotal = QStringLiteral("本次现结金额(%1)大于总�
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 const QString kProviderFirst = QStringLiteral("请先选择厂商名称！");
+const QString kProviderNotFound = QStringLiteral("该厂商名称不存在，请重新选择！");
 const QString kAskNewProvider = QStringLiteral("该厂商资料不存在，是否新增？");
 constexpr int kOrders = 39, kOrderRows = 40, kBills = 41, kBillRows = 42;
 constexpr int kOrderCodeKind = 6, kBillCodeKind = 7;
@@ -637,8 +638,10 @@ QVector<BillPicker> pickers(bool bill, bool entry)
         {.field = kProvider,
          .profile =
              [entry](BillForm &f) {
-                 PickerProfile p =
-                     PickerProfile::companies(CompanyColumns::Partner, providerCondition(QString()), QString());
+                 // An editor names a provider not found; the entry form moves on (and
+                 // offers the quick add when the box is left).
+                 PickerProfile p = PickerProfile::companies(CompanyColumns::Partner, providerCondition(QString()),
+                                                            entry ? QString() : kProviderNotFound);
                  p.idColumn = QStringLiteral("a.companyid");
                  p.condition = [](const QString &typed, qint64 chosen) {
                      return chosen > 0 ? QStringLiteral("(a.companyid=%1)").arg(chosen) : providerCondition(typed);

@@ -356,6 +356,47 @@ TEST_P(PurchaseForms, ASaveChecksTheProviderTheTextsAndTheCashInTheClerksOrder)
     EXPECT_EQ(f->focusWidget(), f->control("adr"));
 }
 
+// Enter on a provider name that matches nothing: the editors say so and keep the focus
+// in the box; the entry forms move on (leaving the box offers the quick add).
+TEST_P(PurchaseForms, TheEditorsNameAProviderNotFound)
+{
+    seed();
+    const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid) "
+                            "values ('CG3', '2024-06-03', 0, ?)",
+                            {provider}, "purchaseid");
+    const qint64 openOrder = add("insert into pp_order (billcode, billdate, providerid) values ('CD3', '2024-06-03', ?)",
+                            {provider}, "orderid");
+    const struct {
+        const char *formClass;
+        QVariantMap args;
+        bool named;
+    } forms[] = {
+        {"TForm_PP_Purchase_Edit1", {{"purchaseid", bill}}, true},
+        {"TForm_PP_Order_Edit1", {{"orderid", openOrder}}, true},
+        {"TForm_PP_Purchase", {}, false},
+        {"TForm_PP_Order", {}, false},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.formClass);
+        auto f = open<BillForm>(form.formClass, form.args);
+        ASSERT_TRUE(f);
+        PickerCombo *box = f->picker("providerid");
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        box->lineEdit()->insert(QStringLiteral("无此厂商"));
+        h.clear();
+        box->pick();
+        EXPECT_EQ(box->chosenId(), 0);
+        if (form.named) {
+            EXPECT_EQ(h.last(), "该厂商名称不存在，请重新选择！");
+            EXPECT_TRUE(f->focusWidget() == box || box->isAncestorOf(f->focusWidget()))
+                << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
+        } else {
+            EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        }
+    }
+}
+
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)
 {
     seed();
