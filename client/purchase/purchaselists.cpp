@@ -362,12 +362,22 @@ const QuotePickerRegistrar orderPicker({
     .reachedFrom = "TForm_PP_Purchase",
 });
 
-// PullOnly 1 (the delivery forms): only rows to be fetched that delivery orders have not
-// taken in full.
-QString pullOnly(const QWidget &picker)
+// PullOnly 1 (the delivery forms): only bills with a row to be fetched that is not yet
+// in (or out) in full, and of a bill only the rows to be fetched that delivery orders
+// have not taken in full.
+bool pullOnly(const QWidget &picker) { return picker.property("PullOnly").toInt() == 1; }
+
+QString pullOnlyRows(const QWidget &picker)
 {
-    return picker.property("PullOnly").toInt() == 1 ? QStringLiteral(" a.pull=1 and a.qty>a.expressqty and")
-                                                    : QString();
+    return pullOnly(picker) ? QStringLiteral(" a.pull=1 and a.qty>a.expressqty and") : QString();
+}
+
+QString billClause(const QWidget &picker)
+{
+    return providerClause(picker) +
+           (pullOnly(picker) ? QStringLiteral(" and exists(select 1 from pp_purchasedetail aa where "
+                                              "aa.purchaseid=a.purchaseid and aa.pull=1 and aa.qty>aa.outinqty)")
+                             : QString());
 }
 
 // 高级查询 of a bill picker: the state fixed on 已审核 and the type on the picker's; the
@@ -381,7 +391,7 @@ void advancedSearch(PagedList &list, int billtype)
     if (condition.isEmpty())
         return;
     list.setCondition(condition + QStringLiteral(" and a.billstate=1 and a.billtype=%1").arg(billtype) +
-                      providerClause(*list.window()));
+                      billClause(*list.window()));
     list.page(Paging::Action::First);
 }
 
@@ -393,10 +403,10 @@ QuotePickerDecl billPicker(int billtype)
         .caption = receipts ? "引用采购入库单" : "引用采购退货单",
         .headers = {.query = kBills, .key = "purchaseid", .columns = billColumns(), .searchModes = billSearches()},
         .baseClause = QStringLiteral(" and a.billstate=1 and a.billtype=%1").arg(billtype),
-        .clause = providerClause,
+        .clause = billClause,
         .rowsQuery = kBillRows,
         .rowsCondition = receipts ? " a.qty>a.referqty and a.purchaseid=%1" : " a.purchaseid=%1",
-        .rowsPart = pullOnly,
+        .rowsPart = pullOnlyRows,
         .rowsCaption = "采购明细",
         .rowColumns = billRowColumns(true),
         .reachedFrom = receipts ? "TForm_PP_Purchase, the delivery forms" : "the delivery forms",

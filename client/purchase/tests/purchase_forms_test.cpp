@@ -779,6 +779,28 @@ TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFet
         EXPECT_TRUE(all.contains(c.rows)) << all.toStdString();
         EXPECT_EQ(c.args.contains("PullOnly"), all.contains("a.pull=1")) << all.toStdString();
     }
+    // With PullOnly a receipt whose rows to be fetched are all in is not offered at all.
+    const qint64 arrived = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
+                               "values ('CG2', '2024-06-01', 0, ?, 1)",
+                               {provider}, "purchaseid");
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, outinqty, pull) values (?, ?, 2, 2, 1)",
+        {arrived, goods}, "purchasedetailid");
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, pull) values (?, ?, 3, 0)", {arrived, goods},
+        "purchasedetailid");
+    for (const bool pull : {true, false}) {
+        SCOPED_TRACE(pull);
+        auto w = open<QWidget>("TForm_PP_Purchase_Select1", pull ? QVariantMap{{"PullOnly", 1}} : QVariantMap{});
+        ASSERT_TRUE(w);
+        auto *range = w->findChild<QComboBox *>("ComboBox2");
+        ASSERT_TRUE(range);
+        range->setCurrentIndex(range->count() - 1); // 全部业务
+        emit range->activated(range->count() - 1);
+        const RowSet *bills = w->findChild<RowSet *>("ClientDataSet1");
+        ASSERT_TRUE(bills);
+        QStringList codes = column(*bills, "billcode");
+        codes.sort();
+        EXPECT_EQ(codes, pull ? QStringList{"CG1"} : QStringList({"CG1", "CG2"}));
+    }
 }
 
 // A provider picked in its box brings his price kind: a goods column at the whole-bill
