@@ -86,6 +86,24 @@ bool isBill(const BillForm &f) { return f.declaration().table == QLatin1String("
 
 // ---------------------------------------------------------------- rows
 
+// The prices a row had when it was last posted; a saved row not posted since the bill
+// was loaded, the prices it was loaded with (so that the first change of its price or
+// discount drives the others); a new row not posted yet, its prices now.
+lr::Prices startPrices(BillForm &f, int row, const lr::Prices &now)
+{
+    const PurchaseState &s = stateOf(f);
+    const RowSet &rows = f.detail().rows();
+    const int storage = rows.storageRow(row);
+    if (const auto it = s.posted.constFind(storage); it != s.posted.constEnd())
+        return *it;
+    if (rows.value(row, f.declaration().detail.key).toLongLong() <= 0)
+        return now;
+    auto loaded = [&](const char16_t *field) {
+        return dec(rows.originalValue(storage, rows.fieldIndex(QString::fromUtf16(field))));
+    };
+    return {loaded(u"oldprice"), loaded(u"disc"), loaded(u"newprice")};
+}
+
 // The purchase row rule at a post, from the prices the row had when last posted.
 QString postRow(BillForm &f, int row)
 {
@@ -94,7 +112,7 @@ QString postRow(BillForm &f, int row)
     const int storage = rows.storageRow(row);
     const lr::Prices now{dec(rows.value(row, u"oldprice")), dec(rows.value(row, u"disc")),
                          dec(rows.value(row, u"newprice"))};
-    const lr::Prices start = s.posted.value(storage, now);
+    const lr::Prices start = startPrices(f, row, now);
     const bool bill = isBill(f);
     const lr::PurchaseTerms terms{.rebateKind = rows.value(row, u"by_prebatesflag").toInt(),
                                   .perUnit = dec(rows.value(row, u"by_prebatesamount")),

@@ -397,6 +397,56 @@ TEST_P(PurchaseForms, TheEditorsNameAProviderNotFound)
     }
 }
 
+// A saved row changed in an editor follows the row rule from the prices it was loaded
+// with: a discount typed into it gives the business price and the amounts, and the save
+// keeps them.
+TEST_P(PurchaseForms, TheEditorsDeriveASavedRowsPriceFromItsFirstChange)
+{
+    seed();
+    const qint64 depot = store("一仓");
+    const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid) "
+                            "values ('CG3', '2024-06-03', 0, ?)",
+                            {provider}, "purchaseid");
+    const qint64 billRow = add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, oldprice, disc, "
+                               "newprice, taxrate, amount, goodsamount) values (?, ?, ?, 2, 100, 0.9, 90, 0, 180, 180)",
+                               {bill, depot, goods}, "purchasedetailid");
+    const qint64 openOrder = add("insert into pp_order (billcode, billdate, providerid) values ('CD3', '2024-06-03', ?)",
+                                 {provider}, "orderid");
+    const qint64 orderRow = add("insert into pp_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice, taxrate, "
+                                "amount, goodsamount, notqty) values (?, ?, 2, 100, 0.9, 90, 0, 180, 180, 2)",
+                                {openOrder, goods}, "orderdetailid");
+    const struct {
+        const char *formClass;
+        QVariantMap args;
+        const char *stored; // %1: the column
+        qint64 row;
+    } forms[] = {
+        {"TForm_PP_Purchase_Edit1", {{"purchaseid", bill}},
+         "select %1 from pp_purchasedetail where purchasedetailid = ?", billRow},
+        {"TForm_PP_Order_Edit1", {{"orderid", openOrder}}, "select %1 from pp_orderdetail where orderdetailid = ?",
+         orderRow},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.formClass);
+        auto f = open<BillForm>(form.formClass, form.args);
+        ASSERT_TRUE(f);
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        typeInCell(*f->detail().grid(), 0, "disc", "0.8");
+        f->detail().grid()->commitOpenEditor();
+        ASSERT_TRUE(f->postRow(0));
+        EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 80) << "100 at 0.8";
+        EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 160);
+        trigger(f.get(), "save");
+        EXPECT_TRUE(f->property("Changed").toBool()) << h.texts().join('|').toStdString();
+        auto stored = [&](const char *column) {
+            return server->scalar(QString::fromLatin1(form.stored).arg(QLatin1String(column)), {form.row}).toDouble();
+        };
+        EXPECT_DOUBLE_EQ(stored("newprice"), 80);
+        EXPECT_DOUBLE_EQ(stored("amount"), 160);
+    }
+}
+
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)
 {
     seed();
