@@ -72,6 +72,7 @@ struct PurchaseState : QObject {
     explicit PurchaseState(QObject *parent) : QObject(parent) { setObjectName(kStateName); }
     int priceKind = 0;
     QHash<int, lr::Prices> posted;
+    Decimal appliedDisc = Decimal::fromInt(1); // the whole-bill discount the rows were last given
 };
 
 PurchaseState &stateOf(BillForm &f)
@@ -146,6 +147,22 @@ void giveBillDiscount(BillForm &f)
         s.posted.insert(rows.storageRow(r), p);
         f.postRow(r);
     }
+}
+
+// Leaving 整单折扣 (or Enter in it): a text that is no number, or one below 0, becomes 1;
+// only a discount other than the one the rows were last given goes to the rows, so that
+// passing through the box keeps the discounts typed in the rows since.
+void takeBillDiscount(BillForm &f)
+{
+    double typed = 0;
+    if (!toNumber(f.value(kBillDisc), &typed) || typed < 0)
+        f.setValue(kBillDisc, QStringLiteral("1"));
+    PurchaseState &s = stateOf(f);
+    const Decimal disc = dec(f.value(kBillDisc));
+    if (disc == s.appliedDisc)
+        return;
+    giveBillDiscount(f);
+    s.appliedDisc = disc;
 }
 
 QVariantMap rowOf(const RowSet &rows, int r)
@@ -549,7 +566,7 @@ void fieldChanged(BillForm &f, const QString &field)
             f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
                         row.value(QStringLiteral("by_department")).toString());
     } else if (field == kBillDisc) {
-        giveBillDiscount(f);
+        takeBillDiscount(f);
     } else if (field == QLatin1String("billtype")) {
         RowSet &rows = f.detail().rows();
         rows.disableControls();
@@ -744,6 +761,7 @@ QVector<Column> goodsColumns()
 void start(BillForm &f, int codeKind)
 {
     stateOf(f).posted.clear();
+    stateOf(f).appliedDisc = Decimal::fromInt(1);
     if (QCheckBox *print = f.printBox())
         print->setChecked(vendrel::client::sessionSettings().defaultprint);
     f.previewBillCode(codeKind);
@@ -757,6 +775,8 @@ void loaded(BillForm &f, const RowSet &head)
 {
     stateOf(f).posted.clear();
     stateOf(f).priceKind = head.value(0, u"by_pprice").toInt();
+    if (head.fieldIndex(kBillDisc) >= 0 && !head.isEmpty())
+        stateOf(f).appliedDisc = dec(head.value(0, u"disc"));
 }
 
 Command addCommand()

@@ -447,6 +447,60 @@ TEST_P(PurchaseForms, TheEditorsDeriveASavedRowsPriceFromItsFirstChange)
     }
 }
 
+// 整单折扣 goes to the rows when it is left with a discount other than the one they were
+// last given: passing through the box with Enter keeps a discount typed in a row since,
+// and a text that is no number or is below 0 becomes 1.
+TEST_P(PurchaseForms, TheWholeBillDiscountReachesTheRowsOnlyWhenItChanged)
+{
+    seed();
+    sessionSettings().purchaserate = 0;
+    OrderPicker picker;
+    offer(picker);
+    const qint64 saved = add("insert into pp_purchase (billcode, billdate, billtype, providerid, disc) "
+                             "values ('CG3', '2024-06-03', 0, ?, 0.9)",
+                             {provider}, "purchaseid");
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, oldprice, disc, newprice, amount, goodsamount) "
+        "values (?, ?, 1, 100, 0.9, 90, 90, 90)",
+        {saved, goods}, "purchasedetailid");
+    const struct {
+        const char *formClass;
+        QVariantMap args;
+        const char *given; // the discount the rows were last given
+    } forms[] = {{"TForm_PP_Purchase", {}, "1"}, {"TForm_PP_Purchase_Edit1", {{"purchaseid", saved}}, "0.9"}};
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.formClass);
+        auto f = open<BillForm>(form.formClass, form.args);
+        ASSERT_TRUE(f);
+        if (form.args.isEmpty())
+            trigger(f.get(), "MenuItem1");
+        RowSet &rows = f->detail().rows();
+        ASSERT_GE(rows.rowCount(), 1);
+        rows.setValue(0, u"disc", 0.8);
+        ASSERT_TRUE(f->postRow(0));
+        ASSERT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 80);
+        QWidget *box = f->control("disc");
+        const struct {
+            const char *typed, *shown;
+            double disc, price;
+        } steps[] = {
+            {form.given, form.given, 0.8, 80}, // passing through: the row keeps its own
+            {"0.5", "0.5", 0.5, 50},
+            {"abc", "1", 1, 100},
+            {"-2", "1", 1, 100},
+            {"", "1", 1, 100},
+        };
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.typed);
+            f->setValue("disc", step.typed);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(f->value("disc"), step.shown);
+            EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), step.disc);
+            EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), step.price);
+        }
+    }
+}
+
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)
 {
     seed();
