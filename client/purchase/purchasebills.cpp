@@ -910,7 +910,12 @@ BillDecl purchaseBill(bool edit)
                  .maxBytes = 50,
                  .omitWhenEmpty = true,
                  .tooLongText = "发票号码太长！"},
-                {.field = "payamount", .label = "本次现结：", .kind = FieldKind::Number, .initial = "0"},
+                // Left with a text that is no number, or one below 0: "0".
+                {.field = "payamount",
+                 .label = "本次现结：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
+                 .zeroWhenInvalid = true},
                 {.field = "chargetypeid",
                  .label = "结算方式：",
                  .kind = FieldKind::Lookup,

@@ -449,7 +449,7 @@ TEST_P(PurchaseForms, TheEditorsDeriveASavedRowsPriceFromItsFirstChange)
 
 // 整单折扣 goes to the rows when it is left with a discount other than the one they were
 // last given: passing through the box with Enter keeps a discount typed in a row since,
-// and a text that is no number or is below 0 becomes 1.
+// and a text that is no number or is below 0 becomes 1 (本次现结 such a text 0).
 TEST_P(PurchaseForms, TheWholeBillDiscountReachesTheRowsOnlyWhenItChanged)
 {
     seed();
@@ -489,6 +489,14 @@ TEST_P(PurchaseForms, TheWholeBillDiscountReachesTheRowsOnlyWhenItChanged)
             {"-2", "1", 1, 100},
             {"", "1", 1, 100},
         };
+        // 本次现结 keeps only a number not below 0.
+        for (const char *typed : {"abc", "-5"}) {
+            f->setValue("payamount", typed);
+            QWidget *pay = f->control("payamount");
+            pay->setFocus();
+            QTest::keyClick(pay, Qt::Key_Return);
+            EXPECT_EQ(f->value("payamount"), "0") << typed;
+        }
         for (const auto &step : steps) {
             SCOPED_TRACE(step.typed);
             f->setValue("disc", step.typed);
