@@ -397,6 +397,10 @@ VENDREL_PROCEDURE(aa_inserttree)
     const QStringList cols = {QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("tablecode"),
                               QStringLiteral("parentid")};
     const gate::Fragment values = need(g->valueList(table, cols, p.text(QStringLiteral("@strFldContent"))), "value list");
+    gate::Fragment row = values;
+    row.sql = QStringLiteral("(name, namecode, tablecode, parentid) values (") + values.sql + QLatin1Char(')');
+    if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
+        return p.refuse(why);
     if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCondition"))))
         return p.refuse(QStringLiteral("该编号已经存在，请重新输入！"));
     const qint64 parent = p.integer(QStringLiteral("@iParentid"));
@@ -409,6 +413,10 @@ VENDREL_PROCEDURE(aa_inserttree)
     const qint64 id = p.db.insert(QStringLiteral("insert into %1 (name, namecode, tablecode, parentid, levelcode) values (%2, ?)")
                                       .arg(table, values.sql),
                                   values.params + QVariantList{level}, key);
+    // The node's parent is the one its path code was made from.
+    if (p.db.scalar(QStringLiteral("select parentid from %1 where %2 = ?").arg(table, key), {id}).toLongLong() !=
+        (parent > 0 ? parent : -1))
+        throw FragmentRefused(QStringLiteral("value list refused: its parent id is not @iParentid"));
     const QString duplicate = QStringLiteral("该编号已经存在，请重新输入！");
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
         return p.refuse(why);
@@ -437,8 +445,15 @@ VENDREL_PROCEDURE(aa_updatetree)
     if (!code.isEmpty() &&
         duplicateFound(p.db, *g, table, QStringLiteral("tablecode=") + code, QStringLiteral("%1=%2").arg(key).arg(id)))
         return p.refuse(QStringLiteral("该编号已经存在，请重新输入！"));
+    const gate::Fragment own = need(g->tableCondition(table, QStringLiteral("%1=%2").arg(key).arg(id)), "node condition");
+    if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Change, set, own); !why.isEmpty())
+        return p.refuse(why);
     if (!set.isEmpty())
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set.sql, key), set.params + QVariantList{id});
+    if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, {id},
+                                               QStringLiteral("该编号已经存在，请重新输入！"));
+        !why.isEmpty())
+        return p.refuse(why);
     if (p.integer(QStringLiteral("@iFlag")) == 1) {
         const qint64 parent = p.integer(QStringLiteral("@iParentid"));
         if (parent == id)

@@ -138,13 +138,16 @@ namespace {
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::Rule;
 
-// A classification tree: the server keeps the path codes and moves nodes itself.
+// A classification tree: the server keeps the path codes and moves nodes itself. A
+// class's code is required and unique within its tree, whatever duplicate test the
+// request carries.
 Rule treeRule(const char *table, const char *item)
 {
     const QString i = QString::fromLatin1(item);
     return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
-            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true,
-            .referencedText = "%1", .tree = true}; // each reference carries its whole refusal
+            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .unique = {{"tablecode"}},
+            .wholeTableDelete = true, .referencedText = "%1", .tree = true, // each reference carries its whole refusal
+            .required = {{.column = "tablecode", .caption = "编号"}}};
 }
 
 const Registrar baseRules({

@@ -322,3 +322,61 @@ TEST_P(PickersServer, PickerQueriesListTheirColumns)
 
 INSTANTIATE_TEST_SUITE_P(Backends, PickersServer, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+// A class's code is unique within its tree and never blank, whatever duplicate test
+// the request carries; a new class sits under the parent its path code is made from.
+TEST_P(PickersServer, ClassCodesAreUniqueAndNodesSitUnderTheirPathParent)
+{
+    const QString dup = QStringLiteral("该编号已经存在，请重新输入！");
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "空调", "01").status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "冰箱", "02").status, S_OK_);
+    const qint64 fridge = idOf("aa_goodstype", "goodstypeid", "02");
+    struct Case {
+        const char *what;
+        int mode;
+        QStringList request;
+        QString message;
+    } cases[] = {
+        {"insert whose duplicate test finds nothing",
+         0,
+         {"aa_goodstype", "'重复','CF','01',-1", "tablecode='zz'", "goodstypeid", "-1", ""},
+         dup},
+        {"update to another class's code with the unchanged-code sentinel",
+         1,
+         {"0", "aa_goodstype", "tablecode='01'", "'~'", "goodstypeid", QString::number(fridge), "-1", ""},
+         dup},
+        {"insert of a blank code", 0, {"aa_goodstype", "'空白','KB','  ',-1", "", "goodstypeid", "-1", ""}, "编号不能为空！"},
+        {"update to an empty code",
+         1,
+         {"0", "aa_goodstype", "tablecode=''", "''", "goodstypeid", QString::number(fridge), "-1", ""},
+         "编号不能为空！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = logLines();
+        const Answer a = tree(c.mode, c.request);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(logLines(), before) << "a business refusal";
+        EXPECT_EQ(count("select count(*) from aa_goodstype"), 2);
+        EXPECT_EQ(count("select count(*) from aa_goodstype where tablecode='01'"), 1);
+        EXPECT_EQ(count("select count(*) from aa_goodstype where tablecode='02'"), 1);
+    }
+
+    // The value list names another parent than the one the path code is made from:
+    // refused with one log line, nothing written.
+    const int before = logLines();
+    const Answer a = tree(0, {"aa_goodstype", QStringLiteral("'挂机','GJ','0201',%1").arg(fridge), "tablecode='0201'",
+                              "goodstypeid", "-1", ""});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("新增失败！"));
+    EXPECT_EQ(logLines(), before + 1);
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 2);
+    // The same node under its own parent is a child of the fridges.
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "挂机", "0201", fridge).status, S_OK_);
+    const QString fridgeLevel =
+        acc().scalar("select levelcode from aa_goodstype where goodstypeid=?", {fridge}).toString();
+    EXPECT_EQ(acc().scalar("select levelcode from aa_goodstype where tablecode='0201'").toString(), fridgeLevel + "001");
+    EXPECT_EQ(count("select parentid from aa_goodstype where tablecode='0201'"), fridge);
+}
