@@ -111,7 +111,8 @@ VENDREL_SCHEMA_STEP(sys_0340_company_widths, System, "0340-admin-company-widths"
 // Grid layouts through the generic methods, for everyone but holders of the
 // restriction 表格布局 (2700602): system layouts are never changed, deleted or given
 // to operators; only the user values of a column row are written (and rows of an own
-// layout deleted), never inserted by a client; an operator is given a layout once.
+// layout deleted), never inserted by a client; an operator is given a layout once; a
+// layout name is used once among the layouts of its form number.
 namespace {
 
 using vendrel::server::tables::Registrar;
@@ -160,6 +161,7 @@ const Registrar layoutRules({
      .change = kLayoutWriters,
      .remove = kLayoutWriters,
      .systemRows = "gridid <= 99",
+     .unique = {{"formid", "name"}}, // a name once among the layouts of a form number
      .follow = followLayouts,
      .keyFloor = kSystemLayouts},
     {.table = "xt_griddetail",

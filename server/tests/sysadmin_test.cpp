@@ -568,6 +568,37 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
     EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {mine}), standard.size());
 }
 
+// A layout's name is unique among the layouts of its form number, whatever duplicate
+// test the request carries; another form number may use it.
+TEST_P(SysAdminTest, LayoutNamesAreUniqueWithinAFormNumber)
+{
+    const auto addLayout = [&](const QString &name, int form, const QString &duplicateTest) {
+        return simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols",
+                                   QStringLiteral("'%1','窗口',%2,'',0").arg(name).arg(form), duplicateTest, "布局名称",
+                                   "gridid"});
+    };
+    ASSERT_EQ(addLayout("我的", 1, "name='我的' and formid=1").status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const int lines = logLines();
+    Answer a = addLayout("我的", 1, "");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("【布局名称】已存在，请重新输入！"));
+    EXPECT_EQ(logLines(), lines) << "a business refusal";
+    EXPECT_EQ(count("select count(*) from xt_grid where name='我的'"), 1);
+
+    a = addLayout("我的", 2, "name='我的' and formid=2");
+    ASSERT_EQ(a.status, S_OK_);
+    const QString other = a.result.value(1);
+    ASSERT_EQ(addLayout("第二", 1, "name='第二' and formid=1").status, S_OK_);
+    // Renaming another layout of form 1 to the name, with a duplicate test that finds nothing.
+    a = simple(AA_Update1, {"xt_grid", "name='我的'", "name='第二'", "gridid<0", "name='第二'", "0"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from xt_grid where name='第二'"), 1);
+    // The layout of form 2 keeps its name under its own form.
+    EXPECT_EQ(simple(AA_Update1, {"xt_grid", "remark='二'", "gridid=" + other, "gridid<0", "gridid=" + other, "0"}).status,
+              S_OK_);
+}
+
 // An account set upgraded past a change of the system columns: the system layouts hold
 // the new set; own layouts keep the user's values, lose the columns their list lost and
 // gain the ones it gained; a layout made before system columns existed gets them all.
