@@ -125,7 +125,7 @@ QString duplicateMessage(const QString &caption)
 } // namespace
 
 // aa_insert1: inserts one row into @strTbName: columns @strFldName, values
-// @strFldContent (one literal per column). Refuses when the duplicate condition
+// @strFldContent (one literal per column); never into a classification tree. Refuses when the duplicate condition
 // @strCondition finds a row ("【caption】已存在" with the caption @strRepeat), or when a
 // unique rule of the table clashes. Answers the new value of the key column @strTbid
 // in @iTbid.
@@ -133,6 +133,11 @@ VENDREL_PROCEDURE(aa_insert1)
 {
     const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
+    // A class of a tree takes its path code from its parent: only aa_inserttree adds one.
+    if (rule.tree)
+        throw tables::WriteRefused(QStringLiteral("table '%1' is a classification tree: its classes are added by "
+                                                  "AA_Tree1")
+                                       .arg(rule.table));
     const auto base = gatecache::forConnection(p.db);
     auto g = tables::gateFor(base, rule, true);
     auto cond = tables::gateFor(base, rule, false);

@@ -373,6 +373,14 @@ TEST_P(PickersServer, ClassCodesAreUniqueAndNodesSitUnderTheirPathParent)
     EXPECT_EQ(a.result.value(0), QStringLiteral("新增失败！"));
     EXPECT_EQ(logLines(), before + 1);
     EXPECT_EQ(count("select count(*) from aa_goodstype"), 2);
+    // A class added by the generic insert would have no path code: refused, one log line.
+    const int lines = logLines();
+    const Answer generic = call(AA_Insert1, {texts({"aa_goodstype", "name,namecode,tablecode", "'散件','SJ','09'",
+                                                    "tablecode='09'", "编号", "goodstypeid", ""}),
+                                             QVariant()});
+    EXPECT_EQ(generic.status, E_FAIL_);
+    EXPECT_EQ(logLines(), lines + 1);
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 2);
     // The same node under its own parent is a child of the fridges.
     ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "挂机", "0201", fridge).status, S_OK_);
     const QString fridgeLevel =
