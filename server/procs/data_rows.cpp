@@ -125,9 +125,9 @@ QString duplicateMessage(const QString &caption)
 } // namespace
 
 // aa_insert1: inserts one row into @strTbName: columns @strFldName, values
-// @strFldContent (one literal per column); never into a classification tree. Refuses when the duplicate condition
-// @strCondition finds a row ("【caption】已存在" with the caption @strRepeat), or when a
-// unique rule of the table clashes. Answers the new value of the key column @strTbid
+// @strFldContent (one literal per column); never into a classification tree. Refuses
+// when the duplicate condition @strCondition finds a row ("【caption】已存在" with the
+// caption @strRepeat), or when a unique rule of the table clashes. Answers the new value of the key column @strTbid
 // in @iTbid.
 VENDREL_PROCEDURE(aa_insert1)
 {
@@ -450,7 +450,8 @@ VENDREL_PROCEDURE(aa_updatetree)
     if (!code.isEmpty() &&
         duplicateFound(p.db, *g, table, QStringLiteral("tablecode=") + code, QStringLiteral("%1=%2").arg(key).arg(id)))
         return p.refuse(QStringLiteral("该编号已经存在，请重新输入！"));
-    const gate::Fragment own = need(g->tableCondition(table, QStringLiteral("%1=%2").arg(key).arg(id)), "node condition");
+    const gate::Fragment own =
+        need(g->tableCondition(table, QStringLiteral("%1=%2").arg(key).arg(id)), "node condition");
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Change, set, own); !why.isEmpty())
         return p.refuse(why);
     if (!set.isEmpty())
