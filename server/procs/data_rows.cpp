@@ -456,8 +456,8 @@ VENDREL_PROCEDURE(aa_updatetree)
         return p.refuse(why);
     if (!set.isEmpty())
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set.sql, key), set.params + QVariantList{id});
-    if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, {id},
-                                               QStringLiteral("该编号已经存在，请重新输入！"));
+    if (const QString why =
+            tables::afterWrite(p, rule, tables::Op::Change, key, {id}, QStringLiteral("该编号已经存在，请重新输入！"));
         !why.isEmpty())
         return p.refuse(why);
     if (p.integer(QStringLiteral("@iFlag")) == 1) {

@@ -144,9 +144,16 @@ using vendrel::server::tables::Rule;
 Rule treeRule(const char *table, const char *item)
 {
     const QString i = QString::fromLatin1(item);
-    return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
-            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .unique = {{"tablecode"}},
-            .wholeTableDelete = true, .referencedText = "%1", .tree = true, // each reference carries its whole refusal
+    return {.table = QString::fromLatin1(table),
+            .add = {i + "03"},
+            .change = {i + "04"},
+            .remove = {i + "05"},
+            .serverColumns = {"levelcode", "parentid"},
+            .flags = {"useflag"},
+            .unique = {{"tablecode"}},
+            .wholeTableDelete = true,
+            .referencedText = "%1",
+            .tree = true, // each reference carries its whole refusal
             .required = {{.column = "tablecode", .caption = "编号"}}};
 }
 

@@ -346,7 +346,10 @@ TEST_P(PickersServer, ClassCodesAreUniqueAndNodesSitUnderTheirPathParent)
          1,
          {"0", "aa_goodstype", "tablecode='01'", "'~'", "goodstypeid", QString::number(fridge), "-1", ""},
          dup},
-        {"insert of a blank code", 0, {"aa_goodstype", "'空白','KB','  ',-1", "", "goodstypeid", "-1", ""}, "编号不能为空！"},
+        {"insert of a blank code",
+         0,
+         {"aa_goodstype", "'空白','KB','  ',-1", "", "goodstypeid", "-1", ""},
+         "编号不能为空！"},
         {"update to an empty code",
          1,
          {"0", "aa_goodstype", "tablecode=''", "''", "goodstypeid", QString::number(fridge), "-1", ""},
@@ -385,6 +388,7 @@ TEST_P(PickersServer, ClassCodesAreUniqueAndNodesSitUnderTheirPathParent)
     ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "挂机", "0201", fridge).status, S_OK_);
     const QString fridgeLevel =
         acc().scalar("select levelcode from aa_goodstype where goodstypeid=?", {fridge}).toString();
-    EXPECT_EQ(acc().scalar("select levelcode from aa_goodstype where tablecode='0201'").toString(), fridgeLevel + "001");
+    EXPECT_EQ(acc().scalar("select levelcode from aa_goodstype where tablecode='0201'").toString(),
+              fridgeLevel + "001");
     EXPECT_EQ(count("select parentid from aa_goodstype where tablecode='0201'"), fridge);
 }

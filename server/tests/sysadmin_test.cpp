@@ -573,9 +573,9 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
 TEST_P(SysAdminTest, LayoutNamesAreUniqueWithinAFormNumber)
 {
     const auto addLayout = [&](const QString &name, int form, const QString &duplicateTest) {
-        return simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols",
-                                   QStringLiteral("'%1','窗口',%2,'',0").arg(name).arg(form), duplicateTest, "布局名称",
-                                   "gridid"});
+        return simple(AA_Insert1,
+                      {"xt_grid", "name,formname,formid,remark,fixedcols",
+                       QStringLiteral("'%1','窗口',%2,'',0").arg(name).arg(form), duplicateTest, "布局名称", "gridid"});
     };
     ASSERT_EQ(addLayout("我的", 1, "name='我的' and formid=1").status, S_OK_)
         << fx->errorLogLines().join('\n').toStdString();
@@ -595,8 +595,9 @@ TEST_P(SysAdminTest, LayoutNamesAreUniqueWithinAFormNumber)
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(count("select count(*) from xt_grid where name='第二'"), 1);
     // The layout of form 2 keeps its name under its own form.
-    EXPECT_EQ(simple(AA_Update1, {"xt_grid", "remark='二'", "gridid=" + other, "gridid<0", "gridid=" + other, "0"}).status,
-              S_OK_);
+    EXPECT_EQ(
+        simple(AA_Update1, {"xt_grid", "remark='二'", "gridid=" + other, "gridid<0", "gridid=" + other, "0"}).status,
+        S_OK_);
 }
 
 // An account set upgraded past a change of the system columns: the system layouts hold
