@@ -97,6 +97,7 @@ const QString kAskDeleteAll = QStringLiteral("是否确定删除所有数据？"
 constexpr int kQuickAddedPriceIndex = 2; // a quick-added customer's goods prices: sprice
 
 bool salesContract(BillForm &f) { return f.value(kBillType).toInt() == kSalesContract; }
+void focusAfterFailure(BillForm &f);
 
 // ---------------------------------------------------------------- the document
 
@@ -133,8 +134,10 @@ frames::BillDocument sentDocument(BillForm &f)
     if (path.isEmpty())
         return {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        focusAfterFailure(f);
         return {.unreadable = true};
+    }
     return {.name = documentOf(path).name, .bytes = file.readAll()};
 }
 
@@ -374,6 +377,16 @@ void installCustomerLink(BillForm &f)
     InstallHintPanel(label, [form] { chooseContractCustomer(*form); });
 }
 
+// After a refused or failed save the clerk starts again at the contract's type, or in
+// the editor (whose type is fixed) at its number.
+void focusAfterFailure(BillForm &f)
+{
+    QWidget *type = f.control(kBillType);
+    QWidget *target = type && type->isEnabled() ? type : f.control(kNumber);
+    if (target)
+        target->setFocus();
+}
+
 void contractFieldChanged(BillForm &f, const QString &field)
 {
     if (field == kBillType) {
@@ -396,7 +409,11 @@ void installServiceButton(BillForm &f)
     f.setProperty("serviceButton", true);
     installCustomerLink(f);
     f.detail().setFocusProxy(f.detail().grid()); // the customer's Enter goes on to the rows
+    // The contact's last box (E_mial) goes on to the rows as well, past the read-only
+    // document box and the other page's terms.
     BillForm *form = &f;
+    if (QWidget *mail = f.control(QStringLiteral("e_mail")))
+        (new EnterChain(&f))->link(mail, [form] { return static_cast<QWidget *>(form->detail().grid()); });
     frames::CellButtons::install(f.detail().grid(), {{QStringLiteral("by_servicetype"), QStringLiteral("选择服务方式"),
                                                       [form](int row) { chooseServiceType(*form, row); }}});
 }
@@ -475,15 +492,17 @@ QString contractFirstChecks(BillForm &f, bool, QString *field)
     return {};
 }
 
-// The checks after the header fields' lengths: the rows.
+// The checks after the header fields' lengths: the rows, which then take the focus.
 QString beforeContractSave(BillForm &f, bool, QString *)
 {
     RowSet &rows = f.detail().rows();
-    if (rows.rowCount() == 0)
-        return kNoRows;
-    if (!salesContract(f) && rows.currentRow() >= 0 && rows.fieldValue(u"by_sn1").toString().isEmpty())
-        return kNoSerial;
-    return {};
+    const QString why = rows.rowCount() == 0 ? kNoRows
+                        : !salesContract(f) && rows.currentRow() >= 0 && rows.fieldValue(u"by_sn1").toString().isEmpty()
+                            ? kNoSerial
+                            : QString();
+    if (!why.isEmpty())
+        f.detail().grid()->setFocus();
+    return why;
 }
 
 QVector<EditorField> contractHeader()
@@ -661,6 +680,11 @@ frames::BillDecl contractBill(bool edit)
         .fieldChanged = contractFieldChanged,
         .beforeSave = beforeContractSave,
         .beforeFieldChecks = contractFirstChecks,
+        .answered =
+            [](BillForm &f, bool, const frames::WriteAnswer &a) {
+                if (!a.ok)
+                    focusAfterFailure(f);
+            },
         .document = sentDocument,
         .panel = [edit](BillForm &f) { return rowStrip(f, edit); },
         .reachedFrom = edit ? "TForm_OA_DraftContract_Query" : "",

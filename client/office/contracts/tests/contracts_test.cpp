@@ -554,6 +554,71 @@ TEST_P(ContractForms, TheChecksOfASaveComeInTheFormsOrder)
     EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
 }
 
+// Where the focus goes on: Enter in E_mial to the rows; a save refused for its rows (none,
+// or the current machine without 序列号1) to the rows; a save the server refuses to the
+// contract's type, in the editor (whose type is fixed) to its number.
+TEST_P(ContractForms, TheFocusGoesOnToTheRowsAndAfterARefusalToTheTypeOrNumber)
+{
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    QWidget *rowsView = f->detail().grid()->view();
+    const auto focused = [&f] { return f->focusWidget(); };
+    auto *mail = qobject_cast<QLineEdit *>(f->control("e_mail"));
+    ASSERT_TRUE(mail);
+    mail->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(mail, &enter);
+    EXPECT_EQ(focused(), rowsView) << "E_mial goes on to the rows";
+
+    f->findChild<QComboBox *>("billtype")->setCurrentIndex(1);
+    f->setChosen("customerid", customer, "王五");
+    f->setValue("contractno", "HT-7");
+    f->setValue("startdate", "2026-06-01");
+    f->setValue("enddate", "2026-12-31");
+    f->setChosen("salesmanid", salesman, "张三");
+    f->control("contractno")->setFocus();
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "明细不能为空，请新增！");
+    EXPECT_EQ(focused(), rowsView);
+
+    h.drivers.push_back(pickFirstMachine);
+    trigger(f.get(), "N1");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    rows.setValue(0, u"by_sn1", QString());
+    f->control("contractno")->setFocus();
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "序列号1不能为空！");
+    EXPECT_EQ(focused(), rowsView);
+
+    rows.setValue(0, u"by_sn1", QStringLiteral("SN-1"));
+    rows.setValue(0, u"oldprice", -5);
+    f->control("contractno")->setFocus();
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "价格不能小于0！");
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), "billtype") << "the server's refusal";
+    EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+
+    rows.setValue(0, u"oldprice", 0);
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    QString editorFocus;
+    h.drivers.push_back([&editorFocus](QDialog *d) {
+        auto *e = static_cast<frames::BillForm *>(d);
+        e->detail().rows().setValue(0, u"newprice", -1);
+        e->control("remark")->setFocus();
+        trigger(e, "save");
+        editorFocus = e->focusWidget() ? e->focusWidget()->objectName() : QString();
+        return int(QDialog::Rejected);
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_EQ(h.last(), "价格不能小于0！");
+    EXPECT_EQ(editorFocus, "contractno");
+}
+
 VENDREL_LIVE_BACKENDS(ContractForms);
 
 } // namespace
