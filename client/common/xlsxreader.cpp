@@ -79,6 +79,24 @@ std::optional<XlsxRange> rangeOf(const QString &name, QString ref)
         return std::nullopt;
     return r;
 }
+// A text as the workbook writes it: a character the XML cannot carry (a CR, a control
+// character) stands as _xHHHH_, and an underscore that would begin such a form as _x005F_.
+QString unescapedText(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression kEscape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = kEscape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += QChar(char16_t(m.capturedView(1).toUShort(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
 } // namespace
 
 std::optional<XlsxSheet> XlsxBook::table(const QString &name) const
@@ -180,14 +198,17 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
     {
         QXmlStreamReader x(book.files.value(QStringLiteral("xl/sharedStrings.xml")));
         QString cur;
-        bool inSi = false;
+        bool inSi = false, inPhonetic = false;
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == u"si") {
                 inSi = true;
                 cur.clear();
-            } else if (x.isStartElement() && x.name() == u"t" && inSi) {
-                cur += x.readElementText();
+            } else if (x.name() == u"rPh") {
+                // The reading of the text (a phonetic run) is no part of the text.
+                inPhonetic = x.isStartElement();
+            } else if (x.isStartElement() && x.name() == u"t" && inSi && !inPhonetic) {
+                cur += unescapedText(x.readElementText());
             } else if (x.isEndElement() && x.name() == u"si") {
                 shared << cur;
                 inSi = false;
@@ -238,7 +259,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         // A row or cell may leave out its reference: it follows the one before.
         int row = -1, nextColumn = 0;
         XlsxCell cell;
-        bool inCell = false;
+        bool inCell = false, inPhonetic = false;
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement()) {
@@ -266,10 +287,14 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     ++book.formulaCount;
                 } else if (inCell && x.name() == u"v") {
                     const QString v = x.readElementText();
-                    cell.value = cell.type == u"s" ? shared.value(v.toInt()) : v;
-                } else if (inCell && x.name() == u"t") {
-                    cell.value += x.readElementText();
+                    cell.value = cell.type == u"s" ? shared.value(v.toInt()) : cell.type == u"str" ? unescapedText(v) : v;
+                } else if (inCell && x.name() == u"rPh") {
+                    inPhonetic = true;
+                } else if (inCell && x.name() == u"t" && !inPhonetic) {
+                    cell.value += unescapedText(x.readElementText());
                 }
+            } else if (x.isEndElement() && x.name() == u"rPh") {
+                inPhonetic = false;
             } else if (x.isEndElement() && x.name() == u"c") {
                 sheet.cells.insert(at, cell);
                 inCell = false;

@@ -16,7 +16,10 @@ namespace vendrel::client {
 
 struct XlsxCell {
     QString type;  // "inlineStr", "s", "n" (numbers, also when absent), "b", "str" ...
-    QString value; // the text (inline or shared) or the number as written
+    // The text (inline or shared), with the characters written as _xHHHH_ (a CR, a
+    // control character) given back and without its phonetic reading; or the number as
+    // written.
+    QString value;
     bool formula = false;
     int style = 0;
 };

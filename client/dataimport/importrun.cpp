@@ -103,6 +103,19 @@ QString dateText(const QString &serial, bool from1904)
     return QDateTime(d, QTime(0, 0).addSecs(seconds)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+// A cell that holds its date as a text of the calendar ("2024-03-05T08:30:00", which
+// some writers give instead of a serial number) in the same form; the text itself when
+// it reads as no date.
+QString isoDateText(const QString &value)
+{
+    const QDateTime at = QDateTime::fromString(value, Qt::ISODateWithMs);
+    if (at.isValid())
+        return at.time() == QTime(0, 0) ? at.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                        : at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDate day = QDate::fromString(value, Qt::ISODate);
+    return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : value;
+}
+
 bool blank(const QString &s) { return trimCell(s).isEmpty(); }
 
 // ---------------------------------------------------------------- the lines
@@ -159,7 +172,9 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
             continue;
         }
         const bool isDate = (cell.type == u"n") && dates.contains(cell.style) && !cell.value.isEmpty();
-        rows[r].insert(c, isDate ? dateText(cell.value, from1904) : cell.value);
+        rows[r].insert(c, isDate                ? dateText(cell.value, from1904)
+                          : cell.type == u"d" ? isoDateText(cell.value)
+                                              : cell.value);
     }
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         const QMap<int, QString> &cells = it.value();

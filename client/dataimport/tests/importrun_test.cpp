@@ -333,3 +333,46 @@ TEST(ImportFiles, AnExportedListEndsEveryLineWithCrCrLfAndIsReplaced)
     ASSERT_TRUE(writeResultFile(path, {"导入成功！编号(A)行数(2)", "导入成功！编号(B)行数(3)"}));
     EXPECT_EQ(readAll(path), toGbk("导入成功！编号(A)行数(2)\r\r\n导入成功！编号(B)行数(3)\r\r\n"));
 }
+
+// Texts as the cells hold them: a line end written with its CR as _x000D_ (as a workbook
+// writes a CR LF), an underscore escaped before such a form, a phonetic reading left out
+// of its text, and a date a writer gives as a calendar text in the form the server reads.
+TEST(ImportSheetReading, EscapedCharactersPhoneticReadingsAndCalendarDates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("texts.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(storedZip(
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+         {"xl/sharedStrings.xml", "<sst><si><t>编号</t></si><si><t>地址</t></si><si><t>简称</t></si>"
+                                  "<si><t>北京路1号_x000D_\n2楼</t></si>"
+                                  "<si><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh>"
+                                  "<phoneticPr fontId=\"1\"/></si>"
+                                  "<si><t>_x005F_x000D_</t></si></sst>"},
+         {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData>
+              <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>
+                <c r="D1" t="inlineStr"><is><t>备注</t></is></c><c r="E1" t="inlineStr"><is><t>出生日期</t></is></c>
+                <c r="F1" t="inlineStr"><is><t>登记时间</t></is></c></row>
+              <row r="2"><c r="A2" t="s"><v>5</v></c><c r="B2" t="s"><v>3</v></c><c r="C2" t="s"><v>4</v></c>
+                <c r="D2" t="inlineStr"><is><r><t>一_x0009_</t></r><r><t>二</t></r><rPh sb="0" eb="1"><t>いち</t></rPh></is></c>
+                <c r="E2" t="d"><v>1990-05-04T00:00:00</v></c><c r="F2" t="d"><v>2024-03-05T08:30:00</v></c></row>
+              <row r="3"><c r="A3" t="str"><f>A1</f><v>C_x000A_3</v></c><c r="E3" t="d"><v>1990-05-04</v></c>
+                <c r="F3" t="d"><v>不是日期</v></c></row>
+            </sheetData></worksheet>)"}}));
+    f.close();
+    QString why;
+    const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    EXPECT_EQ(sheet->headings, (QStringList{"编号", "地址", "简称", "备注", "出生日期", "登记时间"}));
+    ASSERT_EQ(sheet->rows.size(), 2);
+    EXPECT_EQ(sheet->rows[0].cells, (QStringList{"_x000D_", "北京路1号\r\n2楼", "漢字", "一\t二", "1990-05-04",
+                                                 "2024-03-05 08:30:00"}));
+    EXPECT_EQ(sheet->rows[1].cells, (QStringList{"C\n3", "", "", "", "1990-05-04", "不是日期"}));
+
+    RunSettings s;
+    s.kind = 1;
+    s.pairs = {{"地址", "地址"}, {"简称", "简称"}};
+    const RowCall c = rowCall(s, *sheet, sheet->rows[0]);
+    EXPECT_EQ(texts(c.values), (QStringList{"北京路1号\r\n2楼", "漢字", ""})) << "the line end inside stays";
+}
