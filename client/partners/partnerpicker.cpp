@@ -4,7 +4,8 @@
 // tree 27) in use, and hands the marked rows of the page in front back: Confirmed,
 // and that page's rows as the child RowSet "ClientDataSet1" with the marks in
 // selectflag. 新增 and 修改 open the customer or the manufacturer editor on the page's
-// rows.
+// rows for the rights that add and change that page's records (customers 0200203 and
+// 0200204, manufacturers and shops 0200503 and 0200504).
 //
 // Written by hand around two embedded paged lists: no frame holds two lists on pages.
 //
@@ -64,11 +65,12 @@ struct Role {
     const char *caption;
     int query, treeKind;
     const char *treeKey, *treeText, *role, *editorClass;
+    const char *rightItem; // 新增 its "03" code, 修改 its "04"
 };
 const Role kCustomers{"客户类别", 31, 26, "customertypeid", "by_customertype", "a.customer=1",
-                      "TForm_AA_CustomerItem_Edit"};
+                      "TForm_AA_CustomerItem_Edit", "02002"};
 const Role kPartners{"厂商类别", 32, 27, "providertypeid", "by_providertype", "(a.provider=1 or a.shop=1)",
-                     "TForm_AA_ProviderItem_Edit"};
+                     "TForm_AA_ProviderItem_Edit", "02005"};
 
 QString inUse(const Role &r) { return QStringLiteral(" a.useflag=0 and ") + QString::fromLatin1(r.role); }
 
@@ -85,6 +87,7 @@ PagedListDecl pageDecl(const Role &r)
             .condition = inUse(r) + QStringLiteral(" and a.companyid>1"),
             .table = "aa_company",
             .key = "companyid",
+            .rightItem = r.rightItem,
             .columns = pickerColumns(),
             .treeKind = r.treeKind,
             .treeKey = r.treeKey,
@@ -97,6 +100,7 @@ PagedListDecl pageDecl(const Role &r)
             .searchLabel = "模糊查询：",
             .likeEscape = true,
             .pick = frames::Pick::Multi,
+            .pickEditRights = true,
             .nodeCondition =
                 [&r](const PagedList &, const frames::TreeNode *node) {
                     if (!node)

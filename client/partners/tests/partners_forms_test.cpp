@@ -335,6 +335,56 @@ TEST_P(PartnerForms, PartnerPickerHandsBackTheMarkedRowsOfItsPage)
     EXPECT_TRUE(rows->value(1, u"selectflag").toBool());
 }
 
+// 新增 and 修改 of the partner picker follow the rights of the page in front: the
+// customers' on 客户类别, the manufacturers' on 厂商类别; without them the operator is told
+// so and no editor opens.
+TEST_P(PartnerForms, PartnerPickerAddsAndChangesByThePagesRights)
+{
+    company("customer", "K1", "张三");
+    provider("C1", "格力");
+    struct Case {
+        int page;
+        QStringList rights;
+        const char *command;
+        const char *editor; // null: refused
+    };
+    const char *customerEditor = "TForm_AA_CustomerItem_Edit", *partnerEditor = "TForm_AA_ProviderItem_Edit";
+    const Case cases[] = {
+        {0, {}, "add", nullptr},
+        {0, {"0200204"}, "add", nullptr},
+        {0, {"0200203"}, "add", customerEditor},
+        {0, {"0200503", "0200504"}, "edit", nullptr},
+        {0, {"0200204"}, "edit", customerEditor},
+        {1, {}, "edit", nullptr},
+        {1, {"0200203", "0200204"}, "add", nullptr},
+        {1, {"0200503"}, "add", partnerEditor},
+        {1, {"0200503"}, "edit", nullptr},
+        {1, {"0200504"}, "edit", partnerEditor},
+    };
+    for (const Case &c : cases) {
+        const std::string how = std::to_string(c.page) + " " + c.rights.join(',').toStdString() + " " + c.command;
+        SCOPED_TRACE(how);
+        loginOperator(c.rights);
+        auto picker = make<QWidget>("TForm_AA_CustomerProvider_Select1");
+        ASSERT_TRUE(picker);
+        picker->show();
+        auto *pages = picker->findChild<QTabWidget *>("PageControl1");
+        ASSERT_NE(pages, nullptr);
+        pages->setCurrentIndex(c.page);
+        auto *list = qobject_cast<PagedList *>(pages->widget(c.page));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->rows().rowCount(), 1);
+        h.clear();
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        trigger(list, c.command);
+        // The customer editor is the customers area's, not linked here: its page shows
+        // the refusal or none.
+        EXPECT_EQ(h.dialogsRun.contains(QString::fromLatin1(partnerEditor)), c.editor == partnerEditor);
+        EXPECT_EQ(h.last() == "您没有此项权限，请联系管理员！", c.editor == nullptr) << h.texts().join('|').toStdString();
+        h.clear();
+    }
+}
+
 VENDREL_LIVE_BACKENDS(PartnerForms);
 
 } // namespace
