@@ -161,6 +161,9 @@ struct EditorField {
     QString notNumberValue; // Number, Integer: a text that is no number becomes this at save, silently
     bool enterSkips = false; // Enter passes over this control (Tab and the mouse still reach it)
     QString enterNext;       // Enter reaching this control while it is disabled goes on to that field
+    // Enter here goes on to the first enabled save button, not to the fields after it (the
+    // last box of a page's run); a memo then takes no line break from Enter.
+    bool enterToSave = false;
     // A text field left empty takes the text of that field when the user leaves that
     // field, and again before a save (the short name from the full name).
     QString fillFrom;

@@ -824,10 +824,16 @@ bool RecordEditor::eventFilter(QObject *o, QEvent *e)
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         auto *w = qobject_cast<QWidget *>(o);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && w && m_controls.contains(w) &&
-            !qobject_cast<QPlainTextEdit *>(w)) {
-            focusNextAfter(w);
-            return true;
+        const int i = w ? int(m_controls.indexOf(w)) : -1;
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && i >= 0) {
+            if (m_decl.fields[i].enterToSave) {
+                focusSaveButton();
+                return true;
+            }
+            if (!qobject_cast<QPlainTextEdit *>(w)) {
+                focusNextAfter(w);
+                return true;
+            }
         }
     }
     return FrameWindow::eventFilter(o, e);

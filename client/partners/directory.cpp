@@ -134,6 +134,13 @@ EditorField flag(const char *field, const char *label)
     return {.field = field, .label = label, .kind = FieldKind::Check, .omitWhenEmpty = true};
 }
 
+// Enter in the last box of a page's run goes on to the save buttons, not to the next page.
+EditorField endsEnter(EditorField f)
+{
+    f.enterToSave = true;
+    return f;
+}
+
 EditorField amount(const char *field, const char *label, FieldKind kind, bool readOnly = false)
 {
     return {.field = field,
@@ -196,7 +203,8 @@ QVector<EditorField> providerFields()
          .kind = FieldKind::Memo,
          .maxBytes = 500,
          .omitWhenEmpty = true,
-         .tooLongText = "备注太长，请重新输入！"},
+         .tooLongText = "备注太长，请重新输入！",
+         .enterToSave = true},
         flag("customer", "同为客户标志"),
         flag("ichargeflag1", "安装保内结算标志"),
         flag("ichargeflag2", "安装信息费结算标志"),
@@ -232,7 +240,7 @@ QVector<EditorField> providerFields()
         lookup("chargetypeid", "结算方式：", 23, "by_chargetype", "", 1),
         lookup("invoiceid", "发票类别：", 13, "by_invoice", "", 1),
         amount("creditamount", "信用金额：", FieldKind::Number),
-        amount("creditdays", "信用天数：", FieldKind::Integer),
+        endsEnter(amount("creditdays", "信用天数：", FieldKind::Integer)),
         amount("ar", "应收款：", FieldKind::Number, true),
         amount("ap", "应付款：", FieldKind::Number, true),
         amount("balance", "往来余款：", FieldKind::Number, true)};
@@ -281,6 +289,7 @@ const frames::EditorDecl kProviderEditor{
     .size = {640, 520},
     .updateDuplicates = {"tablecode"},
     .numberingField = "autonumber",
+    .enterSkipsChecks = true, // the code goes on to the short name, the flags take no Enter
     .publicDefaults = {{"DefaultTypeId", "providertypeid"}, {"DefaultTypeName", "by_providertype"}},
     .updateLog = true,
 };

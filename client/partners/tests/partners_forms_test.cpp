@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace partnertest;
 using vendrel::client::frames::CatalogueList;
@@ -208,6 +209,58 @@ TEST_P(PartnerForms, EditorFlagsStandThreeToALine)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1].top(), lines[0].top()) << "the page's second half of lines stands beside its first";
     EXPECT_GT(lines[1].left(), lines[0].right());
+}
+
+// Enter runs down the boxes of each page: the code goes on to the short name (not to
+// 系统默认编号), the remark, the credit days and the fifth user field go on to the first
+// enabled save button (the remark takes no line break), the flags take no Enter.
+TEST_P(PartnerForms, EditorEnterRunsDownEachPageToTheSaveButtons)
+{
+    provider("C1", "格力");
+    struct Case {
+        QStringList rights; // empty: the administrator
+        QStringList chain;
+    };
+    const QStringList basic = {"fullname", "tablecode", "name", "areaid", "providertypeid", "trafficid",
+                               "salesmanid", "linkman", "phone", "mobile", "fax", "zip", "e_mail", "adr",
+                               "qq", "url", "remark"};
+    const QStringList other = {"bank", "bankno", "taxno", "pprice", "chargetypeid", "invoiceid", "creditamount",
+                               "creditdays"};
+    const QStringList own = {"userdef1", "userdef2", "userdef3", "userdef4", "userdef5"};
+    const Case cases[] = {{{}, basic + QStringList{"saveNew"}},
+                          {{}, other + QStringList{"saveNew"}},
+                          {{}, own + QStringList{"saveNew"}},
+                          // 保存新增 disabled: the run ends on 保存退出.
+                          {{"0200502", "0200504"}, other + QStringList{"saveExit"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chain.last().toStdString() + " after " + c.chain.first().toStdString());
+        if (!c.rights.isEmpty())
+            loginOperator(c.rights);
+        auto list = directory();
+        ASSERT_TRUE(list);
+        QStringList walked;
+        QString remark;
+        h.drivers.push_back([&](QDialog *d) {
+            d->show();
+            d->findChild<QWidget *>(c.chain.first())->setFocus();
+            for (int i = 0; i + 1 < c.chain.size(); ++i) {
+                QWidget *w = d->focusWidget();
+                if (!w)
+                    break;
+                walked << w->objectName();
+                QTest::keyClick(w, Qt::Key_Return);
+            }
+            if (QWidget *w = d->focusWidget())
+                walked << w->objectName();
+            if (auto *memo = d->findChild<QPlainTextEdit *>("remark"))
+                remark = memo->toPlainText();
+            press(d, "cancelExit");
+            return 0;
+        });
+        trigger(list.get(), "edit");
+        EXPECT_EQ(walked, c.chain);
+        EXPECT_EQ(remark, "") << "Enter types no line break into the remark";
+    }
 }
 
 // 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its
