@@ -5,8 +5,12 @@
 // negative, no overlap with another band of the same manufacturer) and refuses with
 // its own message; 全部删除 empties the table for holders of 0200605.
 //
-// Rule: after 保存新增 the editor is in new-record mode, so 保存退出 never overwrites
-// the band just added.
+// Rules:
+// - After 保存新增 the editor is in new-record mode, so 保存退出 never overwrites the
+//   band just added.
+// - A band keeps its manufacturer when the list no longer offers it (stopped, or no
+//   longer settling repairs in warranty): the list is filled when it is dropped down,
+//   and until then the box shows the band's own manufacturer.
 #include "client/frames/cataloguelist.h"
 
 namespace vendrel::client::partners {
@@ -44,7 +48,8 @@ const frames::CatalogueRegistrar roadSubsidy({
                            .lookupQuery = 44,
                            .lookupCondition = " a.useflag=0 and a.provider=1 and a.specialrepair=1",
                            .lookupId = "companyid",
-                           .displayField = "by_provider"},
+                           .displayField = "by_provider",
+                           .lookupOnDropDown = true},
                           mileage("startroad", "起始里程：", "起始里程应为数字，请重新输入！"),
                           mileage("endroad", "截止里程：", "截止里程应为数字，请重新输入！"),
                           mileage("subsidyamount", "补贴金额：", "补贴金额应为数字，请重新输入！"),

@@ -42,6 +42,8 @@ protected:
     {
         auto *c = form->findChild<QComboBox *>(box);
         ASSERT_NE(c, nullptr) << box.toStdString();
+        c->showPopup(); // a list filled when it is dropped down
+        c->hidePopup();
         const int i = c->findText(itemText);
         ASSERT_GE(i, 0) << itemText.toStdString();
         c->setCurrentIndex(i);
@@ -359,6 +361,44 @@ TEST_P(PartnerForms, RoadSubsidyBandsAreCheckedByTheServer)
     trigger(list.get(), "deleteAll");
     EXPECT_EQ(count("select count(*) from aa_roadsubsidy"), 0);
     EXPECT_TRUE(rows->isEmpty());
+}
+
+// A band whose manufacturer the list no longer offers (stopped, or no longer settling
+// repairs in warranty) keeps it: a change of its mileage is saved as it is, and the
+// manufacturer is still the band's.
+TEST_P(PartnerForms, RoadSubsidyBandKeepsAManufacturerNoLongerOffered)
+{
+    struct Case {
+        const char *code;
+        int useflag, specialrepair;
+    };
+    const Case cases[] = {{"C1", 1, 1}, {"C2", 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        server->exec("delete from aa_roadsubsidy");
+        const qint64 p = server->insert("insert into aa_company (tablecode, name, provider, specialrepair, useflag) "
+                                        "values (?, '格力', 1, ?, ?)",
+                                        {c.code, c.specialrepair, c.useflag}, "companyid");
+        server->exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount, dispatchamount) "
+                     "values (?, 0, 10, 5, 1)",
+                     {p});
+        auto list = make<CatalogueList>("TForm_AA_RoadSubsidy");
+        ASSERT_TRUE(list);
+        list->show();
+        h.clear();
+        QString shown;
+        h.drivers.push_back([&](QDialog *d) {
+            if (auto *box = d->findChild<QComboBox *>("providerid"))
+                shown = box->currentText();
+            type(d, "startroad", "2");
+            press(d, "saveExit");
+            return 0;
+        });
+        trigger(list.get(), "edit");
+        EXPECT_EQ(shown, "格力");
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from aa_roadsubsidy where providerid=? and startroad=2", {p}), 1);
+    }
 }
 
 // The partner picker hands back the marked rows of the page in front: the manufacturers
