@@ -158,7 +158,7 @@ struct EditorField {
     QString follows;
     QString followCondition;
     QString insertOmits;    // an insert leaves the column out while its value is this (numbers as numbers)
-    QString notNumberValue; // Number, Integer: a text that is no number becomes this at save, silently
+    QString notNumberValue; // Number, Integer: a text that is no number (no whole number) becomes this at save, silently
     bool enterSkips = false; // Enter passes over this control (Tab and the mouse still reach it)
     QString enterNext;       // Enter reaching this control while it is disabled goes on to that field
     // Enter here goes on to the first enabled save button, not to the fields after it (the

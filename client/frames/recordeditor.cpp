@@ -850,7 +850,9 @@ bool RecordEditor::saveRecord(int mode)
             continue;
         if (f.repairBeforeSave)
             repairNumber(f, box);
-        if (!f.notNumberValue.isEmpty() && !toNumber(box->text()))
+        double v = 0;
+        const bool number = toNumber(box->text(), &v) && (f.kind != FieldKind::Integer || v == double(qint64(v)));
+        if (!f.notNumberValue.isEmpty() && !number)
             box->setText(f.notNumberValue);
     }
     const QStringList now = values();

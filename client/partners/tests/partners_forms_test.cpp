@@ -265,6 +265,38 @@ TEST_P(PartnerForms, EditorEnterRunsDownEachPageToTheSaveButtons)
     }
 }
 
+// A credit amount that is no number and credit days that are no whole number are saved
+// as 0, without a word.
+TEST_P(PartnerForms, EditorSavesCreditThatIsNoNumberAsZero)
+{
+    provider("C1", "格力");
+    server->exec("update aa_company set creditamount=100, creditdays=30 where tablecode='C1'");
+    struct Case {
+        const char *amount, *days;
+        double storedAmount;
+        int storedDays;
+    };
+    const Case cases[] = {{"abc", "1.5", 0, 0}, {"12.5", "x", 12.5, 0}, {"", "7", 0, 7}, {"8", "-2", 8, -2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.amount) + " / " + c.days);
+        server->exec("update aa_company set creditamount=100, creditdays=30 where tablecode='C1'");
+        auto list = directory();
+        ASSERT_TRUE(list);
+        h.clear();
+        h.drivers.push_back([&](QDialog *d) {
+            type(d, "creditamount", QString::fromLatin1(c.amount));
+            type(d, "creditdays", QString::fromLatin1(c.days));
+            press(d, "saveExit");
+            return 0;
+        });
+        trigger(list.get(), "edit");
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(server->scalar("select creditamount from aa_company where tablecode='C1'").toDouble(),
+                         c.storedAmount);
+        EXPECT_EQ(count("select creditdays from aa_company where tablecode='C1'"), c.storedDays);
+    }
+}
+
 // 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its
 // contact in one call and leaves the editor in new-record mode, so 保存退出 adds a
 // second record; both rows reach the directory without a reload.
