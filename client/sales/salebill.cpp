@@ -23,6 +23,7 @@
 #include "client/print/printreport.h"
 #include "client/session/clientsession.h"
 #include "common/linerules.h"
+#include "common/text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -273,6 +274,37 @@ bool boundByPriceRestriction()
 
 double walkedDisc(bool gift, double billDisc) { return gift ? 0 : billDisc; }
 
+// ---------------------------------------------------------------- save checks
+
+SaleRefusal checkSaleHeader(const SaleSaveHeader &h)
+{
+    if (h.customerId == 0)
+        return {kSaleNoCustomer, kCustomer};
+    if (textWidth(h.invoiceNo) > 50)
+        return {kSaleInvoiceTooLong, QStringLiteral("invoiceno")};
+    double discount = 0, paid = 0;
+    if (!frames::toNumber(h.discount, &discount) || !frames::toNumber(h.paid, &paid))
+        return {frames::kSaveFailed, {}};
+    const bool retailEntry = h.retail && !h.edit;
+    if (retailEntry && Decimal::parse(h.discount) != h.rowDiscounts)
+        return {kSaleDiscMismatch, kDiscAmount};
+    const Decimal due = h.goods - (h.retail ? h.subsidy : Decimal()) - Decimal::parse(h.discount);
+    // The retail entry lets 0.00001 over pass; the difference of two doubles is not exact
+    // (90.00001 - 90 is a little above it), hence the allowance below a millionth of it.
+    const double over = paid - due.toDouble();
+    if (retailEntry ? over > 0.00001 + 1e-11 : over > 0)
+        return {QStringLiteral("本次现结金额(") + h.paid + QStringLiteral(")大于应结金额(") +
+                    frames::numberText(due.toDouble()) + QStringLiteral(")！"),
+                kPayAmount};
+    if (paid > 0 && h.chargeTypeId == 0)
+        return {kSaleNoChargeType, QStringLiteral("chargetypeid")};
+    if (paid > 0 && h.chargeDate.trimmed().isEmpty())
+        return {kSaleNoChargeDate, QStringLiteral("chargedate")};
+    if (h.retail && h.shopRequired && h.shopId == 0)
+        return {kSaleNoShop, QStringLiteral("shopid")};
+    return {};
+}
+
 // ---------------------------------------------------------------- promotion
 
 QString promotionCondition()
@@ -392,6 +424,50 @@ void refreshTotals(BillForm &f)
 }
 
 Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
+
+Decimal rowsTotal(BillForm &f, const char16_t *field)
+{
+    RowSet &rows = f.detail().rows();
+    Decimal s;
+    if (rows.fieldIndex(QString::fromUtf16(field)) < 0)
+        return s;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        s += dec(rows.value(r, field));
+    return s;
+}
+
+// The save's checks of the header before the frame checks the other texts' lengths
+// (联系人, 联系电话, 地址, 备注), so that a bill without its customer says so first.
+QString checkSaleSave(BillForm &f, QString *field)
+{
+    const SaleState &s = stateOf(f);
+    auto id = [&f](const QString &name) { return f.control(name) ? f.value(name).toLongLong() : 0; };
+    const SaleRefusal r = checkSaleHeader({.retail = s.v.retail(),
+                                           .edit = s.v.edit,
+                                           .customerId = id(kCustomer),
+                                           .chargeTypeId = id(QStringLiteral("chargetypeid")),
+                                           .shopId = id(QStringLiteral("shopid")),
+                                           .invoiceNo = f.value(QStringLiteral("invoiceno")),
+                                           .discount = f.value(kDiscAmount),
+                                           .paid = f.value(kPayAmount),
+                                           .chargeDate = f.value(QStringLiteral("chargedate")),
+                                           .goods = rowsTotal(f, u"goodsamount"),
+                                           .rowDiscounts = rowsTotal(f, u"discamount"),
+                                           .subsidy = rowsTotal(f, u"subsidy"),
+                                           .shopRequired = sessionSettings().saleshop});
+    *field = r.field;
+    return r.message;
+}
+
+// The last check of a save, after the texts' lengths and the rows' own checks; the
+// focus goes to the rows' grid.
+QString checkSaleRows(BillForm &f)
+{
+    if (!f.detail().rows().isEmpty())
+        return {};
+    f.detail().grid()->setFocus();
+    return kSaleNoRows;
+}
 
 // The promotion terms of a row's goods while the promotion label shows; the refusal
 // of the post when the request fails.
@@ -1330,6 +1406,8 @@ frames::BillDecl saleBill(const SaleVariant &v)
                 refreshTotals(f);
                 return why;
             },
+        .beforeSave = [](BillForm &f, bool, QString *) { return checkSaleRows(f); },
+        .beforeFieldChecks = [](BillForm &f, bool, QString *field) { return checkSaleSave(f, field); },
         .masterTail = saleMasterTail,
         .refused = saleRefused,
         .panel =

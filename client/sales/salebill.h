@@ -149,6 +149,28 @@ struct SaleRowValues {
 // subsidy and the wholesale rebate.
 SaleRowValues saleRowRules(const SaleRowPost &p);
 
+// ---------------------------------------------------------------- save checks
+
+// What a save checks before the frame's checks of the other texts' lengths, as the
+// form shows it: the header's texts as typed and the rows' sums.
+struct SaleSaveHeader {
+    bool retail = true;
+    bool edit = false;
+    qint64 customerId = 0, chargeTypeId = 0, shopId = 0;
+    QString invoiceNo, discount, paid, chargeDate;
+    Decimal goods, rowDiscounts, subsidy; // Σgoodsamount, Σdiscamount, Σsubsidy (retail)
+    bool shopRequired = false;            // the setting saleshop
+};
+struct SaleRefusal {
+    QString message; // empty: the save goes on
+    QString field;   // the control the focus goes to
+};
+// In the order the clerk meets them: the customer, the invoice number's length, the
+// rows' discounts against 优惠金额 (retail entry only), 本次现结 against the amount due
+// (G − S − D retail, G − D wholesale; the retail entry lets 0.00001 over pass), the
+// settlement method and date of a paid amount, the shop (retail, saleshop on).
+SaleRefusal checkSaleHeader(const SaleSaveHeader &h);
+
 // ---------------------------------------------------------------- promotion
 
 QString promotionCondition();
@@ -163,6 +185,13 @@ inline const QString kRetailDiscTooLow = QStringLiteral("客户折扣低于最�
 inline const QString kWholesaleDiscTooLow = QStringLiteral("折扣低于最低折扣，请重新输入！");
 inline const QString kPromotionFailed = QStringLiteral("获取促销方案异常终止！");
 inline const QString kAskAuthoriser = QStringLiteral(",是否请管理员授权？");
+inline const QString kSaleNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+inline const QString kSaleInvoiceTooLong = QStringLiteral("发票号码太长！");
+inline const QString kSaleDiscMismatch = QStringLiteral("优惠金额和明细不对应，请核对！");
+inline const QString kSaleNoChargeType = QStringLiteral("结算方式不能为空！");
+inline const QString kSaleNoChargeDate = QStringLiteral("结算日期不能为空！");
+inline const QString kSaleNoShop = QStringLiteral("购买商场不能为空，请重新选择！");
+inline const QString kSaleNoRows = QStringLiteral("明细不能为空，请新增！");
 inline const QString kAuthoriserLacksRight = QStringLiteral("请确认授权人的可操作权限！");
 
 } // namespace vendrel::client::sales

@@ -4,7 +4,8 @@
 // server on both backends: a new bill per variant, the temporary customer and back,
 // the bill type switch with rows, an edit form of a temporary customer's bill and its
 // view-only opening, the customer from the frame, the chooser and the quick add, the
-// whole-bill discount walk and the member card.
+// whole-bill discount walk, the member card, and the save's header checks in the
+// clerk's order.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/uihelpers.h"
@@ -53,6 +54,71 @@ TEST(SaleDecisions, AmountsAndTypedTexts)
     EXPECT_DOUBLE_EQ(walkedDisc(true, 0.9), 0);
     EXPECT_DOUBLE_EQ(walkedDisc(false, 0.9), 0.9);
     EXPECT_EQ(promotionText(QDateTime(QDate(2013, 11, 20), QTime(23, 59, 59))), "促销期至:2013-11-20 23:59:59 星期三");
+}
+
+// The save's header checks, each case one step past the one before: the first failing
+// check names its message and the box the focus goes to.
+TEST(SaleDecisions, SaveChecksTheHeaderInTheClerksOrder)
+{
+    const SaleSaveHeader ready{.customerId = 7,
+                               .discount = "10",
+                               .paid = "0",
+                               .goods = Decimal::fromInt(100),
+                               .rowDiscounts = Decimal::fromInt(10)};
+    auto with = [&](auto change) {
+        SaleSaveHeader h = ready;
+        change(h);
+        return h;
+    };
+    const QString paidTooMuch = QStringLiteral("本次现结金额(90.00001)大于应结金额(90)！");
+    const struct {
+        const char *name;
+        SaleSaveHeader h;
+        QString message, field;
+    } cases[] = {
+        {"ready", ready, {}, {}},
+        {"no customer before a long invoice number",
+         with([](SaleSaveHeader &h) { h.customerId = 0, h.invoiceNo = QString(26, QChar(0x4E2D)); }),
+         "客户名称不能为空，请重新选择！", "customerid"},
+        {"invoice number of 50 bytes",
+         with([](SaleSaveHeader &h) { h.invoiceNo = QString(25, QChar(0x4E2D)); }),
+         {},
+         {}},
+        {"invoice number of 51 bytes before the discount",
+         with([](SaleSaveHeader &h) { h.invoiceNo = QString(25, QChar(0x4E2D)) + "a", h.discount = "5"; }),
+         "发票号码太长！", "invoiceno"},
+        {"retail entry: rows' discounts against 优惠金额 before the paid amount",
+         with([](SaleSaveHeader &h) { h.discount = "5", h.paid = "1000"; }), "优惠金额和明细不对应，请核对！",
+         "discamount"},
+        {"retail edit: no discount check", with([](SaleSaveHeader &h) { h.edit = true, h.discount = "5"; }), {}, {}},
+        {"paid above the amount due, as typed",
+         with([](SaleSaveHeader &h) { h.paid = "100.0", h.subsidy = Decimal::fromInt(20); }),
+         "本次现结金额(100.0)大于应结金额(70)！", "payamount"},
+        {"retail entry: 0.00001 over passes to the settlement method",
+         with([](SaleSaveHeader &h) { h.paid = "90.00001"; }), "结算方式不能为空！", "chargetypeid"},
+        {"retail edit: any amount over is refused", with([](SaleSaveHeader &h) { h.edit = true, h.paid = "90.00001"; }),
+         paidTooMuch, "payamount"},
+        {"wholesale: any amount over is refused, the subsidy does not count", with([](SaleSaveHeader &h) {
+             h.retail = false, h.paid = "90.00001", h.subsidy = Decimal::fromInt(50), h.rowDiscounts = Decimal();
+         }),
+         paidTooMuch, "payamount"},
+        {"paid with its method but no date", with([](SaleSaveHeader &h) { h.paid = "90", h.chargeTypeId = 3; }),
+         "结算日期不能为空！", "chargedate"},
+        {"paid with method and date",
+         with([](SaleSaveHeader &h) { h.paid = "90", h.chargeTypeId = 3, h.chargeDate = "2013-11-20"; }),
+         {},
+         {}},
+        {"retail shop required", with([](SaleSaveHeader &h) { h.shopRequired = true; }),
+         "购买商场不能为空，请重新选择！", "shopid"},
+        {"retail shop given", with([](SaleSaveHeader &h) { h.shopRequired = true, h.shopId = 4; }), {}, {}},
+        {"wholesale: no shop", with([](SaleSaveHeader &h) { h.retail = false, h.shopRequired = true; }), {}, {}},
+        {"a paid amount that is no number", with([](SaleSaveHeader &h) { h.paid = "abc"; }), "保存失败！", {}},
+    };
+    for (const auto &c : cases) {
+        const SaleRefusal r = checkSaleHeader(c.h);
+        EXPECT_EQ(r.message, c.message) << c.name;
+        EXPECT_EQ(r.field, c.field) << c.name;
+    }
 }
 
 TEST(SaleDecisions, CustomerRowFillsTheHeader)
@@ -629,6 +695,55 @@ TEST_P(SaleForms, HeaderTextsLongerThanTheirLimitsAreRefusedByName)
             e->clear();
         }
     }
+}
+
+// A save stops at the first header check that fails, with its message and the focus on
+// its box, before the texts' lengths and the rows, and sends nothing: the customer
+// before a long remark, the shop before a long contact, the paid amount before the
+// missing rows, the rows last.
+TEST_P(SaleForms, SaveRefusesInTheHeadersOrderAndSendsNothing)
+{
+    sessionSettings().saleshop = true;
+    auto f = bill("TForm_SS_Sale1");
+    const QString tooLong(51, QChar(0x4E2D));
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        QString message, focus;
+    };
+    const Step steps[] = {
+        {"no customer, a long remark", [&] { f->setValue("remark", tooLong); }, "客户名称不能为空，请重新选择！",
+         "customerid"},
+        {"no shop, a long contact",
+         [&] {
+             f->setChosen("customerid", 7, "赵六");
+             f->setValue("remark", QString());
+             f->setValue("linkman", tooLong);
+         },
+         "购买商场不能为空，请重新选择！", "shopid"},
+        {"a long contact", [&] { f->setChosen("shopid", 8, "一店"); }, "联系人太长！", "linkman"},
+        {"paid on a bill without rows",
+         [&] {
+             f->setValue("linkman", QString());
+             f->setValue("payamount", "10");
+         },
+         "本次现结金额(10)大于应结金额(0)！", "payamount"},
+        {"no rows", [&] { f->setValue("payamount", "0"); }, "明细不能为空，请新增！", {}},
+    };
+    ScriptedCalls calls(*session);
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        h.shown.clear();
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), s.message);
+        QWidget *focus = f->focusWidget();
+        if (s.focus.isEmpty())
+            EXPECT_TRUE(focus && f->detail().grid()->isAncestorOf(focus) || focus == f->detail().grid());
+        else
+            EXPECT_TRUE(focus && (focus == f->control(s.focus) || f->control(s.focus)->isAncestorOf(focus)));
+    }
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
 }
 
 TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
