@@ -21,6 +21,7 @@
 #include "client/sales/salebill.h"
 #include "client/session/clientsession.h"
 #include "common/linerules.h"
+#include "common/text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -367,15 +368,34 @@ void loadOrder(BillForm &f, const RowSet &head)
     readLowestDisc(f);
 }
 
-QString beforeSave(BillForm &f, bool, QString *field)
+// The checks before the frame's of the other texts' lengths (联系人, 联系电话, 备注), in
+// the order the clerk meets them: the customer, then 合同号码 and 收货地址.
+QString beforeFieldChecks(BillForm &f, bool, QString *field)
 {
     if (f.value(kCustomer).toLongLong() == 0) {
         *field = kCustomer;
         return kNoCustomer;
     }
-    if (f.detail().rows().rowCount() == 0)
-        return kNoRows;
+    const struct {
+        const char *field;
+        int bytes;
+        const char *message;
+    } lengths[] = {{"contractno", 50, "合同号码太长！"}, {"adr", 100, "收货地址太长！"}};
+    for (const auto &l : lengths)
+        if (textWidth(f.value(QString::fromLatin1(l.field))) > l.bytes) {
+            *field = QString::fromLatin1(l.field);
+            return QString::fromUtf8(l.message);
+        }
     return {};
+}
+
+// The last check, after the texts and the rows' own: the focus goes to the rows' grid.
+QString beforeSave(BillForm &f, bool, QString *)
+{
+    if (!f.detail().rows().isEmpty())
+        return {};
+    f.detail().grid()->setFocus();
+    return kNoRows;
 }
 
 QWidget *buildTitle(BillForm &f)
@@ -530,6 +550,7 @@ frames::BillDecl orderBill(bool edit)
         .fieldChanged = fieldChanged,
         .rowPost = postOrderRow,
         .beforeSave = beforeSave,
+        .beforeFieldChecks = beforeFieldChecks,
         .masterTail =
             [](BillForm &f) {
                 return QStringList{QString::number(stateOf(f).authoriser), QString()};

@@ -159,6 +159,43 @@ TEST_P(OrderForms, EntryFormSavesAndAuditsInOneCallAndStartsTheNextOrder)
     EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
 }
 
+// A save stops at the first check that fails, with the focus on its box and nothing
+// sent: the customer, then 合同号码 and 收货地址 before 联系人, 联系电话 and 备注, the rows last.
+TEST_P(OrderForms, SaveChecksComeInTheClerksOrder)
+{
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    const QString long51(51, QChar(0x4E2D));
+    for (const char *field : {"remark", "phone", "linkman", "adr", "contractno"})
+        f->setValue(field, long51);
+    const struct {
+        const char *clear; // the field put right before the save
+        const char *message, *focus;
+    } steps[] = {
+        {nullptr, "客户名称不能为空，请重新选择！", "customerid"},
+        {"customerid", "合同号码太长！", "contractno"},
+        {"contractno", "收货地址太长！", "adr"},
+        {"adr", "联系人太长！", "linkman"},
+        {"linkman", "联系电话太长！", "phone"},
+        {"phone", "备注内容太长！", "remark"},
+        {"remark", "明细不能为空，请新增！", nullptr},
+    };
+    ScriptedCalls calls(*session);
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.message);
+        if (s.clear && QLatin1String(s.clear) == QLatin1String("customerid"))
+            f->setChosen("customerid", customer, "王五");
+        else if (s.clear)
+            f->setValue(s.clear, QString());
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), QString::fromUtf8(s.message));
+        QWidget *box = s.focus ? f->control(s.focus) : f->detail().grid();
+        QWidget *focus = f->focusWidget();
+        EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)));
+    }
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+}
+
 TEST_P(OrderForms, CallHandOverFillsANewOrderOfTheCaller)
 {
     auto f = open<frames::BillForm>("TForm_SS_Order");
