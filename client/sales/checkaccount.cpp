@@ -15,6 +15,7 @@
 // its ClientDataSet1 (saleid, billcode, by_subsidyamount, by_customer, linkman, phone,
 // adr).
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -31,6 +32,7 @@
 #include "client/sales/salebill.h"
 #include "client/session/appsrvdisp.h"
 #include "common/decimal.h"
+#include "common/text.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -231,6 +233,7 @@ const QString kPay = QStringLiteral("payamount");
 const QString kStateName = QStringLiteral("checkState");
 const QString kNoPartner = QStringLiteral("对帐单位不能为空，请重新选择！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
 const QString kPayAboveTotal = QStringLiteral("本次现结金额(%1)大于总金额(%2)！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
@@ -363,11 +366,18 @@ void loadCheck(BillForm &f, const RowSet &head)
         type->setEnabled(false); // the programme is fixed once the bill exists
 }
 
-QString beforeCheckSave(BillForm &f, bool, QString *field)
+// The checks before the frame's of 自编号 and 备注, in the order the clerk meets them:
+// the partner, 发票号码's length, 本次现结 against the rows' total and what a paid amount
+// needs.
+QString checkHeaderFirst(BillForm &f, bool, QString *field)
 {
     if (f.value(kPartner).toLongLong() == 0) {
         *field = kPartner;
         return kNoPartner;
+    }
+    if (textWidth(f.value(QStringLiteral("invoiceno"))) > 50) {
+        *field = QStringLiteral("invoiceno");
+        return kInvoiceTooLong;
     }
     const Decimal total = rowsTotal(f), pay = Decimal::fromVariant(f.value(kPay));
     if (total < pay) {
@@ -382,9 +392,16 @@ QString beforeCheckSave(BillForm &f, bool, QString *field)
         *field = QStringLiteral("chargedate");
         return kNoChargeDate;
     }
-    if (f.detail().rows().rowCount() == 0)
-        return kNoRows;
     return {};
+}
+
+// The last check, after the texts and the rows' own: the focus goes to the rows' grid.
+QString checkRowsLast(BillForm &f, bool, QString *)
+{
+    if (!f.detail().rows().isEmpty())
+        return {};
+    f.detail().grid()->setFocus();
+    return kNoRows;
 }
 
 QVector<EditorField> checkHeader()
@@ -494,12 +511,12 @@ frames::BillDecl checkBill(bool edit)
         .loaded = loadCheck,
         .fieldChanged = checkFieldChanged,
         .rowPost = postCheckRow,
-        .beforeSave = beforeCheckSave,
-        .panel =
-            [](BillForm &f) -> QWidget * {
-                new CheckState(&f);
-                return rowStrip(f);
-            },
+        .beforeSave = checkRowsLast,
+        .beforeFieldChecks = checkHeaderFirst,
+        .panel = [](BillForm &f) -> QWidget * {
+            new CheckState(&f);
+            return rowStrip(f);
+        },
         .reachedFrom = edit ? "TForm_SS_Checkaccount_Query1" : "",
     };
     if (!edit)

@@ -2,7 +2,7 @@
 // 对帐开单, its picker and 对帐查询, and 方案查询, headless through a real server on both
 // backends: sale bills taken once at their subsidy and never above it, the bill saved and
 // audited into a receivable, the picker without a claimed bill, and the plans' 停用 and
-// 启用 by the plan's state.
+// 启用 by the plan's state, and the save's checks in the clerk's order.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -117,6 +117,41 @@ TEST_P(CheckForms, SaleBillsAreTakenOnceAtTheirSubsidyAndTheAuditPostsTheReceiva
     trigger(l.get(), "unaudit");
     EXPECT_EQ(h.last(), "是否确定【反审核】该对帐单？");
     EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 6"), 0);
+}
+
+// A save stops at the first check that fails, with the focus on its box and nothing
+// sent: the partner before every text, 发票号码 and 本次现结 with what it needs before
+// 自编号 and 备注, the rows last.
+TEST_P(CheckForms, SaveChecksComeInTheClerksOrder)
+{
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    const QString long51(51, QChar(0x4E2D));
+    for (const char *field : {"remark", "myno", "invoiceno"})
+        f->setValue(field, long51);
+    f->setValue("payamount", "10");
+    const struct {
+        std::function<void()> change; // before the save
+        const char *message, *focus;
+    } steps[] = {
+        {[] {}, "对帐单位不能为空，请重新选择！", "companyid"},
+        {[&] { f->setChosen("companyid", partner, "下乡办"); }, "发票号码太长！", "invoiceno"},
+        {[&] { f->setValue("invoiceno", QString()); }, "本次现结金额(10)大于总金额(0)！", "payamount"},
+        {[&] { f->setValue("payamount", "0"); }, "自编号太长！", "myno"},
+        {[&] { f->setValue("myno", QString()); }, "备注内容太长！", "remark"},
+        {[&] { f->setValue("remark", QString()); }, "明细不能为空，请新增！", nullptr},
+    };
+    ScriptedCalls calls(*session);
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.message);
+        s.change();
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), QString::fromUtf8(s.message));
+        QWidget *box = s.focus ? f->control(s.focus) : f->detail().grid();
+        QWidget *focus = f->focusWidget();
+        EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)));
+    }
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
 }
 
 TEST_P(CheckForms, ChangingTheProgrammeWithRowsAsksFirst)
