@@ -13,6 +13,7 @@
 // reads "启用" for a plan out of use (useflag 1), which is painted fuchsia, also when
 // selected; a done 停用 or 启用 reloads the list. The server checks each action's right.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -25,6 +26,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "client/sales/quotepicker.h"
+#include "client/sales/salebill.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
@@ -191,6 +193,7 @@ const frames::BillListRegistrar list({
 
 const QString kPromotionType = QStringLiteral("promotiontype");
 const QString kStart = QStringLiteral("startdate"), kEnd = QStringLiteral("enddate");
+const QString kDisc = QStringLiteral("disc");
 const QString kBrand = QStringLiteral("brandid"), kDepartment = QStringLiteral("departmentid"),
               kSalesman = QStringLiteral("salesmanid");
 const QString kAskByBrand = QStringLiteral("切换为按品牌将清空明细，是否继续？");
@@ -204,6 +207,9 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 constexpr int kPlanBillKind = 38; // GetNewBillCode's kind of promotion plans
 
 bool byBrand(BillForm &f) { return f.value(kPromotionType).toInt() == 1; }
+
+// 折扣 left with a text that is no number, or a negative one, shows "1" (no discount).
+void repairPlanDisc(BillForm &f) { f.setValue(kDisc, sanitisedAmount(f.value(kDisc), QStringLiteral("1"))); }
 
 // The enabling of the plan type: rows by goods, brand, price and discount by brand.
 void applyPlanType(BillForm &f)
@@ -236,6 +242,8 @@ void planFieldChanged(BillForm &f, const QString &field)
 {
     if (field == kPromotionType) {
         planTypeChanged(f);
+    } else if (field == kDisc) {
+        repairPlanDisc(f);
     } else if (field == kSalesman) {
         const QVariantMap row = f.picker(kSalesman)->chosenRow();
         if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))
@@ -280,8 +288,11 @@ void loadPlan(BillForm &f, const RowSet &head)
     applyPlanType(f);
 }
 
-QString beforePlanSave(BillForm &f, bool, QString *field)
+// The checks before the frame's of 备注, in the order the clerk meets them: the two
+// times and the salesman; 折扣 is put right first, as when it is left.
+QString checkPlanHeader(BillForm &f, bool, QString *field)
 {
+    repairPlanDisc(f);
     const QDateTime start = QDateTime::fromString(f.value(kStart).trimmed(), kTimeFormat);
     const QDateTime end = QDateTime::fromString(f.value(kEnd).trimmed(), kTimeFormat);
     if (!start.isValid()) {
@@ -300,12 +311,21 @@ QString beforePlanSave(BillForm &f, bool, QString *field)
         *field = kSalesman;
         return kNoSalesman;
     }
+    return {};
+}
+
+// After the remark: the brand of a plan by brand, the rows (the grid takes the focus) of
+// one by goods.
+QString checkPlanRows(BillForm &f, bool, QString *field)
+{
     if (byBrand(f) && f.value(kBrand).toLongLong() == 0) {
         *field = kBrand;
         return kNoBrand;
     }
-    if (!byBrand(f) && f.detail().rows().rowCount() == 0)
+    if (!byBrand(f) && f.detail().rows().isEmpty()) {
+        f.detail().grid()->setFocus();
         return kNoRows;
+    }
     return {};
 }
 
@@ -313,20 +333,33 @@ QString beforePlanSave(BillForm &f, bool, QString *field)
 QVector<EditorField> planHeader()
 {
     return {
-        {.field = "billtype", .label = "促销方式：", .kind = FieldKind::Choice, .choices = {{"按单价", 0}, {"按折扣", 1}},
+        {.field = "billtype",
+         .label = "促销方式：",
+         .kind = FieldKind::Choice,
+         .choices = {{"按单价", 0}, {"按折扣", 1}},
          .initial = "按单价"},
-        {.field = kPromotionType, .label = "促销类型：", .kind = FieldKind::Choice,
-         .choices = {{"按产品", 0}, {"按品牌", 1}}, .initial = "按产品"},
+        {.field = kPromotionType,
+         .label = "促销类型：",
+         .kind = FieldKind::Choice,
+         .choices = {{"按产品", 0}, {"按品牌", 1}},
+         .initial = "按产品"},
         {.field = kStart, .label = "开始时间：", .maxBytes = 19, .note = "yyyy-mm-dd hh:mm:ss"},
         {.field = kEnd, .label = "截至时间：", .maxBytes = 19},
         {.field = kBrand, .label = "品牌：", .kind = FieldKind::Lookup, .displayField = "by_brand"},
-        {.field = "price", .label = "单价：", .kind = FieldKind::Number, .initial = "0", .zeroWhenInvalid = true,
+        {.field = "price",
+         .label = "单价：",
+         .kind = FieldKind::Number,
+         .initial = "0",
+         .zeroWhenInvalid = true,
          .repairBeforeSave = true},
-        {.field = "disc", .label = "折扣：", .kind = FieldKind::Number, .initial = "1", .zeroWhenInvalid = true,
-         .repairBeforeSave = true},
+        {.field = kDisc, .label = "折扣：", .kind = FieldKind::Number, .initial = "1"}, // repairPlanDisc
         {.field = kDepartment, .label = "适用部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
         {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
-        {.field = "remark", .label = "备注说明：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+        {.field = "remark",
+         .label = "备注说明：",
+         .maxBytes = 100,
+         .omitWhenEmpty = true,
+         .tooLongText = "备注内容太长！"},
         {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
         {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
         {.field = "billcode", .label = "  单据编号：", .readOnly = true},
@@ -376,7 +409,8 @@ frames::BillDecl planBill(bool edit)
         .newBill = startPlan,
         .loaded = loadPlan,
         .fieldChanged = planFieldChanged,
-        .beforeSave = beforePlanSave,
+        .beforeSave = checkPlanRows,
+        .beforeFieldChecks = checkPlanHeader,
         .reachedFrom = edit ? "TForm_SP_PromotionPlan_Query" : "",
     };
     d.commands << frames::Command{.name = "N1",

@@ -306,6 +306,50 @@ TEST_P(CheckForms, APlanByBrandIsCheckedSavedAndAuditedAndTheSwitchToBrandDropsR
               1);
 }
 
+// The plan's checks in the clerk's order, a long remark after the times and the salesman
+// and before the brand; 折扣 left or saved with a text that is no number, or a negative
+// one, shows "1" (no discount) and the plan keeps no discount.
+TEST_P(CheckForms, APlanChecksItsRemarkInTurnAndABadDiscountMeansNone)
+{
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const qint64 brand = add("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    auto f = open<frames::BillForm>("TForm_PP_PromotionPlan");
+    ASSERT_TRUE(f);
+    auto *type = f->findChild<QComboBox *>("promotiontype");
+    ASSERT_NE(type, nullptr);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    f->setValue("remark", QString(51, QChar(0x4E2D)));
+    ScriptedCalls calls(*session);
+    EXPECT_FALSE(f->save(true));
+    EXPECT_EQ(h.last(), "开始时间不能为空，请重新选择！");
+    f->setValue("startdate", "2026-06-01 00:00:00");
+    f->setValue("enddate", "2026-06-30 00:00:00");
+    EXPECT_FALSE(f->save(true));
+    EXPECT_EQ(h.last(), "业务员不能为空，请重新选择！");
+    f->setChosen("salesmanid", salesman, "张三");
+    EXPECT_FALSE(f->save(true));
+    EXPECT_EQ(h.last(), "备注内容太长！");
+    f->setValue("remark", QString());
+    EXPECT_FALSE(f->save(true));
+    EXPECT_EQ(h.last(), "品牌不能为空，请重新选择！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    f->setChosen("brandid", brand, "格力");
+
+    auto *disc = qobject_cast<QLineEdit *>(f->control("disc"));
+    ASSERT_NE(disc, nullptr);
+    for (const char *typed : {"abc", "-0.5", ""}) {
+        disc->setText(QString::fromLatin1(typed));
+        emit disc->editingFinished();
+        EXPECT_EQ(disc->text(), "1") << typed;
+    }
+    disc->setText("abc"); // saved by its shortcut, never left
+    EXPECT_TRUE(f->save(true)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from sp_promotionplan where brandid = ? and (disc is null or disc = 1)", {brand}),
+              1);
+}
+
 // 新增明细 of a plan by goods through the goods area's real goods picker: the ticked
 // goods (by its own key) become plan rows at price 0 and discount 1, once each, and the
 // audit saves them with the prices typed.
