@@ -39,6 +39,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 namespace vendrel::client::sales {
 
 using frames::BillForm;
@@ -170,7 +173,7 @@ QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v)
          .idColumn = "a.trafficid",
          .searched = {"a.name", "a.namecode"},
          .notFoundText = "该货运方式不存在，请重新选择！",
-         .next = v.retail() ? "shopid" : "departmentid"},
+         .next = v.retail() ? "shopid" : "linkman"},
         {.box = SaleBox::Shop,
          .field = "shopid",
          .label = "购买商场：",
@@ -1190,6 +1193,20 @@ void loadBill(BillForm &f, const RowSet &head)
     focus->setFocus();
 }
 
+// 货运方式 of the wholesale forms: a pick from its list moves on to 业务部门, Enter with
+// the list shut to 联系人 (the retail forms' go on to 购买商场 either way).
+void splitTrafficNext(BillForm &f)
+{
+    PickerCombo *box = f.picker(QStringLiteral("trafficid"));
+    if (!box)
+        return;
+    auto picked = std::make_shared<bool>(false);
+    // A pick is signalled just before the box moves on.
+    QObject::connect(box, &PickerCombo::picked, box, [picked] { *picked = true; });
+    box->setNextField(
+        [&f, picked] { return f.control(std::exchange(*picked, false) ? kDepartment : QStringLiteral("linkman")); });
+}
+
 // The title row: title, customer kind, the chooser's link, 折扣授权, the promotion and the
 // amount due (retail).
 QWidget *buildTitle(BillForm &f, const SaleVariant &v)
@@ -1220,6 +1237,8 @@ QWidget *buildTitle(BillForm &f, const SaleVariant &v)
     }
     if (auto *shop = f.findChild<QLabel *>(QStringLiteral("label_shopid")); shop && sessionSettings().saleshop)
         shop->setStyleSheet(QStringLiteral("color: red"));
+    if (!v.retail())
+        splitTrafficNext(f);
     return nullptr;
 }
 

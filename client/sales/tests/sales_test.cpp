@@ -746,6 +746,56 @@ TEST_P(SaleForms, SaveRefusesInTheHeadersOrderAndSendsNothing)
     EXPECT_EQ(calls.count(AA_EditBill), 0);
 }
 
+// Enter in a header box with its list closed moves down the header: the freight mode
+// to the shop on the retail forms and to the contact on the wholesale ones, where a
+// freight mode picked from the list moves on to the department.
+TEST_P(SaleForms, EnterInTheHeaderBoxesMovesDownTheHeader)
+{
+    add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
+    const struct {
+        const char *from, *retailTo, *wholesaleTo;
+    } moves[] = {
+        {"invoiceid", "invoiceno", "invoiceno"},      {"chargetypeid", "chargedate", "chargedate"},
+        {"trafficid", "shopid", "linkman"},           {"shopid", "linkman", nullptr},
+        {"departmentid", "salesmanid", "salesmanid"}, {"salesmanid", "remark", "remark"},
+    };
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2", "TForm_SS_Sale1_Edit1", "TForm_SS_Sale2_Edit1"}) {
+        const bool retail = QString::fromLatin1(form).startsWith("TForm_SS_Sale1");
+        auto f = bill(QString::fromLatin1(form));
+        ASSERT_TRUE(f) << form;
+        for (const auto &m : moves) {
+            const char *to = retail ? m.retailTo : m.wholesaleTo;
+            if (!to)
+                continue;
+            SCOPED_TRACE(std::string(form) + " " + m.from);
+            QWidget *box = f->control(QString::fromLatin1(m.from));
+            ASSERT_TRUE(box);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+            QWidget *focus = f->focusWidget();
+            QWidget *next = f->control(QString::fromLatin1(to));
+            EXPECT_TRUE(focus && (focus == next || next->isAncestorOf(focus)))
+                << (focus ? focus->objectName().toStdString() : "none");
+        }
+        SCOPED_TRACE(std::string(form) + " a freight mode picked");
+        PickerCombo *traffic = f->picker("trafficid");
+        traffic->showPopup();
+        QTRY_VERIFY_WITH_TIMEOUT(traffic->rows().rowCount() > 0, 10000);
+        traffic->rows().setCurrentRow(0);
+        traffic->pick();
+        QWidget *next = f->control(retail ? "shopid" : "departmentid");
+        QWidget *focus = f->focusWidget();
+        EXPECT_TRUE(focus && (focus == next || next->isAncestorOf(focus)))
+            << (focus ? focus->objectName().toStdString() : "none");
+        traffic->setFocus();
+        QTest::keyClick(traffic, Qt::Key_Return); // after a pick, Enter again goes by the list shut
+        next = f->control(retail ? "shopid" : "linkman");
+        focus = f->focusWidget();
+        EXPECT_TRUE(focus && (focus == next || next->isAncestorOf(focus)))
+            << (focus ? focus->objectName().toStdString() : "none");
+    }
+}
+
 TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
 {
     server->exec("update xt_accountset set saleoutpricelimit=1, saleshop=0");
