@@ -796,6 +796,50 @@ TEST_P(SaleForms, EnterInTheHeaderBoxesMovesDownTheHeader)
     }
 }
 
+// A save the server refuses shows its message and leaves the clerk in the box he goes
+// on from: 结算方式 on the sale bills and orders, 对帐单位 on the reconciliation bill,
+// 促销方式 on the promotion plan.
+TEST_P(SaleForms, ARefusedSaveLeavesTheFocusWhereTheClerkGoesOn)
+{
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C5', '孙七', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S5', '钱八', 1)", {}, "staffid");
+    const struct {
+        const char *form, *partner, *focus;
+    } cases[] = {
+        {"TForm_SS_Sale1", "customerid", "chargetypeid"},     {"TForm_SS_Sale2", "customerid", "chargetypeid"},
+        {"TForm_SS_Order", "customerid", "chargetypeid"},     {"TForm_SS_Checkaccount", "companyid", "companyid"},
+        {"TForm_PP_PromotionPlan", "salesmanid", "billtype"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto f = bill(QString::fromLatin1(c.form));
+        ASSERT_TRUE(f);
+        const bool plan = QLatin1String(c.form) == QLatin1String("TForm_PP_PromotionPlan");
+        f->setChosen(c.partner, plan ? salesman : customer, "孙七");
+        if (plan) {
+            f->setValue("startdate", "2026-06-01 00:00:00");
+            f->setValue("enddate", "2026-06-30 00:00:00");
+        }
+        RowSet &rows = f->detail().rows();
+        const int r = rows.appendRow();
+        const bool goodsRows = rows.fieldIndex(QStringLiteral("goodsid")) >= 0;
+        rows.setValue(r, goodsRows ? u"goodsid" : u"saleid", 1);
+        rows.setValue(r, rows.fieldIndex(QStringLiteral("remark")) >= 0 ? u"remark" : u"price", "1"); // typed
+        f->control("remark")->setFocus();
+        ScriptedCalls calls(*session);
+        calls.refuse(AA_EditBill, "单据已被其他人修改！");
+        h.shown.clear();
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), "单据已被其他人修改！");
+        QWidget *box = f->control(QString::fromLatin1(c.focus));
+        QWidget *focus = f->focusWidget();
+        EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)))
+            << (focus ? focus->objectName().toStdString() : "none");
+    }
+}
+
 TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
 {
     server->exec("update xt_accountset set saleoutpricelimit=1, saleshop=0");
