@@ -1184,6 +1184,11 @@ void loadBill(BillForm &f, const RowSet &head)
         if (QWidget *member = f.control(kMember))
             member->setEnabled(false);
     }
+    // 结算日期 is typed as a date: the stored time shows as its day, and a cleared one is
+    // saved as none (emptyIsNull).
+    const QDateTime chargeDate = head.value(0, u"chargedate").toDateTime();
+    f.setValue(QStringLiteral("chargedate"),
+               chargeDate.isValid() ? chargeDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
     s.billType = head.value(0, kBillType).toInt();
     s.billDisc = s.appliedBillDisc = head.value(0, kDisc).toDouble();
     s.priceLevel = head.value(0, u"by_sprice").toInt();
@@ -1321,7 +1326,7 @@ QVector<frames::EditorField> headerFields(const SaleVariant &v)
                      .label = "结算方式：",
                      .kind = FieldKind::Lookup,
                      .displayField = "by_chargetype"}
-      << EditorField{.field = "chargedate", .label = "结算日期：", .omitWhenEmpty = true}
+      << EditorField{.field = "chargedate", .label = "结算日期：", .omitWhenEmpty = true, .emptyIsNull = true}
       << EditorField{.field = kDisc, .label = "整单折扣：", .kind = FieldKind::Number, .initial = "1", .local = !v.edit}
       << frames::customerDebtField()
       << EditorField{

@@ -840,6 +840,41 @@ TEST_P(SaleForms, ARefusedSaveLeavesTheFocusWhereTheClerkGoesOn)
     }
 }
 
+// 结算日期 of a saved bill shows as its day; the bill saved unchanged keeps it, a cleared
+// one is saved as no date.
+TEST_P(SaleForms, AnEditFormShowsTheSettlementDayAndSavesAClearedOneAsNone)
+{
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C6', '周九', 1)", {}, "companyid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name) values ('K6', '电视')", {}, "goodsid");
+    for (const char *form : {"TForm_SS_Sale1_Edit1", "TForm_SS_Sale2_Edit1"}) {
+        SCOPED_TRACE(form);
+        const bool retail = QString::fromLatin1(form).startsWith("TForm_SS_Sale1");
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid, "
+                              "payamount, chargedate, disc) values (?, '2013-11-20 00:00:00', 0, 0, ?, ?, 0, "
+                              "'2013-11-21 00:00:00', 1)",
+                              {retail ? "XS81" : "XS82", retail ? 0 : 1, customer}, "saleid");
+        server->exec(
+            "insert into ss_saledetail (saleid, goodsid, qty, oldprice, disc, newprice, goodsamount, typeflag) "
+            "values (?, ?, 1, 10, 1, 10, 10, 0)",
+            {id, goods});
+        auto f = bill(QString::fromLatin1(form), frames::billArguments({.id = id}));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(value(*f, "chargedate"), "2013-11-21");
+        ScriptedCalls calls(*session);
+        f->setValue("remark", "改");
+        ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+        EXPECT_FALSE(calls.lastRequest(AA_EditBill).value(6).contains("chargedate"));
+        EXPECT_EQ(count("select count(*) from ss_sale where saleid = ? and chargedate is not null", {id}), 1);
+
+        auto again = bill(QString::fromLatin1(form), frames::billArguments({.id = id}));
+        again->setValue("chargedate", QString());
+        ASSERT_TRUE(again->save(false)) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(calls.lastRequest(AA_EditBill).value(6).contains("chargedate=null"));
+        EXPECT_EQ(count("select count(*) from ss_sale where saleid = ? and chargedate is null", {id}), 1);
+    }
+}
+
 TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
 {
     server->exec("update xt_accountset set saleoutpricelimit=1, saleshop=0");
