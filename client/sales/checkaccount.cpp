@@ -415,7 +415,8 @@ QVector<EditorField> checkHeader()
         {.field = kPay, .label = "本次现结：", .kind = FieldKind::Number, .initial = "0", .zeroWhenInvalid = true,
          .repairBeforeSave = true},
         {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
-        {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date, .omitWhenEmpty = true},
+        // No settlement date until the clerk gives one (cash paid now needs it).
+        {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date, .omitWhenEmpty = true, .clearable = true},
         {.field = "by_balance", .label = "单位欠款：", .kind = FieldKind::Number, .initial = "0", .readOnly = true,
          .local = true},
         {.field = "myno", .label = "自编号：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "自编号太长！"},

@@ -463,7 +463,8 @@ QVector<EditorField> headerFields()
          .maxBytes = 50,
          .omitWhenEmpty = true,
          .tooLongText = "合同号码太长！"},
-        {.field = "revdate", .label = "预计收货：", .kind = FieldKind::Date, .omitWhenEmpty = true},
+        // No expected receipt until the clerk gives one.
+        {.field = "revdate", .label = "预计收货：", .kind = FieldKind::Date, .omitWhenEmpty = true, .clearable = true},
         {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"},
         {.field = "shopid", .label = "购买商场：", .kind = FieldKind::Lookup, .displayField = "by_shop"},
         {.field = "linkman", .label = "联系人：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "联系人太长！"},

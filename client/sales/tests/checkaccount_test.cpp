@@ -154,6 +154,31 @@ TEST_P(CheckForms, SaveChecksComeInTheClerksOrder)
     EXPECT_EQ(calls.count(AA_EditBill), 0);
 }
 
+// A new bill has no settlement date: cash paid now asks for one, with the focus on its
+// tick, and a bill paid nothing now is saved without one.
+TEST_P(CheckForms, CashPaidNowNeedsASettlementDateTheBillDoesNotBringItself)
+{
+    sale("XS1", 1, "100");
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->value("chargedate"), QString());
+    f->setChosen("companyid", partner, "下乡办");
+    h.drivers.push_back(pickAll);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(f->detail().rows().rowCount(), 1);
+    f->setValue("payamount", "10");
+    f->setChosen("chargetypeid", 1, "现金");
+    EXPECT_FALSE(f->save(false));
+    EXPECT_EQ(h.last(), "结算日期不能为空！");
+    QWidget *box = f->control("chargedate");
+    QWidget *focus = f->focusWidget();
+    EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)));
+    f->setValue("payamount", "0");
+    f->setChosen("chargetypeid", 0, QString());
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where chargedate is null"), 1);
+}
+
 TEST_P(CheckForms, ChangingTheProgrammeWithRowsAsksFirst)
 {
     sale("XS1", 1, "100");

@@ -153,6 +153,7 @@ TEST_P(OrderForms, EntryFormSavesAndAuditsInOneCallAndStartsTheNextOrder)
     trigger(f.get(), "audit");
     EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from ss_order where billstate = 1 and customerid = ?", {customer}), 1);
+    EXPECT_EQ(count("select count(*) from ss_order where revdate is null"), 1) << "no expected receipt was given";
     EXPECT_EQ(count("select count(*) from ss_orderdetail where notqty = 2 and referqty = 0"), 1);
     EXPECT_EQ(f->billId(), 0) << "the next order";
     EXPECT_EQ(rows.rowCount(), 0);
