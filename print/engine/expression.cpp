@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace vendrel::report {
 
@@ -14,6 +15,7 @@ struct ExprNode {
     QString name;         // Field: data set (lower case); Variable, Call: name (upper case); Unary, Binary: operator
     QString field;        // Field: field name
     QVector<ExprPtr> args; // Call arguments; Unary: 1; Binary: 2
+    int depth = 1;         // levels of the tree below and including this node
 };
 
 namespace {
@@ -26,6 +28,11 @@ struct Token {
     double number = 0;
     bool integer = false;
 };
+
+// Evaluating, copying and freeing a tree recurse once per level, so a template may not
+// nest deeper than this (a chain "1+1+...", brackets, signs or "not" in a row): a
+// damaged or hostile template gets a message instead of overflowing the stack.
+constexpr int kMaxDepth = 200;
 
 class Parser {
 public:
@@ -40,7 +47,38 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString &what) { throw EvalError(what); }
+    [[noreturn]] static void fail(const QString &what) { throw EvalError(what); }
+    [[noreturn]] static void tooDeep() { fail(QStringLiteral("the expression is nested too deeply")); }
+
+    // Counts the parser's own recursion (brackets, signs, "not", arguments).
+    class Nesting {
+    public:
+        explicit Nesting(int &level) : m_level(level)
+        {
+            if (++m_level > kMaxDepth)
+                tooDeep();
+        }
+        ~Nesting() { --m_level; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        int &m_level;
+    };
+
+    // A node over its arguments, refused when the tree grows too deep.
+    static std::shared_ptr<ExprNode> node(ExprNode::Kind kind, const QString &name, QVector<ExprPtr> args = {})
+    {
+        auto n = std::make_shared<ExprNode>();
+        n->kind = kind;
+        n->name = name;
+        for (const ExprPtr &a : args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxDepth)
+            tooDeep();
+        n->args = std::move(args);
+        return n;
+    }
 
     void advance()
     {
@@ -125,11 +163,7 @@ private:
 
     static ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b)
     {
-        auto n = std::make_shared<ExprNode>();
-        n->kind = ExprNode::Binary;
-        n->name = op;
-        n->args = {std::move(a), std::move(b)};
-        return n;
+        return node(ExprNode::Binary, op, {std::move(a), std::move(b)});
     }
 
     ExprPtr parseOr()
@@ -152,13 +186,10 @@ private:
     }
     ExprPtr parseNot()
     {
+        const Nesting nesting(m_nesting);
         if (isWord("not")) {
             advance();
-            auto n = std::make_shared<ExprNode>();
-            n->kind = ExprNode::Unary;
-            n->name = QStringLiteral("not");
-            n->args = {parseNot()};
-            return n;
+            return node(ExprNode::Unary, QStringLiteral("not"), {parseNot()});
         }
         return parseCompare();
     }
@@ -194,17 +225,14 @@ private:
     }
     ExprPtr parseUnary()
     {
+        const Nesting nesting(m_nesting);
         if (isOp("-") || isOp("+")) {
             const QString op = m_tok.text;
             advance();
             ExprPtr a = parseUnary();
             if (op == QLatin1String("+"))
                 return a;
-            auto n = std::make_shared<ExprNode>();
-            n->kind = ExprNode::Unary;
-            n->name = op;
-            n->args = {a};
-            return n;
+            return node(ExprNode::Unary, op, {a});
         }
         return parsePrimary();
     }
@@ -264,12 +292,10 @@ private:
             advance();
             if (isOp("(")) {
                 advance();
-                auto n = std::make_shared<ExprNode>();
-                n->kind = ExprNode::Call;
-                n->name = ident.toUpper();
+                QVector<ExprPtr> args;
                 if (!isOp(")")) {
                     for (;;) {
-                        n->args << parseOr();
+                        args << parseOr();
                         if (isOp(",")) {
                             advance();
                             continue;
@@ -278,6 +304,7 @@ private:
                     }
                 }
                 expectOp(")");
+                auto n = node(ExprNode::Call, ident.toUpper(), std::move(args));
                 checkCall(*n);
                 return n;
             }
@@ -306,14 +333,36 @@ private:
             if (n.name == QLatin1String(a.name)) {
                 if (n.args.size() < a.min || n.args.size() > a.max)
                     fail(QStringLiteral("%1 takes %2 to %3 arguments").arg(n.name).arg(a.min).arg(a.max));
+                // An aggregate runs its argument once per row in scope, so aggregates
+                // inside one another would run rows to the power of their depth.
+                if (isAggregate(n.name))
+                    for (const ExprPtr &arg : n.args)
+                        if (holdsAggregate(arg))
+                            fail(QStringLiteral("%1 cannot hold another SUM, COUNT, AVG, MIN or MAX").arg(n.name));
                 return;
             }
         fail(QStringLiteral("unknown function %1").arg(n.name));
     }
 
+    static bool isAggregate(const QString &name)
+    {
+        return name == QLatin1String("SUM") || name == QLatin1String("COUNT") || name == QLatin1String("AVG")
+            || name == QLatin1String("MIN") || name == QLatin1String("MAX");
+    }
+    static bool holdsAggregate(const ExprPtr &e)
+    {
+        if (e->kind == ExprNode::Call && isAggregate(e->name))
+            return true;
+        for (const ExprPtr &a : e->args)
+            if (holdsAggregate(a))
+                return true;
+        return false;
+    }
+
     QString m_s;
     int m_pos = 0;
     Token m_tok;
+    int m_nesting = 0;
 };
 
 // ------------------------------------------------------------------ evaluation
@@ -546,10 +595,26 @@ double amountForWords(const ExprNode &arg, double d)
     return Decimal::fromVariant(d).rounded(2).toDouble();
 }
 
+// A count or position argument as an int; NaN and figures beyond the range of an int
+// are held at its ends rather than converted (which is undefined).
+int toCount(const QVariant &v)
+{
+    const double d = toNumber(v);
+    if (std::isnan(d))
+        return 0;
+    return int(std::clamp(std::trunc(d), -1e9, 1e9));
+}
+
 double round2(double v, int places)
 {
+    // A double holds 15 to 17 figures: beyond 15 places, or once the scaled value has
+    // no fraction left, there is nothing to round.
+    places = std::clamp(places, -15, 15);
     const double f = std::pow(10.0, places);
-    return std::round(v * f) / f;
+    const double x = v * f;
+    if (!std::isfinite(x) || std::fabs(x) >= 4.5e15)
+        return v;
+    return std::round(x) / f;
 }
 
 QVariant call(const ExprNode &n, EvalContext &ctx)
@@ -587,15 +652,15 @@ QVariant call(const ExprNode &n, EvalContext &ctx)
         return toDateTime(a[1]).toString(delphiToQtDateFormat(toText(a[0])));
     }
     if (f == QLatin1String("ROUND"))
-        return numberResult(round2(toNumber(a[0]), a.size() > 1 ? int(toNumber(a[1])) : 0));
+        return numberResult(round2(toNumber(a[0]), a.size() > 1 ? toCount(a[1]) : 0));
     if (f == QLatin1String("ABS"))
         return numberResult(std::abs(toNumber(a[0])));
     if (f == QLatin1String("INT"))
         return numberResult(std::trunc(toNumber(a[0])));
     if (f == QLatin1String("COPY")) {
         const QString s = toText(a[0]);
-        const int start = std::max(1, int(toNumber(a[1])));
-        return a.size() > 2 ? s.mid(start - 1, std::max(0, int(toNumber(a[2])))) : s.mid(start - 1);
+        const int start = std::max(1, toCount(a[1]));
+        return a.size() > 2 ? s.mid(start - 1, std::max(0, toCount(a[2]))) : s.mid(start - 1);
     }
     if (f == QLatin1String("LENGTH"))
         return qint64(toText(a[0]).size());
@@ -631,6 +696,7 @@ QVariant binaryOp(const ExprNode &n, EvalContext &ctx)
         return toBool(eval(n.args[0], ctx)) && toBool(eval(n.args[1], ctx));
     if (op == QLatin1String("or"))
         return toBool(eval(n.args[0], ctx)) || toBool(eval(n.args[1], ctx));
+    // Whole numbers stay whole while they fit in 64 bits; beyond that they go on as doubles.
     const QVariant a = eval(n.args[0], ctx), b = eval(n.args[1], ctx);
     if (op == QLatin1String("+")) {
         const bool text = a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString
@@ -638,18 +704,21 @@ QVariant binaryOp(const ExprNode &n, EvalContext &ctx)
                        || a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime;
         if (text)
             return toText(a) + toText(b);
-        if (isIntegral(a) && isIntegral(b))
-            return a.toLongLong() + b.toLongLong();
+        qint64 r = 0;
+        if (isIntegral(a) && isIntegral(b) && !__builtin_add_overflow(a.toLongLong(), b.toLongLong(), &r))
+            return r;
         return toNumber(a) + toNumber(b);
     }
     if (op == QLatin1String("-")) {
-        if (isIntegral(a) && isIntegral(b))
-            return a.toLongLong() - b.toLongLong();
+        qint64 r = 0;
+        if (isIntegral(a) && isIntegral(b) && !__builtin_sub_overflow(a.toLongLong(), b.toLongLong(), &r))
+            return r;
         return toNumber(a) - toNumber(b);
     }
     if (op == QLatin1String("*")) {
-        if (isIntegral(a) && isIntegral(b))
-            return a.toLongLong() * b.toLongLong();
+        qint64 r = 0;
+        if (isIntegral(a) && isIntegral(b) && !__builtin_mul_overflow(a.toLongLong(), b.toLongLong(), &r))
+            return r;
         return toNumber(a) * toNumber(b);
     }
     if (op == QLatin1String("/")) {
@@ -711,7 +780,7 @@ QVariant eval(const ExprPtr &e, EvalContext &ctx)
         const QVariant a = eval(e->args[0], ctx);
         if (e->name == QLatin1String("not"))
             return !toBool(a);
-        if (isIntegral(a))
+        if (isIntegral(a) && a.toLongLong() != std::numeric_limits<qint64>::min())
             return -a.toLongLong();
         return -toNumber(a);
     }

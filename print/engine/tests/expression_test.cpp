@@ -101,6 +101,73 @@ TEST(Expression, ErrorsAreReportedNotGuessed)
     EXPECT_THROW(t.render(ctx, {}, false), EvalError);
 }
 
+// A hostile template may nest an expression as deep as its text is long; evaluating
+// or freeing such a tree would overflow the stack. It is refused with a message, while
+// what a report writes stays well inside the limit.
+TEST(Expression, DeepNestingIsRefusedNotOverflowed)
+{
+    auto repeated = [](const QString &piece, int n) { return piece.repeated(n); };
+    const QString tooDeep[] = {
+        repeated(QStringLiteral("("), 100000) + QStringLiteral("1") + repeated(QStringLiteral(")"), 100000),
+        QStringLiteral("1") + repeated(QStringLiteral("+1"), 300000),
+        repeated(QStringLiteral("-"), 300000) + QStringLiteral("1"),
+        repeated(QStringLiteral("not "), 100000) + QStringLiteral("1"),
+        repeated(QStringLiteral("Abs("), 100000) + QStringLiteral("1") + repeated(QStringLiteral(")"), 100000),
+    };
+    for (const QString &source : tooDeep) {
+        QString err;
+        EXPECT_FALSE(parseExpression(source, &err)) << source.left(20).toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("nested too deeply"))) << err.left(200).toStdString();
+    }
+
+    EvalContext ctx;
+    EXPECT_EQ(render(QStringLiteral("[") + QStringLiteral("1") + repeated(QStringLiteral("+1"), 150) + QStringLiteral("]"), ctx),
+              QStringLiteral("151"));
+    EXPECT_EQ(render(QStringLiteral("[") + repeated(QStringLiteral("("), 40) + QStringLiteral("2*3")
+                         + repeated(QStringLiteral(")"), 40) + QStringLiteral("]"),
+                     ctx),
+              QStringLiteral("6"));
+}
+
+// An aggregate inside an aggregate runs its rows to the power of the depth: three deep
+// over a thousand rows would hold the print for hours. It is refused when parsed.
+TEST(Expression, AggregatesInsideAggregatesAreRefused)
+{
+    for (const char *source : {"SUM(SUM(<frxDBDataset2.\"qty\">))", "MAX(1 + COUNT(MasterData1))",
+                               "AVG(IIF(<frxDBDataset2.\"qty\"> > 0, MIN(<frxDBDataset2.\"qty\">), 0))"}) {
+        QString err;
+        EXPECT_FALSE(parseExpression(QString::fromUtf8(source), &err)) << source;
+        EXPECT_TRUE(err.contains(QStringLiteral("cannot hold another"))) << err.toStdString();
+    }
+    QString err;
+    EXPECT_TRUE(parseExpression(QStringLiteral("SUM(<frxDBDataset2.\"qty\">) / COUNT(MasterData1)"), &err))
+        << err.toStdString();
+}
+
+// Whole numbers that leave 64 bits, and counts no int holds, give a figure, never a
+// wrapped or undefined one.
+TEST(Expression, HugeFiguresStayFigures)
+{
+    EvalContext ctx;
+    auto value = [&ctx](const char *source) {
+        QString err;
+        const ExprPtr e = parseExpression(QString::fromUtf8(source), &err);
+        EXPECT_TRUE(e) << err.toStdString();
+        return e ? evaluate(e, ctx) : QVariant();
+    };
+    EXPECT_DOUBLE_EQ(value("3000000000000000 * 3000000000000000").toDouble(), 9e30);
+    EXPECT_GT(value("3000000000000000 * 3000000000000000").toDouble(), 0) << "no wrap to a negative";
+    EXPECT_DOUBLE_EQ(value("3000000000000000 * 3000 + 3000000000000000 * 3000").toDouble(), 1.8e19);
+    EXPECT_DOUBLE_EQ(value("-3000000000000000 * 3000 - 3000000000000000 * 3000").toDouble(), -1.8e19);
+    EXPECT_EQ(value("2 * 3 - 1").toLongLong(), 5);
+    EXPECT_EQ(value("2 * 3 - 1").typeId(), QMetaType::LongLong) << "small whole numbers stay whole";
+    EXPECT_DOUBLE_EQ(value("Round(1.2345, 1000000000000)").toDouble(), 1.2345);
+    EXPECT_DOUBLE_EQ(value("Round(1.25, 1)").toDouble(), 1.3);
+    EXPECT_EQ(value("Round(123456, -1000000000000)").toLongLong(), 0);
+    EXPECT_EQ(value("Copy('abc', 1000000000000)").toString(), QString());
+    EXPECT_EQ(value("Copy('abc', 2, 1000000000000)").toString(), QStringLiteral("bc"));
+}
+
 // A thousand prices of two places whose double sum falls short of the true total: the
 // sum and the amount in words must come out at the exact cents.
 TEST(Expression, MoneySumsAreExactToTheCent)
