@@ -555,7 +555,8 @@ bool DesignerDialog::resizeObject(int band, int obj, const QSizeF &size)
     ReportObject *o = object(band, obj);
     if (!o)
         return false;
-    const QSizeF s(std::max(0.0, snap(size.width())), std::max(0.0, snap(size.height())));
+    // The template format holds sizes up to 2000 mm; a larger one could not be read back.
+    const QSizeF s(std::clamp(snap(size.width()), 0.0, 2000.0), std::clamp(snap(size.height()), 0.0, 2000.0));
     if (o->rect.size() == s)
         return false;
     o->rect.setSize(s);
@@ -593,7 +594,7 @@ bool DesignerDialog::setBandHeight(int band, double height)
 {
     if (band < 0 || band >= m_t.bands.size())
         return false;
-    m_t.bands[band].height = std::max(1.0, snap(height));
+    m_t.bands[band].height = std::clamp(snap(height), 1.0, 2000.0); // what the template format holds
     changed();
     return true;
 }

@@ -31,6 +31,15 @@ const Name kObjectNames[] = {
 
 double mm(double v) { return std::round(v * 100.0) / 100.0; }
 
+// Limits of a template that a printer, a PDF page and the preview's page image can
+// hold: a damaged or hostile file beyond them is refused with the value it gives.
+constexpr double kMaxPaper = 2000;    // mm, paper width or height
+constexpr double kMaxPlace = 2000;    // mm, a band's height, an object's place and size (either sign)
+constexpr double kMaxLineWidth = 50;  // mm
+constexpr double kMaxFontSize = 500;  // points
+constexpr int kMaxCopies = 999;
+constexpr int kMaxAutoColumns = 50;
+
 // A reader that remembers the first problem and names where it was.
 class Reader {
 public:
@@ -51,6 +60,30 @@ public:
             return def;
         }
         return v.toDouble();
+    }
+    // A whole number from min to max; anything else (a fraction, a figure beyond the
+    // range, which an int cannot even hold) is refused with the range.
+    int integer(const QJsonObject &o, const char *key, int def, int min, int max, const QString &where)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return def;
+        const double d = v.toDouble();
+        if (!v.isDouble() || d != std::floor(d) || d < min || d > max) {
+            fail(where, QStringLiteral("\"%1\" is not a whole number from %2 to %3").arg(QLatin1String(key)).arg(min).arg(max));
+            return def;
+        }
+        return int(d);
+    }
+    // A length in millimetres within limits the painter and the printer can hold.
+    double length(const QJsonObject &o, const char *key, double def, double min, double max, const QString &where)
+    {
+        const double d = number(o, key, def, where);
+        if (d < min || d > max) {
+            fail(where, QStringLiteral("\"%1\" is %2 mm, outside %3 to %4 mm").arg(QLatin1String(key)).arg(d).arg(min).arg(max));
+            return def;
+        }
+        return d;
     }
     QString text(const QJsonObject &o, const char *key, const QString &def, const QString &where)
     {
@@ -124,13 +157,15 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
         obj.type = *t;
     else
         r.fail(where, QStringLiteral("unknown object type \"%1\"").arg(typeName));
-    obj.rect = QRectF(r.number(o, "x", 0, where), r.number(o, "y", 0, where), r.number(o, "w", 0, where),
-                      r.number(o, "h", 0, where));
+    obj.rect = QRectF(r.length(o, "x", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "y", 0, -kMaxPlace, kMaxPlace, where),
+                      r.length(o, "w", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "h", 0, -kMaxPlace, kMaxPlace, where));
     obj.text = r.text(o, "text", {}, where);
     if (o.contains(QLatin1String("font"))) {
         const QJsonObject f = o.value(QLatin1String("font")).toObject();
         obj.font.family = r.text(f, "family", {}, where);
         obj.font.size = r.number(f, "size", 0, where);
+        if (obj.font.size < 0 || obj.font.size > kMaxFontSize)
+            r.fail(where, QStringLiteral("the font size %1 is outside 0 to %2 points").arg(obj.font.size).arg(kMaxFontSize));
         obj.font.bold = r.flag(f, "bold", false, where);
         obj.font.italic = r.flag(f, "italic", false, where);
         obj.font.underline = r.flag(f, "underline", false, where);
@@ -156,11 +191,11 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
     obj.format = r.text(o, "format", {}, where);
     obj.hideZero = r.flag(o, "hideZero", false, where);
     obj.frame = parseFrame(r.text(o, "frame", {}, where));
-    obj.frame.width = r.number(o, "frameWidth", 0.2, where);
+    obj.frame.width = r.length(o, "frameWidth", 0.2, 0, kMaxLineWidth, where);
     obj.frame.color = r.text(o, "frameColor", {}, where);
     obj.color = r.text(o, "color", {}, where);
     obj.fillColor = r.text(o, "fill", {}, where);
-    obj.lineWidth = r.number(o, "lineWidth", 0.2, where);
+    obj.lineWidth = r.length(o, "lineWidth", 0.2, 0, kMaxLineWidth, where);
     obj.image = r.bytes(o, "image", where);
     obj.keepAspect = r.flag(o, "keepAspect", true, where);
     obj.barcodeKind = r.text(o, "barcode", QStringLiteral("code128"), where);
@@ -320,39 +355,44 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
     Reader r;
     ReportTemplate t;
     const QString top = QStringLiteral("template");
-    t.version = int(r.number(root, "version", 0, top));
-    if (t.version < 1 || t.version > kTemplateVersion) {
+    // The version as written (a fraction or a huge figure is no version an int holds).
+    const QJsonValue version = root.value(QLatin1String("version"));
+    const double v = version.toDouble(0);
+    if (!version.isDouble() || v != std::floor(v) || v < 1 || v > kTemplateVersion) {
         if (err)
             *err = QStringLiteral("template version %1 is not supported (this program reads up to %2)")
-                       .arg(t.version)
+                       .arg(version.isDouble() ? QString::number(v, 'g', 17) : QStringLiteral("(none)"))
                        .arg(kTemplateVersion);
         return std::nullopt;
     }
+    t.version = int(v);
     t.name = r.text(root, "name", {}, top);
     t.description = r.text(root, "description", {}, top);
     t.fontFamily = r.text(root, "fontFamily", QStringLiteral("WenQuanYi Micro Hei"), top);
     t.fontSize = r.number(root, "fontSize", 10, top);
+    if (t.fontSize < 0 || t.fontSize > kMaxFontSize)
+        r.fail(top, QStringLiteral("the font size %1 is outside 0 to %2 points").arg(t.fontSize).arg(kMaxFontSize));
 
     const QJsonObject page = root.value(QLatin1String("page")).toObject();
     const QString pw = QStringLiteral("page");
-    t.page.width = r.number(page, "width", 210, pw);
-    t.page.height = r.number(page, "height", 297, pw);
-    t.page.left = r.number(page, "left", 10, pw);
-    t.page.top = r.number(page, "top", 10, pw);
-    t.page.right = r.number(page, "right", 10, pw);
-    t.page.bottom = r.number(page, "bottom", 10, pw);
+    t.page.width = r.length(page, "width", 210, 0, kMaxPaper, pw);
+    t.page.height = r.length(page, "height", 297, 0, kMaxPaper, pw);
+    t.page.left = r.length(page, "left", 10, 0, kMaxPaper, pw);
+    t.page.top = r.length(page, "top", 10, 0, kMaxPaper, pw);
+    t.page.right = r.length(page, "right", 10, 0, kMaxPaper, pw);
+    t.page.bottom = r.length(page, "bottom", 10, 0, kMaxPaper, pw);
     t.page.paper = r.text(page, "paper", QStringLiteral("A4"), pw);
     t.page.background = r.bytes(page, "background", pw);
     t.page.printBackground = r.flag(page, "printBackground", false, pw);
-    t.page.offsetX = r.number(page, "offsetX", 0, pw);
-    t.page.offsetY = r.number(page, "offsetY", 0, pw);
+    t.page.offsetX = r.length(page, "offsetX", 0, -kMaxPaper, kMaxPaper, pw);
+    t.page.offsetY = r.length(page, "offsetY", 0, -kMaxPaper, kMaxPaper, pw);
     if (t.page.width <= 0 || t.page.height <= 0 || t.page.left + t.page.right >= t.page.width
         || t.page.top + t.page.bottom >= t.page.height)
         r.fail(pw, QStringLiteral("the paper is smaller than its margins"));
 
     const QJsonObject print = root.value(QLatin1String("print")).toObject();
     t.print.printer = r.text(print, "printer", {}, QStringLiteral("print"));
-    t.print.copies = int(r.number(print, "copies", 1, QStringLiteral("print")));
+    t.print.copies = r.integer(print, "copies", 1, 1, kMaxCopies, QStringLiteral("print"));
     t.print.showDialog = r.flag(print, "showDialog", false, QStringLiteral("print"));
 
     const QJsonArray bands = root.value(QLatin1String("bands")).toArray();
@@ -366,7 +406,7 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
             band.type = *bt;
         else
             r.fail(where, QStringLiteral("unknown band type \"%1\"").arg(typeName));
-        band.height = r.number(b, "height", 10, where);
+        band.height = r.length(b, "height", 10, 0, kMaxPlace, where);
         band.dataSet = r.text(b, "dataSet", {}, where);
         band.masterField = r.text(b, "masterField", {}, where);
         band.detailField = r.text(b, "detailField", {}, where);
@@ -374,7 +414,7 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
         band.startNewPage = r.flag(b, "startNewPage", false, where);
         band.printOnFirstPage = r.flag(b, "printOnFirstPage", true, where);
         band.autoLayout = r.text(b, "autoLayout", {}, where);
-        band.autoColumns = int(r.number(b, "autoColumns", 2, where));
+        band.autoColumns = r.integer(b, "autoColumns", 2, 1, kMaxAutoColumns, where);
         for (const QJsonValue &v : b.value(QLatin1String("autoExclude")).toArray())
             band.autoExclude << v.toString();
         if (isDataBand(band.type) && band.dataSet.isEmpty())

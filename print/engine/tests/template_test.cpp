@@ -57,6 +57,60 @@ TEST(Template, RefusesWhatIsNotOurs)
     EXPECT_FALSE(loadTemplate(QStringLiteral("/nonexistent/x.json"), &err));
 }
 
+// A damaged or hostile file: a version that is no whole number, sizes a page, a printer
+// or the preview cannot hold, counts no int holds. Each is refused with a message that
+// names the value; nothing of it reaches the layout or the printer.
+TEST(Template, RefusesDamagedVersionsAndSizesWithAMessage)
+{
+    struct Case {
+        const char *body; // inside {"format":"vendrel-report", ...}
+        const char *said; // part of the message
+    };
+    const Case cases[] = {
+        {R"("version":1.5)", "1.5"},
+        {R"("version":1e300)", "1e+300"},
+        {R"("version":"1")", "(none)"},
+        {R"("version":0)", "version 0"},
+        {R"("version":1,"page":{"width":1e7,"height":297})", "\"width\" is 1e+07 mm"},
+        {R"("version":1,"page":{"height":-5})", "\"height\" is -5 mm"},
+        {R"("version":1,"page":{"left":-1})", "\"left\""},
+        {R"("version":1,"page":{"offsetX":1e9})", "\"offsetX\""},
+        {R"("version":1,"fontSize":1e7)", "font size 1e+07"},
+        {R"("version":1,"print":{"copies":1e9})", "\"copies\" is not a whole number from 1 to 999"},
+        {R"("version":1,"print":{"copies":2.5})", "\"copies\""},
+        {R"("version":1,"bands":[{"type":"summary","height":1e9}])", "\"height\" is 1e+09 mm"},
+        {R"("version":1,"bands":[{"type":"summary","height":-3}])", "\"height\" is -3 mm"},
+        {R"("version":1,"bands":[{"type":"summary","autoColumns":1e12}])", "\"autoColumns\""},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","w":1e12}]}])", "\"w\" is 1e+12 mm"},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","x":-1e6}]}])", "\"x\""},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","font":{"size":1e7}}]}])", "font size"},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"line","lineWidth":1e9}]}])", "\"lineWidth\""},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","frameWidth":-1}]}])", "\"frameWidth\""},
+    };
+    for (const Case &c : cases) {
+        const QByteArray json = QByteArray(R"({"format":"vendrel-report",)") + c.body + "}";
+        QString err;
+        EXPECT_FALSE(parseTemplate(json, &err)) << c.body;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.said))) << c.body << " said: " << err.toStdString();
+    }
+
+    // What a real form needs stays readable: a long roll, a line drawn up and to the left,
+    // a calibration offset.
+    QString err;
+    auto t = parseTemplate(R"({"format":"vendrel-report","version":1,"page":{"width":80,"height":2000,"offsetX":-3},
+        "print":{"copies":3},"bands":[{"type":"summary","height":2000,"autoColumns":4,"objects":[
+        {"type":"line","x":50,"y":20,"w":-40,"h":-10,"lineWidth":0.5}]}]})", &err);
+    ASSERT_TRUE(t) << err.toStdString();
+    EXPECT_EQ(t->print.copies, 3);
+    EXPECT_EQ(t->bands[0].objects[0].rect.width(), -40);
+
+    // Nesting deeper than JSON allows is a message too, not a crash.
+    const QByteArray deep = QByteArray(R"({"format":"vendrel-report","version":1,"bands":)") + QByteArray(100000, '[')
+                          + QByteArray(100000, ']') + "}";
+    EXPECT_FALSE(parseTemplate(deep, &err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
 TEST(Template, FindsObjectsWithoutRegardToCase)
 {
     ReportTemplate t = test::billTemplate();
