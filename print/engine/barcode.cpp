@@ -44,10 +44,12 @@ QVector<int> code128Widths(const QString &text)
             values << int(u - 32);
         }
     }
-    int sum = values[0];
+    // The checksum is kept modulo 103 as it goes: a long value's plain weighted sum
+    // leaves an int (from some 6,800 characters) and indexed past the patterns.
+    int sum = values[0] % 103;
     for (int i = 1; i < values.size(); ++i)
-        sum += values[i] * i;
-    values << sum % 103 << kStop;
+        sum = int((sum + qint64(values[i]) * (i % 103)) % 103);
+    values << sum << kStop;
     QVector<int> widths;
     for (int v : values)
         for (const char *p = kPatterns[v]; *p; ++p)

@@ -97,6 +97,12 @@ TEST(Render, Code128)
     EXPECT_EQ(a.mid(0, 6), (QVector<int>{2, 1, 1, 2, 1, 4}));
     EXPECT_EQ(a.mid(6, 6), (QVector<int>{1, 1, 1, 3, 2, 3}));
     EXPECT_EQ(a.mid(12, 6), (QVector<int>{1, 3, 1, 1, 2, 3}));
+
+    // A value from the data may be long: the checksum stays a symbol. For 7,000 "~" (94)
+    // it is (104 + 94 * 7000 * 7001 / 2) % 103 = 50, the symbol of "R" (50 + 32).
+    const QVector<int> longValue = code128Widths(QString(7000, QChar(u'~')));
+    ASSERT_EQ(longValue.size(), 6 * (1 + 7000 + 1) + 7);
+    EXPECT_EQ(longValue.mid(6 * 7001, 6), code128Widths(QStringLiteral("R")).mid(6, 6));
 }
 
 TEST(Render, PreviewShowsPagesAtAZoom)
