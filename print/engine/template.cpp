@@ -445,8 +445,19 @@ std::optional<ReportTemplate> loadTemplate(const QString &path, QString *err)
             *err = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
         return std::nullopt;
     }
+    // A template with its background scans stays far below this; a larger file is no
+    // template and is not read whole into memory.
+    constexpr qint64 kMaxFile = 64 << 20;
+    const QByteArray json = f.read(kMaxFile + 1);
+    if (json.size() > kMaxFile) {
+        if (err)
+            *err = QStringLiteral("%1: the file is larger than %2 MB, too large for a report template")
+                       .arg(path)
+                       .arg(kMaxFile >> 20);
+        return std::nullopt;
+    }
     QString e;
-    auto t = parseTemplate(f.readAll(), &e);
+    auto t = parseTemplate(json, &e);
     if (!t && err)
         *err = path + QStringLiteral(": ") + e;
     return t;

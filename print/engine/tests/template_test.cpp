@@ -55,6 +55,15 @@ TEST(Template, RefusesWhatIsNotOurs)
     EXPECT_TRUE(err.contains(QStringLiteral("data set")));
     EXPECT_FALSE(parseTemplate(R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","height":"x"}]})", &err));
     EXPECT_FALSE(loadTemplate(QStringLiteral("/nonexistent/x.json"), &err));
+
+    // A file far larger than any template is refused before it is read whole.
+    QTemporaryDir dir;
+    QFile huge(dir.filePath(QStringLiteral("huge.json")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(65) << 20)); // sparse: no disk is used
+    huge.close();
+    EXPECT_FALSE(loadTemplate(huge.fileName(), &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("too large"))) << err.toStdString();
 }
 
 // A damaged or hostile file: a version that is no whole number, sizes a page, a printer
