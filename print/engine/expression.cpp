@@ -346,8 +346,8 @@ private:
 
     static bool isAggregate(const QString &name)
     {
-        return name == QLatin1String("SUM") || name == QLatin1String("COUNT") || name == QLatin1String("AVG")
-            || name == QLatin1String("MIN") || name == QLatin1String("MAX");
+        return name == QLatin1String("SUM") || name == QLatin1String("COUNT") || name == QLatin1String("AVG") ||
+               name == QLatin1String("MIN") || name == QLatin1String("MAX");
     }
     static bool holdsAggregate(const ExprPtr &e)
     {

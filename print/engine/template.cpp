@@ -33,10 +33,10 @@ double mm(double v) { return std::round(v * 100.0) / 100.0; }
 
 // Limits of a template that a printer, a PDF page and the preview's page image can
 // hold: a damaged or hostile file beyond them is refused with the value it gives.
-constexpr double kMaxPaper = 2000;    // mm, paper width or height
-constexpr double kMaxPlace = 2000;    // mm, a band's height, an object's place and size (either sign)
-constexpr double kMaxLineWidth = 50;  // mm
-constexpr double kMaxFontSize = 500;  // points
+constexpr double kMaxPaper = 2000;   // mm, paper width or height
+constexpr double kMaxPlace = 2000;   // mm, a band's height, an object's place and size (either sign)
+constexpr double kMaxLineWidth = 50; // mm
+constexpr double kMaxFontSize = 500; // points
 constexpr int kMaxCopies = 999;
 constexpr int kMaxAutoColumns = 50;
 
@@ -70,7 +70,9 @@ public:
             return def;
         const double d = v.toDouble();
         if (!v.isDouble() || d != std::floor(d) || d < min || d > max) {
-            fail(where, QStringLiteral("\"%1\" is not a whole number from %2 to %3").arg(QLatin1String(key)).arg(min).arg(max));
+            fail(
+                where,
+                QStringLiteral("\"%1\" is not a whole number from %2 to %3").arg(QLatin1String(key)).arg(min).arg(max));
             return def;
         }
         return int(d);
@@ -80,7 +82,11 @@ public:
     {
         const double d = number(o, key, def, where);
         if (d < min || d > max) {
-            fail(where, QStringLiteral("\"%1\" is %2 mm, outside %3 to %4 mm").arg(QLatin1String(key)).arg(d).arg(min).arg(max));
+            fail(where, QStringLiteral("\"%1\" is %2 mm, outside %3 to %4 mm")
+                            .arg(QLatin1String(key))
+                            .arg(d)
+                            .arg(min)
+                            .arg(max));
             return def;
         }
         return d;
@@ -157,15 +163,17 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
         obj.type = *t;
     else
         r.fail(where, QStringLiteral("unknown object type \"%1\"").arg(typeName));
-    obj.rect = QRectF(r.length(o, "x", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "y", 0, -kMaxPlace, kMaxPlace, where),
-                      r.length(o, "w", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "h", 0, -kMaxPlace, kMaxPlace, where));
+    obj.rect =
+        QRectF(r.length(o, "x", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "y", 0, -kMaxPlace, kMaxPlace, where),
+               r.length(o, "w", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "h", 0, -kMaxPlace, kMaxPlace, where));
     obj.text = r.text(o, "text", {}, where);
     if (o.contains(QLatin1String("font"))) {
         const QJsonObject f = o.value(QLatin1String("font")).toObject();
         obj.font.family = r.text(f, "family", {}, where);
         obj.font.size = r.number(f, "size", 0, where);
         if (obj.font.size < 0 || obj.font.size > kMaxFontSize)
-            r.fail(where, QStringLiteral("the font size %1 is outside 0 to %2 points").arg(obj.font.size).arg(kMaxFontSize));
+            r.fail(where,
+                   QStringLiteral("the font size %1 is outside 0 to %2 points").arg(obj.font.size).arg(kMaxFontSize));
         obj.font.bold = r.flag(f, "bold", false, where);
         obj.font.italic = r.flag(f, "italic", false, where);
         obj.font.underline = r.flag(f, "underline", false, where);

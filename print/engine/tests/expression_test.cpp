@@ -121,10 +121,12 @@ TEST(Expression, DeepNestingIsRefusedNotOverflowed)
     }
 
     EvalContext ctx;
-    EXPECT_EQ(render(QStringLiteral("[") + QStringLiteral("1") + repeated(QStringLiteral("+1"), 150) + QStringLiteral("]"), ctx),
-              QStringLiteral("151"));
-    EXPECT_EQ(render(QStringLiteral("[") + repeated(QStringLiteral("("), 40) + QStringLiteral("2*3")
-                         + repeated(QStringLiteral(")"), 40) + QStringLiteral("]"),
+    EXPECT_EQ(
+        render(QStringLiteral("[") + QStringLiteral("1") + repeated(QStringLiteral("+1"), 150) + QStringLiteral("]"),
+               ctx),
+        QStringLiteral("151"));
+    EXPECT_EQ(render(QStringLiteral("[") + repeated(QStringLiteral("("), 40) + QStringLiteral("2*3") +
+                         repeated(QStringLiteral(")"), 40) + QStringLiteral("]"),
                      ctx),
               QStringLiteral("6"));
 }

@@ -108,14 +108,15 @@ TEST(Template, RefusesDamagedVersionsAndSizesWithAMessage)
     QString err;
     auto t = parseTemplate(R"({"format":"vendrel-report","version":1,"page":{"width":80,"height":2000,"offsetX":-3},
         "print":{"copies":3},"bands":[{"type":"summary","height":2000,"autoColumns":4,"objects":[
-        {"type":"line","x":50,"y":20,"w":-40,"h":-10,"lineWidth":0.5}]}]})", &err);
+        {"type":"line","x":50,"y":20,"w":-40,"h":-10,"lineWidth":0.5}]}]})",
+                           &err);
     ASSERT_TRUE(t) << err.toStdString();
     EXPECT_EQ(t->print.copies, 3);
     EXPECT_EQ(t->bands[0].objects[0].rect.width(), -40);
 
     // Nesting deeper than JSON allows is a message too, not a crash.
-    const QByteArray deep = QByteArray(R"({"format":"vendrel-report","version":1,"bands":)") + QByteArray(100000, '[')
-                          + QByteArray(100000, ']') + "}";
+    const QByteArray deep = QByteArray(R"({"format":"vendrel-report","version":1,"bands":)") + QByteArray(100000, '[') +
+                            QByteArray(100000, ']') + "}";
     EXPECT_FALSE(parseTemplate(deep, &err));
     EXPECT_FALSE(err.isEmpty());
 }
