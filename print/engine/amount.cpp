@@ -101,6 +101,10 @@ QString amountToCapitals(double amount)
     const bool whole = fracDigits.isEmpty() || (fracDigits.at(0) == u'0' && fracDigits.at(1) == u'0');
     const bool zeroInteger = intDigits == QLatin1String("0");
 
+    // An amount below one cent is none, whatever its sign: -0.001 reads 零圆整 as -0.0
+    // does, not 负零圆整.
+    if (zeroInteger && whole)
+        negative = false;
     QString out;
     if (negative)
         out += QString::fromUtf16(u"负");

@@ -49,6 +49,9 @@ TEST(AmountToCapitals, TableOfAmounts)
         // negatives
         {-12.5, "负壹拾贰圆伍角"},
         {-0.5, "负伍角"},
+        {-0.001, "零圆整"},
+        {-0.009, "零圆整"},
+        {-0.01, "负壹分"},
         {-100000000, "负壹亿圆整"},
         // below a cent: cut to nothing, as for 0
         {0.0001, "零圆整"},
