@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modemcore/joiner.h"
 
+#include <QCryptographicHash>
+
 namespace modem {
 
 QString ReceivedMessage::key() const
 {
-    return originator + QLatin1Char('|') + stamp.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(reference);
+    const QString key =
+        originator + QLatin1Char('|') + stamp.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(reference);
+    if (reference >= 0)
+        return key;
+    // A time stamp counts whole seconds, and a sender (a phone splitting a long text without a header, an
+    // automatic sender) may send two messages within one: the text tells them apart, or the server would keep
+    // the first and drop the second, whose copy on the SIM then goes too.
+    return key + QLatin1Char('|') +
+           QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
 QList<ReceivedMessage> PartJoiner::add(const pdu::Deliver &message, int index, const QDateTime &now)

@@ -23,7 +23,8 @@ struct ReceivedMessage {
     int reference = -1;
     QString text;
     QList<int> indexes;
-    // What the server deduplicates by: the same message listed again is not stored twice.
+    // What the server deduplicates by: the same message listed again is not stored twice, while two messages
+    // of one sender within the same second are two (a message alone carries a digest of its text).
     QString key() const;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Received parts are joined by sender and reference, in part order whatever the order they came in;
-// parts listed again do not double; a message missing parts leaves after a day, marked.
+// parts listed again do not double; a message missing parts leaves after a day, marked; two messages of one
+// sender within one second keep keys of their own.
 #include "modemcore/joiner.h"
 
 #include <gtest/gtest.h>
@@ -62,4 +63,19 @@ TEST(Joiner, AMessageMissingPartsLeavesAfterADayMarked)
     EXPECT_EQ(j.pending(), 0);
     // The dedup key is stable for the same message.
     EXPECT_EQ(out.at(0).key(), QStringLiteral("+8613900000001|2026-03-01T08:00:00Z|9"));
+}
+
+TEST(Joiner, TwoMessagesOfOneSenderInOneSecondAreTwoAndAMessageListedAgainIsOne)
+{
+    PartJoiner j;
+    pdu::Deliver first;
+    first.originator = QStringLiteral("+8613900000001");
+    first.stamp = kStart;
+    first.text = QStringLiteral("(1/2)您好，空调");
+    pdu::Deliver second = first;
+    second.text = QStringLiteral("(2/2)明天上午来修");
+    const QString a = j.add(first, 1, kStart).value(0).key();
+    const QString b = j.add(second, 2, kStart).value(0).key();
+    EXPECT_NE(a, b) << "stored under one key, the server would keep only the first";
+    EXPECT_EQ(j.add(first, 1, kStart.addSecs(30)).value(0).key(), a) << "the same message listed again";
 }
