@@ -34,7 +34,7 @@ Report outcome(Report::Kind kind, qint64 smsId, int channel, const QString &text
 
 Agent::Agent(AgentSettings settings, PortOpener openPort, EventSink event)
     : m_s(std::move(settings)), m_openPort(std::move(openPort)), m_event(std::move(event)), m_link(m_s.link),
-      m_journal(m_s.journalPath)
+      m_journal(m_s.journalPath, m_s.link.accountSet)
 {
     if (m_s.channel == AgentSettings::Channel::Gateway)
         m_gateway = std::make_unique<Gateway>(m_s.gateway);

@@ -24,10 +24,11 @@ QJsonObject toJson(const Journal::Entry &e)
                        {"key", e.report.key},
                        {"note", e.report.note},
                        {"indexes", indexes},
-                       {"refusals", e.refusals}};
+                       {"refusals", e.refusals},
+                       {"set", e.accountSet}};
 }
 
-std::optional<Journal::Entry> fromJson(const QJsonObject &o)
+std::optional<Journal::Entry> fromJson(const QJsonObject &o, const QString &accountSet)
 {
     const int kind = o.value("kind").toInt();
     if (kind != 1 && kind != 2 && kind != 4 && kind != 6)
@@ -44,12 +45,13 @@ std::optional<Journal::Entry> fromJson(const QJsonObject &o)
     for (const QJsonValue &v : o.value("indexes").toArray())
         e.report.indexes << v.toInt();
     e.refusals = o.value("refusals").toInt();
+    e.accountSet = o.contains("set") ? o.value("set").toString() : accountSet;
     return e;
 }
 
 } // namespace
 
-Journal::Journal(QString path) : m_path(std::move(path))
+Journal::Journal(QString path, QString accountSet) : m_path(std::move(path)), m_accountSet(std::move(accountSet))
 {
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
@@ -58,7 +60,7 @@ Journal::Journal(QString path) : m_path(std::move(path))
         const QJsonDocument d = QJsonDocument::fromJson(f.readLine());
         if (!d.isObject())
             continue;
-        if (const std::optional<Entry> e = fromJson(d.object())) {
+        if (const std::optional<Entry> e = fromJson(d.object(), m_accountSet)) {
             m_entries.append(*e);
             m_next = std::max(m_next, e->seq + 1);
         }
@@ -76,9 +78,18 @@ bool Journal::write()
     return f.commit();
 }
 
+QList<Journal::Entry> Journal::entries() const
+{
+    QList<Entry> out;
+    for (const Entry &e : m_entries)
+        if (e.accountSet == m_accountSet)
+            out.append(e);
+    return out;
+}
+
 qint64 Journal::add(const Report &r)
 {
-    m_entries.append(Entry{m_next, r, 0});
+    m_entries.append(Entry{m_next, r, 0, m_accountSet});
     write();
     return m_next++;
 }
@@ -87,7 +98,7 @@ void Journal::replace(qint64 seq, const Report &r)
 {
     for (Entry &e : m_entries)
         if (e.seq == seq)
-            e = Entry{seq, r, 0};
+            e = Entry{seq, r, 0, e.accountSet};
     write();
 }
 

@@ -5,6 +5,9 @@
 // a repeated report without harm. A report of a sending (sent, failed, refused) is never left: without it
 // the message would be sent again. Only a received message, whose copy stays on the SIM and is read
 // again, is left after kMaxRefusals. One file "journal" in the agent's home, a JSON object a line.
+// Each report belongs to the account set whose message it tells of: a journal opened for another set (new
+// settings) neither shows nor tells it, and keeps it in the file until an agent of its own set is back, since
+// a message number means another message in another set.
 #pragma once
 
 #include "agent/serverlink.h"
@@ -20,11 +23,12 @@ public:
         qint64 seq = 0;
         Report report;
         int refusals = 0; // answers of the server that refused it; a received message is left after kMaxRefusals
+        QString accountSet; // the set it belongs to (lines of older files: the set the journal is opened for)
     };
     static constexpr int kMaxRefusals = 3;
 
-    // Reads what the file holds (lines that do not read are skipped).
-    explicit Journal(QString path);
+    // Reads what the file holds (lines that do not read are skipped), for the agent of `accountSet`.
+    explicit Journal(QString path, QString accountSet = QString());
 
     // Adds a report and writes the file; answers its number. False write: the report is still kept in memory.
     qint64 add(const Report &r);
@@ -33,13 +37,15 @@ public:
     void remove(qint64 seq);
     // Counts a refusal; true when the entry was dropped for it (a received message at kMaxRefusals).
     bool refused(qint64 seq);
-    QList<Entry> entries() const { return m_entries; }
-    bool isEmpty() const { return m_entries.isEmpty(); }
+    // The entries of the journal's own set, in the order written.
+    QList<Entry> entries() const;
+    bool isEmpty() const { return entries().isEmpty(); }
 
 private:
     bool write();
     QString m_path;
-    QList<Entry> m_entries;
+    QString m_accountSet;
+    QList<Entry> m_entries; // of every set
     qint64 m_next = 1;
 };
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's journal: what it holds survives the program (a crash, a restart) in the order written, a
 // damaged line costs only itself, and a received message the server refuses three times is left (its copy
-// stays on the SIM), while a report of a sending is kept whatever the server answers.
+// stays on the SIM), while a report of a sending is kept whatever the server answers. A report belongs to its
+// account set: an agent of another set neither tells it nor waits for it, and it stays for its own set.
 #include "agent/journal.h"
 
 #include <QFile>
@@ -82,4 +83,44 @@ TEST(Journal, RefusalsLeaveOnlyAReceivedMessage)
         EXPECT_EQ(j.refused(seq), c.leftAtThird);
         EXPECT_EQ(j.isEmpty(), c.leftAtThird);
     }
+}
+
+TEST(Journal, AReportBelongsToItsAccountSetAndWaitsInTheFileForItsReturn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal"));
+    {
+        // A line of an older file, written before reports named their set: it is the set's it is opened for.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"seq\":1,\"kind\":1,\"smsid\":5,\"channel\":0,\"text\":\"9\"}\n");
+    }
+    qint64 sent = 0;
+    {
+        Journal a(path, QStringLiteral("总店"));
+        ASSERT_EQ(a.entries().size(), 1);
+        Report s;
+        s.kind = Report::Kind::Sent;
+        s.smsId = 7;
+        sent = a.add(s);
+    }
+    {
+        // Message 7 of the other set is another message: this set's agent neither tells it nor waits for it.
+        Journal b(path, QStringLiteral("分店"));
+        EXPECT_TRUE(b.isEmpty());
+        Report f;
+        f.kind = Report::Kind::Failed;
+        f.smsId = 7;
+        const qint64 own = b.add(f);
+        EXPECT_NE(own, sent);
+        ASSERT_EQ(b.entries().size(), 1);
+        EXPECT_EQ(b.entries()[0].report.kind, Report::Kind::Failed);
+        b.remove(own);
+        EXPECT_TRUE(b.isEmpty());
+    }
+    Journal a(path, QStringLiteral("总店"));
+    ASSERT_EQ(a.entries().size(), 2);
+    EXPECT_EQ(a.entries()[0].report.smsId, 5);
+    EXPECT_EQ(a.entries()[1].report.smsId, 7);
+    EXPECT_EQ(a.entries()[1].report.kind, Report::Kind::Sent);
 }
