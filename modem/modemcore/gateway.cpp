@@ -23,6 +23,9 @@ QString percentGbk(const QString &text)
 
 QString percent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
+// The longest answer read: the gateway's are a line, and a host that streams more is no gateway.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
 } // namespace
 
 Gateway::Gateway(GatewayOptions options) : m_o(std::move(options)), m_net(std::make_unique<QNetworkAccessManager>()) {}
@@ -64,11 +67,22 @@ int Gateway::request(const QUrl &url, QString *why)
     QNetworkReply *reply = m_net->get(req);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The reply keeps what arrives until it is read: an answer past the limit ends the request, so that an
+    // endless or huge body cannot fill the agent's memory.
+    bool tooLong = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [reply, &tooLong](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes && !tooLong) {
+            tooLong = true;
+            reply->abort();
+        }
+    });
     QTimer::singleShot(m_o.timeoutMs + 1000, &loop, &QEventLoop::quit); // should the transfer time-out not fire
     if (!reply->isFinished())
         loop.exec();
     int code = -1;
-    if (!reply->isFinished()) {
+    if (tooLong) {
+        *why = QStringLiteral("网关应答过长");
+    } else if (!reply->isFinished()) {
         reply->abort();
         *why = QStringLiteral("网关无应答");
     } else if (reply->error() != QNetworkReply::NoError) {

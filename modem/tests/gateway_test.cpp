@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web gateway against a local HTTP server: the request's form (GBK text, 70-character pieces), the
-// four answers and a hang, and a suspended channel that asks the gateway again after its wait.
+// four answers, a hang and an answer too long to keep, and a suspended channel that asks the gateway again
+// after its wait.
 #include "modemcore/gateway.h"
 
 #include <QCoreApplication>
@@ -75,9 +76,11 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
         {"return value is:3", K::Refused, "网关拒绝", false},
         {"<html>maintenance</html>", K::Retry, "网关应答：<html>maintenance</html>", false},
         {"", K::Retry, "网关无应答", false},
+        // A host streaming more than a gateway's line is cut off, not kept in memory to its end.
+        {QString(4 * 1024 * 1024, QLatin1Char('x')) + "return value is:1", K::Retry, "网关应答过长", false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.body.toStdString());
+        SCOPED_TRACE(c.body.left(40).toStdString());
         TinyHttp http({c.body});
         qint64 clock = 0;
         Gateway g(optionsFor(http, &clock));
