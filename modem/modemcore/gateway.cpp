@@ -92,7 +92,9 @@ int Gateway::request(const QUrl &url, QString *why)
                    : QStringLiteral("网关请求失败（%1）").arg(int(reply->error()));
     } else {
         const QString body = QString::fromLatin1(reply->read(4096));
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(":\\s*(-?\\d+)\\s*$")).match(body.trimmed());
+        // The gateway's own answer line alone: another text that happens to end in ":1" is no sending.
+        static const QRegularExpression answer(QStringLiteral("^return value is:\\s*(-?\\d+)$"));
+        const QRegularExpressionMatch m = answer.match(body.trimmed());
         if (m.hasMatch())
             code = m.captured(1).toInt();
         *why = QStringLiteral("网关应答：") + body.trimmed().left(60);

@@ -75,6 +75,8 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
         {"return value is:2", K::Retry, "余额不足", true},
         {"return value is:3", K::Refused, "网关拒绝", false},
         {"<html>maintenance</html>", K::Retry, "网关应答：<html>maintenance</html>", false},
+        {"Error line:1", K::Retry, "网关应答：Error line:1", false},
+        {"<b>Quota:0</b> return value is:1", K::Retry, "网关应答：<b>Quota:0</b> return value is:1", false},
         {"", K::Retry, "网关无应答", false},
         // A host streaming more than a gateway's line is cut off, not kept in memory to its end.
         {QString(4 * 1024 * 1024, QLatin1Char('x')) + "return value is:1", K::Retry, "网关应答过长", false},
