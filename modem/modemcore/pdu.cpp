@@ -201,6 +201,18 @@ bool readHeader(const QByteArray &udh, Header &out)
     return true;
 }
 
+// The centre as it is written down ("+86 138 0010 0500", "008613800100500"): its international digits, the
+// form the address takes; a "+" or a blank in the PDU would make every message refused.
+QString centreDigits(const QString &centre)
+{
+    QString s = centre.trimmed();
+    const bool plus = s.startsWith(QLatin1Char('+'));
+    s.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    if (!plus && s.startsWith(QLatin1String("00")))
+        s.remove(0, 2);
+    return s;
+}
+
 std::optional<Deliver> fail(QString *error, const char *why)
 {
     if (error)
@@ -268,8 +280,8 @@ QStringList messagePieces(const QString &text)
 QList<SubmitPdu> encodeSubmit(const QString &number, const QString &text, const SubmitOptions &options)
 {
     QByteArray centre = "00";
-    if (!options.centre.isEmpty()) {
-        const QByteArray digits = swappedDigits(options.centre);
+    if (const QString own = centreDigits(options.centre); !own.isEmpty()) {
+        const QByteArray digits = swappedDigits(own);
         centre = hexOctet(1 + digits.size() / 2) + hexOctet(kTypeInternational) + digits;
     }
     const QStringList pieces = messagePieces(text);

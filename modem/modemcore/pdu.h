@@ -36,7 +36,7 @@ QStringList splitUnits(const QString &text, int units);
 QStringList messagePieces(const QString &text);
 
 struct SubmitOptions {
-    QString centre;          // service centre in international digits; empty: the SIM's own ("00")
+    QString centre;          // service centre, international ("+86 138…" as written down too); empty: the SIM's own
     int validity = 0xA7;     // relative validity period octet (0xA7: 24 hours)
     quint8 reference = 0;    // reference shared by the parts of one joined message
 };
