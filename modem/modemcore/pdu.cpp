@@ -235,6 +235,9 @@ std::optional<QString> normalizeNumber(const QString &raw, const QString &countr
         out = s.mid(2);
     else if (nationalMobile.match(s).hasMatch())
         out = countryCode + s;
+    else if (!countryCode.isEmpty() && s.startsWith(countryCode)
+             && nationalMobile.match(s.mid(countryCode.size())).hasMatch())
+        out = s; // a national mobile with the country code but no "+", as a received sender may be written
     else
         return std::nullopt;
     if (!digitsOnly.match(out).hasMatch() || out.startsWith(QLatin1Char('0')) || out.size() < 7 ||

@@ -20,7 +20,8 @@ inline constexpr int kSingleUnits = 70;
 inline constexpr int kPartUnits = 67;
 
 // A number as typed, in international digits without "+": blanks, "-" and brackets are dropped; "+cc" and
-// "00cc" are international already; a national mobile (1, then 3-9, then 9 digits) gets `countryCode`.
+// "00cc" are international already; a national mobile (1, then 3-9, then 9 digits) gets `countryCode`, and
+// keeps it when it has it already without "+".
 // Anything else is no number a message can go to (nullopt).
 std::optional<QString> normalizeNumber(const QString &raw, const QString &countryCode);
 

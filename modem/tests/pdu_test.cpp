@@ -111,6 +111,9 @@ TEST(Pdu, NumbersAreNormalisedOrRefused)
         {"02087654321", nullptr},              {"87654321", nullptr},               {"", nullptr},
         {"+86139abc5678", nullptr},            {"+", nullptr},                      {"00", nullptr},
         {"+123456789012345678901", nullptr},
+        // The country code in front of a national mobile, without "+".
+        {"8613912345678", "8613912345678"},    {"86 139 1234 5678", "8613912345678"}, {"8612912345678", nullptr},
+        {"861391234567", nullptr},
     };
     for (const auto &c : cases) {
         const std::optional<QString> got = pdu::normalizeNumber(QString::fromUtf8(c.raw), QStringLiteral("86"));
