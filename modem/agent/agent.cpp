@@ -104,6 +104,10 @@ bool Agent::ensureChannel()
         why = m_modem->start();
     }
     if (!m_port || !why.isEmpty()) {
+        // Each start would spend one of the SIM's three tries on the same wrong PIN: it is not sent again
+        // in this run (new settings start the agent afresh).
+        if (why == kPinRefused)
+            m_s.modem.pin.clear();
         if (why != m_lastChannelError)
             m_event(QStringLiteral("短信猫启动失败：") + why);
         m_lastChannelError = why;

@@ -120,6 +120,8 @@ QString GsmModem::start()
     if (pin.contains("SIM PIN") && !m_o.pin.isEmpty()) {
         m_at.run("AT+CPIN=\"" + m_o.pin.toLatin1() + '"', m_o.commandTimeoutMs);
         pin = answerLine(m_at.run("AT+CPIN?", m_o.commandTimeoutMs), "+CPIN:");
+        if (!pin.contains("READY"))
+            return kPinRefused;
     }
     if (!pin.contains("READY"))
         return kSimNotReady;

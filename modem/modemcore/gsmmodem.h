@@ -20,6 +20,9 @@ class QIODevice;
 namespace modem {
 
 inline const QString kSimNotReady = QStringLiteral("SIM卡未就绪");
+// The SIM did not take the PIN of the settings: it is not sent again, since a SIM locks itself after three
+// wrong ones.
+inline const QString kPinRefused = QStringLiteral("PIN码错误，请改正设置");
 inline const QString kNotRegistered = QStringLiteral("网络未注册");
 inline const QString kUndecodable = QStringLiteral("[无法解码]");
 
@@ -47,7 +50,8 @@ class GsmModem {
 public:
     GsmModem(QIODevice &device, ModemOptions options);
 
-    // The start-up; empty when the modem is ready, else the reason.
+    // The start-up; empty when the modem is ready, else the reason (kPinRefused when the PIN was sent and
+    // the SIM stayed locked).
     QString start();
     bool textMode() const { return m_text; }
     // Sends text to number (international digits): Sent once every part got +CMGS.

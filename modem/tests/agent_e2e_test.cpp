@@ -5,7 +5,7 @@
 // stored and then deleted; SIGTERM ends the program with 0. A second agent of the same home is refused.
 // A report the server missed while it was down is told after its restart, and nothing goes out twice; so is
 // a report the server refused again and again while its database was away. A message whose sending an
-// agent did not see end is given up, never sent twice.
+// agent did not see end is given up, never sent twice. A wrong PIN is sent once, not until the SIM locks.
 #include "agent/agent.h"
 #include "agent/settings.h"
 #include "common/protocol.h"
@@ -337,6 +337,29 @@ TEST_P(AgentEndToEnd, ANewerAgentOfTheSetEndsTheOlderAndNewSettingsApplyWithoutA
     newer.terminate();
     ASSERT_TRUE(newer.waitForFinished(60000));
     EXPECT_EQ(newer.exitCode(), 0);
+}
+
+// A SIM locks itself after three wrong PINs: the agent, starting the modem again and again, sends the PIN of
+// its settings once and says so, and asks no more.
+TEST_P(AgentEndToEnd, AWrongPinIsSentOnceAndNotUntilTheSimLocks)
+{
+    modem::testing::PtyModem pty;
+    ASSERT_TRUE(pty.ok());
+    pty.on("AT\\+CPIN\\?", QStringList{"+CPIN: SIM PIN", "OK"});
+    pty.on("AT\\+CPIN=.*", QStringList{"+CME ERROR: 16"});
+    readyForPdus(pty);
+    pty.start();
+    modem::AgentSettings s = settingsFor(pty.slavePath());
+    s.modem.pin = QStringLiteral("802640");
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+    // Four starts of the modem: the first with the PIN, three more after it.
+    ASSERT_TRUE(eventually([&] { return pty.commands().count(QStringLiteral("AT+CPIN?")) >= 5; }))
+        << output.toStdString() << pty.commands().join('\n').toStdString();
+    EXPECT_EQ(pty.commands().count(QStringLiteral("AT+CPIN=\"802640\"")), 1);
+    EXPECT_TRUE(output.contains(modem::kPinRefused.toUtf8())) << output.toStdString();
+    EXPECT_FALSE(output.contains("802640")) << "a PIN is never shown";
 }
 
 TEST_P(AgentEndToEnd, WithoutSettingsTheHeadlessAgentEndsWithTwo)

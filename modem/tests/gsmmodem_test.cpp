@@ -45,6 +45,8 @@ TEST(GsmModem, StartsUpOrSaysWhy)
         {"pin", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK", "+CPIN: READY|OK"}}, {"AT\\+CPIN=\"1234\"", {"OK"}}},
          ModemOptions::Format::Auto, "1234", "", false},
         {"pin missing", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}}, ModemOptions::Format::Auto, "", "SIM卡未就绪", false},
+        {"pin wrong", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}, {"AT\\+CPIN=\"1234\"", {"+CME ERROR: 16"}}},
+         ModemOptions::Format::Auto, "1234", "PIN码错误，请改正设置", false},
         {"no sim", {{"AT\\+CPIN\\?", {"+CME ERROR: 10"}}}, ModemOptions::Format::Auto, "", "SIM卡未就绪", false},
         {"late registration", {{"AT\\+CREG\\?", {"+CREG: 0,2|OK", "+CREG: 0,2|OK", "+CREG: 0,5|OK"}}},
          ModemOptions::Format::Auto, "", "", false},
