@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modemcore/atengine.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QSerialPort>
 
@@ -18,7 +19,22 @@ QString Reply::describe() const
     }
 }
 
-Engine::Engine(QIODevice &device) : m_dev(device) {}
+Engine::Engine(QIODevice &device, std::function<qint64()> steadyMs)
+    : m_dev(device), m_steadyMs(std::move(steadyMs))
+{
+}
+
+qint64 Engine::now() const
+{
+    if (m_steadyMs)
+        return m_steadyMs();
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
 
 bool Engine::write(const QByteArray &bytes)
 {
@@ -41,7 +57,7 @@ void Engine::keep(const QList<Line> &lines)
     }
 }
 
-bool Engine::readMore(const QDeadlineTimer &deadline)
+bool Engine::readMore(qint64 deadline)
 {
     if (m_lost)
         return false;
@@ -49,7 +65,7 @@ bool Engine::readMore(const QDeadlineTimer &deadline)
         m_lost = true;
         return false;
     }
-    if (m_dev.bytesAvailable() <= 0 && !m_dev.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())))) {
+    if (m_dev.bytesAvailable() <= 0 && !m_dev.waitForReadyRead(int(std::max<qint64>(0, deadline - now())))) {
         const auto *port = qobject_cast<const QSerialPort *>(&m_dev);
         // Silence is a time-out; any other error of the port means the line is gone.
         if (!m_dev.isOpen()
@@ -65,23 +81,28 @@ bool Engine::readMore(const QDeadlineTimer &deadline)
     return true;
 }
 
-std::optional<Line> Engine::nextLine(const QDeadlineTimer &deadline)
+std::optional<Line> Engine::nextLine(qint64 deadline)
 {
     while (m_lines.isEmpty()) {
+        if (now() >= deadline)
+            return std::nullopt;
         if (!readMore(deadline))
             return std::nullopt;
     }
     return m_lines.takeFirst();
 }
 
-Reply Engine::waitFinal(Reply r, const QDeadlineTimer &deadline, bool promptEnds)
+Reply Engine::waitFinal(Reply r, qint64 deadline, bool promptEnds, int quietMs)
 {
+    const auto limit = [&] { return quietMs > 0 ? std::min(deadline, now() + quietMs) : deadline; };
+    qint64 until = limit();
     for (;;) {
-        const std::optional<Line> l = nextLine(deadline);
+        const std::optional<Line> l = nextLine(until);
         if (!l) {
             r.end = m_lost ? Reply::End::PortLost : Reply::End::TimedOut;
             return r;
         }
+        until = limit();
         switch (l->kind) {
         case LineKind::Ok: r.end = Reply::End::Ok; break;
         case LineKind::Error: r.end = Reply::End::Error; break;
@@ -100,13 +121,13 @@ Reply Engine::waitFinal(Reply r, const QDeadlineTimer &deadline, bool promptEnds
     }
 }
 
-Reply Engine::run(const QByteArray &command, int timeoutMs)
+Reply Engine::run(const QByteArray &command, int timeoutMs, int quietMs)
 {
     // Whatever a command that timed out left behind is not this command's answer.
     m_lines.clear();
     if (!write(command + '\r'))
         return Reply::ended(Reply::End::PortLost);
-    return waitFinal(Reply{}, QDeadlineTimer(timeoutMs), false);
+    return waitFinal(Reply{}, now() + timeoutMs, false, quietMs);
 }
 
 Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs)
@@ -114,7 +135,7 @@ Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload
     m_lines.clear();
     if (!write(command + '\r'))
         return Reply::ended(Reply::End::PortLost);
-    const QDeadlineTimer deadline(timeoutMs);
+    const qint64 deadline = now() + timeoutMs;
     Reply r = waitFinal(Reply{}, deadline, true);
     if (r.end != Reply::End::Prompt) {
         if (r.end == Reply::End::TimedOut)
@@ -130,9 +151,9 @@ Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload
 
 void Engine::poll(int ms)
 {
-    const QDeadlineTimer deadline(ms);
+    const qint64 deadline = now() + ms;
     // Back as soon as a report came, so that a new message is read at once.
-    while (m_unsolicited.isEmpty() && !deadline.hasExpired() && readMore(deadline)) {
+    while (m_unsolicited.isEmpty() && now() < deadline && readMore(deadline)) {
     }
 }
 

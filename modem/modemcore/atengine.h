@@ -9,8 +9,9 @@
 #include "modemcore/atlines.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QList>
+
+#include <functional>
 
 class QIODevice;
 
@@ -35,10 +36,13 @@ struct Reply {
 
 class Engine {
 public:
-    explicit Engine(QIODevice &device);
+    // steadyMs: the clock of the time-outs, in milliseconds (the machine's steady clock when empty).
+    explicit Engine(QIODevice &device, std::function<qint64()> steadyMs = {});
 
-    // Sends `command` (without its "\r") and waits for its final result, at most timeoutMs.
-    Reply run(const QByteArray &command, int timeoutMs);
+    // Sends `command` (without its "\r") and waits for its final result, at most timeoutMs. With quietMs, an
+    // answer that keeps coming (a listing of many messages at 9600 baud) may take up to timeoutMs as long as
+    // no quietMs pass without a line; without a line for quietMs it has timed out.
+    Reply run(const QByteArray &command, int timeoutMs, int quietMs = 0);
     // A command that asks for more (AT+CMGS): waits for the prompt, then writes `payload` and Ctrl-Z and
     // waits for the final result. Without a prompt the answer ends as it came (End::TimedOut, an error), or
     // End::NoPrompt when the modem said OK instead.
@@ -53,14 +57,17 @@ public:
     int droppedLines() const { return m_reader.droppedLines(); }
 
 private:
+    // Deadlines are times of the clock, in milliseconds.
+    qint64 now() const;
     // The next line that is no unsolicited report; nothing at the deadline or when the port is lost.
-    std::optional<Line> nextLine(const QDeadlineTimer &deadline);
-    bool readMore(const QDeadlineTimer &deadline);
+    std::optional<Line> nextLine(qint64 deadline);
+    bool readMore(qint64 deadline);
     bool write(const QByteArray &bytes);
     void keep(const QList<Line> &lines);
-    Reply waitFinal(Reply r, const QDeadlineTimer &deadline, bool promptEnds);
+    Reply waitFinal(Reply r, qint64 deadline, bool promptEnds, int quietMs = 0);
 
     QIODevice &m_dev;
+    std::function<qint64()> m_steadyMs;
     LineReader m_reader;
     QList<Line> m_lines;        // read, not yet taken
     QList<Line> m_unsolicited;

@@ -87,7 +87,7 @@ QStringList numberedPieces(const QString &text)
 
 } // namespace
 
-GsmModem::GsmModem(QIODevice &device, ModemOptions options) : m_o(std::move(options)), m_at(device) {}
+GsmModem::GsmModem(QIODevice &device, ModemOptions options) : m_o(std::move(options)), m_at(device, m_o.steadyMs) {}
 
 QString GsmModem::registration()
 {
@@ -215,7 +215,7 @@ QList<StoredMessage> GsmModem::receive(const QDateTime &now)
 QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
 {
     QList<StoredMessage> out;
-    const at::Reply r = m_at.run("AT+CMGL=4", m_o.commandTimeoutMs);
+    const at::Reply r = m_at.run("AT+CMGL=4", m_o.listingTimeoutMs, m_o.commandTimeoutMs);
     if (!r.ok())
         return out;
     for (qsizetype i = 0; i + 1 < r.lines.size(); ++i) {
@@ -244,7 +244,8 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
 QList<StoredMessage> GsmModem::receiveText()
 {
     QList<StoredMessage> out;
-    const at::Reply r = m_at.run("AT+CMGL=\"" + ucs2Hex(QStringLiteral("ALL")) + '"', m_o.commandTimeoutMs);
+    const at::Reply r =
+        m_at.run("AT+CMGL=\"" + ucs2Hex(QStringLiteral("ALL")) + '"', m_o.listingTimeoutMs, m_o.commandTimeoutMs);
     if (!r.ok())
         return out;
     for (qsizetype i = 0; i + 1 < r.lines.size(); ++i) {

@@ -34,6 +34,10 @@ struct ModemOptions {
     int validity = 0xA7;        // relative validity period octet (24 hours)
     int commandTimeoutMs = 10000;
     int sendTimeoutMs = 60000;
+    // A listing ends at its OK, or when no line came for commandTimeoutMs; a full SIM listed at 9600 baud
+    // takes longer than one command's time-out, so the whole may take up to this.
+    int listingTimeoutMs = 180000;
+    std::function<qint64()> steadyMs; // the clock of the time-outs; the machine's by default
     int registrationChecks = 30; // AT+CREG? this many times, waiting registrationWaitMs between
     int registrationWaitMs = 2000;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The modem behind the AT engine against a scripted modem: start-up (PIN, late registration, text mode),
 // sending (one and three parts, refusals and failures, silence, a report in the middle, a closed port),
-// and receiving (whole messages, joined parts, what does not decode, garbage on the line).
+// and receiving (whole messages, joined parts, what does not decode, garbage on the line, a listing longer
+// than a command's time-out on a slow line, a line that never ends).
 #include "modemcore/gsmmodem.h"
 #include "scripteddevice.h"
 
@@ -232,3 +233,124 @@ TEST(GsmModem, GarbageAndOverlongLinesNeverStopTheEngine)
 }
 
 } // namespace
+
+namespace {
+
+// The modem on a 9600-baud line: what it writes comes 64 bytes at a time, each 67 ms of the test's clock
+// after the one before; a wait that ends before the next bytes come lets the clock run the whole wait.
+class SlowLine : public ScriptedDevice {
+public:
+    static constexpr qint64 kChunkMs = 67;
+    qint64 clock = 0;
+    qint64 delivered = 0;
+    qint64 bytesAvailable() const override { return m_line.size() + QIODevice::bytesAvailable(); }
+    bool waitForReadyRead(int ms) override
+    {
+        if (!m_line.isEmpty())
+            return true;
+        const qint64 wait = std::max(ms, 0);
+        if (ScriptedDevice::bytesAvailable() == 0 || clock + wait < m_nextAt) {
+            clock += wait;
+            return false;
+        }
+        clock = std::max(clock, m_nextAt);
+        char chunk[64];
+        const qint64 n = ScriptedDevice::readData(chunk, sizeof chunk);
+        m_line.append(chunk, n);
+        delivered += n;
+        m_nextAt = clock + kChunkMs;
+        return true;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_line.size());
+        std::copy_n(m_line.constData(), n, data);
+        m_line.remove(0, n);
+        return n;
+    }
+
+private:
+    QByteArray m_line;
+    qint64 m_nextAt = 0;
+};
+
+ModemOptions on(SlowLine &line)
+{
+    ModemOptions o = quick();
+    o.commandTimeoutMs = 2000;
+    o.steadyMs = [&line] { return line.clock; };
+    return o;
+}
+
+} // namespace
+
+TEST(GsmModem, AListingLongerThanACommandsTimeOutIsReadWhileItKeepsComing)
+{
+    SlowLine d;
+    QStringList listing;
+    for (int i = 1; i <= 40; ++i)
+        listing << QStringLiteral("+CMGL: %1,1,,31|").arg(i) +
+                       QStringLiteral("07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37");
+    d.on("AT\\+CMGL=4", {listing.join(QLatin1Char('|')) + QStringLiteral("|OK"), ""});
+    readyModem(d);
+    GsmModem m(d, on(d));
+    ASSERT_EQ(m.start(), QString());
+    const qint64 before = d.clock;
+    EXPECT_EQ(m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 0))).size(), 40);
+    EXPECT_GT(d.clock - before, 2000) << "the listing took longer than one command may";
+    // A modem that falls silent ends the listing after the command's time-out, not the listing's.
+    const qint64 silent = d.clock;
+    EXPECT_TRUE(m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 1))).isEmpty());
+    EXPECT_EQ(d.clock - silent, 2000);
+}
+
+namespace {
+
+// A line that streams bytes as fast as they are read, a millisecond of the test's clock a read, and writes its
+// answer only after 64 MiB of a line that never ends.
+class Flood : public QIODevice {
+public:
+    static constexpr qint64 kFlood = 64 * 1024 * 1024;
+    qint64 clock = 0;
+    qint64 delivered = 0;
+    Flood() { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return kFlood + m_tail.size() - delivered; }
+    bool waitForReadyRead(int ms) override
+    {
+        clock += std::max(ms, 0);
+        return bytesAvailable() > 0;
+    }
+    bool waitForBytesWritten(int) override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        ++clock;
+        const qint64 flood = std::clamp<qint64>(kFlood - delivered, 0, max);
+        std::fill_n(data, flood, 'Z');
+        const qint64 from = std::max<qint64>(0, delivered - kFlood);
+        const qint64 tail = std::min<qint64>(max - flood, m_tail.size() - from);
+        std::copy_n(m_tail.constData() + from, std::max<qint64>(tail, 0), data + flood);
+        delivered += flood + std::max<qint64>(tail, 0);
+        return flood + std::max<qint64>(tail, 0);
+    }
+    qint64 writeData(const char *, qint64 len) override { return len; }
+
+private:
+    const QByteArray m_tail = "\r\nOK\r\n";
+};
+
+} // namespace
+
+TEST(GsmModem, ALineThatNeverEndsEndsTheCommandAtItsTimeOut)
+{
+    Flood line;
+    modem::at::Engine engine(line, [&line] { return line.clock; });
+    const modem::at::Reply r = engine.run("AT+CMGD=3", 2000);
+    EXPECT_EQ(r.end, modem::at::Reply::End::TimedOut) << "its OK lies behind the line";
+    EXPECT_LT(line.delivered, Flood::kFlood / 4) << "read for the command's 2 s, not to the end of the stream";
+    EXPECT_GE(line.clock, 2000);
+}
