@@ -148,6 +148,25 @@ bool editSettings(QWidget *parent, const QString &home)
     return true;
 }
 
+// One argument of a desktop entry's Exec line: quoted, with the characters that quoting
+// does not cover escaped (a backslash four times over: the value's own escapes are read
+// first), and % doubled (a lone % is a field code there).
+QString execArgument(const QString &arg)
+{
+    QString out;
+    for (const QChar c : arg) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\\\\\");
+        else if (c == u'"' || c == u'`' || c == u'$')
+            out += u'\\' + QString(c);
+        else if (c == u'%')
+            out += QStringLiteral("%%");
+        else
+            out += c;
+    }
+    return u'"' + out + u'"';
+}
+
 } // namespace
 
 bool autostartOn() { return QFile::exists(autostartPath()); }
@@ -162,7 +181,8 @@ bool setAutostart(bool on, const QString &home)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString exec = QCoreApplication::applicationFilePath() + QStringLiteral(" --home \"") + home + '"';
+        const QString exec = execArgument(QCoreApplication::applicationFilePath()) + QStringLiteral(" --home ") +
+                             execArgument(home);
         f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nX-GNOME-Autostart-enabled=true\n")
                     .arg(kTitle, exec)
                     .toUtf8());

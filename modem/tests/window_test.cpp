@@ -107,6 +107,22 @@ TEST_F(ModemWindow, AutostartComesAndGoesAndQuitAsksFirst)
     autostart->trigger();
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_FALSE(autostart->isChecked());
+    f.close();
+
+    // A folder with a blank, a quote, a dollar, a percent sign and a backslash is one
+    // quoted argument of the entry's Exec line, its specials escaped.
+    const QString odd = home.filePath(QStringLiteral("a b\"$x%y\\z"));
+    ASSERT_TRUE(modem::app::setAutostart(true, odd));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    const qsizetype at = text.indexOf(QStringLiteral("Exec="));
+    ASSERT_GE(at, 0);
+    const QString exec = text.mid(at + 5, text.indexOf(u'\n', at) - at - 5);
+    EXPECT_TRUE(exec.endsWith(QStringLiteral(" --home \"") + home.path() + QStringLiteral("/a b\\\"\\$x%%y\\\\\\\\z\"")))
+        << exec.toStdString();
+    EXPECT_TRUE(exec.startsWith(u'"'));
+    EXPECT_FALSE(modem::app::setAutostart(false, odd));
 
     w.start();
     answer = QMessageBox::No;
