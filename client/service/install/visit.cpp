@@ -18,6 +18,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
 #include "client/session/clientsession.h"
@@ -173,6 +174,12 @@ public:
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(grid);
         lay->addLayout(buttons);
+
+        // Enter walks the boxes down to 客户意见 (a memo takes Enter as a new line);
+        // nothing else would take it, the dialog having no default button.
+        (new EnterChain(this))
+            ->chain({m_customer, m_linkman, m_phone, m_adr, m_code, m_visitCode, m_date, m_department, m_visitor,
+                     m_type, m_person, m_advice});
 
         connect(detail, &QPushButton::clicked, this, [this] { showOrder(); });
         connect(prior, &QPushButton::clicked, this, [this] { move(-1); });

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace repairtest;
@@ -490,6 +491,35 @@ TEST_P(InstallDesks, AVisitShowsItsCodeAndTheVisitorsDepartment)
     });
     trigger(charge.get(), "N1");
     EXPECT_EQ(h.dialogsRun.size(), 1);
+}
+
+// Enter walks the visit dialog from the order's boxes down to 客户意见, where it stops:
+// the dialog neither saves nor closes on it.
+TEST_P(InstallDesks, EnterWalksTheVisitDialogDownToTheOpinion)
+{
+    install("AZ-E", 1, "linkman = '王先生'");
+    auto charge = desk("TForm_IS_Charge");
+    ASSERT_TRUE(charge);
+    ScriptedCalls calls(*session);
+    h.drivers.push_back([&](QDialog *d) {
+        const char *const order[] = {"Edit1",           "Edit2",     "Edit3",     "Edit4",     "Edit5", "Edit6",
+                                     "DateTimePicker1", "ComboBox1", "ComboBox2", "ComboBox3", "Edit7", "Memo1"};
+        for (size_t i = 0; i + 1 < std::size(order); ++i) {
+            auto *from = d->findChild<QWidget *>(QString::fromLatin1(order[i]));
+            EXPECT_TRUE(from) << order[i];
+            if (!from)
+                break;
+            from->setFocus();
+            QTest::keyClick(from, Qt::Key_Return);
+            EXPECT_EQ(d->focusWidget() ? d->focusWidget()->objectName().toStdString() : std::string(), order[i + 1])
+                << "Enter in " << order[i];
+        }
+        EXPECT_TRUE(d->isVisible()) << "Enter neither saves nor closes";
+        return 0;
+    });
+    trigger(charge.get(), "N1");
+    EXPECT_EQ(h.dialogsRun.size(), 1);
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
 }
 
 // The audit desk limits a cancelled order to 审核通过 (and edit and print), written red;
