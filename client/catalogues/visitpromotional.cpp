@@ -440,6 +440,15 @@ protected:
         }
         if (w == m_remind)
             repairRemind();
+        // A tick goes on into its date once ticked, else past it.
+        if (w == m_startTick || w == m_endTick) {
+            QDateEdit *date = w == m_startTick ? m_start : m_end;
+            if (date->isEnabled())
+                date->setFocus();
+            else
+                focusAfter(date);
+            return;
+        }
         focusAfter(w);
     }
 
@@ -561,7 +570,7 @@ private:
 
         connectFields();
         for (QWidget *w : QList<QWidget *>{m_code, m_billdate, m_op, m_customerNo, m_linkman, m_phone, m_adr, m_type,
-                                           m_remind, m_start, m_end, m_remark})
+                                           m_remind, m_start, m_end, m_remark, m_startTick, m_endTick})
             addToEnterChain(w);
         m_customer->setNextField([this] { return static_cast<QWidget *>(m_type); });
         m_programme->setNextField([this] { return static_cast<QWidget *>(m_start); });
@@ -592,7 +601,8 @@ private:
         connect(m_endTick, &QCheckBox::toggled, m_end, &QWidget::setEnabled);
     }
 
-    // Enter on a field of the chain: the next enabled one (固定日期天 or 拜访方案 by the type).
+    // Enter on a field of the chain: the next enabled one (固定日期天 or 拜访方案 by the type),
+    // an unticked date by its tick.
     void focusAfter(QWidget *w)
     {
         static const char *const order[] = {"billcode", "billdate",     "by_op",     "BoxCustomer", "billtype",
@@ -600,11 +610,23 @@ private:
         for (size_t i = 0; i + 1 < std::size(order); ++i)
             if (w->objectName() == QLatin1String(order[i]))
                 for (size_t j = i + 1; j < std::size(order); ++j)
-                    if (auto *next = findChild<QWidget *>(QLatin1String(order[j])); next && next->isEnabled()) {
+                    if (QWidget *next = dateOrTick(findChild<QWidget *>(QLatin1String(order[j])));
+                        next && next->isEnabled()) {
                         next->setFocus();
                         return;
                     }
         nextInChain(w);
+    }
+
+    // A date box, or its tick while it is unticked (the box is disabled then); any other
+    // field as it is.
+    QWidget *dateOrTick(QWidget *w) const
+    {
+        if (w == m_start && !m_start->isEnabled())
+            return m_startTick;
+        if (w == m_end && !m_end->isEnabled())
+            return m_endTick;
+        return w;
     }
 
     void typeChanged()
@@ -665,7 +687,7 @@ private:
             ShowMessage(this, c.message);
             if (c.field) {
                 m_pages->setCurrentIndex(0);
-                c.field->setFocus();
+                dateOrTick(c.field)->setFocus();
             }
             return c.message;
         }

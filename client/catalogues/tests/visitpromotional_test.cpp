@@ -190,6 +190,51 @@ TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
     EXPECT_EQ(count("select count(*) from aa_callconfirm"), 0);
 }
 
+// The dates of a new bill are unticked, their boxes disabled: Enter from 固定日期天 stops
+// on the tick of 开始日期, goes on from a ticked one into its date, past an unticked one;
+// the refusal of a missing date puts the focus on its tick.
+TEST_P(VisitBills, EnterAndTheDateRefusalsReachTheTicksOfTheDates)
+{
+    auto list = open(kList);
+    ASSERT_TRUE(list);
+    bool ran = false;
+    h.drivers.push_back([&](QDialog *d) {
+        ran = true;
+        auto focused = [d] { return d->focusWidget() ? d->focusWidget()->objectName() : QString(); };
+        auto enter = [d](const char *name) {
+            auto *w = d->findChild<QWidget *>(QString::fromLatin1(name));
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+        };
+        enter("remind");
+        EXPECT_EQ(focused(), QStringLiteral("startdateCheck")) << "the unticked start date";
+        enter("startdateCheck");
+        EXPECT_EQ(focused(), QStringLiteral("enddateCheck")) << "past the unticked start date";
+        enter("enddateCheck");
+        EXPECT_EQ(focused(), QStringLiteral("BoxDepartment")) << "past the unticked end date";
+        tick(d, "startdateCheck", true);
+        enter("startdateCheck");
+        EXPECT_EQ(focused(), QStringLiteral("startdate")) << "into the ticked start date";
+
+        EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+        type(d, "billcode", "CX09");
+        tick(d, "startdateCheck", false);
+        for (const auto &[message, field] :
+             {std::pair{"开始日期不能为空！", "startdateCheck"}, std::pair{"截至日期不能为空！", "enddateCheck"}}) {
+            h.clear();
+            press(d, "saveExit");
+            EXPECT_EQ(h.last(), QString::fromUtf8(message));
+            EXPECT_EQ(focused(), QString::fromLatin1(field)) << message;
+            tick(d, "startdateCheck", true);
+        }
+        press(d, "cancelExit");
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::add);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 0);
+}
+
 // The navigation page's reminders: the due ones only; 拜访确认 refuses an empty
 // opinion, confirms with one and the list loses the row; an operator without 0200804
 // is refused by the server. The customer's visits list the confirmed one, and a visit
