@@ -170,8 +170,9 @@ void addStep(RowSet &steps, QWidget *owner)
     steps.setValue(row, QStringLiteral("remark"), w->property("StepRemark").toString());
 }
 
-QString needsSteps(const RecordEditor &editor, QString *)
+QString needsSteps(const RecordEditor &editor, QString *field)
 {
+    *field = kStepTable; // the refusal puts the focus in the steps
     const auto *steps = editor.findChild<DetailGrid *>(kStepTable);
     return steps && const_cast<DetailGrid *>(steps)->rows().isEmpty() ? kNoSteps : QString();
 }
@@ -191,7 +192,8 @@ const EditorDecl kEditor = {
                 .required = true,
                 .unique = true,
                 .emptyText = "编号不能为空！",
-                .tooLongText = "编号太长，请重新输入！"},
+                .tooLongText = "编号太长，请重新输入！",
+                .enterDetail = kStepTable},
                {.field = "namecode", .derivedFrom = "name"},
                {.field = "useflag", .label = "停用", .kind = FieldKind::Check, .insertOmits = "0"}},
     .afterInsert = AfterInsert::NewMode,

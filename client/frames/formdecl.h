@@ -161,6 +161,7 @@ struct EditorField {
     QString notNumberValue; // Number, Integer: a text that is no number (no whole number) becomes this at save, silently
     bool enterSkips = false; // Enter passes over this control (Tab and the mouse still reach it)
     QString enterNext;       // Enter reaching this control while it is disabled goes on to that field
+    QString enterDetail;     // Enter in this control goes on into the grid of that detail table (its page shown)
     // Enter here goes on to the first enabled save button, not to the fields after it (the
     // last box of a page's run); a memo then takes no line break from Enter.
     bool enterToSave = false;

@@ -784,9 +784,23 @@ bool RecordEditor::enterStops(int field) const
            !(m_decl.enterSkipsChecks && f.kind == FieldKind::Check);
 }
 
+bool RecordEditor::focusDetail(const QString &table)
+{
+    for (DetailGrid *g : m_details)
+        if (!table.isEmpty() && g->objectName() == table) {
+            if (m_pages)
+                m_pages->setCurrentWidget(g);
+            g->grid()->view()->setFocus();
+            return true;
+        }
+    return false;
+}
+
 void RecordEditor::focusNextAfter(QWidget *w)
 {
     const int i = int(m_controls.indexOf(w));
+    if (i >= 0 && focusDetail(m_decl.fields[i].enterDetail))
+        return;
     for (int j = i + 1; j < m_controls.size(); ++j) {
         // A disabled field may name where Enter goes on to instead.
         if (m_controls[j] && !m_controls[j]->isEnabled() && !m_decl.fields[j].enterNext.isEmpty()) {
@@ -858,14 +872,17 @@ bool RecordEditor::saveRecord(int mode)
     const QStringList now = values();
     int bad = -1;
     QString why = checkFields(m_decl, now, &bad, mode);
+    QString badDetail; // a check of the whole record may name a detail table's rows
     if (why.isEmpty() && m_decl.beforeSave) {
         QString field;
         why = m_decl.beforeSave(*this, &field);
         bad = fieldIndex(field);
+        badDetail = field;
     }
     if (!why.isEmpty()) {
         ShowMessage(this, why);
-        focusField(qMax(0, bad));
+        if (bad >= 0 || !focusDetail(badDetail))
+            focusField(qMax(0, bad));
         return false;
     }
     // Detail rows: rows the user added and left empty are dropped, then each changed

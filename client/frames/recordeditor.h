@@ -116,6 +116,8 @@ private:
     void loadDetails();
     void focusField(int field);
     void focusNextAfter(QWidget *w);
+    // The grid of the detail table (its page shown): false when the editor has none.
+    bool focusDetail(const QString &table);
     bool sendInsert(const QStringList &now, qint64 *newId, QString *code);
     bool sendUpdate(const QStringList &now);
     bool sendMultiTable(int mode, const QStringList &now, qint64 *newId, QString *code);

@@ -5,6 +5,8 @@
 #include "cataloguetest.h"
 
 #include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 using namespace cattest;
@@ -181,6 +183,46 @@ TEST_P(VisitProgrammes, TheEditorRefusesWhatThePartRulesOut)
     EXPECT_EQ(count("select count(*) from aa_visitprogrammedetail"), 6) << "a refused save keeps its steps on screen";
     EXPECT_TRUE(afterSave.isEmpty()) << afterSave.toStdString();
     EXPECT_TRUE(closedQuietly);
+}
+
+// Enter goes from 名称 to 编号 and from 编号 into the steps on 期限列表; a programme
+// refused for having no step has the focus put there too.
+TEST_P(VisitProgrammes, EnterAndTheRefusalOfNoStepsLeadToTheSteps)
+{
+    auto list = open(kList);
+    ASSERT_TRUE(list);
+    QStringList reached;
+    QString refusal;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *steps = d->findChild<QWidget *>(QStringLiteral("aa_visitprogrammedetail"));
+        auto *pages = d->findChild<QTabWidget *>();
+        auto where = [&] {
+            QWidget *f = d->focusWidget();
+            if (f && steps && steps->isAncestorOf(f))
+                return pages && pages->currentWidget() == steps ? QStringLiteral("steps") : QStringLiteral("hidden");
+            return f ? f->objectName() : QString();
+        };
+        for (const char *field : {"name", "billcode"}) {
+            auto *w = d->findChild<QWidget *>(QString::fromLatin1(field));
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            reached << where();
+        }
+        type(d, "name", QStringLiteral("空调"));
+        type(d, "billcode", QStringLiteral("FA09"));
+        d->findChild<QWidget *>(QStringLiteral("name"))->setFocus();
+        pages->setCurrentIndex(0);
+        h.clear();
+        press(d, "saveNew");
+        refusal = h.last();
+        reached << where();
+        press(d, "cancelExit");
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::add);
+    EXPECT_EQ(refusal, QStringLiteral("明细不能为空，请新增！"));
+    EXPECT_EQ(reached, (QStringList{"billcode", "steps", "steps"}));
+    EXPECT_EQ(count("select count(*) from aa_visitprogramme"), 0);
 }
 
 TEST_P(VisitProgrammes, TheTreeAndTheSearchNarrowTheSteps)
