@@ -56,6 +56,7 @@ const EditorDecl kTitleEditor = {
                {.field = "namecode", .derivedFrom = "name"},
                {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}},
     .insertOrder = {"name", "namecode", "useflag"},
+    .enterSkipsChecks = true, // Enter in the name goes to the save buttons
 };
 
 const EditorRegistrar titleEditor({.editor = kTitleEditor,

@@ -6,6 +6,7 @@
 #include "cataloguetest.h"
 
 #include <QMessageBox>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 using namespace cattest;
@@ -138,6 +139,31 @@ TEST_P(VisitContents, TitleMenuAddsRenamesAndDeletesTitles)
     h.answers.push_back(QMessageBox::Yes);
     trigger(list.get(), "N_TitleDelete");
     EXPECT_EQ(nodes(list.get()), (QStringList{"全部", "服务态度"}));
+}
+
+// Enter in the title's name goes to 保存新增(&S), past 停用标志; in a content it walks 结果,
+// 奖惩金额 and 备注 to 保存新增(&S), past the title list.
+TEST_P(VisitContents, EnterGoesFromTheInputsToTheSaveButtons)
+{
+    title("态度");
+    auto list = open("TForm_AA_Visitcontent");
+    ASSERT_TRUE(list);
+    QStringList reached;
+    auto walk = [&](QDialog *d, std::initializer_list<const char *> fields) {
+        for (const char *field : fields) {
+            auto *w = d->findChild<QWidget *>(QString::fromLatin1(field));
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            reached << (d->focusWidget() ? d->focusWidget()->objectName() : QString());
+        }
+        press(d, "cancelExit");
+        return d->result();
+    };
+    h.drivers.push_back([&](QDialog *d) { return walk(d, {"name"}); });
+    trigger(list.get(), "N_TitleAdd");
+    h.drivers.push_back([&](QDialog *d) { return walk(d, {"name", "amount", "remark"}); });
+    trigger(list.get(), frames::cmd::add);
+    EXPECT_EQ(reached, (QStringList{"saveNew", "amount", "remark", "saveNew"}));
 }
 
 VENDREL_LIVE_BACKENDS(VisitContents);
