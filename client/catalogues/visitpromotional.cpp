@@ -364,7 +364,9 @@ PickerProfile programmeProfile()
 {
     PickerProfile p = PickerProfile::oneColumn(188, QStringLiteral("visitprogrammeid"),
                                                QStringLiteral("该策略名称不存在，请重新选择！"));
-    // The drop-down lists every programme, stopped ones too; typing only those in use.
+    // The drop-down lists every programme, stopped ones too; typing (an emptied box too)
+    // only those in use.
+    p.emptiedCondition = QStringLiteral(" a.useflag=0");
     p.condition = [](const QString &typed, qint64 chosen) {
         if (chosen > 0)
             return QStringLiteral("(visitprogrammeid=%1)").arg(chosen);

@@ -287,7 +287,7 @@ void PickerCombo::typed(const QString &text)
     place();
     if (text.isEmpty()) {
         m_timer->stop();
-        query(listCondition(QString(), 0));
+        query(m_profile.emptiedCondition ? *m_profile.emptiedCondition : listCondition(QString(), 0));
         return;
     }
     m_timer->start();

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <optional>
+
 class QTimer;
 
 namespace vendrel::client {
@@ -70,6 +72,9 @@ struct PickerProfile {
     // on opening and for an emptied box) and the chosen id (0 unless a chosen row is
     // listed on opening). Replaces the base, search and chosen conditions.
     std::function<QString(const QString &typed, qint64 chosen)> condition;
+    // The list of a box the user emptied by typing, where it differs from the list the
+    // drop-down opens with nothing chosen (the programmes in use, against all of them).
+    std::optional<QString> emptiedCondition;
 
     // One column "name" stretched over the grid. Query 24 (stores): red rows for
     // stores of waste goods ("typeflag" not 0), only the operator's own stores.

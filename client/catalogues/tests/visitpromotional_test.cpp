@@ -235,6 +235,39 @@ TEST_P(VisitBills, EnterAndTheDateRefusalsReachTheTicksOfTheDates)
     EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 0);
 }
 
+// The programme box's drop-down lists the stopped programmes too, a box emptied by
+// typing only those in use.
+TEST_P(VisitBills, AnEmptiedProgrammeBoxListsTheProgrammesInUse)
+{
+    add("insert into aa_visitprogramme (billcode, name, namecode, useflag) values ('FA02', '旧方案', 'JFA', 1)", {},
+        "visitprogrammeid");
+    auto list = open(kList);
+    ASSERT_TRUE(list);
+    QStringList dropped, emptied;
+    h.drivers.push_back([&](QDialog *d) {
+        choose(d, "billtype", QStringLiteral("阶段策略"));
+        auto *box = d->findChild<frames::PickerCombo *>("BoxProgramme");
+        auto names = [box] {
+            QStringList out;
+            for (int r = 0; r < box->rows().rowCount(); ++r)
+                out << box->rows().value(r, u"name").toString();
+            out.sort();
+            return out;
+        };
+        box->showPopup();
+        dropped = names();
+        box->hidePopup();
+        box->lineEdit()->setText(QString());
+        emit box->lineEdit()->textEdited(QString());
+        emptied = names();
+        press(d, "cancelExit");
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::add);
+    EXPECT_EQ(dropped, (QStringList{QStringLiteral("旧方案"), QStringLiteral("空调回访")}));
+    EXPECT_EQ(emptied, QStringList{QStringLiteral("空调回访")});
+}
+
 // The navigation page's reminders: the due ones only; 拜访确认 refuses an empty
 // opinion, confirms with one and the list loses the row; an operator without 0200804
 // is refused by the server. The customer's visits list the confirmed one, and a visit
