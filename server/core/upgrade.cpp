@@ -3,6 +3,8 @@
 #include "platform/db/transaction.h"
 #include "schema.h"
 
+#include <QFileInfo>
+
 namespace vendrel::server {
 
 bool UpgradeReport::ok() const
@@ -49,7 +51,13 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
         try {
             if (!db::isSafeDatabaseName(su.dbName))
                 throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
-            acc = db::Connection::open(env.settingsFor(su.dbName), db::uniqueConnectionName(QStringLiteral("upg")));
+            // Opening a missing SQLite file would make an empty database, which the
+            // steps and the stamp would then turn into an empty set of that name.
+            const db::ConnectionSettings settings = env.settingsFor(su.dbName);
+            if (settings.backend == db::Backend::SQLite && !QFileInfo::exists(settings.path))
+                throw db::DbError(db::DbError::Kind::Connection,
+                                  QStringLiteral("database file %1 is missing").arg(settings.path));
+            acc = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("upg")));
             if (acc->tableExists(QStringLiteral("xt_accountset"))) {
                 const RowPacket v = acc->query(QStringLiteral("select versionno from xt_accountset"), {}, 1);
                 if (v.rows.isEmpty()) {

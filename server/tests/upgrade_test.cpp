@@ -182,6 +182,29 @@ TEST_P(UpgradeTest, UnreachableSetIsSkippedAndLogged)
     EXPECT_EQ(systemVersion(ok), 93);
 }
 
+// A set whose database is gone (a file moved away, a database dropped) stays gone: the
+// upgrade never makes an empty database in its place, which would then be stamped and
+// offered to the operators as the set.
+TEST_P(UpgradeTest, SetWhoseDatabaseIsGoneIsSkippedAndNotMadeAnew)
+{
+    const int gone = addSet(QStringLiteral("丢失"), 90);
+    const int ok = addSet(QStringLiteral("好"), 90);
+    db::dropDatabase(m_app->options().dbServer, m_dbs[0]);
+    const UpgradeReport r = run();
+    ASSERT_EQ(r.sets.size(), 2);
+    EXPECT_TRUE(r.sets[0].skipped);
+    EXPECT_TRUE(r.sets[0].applied.isEmpty());
+    EXPECT_FALSE(r.sets[0].stamped);
+    EXPECT_EQ(systemVersion(gone), 90);
+    const db::ConnectionSettings s = m_app->databaseSettings(m_dbs[0]);
+    if (s.backend == db::Backend::SQLite)
+        EXPECT_FALSE(QFile::exists(s.path));
+    else
+        EXPECT_THROW(open(m_dbs[0]), db::DbError);
+    EXPECT_EQ(systemVersion(ok), 93);
+    EXPECT_EQ(accountVersion(m_dbs[1]), 93);
+}
+
 TEST_P(UpgradeTest, LoginStatesAreResetAtStart)
 {
     db::Connection &sys = m_app->system();
