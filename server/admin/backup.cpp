@@ -37,7 +37,25 @@ QString tempBeside(const QString &target)
     return target + QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 
-// Copies every page of src into dst (both SQLite files) in one step.
+// Empty when the database checks out, else why not.
+QString quickCheck(sqlite3 *h, const QString &what)
+{
+    QString err;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "pragma quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        if (!t || qstrcmp(t, "ok") != 0)
+            err = QStringLiteral("%1 does not check out: %2").arg(what, QString::fromUtf8(t ? t : ""));
+    } else {
+        err = QString::fromUtf8(sqlite3_errmsg(h));
+    }
+    sqlite3_finalize(st);
+    return err;
+}
+
+// Copies every page of src into dst (both SQLite files) in one step. Into an existing
+// database (a restore) only a source that checks out is copied: a damaged backup
+// would otherwise replace a sound set and be found out only afterwards.
 QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
 {
     sqlite3 *from = nullptr, *to = nullptr;
@@ -45,6 +63,8 @@ QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
     const QByteArray s = QFile::encodeName(src), d = QFile::encodeName(dst);
     if (sqlite3_open_v2(s.constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         err = QString::fromUtf8(from ? sqlite3_errmsg(from) : "cannot open");
+    } else if (dstMustExist && !(err = quickCheck(from, QStringLiteral("the backup"))).isEmpty()) {
+        // Nothing is copied.
     } else if (sqlite3_open_v2(d.constData(), &to, SQLITE_OPEN_READWRITE | (dstMustExist ? 0 : SQLITE_OPEN_CREATE), nullptr)
                != SQLITE_OK) {
         err = QString::fromUtf8(to ? sqlite3_errmsg(to) : "cannot open");
@@ -68,15 +88,7 @@ QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
     }
     if (err.isEmpty() && to) {
         // The copy must be a whole, readable database before anyone relies on it.
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(to, "pragma quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-            if (!t || qstrcmp(t, "ok") != 0)
-                err = QStringLiteral("the copy does not check out: %1").arg(QString::fromUtf8(t ? t : ""));
-        } else {
-            err = QString::fromUtf8(sqlite3_errmsg(to));
-        }
-        sqlite3_finalize(st);
+        err = quickCheck(to, QStringLiteral("the copy"));
         if (err.isEmpty())
             sqlite3_exec(to, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }

@@ -1,6 +1,6 @@
 // Backup and restore of one account-set database.
 // SQLite: SQLite's online backup into a temporary file beside the target, renamed
-// over the target only when complete; restore copies the backup into the live file
+// over the target only when complete; restore checks the backup and copies it into the live file
 // in one write transaction. PostgreSQL: pg_dump/pg_restore started with argument
 // lists (never through a shell), the password passed in the child's environment;
 // restore goes into a new database that replaces the old one only when it succeeded.

@@ -4,6 +4,7 @@
 // schedule firing; the stopped-service gate; the query debugger's read-only default;
 // the settings dialogs' rules.
 #include "platform/db/changes.h"
+#include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/admin/accountsets.h"
@@ -250,6 +251,48 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
     // Path lengths.
     EXPECT_EQ(m_admin->backup(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("备份路径太长，请重新选择！"));
     EXPECT_EQ(m_admin->restore(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("恢复路径太长，请重新选择！"));
+}
+
+// A backup file damaged after it was written (a bad disk, a copy cut short) is refused
+// as a whole: the set keeps its rows and stays a sound database.
+TEST_P(AdminTest, RestoreOfADamagedBackupLeavesTheSetAsItWas)
+{
+    const int id = create(QStringLiteral("损坏备份"), QStringLiteral("Dmg"));
+    {
+        auto acc = account(id);
+        acc->exec(QStringLiteral("create table t_probe (k integer, v varchar(200))"));
+        db::Transaction tx(*acc);
+        for (int k = 0; k < 2000; ++k)
+            acc->exec(QStringLiteral("insert into t_probe values (?, ?)"), {k, QString(150, QLatin1Char('x'))});
+        tx.commit();
+    }
+    const QString file = m_home.filePath(QStringLiteral("damaged.bak"));
+    AdminResult r = m_admin->backup(id, file);
+    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
+        GTEST_SKIP() << r.message.toStdString();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    {
+        // The rows of the probe table lie at the end of the file.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 200000);
+        ASSERT_TRUE(f.seek(size - 100000));
+        f.write(QByteArray(60000, '\xff'));
+    }
+    account(id)->exec(QStringLiteral("delete from t_probe where k < 10"));
+
+    r = m_admin->restore(id, file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("恢复失败！"))) << r.message.toStdString();
+    auto acc = account(id);
+    if (acc->dialect().isPostgres())
+        EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from t_probe")).toInt(), 1990);
+    else {
+        EXPECT_EQ(acc->scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from t_probe")).toInt(), 1990);
+    }
+    EXPECT_EQ(acc->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
 }
 
 TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
