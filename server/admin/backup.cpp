@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
+#include <functional>
 #include <sqlite3.h>
 
 namespace vendrel::server::admin {
@@ -102,6 +103,21 @@ struct ToolRun {
     int exitCode = -1;
     QString errors;
 };
+
+// The name of a database a restore works with beside the set's own: the '-' keeps
+// it apart from every account set's name (letters, digits and '_' only).
+QString swapName(const QString &dbName, const char *what)
+{
+    return dbName.left(50) + QLatin1Char('-') + QLatin1String(what);
+}
+
+void onMaintenance(const db::ConnectionSettings &server, const std::function<void(db::Connection &)> &work)
+{
+    db::ConnectionSettings m = server;
+    m.database = QStringLiteral("postgres");
+    auto c = db::Connection::open(m, db::uniqueConnectionName(QStringLiteral("restore")));
+    work(*c);
+}
 
 ToolRun runTool(const QString &program, const QStringList &args, const db::ConnectionSettings &login, int timeoutMs = 3600 * 1000)
 {
@@ -249,10 +265,13 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
     if (tool.isEmpty())
         return unsupported(QStringLiteral("pg_restore"));
     // Into a new database first; the old one goes only when the new one is complete.
-    const QString staging = dbName.left(50) + QStringLiteral("_rst");
+    const QString staging = swapName(dbName, "rst");
     try {
-        db::dropDatabase(server, staging);
-        db::createDatabase(server, staging);
+        onMaintenance(server, [&](db::Connection &c) {
+            const QString q = c.dialect().quoteIdent(staging);
+            c.exec(QStringLiteral("drop database if exists %1 with (force)").arg(q));
+            c.exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(q));
+        });
     } catch (const db::DbError &e) {
         o.error = e.text();
         return o;
@@ -267,8 +286,11 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
                              : (r.errors.isEmpty() ? QStringLiteral("pg_restore failed") : r.errors);
         o.unsupported = !r.started;
         try {
-            db::dropDatabase(server, staging);
-        } catch (...) {
+            onMaintenance(server, [&](db::Connection &c) {
+                c.exec(QStringLiteral("drop database if exists %1 with (force)").arg(c.dialect().quoteIdent(staging)));
+            });
+        } catch (const db::DbError &) {
+            // The staging database is dropped again before the next restore of this set.
         }
         return o;
     }
@@ -277,7 +299,7 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         m.database = QStringLiteral("postgres");
         auto c = db::Connection::open(m, db::uniqueConnectionName(QStringLiteral("restore")));
         const auto &d = c->dialect();
-        const QString old = dbName.left(50) + QStringLiteral("_old");
+        const QString old = swapName(dbName, "old");
         c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));
         c->exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname=? and pid<>pg_backend_pid()"),
                 {dbName});

@@ -295,6 +295,40 @@ TEST_P(AdminTest, RestoreOfADamagedBackupLeavesTheSetAsItWas)
     EXPECT_EQ(acc->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
 }
 
+// A restore builds the new database beside the set's and swaps the two: the names it
+// uses for that are never the names of other sets, whose databases it would drop.
+TEST_P(AdminTest, RestoreLeavesTheSetsOfNeighbouringNamesAlone)
+{
+    const QString base = QStringLiteral("Nb_") + m_tag;
+    const auto make = [&](const QString &name, const QString &dbName) {
+        m_dbs << dbName;
+        const auto o = m_admin->create({name, dbName, QStringLiteral("系统管理员"), QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+        EXPECT_TRUE(o.result.ok) << o.result.message.toStdString() << " " << logText().toStdString();
+        auto acc = m_admin->env().openAccount(dbName);
+        acc->exec(QStringLiteral("create table t_probe (v varchar(20))"));
+        acc->exec(QStringLiteral("insert into t_probe values (?)"), {name});
+        return o.id;
+    };
+    const int id = make(QStringLiteral("本帐套"), base);
+    const QStringList neighbours{base + QStringLiteral("_rst"), base + QStringLiteral("_old")};
+    for (const QString &n : neighbours)
+        make(n, n);
+    const QString file = m_home.filePath(QStringLiteral("nb.bak"));
+    AdminResult r = m_admin->backup(id, file);
+    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
+        GTEST_SKIP() << r.message.toStdString();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+
+    r = m_admin->restore(id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    for (const QString &n : neighbours) {
+        SCOPED_TRACE(n.toStdString());
+        ASSERT_TRUE(m_admin->env().databaseExists(n));
+        EXPECT_EQ(m_admin->env().openAccount(n)->scalar(QStringLiteral("select v from t_probe")).toString(), n);
+    }
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("本帐套"));
+}
+
 TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
 {
     const int src = create(QStringLiteral("源"), QStringLiteral("Src"));
