@@ -88,6 +88,30 @@ bool isBookkeeping(const QString &table)
     return t == QLatin1String("xt_accountset") || t == QLatin1String("xt_schemasteps");
 }
 
+// Whether path names one of the server's own files: its settings (srvlocal.db) or a
+// database of the embedded data folder, or a journal of one of them. A backup written
+// there would replace it.
+bool isServerFile(const AdminEnv &env, const QString &path)
+{
+    const QFileInfo fi(path);
+    QString name = fi.fileName();
+    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal")})
+        if (name.endsWith(suffix)) {
+            name.chop(suffix.size());
+            break;
+        }
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return false; // a folder that is not there holds none of them
+    const auto is = [&](const QString &f) {
+        const QString c = f.isEmpty() ? QString() : QFileInfo(f).canonicalFilePath();
+        return !c.isEmpty() && c == folder;
+    };
+    if (name == QLatin1String("srvlocal.db") && is(env.home))
+        return true;
+    return env.server.backend == db::Backend::SQLite && name.endsWith(QLatin1String(".db")) && is(env.server.path);
+}
+
 } // namespace
 
 void setFirstAdministrator(db::Connection &acc, const QString &login, const QString &password)
@@ -241,6 +265,8 @@ AdminResult AccountSetAdmin::backup(int id, const QString &file)
 {
     if (textWidth(file) > 200)
         return AdminResult::failure(QStringLiteral("备份路径太长，请重新选择！"));
+    if (isServerFile(m_env, file))
+        return AdminResult::failure(QStringLiteral("备份失败！\n备份文件不能覆盖服务器自己的数据文件：") + file);
     const auto row = find(id);
     if (!row || !db::isSafeDatabaseName(row->dbName))
         return AdminResult::failure(QStringLiteral("备份失败！"));

@@ -15,6 +15,7 @@
 #include "server/admin/schedule.h"
 #include "server/admin/settings.h"
 #include "server/core/appserver.h"
+#include "server/core/localconfig.h"
 #include "server/core/dispatcher.h"
 #include "server/core/session.h"
 #include "server/core/passwords.h"
@@ -327,6 +328,38 @@ TEST_P(AdminTest, RestoreLeavesTheSetsOfNeighbouringNamesAlone)
         EXPECT_EQ(m_admin->env().openAccount(n)->scalar(QStringLiteral("select v from t_probe")).toString(), n);
     }
     EXPECT_EQ(account(id)->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("本帐套"));
+}
+
+// "手动备份" writes where the administrator points it, but never over the server's own
+// files: another set's database, the system database or the server's settings would be
+// replaced by a copy of this set, and the backup would say 备份成功！.
+TEST_P(AdminTest, BackupNeverReplacesTheServersOwnFiles)
+{
+    const int id = create(QStringLiteral("备份源"), QStringLiteral("BkSrc"));
+    const int other = create(QStringLiteral("另一帐套"), QStringLiteral("BkOther"));
+    account(other)->exec(QStringLiteral("create table t_probe (v varchar(20))"));
+    account(other)->exec(QStringLiteral("insert into t_probe values ('另一')"));
+    {
+        LocalConfig local(m_home.path());
+        local.savePortAndPassword(4321, QString());
+    }
+    QStringList targets{m_home.filePath(QStringLiteral("srvlocal.db"))};
+    const AdminEnv &env = m_admin->env();
+    if (GetParam() == db::Backend::SQLite) {
+        const QString otherFile = env.dataFile(m_admin->find(other)->dbName);
+        targets << otherFile << env.dataFile(env.systemDbName)
+                << QFileInfo(otherFile).absolutePath() + QStringLiteral("/../") + QFileInfo(otherFile).dir().dirName()
+                       + QLatin1Char('/') + QFileInfo(otherFile).fileName();
+    }
+    for (const QString &t : targets) {
+        SCOPED_TRACE(t.toStdString());
+        const AdminResult r = m_admin->backup(id, t);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("备份失败！"))) << r.message.toStdString();
+    }
+    EXPECT_EQ(account(other)->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("另一"));
+    EXPECT_EQ(m_admin->list().size(), 2);
+    EXPECT_EQ(LocalConfig(m_home.path()).srvConfig().port, 4321);
 }
 
 TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
