@@ -136,7 +136,8 @@ bool HostRuntime::openCore()
         }
         opt.dbServer = local.serverLogin(*dbc);
         const SrvConfig srv = local.srvConfig();
-        opt.port = quint16(srv.port);
+        m_storedPort = srv.port;
+        opt.port = srv.port >= 1 && srv.port <= 65535 ? quint16(srv.port) : 0;
         opt.storageRoot = srv.storageRoot;
         opt.storageMaxBytes = srv.storageMaxBytes;
         opt.statementTimeoutMs = std::min(srv.statementSeconds, 24 * 3600) * 1000;
@@ -225,6 +226,11 @@ bool HostRuntime::start()
     refreshAddress();
 
     step(QStringLiteral("listen"));
+    if (!m_options.port && (m_storedPort < 1 || m_storedPort > 65535)) {
+        m_failure = Failure::Port;
+        m_error = QStringLiteral("the port %1 of srvlocal.db is not one of 1 to 65535").arg(m_storedPort);
+        return false;
+    }
     if (!openHost(m_app->options().port))
         return false;
 

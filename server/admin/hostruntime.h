@@ -129,6 +129,7 @@ private:
     void step(const QString &name) { m_steps << name; }
     Options m_options;
     Failure m_failure = Failure::None;
+    int m_storedPort = 3002; // SrvConfig.iPort as stored, before it is checked
     QString m_error;
     QStringList m_steps;
     FirstSet m_firstSet;

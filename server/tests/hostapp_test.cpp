@@ -171,6 +171,25 @@ TEST_P(HostAppTest, GeneratedPasswordAndBusyPort)
     EXPECT_EQ(second.failure(), HostRuntime::Failure::Port);
 }
 
+// A port in srvlocal.db that no socket can have (a file edited by hand, or written by an
+// older version that took any integer) ends the start as a busy port does; it is not
+// cut down to another port, on which no client would look for the server.
+TEST_P(HostAppTest, AStoredPortOutOfRangeEndsTheStartAtThePort)
+{
+    for (const int stored : {70000, -1}) {
+        SCOPED_TRACE(stored);
+        LocalConfig(m_home.path()).savePortAndPassword(stored, QString());
+        HostRuntime::Options o = options();
+        o.port.reset();
+        HostRuntime rt(o);
+        EXPECT_FALSE(rt.start());
+        EXPECT_EQ(rt.failure(), HostRuntime::Failure::Port);
+        EXPECT_EQ(rt.port(), 0);
+        EXPECT_TRUE(rt.steps().contains(QStringLiteral("upgrade")));
+        EXPECT_TRUE(rt.error().contains(QString::number(stored))) << rt.error().toStdString();
+    }
+}
+
 TEST(HostAppTexts, WindowRules)
 {
     EXPECT_EQ(startedRefusal(true), QStringLiteral("当前服务已开启，请先停止服务！"));
