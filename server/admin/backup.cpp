@@ -164,6 +164,11 @@ BackupOutcome unsupported(const QString &tool)
 BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target)
 {
     BackupOutcome o;
+    if (QFileInfo(target).isDir()) {
+        // Replacing it would move the folder aside with everything in it.
+        o.error = QStringLiteral("%1 是文件夹，请选择备份文件").arg(target);
+        return o;
+    }
     const QString tmp = tempBeside(target);
     if (settings.backend == db::Backend::SQLite) {
         if (!QFile::exists(settings.path)) {

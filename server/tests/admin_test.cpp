@@ -332,7 +332,7 @@ TEST_P(AdminTest, RestoreLeavesTheSetsOfNeighbouringNamesAlone)
 
 // "手动备份" writes where the administrator points it, but never over the server's own
 // files: another set's database, the system database or the server's settings would be
-// replaced by a copy of this set, and the backup would say 备份成功！.
+// replaced by a copy of this set, and the backup would say 备份成功！. Nor over a folder.
 TEST_P(AdminTest, BackupNeverReplacesTheServersOwnFiles)
 {
     const int id = create(QStringLiteral("备份源"), QStringLiteral("BkSrc"));
@@ -343,7 +343,15 @@ TEST_P(AdminTest, BackupNeverReplacesTheServersOwnFiles)
         LocalConfig local(m_home.path());
         local.savePortAndPassword(4321, QString());
     }
-    QStringList targets{m_home.filePath(QStringLiteral("srvlocal.db"))};
+    // A folder named as the file is not moved aside for the backup either.
+    const QString folder = m_home.filePath(QStringLiteral("kept"));
+    QDir().mkpath(folder);
+    {
+        QFile inside(folder + QStringLiteral("/inside.txt"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+    QStringList targets{m_home.filePath(QStringLiteral("srvlocal.db")), folder};
     const AdminEnv &env = m_admin->env();
     if (GetParam() == db::Backend::SQLite) {
         const QString otherFile = env.dataFile(m_admin->find(other)->dbName);
@@ -360,6 +368,7 @@ TEST_P(AdminTest, BackupNeverReplacesTheServersOwnFiles)
     EXPECT_EQ(account(other)->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("另一"));
     EXPECT_EQ(m_admin->list().size(), 2);
     EXPECT_EQ(LocalConfig(m_home.path()).srvConfig().port, 4321);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/inside.txt")));
 }
 
 TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
