@@ -278,7 +278,9 @@ db::ConnectionSettings LocalConfig::serverLogin(const DbConfig &c) const
     db::ConnectionSettings s;
     s.backend = c.backend;
     if (c.backend == db::Backend::SQLite) {
-        s.path = c.dataDir.isEmpty() ? m_home + QStringLiteral("/data") : c.dataDir;
+        // A relative folder (written by hand; the dialog takes none) is one of the
+        // server's folder, whatever folder the program was started from.
+        s.path = c.dataDir.isEmpty() ? m_home + QStringLiteral("/data") : QDir(m_home).absoluteFilePath(c.dataDir);
     } else {
         s.host = c.server;
         s.port = c.port;

@@ -848,6 +848,21 @@ TEST(AdminSettings, UpdateCheckOnlyReadsTheVersion)
     EXPECT_FALSE(checkForUpdate(prefs, http).newer);
 }
 
+// A data folder written into srvlocal.db by hand as a relative path lies under the
+// server's folder, not under whatever folder the program was started from: another
+// working directory would otherwise start the server on other, empty databases.
+TEST(AdminSettings, ARelativeDataFolderOfTheSettingsLiesUnderTheServersFolder)
+{
+    QTemporaryDir home;
+    LocalConfig local(home.path());
+    DbConfig c;
+    c.dataDir = QStringLiteral("relative/dir");
+    local.saveDbConfig(c);
+    EXPECT_EQ(QDir::cleanPath(local.serverLogin(*local.dbConfig()).path), QDir::cleanPath(home.filePath(QStringLiteral("relative/dir"))));
+    c.dataDir = home.filePath(QStringLiteral("data3"));
+    EXPECT_EQ(local.serverLogin(c).path, c.dataDir);
+}
+
 TEST(AdminSettings, SystemDatabaseSettingsAreStoredOnlyAfterTheyWork)
 {
     QTemporaryDir home;
