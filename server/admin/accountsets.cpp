@@ -197,6 +197,7 @@ AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
 
         db::createDatabase(m_env.server, dbName);
         created = true;
+        m_env.replaced(dbName);
         {
             auto acc = m_env.openAccount(dbName);
             const SchemaReport rep = applySchema(*acc, SchemaTarget::AccountSet);
@@ -247,8 +248,10 @@ AdminResult AccountSetAdmin::remove(int id)
     if (!row)
         return AdminResult::failure(QStringLiteral("删除帐套失败！"));
     try {
-        if (db::isSafeDatabaseName(row->dbName))
+        if (db::isSafeDatabaseName(row->dbName)) {
             db::dropDatabase(m_env.server, row->dbName);
+            m_env.replaced(row->dbName);
+        }
         auto sys = m_env.openSystem();
         sys->exec(QStringLiteral("delete from xt_sysinfo where sysinfoid=?"), {id});
         if (!m_env.home.isEmpty()) {
@@ -304,6 +307,7 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
         return AdminResult::failure(QStringLiteral("您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
                                         .arg(inFile, row->dbName));
     const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file);
+    m_env.replaced(row->dbName); // a failed swap may have been made halfway
     if (!r.ok)
         return AdminResult::failure(QStringLiteral("恢复失败！\n") + r.error);
     try {
@@ -363,6 +367,7 @@ AdminResult AccountSetAdmin::attach(int id)
         QDir().mkpath(QFileInfo(live).absolutePath());
         if (!QFile::copy(row->dataFile, live))
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
+        m_env.replaced(row->dbName);
         auto sys = m_env.openSystem();
         sys->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {live, id});
     } catch (const std::exception &e) {

@@ -15,6 +15,7 @@ AdminEnv AdminEnv::fromApp(AppServer &app)
     e.home = app.options().home;
     e.log = &app.errorLog();
     e.clock = app.sharedClock();
+    e.databaseReplaced = [&app](const QString &dbName) { app.forgetConnections(app.databaseSettings(dbName)); };
     return e;
 }
 

@@ -25,6 +25,8 @@ struct AdminEnv {
     QString home;
     ErrorLog *log = nullptr;
     std::shared_ptr<const Clock> clock; // null: the machine's
+    // Tells the server that a set's database was deleted or replaced (null: no server).
+    std::function<void(const QString &dbName)> databaseReplaced;
 
     static AdminEnv fromApp(AppServer &app);
 
@@ -39,6 +41,11 @@ struct AdminEnv {
     bool databaseExists(const QString &dbName) const;
     // Where SQLite keeps a set's file (empty on PostgreSQL).
     QString dataFile(const QString &dbName) const;
+    void replaced(const QString &dbName) const
+    {
+        if (databaseReplaced)
+            databaseReplaced(dbName);
+    }
 };
 
 // The outcome of an administration command: the text for the message box.

@@ -163,6 +163,15 @@ void AppServer::releaseThreadConnections()
     }
 }
 
+void AppServer::forgetConnections(const db::ConnectionSettings &settings)
+{
+    const QString key = db::connectionKey(settings);
+    std::lock_guard lock(m_connMutex);
+    for (auto &[id, t] : m_threads)
+        if (std::shared_ptr<db::Connection> c = t.open.take(key))
+            t.retired.push_back(std::move(c));
+}
+
 void AppServer::interruptThreads(const std::vector<quint64> &threads)
 {
     std::lock_guard lock(m_connMutex);

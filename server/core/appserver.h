@@ -93,6 +93,10 @@ public:
     void finishThreadCall();
     // Closes every connection of the calling thread (a worker that ends).
     void releaseThreadConnections();
+    // Any thread: the database was deleted or replaced (an account set deleted, made
+    // again, restored, attached). The connections the threads keep to it go, each at
+    // the end of its thread's call, so that none of them still reaches the old one.
+    void forgetConnections(const db::ConnectionSettings &settings);
     // Any thread: the running statements of the given threads fail at once, and so
     // does every later statement on their connections (the server is stopping).
     void interruptThreads(const std::vector<quint64> &threads);

@@ -431,6 +431,33 @@ TEST_P(AdminTest, DisableEnableAndDelete)
     EXPECT_FALSE(m_admin->env().databaseExists(name));
 }
 
+// The connections that the server's workers keep between calls never reach a deleted
+// set: a new set made under the same database name is the new, empty one for them too.
+TEST_P(AdminTest, ASetMadeAgainUnderADeletedSetsNameIsNewForTheWorkersToo)
+{
+    const QString name = dbName(QStringLiteral("Again"));
+    auto make = [&] {
+        const auto o = m_admin->create({QStringLiteral("再建"), name, QStringLiteral("系统管理员"), QStringLiteral("pw-1"),
+                                        QStringLiteral("pw-1")});
+        EXPECT_TRUE(o.result.ok) << o.result.message.toStdString() << " " << logText().toStdString();
+        return o.id;
+    };
+    const int first = make();
+    // A call of a client on this thread: the worker's connection stays open after it.
+    db::Connection &worker = m_app->connection(m_app->databaseSettings(name));
+    worker.exec(QStringLiteral("create table t_probe (v varchar(20))"));
+    worker.exec(QStringLiteral("insert into t_probe values ('旧帐套')"));
+    m_app->finishThreadCall();
+
+    ASSERT_TRUE(m_admin->remove(first).ok);
+    make();
+    db::Connection &again = m_app->connection(m_app->databaseSettings(name));
+    EXPECT_FALSE(again.tableExists(QStringLiteral("t_probe")));
+    again.exec(QStringLiteral("insert into aa_staff (name, loginflag) values ('新人', 1)"));
+    m_app->finishThreadCall();
+    EXPECT_EQ(m_admin->env().openAccount(name)->scalar(QStringLiteral("select count(*) from aa_staff where name='新人'")).toInt(), 1);
+}
+
 TEST_P(AdminTest, ShrinkAndAttach)
 {
     const int id = create(QStringLiteral("压缩"), QStringLiteral("Shr"));
