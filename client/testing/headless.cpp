@@ -2,8 +2,15 @@
 #include "client/testing/headless.h"
 
 #include <QDialog>
+#include <QWidget>
 
 namespace vendrel::client::testing {
+
+bool focusIn(const QWidget *window, const QWidget *box)
+{
+    const QWidget *focus = window ? window->focusWidget() : nullptr;
+    return focus && box && (focus == box || box->isAncestorOf(focus));
+}
 
 namespace {
 class RecordedProgress : public ProgressSink {

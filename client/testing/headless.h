@@ -17,8 +17,14 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace vendrel::client::testing {
+
+// Whether window's focus (the child of it that last took the focus) lies in box: box
+// itself or a control inside it (a picker's line edit, a grid's view). False when box
+// is null.
+bool focusIn(const QWidget *window, const QWidget *box);
 
 class Headless {
 public:

@@ -28,6 +28,7 @@ namespace frametest {
 
 using namespace vendrel::client;
 using namespace vendrel::client::frames;
+using vendrel::client::testing::focusIn;
 using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 using vendrel::client::testing::ScriptedCalls;

@@ -389,7 +389,7 @@ TEST_P(PurchaseForms, TheEditorsNameAProviderNotFound)
         EXPECT_EQ(box->chosenId(), 0);
         if (form.named) {
             EXPECT_EQ(h.last(), "该厂商名称不存在，请重新选择！");
-            EXPECT_TRUE(f->focusWidget() == box || box->isAncestorOf(f->focusWidget()))
+            EXPECT_TRUE(focusIn(f.get(), box))
                 << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
         } else {
             EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();

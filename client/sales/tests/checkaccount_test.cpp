@@ -147,9 +147,7 @@ TEST_P(CheckForms, SaveChecksComeInTheClerksOrder)
         s.change();
         EXPECT_FALSE(f->save(false));
         EXPECT_EQ(h.last(), QString::fromUtf8(s.message));
-        QWidget *box = s.focus ? f->control(s.focus) : f->detail().grid();
-        QWidget *focus = f->focusWidget();
-        EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)));
+        EXPECT_TRUE(focusIn(f.get(), s.focus ? f->control(s.focus) : f->detail().grid()));
     }
     EXPECT_EQ(calls.count(AA_EditBill), 0);
 }
@@ -170,9 +168,7 @@ TEST_P(CheckForms, CashPaidNowNeedsASettlementDateTheBillDoesNotBringItself)
     f->setChosen("chargetypeid", 1, "现金");
     EXPECT_FALSE(f->save(false));
     EXPECT_EQ(h.last(), "结算日期不能为空！");
-    QWidget *box = f->control("chargedate");
-    QWidget *focus = f->focusWidget();
-    EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)));
+    EXPECT_TRUE(focusIn(f.get(), f->control("chargedate")));
     f->setValue("payamount", "0");
     f->setChosen("chargetypeid", 0, QString());
     ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();

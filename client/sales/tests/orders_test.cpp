@@ -190,9 +190,7 @@ TEST_P(OrderForms, SaveChecksComeInTheClerksOrder)
             f->setValue(s.clear, QString());
         EXPECT_FALSE(f->save(false));
         EXPECT_EQ(h.last(), QString::fromUtf8(s.message));
-        QWidget *box = s.focus ? f->control(s.focus) : f->detail().grid();
-        QWidget *focus = f->focusWidget();
-        EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)));
+        EXPECT_TRUE(focusIn(f.get(), s.focus ? f->control(s.focus) : f->detail().grid()));
     }
     EXPECT_EQ(calls.count(AA_EditBill), 0);
 }

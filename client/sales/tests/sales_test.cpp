@@ -737,11 +737,7 @@ TEST_P(SaleForms, SaveRefusesInTheHeadersOrderAndSendsNothing)
         h.shown.clear();
         EXPECT_FALSE(f->save(false));
         EXPECT_EQ(h.last(), s.message);
-        QWidget *focus = f->focusWidget();
-        if (s.focus.isEmpty())
-            EXPECT_TRUE(focus && f->detail().grid()->isAncestorOf(focus) || focus == f->detail().grid());
-        else
-            EXPECT_TRUE(focus && (focus == f->control(s.focus) || f->control(s.focus)->isAncestorOf(focus)));
+        EXPECT_TRUE(focusIn(f.get(), s.focus.isEmpty() ? f->detail().grid() : f->control(s.focus)));
     }
     EXPECT_EQ(calls.count(AA_EditBill), 0);
 }
@@ -772,10 +768,8 @@ TEST_P(SaleForms, EnterInTheHeaderBoxesMovesDownTheHeader)
             ASSERT_TRUE(box);
             box->setFocus();
             QTest::keyClick(box, Qt::Key_Return);
-            QWidget *focus = f->focusWidget();
-            QWidget *next = f->control(QString::fromLatin1(to));
-            EXPECT_TRUE(focus && (focus == next || next->isAncestorOf(focus)))
-                << (focus ? focus->objectName().toStdString() : "none");
+            EXPECT_TRUE(focusIn(f.get(), f->control(QString::fromLatin1(to))))
+                << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
         }
         SCOPED_TRACE(std::string(form) + " a freight mode picked");
         PickerCombo *traffic = f->picker("trafficid");
@@ -783,16 +777,12 @@ TEST_P(SaleForms, EnterInTheHeaderBoxesMovesDownTheHeader)
         QTRY_VERIFY_WITH_TIMEOUT(traffic->rows().rowCount() > 0, 10000);
         traffic->rows().setCurrentRow(0);
         traffic->pick();
-        QWidget *next = f->control(retail ? "shopid" : "departmentid");
-        QWidget *focus = f->focusWidget();
-        EXPECT_TRUE(focus && (focus == next || next->isAncestorOf(focus)))
-            << (focus ? focus->objectName().toStdString() : "none");
+        EXPECT_TRUE(focusIn(f.get(), f->control(retail ? "shopid" : "departmentid")))
+            << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
         traffic->setFocus();
         QTest::keyClick(traffic, Qt::Key_Return); // after a pick, Enter again goes by the list shut
-        next = f->control(retail ? "shopid" : "linkman");
-        focus = f->focusWidget();
-        EXPECT_TRUE(focus && (focus == next || next->isAncestorOf(focus)))
-            << (focus ? focus->objectName().toStdString() : "none");
+        EXPECT_TRUE(focusIn(f.get(), f->control(retail ? "shopid" : "linkman")))
+            << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
     }
 }
 
@@ -833,10 +823,8 @@ TEST_P(SaleForms, ARefusedSaveLeavesTheFocusWhereTheClerkGoesOn)
         h.shown.clear();
         EXPECT_FALSE(f->save(false));
         EXPECT_EQ(h.last(), "单据已被其他人修改！");
-        QWidget *box = f->control(QString::fromLatin1(c.focus));
-        QWidget *focus = f->focusWidget();
-        EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)))
-            << (focus ? focus->objectName().toStdString() : "none");
+        EXPECT_TRUE(focusIn(f.get(), f->control(QString::fromLatin1(c.focus))))
+            << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
     }
 }
 

@@ -680,9 +680,7 @@ TEST_P(EngineeringFormsTest, TheCaptionLinksChooseTheCustomerAndTheAddress)
     auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
     ASSERT_TRUE(form);
     const auto within = [&](const char *field) {
-        QWidget *box = form->control(QString::fromLatin1(field));
-        QWidget *focused = form->focusWidget();
-        return focused && box && (focused == box || box->isAncestorOf(focused));
+        return frametest::focusIn(form.get(), form->control(QString::fromLatin1(field)));
     };
     h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
     frametest::press(form.get(), QStringLiteral("Panel_HintCustomer"));
