@@ -369,7 +369,10 @@ void PickerCombo::keyPressEvent(QKeyEvent *e)
 void PickerCombo::focusOutEvent(QFocusEvent *e)
 {
     QComboBox::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason)
+    // Another window taking the activation (a message box, the desk of a call, another
+    // program) is no leaving of the box: the typed text stays, and the focus comes back
+    // to the box with its window.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
         return;
     hideFrame();
     if (m_chosen != 0 || m_profile.freeText || currentText().isEmpty())

@@ -14,7 +14,8 @@
 //   hidden moves on; Esc and Tab hide the frame; a click anywhere else hides it;
 // - a pick with no row shows the profile's message (none: the frame hides and the
 //   focus moves on); leaving with no choice clears the text, unless the text is the
-//   value (freeText) or the profile checks the typed name itself (leftUnchosen).
+//   value (freeText) or the profile checks the typed name itself (leftUnchosen);
+//   another window activated (a message box, another program) is no leaving.
 #pragma once
 
 #include "client/frames/formdecl.h"

@@ -165,6 +165,52 @@ TEST_P(PickerFrame, NothingFoundAndLeavingWithoutAChoice)
     EXPECT_EQ(goods->currentText(), QString());
 }
 
+// Another window taking the activation (the not-found message, the desk of an incoming
+// call, another program) is no leaving of the box: the typed text stays and no check of
+// the typed name runs; leaving the box afterwards still clears it.
+TEST_P(PickerFrame, AnotherWindowActivatedIsNoLeavingOfTheBox)
+{
+    int checks = 0;
+    PickerProfile models = PickerProfile::oneColumn(49, QStringLiteral("repairmodalid"), QString());
+    models.searchCondition = QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%')");
+    models.leftUnchosen = [&checks](PickerCombo &box) {
+        ++checks;
+        box.setChosen(0, QString());
+    };
+    auto *model = new PickerCombo(models, host.get());
+    model->setObjectName(QStringLiteral("model"));
+    host->layout()->addWidget(model);
+    host->show();
+    host->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(host->isActiveWindow(), 10000);
+
+    for (PickerCombo *box : {goods, model}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 10000);
+        box->lineEdit()->setText(QStringLiteral("没有这个"));
+        emit box->lineEdit()->textEdited(QStringLiteral("没有这个"));
+        QTRY_VERIFY_WITH_TIMEOUT(box->frameVisible(), 10000);
+
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 10000);
+        EXPECT_EQ(box->currentText(), QStringLiteral("没有这个"));
+        EXPECT_EQ(checks, 0);
+
+        other.close();
+        host->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(host->isActiveWindow(), 10000);
+        EXPECT_EQ(box->currentText(), QStringLiteral("没有这个"));
+        host->findChild<PickerCombo *>("staff")->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(box->currentText(), QString()) << "left without a choice";
+        EXPECT_FALSE(box->frameVisible());
+    }
+    EXPECT_EQ(checks, 1) << "the typed name is checked when the box is left";
+}
+
 // A search still waiting for its pause when the list closes (Esc, leaving the box) is
 // dropped: run later, it would load the rows again under a list opened since and move
 // its current row, so that a quick pick took another row.
