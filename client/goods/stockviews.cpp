@@ -372,15 +372,17 @@ const frames::PagedListRegistrar partStock({
             auto *box = new QComboBox(&list);
             box->setObjectName(QStringLiteral("ComboBox2"));
             box->setMinimumWidth(120);
-            FillComboFromQuery(1, box, 24, QStringLiteral(" a.useflag=0 and a.companyflag=0"), QStringLiteral("name"),
-                               QStringLiteral("storeid"));
+            // The first store of the first load: a company store, or for a store-bound
+            // operator the first of his own stores of any kind (the server lists only his).
+            FillComboFromQuery(1, box, 24,
+                               clientContext().op().storeRestricted ? QStringLiteral(" a.useflag=0")
+                                                                    : QStringLiteral(" a.useflag=0 and a.companyflag=0"),
+                               QStringLiteral("name"), QStringLiteral("storeid"));
             bar->insertWidget(0, box);
             bar->insertWidget(0, new QLabel(QStringLiteral("仓库："), &list));
-            QObject::connect(box, &QComboBox::activated, &list, [&list] {
-                list.reload();
-                if (auto *mode = list.findChild<QComboBox *>(QStringLiteral("ComboBox1")))
-                    mode->setFocus();
-            });
+            QObject::connect(box, &QComboBox::activated, &list, [&list] { list.reload(); });
+            // Enter in the store box, and a store chosen, move on to the search modes.
+            frames::leadToSearchModes(list, box);
         },
 });
 

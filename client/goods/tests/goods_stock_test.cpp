@@ -6,12 +6,15 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/login/shell.h"
 #include "client/main/sessionsettings.h"
 #include "goodstest.h"
 #include "server/core/openlines.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTableView>
 
 using namespace goodstest;
@@ -243,6 +246,41 @@ TEST_P(GoodsStock, StoreViewStartsOnTheFirstCompanyStore)
     box->setCurrentIndex(0);
     emit box->activated(0);
     EXPECT_EQ(codes(s->rows(), "by_goodsno"), (QStringList{"G1", "G1", "G2", "G3"}));
+}
+
+// A store-bound operator's store view opens on the first of his own stores, a staff
+// store as well as a company store, and lists only his stores. Enter in the store box
+// moves on to the search modes, and from there to the search text.
+TEST_P(GoodsStock, StoreViewOfABoundOperatorStartsOnHisFirstStore)
+{
+    const qint64 west = store("西仓");
+    server->exec("insert into aa_partstore (goodsid, storeid, stock, minstock, maxstock) values (?, ?, 7, 0, 0)",
+                 {g1, west});
+    loginOperator({"2200402"}, "bound");
+    for (qint64 s : {staffStore, west})
+        server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clientContext().currentStaffId(), s});
+    session->readOperatorRecord();
+    PublishSession(*session);
+    ASSERT_TRUE(clientContext().op().storeRestricted);
+
+    auto s = view("TForm_AA_GoodsItem_PartStock");
+    ASSERT_TRUE(s);
+    auto *box = s->findChild<QComboBox *>("ComboBox2");
+    EXPECT_EQ(box->currentText(), "员工库");
+    EXPECT_EQ(codes(s->rows(), "by_store"), QStringList{"员工库"});
+    EXPECT_EQ(box->findText("主仓"), -1) << "only his own stores";
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_EQ(codes(s->rows(), "by_store"), (QStringList{"员工库", "西仓"}));
+
+    box->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    ASSERT_NE(s->focusWidget(), nullptr);
+    EXPECT_EQ(s->focusWidget()->objectName(), "ComboBox1");
+    QCoreApplication::sendEvent(s->focusWidget(), &enter);
+    ASSERT_NE(s->focusWidget(), nullptr);
+    EXPECT_EQ(s->focusWidget()->objectName(), "Edit1");
 }
 
 // The search modes that reach the names of the lookups (brand, and the fuzzy chain in
