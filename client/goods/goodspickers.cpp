@@ -255,6 +255,9 @@ private:
                 QToolButton *b = commandButton(name, QString::fromLatin1(object), this);
                 if (name == frames::cmd::close)
                     b->defaultAction()->setText(QStringLiteral("    退出    "));
+                // The stock rows' picker reads 选定 in its menu, 确定 on its tool button.
+                if (name == QLatin1String("confirm"))
+                    b->defaultAction()->setIconText(QStringLiteral("确定"));
                 bar->addWidget(b);
             }
         bar->addWidget(new QLabel(QStringLiteral("模糊查询："), this));

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace goodstest;
@@ -215,6 +216,8 @@ TEST_P(GoodsPickers, StoreStockPickerListsItsStoreAndHidesStockAsSet)
     EXPECT_TRUE(p->property("picked").toBool());
     p = picker("TForm_AA_GoodsItem_Select2");
     EXPECT_TRUE(rowsOf(p.get()).isEmpty()) << "no store, no rows";
+    EXPECT_EQ(p->findChild<QAction *>("confirm")->text(), "选定");
+    EXPECT_EQ(p->findChild<QToolButton *>("SpBtOk")->text(), "确定");
 }
 
 // Select3: a brand at the first show, the current row picked.
