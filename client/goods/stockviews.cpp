@@ -181,7 +181,13 @@ const frames::PagedListRegistrar totalStock({
     .table = "aa_goods",
     .key = "goodsid",
     .rightItem = "22003",
-    .columns = {{.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
+    .columns = {{.field = "selectflag",
+                 .title = "选中",
+                 .width = 40,
+                 .display = Display::Check,
+                 .sortable = false,
+                 .footer = FooterKind::Text,
+                 .footerText = "合计"},
                 {.field = "tablecode", .title = "编号", .width = 90},
                 {.field = "fullname", .title = "全称", .width = 150},
                 {.field = "name", .title = "简称", .width = 120},
@@ -289,7 +295,7 @@ const frames::PagedListRegistrar partStock({
     .searchSuffix = " and d.useflag=0",
     .key = "partstoreid",
     .rightItem = "22004",
-    .columns = {{.field = "by_storetype", .title = "属性1", .width = 50},
+    .columns = {{.field = "by_storetype", .title = "属性1", .width = 50, .footer = FooterKind::Text, .footerText = "合计"},
                 {.field = "by_companyflag", .title = "属性2", .width = 60},
                 {.field = "by_store", .title = "仓库", .width = 90},
                 {.field = "by_storearea", .title = "仓位", .width = 70},
@@ -494,7 +500,7 @@ QString goodsCondition(const QVariantMap &args)
 
 QVector<Column> lineColumns(const char *qtyTitle)
 {
-    return {{.field = "by_billtype", .title = "业务类型", .width = 90},
+    return {{.field = "by_billtype", .title = "业务类型", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
             {.field = "by_billdate", .title = "制单日期", .width = 90, .display = Display::Date},
             {.field = "by_billcode", .title = "单据编号", .width = 110},
             {.field = "by_goodsno", .title = "编号", .width = 90},

@@ -204,6 +204,35 @@ TEST_P(GoodsStock, MovementsOpenTheStockDrillDownOfTheRow)
               " and a.typeflag=0 and a.goodsid=" + goods + " and a.storeid=" + QString::number(main));
 }
 
+// The stock grids total their figures in the footer, under 合计 in the first column.
+TEST_P(GoodsStock, StockGridsTotalTheirFiguresUnderATotalCaption)
+{
+    auto footer = [](QWidget *w, const QString &field) {
+        auto *grid = w->findChild<DataGrid *>("DBGridEh1");
+        const int c = field.isEmpty() ? 0 : grid->findColumn(field);
+        return c < 0 ? QString() : grid->footerText(c);
+    };
+    auto total = view("TForm_AA_GoodsItem_TotalStock");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(footer(total.get(), ""), "合计");
+    EXPECT_DOUBLE_EQ(footer(total.get(), "goodstock").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(footer(total.get(), "by_usedstock").toDouble(), 7);
+
+    auto byStore = view("TForm_AA_GoodsItem_PartStock");
+    ASSERT_TRUE(byStore);
+    EXPECT_EQ(footer(byStore.get(), ""), "合计");
+    EXPECT_DOUBLE_EQ(footer(byStore.get(), "stock").toDouble(), 9) << "主仓: 10 and -1";
+
+    ASSERT_TRUE(total->rows().locate(u"tablecode", "G1"));
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(footer(d, ""), "合计");
+        EXPECT_DOUBLE_EQ(footer(d, "by_qty").toDouble(), 7);
+        return int(QDialog::Rejected);
+    });
+    trigger(total.get(), "reservedDetail");
+    EXPECT_EQ(h.dialogsRun.size(), 1);
+}
+
 // 批量调价 needs its right and ticked rows.
 TEST_P(GoodsStock, PriceRunNeedsItsRightAndTickedRows)
 {
