@@ -37,14 +37,14 @@ bool wholeNumber(const QString &s, int *out = nullptr)
 }
 } // namespace
 
-void LoadGridColumns(DataGrid *grid, int formNumber)
+bool LoadGridColumns(DataGrid *grid, int formNumber)
 {
     ClientContext &ctx = clientContext();
     RowSet &rs = ctx.cltCDS4;
     const QString cond = QStringLiteral(" a.isvisible=1 and b.formid=") + QString::number(formNumber) +
                          QStringLiteral(" and c.opid=") + QString::number(ctx.currentStaffId());
     if (!OpenQuery(rs, queryRequest(0, 0, 145, 1, cond)) || rs.rowCount() == 0 || !grid)
-        return;
+        return false;
     const int ff = rs.fieldIndex(u"fieldenname"), tf = rs.fieldIndex(u"userdefname"),
               wf = rs.fieldIndex(u"fielduserwidth"), xf = rs.fieldIndex(u"fixedcols");
     QVector<GridColumn> cols;
@@ -80,6 +80,7 @@ void LoadGridColumns(DataGrid *grid, int formNumber)
     grid->setFrozenColumns(0);
     grid->setColumns(cols);
     grid->setFrozenColumns(fixed < int(cols.size()) ? std::max(0, fixed) : 0);
+    return true;
 }
 
 bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVector<ColumnChoice> *out)

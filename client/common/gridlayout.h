@@ -22,8 +22,9 @@ namespace vendrel::client {
 class DataGrid;
 
 // Builds the grid's columns from the operator's layout of form `formNumber`; leaves the
-// grid as designed when there is none (or the query fails).
-void LoadGridColumns(DataGrid *grid, int formNumber);
+// grid as designed when there is none (or the query fails). Answers whether the
+// operator's layout replaced the columns.
+bool LoadGridColumns(DataGrid *grid, int formNumber);
 
 struct ColumnChoice {
     int indexid = 0; // the column's place in the grid's column list

@@ -258,7 +258,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
     // The operator's layout places the columns: the mark column is found after it.
     if (decl.layoutForm > 0)
-        LoadGridColumns(m_grid, decl.layoutForm);
+        m_ownLayout = LoadGridColumns(m_grid, decl.layoutForm);
     m_markColumn = decl.markField.isEmpty() ? -1 : m_grid->findColumn(decl.markField);
     if (decl.painter.painted())
         PaintedRowStyle::install(m_grid, decl.painter);

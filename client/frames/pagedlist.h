@@ -109,6 +109,9 @@ public:
 
     RowSet &rows() { return *m_rows; }
     const Paging &paging() const { return m_paging; }
+    // The operator's saved layout placed the grid's columns (layoutForm): what the
+    // columns show is his, not the design's.
+    bool ownLayout() const { return m_ownLayout; }
     QString listCondition() const { return m_condition; }
     // The server-built search of the list's condition (SearchMode::search) and its text;
     // empty when none.
@@ -237,6 +240,7 @@ private:
     bool m_loaded = false;
     bool m_confirmed = false;
     bool m_refreshing = false;
+    bool m_ownLayout = false;
     QTabWidget *m_lowerTabs = nullptr;
     std::vector<TabState> m_tabs;
     QVariant m_tabParent; // the key of the row the tabs were loaded for

@@ -270,9 +270,12 @@ const frames::PagedListRegistrar totalStock({
     .readOnly = true,
     .loadSuffix = hiddenGoods,
     .exportRight = "2200309",
-    // Two cost prices: the cost column is the in-warranty one, the other is shown.
+    // Two cost prices: the cost column is the in-warranty one, the other is shown. An
+    // operator's own layout keeps its titles and columns.
     .extendTop =
         [](PagedList &list, QBoxLayout *) {
+            if (list.ownLayout())
+                return;
             DataGrid *g = list.grid();
             const int second = g->findColumn(QStringLiteral("costprice2"));
             if (second >= 0)

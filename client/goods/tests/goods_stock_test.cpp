@@ -131,6 +131,33 @@ TEST_P(GoodsStock, TotalStockHidesWhatTheSettingsSay)
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
 }
 
+// Two cost prices retitle the cost column and show the second one; an operator's own
+// layout of the grid keeps its titles and the columns it shows.
+TEST_P(GoodsStock, TwoCostPricesGiveWayToTheOperatorsOwnLayout)
+{
+    auto costColumns = [&](bool twoCost) {
+        sessionSettings().twocost = twoCost;
+        auto l = view("TForm_AA_GoodsItem_TotalStock");
+        auto *grid = l->findChild<DataGrid *>("DBGridEh1");
+        const int first = grid->findColumn("costprice"), second = grid->findColumn("costprice2");
+        return std::pair{first < 0 ? QString() : grid->column(first).title,
+                         second >= 0 && grid->isColumnVisible(second)};
+    };
+    EXPECT_EQ(costColumns(true), (std::pair{QStringLiteral("保内成本单价"), true}));
+    EXPECT_EQ(costColumns(false), (std::pair{QStringLiteral("成本单价"), false}));
+
+    const qint64 grid = server->insert("insert into xt_grid (formid, fixedcols) values (18, 0)", {}, "gridid");
+    server->exec("insert into xt_griduser (gridid, opid) values (?, ?)", {grid, clientContext().currentStaffId()});
+    int order = 0;
+    for (const auto &[field, title] : {std::pair{"tablecode", "编号"}, std::pair{"costprice", "进价成本"},
+                                       std::pair{"costprice2", "外修成本"}, std::pair{"goodstock", "良品库存"}})
+        server->exec("insert into xt_griddetail (gridid, userorder, fieldenname, userdefname, fielduserwidth) "
+                     "values (?, ?, ?, ?, 80)",
+                     {grid, ++order, field, title});
+    EXPECT_EQ(costColumns(true), (std::pair{QStringLiteral("进价成本"), true}));
+    EXPECT_EQ(costColumns(false), (std::pair{QStringLiteral("进价成本"), true})) << "the layout shows the second cost";
+}
+
 // The figures of a row and the reservations behind them: all stores from the total
 // view, the row's store from the store view; 单据 opens the bill of the line by its
 // kind, with the line's bill id, view-only.
