@@ -55,6 +55,12 @@ Column number(const char *field, const char *title, int width = 70, FooterKind f
     return {.field = field, .title = title, .width = width, .display = Display::Number, .footer = footer};
 }
 
+// The first column of a grid with sums: 合计 in its footer.
+Column totalCaption(const char *field, const char *title, int width)
+{
+    return {.field = field, .title = title, .width = width, .footer = FooterKind::Text, .footerText = "合计"};
+}
+
 // ---------------------------------------------------------------- opening other forms
 
 void openForm(QWidget *parent, const QString &formClass, const QVariantMap &args, const QString &caption)
@@ -298,7 +304,7 @@ const frames::PagedListRegistrar partStock({
     .searchSuffix = " and d.useflag=0",
     .key = "partstoreid",
     .rightItem = "22004",
-    .columns = {{.field = "by_storetype", .title = "属性1", .width = 50, .footer = FooterKind::Text, .footerText = "合计"},
+    .columns = {totalCaption("by_storetype", "属性1", 50),
                 {.field = "by_companyflag", .title = "属性2", .width = 60},
                 {.field = "by_store", .title = "仓库", .width = 90},
                 {.field = "by_storearea", .title = "仓位", .width = 70},
@@ -384,8 +390,9 @@ const frames::PagedListRegistrar partStock({
             // The first store of the first load: a company store, or for a store-bound
             // operator the first of his own stores of any kind (the server lists only his).
             FillComboFromQuery(1, box, 24,
-                               clientContext().op().storeRestricted ? QStringLiteral(" a.useflag=0")
-                                                                    : QStringLiteral(" a.useflag=0 and a.companyflag=0"),
+                               clientContext().op().storeRestricted
+                                   ? QStringLiteral(" a.useflag=0")
+                                   : QStringLiteral(" a.useflag=0 and a.companyflag=0"),
                                QStringLiteral("name"), QStringLiteral("storeid"));
             bar->insertWidget(0, box);
             bar->insertWidget(0, new QLabel(QStringLiteral("仓库："), &list));
@@ -503,7 +510,7 @@ QString goodsCondition(const QVariantMap &args)
 
 QVector<Column> lineColumns(const char *qtyTitle)
 {
-    return {{.field = "by_billtype", .title = "业务类型", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
+    return {totalCaption("by_billtype", "业务类型", 90),
             {.field = "by_billdate", .title = "制单日期", .width = 90, .display = Display::Date},
             {.field = "by_billcode", .title = "单据编号", .width = 110},
             {.field = "by_goodsno", .title = "编号", .width = 90},

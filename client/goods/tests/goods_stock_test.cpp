@@ -314,7 +314,8 @@ TEST_P(GoodsStock, StoreViewOfABoundOperatorStartsOnHisFirstStore)
                  {g1, west});
     loginOperator({"2200402"}, "bound");
     for (qint64 s : {staffStore, west})
-        server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clientContext().currentStaffId(), s});
+        server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)",
+                     {clientContext().currentStaffId(), s});
     session->readOperatorRecord();
     PublishSession(*session);
     ASSERT_TRUE(clientContext().op().storeRestricted);
