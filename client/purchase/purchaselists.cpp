@@ -79,13 +79,14 @@ QString rowsExist(const char *table, const char *key, const char *match)
         .arg(QString::fromLatin1(table), QString::fromLatin1(key), QString::fromLatin1(match));
 }
 
-// The goods of the rows (code, name or initials, model) and 显示全部 end every search list.
-QVector<SearchMode> goodsSearches(const char *table, const char *key)
+// The goods of the rows (code, name or initials, model) and 显示全部 end every search list;
+// the orders call the model 规格型号, the bills 产品规格.
+QVector<SearchMode> goodsSearches(const char *table, const char *key, const char *modelCaption)
 {
     return {{.caption = "按产品编号查询", .condition = rowsExist(table, key, "y.tablecode like '%%1%'")},
             {.caption = "按产品名称查询",
              .condition = rowsExist(table, key, "(y.name like '%%1%' or y.namecode like '%%1%')")},
-            {.caption = "按规格型号查询", .condition = rowsExist(table, key, "y.goodsmodal like '%%1%'")},
+            {.caption = modelCaption, .condition = rowsExist(table, key, "y.goodsmodal like '%%1%'")},
             {.caption = "显示全部"}};
 }
 
@@ -107,7 +108,7 @@ QVector<SearchMode> orderSearches()
                {.caption = "按审核人查询", .condition = nameSearch("c")},
                {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
            } +
-           goodsSearches("pp_orderdetail", "orderid");
+           goodsSearches("pp_orderdetail", "orderid", "按规格型号查询");
 }
 
 QVector<SearchMode> billSearches()
@@ -120,15 +121,17 @@ QVector<SearchMode> billSearches()
                {.caption = "按发票类别查询", .condition = nameSearch("j")},
                {.caption = "按发票号码查询", .condition = " a.invoiceno like '%%1%'"},
                {.caption = "按结算方式查询", .condition = nameSearch("e")},
-               {.caption = "按结算日期查询", .condition = " a.chargedate like '%%1%'"},
                {.caption = "按货运方式查询", .condition = nameSearch("f")},
                {.caption = "按业务部门查询", .condition = nameSearch("g")},
                {.caption = "按业务员查询", .condition = nameSearch("h")},
-               {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
+               {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%'"},
                {.caption = "按审核人查询", .condition = nameSearch("c")},
-               {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
+               {.caption = "按单据备注查询", .condition = " a.remark like '%%1%'"},
+               {.caption = "按仓库查询",
+                .condition = " exists (select 1 from pp_purchasedetail x left join aa_store y on x.storeid=y.storeid "
+                             "where a.purchaseid=x.purchaseid and (y.name like '%%1%' or y.namecode like '%%1%'))"},
            } +
-           goodsSearches("pp_purchasedetail", "purchaseid");
+           goodsSearches("pp_purchasedetail", "purchaseid", "按产品规格查询");
 }
 
 QVector<Column> orderColumns(bool picker)

@@ -915,6 +915,54 @@ TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFet
     }
 }
 
+// The purchase list and the bill pickers search by the same eighteen modes; 按仓库查询
+// finds a bill by a row's store, 按产品规格查询 by a row's goods model.
+TEST_P(PurchaseForms, TheBillListsSearchByTheirStoresAndTheirGoodsModels)
+{
+    seed();
+    const qint64 east = store("东仓"), west = store("西仓");
+    const qint64 model = add("insert into aa_goods (tablecode, name, goodsmodal) values ('K2', '冰箱', 'BCD-215')", {},
+                             "goodsid");
+    for (const auto &[code, storeId, goodsId] :
+         {std::tuple{"CG-E", east, model}, std::tuple{"CG-W", west, goods}}) {
+        const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
+                                "values (?, '2024-06-01', 0, ?, 1)",
+                                {code, provider}, "purchaseid");
+        add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty) values (?, ?, ?, 1)",
+            {bill, storeId, goodsId}, "purchasedetailid");
+    }
+    const QStringList modes = {"按单据编号查询", "按制单日期查询", "按制单人查询",   "按厂商名称查询", "按发票类别查询",
+                               "按发票号码查询", "按结算方式查询", "按货运方式查询", "按业务部门查询", "按业务员查询",
+                               "按审核日期查询", "按审核人查询",   "按单据备注查询", "按仓库查询",     "按产品编号查询",
+                               "按产品名称查询", "按产品规格查询", "显示全部"};
+    const struct {
+        int mode;
+        QString text;
+        QStringList found;
+    } searches[] = {{13, "东仓", {"CG-E"}}, {13, "西", {"CG-W"}}, {16, "BCD", {"CG-E"}}};
+    for (const char *formClass : {"TForm_PP_Purchase_Query1", "TForm_PP_Purchase_Select1"}) {
+        SCOPED_TRACE(formClass);
+        auto w = open<QWidget>(formClass);
+        ASSERT_TRUE(w);
+        auto *box = w->findChild<QComboBox *>("ComboBox1");
+        ASSERT_TRUE(box);
+        QStringList listed;
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        EXPECT_EQ(listed.join('|').toStdString(), modes.join('|').toStdString());
+        auto *range = w->findChild<QComboBox *>("ComboBox2");
+        ASSERT_TRUE(range);
+        range->setCurrentIndex(range->count() - 1); // 全部业务
+        for (const auto &s : searches) {
+            SCOPED_TRACE(s.text.toStdString());
+            searchList(w.get(), s.mode, s.text);
+            const RowSet *bills = w->findChild<RowSet *>("ClientDataSet1");
+            ASSERT_TRUE(bills);
+            EXPECT_EQ(column(*bills, "billcode"), s.found) << h.texts().join('|').toStdString();
+        }
+    }
+}
+
 // A provider picked in its box brings his price kind: a goods column at the whole-bill
 // discount, or his latest audited receipt's list price and discount ("historyprice").
 TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
