@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vendrel;
 using namespace frametest;
@@ -961,6 +962,37 @@ TEST_P(PurchaseForms, TheBillListsSearchByTheirStoresAndTheirGoodsModels)
             EXPECT_EQ(column(*bills, "billcode"), s.found) << h.texts().join('|').toStdString();
         }
     }
+}
+
+// 我的配置列 on the order list's rows saves the operator's own columns of the rows'
+// grid, which the list lays out so again at its next opening.
+TEST_P(PurchaseForms, TheOrderListKeepsTheOperatorsOwnRowColumns)
+{
+    seed();
+    auto list = open<frames::PagedList>("TForm_PP_Order_Query1");
+    ASSERT_TRUE(list);
+    auto *grid = list->findChild<DataGrid *>("DBGridEh2");
+    ASSERT_TRUE(grid);
+    const int ordered = grid->findColumn("qty");
+    ASSERT_GE(ordered, 0);
+    EXPECT_TRUE(grid->isColumnVisible(ordered));
+    h.drivers.push_back([](QDialog *d) {
+        auto *columns = d->findChild<QTreeWidget *>();
+        EXPECT_TRUE(columns);
+        for (int i = 0; columns && i < columns->topLevelItemCount(); ++i)
+            if (columns->topLevelItem(i)->text(1) == "订货量")
+                columns->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(list.get(), "ownColumns");
+    EXPECT_FALSE(grid->isColumnVisible(ordered)) << h.texts().join('|').toStdString();
+
+    list = open<frames::PagedList>("TForm_PP_Order_Query1");
+    ASSERT_TRUE(list);
+    grid = list->findChild<DataGrid *>("DBGridEh2");
+    EXPECT_FALSE(grid->isColumnVisible(grid->findColumn("qty"))) << "the saved layout at the next opening";
+    EXPECT_TRUE(grid->isColumnVisible(grid->findColumn("notqty")));
 }
 
 // A provider picked in its box brings his price kind: a goods column at the whole-bill
