@@ -323,8 +323,7 @@ const BillListRegistrar billList({
              .extendTop = [](PagedList &list, QBoxLayout *bar) { addAdvancedSearch(list, bar, kBillFilter); }},
     .family = 0,
     .kind = 1,
-    .noun = "采购单",
-    .nounField = "by_billtype",
+    .noun = "采购单", // a receipt and a return alike
     .rows = {.caption = "采购明细", .query = kBillRows, .columns = billRowColumns(false)},
     .reloadTabAfterAudit = true,
     .entryClass = "TForm_PP_Purchase",

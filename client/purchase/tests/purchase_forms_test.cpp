@@ -995,6 +995,40 @@ TEST_P(PurchaseForms, TheOrderListKeepsTheOperatorsOwnRowColumns)
     EXPECT_TRUE(grid->isColumnVisible(grid->findColumn("notqty")));
 }
 
+// 采购查询 asks about a receipt and a return alike as 采购单; a question answered No
+// changes nothing.
+TEST_P(PurchaseForms, ThePurchaseListAsksAboutEveryBillAsAPurchaseBill)
+{
+    seed();
+    const auto today = frames::deskToday();
+    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
+    frames::deskToday() = [] { return QDate(2024, 6, 15); };
+    for (const auto &[code, type, state] : {std::tuple{"CG-R", 0, 0}, std::tuple{"CG-T", 1, 0}, std::tuple{"CG-U", 1, 1}})
+        add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
+            "values (?, ?, ?, ?, ?)",
+            {code, QStringLiteral("2024-06-15 00:00:00"), type, provider, state}, "purchaseid");
+    auto list = open<frames::PagedList>("TForm_PP_Purchase_Query1");
+    ASSERT_TRUE(list);
+    const struct {
+        const char *code, *command, *question;
+    } cases[] = {
+        {"CG-R", "audit", "是否确定【审核】该采购单？"},
+        {"CG-T", "audit", "是否确定【审核】该采购单？"},
+        {"CG-T", "deleteBill", "是否确定【删除】该采购单？"},
+        {"CG-U", "unaudit", "是否确定【反审核】该采购单？"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.command);
+        ASSERT_TRUE(list->rows().locate(u"billcode", c.code)) << column(list->rows(), "billcode").join('|').toStdString();
+        h.clear();
+        h.answers.push_back(QMessageBox::No);
+        trigger(list.get(), c.command);
+        EXPECT_EQ(h.texts().join('|').toStdString(), std::string(c.question));
+    }
+    EXPECT_EQ(count("select count(*) from pp_purchase where billstate = 1"), 1);
+    EXPECT_EQ(count("select count(*) from pp_purchase"), 3);
+}
+
 // A provider picked in its box brings his price kind: a goods column at the whole-bill
 // discount, or his latest audited receipt's list price and discount ("historyprice").
 TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
