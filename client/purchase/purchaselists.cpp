@@ -158,26 +158,34 @@ QVector<Column> orderColumns(bool picker)
     return c;
 }
 
-QVector<Column> billColumns()
+// The list marks the printed bills; a picker shows the state instead.
+QVector<Column> billColumns(bool picker)
 {
-    return {{.field = "printqty", .title = "打印", .width = 40, .display = Display::Mark, .sortable = false},
-            {.field = "by_billtype", .title = "单据类型", .width = 60},
-            {.field = "billcode", .title = "单据编号", .width = 125},
-            {.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date},
-            {.field = "by_op", .title = "制单人", .width = 70},
-            {.field = "by_provider", .title = "厂商名称", .width = 120},
-            {.field = "by_invoice", .title = "发票类别", .width = 70},
-            {.field = "invoiceno", .title = "发票号码", .width = 90},
-            {.field = "totalamount", .title = "单据金额", .width = 75},
-            {.field = "payamount", .title = "本次现结", .width = 75},
-            {.field = "by_chargetype", .title = "结算方式", .width = 80},
-            {.field = "chargedate", .title = "结算日期", .width = 70, .display = Display::Date},
-            {.field = "by_traffic", .title = "货运方式", .width = 70},
-            {.field = "by_department", .title = "业务部门", .width = 70},
-            {.field = "by_salesman", .title = "业务员", .width = 70},
-            {.field = "empdate", .title = "审核时间", .width = 125},
-            {.field = "by_emp", .title = "审核人", .width = 70},
-            {.field = "remark", .title = "备注", .width = 200}};
+    QVector<Column> c;
+    if (picker)
+        c << Column{.field = "by_billtype", .title = "单据类型", .width = 60}
+          << Column{.field = "by_billstate", .title = "单据状态", .width = 60};
+    else
+        c << Column{.field = "printqty", .title = "打印", .width = 40, .display = Display::Mark, .sortable = false}
+          << Column{.field = "by_billtype", .title = "单据类型", .width = 60};
+    c << Column{.field = "billcode", .title = "单据编号", .width = 125}
+      << Column{.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date}
+      << Column{.field = "by_provider", .title = "厂商名称", .width = 120}
+      << Column{.field = "by_invoice", .title = "发票类别", .width = 70}
+      << Column{.field = "invoiceno", .title = "发票号码", .width = 90}
+      << Column{.field = "totalamount", .title = "总金额", .width = 75}
+      << Column{.field = "payamount", .title = "本次现结", .width = 75}
+      << Column{.field = "by_chargetype", .title = "结算方式", .width = 80}
+      << Column{.field = "chargedate", .title = "结算日期", .width = 70, .display = Display::Date, .sortable = false}
+      << Column{.field = "disc", .title = "整单折扣", .width = 60}
+      << Column{.field = "by_traffic", .title = "货运方式", .width = 70}
+      << Column{.field = "by_department", .title = "业务部门", .width = 70}
+      << Column{.field = "by_salesman", .title = "业务员", .width = 70}
+      << Column{.field = "by_op", .title = "制单人", .width = 70}
+      << Column{.field = "empdate", .title = "审核时间", .width = 125}
+      << Column{.field = "by_emp", .title = "审核人", .width = 70}
+      << Column{.field = "remark", .title = "备注", .width = 200};
+    return c;
 }
 
 Column tick()
@@ -219,19 +227,29 @@ QVector<Column> orderRowColumns(bool picker)
 }
 
 // outinqty is 入库量 on receipts and 出库量 on returns; the list names it for both.
+// expressqty is what delivery orders took of the row, referqty what other bills quoted.
 QVector<Column> billRowColumns(bool picker)
 {
+    // 合计 stands under the first column.
     QVector<Column> c;
     if (picker)
         c << tick();
-    c << Column{.field = "by_goodsstore", .title = "仓库", .width = 80} << goodsColumns()
-      << Column{.field = "qty", .title = "数量", .width = 50, .footer = FooterKind::Sum}
-      << Column{.field = "outinqty", .title = "出入库量", .width = 60, .footer = FooterKind::Sum}
-      << Column{.field = "referqty", .title = "退货量", .width = 50, .footer = FooterKind::Sum} << priceColumns()
-      << Column{.field = "rebatesamount", .title = "返利金额", .width = 65, .footer = FooterKind::Sum}
-      << Column{.field = "pull", .title = "需拉货", .width = 45, .display = Display::Check}
+    c << Column{.field = "by_goodsstore", .title = "仓库", .width = 80} << goodsColumns();
+    for (int i = 0; i < c.size(); ++i) {
+        c[i].footer = i == 0 ? FooterKind::Text : FooterKind::None;
+        c[i].footerText = i == 0 ? QStringLiteral("合计") : QString();
+    }
+    c << Column{.field = "qty", .title = "开单数量", .width = 60, .footer = FooterKind::Sum}
+      << Column{.field = "outinqty", .title = "出入库数量", .width = 70, .footer = FooterKind::Sum}
+      << Column{.field = "expressqty", .title = "已配送数量", .width = 70} << priceColumns();
+    if (!picker)
+        c << Column{.field = "rebatesamount", .title = "返利金额", .width = 65, .footer = FooterKind::Sum};
+    c << Column{.field = "pull", .title = "需拉货", .width = 45, .display = Display::Check}
       << Column{.field = "remark", .title = "备注", .width = 150}
+      << Column{.field = "referqty", .title = "被引用数量", .width = 70, .footer = FooterKind::Sum}
       << Column{.field = "by_referbillcode", .title = "引用单号", .width = 125};
+    if (!picker)
+        c << Column{.field = "purchasedetailid", .title = "录入序号", .width = 60};
     return c;
 }
 
@@ -318,7 +336,7 @@ const BillListRegistrar billList({
              .query = kBills,
              .key = "purchaseid",
              .rightItem = "03004",
-             .columns = billColumns(),
+             .columns = billColumns(false),
              .searchModes = billSearches(),
              .extendTop = [](PagedList &list, QBoxLayout *bar) { addAdvancedSearch(list, bar, kBillFilter); }},
     .family = 0,
@@ -404,7 +422,7 @@ QuotePickerDecl billPicker(int billtype)
     return {
         .formClass = receipts ? "TForm_PP_Purchase_Select1" : "TForm_PP_Purchase_Select2",
         .caption = receipts ? "引用采购入库单" : "引用采购退货单",
-        .headers = {.query = kBills, .key = "purchaseid", .columns = billColumns(), .searchModes = billSearches()},
+        .headers = {.query = kBills, .key = "purchaseid", .columns = billColumns(true), .searchModes = billSearches()},
         .baseClause = QStringLiteral(" and a.billstate=1 and a.billtype=%1").arg(billtype),
         .clause = billClause,
         .rowsQuery = kBillRows,

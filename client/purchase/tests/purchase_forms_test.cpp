@@ -1029,6 +1029,36 @@ TEST_P(PurchaseForms, ThePurchaseListAsksAboutEveryBillAsAPurchaseBill)
     EXPECT_EQ(count("select count(*) from pp_purchase"), 3);
 }
 
+// The purchase list and the bill pickers show of a bill its whole-bill discount and
+// total, and of each row what was billed, delivered by delivery orders and quoted by
+// other bills; the list alone marks the printed bills.
+TEST_P(PurchaseForms, TheBillGridsShowTheDiscountAndTheRowsDeliveredAndQuotedQuantities)
+{
+    const struct {
+        const char *grid, *field, *title;
+    } shown[] = {
+        {"DBGridEh1", "disc", "整单折扣"},      {"DBGridEh1", "totalamount", "总金额"},
+        {"DBGridEh2", "qty", "开单数量"},       {"DBGridEh2", "expressqty", "已配送数量"},
+        {"DBGridEh2", "referqty", "被引用数量"},
+    };
+    for (const char *formClass : {"TForm_PP_Purchase_Query1", "TForm_PP_Purchase_Select1", "TForm_PP_Purchase_Select2"}) {
+        SCOPED_TRACE(formClass);
+        auto w = open<QWidget>(formClass);
+        ASSERT_TRUE(w);
+        for (const auto &c : shown) {
+            SCOPED_TRACE(c.field);
+            auto *grid = w->findChild<DataGrid *>(c.grid);
+            ASSERT_TRUE(grid);
+            const int at = grid->findColumn(c.field);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(grid->column(at).title, QString::fromUtf8(c.title));
+        }
+        const bool list = QLatin1String(formClass) == QLatin1String("TForm_PP_Purchase_Query1");
+        EXPECT_EQ(w->findChild<DataGrid *>("DBGridEh1")->findColumn("printqty") >= 0, list);
+        EXPECT_EQ(w->findChild<DataGrid *>("DBGridEh1")->findColumn("by_billstate") >= 0, !list);
+    }
+}
+
 // A provider picked in its box brings his price kind: a goods column at the whole-bill
 // discount, or his latest audited receipt's list price and discount ("historyprice").
 TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
