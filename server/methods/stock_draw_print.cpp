@@ -23,9 +23,13 @@ servicerules::PrintDataFn billPrint(int listQuery, int rowsQuery, const QString 
         const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? listQuery : rowsQuery);
         if (!list)
             throw servicerules::NoRule(QStringLiteral("no query %1").arg(q.dataSet == 0 ? listQuery : rowsQuery));
-        const queries::Entry e =
-            queries::forOperator(*list, queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes));
-        return queries::run(db, g, e, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(q.billId), 0).rows;
+        const queries::Viewer viewer = queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes);
+        const queries::Entry e = queries::forOperator(*list, viewer);
+        RowPacket rows =
+            queries::run(db, g, e, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(q.billId), 0).rows;
+        // The columns the list withholds from him (the count's cost figures) print empty too.
+        queries::maskRows(queries::maskedFor(*list, viewer), rows);
+        return rows;
     };
 }
 

@@ -296,6 +296,38 @@ TEST_P(StockCountTest, CostFiguresOfACountAreWithheldUnder2702602)
     EXPECT_EQ(probe.status, E_FAIL_) << "a condition on a withheld column would tell its value";
 }
 
+// The count's print (report 303) withholds what its list withholds: its rows' cost
+// figures print empty under 2702602, and full for everyone else.
+TEST_P(StockCountTest, ThePrintOfACountWithholdsItsCostFiguresUnder2702602)
+{
+    receive(goods, good, "10", "2.5");
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,0,0,0,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0);
+    struct Case {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool hidden;
+    } cases[] = {
+        {"restricted", {"2201006", "2702602"}, false, true},
+        {"not restricted", {"2201006"}, false, false},
+        {"administrator", {"2702602"}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(operatorWith(c.codes), c.administrator);
+        const Answer a =
+            call(PR_Print, {texts({"2", "303", "1", QString::number(id), "", "1", ""})}, kNoResult);
+        actAs(1, true);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("price")).isNull(), c.hidden);
+        EXPECT_EQ(rows.value(0, QStringLiteral("plamount")).isNull(), c.hidden);
+        EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("plqty")).toDouble(), -3);
+    }
+}
+
 // The store rows a count's goods are picked or imported from (query 100): the store's cost
 // withheld as the count's own, the goods' whole stock beside the store's.
 TEST_P(StockCountTest, TheStoreRowsWithholdTheirCostUnder2702602)
