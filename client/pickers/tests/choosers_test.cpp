@@ -260,6 +260,37 @@ TEST_P(Choosers, StorageAreaSearchNamesAndInitials)
         << calls.lastRequest(AA_Query).join('|').toStdString();
 }
 
+// 刷新 loads with the condition of the last 查询, not with what was typed since: text
+// typed before any search leaves the whole list, text typed after a search keeps that
+// search's rows.
+TEST_P(Choosers, StorageAreaRefreshRepeatsTheLastSearch)
+{
+    for (const char *n : {"A区一号", "A区二号", "B区"})
+        server->exec("insert into aa_storearea (name) values (?)", {QString::fromUtf8(n)});
+    auto d = open<ChooserDialog>("TForm_AA_Storearea_Select1");
+    ASSERT_TRUE(d);
+    auto *search = d->findChild<QLineEdit *>("Edit1");
+    ASSERT_NE(search, nullptr);
+    const struct {
+        const char *typed;
+        bool searched;
+        QStringList listed;
+    } steps[] = {
+        {"B区", false, {"A区一号", "A区二号", "B区"}},
+        {"A区", true, {"A区一号", "A区二号"}},
+        {"B区", false, {"A区一号", "A区二号"}},
+        {"", true, {"A区一号", "A区二号", "B区"}},
+    };
+    for (const auto &s : steps) {
+        search->setText(QString::fromUtf8(s.typed));
+        if (s.searched)
+            press(d.get(), "searchButton");
+        else
+            trigger(d.get(), cmd::refresh);
+        EXPECT_EQ(names(d->rows()), s.listed) << s.typed << (s.searched ? " searched" : " refreshed");
+    }
+}
+
 TEST_P(Choosers, PriceChooserSendsItsRequestAndAFailureLeavesNothing)
 {
     const qint64 goods = server->insert("insert into aa_goods (name, sprice) values ('空调', 3000)", {}, "goodsid");
