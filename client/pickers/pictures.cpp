@@ -289,8 +289,6 @@ private:
         const WriteAnswer a = sendEdit(PictureEdit::Add, 0, name, bytes);
         if (!reportWrite(this, a, kAddFailed))
             return;
-        m_box->setImage(image);
-        m_bytes = bytes;
         const qint64 picId = a.number(1);
         if (m_rows->isActive()) {
             const int row = m_rows->appendRow();
@@ -300,9 +298,14 @@ private:
             m_rows->acceptChanges();
             m_rows->last();
         } else {
-            loadList(); // the list never loaded: fetched now with the new picture
-            m_rows->last();
+            // The list never loaded: fetched now with the new picture, which stays the
+            // current one (the load showed the first).
+            loadList();
+            if (!m_rows->locate(u"picid", picId))
+                m_rows->last();
         }
+        m_box->setImage(image);
+        m_bytes = bytes;
         showCounters();
         m_panels->setPanelText(2, kPictureName + name);
     }

@@ -208,6 +208,35 @@ TEST_P(PictureDialogTest, AMissingFileKeepsTheBox)
     EXPECT_EQ(panels(d.get()), (QStringList{"总张数：2", "当前张：2", "名称：green.JPG"}));
 }
 
+// A list that failed to load at opening is fetched when a picture is added: the added
+// picture stays the current and the shown one, not the first of the fetched list.
+TEST_P(PictureDialogTest, AddingToAListThatNeverLoadedKeepsTheNewPictureCurrent)
+{
+    {
+        auto earlier = openPictures(0, 41);
+        add(earlier.get(), "green.JPG");
+    }
+    std::unique_ptr<QDialog> d;
+    {
+        ScriptedCalls calls(*session);
+        calls.refuseQuery(88, "查询失败");
+        d = openPictures(0, 41);
+    }
+    ASSERT_TRUE(d);
+    EXPECT_EQ(panels(d.get()), (QStringList{"总张数：0", "当前张：0", "图片名称："}));
+    add(d.get(), "red.jpg");
+    EXPECT_EQ(panels(d.get()), (QStringList{"总张数：2", "当前张：2", "图片名称：red.jpg"}));
+    EXPECT_EQ(pages(d.get()), "首上--");
+    EXPECT_EQ(shown(d.get()), QColor(Qt::red));
+    // What the box shows is what is exported under the current row's name.
+    h.files.push_back(file("again"));
+    trigger(d.get(), "exportPicture");
+    QFile exported(file("again.jpg")), original(file("red.jpg"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), original.readAll());
+}
+
 TEST_P(PictureDialogTest, NoJpegNeverLeavesTheClientAndTheServerJudgesTheRight)
 {
     auto d = openPictures(1, 7);
