@@ -289,6 +289,12 @@ TEST_P(Choosers, StorageAreaRefreshRepeatsTheLastSearch)
             trigger(d.get(), cmd::refresh);
         EXPECT_EQ(names(d->rows()), s.listed) << s.typed << (s.searched ? " searched" : " refreshed");
     }
+    // Enter in the search box searches and chooses nothing.
+    search->setText("B区");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(names(d->rows()), QStringList{"B区"});
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->confirmed());
 }
 
 TEST_P(Choosers, PriceChooserSendsItsRequestAndAFailureLeavesNothing)
