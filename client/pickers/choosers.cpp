@@ -5,8 +5,9 @@
 // properties "confirmed" and "chosenRow" (the chosen row's columns).
 //
 // The store list shows only stores in use and, for an operator with stores assigned,
-// only his stores: a view filter of the dialog (query 24 also serves the store
-// catalogue whole); the bills that name a store are judged on the server.
+// only his stores: the server narrows query 24 so for such an operator, and the
+// dialog's condition names his stores as well; the bills that name a store are judged
+// on the server.
 #include "client/common/clientcontext.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
