@@ -9,9 +9,11 @@
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/companycolumns.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/login/dialogs.h"
@@ -398,6 +400,27 @@ QString beforeSave(BillForm &f, bool, QString *)
     return kNoRows;
 }
 
+// 选择单价 of 原始单价 (column 0) and 业务单价 (column 1): a named price of the row's goods
+// for the customer; the row rules derive the rest.
+void installPriceChoosers(BillForm &f)
+{
+    const auto choose = [&f](int row, int column, const char16_t *field) {
+        const std::optional<double> price = frames::chooseRowPrice(
+            f, row, {.billKind = 2, .column = column, .partnerId = f.value(kCustomer).toLongLong()});
+        if (!price)
+            return;
+        f.detail().rows().setValue(row, field, *price);
+        f.postRow(row);
+    };
+    frames::CellButtons::install(f.detail().grid(),
+                                 {{.field = QStringLiteral("oldprice"),
+                                   .hint = QStringLiteral("选择单价"),
+                                   .run = [choose](int row) { choose(row, 0, u"oldprice"); }},
+                                  {.field = QStringLiteral("newprice"),
+                                   .hint = QStringLiteral("选择单价"),
+                                   .run = [choose](int row) { choose(row, 1, u"newprice"); }}});
+}
+
 QWidget *buildTitle(BillForm &f)
 {
     new OrderState(&f);
@@ -428,6 +451,7 @@ QWidget *buildTitle(BillForm &f)
     bar->addStretch();
     if (QAction *call = f.command(QStringLiteral("MenuItem2")))
         call->setVisible(false); // the main window's call hand-over clicks it
+    installPriceChoosers(f);
     // The entry form and the editor share the layout saved under the entry form's title.
     ConfigureGridColumns(0, kTitle, f.detail().grid());
     return nullptr;

@@ -7,6 +7,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -193,6 +194,38 @@ TEST_P(OrderForms, SaveChecksComeInTheClerksOrder)
         EXPECT_TRUE(focusIn(f.get(), s.focus ? f->control(s.focus) : f->detail().grid()));
     }
     EXPECT_EQ(calls.count(AA_EditBill), 0);
+}
+
+// 选择单价 of 原始单价 and 业务单价 takes a named price of the row's goods for the customer,
+// and the row's rules derive the rest; a row without goods opens no chooser.
+TEST_P(OrderForms, ThePriceButtonsTakeANamedPriceOfTheRowsGoods)
+{
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    f->setChosen("customerid", customer, "王五");
+    row(*f, 1, 80, 0.5);
+    auto *buttons = f->findChild<frames::CellButtons *>();
+    ASSERT_TRUE(buttons);
+    DataGrid *grid = f->detail().grid();
+    RowSet &rows = f->detail().rows();
+    QStringList listed;
+    h.drivers.push_back(confirmChooser("price", &listed));
+    buttons->press(grid->model()->index(0, grid->findColumn("oldprice")));
+    ASSERT_EQ(h.dialogsRun, QStringList{"TForm_AA_Price_Select1"});
+    ASSERT_FALSE(listed.isEmpty());
+    const double chosen = listed.first().toDouble();
+    EXPECT_NE(chosen, 80) << listed.join(',').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), chosen);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), chosen * 0.5) << "the discount is kept";
+
+    h.drivers.push_back(confirmChooser("price", &listed));
+    buttons->press(grid->model()->index(0, grid->findColumn("newprice")));
+    EXPECT_EQ(h.dialogsRun.size(), 2);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), listed.first().toDouble());
+
+    const int empty = rows.appendRow();
+    buttons->press(grid->model()->index(empty, grid->findColumn("oldprice")));
+    EXPECT_EQ(h.dialogsRun.size(), 2) << "a row without goods";
 }
 
 TEST_P(OrderForms, CallHandOverFillsANewOrderOfTheCaller)
