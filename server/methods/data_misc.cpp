@@ -327,7 +327,9 @@ VENDREL_METHOD(Srv_update1)
 
 // AA_ColConfig: vMaster [0] form, [1] grid, [2] number of vDetail elements (three
 // per column), [3] operator (the session's operator is stored); vDetail triples of
-// index, hidden flag and width. All columns are saved or none.
+// index, hidden flag and width. All columns are saved or none. An operator bound by
+// the restriction 2700802 (no own column choices) is refused, as the dialog refuses
+// him.
 VENDREL_METHOD(AA_ColConfig)
 {
     const Request m = c.request(0);
@@ -335,6 +337,16 @@ VENDREL_METHOD(AA_ColConfig)
     const qint32 count = m.integer(2);
     (void)m.integer(3);
     Result res(1);
+    try {
+        const tables::Operator who = tables::operatorOf(&c.session, c.account());
+        if (!who.administrator && who.codes.contains(QStringLiteral("2700802")))
+            return refuse(c, res, 2, 10037,
+                          QStringLiteral("operator %1 refused: bound by the restriction 2700802").arg(who.id), kNoRight);
+    } catch (const std::exception &e) {
+        return refuse(c, res, 2, 10037,
+                      QStringLiteral("the operator's rights could not be read: ") + QString::fromUtf8(e.what()).left(100),
+                      QStringLiteral("保存失败！"));
+    }
     const qint32 st = runWrite(c, WriteSpec{10037, QStringLiteral("保存失败！"), QString()}, [&](WriteTx &tx) {
         const Request d = c.request(1);
         for (qint32 i = 0; i < count; i += 3) {

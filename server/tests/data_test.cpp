@@ -400,6 +400,46 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     EXPECT_EQ(cols({"销售单", "DBGridEh1", "0", "1"}, {}).status, S_OK_);
 }
 
+// Own column choices are refused to an operator bound by the restriction 2700802,
+// with nothing stored; administrators and operators without it save them.
+TEST_P(DataTest, ColumnChoicesAreRefusedUnderTheirRestriction)
+{
+    const qint64 bound = operatorWith({"2700802"}), free = operatorWith({"2400202"});
+    auto saved = [&](qint64 op) {
+        return count("select count(*) from aa_colconfig where opid = ?", {op});
+    };
+    struct Case {
+        const char *what;
+        qint64 actor;
+        bool administrator;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"bound by the restriction", bound, false, false},
+        {"an administrator holding it", bound, true, true},
+        {"without it", free, false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        actAs(k.actor, k.administrator);
+        fx->account().exec("delete from aa_colconfig");
+        const int lines = logLines();
+        const Answer a = call(AA_ColConfig,
+                              {texts({"销售单", "DBGridEh1", "6", QString::number(k.actor)}),
+                               texts({"0", "0", "80", "1", "-1", "60"}), QVariant()},
+                              2);
+        if (k.stored) {
+            ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(saved(k.actor), 2);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_EQ(count("select count(*) from aa_colconfig"), 0);
+            EXPECT_EQ(logLines(), lines + 1);
+        }
+    }
+}
+
 // A manual points adjustment: the operator needs the customer right 0200203; the row
 // holds the typed points with the sign of the type ("手工增加" 0 adds, "手工减少" 1
 // takes off), no document and the server's day, whatever the request says; the rows
