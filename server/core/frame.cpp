@@ -1,4 +1,5 @@
 #include "frame.h"
+#include "tableregistry.h"
 
 #include <QLocale>
 #include <cmath>
@@ -179,12 +180,18 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
     c.message.clear();
     db::Connection *db = nullptr;
     bool failed = false;
+    // A rights change inside the body is announced when it is made, before the commit:
+    // a connection that reads its rights in between reads the old ones under the new
+    // generation. Announcing it again once committed makes every connection read anew.
+    const quint64 rightsBefore = tables::rightsGeneration();
     try {
         db = spec.systemDb ? &c.system() : &c.account();
         db->begin();
         WriteTx tx(c, *db);
         body(tx);
         db->commit();
+        if (tables::rightsGeneration() != rightsBefore)
+            tables::rightsChanged();
     } catch (const Refusal &) {
         failed = true;
         if (db)

@@ -5,9 +5,13 @@
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/passwords.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -154,6 +158,41 @@ TEST_P(RightsTest, GroupEditGrantsAndRevokesInOneTransactionWithOneLogEntry)
     EXPECT_FALSE(codes(g).contains("0500102"));
     ASSERT_EQ(fx->errorLogLines().size(), 1);
     EXPECT_TRUE(fx->errorLogLines().first().startsWith(QStringLiteral("错误代码：10035")));
+}
+
+// Another connection that reads its operator's rights while a group edit is not yet
+// committed reads the old ones; after the commit it reads the new ones.
+TEST_P(RightsTest, AGroupEditReachesOtherConnectionsOnceCommitted)
+{
+    const qint64 g = addGroup("G", {"0100102"});
+    const qint64 clerk = addStaff("clerk", passwords::hash("c"));
+    join(clerk, g);
+    auto other = fx->newSession();
+    other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    bindOperator(*other, clerk, QStringLiteral("clerk"), false, QString());
+    const auto rightsOfOther = [&] { return tables::operatorOf(other.get(), other->account()).codes; };
+    EXPECT_TRUE(rightsOfOther().contains("0100102"));
+
+    ProcedureRegistry &procs = ProcedureRegistry::instance();
+    const ProcFn logEntry = *procs.find(QStringLiteral("xt_updatelog"));
+    struct Restore {
+        ProcedureRegistry &procs;
+        ProcFn fn;
+        ~Restore() { procs.add(QStringLiteral("xt_updatelog"), fn); }
+    } restore{procs, logEntry};
+    QSet<QString> between;
+    // The other connection's call runs on a thread of its own, as on another worker.
+    procs.add(QStringLiteral("xt_updatelog"), [&](ProcCall &p) {
+        std::thread reader([&] { between = rightsOfOther(); });
+        reader.join();
+        return logEntry(p);
+    });
+    const Answer a = edit(g, {"0200102"}, {"0100102"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_TRUE(between.contains("0100102")) << "the edit was seen before its commit";
+    const QSet<QString> after = rightsOfOther();
+    EXPECT_TRUE(after.contains("0200102"));
+    EXPECT_FALSE(after.contains("0100102")) << "a revoked right still held after the commit";
 }
 
 TEST_P(RightsTest, GroupCopy)
