@@ -663,11 +663,8 @@ QString beforeSave(BillForm &f, bool, QString *field)
             *field = it.key();
             why = kTimeEmptied.arg(timeCaption(it.key()));
         }
-    if (!why.isEmpty()) {
-        if (*field == QLatin1String("detail"))
-            f.detail().grid()->setFocus();
-        return why;
-    }
+    if (!why.isEmpty())
+        return why; // kDetailField ("detail"): the frame puts the focus on the rows' grid
     // The vehicle follows a new or changed car number; a failed look-up leaves it as it was.
     const QString carNo = f.value(kCarNo).trimmed();
     if (carNo.isEmpty()) {

@@ -322,6 +322,14 @@ QString BillForm::value(const QString &field) const
     return c ? controlText(c) : QString();
 }
 
+QString BillForm::tooLong(const QString &field) const
+{
+    for (const EditorField &e : m_decl.header)
+        if (e.field.compare(field, Qt::CaseInsensitive) == 0)
+            return tooLongRefusal(e, value(field));
+    return {};
+}
+
 void BillForm::setValue(const QString &field, const QString &value)
 {
     if (QWidget *c = control(field)) {
@@ -544,11 +552,13 @@ bool BillForm::save(bool audit)
             repairNumber(m_decl.header[i], box);
     QStringList now = values();
     int bad = -1;
+    bool rowsNamed = false; // a hook's refusal names the rows (kDetailField)
     QString why;
     if (m_decl.beforeFieldChecks) {
         QString field;
         why = m_decl.beforeFieldChecks(*this, audit, &field);
         bad = fieldIndex(field);
+        rowsNamed = !why.isEmpty() && field == kDetailField;
         if (why.isEmpty())
             now = values(); // what the hook put right (a number box) is what the checks see
     }
@@ -561,8 +571,10 @@ bool BillForm::save(bool audit)
     if (why.isEmpty() && m_decl.beforeSave) {
         QString field;
         why = m_decl.beforeSave(*this, audit, &field);
-        if (!why.isEmpty())
+        if (!why.isEmpty()) {
             bad = fieldIndex(field);
+            rowsNamed = field == kDetailField;
+        }
         else
             now = values(); // what the hook filled in (a looked-up id) goes with the save
     }
@@ -570,6 +582,8 @@ bool BillForm::save(bool audit)
         ShowMessage(this, why);
         if (bad >= 0 && m_controls.value(bad))
             m_controls[bad]->setFocus();
+        else if (rowsNamed)
+            m_detail->grid()->setFocus();
         return false;
     }
     QString columns, assignments;

@@ -70,6 +70,9 @@ public:
     QWidget *control(const QString &field) const;
     PickerCombo *picker(const QString &field) const;
     QString value(const QString &field) const;
+    // The refusal of a header field's text longer than its declaration allows, else
+    // empty: for the checks a form makes before the frame's own, in another order.
+    QString tooLong(const QString &field) const;
     void setValue(const QString &field, const QString &value);
     void setChosen(const QString &field, qint64 id, const QString &text);
     // The code box (billcode) of a new bill: the code its save will take next of that

@@ -641,6 +641,10 @@ struct BillDocument {
     bool unreadable = false;
 };
 
+// The field a bill form's check names for its rows: the save's refusal then puts the
+// focus on the rows' grid.
+inline const QString kDetailField = QStringLiteral("detail");
+
 struct BillDecl {
     QString formClass;
     QString caption;
@@ -685,7 +689,8 @@ struct BillDecl {
     // header fields (a discount that is the rows' sum); its answer is the text of the
     // label LBTotal at the end of the title bar, which only a form with this hook has.
     std::function<QString(BillForm &form)> totals;
-    // Before a save is sent: the message (empty: fine) and the field to focus.
+    // Before a save is sent: the message (empty: fine) and the field to focus
+    // (kDetailField: the rows' grid).
     std::function<QString(BillForm &form, bool audit, QString *field)> beforeSave;
     // The same, before the header fields' own checks (required, lengths, numbers), for a
     // form whose checks come in an order of their own; what it sets in a field (a number

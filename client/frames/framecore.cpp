@@ -7,6 +7,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/session/appsrvdisp.h"
+#include "common/text.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -66,13 +67,7 @@ const StandardCommand &standardCommand(const QString &name)
     return none;
 }
 
-int codePageBytes(const QString &text)
-{
-    int n = 0;
-    for (const uint cp : text.toUcs4())
-        n += cp < 0x80 ? 1 : 2;
-    return n;
-}
+int codePageBytes(const QString &text) { return textWidth(text); }
 
 bool toNumber(const QString &text, double *out)
 {

@@ -274,6 +274,13 @@ QVariantList updateRequest(const EditorDecl &e, const QString &table, const QStr
                       QStringLiteral("0")});
 }
 
+QString tooLongRefusal(const EditorField &f, const QString &text)
+{
+    if (f.maxBytes <= 0 || codePageBytes(text) <= f.maxBytes)
+        return {};
+    return f.tooLongText.isEmpty() ? fieldCaption(f) + QStringLiteral("太长，请重新输入！") : f.tooLongText;
+}
+
 QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode)
 {
     // A new record's blank code is the server's to draw when the numbering box is ticked.
@@ -289,8 +296,8 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field, 
         const bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : isPick(f.kind) ? isEmptyValue(f, t) : t.isEmpty();
         if (f.required && empty && !(drawn && f.field == e.codeField))
             return f.emptyText.isEmpty() ? caption + QStringLiteral("不能为空！") : f.emptyText;
-        if (f.maxBytes > 0 && codePageBytes(t) > f.maxBytes)
-            return f.tooLongText.isEmpty() ? caption + QStringLiteral("太长，请重新输入！") : f.tooLongText;
+        if (QString why = tooLongRefusal(f, t); !why.isEmpty())
+            return why;
         if (isNumberKind(f.kind) && !(f.omitWhenEmpty && t.isEmpty())) {
             double v = 0;
             bool ok = toNumber(t, &v);

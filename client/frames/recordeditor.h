@@ -59,6 +59,9 @@ QVariantList updateRequest(const EditorDecl &e, const QString &table, const QStr
 // Whether a new record's code is drawn by the server (AA_Insert2 [6] "1"): always with
 // a numbering series and no numbering box, else when the box is ticked and the code blank.
 bool drawsCode(const EditorDecl &e, const QStringList &values);
+// The refusal of a field's text longer than the field allows (its own text, else its
+// caption + "太长，请重新输入！"), or empty.
+QString tooLongRefusal(const EditorField &f, const QString &text);
 // The first field whose text a save refuses: its message, or empty when all pass. In
 // mode 0 (insert) a blank code the server draws passes.
 QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode = 1);

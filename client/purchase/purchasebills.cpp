@@ -610,15 +610,6 @@ QString amountFooter(BillForm &f)
     return column >= 0 ? grid->footerText(column) : QString();
 }
 
-// The message of a header text longer than its field allows, else empty.
-QString tooLong(BillForm &f, const QString &field)
-{
-    for (const EditorField &e : f.declaration().header)
-        if (e.field == field && e.maxBytes > 0 && codePageBytes(f.value(field)) > e.maxBytes)
-            return e.tooLongText;
-    return {};
-}
-
 // A purchase bill: the provider, the invoice number's length, then the cash paid now, at
 // most the rows' total and with a settlement method and date when above 0; the frame
 // then checks the remark's length, and the rows come last.
@@ -631,7 +622,7 @@ QString billFirstChecks(BillForm &f, bool audit, QString *field)
     for (int r = 0; r < rows.rowCount(); ++r)
         total += dec(rows.value(r, u"goodsamount"));
     const Decimal pay = dec(f.value(kPay));
-    const QString invoiceTooLong = tooLong(f, QStringLiteral("invoiceno"));
+    const QString invoiceTooLong = f.tooLong(QStringLiteral("invoiceno"));
     const struct {
         bool fails;
         QString message, field;

@@ -32,7 +32,6 @@
 #include "client/sales/salebill.h"
 #include "client/session/appsrvdisp.h"
 #include "common/decimal.h"
-#include "common/text.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -233,7 +232,6 @@ const QString kPay = QStringLiteral("payamount");
 const QString kStateName = QStringLiteral("checkState");
 const QString kNoPartner = QStringLiteral("对帐单位不能为空，请重新选择！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
-const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
 const QString kPayAboveTotal = QStringLiteral("本次现结金额(%1)大于总金额(%2)！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
@@ -375,9 +373,9 @@ QString checkHeaderFirst(BillForm &f, bool, QString *field)
         *field = kPartner;
         return kNoPartner;
     }
-    if (textWidth(f.value(QStringLiteral("invoiceno"))) > 50) {
+    if (QString why = f.tooLong(QStringLiteral("invoiceno")); !why.isEmpty()) {
         *field = QStringLiteral("invoiceno");
-        return kInvoiceTooLong;
+        return why;
     }
     const Decimal total = rowsTotal(f), pay = Decimal::fromVariant(f.value(kPay));
     if (total < pay) {
@@ -396,11 +394,11 @@ QString checkHeaderFirst(BillForm &f, bool, QString *field)
 }
 
 // The last check, after the texts and the rows' own: the focus goes to the rows' grid.
-QString checkRowsLast(BillForm &f, bool, QString *)
+QString checkRowsLast(BillForm &f, bool, QString *field)
 {
     if (!f.detail().rows().isEmpty())
         return {};
-    f.detail().grid()->setFocus();
+    *field = frames::kDetailField;
     return kNoRows;
 }
 

@@ -323,7 +323,7 @@ QString checkPlanRows(BillForm &f, bool, QString *field)
         return kNoBrand;
     }
     if (!byBrand(f) && f.detail().rows().isEmpty()) {
-        f.detail().grid()->setFocus();
+        *field = frames::kDetailField;
         return kNoRows;
     }
     return {};

@@ -471,11 +471,11 @@ void focusChargeTypeAfterRefusal(BillForm &f, bool, const WriteAnswer &a)
 
 // The last check of a save, after the texts' lengths and the rows' own checks; the
 // focus goes to the rows' grid.
-QString checkSaleRows(BillForm &f)
+QString checkSaleRows(BillForm &f, QString *field)
 {
     if (!f.detail().rows().isEmpty())
         return {};
-    f.detail().grid()->setFocus();
+    *field = frames::kDetailField;
     return kSaleNoRows;
 }
 
@@ -1437,7 +1437,7 @@ frames::BillDecl saleBill(const SaleVariant &v)
                 refreshTotals(f);
                 return why;
             },
-        .beforeSave = [](BillForm &f, bool, QString *) { return checkSaleRows(f); },
+        .beforeSave = [](BillForm &f, bool, QString *field) { return checkSaleRows(f, field); },
         .beforeFieldChecks = [](BillForm &f, bool, QString *field) { return checkSaleSave(f, field); },
         .answered = focusChargeTypeAfterRefusal,
         .masterTail = saleMasterTail,

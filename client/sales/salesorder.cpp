@@ -23,7 +23,6 @@
 #include "client/sales/salebill.h"
 #include "client/session/clientsession.h"
 #include "common/linerules.h"
-#include "common/text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -378,25 +377,20 @@ QString beforeFieldChecks(BillForm &f, bool, QString *field)
         *field = kCustomer;
         return kNoCustomer;
     }
-    const struct {
-        const char *field;
-        int bytes;
-        const char *message;
-    } lengths[] = {{"contractno", 50, "合同号码太长！"}, {"adr", 100, "收货地址太长！"}};
-    for (const auto &l : lengths)
-        if (textWidth(f.value(QString::fromLatin1(l.field))) > l.bytes) {
-            *field = QString::fromLatin1(l.field);
-            return QString::fromUtf8(l.message);
+    for (const QString &text : {QStringLiteral("contractno"), QStringLiteral("adr")})
+        if (QString why = f.tooLong(text); !why.isEmpty()) {
+            *field = text;
+            return why;
         }
     return {};
 }
 
 // The last check, after the texts and the rows' own: the focus goes to the rows' grid.
-QString beforeSave(BillForm &f, bool, QString *)
+QString beforeSave(BillForm &f, bool, QString *field)
 {
     if (!f.detail().rows().isEmpty())
         return {};
-    f.detail().grid()->setFocus();
+    *field = frames::kDetailField;
     return kNoRows;
 }
 

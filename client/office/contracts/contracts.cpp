@@ -493,7 +493,7 @@ QString contractFirstChecks(BillForm &f, bool, QString *field)
 }
 
 // The checks after the header fields' lengths: the rows, which then take the focus.
-QString beforeContractSave(BillForm &f, bool, QString *)
+QString beforeContractSave(BillForm &f, bool, QString *field)
 {
     RowSet &rows = f.detail().rows();
     const QString why = rows.rowCount() == 0 ? kNoRows
@@ -501,7 +501,7 @@ QString beforeContractSave(BillForm &f, bool, QString *)
                             ? kNoSerial
                             : QString();
     if (!why.isEmpty())
-        f.detail().grid()->setFocus();
+        *field = frames::kDetailField;
     return why;
 }
 

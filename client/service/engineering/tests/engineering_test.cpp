@@ -2060,16 +2060,17 @@ TEST_P(AuditDeskTest, PrintingNeedsTheAuditDesksPrintRight)
         loginOperator(rights, allowed ? QStringLiteral("审核乙") : QStringLiteral("审核甲"));
         auto d = audit();
         ASSERT_TRUE(d);
-        auto *menu = d->findChild<QAction *>(QStringLiteral("MenuItem1"));
-        ASSERT_TRUE(menu && menu->parentWidget());
+        auto *action = d->findChild<QAction *>(QStringLiteral("MenuItem1"));
+        QWidget *menu = action ? qobject_cast<QWidget *>(action->parent()) : nullptr;
+        ASSERT_TRUE(menu);
         h.clear();
         frametest::press(d.get(), QStringLiteral("SpeedButton1"));
-        EXPECT_EQ(menu->parentWidget()->isVisible(), allowed);
+        EXPECT_EQ(menu->isVisible(), allowed);
         if (allowed)
             EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
         else
             EXPECT_EQ(h.last(), QStringLiteral("您没有此项权限，请联系管理员！"));
-        menu->parentWidget()->hide();
+        menu->hide();
     }
 }
 
