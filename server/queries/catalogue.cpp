@@ -124,7 +124,7 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
         if (viewer.has(s.kind) && !lifted) {
             QString scope = withOperator(s.where, viewer.operatorId);
             for (const ScopeLift &l : e.scopeLifts)
-                if (viewer.codes.contains(l.right))
+                if (s.takesLifts && viewer.codes.contains(l.right))
                     scope = QStringLiteral("(") + scope + QStringLiteral(") or (") + l.rows + QLatin1Char(')');
             addWhere(out, scope);
             break;

@@ -62,10 +62,13 @@ enum class ScopeKind {
 // One scope of an entry: its kind and the condition it adds, over the entry's aliases,
 // with "{op}" standing for the operator's id. An operator holding one of liftedBy's
 // right codes is not put under it (the next scope that applies, if any, is taken).
+// The entry's scope lifts widen it unless takesLifts is false (a technician's own work
+// stays his own on the audit desk too).
 struct DataScope {
     ScopeKind kind = ScopeKind::OwnBusiness;
     QString where;
     QStringList liftedBy{};
+    bool takesLifts = true;
 };
 // The scope of a business's orders and bills (alias a with salesmanid and
 // departmentid): under 2700202 his own (as salesman), else those of the departments he

@@ -156,8 +156,12 @@ Entry withHiddenProfit(Entry e)
 // a the work order, e the service order, f its customer (his service and sales
 // discounts and price kind price the lines the dialogs add), b the work type, o the
 // maker, l the cancel reason; the machine of an installation or repair order (i brand,
-// j type, k model, md its mode; mode names the mode table). Under 2700302 a technician
-// sees only the work orders he works on.
+// j type, k model, md its mode; mode names the mode table).
+// Scope: under 2700302 a technician sees only the work orders he works on. Any other
+// operator under 2700202 or bound to departments sees the work orders of the orders
+// his order list shows him: those he is the salesman of, or of his departments, and
+// with the audit right the work orders of every order in audit, as that list lifts
+// them. Without either he sees every work order.
 Entry workOrders(int number, int billtype, const char *table, const char *key, const char *mode = nullptr)
 {
     Entry e;
@@ -209,8 +213,18 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
                  "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel",
                  "by_linkman", "by_phone", "by_adr", "by_road", "by_brand", "by_repairtype", "by_repairmodal",
                  "by_sn1", "by_sn2", "by_affix", "by_workhours", "uncomment", "by_orderbilltype", "by_brandid"};
-    e.scopes = {{ScopeKind::OwnTechnician, QStringLiteral("exists (select 1 from aa_worktechnician wt where "
-                                                          "wt.workdetailid = a.workdetailid and wt.technicianid = {op})")}};
+    e.scopes = {{ScopeKind::OwnTechnician,
+                 QStringLiteral("exists (select 1 from aa_worktechnician wt where "
+                                "wt.workdetailid = a.workdetailid and wt.technicianid = {op})"),
+                 {},
+                 false},
+                {ScopeKind::OwnBusiness, QStringLiteral("e.salesmanid = {op}")},
+                {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                        "sd.departmentid = e.departmentid and sd.staffid = {op})")}};
+    if (billtype == 0)
+        e.scopeLifts = {{QStringLiteral("1200103"), QStringLiteral("e.billstate = 2")}};
+    else if (billtype == 1)
+        e.scopeLifts = {{QStringLiteral("1800103"), QStringLiteral("e.billstate = 3")}};
     e.completeRows = servicerows::completeWorkOrders;
     return e;
 }

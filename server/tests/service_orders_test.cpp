@@ -879,6 +879,71 @@ TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
     actAs(1, true);
 }
 
+// The work orders of each kind (78, 91, 195) come inside the scope of their orders, as
+// the order lists give it, whatever the condition says; a technician under 2700302 keeps
+// to his own work, on the audit desk too.
+TEST_P(ServiceOrdersTest, WorkOrderListsKeepTheirOrdersScope)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 other = operatorWith({});
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 bound = operatorWith({});
+    const qint64 boundAuditor = operatorWith({"1200103", "1800103"});
+    const qint64 technician = operatorWith({"2700302"});
+    const qint64 technicianAuditor = operatorWith({"2700302", "2700202", "1200103", "1800103"});
+    const qint64 unbound = operatorWith({});
+    for (const qint64 s : {bound, boundAuditor})
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {s, department});
+    const int queries[] = {78, 91, 195};
+    const int auditState[] = {2, 3, -1};
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(queries[kind]);
+        const qint64 mine = order(kind, 0, QStringLiteral("salesmanid = %1, departmentid = %2").arg(own).arg(department));
+        const qint64 theirs = order(kind, 0, QStringLiteral("salesmanid = %1").arg(other));
+        const qint64 inAudit = order(kind, auditState[kind] < 0 ? 2 : auditState[kind],
+                                     QStringLiteral("salesmanid = %1").arg(other));
+        const qint64 wMine = workOrder(kind, mine, 0, "0", "0");
+        const qint64 wTheirs = workOrder(kind, theirs, 0, "0", "0");
+        const qint64 wAudit = workOrder(kind, inAudit, 0, "0", "0");
+        for (const qint64 t : {technician, technicianAuditor})
+            acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {wTheirs, t});
+        const QString ofThese = QStringLiteral(" a.workdetailid in (%1,%2,%3)").arg(wMine).arg(wTheirs).arg(wAudit);
+        struct Case {
+            const char *who;
+            qint64 staff;
+            QList<qint64> rows;
+        };
+        const QList<qint64> auditorSees = auditState[kind] < 0 ? QList<qint64>{wMine} : QList<qint64>{wMine, wAudit};
+        const Case cases[] = {
+            {"own orders", own, {wMine}},
+            {"departments", bound, {wMine}},
+            {"departments, audit right", boundAuditor, auditorSees},
+            {"own work", technician, {wTheirs}},
+            {"own work and own orders, audit right", technicianAuditor, {wTheirs}},
+            {"no scope", unbound, {wMine, wTheirs, wAudit}},
+            {"administrator", 1, {wMine, wTheirs, wAudit}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.who);
+            for (const QString &condition : {ofThese, ofThese + QStringLiteral(" or 1=1")}) {
+                actAs(c.staff, c.staff == 1);
+                const Answer a =
+                    call(AA_Query, {texts({"0", "0", QString::number(queries[kind]), "1", condition}), QVariant()});
+                actAs(1, true);
+                ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+                const RowPacket &rows = fx->session().queryClt;
+                const int key = rows.fieldIndex(QStringLiteral("workdetailid"));
+                QList<qint64> got;
+                for (const auto &r : rows.rows)
+                    if (r[key].toLongLong() == wMine || r[key].toLongLong() == wTheirs || r[key].toLongLong() == wAudit)
+                        got << r[key].toLongLong();
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, c.rows) << condition.toStdString();
+            }
+        }
+    }
+}
+
 // The settlement records (198) and the progress log (203) of engineering orders come
 // inside the scope of their orders, whatever order the condition names.
 TEST_P(ServiceOrdersTest, EngineeringRecordsAndProgressKeepTheirOrdersScope)
