@@ -69,6 +69,7 @@ ReportFilter typed(const char *check, const char *caption, const char *edit, con
             .control = QString::fromLatin1(edit)};
 }
 
+// The visit date; an ordered one refuses a backward range whether ticked or not.
 ReportFilter visitDate(char alias, bool ordered)
 {
     return {.check = QStringLiteral("CheckBox1"),
@@ -78,7 +79,8 @@ ReportFilter visitDate(char alias, bool ordered)
             .control = QStringLiteral("DateTimePicker1"),
             .control2 = QStringLiteral("DateTimePicker2"),
             .ticked = true,
-            .orderMessage = ordered ? kBadDates : QString()};
+            .orderMessage = ordered ? kBadDates : QString(),
+            .orderAlways = ordered};
 }
 
 const ComboQuery kDepartments = {.query = 25, .idField = QStringLiteral("departmentid")};

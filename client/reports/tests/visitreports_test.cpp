@@ -201,6 +201,7 @@ TEST_P(VisitReportForms, TheSummaryCountsByTheGroupingShownAndDrillsIntoTheRowsV
 
     // Without the date: every visit, and a drill-down without a date either; the
     // department narrows both.
+    w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 6, 1));
     tick(w.get(), "CheckBox1", false);
     tick(w.get(), "CheckBox5", true);
     choose(w.get(), "BoxDepartment", "售后部");
@@ -215,6 +216,16 @@ TEST_P(VisitReportForms, TheSummaryCountsByTheGroupingShownAndDrillsIntoTheRowsV
                            .arg(service)
                            .arg(pleased));
     EXPECT_EQ(listed, QStringList{"HF1"});
+
+    // A backward range is refused while 回访日期 is clear too, and nothing is loaded.
+    const auto shown = h.shown.size();
+    w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 6, 21));
+    w->findChild<QRadioButton *>("RadioGroup1_0")->setChecked(true);
+    press(w.get(), "SpeedButton3");
+    ASSERT_EQ(h.shown.size(), shown + 1);
+    EXPECT_EQ(h.last(), "制单日期错误，请重新选择！");
+    EXPECT_EQ(condition(w.get()), department);
+    EXPECT_EQ(column(w->rows(), "by_name"), QStringList{"满意"});
 }
 
 VENDREL_LIVE_BACKENDS(VisitReportForms);
