@@ -6,7 +6,8 @@
 // Rules: opening needs 2400102; adding, changing and deleting need 2400103, 2400104 and
 // 2400105 on every tab. Times of day are typed as hh:mm:ss (24-hour clock) and compared
 // as text: the start not after the end. A band's start minute is not after its end
-// minute, and amounts are not negative. Weekday 6 is 星期天 in the list and the editor.
+// minute, and amounts are not negative. Bands may overlap and absence types may share a
+// name: only the weekday is unique. Weekday 6 is 星期天 in the list and the editor.
 // The server holds the same checks (and one work time per weekday) whatever is sent.
 #include "client/frames/cataloguelist.h"
 #include "client/frames/recordeditor.h"
@@ -191,7 +192,7 @@ CatalogueDecl absenceTypes()
         .formClass = "TForm_OA_Checkingin_absence",
         .caption = "缺勤设置",
         .fields =
-            {{.field = "name", .label = "类别：", .caption = "类别", .maxBytes = 50, .required = true, .unique = true},
+            {{.field = "name", .label = "类别：", .caption = "类别", .maxBytes = 50, .required = true},
              {.field = "namecode", .derivedFrom = "name"},
              amountField(),
              remarkField()},

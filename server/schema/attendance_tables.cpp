@@ -112,8 +112,9 @@ const Registrar attendanceRules({
      .unique = {{"week"}}, .wholeTableDelete = true, .checkAfter = settingsRowsHold},
     {.table = "oa_checkingin_late", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
      .wholeTableDelete = true, .checkAfter = settingsRowsHold},
+    // Absence types are told apart by their key: two may share a name.
     {.table = "oa_checkingin_absence", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
-     .unique = {{"name"}}, .wholeTableDelete = true, .checkAfter = settingsRowsHold,
+     .wholeTableDelete = true, .checkAfter = settingsRowsHold,
      .required = {{.column = "name", .caption = "类别"}}},
     {.table = "oa_salary", .change = {"2401804"}, .writable = {"otheramount", "remark"}},
     {.table = "aa_dispatchdetail", .remove = {"2401605"}, .checkBefore = onlyHandRewardLines},

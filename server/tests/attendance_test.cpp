@@ -352,6 +352,8 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
         {{"oa_checkingin_late", "typeflag,startmin,endmin,amount", "1,0,10,-1", "", "", "checkingin_lateid"}, false},
         {{"oa_checkingin_absence", "name,amount", "'病假',-5", "", "", "checkingin_absenceid"}, false},
         {{"oa_checkingin_absence", "name,amount", "'病假',0", "", "", "checkingin_absenceid"}, true},
+        // Absence types may share a name (another 事假 with its own deduction).
+        {{"oa_checkingin_absence", "name,amount", "'事假',80", "", "", "checkingin_absenceid"}, true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -360,6 +362,12 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
             << fx->errorLogLines().join('\n').toStdString();
     }
     EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 5);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_absence where name='事假'"), 2);
+    EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_absence", "name='事假'", "name='病假'", "checkingin_absenceid<0",
+                                  "name='病假'", "0"})
+                  .status,
+              S_OK_)
+        << "a type renamed to a name in use";
     // A change cannot get round the checks either.
     EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_time", "starttime='18:00:00'", "week=4", "week<0", "week=4", "0"}).status,
               E_FAIL_);

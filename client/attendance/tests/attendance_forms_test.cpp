@@ -89,6 +89,7 @@ TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
          -1,
          "备注内容太长，请重新输入！"},
         {2, {{"name", QString(25, QChar(0x75C5))}}, -1, nullptr},
+        {2, {{"name", QString(25, QChar(0x75C5))}, {"amount", "5"}}, -1, nullptr}, // a name in use is no duplicate
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -104,7 +105,7 @@ TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
     EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 2);
     EXPECT_EQ(count("select count(*) from oa_checkingin_time where week=6 and starttime='08:30:00'"), 1);
     EXPECT_EQ(count("select count(*) from oa_checkingin_late"), 1);
-    EXPECT_EQ(count("select count(*) from oa_checkingin_absence"), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_absence"), 2);
 
     // A second row for Monday is refused.
     chooseTab(*window, 0);
