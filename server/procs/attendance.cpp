@@ -21,7 +21,8 @@
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
 // only. Approving sets the absence type (an existing one), its deduction (>= 0), the
-// remark, the reviewer (the acting operator) and the time, and closes the row.
+// remark, the reviewer (the acting operator) and the time, and closes the row. Nobody
+// approves his own row: the reviewer sets the deduction he is paid less by.
 //
 // Passwords (oa_checkingin_pwd, oa_checkingin_pwdreset). Kept hashed as operators'
 // passwords are: a null stored value takes any text, the empty text is the empty
@@ -64,6 +65,7 @@ using namespace vendrel::server;
 namespace {
 
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kOwnRow = QStringLiteral("不能审核自己的考勤记录！");
 constexpr int kMaxPrepareDays = 31;
 
 bool holds(ProcCall &p, const QString &code)
@@ -327,10 +329,12 @@ VENDREL_SERVICE_RULE(oa_checkingin_pass)
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     const qint64 absence = p.integer(QStringLiteral("@absenceid"));
     const double amount = p.real(QStringLiteral("@dAmount"));
-    if (p.db.scalar(QStringLiteral("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=0"),
-                    {id})
-            .toLongLong() == 0)
+    const RowPacket row = p.db.query(
+        QStringLiteral("select staffid from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id});
+    if (row.rows.isEmpty())
         return p.refuse(QStringLiteral("该考勤记录已审核或已删除！"));
+    if (row.rows[0][0].toLongLong() == actingOp(p))
+        return p.refuse(kOwnRow);
     if (p.db.scalar(QStringLiteral("select count(*) from oa_checkingin_absence where checkingin_absenceid=?"), {absence})
             .toLongLong() == 0)
         return p.refuse(QStringLiteral("缺勤类别不存在！"));

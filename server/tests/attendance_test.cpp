@@ -312,6 +312,17 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
     EXPECT_EQ(simple(OA_Checkingin, {"3", thu, "0"}).result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
     EXPECT_EQ(simple(OA_Checkingin, {"2", wed, "9999", "50", "", "0"}).result[0], QStringLiteral("缺勤类别不存在！"));
     EXPECT_EQ(simple(OA_Checkingin, {"2", wed, absence, "-1", "", "0"}).result[0], QStringLiteral("扣款金额不能为负数！"));
+    // Nor does the reviewer approve his own row, whatever operator the request names.
+    const QString own = QString::number(acc().insert("insert into oa_checkingindetail (billdate, staffid, billstate) "
+                                                     "values (?, ?, 0)",
+                                                     {QDateTime(kWednesday, QTime(0, 0)), reviewer}, "checkingindetailid"));
+    a = simple(OA_Checkingin, {"2", own, absence, "0", "", "1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("不能审核自己的考勤记录！"));
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=0 "
+                    "and empid is null",
+                    {own}),
+              1);
 
     a = simple(OA_Checkingin, {"2", wed, absence, "50", "迟到'太久", "0"});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
@@ -328,7 +339,7 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
     actAs(operatorWith({"2400305"}));
     EXPECT_EQ(simple(OA_Checkingin, {"3", wed, "0"}).result[0], QStringLiteral("该考勤记录已审核或已删除！"));
     EXPECT_EQ(simple(OA_Checkingin, {"3", thu, "0"}).status, S_OK_);
-    EXPECT_EQ(count("select count(*) from oa_checkingindetail"), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {staff}), 1);
     // Rows are written by the rules only.
     EXPECT_EQ(simple(AA_Update1, {"oa_checkingindetail", "billstate=0", "checkingindetailid=" + wed, "checkingindetailid<0",
                                   "checkingindetailid=" + wed, "0"})
