@@ -44,7 +44,8 @@ PagedList &listOf(FrameWindow &w) { return static_cast<PagedList &>(w); }
 
 // The advanced query: the appointment dates and the approval dates of the line's
 // installation or repair order, each ticked to count. ConditionText stays empty
-// unless 确定 closes it.
+// unless 确定 closes it; then it is never empty (" and 1=1" with no box ticked: every
+// line of the kind, whatever its date).
 class GroupCondition : public QDialog {
 public:
     explicit GroupCondition(QWidget *owner) : QDialog(owner)
@@ -104,7 +105,7 @@ private:
     }
     QString condition() const
     {
-        QString c;
+        QString c = QStringLiteral(" and 1=1");
         if (ticked("CheckBox1"))
             c += range(QStringLiteral("ordertime"), "DateTimePicker1", "DateTimePicker2");
         if (ticked("CheckBox2"))

@@ -226,6 +226,7 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     };
     addLine(0, 2, repair, day(0, 18), 30);
     addLine(0, 2, repair, day(-1), 40);
+    addLine(0, 3, 0, day(-5), 7); // an engineering order's: no appointment or approval day
     addLine(1, 2, repair, day(0), -10);
     const qint64 hand = addLine(1, 20, 0, day(0, 9), 50);
 
@@ -248,6 +249,19 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     });
     commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
     EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"40", "30"}));
+    // With no box ticked it lists every commission line, of every day; cancelled, nothing.
+    h.drivers.push_back([](QDialog *d) {
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"7", "40", "30"}));
+    h.drivers.push_back([](QDialog *d) {
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"7", "40", "30"}));
 
     auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
     ASSERT_TRUE(rewards);
