@@ -281,6 +281,8 @@ PagedListDecl rewardList()
     PagedListDecl d = lineList(QStringLiteral("TForm_OA_Dispatchdetail2"), QStringLiteral("员工奖惩明细"), 1,
                                QStringLiteral("2401609"), {"N8", "N9", "N10"});
     d.table = QStringLiteral("aa_dispatchdetail");
+    // The reward list shows no 服务方式.
+    d.columns.removeIf([](const Column &c) { return c.field == QLatin1String("by_servicemode"); });
     d.commands.prepend({.name = "N6", .caption = "删除", .shortcut = QKeySequence(QStringLiteral("Ctrl+D")),
                         .right = QStringLiteral("2401605"), .run = deleteReward});
     d.commands.prepend({.name = "N5", .caption = "修改", .shortcut = QKeySequence(QStringLiteral("Ctrl+E")),

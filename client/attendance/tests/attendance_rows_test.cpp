@@ -5,6 +5,7 @@
 // first; the summary and the abnormal report narrow by days and staff member, a row
 // carrying a time on the last day included; the commission and reward lists show their
 // kind's lines with the source bill's code, and change or delete only lines of no order.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
@@ -266,6 +267,11 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
     ASSERT_TRUE(rewards);
     ASSERT_EQ(column(rewards->rows(), QStringLiteral("amount")), (QStringList{"-10", "50"}));
+    auto shows = [](QWidget *list, const char *field) {
+        return list->findChild<DataGrid *>(QStringLiteral("DBGridEh1"))->findColumn(QString::fromLatin1(field)) >= 0;
+    };
+    EXPECT_TRUE(shows(commission.get(), "by_servicemode"));
+    EXPECT_FALSE(shows(rewards.get(), "by_servicemode")) << "the reward list has no 服务方式";
     // Only the source command of the line's own kind is open: 维修明细 for a repair's line,
     // none for a line of no order.
     rewards->rows().setCurrentRow(0);
