@@ -189,8 +189,9 @@ void allocate(BillForm &f, const CashVariant &v)
 
 // The checks of a save in the order the clerk meets them: the partner, the amount and the
 // account first (checkCashHeader), then the frame's checks of the texts' lengths, then the
-// rows (checkCashRows), where rows of 0 are dropped first (they settle nothing, and the
-// server takes none).
+// rows (checkCashRows). Rows of 0 count as rows there (items picked and not yet given an
+// amount make the sum differ, they do not empty the detail) and are dropped only once the
+// checks passed: they settle nothing, and the server takes none.
 QString checkCashHeader(BillForm &f, const CashVariant &v, QString *field)
 {
     const QString typeText = f.value(QStringLiteral("chargetype")).trimmed();
@@ -212,18 +213,20 @@ QString checkCashHeader(BillForm &f, const CashVariant &v, QString *field)
     return {};
 }
 
-QString checkCashRows(BillForm &f, const CashVariant &v)
+QString checkCashRows(BillForm &f, const CashVariant &v, QString *field)
 {
     RowSet &rows = f.detail().rows();
-    for (int r = rows.rowCount() - 1; r >= 0; --r)
-        if (amountOf(rows.value(r, u"amount")).isZero())
-            rows.deleteRow(r);
     if (settlesItems(f)) {
-        if (rows.isEmpty())
+        if (rows.isEmpty()) {
+            *field = kDetailField;
             return QStringLiteral("明细不能为空，请新增！");
+        }
         if (columnSum(rows, u"amount") != amountOf(f.value(QString::fromLatin1(v.amountField))))
             return QString::fromUtf8(v.rowsDiffer);
     }
+    for (int r = rows.rowCount() - 1; r >= 0; --r)
+        if (amountOf(rows.value(r, u"amount")).isZero())
+            rows.deleteRow(r);
     return {};
 }
 
@@ -428,8 +431,15 @@ BillDecl cashBill(const CashVariant &v, bool editor)
                     rows.setValue(row, u"amount", kept.toString());
                 return QString();
             },
-        .beforeSave = [&v](BillForm &f, bool, QString *) { return checkCashRows(f, v); },
+        .beforeSave = [&v](BillForm &f, bool, QString *field) { return checkCashRows(f, v, field); },
         .beforeFieldChecks = [&v](BillForm &f, bool, QString *field) { return checkCashHeader(f, v, field); },
+        // A save the server refused (or that failed on the way) leaves the clerk at the
+        // amount, where the bill's figures start.
+        .answered =
+            [amountField](BillForm &f, bool, const WriteAnswer &a) {
+                if (QWidget *w = f.control(amountField); w && !a.ok)
+                    w->setFocus();
+            },
         .panel = [&v](BillForm &f) { return allocationPanel(f, v); },
         .reachedFrom = editor ? "TForm_AC_Cash_Query1, the open-item drill-downs" : "",
     };

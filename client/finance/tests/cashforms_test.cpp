@@ -197,6 +197,53 @@ TEST_P(CashForms, APaymentChecksItsHeaderInOrder)
     EXPECT_EQ(count("select count(*) from ac_cash where billtype = 1 and chargetype = 4 and apamount = 80"), 1);
 }
 
+// A receipt refused keeps the rows the clerk picked: items not yet given an amount make
+// the sum differ (they do not empty the detail), an empty detail puts the focus on the
+// grid, and a refusal of the server leaves the clerk at the amount.
+TEST_P(CashForms, ARefusedReceiptKeepsItsRowsAndFocusesWhereTheFaultIs)
+{
+    const qint64 k = partner("K6");
+    item(k, 0, 100);
+    item(k, 0, 200);
+    const qint64 cash = account();
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->setChosen("companyid", k, "K6");
+    f->setChosen("chargeaccountid", cash, "现金");
+    setText(*f, "aramount", "100");
+    RowSet &rows = f->detail().rows();
+
+    h.clear();
+    f->findChild<QLineEdit *>("remark")->setFocus();
+    f->save(false);
+    EXPECT_EQ(h.last(), QStringLiteral("明细不能为空，请新增！"));
+    EXPECT_TRUE(focusIn(f.get(), f->detail().grid()));
+
+    tickAll();
+    trigger(f.get(), "addRows");
+    ASSERT_EQ(rows.rowCount(), 2);
+    h.clear();
+    f->save(false);
+    EXPECT_EQ(h.last(), QStringLiteral("收款金额与单据明细不符，请修改单据明细中的本次结算！"));
+    EXPECT_EQ(rows.rowCount(), 2) << "the picked items stay on the bill";
+
+    // The account stopped meanwhile: the server refuses; the row of 0 is not sent.
+    rows.setValue(0, u"amount", QStringLiteral("100"));
+    server->exec("update aa_chargeaccount set useflag = 1 where chargeaccountid = ?", {cash});
+    h.clear();
+    f->findChild<QLineEdit *>("remark")->setFocus();
+    EXPECT_FALSE(f->save(false));
+    EXPECT_EQ(h.last(), QStringLiteral("结算账户【现金】已停用！"));
+    EXPECT_TRUE(focusIn(f.get(), f->findChild<QLineEdit *>("aramount")));
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+
+    server->exec("update aa_chargeaccount set useflag = 0 where chargeaccountid = ?", {cash});
+    h.clear();
+    EXPECT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cashdetail where amount = 100"), 1);
+    EXPECT_EQ(count("select count(*) from ac_cashdetail"), 1);
+}
+
 // A rebate entered on the entry form, then changed in its editor: the partner stays
 // (its box is locked), the kind box follows the side, amounts are normalised on
 // leaving; a view-only editor changes nothing.
