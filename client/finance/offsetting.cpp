@@ -256,12 +256,9 @@ public:
     }
 
     // The checks in the order the clerk meets them; the offsetting of 0 is refused too.
+    // Rows of 0 count as rows here: a refused save keeps every row the clerk picked.
     QString refusal(QWidget **focus)
     {
-        for (RowSet *rows : {&m_sides[0]->rows(), &m_sides[1]->rows()})
-            for (int i = rows->rowCount() - 1; i >= 0; --i)
-                if (amountOf(rows->value(i, u"amount")).isZero())
-                    rows->deleteRow(i);
         *focus = nullptr;
         if (m_company->chosenId() <= 0)
             return *focus = m_company, QStringLiteral("往来单位不能为空，请重新选择！");
@@ -330,6 +327,11 @@ public:
                 focus->setFocus();
             return false;
         }
+        // Rows of 0 settle nothing, and the server takes none.
+        for (DetailGrid *g : m_sides)
+            for (int i = g->rows().rowCount() - 1; i >= 0; --i)
+                if (amountOf(g->rows().value(i, u"amount")).isZero())
+                    g->rows().deleteRow(i);
         QString rv, pv;
         const QString rc = billLists(0, &rv), pc = billLists(1, &pv);
         ClearBatch();

@@ -244,6 +244,50 @@ TEST_P(CashForms, ARefusedReceiptKeepsItsRowsAndFocusesWhereTheFaultIs)
     EXPECT_EQ(count("select count(*) from ac_cashdetail"), 1);
 }
 
+// An offsetting refused keeps the items picked on both sides, whatever check refused it.
+TEST_P(CashForms, ARefusedOffsettingKeepsItsRows)
+{
+    const qint64 k = partner("K7");
+    item(k, 0, 300);
+    item(k, 1, 150);
+    const qint64 cash = account();
+    auto f = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(f);
+    auto *company = f->findChild<vendrel::client::frames::PickerCombo *>("BoxCompany");
+    auto *acct = f->findChild<vendrel::client::frames::PickerCombo *>("BoxChargeaccount");
+    auto *amount = f->findChild<QLineEdit *>("Edit3");
+    ASSERT_TRUE(company && acct && amount);
+    company->setChosen(k, "K7");
+    for (const char *add : {"SpeedButton1", "SpeedButton3"}) {
+        tickAll();
+        f->findChild<QPushButton *>(add)->click();
+    }
+    auto *receivables = f->findChild<vendrel::client::frames::DetailGrid *>("DBGridEh2");
+    auto *payables = f->findChild<vendrel::client::frames::DetailGrid *>("DBGridEh3");
+    ASSERT_TRUE(receivables && payables);
+    struct Step {
+        std::function<void()> fill;
+        const char *message;
+    };
+    const Step steps[] = {
+        {[] {}, "结算账户不能为空，请重新选择！"},
+        {[&] { acct->setChosen(cash, "现金"); }, "对冲金额必须大于0！"},
+        {[&] { amount->setText("150"); }, "对冲金额与单据明细不符，请修改应收明细中的本次结算！"},
+        {[&] { receivables->rows().setValue(0, u"amount", QStringLiteral("150")); },
+         "对冲金额与单据明细不符，请修改应付明细中的本次结算！"},
+    };
+    auto *save = f->findChild<QPushButton *>("BitBtn1");
+    for (const Step &s : steps) {
+        s.fill();
+        h.clear();
+        save->click();
+        EXPECT_EQ(h.last(), QString::fromUtf8(s.message));
+        EXPECT_EQ(receivables->rows().rowCount(), 1) << s.message;
+        EXPECT_EQ(payables->rows().rowCount(), 1) << s.message;
+    }
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+}
+
 // A rebate entered on the entry form, then changed in its editor: the partner stays
 // (its box is locked), the kind box follows the side, amounts are normalised on
 // leaving; a view-only editor changes nothing.
