@@ -26,6 +26,15 @@ QString nameLike(const QString &alias, const QString &text)
 
 } // namespace
 
+QString partnerSearchCondition()
+{
+    QStringList parts;
+    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
+                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
+        parts << QString::fromLatin1(c) + QStringLiteral(" like '%%1%'");
+    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(") and a.useflag=0");
+}
+
 QString openItemCondition(qint64 companyId, int side)
 {
     return QStringLiteral("a.companyid=%1 and a.billtype=%2 and a.totalamount-a.referamount>0 and a.billstate=0 "

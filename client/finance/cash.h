@@ -23,6 +23,11 @@ class RowSet;
 
 namespace vendrel::client::finance {
 
+// The search of the partner boxes (receipts, payments, rebates, offsetting; "%1" for
+// the typed text): the partner's name, initials, code, address and telephones, and the
+// name or initials run together with a telephone; partners in use only.
+QString partnerSearchCondition();
+
 // The open items the picker lists: the partner's items of one side (0 receivable,
 // 1 payable) with an open part, not audited, not written off.
 QString openItemCondition(qint64 companyId, int side);

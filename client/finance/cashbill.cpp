@@ -235,8 +235,7 @@ PickerProfile companyProfile(BillForm &f, bool quickAdd)
 {
     PickerProfile p = PickerProfile::companies(CompanyColumns::Partner, QStringLiteral("a.useflag=0"), QString());
     p.idColumn = QStringLiteral("a.companyid");
-    p.searchCondition = QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%' or "
-                                       "a.phone like '%%1%' or a.mobile like '%%1%') and a.useflag=0");
+    p.searchCondition = partnerSearchCondition();
     if (quickAdd)
         p.leftUnchosen = [&f](PickerCombo &box) {
             const QString typed = box.currentText();

@@ -61,6 +61,7 @@ public:
         PickerProfile company =
             PickerProfile::companies(CompanyColumns::Partner, QStringLiteral("a.useflag=0"), QString());
         company.idColumn = QStringLiteral("a.companyid");
+        company.searchCondition = partnerSearchCondition();
         m_company = picker(company, "BoxCompany");
         PickerProfile account = PickerProfile::oneColumn(22, QStringLiteral("chargeaccountid"),
                                                          QStringLiteral("该结算账户不存在，请重新选择！"));

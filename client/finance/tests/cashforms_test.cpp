@@ -288,6 +288,33 @@ TEST_P(CashForms, ARefusedOffsettingKeepsItsRows)
     EXPECT_EQ(count("select count(*) from ac_cash"), 0);
 }
 
+// The partner boxes of the receipt and the offsetting find a partner by his address and
+// by his name run together with his telephone, as by his name; a stopped one never.
+TEST_P(CashForms, ThePartnerBoxesSearchAddressAndTelephones)
+{
+    const qint64 k = add("insert into aa_company (tablecode, name, adr, phone, customer) values "
+                         "('P8', 'K8', 'Riverside 7', '1380013', 1)",
+                         {}, "companyid");
+    add("insert into aa_company (tablecode, name, adr, useflag, customer) values ('P9', 'K9', 'Riverside 9', 1, 1)", {},
+        "companyid");
+    auto receipt = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    auto offsetting = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(receipt && offsetting);
+    for (QWidget *form : {static_cast<QWidget *>(receipt.get()), static_cast<QWidget *>(offsetting.get())}) {
+        auto *box = form->findChild<PickerCombo *>(form == receipt.get() ? "companyid" : "BoxCompany");
+        ASSERT_NE(box, nullptr) << form->objectName().toStdString();
+        box->setSearchDelay(0);
+        for (const char *typed : {"Riverside", "K81380"}) {
+            box->setFocus();
+            box->lineEdit()->clear();
+            QTest::keyClicks(box->lineEdit(), typed);
+            const QStringList found{QString::number(k)};
+            QTest::qWaitFor([&] { return column(box->rows(), "companyid") == found; }, 5000);
+            EXPECT_EQ(column(box->rows(), "companyid"), found) << typed;
+        }
+    }
+}
+
 // A rebate entered on the entry form, then changed in its editor: the partner stays
 // (its box is locked), the kind box follows the side, amounts are normalised on
 // leaving; a view-only editor changes nothing.
