@@ -638,12 +638,16 @@ BillDecl rebateBill(bool editor)
         .headerColumns = 2,
         .viewOnlyCaption = "单据明细",
         .minimumSize = {600, 360},
+        // A new bill (after a save, on 新单(&N)) keeps the side and the kind of the last one.
         .newBill =
             [](BillForm &f) {
                 f.previewBillCode(31);
                 f.setValue(QStringLiteral("by_op"), clientContext().op().name);
                 f.setProperty("proposedPartner", 0);
-                fillRebateKinds(f, f.value(QStringLiteral("side")) == QLatin1String("1"));
+                const QVariant kept = f.property("keptKind");
+                const bool payable = kept.isValid() && rebateIsPayable(kept.toInt());
+                f.setValue(QStringLiteral("side"), payable ? QStringLiteral("1") : QStringLiteral("0"));
+                fillRebateKinds(f, payable, kept.isValid() ? kept.toInt() : -1);
             },
         .loaded =
             [](BillForm &f, const RowSet &header) {
@@ -658,6 +662,8 @@ BillDecl rebateBill(bool editor)
             [](BillForm &f, const QString &field) {
                 if (field == QLatin1String("side"))
                     fillRebateKinds(f, f.value(field) == QLatin1String("1"));
+                if (field == QLatin1String("side") || field == QLatin1String("billtype"))
+                    f.setProperty("keptKind", f.value(QStringLiteral("billtype")).toInt());
                 else if (field == QLatin1String("totalamount") || field == QLatin1String("payamount"))
                     normaliseAmount(f, field);
                 else if (field == QLatin1String("companyid")) {
@@ -674,6 +680,12 @@ BillDecl rebateBill(bool editor)
             },
         // The partner and the amounts are checked before the texts' lengths.
         .beforeFieldChecks = [](BillForm &f, bool, QString *field) { return checkRebate(f, field); },
+        // A save the server refused (or that failed on the way) leaves the clerk at the amount.
+        .answered =
+            [](BillForm &f, bool, const WriteAnswer &a) {
+                if (QWidget *w = f.control(QStringLiteral("totalamount")); w && !a.ok)
+                    w->setFocus();
+            },
         .reachedFrom = editor ? "TForm_AC_Rebate_Query1, the open-item drill-downs" : "",
     };
 }

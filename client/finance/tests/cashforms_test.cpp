@@ -501,6 +501,40 @@ TEST_P(CashForms, ARebateIsEnteredAndChangedInItsEditor)
     EXPECT_EQ(count("select totalamount from ac_rebate where rebateid = ?", {id}), 450);
 }
 
+// A new rebate bill, after a save or on 新单(&N), keeps the side and the kind of the last
+// one; a save the server refuses leaves the clerk at the rebate amount.
+TEST_P(CashForms, ARebateKeepsItsSideAndKindForTheNextBill)
+{
+    const qint64 k = partner("K10");
+    auto f = open<BillForm>("TForm_AC_Rebate");
+    ASSERT_TRUE(f);
+    auto *side = f->findChild<QComboBox *>("side");
+    auto *kind = f->findChild<QComboBox *>("billtype");
+    ASSERT_TRUE(side && kind);
+    side->setCurrentIndex(1);
+    kind->setCurrentIndex(2); // 安装回访罚款
+    f->setChosen("companyid", k, "K10");
+    setText(*f, "totalamount", "300");
+    setText(*f, "payamount", "100"); // a cash part needs a settlement method
+    h.clear();
+    f->findChild<QLineEdit *>("remark")->setFocus();
+    EXPECT_FALSE(f->save(false));
+    EXPECT_EQ(h.last(), QStringLiteral("现结金额需指定结算方式！"));
+    EXPECT_TRUE(focusIn(f.get(), f->findChild<QLineEdit *>("totalamount")));
+
+    setText(*f, "payamount", "0");
+    h.clear();
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_rebate where billtype = 9 and totalamount = 300"), 1);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(side->currentIndex(), 1) << round;
+        EXPECT_EQ(kind->currentText(), QStringLiteral("安装回访罚款")) << round;
+        EXPECT_EQ(f->value("billtype"), QStringLiteral("9")) << round;
+        EXPECT_EQ(f->picker("companyid")->chosenId(), 0) << "a new bill";
+        trigger(f.get(), "newBill");
+    }
+}
+
 // A partner picked from its list brings its invoice kind, settlement method, department
 // and salesman into the boxes each form has for them (the offsetting only the last two);
 // leaving the partner's box afterwards keeps what the clerk chose since.
