@@ -339,7 +339,7 @@ void checkFieldChanged(BillForm &f, const QString &field)
                                        std::pair{"salesmanid", "by_salesman"}})
             f.setChosen(QString::fromLatin1(id), row.value(QString::fromLatin1(id)).toLongLong(),
                         row.value(QString::fromLatin1(text)).toString());
-        f.setValue(QStringLiteral("by_balance"), QString::number(row.value(QStringLiteral("balance")).toDouble()));
+        f.setValue(QStringLiteral("by_balance"), frames::numberText(row.value(QStringLiteral("balance")).toDouble()));
     } else if (field == kSalesman) {
         const QVariantMap row = f.picker(kSalesman)->chosenRow();
         if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))

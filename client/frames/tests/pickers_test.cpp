@@ -48,7 +48,7 @@ protected:
     {
         goods->lineEdit()->setText(t);
         emit goods->lineEdit()->textEdited(t);
-        QTRY_VERIFY_WITH_TIMEOUT(goods->frameVisible(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return goods->frameVisible(); }, 10000));
         QApplication::processEvents();
     }
     void key(int k) { QTest::keyClick(goods->lineEdit(), Qt::Key(k)); }
@@ -137,7 +137,7 @@ TEST_P(PickerFrame, JoinedListsFindWhatIsTyped)
         const QString typed = QString::fromUtf8(c.typed);
         box.lineEdit()->setText(typed);
         emit box.lineEdit()->textEdited(typed);
-        QTRY_VERIFY_WITH_TIMEOUT(box.frameVisible(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box.frameVisible(); }, 10000));
         QApplication::processEvents();
         ASSERT_EQ(box.rows().rowCount(), 1);
         EXPECT_EQ(box.rows().value(0, u"name").toString(), QString::fromUtf8(c.found));
@@ -182,27 +182,27 @@ TEST_P(PickerFrame, AnotherWindowActivatedIsNoLeavingOfTheBox)
     host->layout()->addWidget(model);
     host->show();
     host->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(host->isActiveWindow(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isActiveWindow(); }, 10000));
 
     for (PickerCombo *box : {goods, model}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 10000));
         box->lineEdit()->setText(QStringLiteral("没有这个"));
         emit box->lineEdit()->textEdited(QStringLiteral("没有这个"));
-        QTRY_VERIFY_WITH_TIMEOUT(box->frameVisible(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->frameVisible(); }, 10000));
 
         QWidget other;
         other.resize(100, 100);
         other.show();
         other.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 10000));
         EXPECT_EQ(box->currentText(), QStringLiteral("没有这个"));
         EXPECT_EQ(checks, 0);
 
         other.close();
         host->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(host->isActiveWindow(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host->isActiveWindow(); }, 10000));
         EXPECT_EQ(box->currentText(), QStringLiteral("没有这个"));
         host->findChild<PickerCombo *>("staff")->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(box->currentText(), QString()) << "left without a choice";
@@ -245,7 +245,7 @@ TEST_P(PickerFrame, TreeProfileSearchesCodesAndPaths)
     types->setFocus();
     types->lineEdit()->setText("0101");
     emit types->lineEdit()->textEdited("0101");
-    QTRY_COMPARE_WITH_TIMEOUT(types->rows().rowCount(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return types->rows().rowCount() == 1; }, 10000)) << types->rows().rowCount();
     types->pick();
     EXPECT_EQ(types->currentText(), "空调");
     EXPECT_GT(types->chosenId(), 0);

@@ -142,8 +142,8 @@ TEST_P(Choosers, CompanyPickerSearchesTextsAndKeepsItsColumns)
     host.show();
     box->lineEdit()->setText("shop=1");
     emit box->lineEdit()->textEdited("shop=1");
-    QTRY_VERIFY_WITH_TIMEOUT(box->frameVisible(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(box->rows().rowCount(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->frameVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() == 1; }, 10000)) << box->rows().rowCount();
     EXPECT_EQ(box->rows().value(0, u"name").toString(), "张三");
     auto *grid = box->frame()->findChild<DataGrid *>("DBGridEh1");
     ASSERT_NE(grid, nullptr);

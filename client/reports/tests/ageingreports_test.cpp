@@ -184,7 +184,7 @@ TEST_P(AgeingReportForms, TheStatementOpensEmptyAndNeedsAPartner)
 
     // A partner searched and picked loads at once; 应付款 sends 1.
     QTest::keyClicks(box->lineEdit(), "O");
-    QTRY_VERIFY(column(box->rows(), "name").contains("O'Neil"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column(box->rows(), "name").contains("O'Neil"); }, 10000));
     const int row = int(column(box->rows(), "name").indexOf("O'Neil"));
     box->rows().setCurrentRow(row);
     w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);

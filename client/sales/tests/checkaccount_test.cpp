@@ -119,6 +119,23 @@ TEST_P(CheckForms, SaleBillsAreTakenOnceAtTheirSubsidyAndTheAuditPostsTheReceiva
     EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 6"), 0);
 }
 
+// A picked partner shows his debt as a plain number, a million and more too.
+TEST_P(CheckForms, APickedPartnerShowsHisDebtAsAPlainNumber)
+{
+    server->exec("update aa_company set balance = 1234567.5 where companyid = ?", {partner});
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    PickerCombo *box = f->picker("companyid");
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+    const int r = box->rows().find(box->rows().fieldIndex(u"companyid"), partner);
+    ASSERT_GE(r, 0);
+    box->rows().setCurrentRow(r);
+    box->pick();
+    ASSERT_EQ(box->chosenId(), partner);
+    EXPECT_EQ(f->value("by_balance"), "1234567.5");
+}
+
 // A save stops at the first check that fails, with the focus on its box and nothing
 // sent: the partner before every text, 发票号码 and 本次现结 with what it needs before
 // 自编号 and 备注, the rows last.

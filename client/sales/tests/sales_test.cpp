@@ -383,7 +383,7 @@ TEST_P(SaleForms, CustomerFromTheFrameTheChooserAndTheQuickAdd)
     auto f = bill("TForm_SS_Sale2");
     PickerCombo *box = f->picker("customerid");
     box->showPopup();
-    QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
     const int r = box->rows().find(box->rows().fieldIndex(u"companyid"), customer);
     ASSERT_GE(r, 0);
     box->rows().setCurrentRow(r);
@@ -422,7 +422,7 @@ TEST_P(SaleForms, EveryHeaderBoxKeepsTheRowPickedFromItsList)
             if (!box)
                 continue; // the wholesale bill has no shop, the order no invoice kind
             box->showPopup();
-            QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
             box->rows().setCurrentRow(0);
             box->pick();
             EXPECT_EQ(box->chosenId(), b.id);
@@ -774,7 +774,7 @@ TEST_P(SaleForms, EnterInTheHeaderBoxesMovesDownTheHeader)
         SCOPED_TRACE(std::string(form) + " a freight mode picked");
         PickerCombo *traffic = f->picker("trafficid");
         traffic->showPopup();
-        QTRY_VERIFY_WITH_TIMEOUT(traffic->rows().rowCount() > 0, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return traffic->rows().rowCount() > 0; }, 10000));
         traffic->rows().setCurrentRow(0);
         traffic->pick();
         EXPECT_TRUE(focusIn(f.get(), f->control(retail ? "shopid" : "departmentid")))
@@ -1124,7 +1124,7 @@ TEST_P(SaleForms, GoodsChooserAddsTheTickedGoodsAtTheCustomersPrices)
     auto f = bill("TForm_SS_Sale1");
     PickerCombo *box = f->picker("customerid");
     box->showPopup();
-    QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
     ASSERT_GE(box->rows().find(box->rows().fieldIndex(u"companyid"), customer), 0);
     box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(u"companyid"), customer));
     box->pick();

@@ -1133,7 +1133,7 @@ TEST_P(DeskForms, RegistrationAddsATypedCustomerAndListsTheDepartmentsSalesmen)
         b->setFocus();
         b->lineEdit()->setText(t);
         emit b->lineEdit()->textEdited(t);
-        QTRY_VERIFY_WITH_TIMEOUT(b->frameVisible(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b->frameVisible(); }, 10000));
         QApplication::processEvents();
     };
     auto leave = [](QWidget *w) {

@@ -572,7 +572,7 @@ TEST_P(EngineeringFormsTest, APickedCustomerFillsTheHeader)
     ASSERT_TRUE(form);
     frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
     box->showPopup();
-    QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
     ASSERT_TRUE(box->rows().locate(u"companyid", customer));
     box->pick();
     EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), customer);

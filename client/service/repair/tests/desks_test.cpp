@@ -514,7 +514,7 @@ TEST_P(RepairDesks, SalesmenFollowTheDepartmentAndFillIt)
         box->setFocus();
         box->lineEdit()->setText(t);
         emit box->lineEdit()->textEdited(t);
-        QTRY_VERIFY_WITH_TIMEOUT(box->frameVisible(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->frameVisible(); }, 10000));
         QApplication::processEvents();
     };
     auto names = [](PickerCombo *box) {

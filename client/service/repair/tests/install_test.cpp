@@ -758,13 +758,13 @@ TEST_P(InstallEditorLive, TheSettlementPartiesAreTheCompaniesThatSettleInstallat
 
     provider->setFocus();
     provider->showPopup();
-    QTRY_VERIFY_WITH_TIMEOUT(provider->frameVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return provider->frameVisible(); }, 10000));
     EXPECT_EQ(names(provider), QStringList{"安装厂商"});
     provider->pick();
     EXPECT_EQ(provider->chosenId(), maker);
     EXPECT_TRUE(holdsFocus(e.get(), info));
     info->showPopup();
-    QTRY_VERIFY_WITH_TIMEOUT(info->frameVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info->frameVisible(); }, 10000));
     EXPECT_EQ(names(info), QStringList{"安装信息方"});
     info->pick();
     EXPECT_EQ(info->chosenId(), party);

@@ -213,7 +213,7 @@ protected:
         b->setFocus();
         b->lineEdit()->setText(t);
         emit b->lineEdit()->textEdited(t);
-        QTRY_VERIFY_WITH_TIMEOUT(b->frameVisible(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b->frameVisible(); }, 10000));
         QApplication::processEvents();
     }
     static QStringList names(PickerCombo *b)
@@ -510,7 +510,7 @@ TEST_P(RepairLookupsLive, AnOpenListClosesOnAPressOutsideItAndItsDropDownButtonT
     elsewhere.show();
     makeHost(RepairForm::Registration);
     host->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(host->isActiveWindow(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isActiveWindow(); }, 10000));
     PickerCombo *department = host->box(LookupBox::Department);
     struct Case {
         const char *what;
