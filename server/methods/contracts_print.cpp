@@ -23,9 +23,12 @@ RowPacket contract(db::Connection &db, const gate::Gate &g, const servicerules::
     const queries::Entry scoped =
         queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
     RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
-    if (q.dataSet == 0 || head.rows.isEmpty())
+    if (q.dataSet == 0)
         return head;
-    return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
+    // No contract he may see: the rows' columns without a row.
+    return queries::run(db, g, *rows, false, 0, 1,
+                        head.rows.isEmpty() ? QStringLiteral("a.draftcontractid = 0") : condition, 0)
+        .rows;
 }
 
 // 打印 of 合同查询.

@@ -33,9 +33,9 @@ RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::
                                  {q.billId}));
         return head;
     }
-    if (head.rows.isEmpty())
-        return head;
-    return queries::run(db, g, *rows, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
+    // No bill he may see: the rows' columns without a row.
+    const qint64 bill = head.rows.isEmpty() ? 0 : q.billId;
+    return queries::run(db, g, *rows, false, 0, 1, QStringLiteral("a.saleid = %1").arg(bill), 0).rows;
 }
 
 // 打印单据 of the retail (0400306) and wholesale (0400406) entry forms, 打印 of the list (0400506).

@@ -182,9 +182,12 @@ PrintDataFn headerAndRowsPrint(int headerQuery, int rowsQuery, const char *key, 
             queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
         const QString condition = QStringLiteral("a.%1 = %2").arg(QLatin1String(key)).arg(q.billId);
         const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
-        if (q.dataSet == 0 || head.rows.isEmpty())
+        if (q.dataSet == 0)
             return head;
-        return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
+        // No header he may see: the rows' columns without a row, so that a layout (and the
+        // designer, which opens with bill 0) finds the fields of the rows there.
+        const QString rowsOf = head.rows.isEmpty() ? QStringLiteral("a.%1 = 0").arg(QLatin1String(key)) : condition;
+        return queries::run(db, g, *rows, false, 0, 1, rowsOf, 0).rows;
     };
 }
 

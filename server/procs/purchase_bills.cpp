@@ -670,31 +670,15 @@ const tables::Registrar countedChanges({
 
 // Report 100 an order, 101 a receipt, 102 a return: data set 0 the header as the list
 // names it, 1 its rows; within the operator's scope.
-servicerules::PrintDataFn printOf(int headerQuery, int rowsQuery, const char *key)
-{
-    return [=](db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q) {
-        if (q.dataSet != 0 && q.dataSet != 1)
-            throw servicerules::NoRule(QStringLiteral("a purchase bill has two data sets, not %1").arg(q.dataSet + 1));
-        const queries::Entry *headers = queries::Catalogue::instance().find(headerQuery);
-        const queries::Entry *rows = queries::Catalogue::instance().find(rowsQuery);
-        if (!headers || !rows)
-            throw servicerules::NoRule(QStringLiteral("no purchase query"));
-        const queries::Entry scoped =
-            queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
-        const QString condition = QStringLiteral("a.%1 = %2").arg(QString::fromLatin1(key)).arg(q.billId);
-        const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
-        if (q.dataSet == 0 || head.rows.isEmpty())
-            return head;
-        return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
-    };
-}
-
 const servicerules::PrintDataRegistrar orderPrint(0, 100, {QStringLiteral("0300106"), QStringLiteral("0300206")},
-                                                  printOf(kOrderHeaderQuery, kOrderRowsQuery, "orderid"));
+                                                  servicerules::headerAndRowsPrint(kOrderHeaderQuery, kOrderRowsQuery,
+                                                                                   "orderid", "a purchase order"));
 const servicerules::PrintDataRegistrar receiptPrint(0, 101, {QStringLiteral("0300306"), QStringLiteral("0300406")},
-                                                    printOf(kBillHeaderQuery, kBillRowsQuery, "purchaseid"));
+                                                    servicerules::headerAndRowsPrint(kBillHeaderQuery, kBillRowsQuery,
+                                                                                     "purchaseid", "a purchase bill"));
 const servicerules::PrintDataRegistrar returnPrint(0, 102, {QStringLiteral("0300306"), QStringLiteral("0300406")},
-                                                   printOf(kBillHeaderQuery, kBillRowsQuery, "purchaseid"));
+                                                   servicerules::headerAndRowsPrint(kBillHeaderQuery, kBillRowsQuery,
+                                                                                    "purchaseid", "a purchase bill"));
 
 // The row a change or delete names.
 qint64 namedRow(ProcCall &p, const bills::BillTables &t)

@@ -6,10 +6,13 @@
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -123,6 +126,46 @@ TEST_P(PrintDataTest, DeliveredDefinitionsAskForTheDataSetsThePrintDataAnswers)
         EXPECT_EQ(call(PR_Print, {kind, report, QString::number(qty), "0", "", "1", ""}), E_FAIL_)
             << "report " << report.toStdString() << " leaves out data set " << qty + 1;
     }
+}
+
+// The designer opens a layout over the data sets of bill 0, and a bill the operator may
+// not see prints from the same empty answers: every field a delivered layout names in a
+// data set must be among that data set's fields even then, the rows' fields in the rows'
+// data set.
+TEST_P(PrintDataTest, EveryFieldALayoutNamesIsInItsDataSetForABillOfNoRows)
+{
+    QFile file(QStringLiteral(VENDREL_PRINT_DEFINITIONS));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QDir templates(QFileInfo(file.fileName()).dir().filePath(QStringLiteral("../templates")));
+    int checked = 0;
+    static const QRegularExpression named(QStringLiteral(R"re(frxDBDataset([1-5])\."([A-Za-z0-9_]+)")re"));
+    for (const QJsonValue &v : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject d = v.toObject();
+        const int report = d.value(QStringLiteral("RecID")).toInt();
+        QFile layout(templates.filePath(d.value(QStringLiteral("PrintFile")).toString()));
+        ASSERT_TRUE(layout.open(QIODevice::ReadOnly)) << layout.fileName().toStdString();
+        // The file as JSON text: its quotes inside texts escaped.
+        const QString text = QString::fromUtf8(layout.readAll()).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        QHash<int, QSet<QString>> fields;
+        for (int set = 1; set <= d.value(QStringLiteral("qty")).toInt(); ++set) {
+            ASSERT_EQ(call(PR_Print, {QString::number(d.value(QStringLiteral("flag1")).toInt()),
+                                      QString::number(d.value(QStringLiteral("flag2")).toInt()), QString::number(set - 1),
+                                      "0", "", "1", ""}),
+                      S_OK_)
+                << report;
+            for (const FieldDesc &f : fx->session().queryClt.fields)
+                fields[set].insert(f.name.toLower());
+        }
+        auto it = named.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            ++checked;
+            EXPECT_TRUE(fields.value(m.captured(1).toInt()).contains(m.captured(2).toLower()))
+                << "report " << report << ", data set " << m.captured(1).toStdString() << ": "
+                << m.captured(2).toStdString();
+        }
+    }
+    EXPECT_GT(checked, 300) << "the layouts name their fields as [<frxDBDatasetN.\"field\">]";
 }
 
 TEST_P(PrintDataTest, ReportsDispatchByFamilyAndNumber)
