@@ -57,8 +57,8 @@ using vendrel::server::tables::RowWrite;
 const QString kNotOwnCall = QStringLiteral("只能修改自己的来电记录！");
 const QString kCallClosed = QStringLiteral("该来电记录已结束，不能修改！");
 const QString kResendOnly = QStringLiteral("只能重新发送发送失败或放弃发送的短信！");
-const QString kTemplateTooLong = QStringLiteral("内容太长！");
-const QString kTemplateNameTooLong = QStringLiteral("名称太长！");
+const QString kTemplateTooLong = QStringLiteral("内容太长，请重新输入！");
+const QString kTemplateNameTooLong = QStringLiteral("名称太长，请重新输入！");
 const QString kOneTypePerRow = QStringLiteral("每行只能选择一个客户类别或厂商类别！");
 const QString kBadMoment = QStringLiteral("推送时机不正确！");
 

@@ -284,6 +284,52 @@ TEST_P(DeskTest, AMessageOfAnyStateIsDeletedWithTheDeleteRight)
     }
 }
 
+// A template's name holds 50 bytes and its text 500 (a Chinese character two), added or
+// changed; the refusals are the editor's own texts.
+TEST_P(DeskTest, TemplateLengthsAreRefusedWithTheEditorsTexts)
+{
+    actAs(operatorWith({"2401203", "2401204"}));
+    const QString name25(25, QChar(0x4e00)), text250(250, QChar(0x4e00));
+    struct Case {
+        QString column, value;
+        const char *refusal; // empty: saved
+    } cases[] = {
+        {QStringLiteral("name"), name25, ""},
+        {QStringLiteral("content"), text250, ""},
+        {QStringLiteral("name"), name25 + QChar(0x4e00), "名称太长，请重新输入！"},
+        {QStringLiteral("content"), text250 + QChar(0x4e00), "内容太长，请重新输入！"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const bool named = c.column == QLatin1String("name");
+        const QString name = named ? c.value : QStringLiteral("通知%1").arg(++n);
+        const QString content = named ? QStringLiteral("x") : c.value;
+        const Answer added = simple(AA_Insert1, {"oa_smscase", "content,name,namecode",
+                                                 QStringLiteral("'%1','%2','x'").arg(content, name),
+                                                 QStringLiteral("name='%1'").arg(name), "名称", "smscaseid", ""});
+        EXPECT_EQ(count("select count(*) from oa_smscase where name = ?", {name}), *c.refusal ? 0 : 1);
+        // The same text written over an existing template (the name it took freed again).
+        acc().exec("delete from oa_smscase where name = ?", {name});
+        const qint64 id = acc().insert("insert into oa_smscase (name, content) values (?, 'x')",
+                                       {QStringLiteral("旧%1").arg(++n)}, "smscaseid");
+        const QString where = QStringLiteral("smscaseid=%1").arg(id);
+        const Answer changed = simple(AA_Update1, {"oa_smscase", QStringLiteral("%1='%2'").arg(c.column, c.value),
+                                                   where, "smscaseid<0", where, "0", ""});
+        if (!*c.refusal) {
+            EXPECT_EQ(added.status, S_OK_) << added.result.value(0).toStdString() << log().toStdString();
+            EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+            continue;
+        }
+        EXPECT_NE(added.status, S_OK_);
+        EXPECT_EQ(added.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_NE(changed.status, S_OK_);
+        EXPECT_EQ(changed.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(acc().scalar("select " + c.column + " from oa_smscase where smscaseid = ?", {id}).toString(),
+                  named ? QStringLiteral("旧%1").arg(n) : QStringLiteral("x"));
+    }
+}
+
 // ------------------------------------------------------------------ automatic messages
 
 class SmsRulesTest : public DeskTest {
