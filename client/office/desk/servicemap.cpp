@@ -333,9 +333,11 @@ QString mapScript(const RowSet &rows)
                              QStringLiteral("联系电话：") + v("by_phone").toHtmlEscaped() + QStringLiteral("<br/>") +
                              QStringLiteral("地址：") + v("by_adr").toHtmlEscaped() + QStringLiteral("<br/>") +
                              QStringLiteral("里程：") + v("by_road").toHtmlEscaped() + QStringLiteral("<br/>");
+        // The type texts head the info window's markup as well.
         calls << QStringLiteral("AdrGetPoint(%1,%2,%3,%4)")
-                     .arg(javaScriptText(v("by_adr")), javaScriptText(info), javaScriptText(v("by_billtype")),
-                          javaScriptText(QLatin1Char('(') + v("by_worktype") + QLatin1Char(')')));
+                     .arg(javaScriptText(v("by_adr")), javaScriptText(info),
+                          javaScriptText(v("by_billtype").toHtmlEscaped()),
+                          javaScriptText(QLatin1Char('(') + v("by_worktype").toHtmlEscaped() + QLatin1Char(')')));
     }
     return calls.join(QLatin1Char(';'));
 }

@@ -113,8 +113,12 @@ TEST(WorkOrderMap, ValuesStayTextInsideTheScriptAndEachAddressIsOneCall)
     rows.appendRow({QStringLiteral("W1"), QStringLiteral("汉口'路"), QStringLiteral("安装"), QStringLiteral("上门"),
                     QStringLiteral("<b>王</b>")});
     rows.appendRow({QStringLiteral("W2"), QString(), QStringLiteral("维修"), QString(), QString()});
-    rows.appendRow({QStringLiteral("W3"), QStringLiteral("武昌\\1"), QStringLiteral("维修"), QString(), QString()});
+    rows.appendRow({QStringLiteral("W3"), QStringLiteral("武昌\\1"), QStringLiteral("维修"), QStringLiteral("<清洗>&检修"),
+                    QString()});
     const QString script = office::mapScript(rows);
+    // The work type heads the info window's markup too: its text stays text.
+    EXPECT_TRUE(script.endsWith(QStringLiteral("'维修','(\\x26lt\\x3b清洗\\x26gt\\x3b\\x26amp\\x3b检修)')")))
+        << script.toStdString();
     EXPECT_EQ(script.count(QStringLiteral("AdrGetPoint(")), 2);
     EXPECT_EQ(script.count(QLatin1Char(';')), 1);
     EXPECT_TRUE(script.startsWith(QStringLiteral("AdrGetPoint('汉口\\'路',"))) << script.toStdString();
