@@ -193,11 +193,15 @@ QPlainTextEdit *rowMemo(const QString &name, QWidget *parent)
     return m;
 }
 
-// The current row's texts on the side panel.
+// The current row's texts on the side panel, written as the grids write them (a time
+// "yyyy-MM-dd HH:mm:ss").
 void showRow(PagedList &list, const QVector<std::pair<QString, QString>> &fields)
 {
+    const RowSet &rows = list.rows();
     for (const auto &[name, field] : fields) {
-        const QString text = list.rows().isEmpty() ? QString() : list.rows().fieldValue(field).toString();
+        const int f = rows.fieldIndex(field);
+        const QString text =
+            rows.isEmpty() || f < 0 ? QString() : valueText(rows.fieldValue(field), rows.field(f).type);
         if (auto *m = list.findChild<QPlainTextEdit *>(name))
             m->setPlainText(text);
         else if (auto *l = list.findChild<QLineEdit *>(name))

@@ -265,9 +265,13 @@ TEST_P(DeskForms, HandlingMovesTheJobToApprovalAndApprovalEndsIt)
               QStringLiteral("换'压缩机"));
     EXPECT_EQ(count("select telresultid from oa_jobdetail where jobdetailid = ?", {id}), result);
 
+    server->exec("update oa_jobdetail set resultdate = ? where billcode = 'J2'",
+                 {QDateTime(QDate(2013, 11, 21), QTime(14, 5, 9))});
     auto approval = open<PagedList>(QStringLiteral("TForm_OA_Job_Finish"));
     ASSERT_TRUE(approval);
     EXPECT_EQ(codes(*approval).size(), 2);
+    EXPECT_EQ(codes(*approval).first(), QStringLiteral("J2"));
+    EXPECT_EQ(text(approval.get(), QStringLiteral("DBEdit3")), QStringLiteral("2013-11-21 14:05:09"));
     h.clear();
     h.answers.push_back(QMessageBox::Yes);
     trigger(approval.get(), QStringLiteral("N1"));
