@@ -337,6 +337,8 @@ public:
         addCommand(QStringLiteral("N17"), QStringLiteral("删除"), QKeySequence(), [this] { removeRow(); });
         addStandardCommand(frames::cmd::close, [this] { close(); });
         attachPopup(m_grid->view());
+        // A double click on a recipient is 删除.
+        connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { removeRow(); });
         auto *lay = new QVBoxLayout(this);
         auto *split = new QHBoxLayout;
         split->addWidget(m_grid, 1);

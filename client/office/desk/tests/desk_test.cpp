@@ -4,6 +4,7 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
@@ -739,6 +740,19 @@ TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
     mass->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("通知"));
     trigger(mass.get(), QStringLiteral("N4"));
     EXPECT_EQ(count("select count(*) from oa_sms"), 2);
+
+    // A double click on a recipient takes him off the list, as 删除 does, once confirmed.
+    auto *grid = mass->findChild<vendrel::client::DataGrid *>(QStringLiteral("DBGridEh1"));
+    ASSERT_NE(grid, nullptr);
+    rows->setCurrentRow(1);
+    h.clear();
+    h.answers.push_back(QMessageBox::No);
+    emit grid->view()->doubleClicked(grid->view()->model()->index(1, 0));
+    EXPECT_EQ(h.last(), QStringLiteral("是否确定删除数据？"));
+    EXPECT_EQ(rows->rowCount(), 2);
+    h.answers.push_back(QMessageBox::Yes);
+    emit grid->view()->doubleClicked(grid->view()->model()->index(1, 0));
+    EXPECT_EQ(column(*rows, QStringLiteral("name")), QStringList{QStringLiteral("张一")});
 }
 
 TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
