@@ -297,7 +297,7 @@ private:
         m_contact->setText(row.value(QStringLiteral("linkman")).toString());
         m_phone->setText(joinedPhone(row));
         m_address->setText(row.value(QStringLiteral("adr")).toString());
-        m_debt->setText(QString::number(row.value(QStringLiteral("balance")).toDouble()));
+        m_debt->setText(frames::numberText(row.value(QStringLiteral("balance")).toDouble()));
     }
 
     void takeTemporaryCustomer()

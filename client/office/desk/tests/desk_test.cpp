@@ -1136,6 +1136,31 @@ TEST_P(DeskForms, ARulesCustomerTypeComesFromTheRealPartnerPicker)
 // A typed name that is no customer is offered to the quick add (name and telephone split
 // by the dialog, the form's address along); the salesmen listed are the chosen
 // department's; 在线帮助？ searches the form's caption.
+// A customer picked in 客户名称 brings his contact, his telephone and mobile joined, and his
+// debt as a plain number (客户欠款 1234567.5, not 1.23457e+06).
+TEST_P(DeskForms, APickedCustomerBringsHisContactPhonesAndDebt)
+{
+    using vendrel::client::frames::PickerCombo;
+    const qint64 qian = add("insert into aa_company (name, customer, useflag, linkman, phone, mobile, adr, balance) "
+                            "values ('钱七', 1, 0, '钱''八', '027-1', '13912345678', '江汉路', 1234567.5)",
+                            {}, "companyid");
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    reg->show();
+    auto *customer = reg->findChild<PickerCombo *>(QStringLiteral("BoxCustomer"));
+    ASSERT_NE(customer, nullptr);
+    customer->setFocus();
+    customer->lineEdit()->setText(QStringLiteral("钱七"));
+    emit customer->lineEdit()->textEdited(QStringLiteral("钱七"));
+    QTRY_VERIFY_WITH_TIMEOUT(customer->frameVisible() && customer->rows().rowCount() == 1, 10000);
+    QTest::keyClick(customer->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(customer->chosenId(), qian);
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit7")), QStringLiteral("钱'八"));
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit8")), QStringLiteral("027-1,13912345678"));
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit11")), QStringLiteral("江汉路"));
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit6")), QStringLiteral("1234567.5"));
+}
+
 TEST_P(DeskForms, RegistrationAddsATypedCustomerAndListsTheDepartmentsSalesmen)
 {
     using vendrel::client::frames::PickerCombo;
