@@ -320,7 +320,8 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
-// The store and the head product, before the header's own checks and the rows.
+// The store, the head product and the remark's length, before the head quantity's own
+// checks and the rows.
 QString requiredBoxes(BillForm &f, bool, QString *field)
 {
     if (stock::chosenId(f, kStore) == 0) {
@@ -331,7 +332,11 @@ QString requiredBoxes(BillForm &f, bool, QString *field)
         *field = kHead;
         return QStringLiteral("产品编号不能为空，请重新选择！");
     }
-    return {};
+    const QString remark = QStringLiteral("remark");
+    const QString why = f.tooLong(remark);
+    if (!why.isEmpty())
+        *field = remark;
+    return why;
 }
 
 BillPicker headBox()

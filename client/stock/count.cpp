@@ -332,10 +332,11 @@ BillDecl bill(BillMode mode)
                 *field = kStore;
                 return QStringLiteral("盘点仓库不能为空，请重新选择！");
             },
+        // A refused save goes back to the store in the entry; the editor's store is fixed.
         .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
+            [entry](BillForm &f, bool, const WriteAnswer &a) {
                 if (!a.ok)
-                    focus(f, QStringLiteral("departmentid"));
+                    focus(f, entry ? kStore : QStringLiteral("departmentid"));
             },
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Bal_Query1, the goods stock views, the serial-number views",

@@ -152,11 +152,6 @@ void loaded(BillForm &f, const RowSet &header)
     stock::rememberChoice(f, kBillType);
 }
 
-QString beforeSave(BillForm &f, bool, QString *)
-{
-    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
-}
-
 // A refused save goes back to the in/out type box, the first box of the header.
 void answered(BillForm &f, bool, const WriteAnswer &a)
 {
@@ -234,7 +229,7 @@ BillDecl inoutBill(BillMode mode)
         .loaded = loaded,
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
-        .beforeSave = beforeSave,
+        .beforeSave = stock::rowsRequired,
         .answered = answered,
         .panel =
             [mode](BillForm &f) {

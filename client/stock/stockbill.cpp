@@ -308,7 +308,13 @@ QWidget *rowStrip(BillForm &form, const RowSources &s)
     return strip;
 }
 
-QString rowsRequired(BillForm &form, bool, QString *) { return form.detail().rows().isEmpty() ? kNoRows : QString(); }
+QString rowsRequired(BillForm &form, bool, QString *field)
+{
+    if (!form.detail().rows().isEmpty())
+        return {};
+    *field = frames::kDetailField; // the focus goes into the rows' grid
+    return kNoRows;
+}
 
 bool confirmRowsCleared(BillForm &form)
 {

@@ -89,7 +89,8 @@ void pickGoods(frames::BillForm &form, const RowSources &s);
 // The store of a row through the store chooser (the row must name a goods).
 void pickStore(frames::BillForm &form, int row);
 
-// The last check of every stock bill's save: the bill has rows ("明细不能为空，请新增！").
+// The last check of every stock bill's save: the bill has rows ("明细不能为空，请新增！",
+// the focus then in the rows' grid).
 // For BillDecl::beforeSave; the boxes a bill requires are checked in beforeFieldChecks,
 // so that a missing box is named before the remark's length and the rows.
 QString rowsRequired(frames::BillForm &form, bool audit, QString *field);

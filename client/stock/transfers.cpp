@@ -621,9 +621,12 @@ BillDecl shortageBill(BillMode mode)
             },
         .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
         .fieldChanged = stock::salesmanBringsDepartment,
-        .beforeSave =
-            [](BillForm &f, bool, QString *) {
-                return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+        .beforeSave = stock::rowsRequired,
+        // A refused save goes back to the department, the first box after the kind.
+        .answered =
+            [](BillForm &f, bool, const WriteAnswer &a) {
+                if (!a.ok)
+                    focus(f, kDepartment);
             },
         .panel = [](BillForm &f) { return stock::rowStrip(f, shortageRows()); },
         .reachedFrom = entry ? "" : "TForm_ST_Shortstock_Query1",

@@ -101,11 +101,6 @@ QVector<Column> rowColumns(bool priced)
     return c;
 }
 
-QString needsRows(BillForm &f)
-{
-    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
-}
-
 // ---------------------------------------------------------------- receipts
 
 void receiptFieldChanged(BillForm &f, const QString &field)
@@ -169,7 +164,7 @@ BillDecl receiptBill(BillMode mode)
         .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
         .fieldChanged = receiptFieldChanged,
         .rowPost = amountOf,
-        .beforeSave = [](BillForm &f, bool, QString *) { return needsRows(f); },
+        .beforeSave = stock::rowsRequired,
         .reachedFrom = entry ? "" : "TForm_ST_AssetsIn_Query, TForm_RE_ST_Assets_Detail1",
     };
 }
@@ -220,7 +215,7 @@ BillDecl borrowBill(BillMode mode)
         .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
         .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
         // Department and applicant may be empty.
-        .beforeSave = [](BillForm &f, bool, QString *) { return needsRows(f); },
+        .beforeSave = stock::rowsRequired,
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
     };
 }

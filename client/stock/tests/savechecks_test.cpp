@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The order of the save checks every stock bill entry shares, through a real server: the
 // boxes a bill requires first, each with its own message and the focus on it, then the
-// remark's length, then the rows; a refused save sends nothing.
+// remark's length, then the rows (the focus in their grid); a refused save sends nothing,
+// and a save the server refuses puts the focus back where the bill starts.
 #include "client/frames/detailgrid.h"
 #include "client/stock/tests/stockforms.h"
 
@@ -52,6 +53,96 @@ TEST_P(SaveChecks, ARequiredBoxIsNamedBeforeATooLongRemarkAndTheRows)
                               "st_discombin", "st_inout", "st_shortstock", "st_adjust"})
         EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0)
             << table;
+}
+
+// Each bill with its required boxes chosen and no rows hears "明细不能为空，请新增！"
+// with the focus in the rows' grid, ready for 新增明细.
+TEST_P(SaveChecks, NoRowsPutTheFocusInTheirGrid)
+{
+    struct Case {
+        const char *form;
+        QStringList boxes;
+    } cases[] = {
+        {"TForm_ST_Allot", {"outstoreid", "instoreid"}},
+        {"TForm_ST_ApplyAllot", {"inoutstoreid"}},
+        {"TForm_ST_Draw", {"outstoreid", "instoreid", "salesmanid"}},
+        {"TForm_ST_Wastemanage", {"providerid", "storeid"}},
+        {"TForm_ST_Bal", {"storeid"}},
+        {"TForm_ST_Disrecondition", {"outstoreid", "instoreid"}},
+        {"TForm_ST_Discombin", {"storeid", "goodsid"}},
+        {"TForm_ST_Inout", {}},
+        {"TForm_ST_Shortstock", {}},
+        {"TForm_ST_Adjust", {}},
+        {"TForm_ST_AssetsIn", {}},
+        {"TForm_ST_Assets_Inout", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto entry = open<BillForm>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(entry);
+        for (const QString &box : c.boxes)
+            entry->setChosen(box, 1, QStringLiteral("某"));
+        if (QWidget *remark = entry->control("remark"))
+            remark->setFocus();
+        trigger(entry.get(), "save");
+        EXPECT_EQ(h.last(), "明细不能为空，请新增！") << h.texts().join('|').toStdString();
+        EXPECT_TRUE(focusIn(entry.get(), entry->detail().grid()));
+    }
+}
+
+// A save the server refuses goes back to the box the bill starts from: the counted store
+// of a stocktaking (a good-goods count of a waste store), the department of a shortage
+// application (a row of quantity 0).
+TEST_P(SaveChecks, ARefusedSaveGoesBackToTheBillsFirstBox)
+{
+    const qint64 waste = store("废品仓", 1);
+    const qint64 aircon = goods("A1", 2.5);
+    OtherAreas areas;
+    areas.picked = {{true, aircon, waste, "废品仓", "A1", "产品A1", "m", "台", 2.5, 4}};
+    struct Case {
+        const char *form, *store, *focus;
+    } cases[] = {
+        {"TForm_ST_Bal", "storeid", "storeid"},
+        {"TForm_ST_Shortstock", nullptr, "departmentid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto entry = open<BillForm>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(entry);
+        if (c.store)
+            entry->setChosen(QString::fromLatin1(c.store), waste, "废品仓");
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        rows.setValue(0, u"qty", 0);
+        entry->postRow(0);
+        entry->control("remark")->setFocus();
+        trigger(entry.get(), "save");
+        EXPECT_NE(h.last(), "保存成功！");
+        EXPECT_EQ(rows.rowCount(), 1) << "the bill stays as entered";
+        EXPECT_TRUE(focusIn(entry.get(), entry->control(QString::fromLatin1(c.focus)))) << h.last().toStdString();
+    }
+    EXPECT_EQ(server->scalar("select count(*) from st_bal").toInt(), 0);
+    EXPECT_EQ(server->scalar("select count(*) from st_shortstock").toInt(), 0);
+}
+
+// A dismantle bill with its store and head product names a too long remark before a head
+// quantity left empty (a save by its shortcut, the box not left), and that before its rows.
+TEST_P(SaveChecks, ADismantleNamesItsRemarkBeforeItsQuantity)
+{
+    auto entry = open<BillForm>("TForm_ST_Discombin");
+    ASSERT_TRUE(entry);
+    entry->setChosen("storeid", 1, "仓");
+    entry->setChosen("goodsid", 1, "H1");
+    entry->setValue("qty", QString());
+    entry->setValue("remark", QString(51, QChar(0x5907)));
+    trigger(entry.get(), "save");
+    EXPECT_EQ(h.last(), "备注内容太长！");
+    EXPECT_EQ(entry->focusWidget(), entry->control("remark"));
+    entry->setValue("remark", QString());
+    trigger(entry.get(), "save");
+    EXPECT_EQ(h.last(), "数量不能为空！");
+    EXPECT_EQ(entry->focusWidget(), entry->control("qty"));
 }
 
 VENDREL_LIVE_BACKENDS(SaveChecks);
