@@ -279,6 +279,10 @@ int BillForm::fieldIndex(const QString &field) const
 // name), else the next header control that takes the focus.
 QWidget *BillForm::nextOf(int i) const
 {
+    // A field that hands on to the rows (its enterDetail names the bill's rows table).
+    if (const QString &rows = m_decl.header[i].enterDetail;
+        !rows.isEmpty() && rows.compare(m_decl.detail.table, Qt::CaseInsensitive) == 0 && m_detail->grid()->isEnabled())
+        return m_detail->grid();
     const QString next = m_next.value(m_decl.header[i].field);
     if (!next.isEmpty()) {
         QWidget *w = control(next);

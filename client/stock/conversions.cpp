@@ -138,7 +138,7 @@ BillDecl bill(BillMode mode)
                       {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                       {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
                   } +
-                  stock::makerAndRemark(),
+                  stock::makerAndRemark(100, QStringLiteral("st_disreconditiondetail")),
         .detail = {.table = "st_disreconditiondetail",
                    .key = "disreconditiondetailid",
                    .link = "disreconditionid",
@@ -417,7 +417,7 @@ BillDecl bill(BillMode mode)
                 {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                 {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
             } +
-            stock::makerAndRemark(),
+            stock::makerAndRemark(100, QStringLiteral("st_discombindetail")),
         .detail = {.table = "st_discombindetail",
                    .key = "discombindetailid",
                    .link = "discombinid",

@@ -285,7 +285,7 @@ BillDecl bill(BillMode mode)
                       {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                       {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
                   } +
-                  stock::makerAndRemark(),
+                  stock::makerAndRemark(100, QStringLiteral("st_baldetail")),
         .detail = {.table = "st_baldetail",
                    .key = "baldetailid",
                    .link = "balid",

@@ -351,14 +351,15 @@ QVector<frames::EditorField> codeAndDate()
             {.field = "billdate", .label = "制单日期：", .kind = frames::FieldKind::Date}};
 }
 
-QVector<frames::EditorField> makerAndRemark(int remarkBytes)
+QVector<frames::EditorField> makerAndRemark(int remarkBytes, const QString &rowsTable)
 {
     return {{.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
             {.field = "remark",
              .label = "备注：",
              .maxBytes = remarkBytes,
              .omitWhenEmpty = true,
-             .tooLongText = "备注内容太长！"}};
+             .tooLongText = "备注内容太长！",
+             .enterDetail = rowsTable}};
 }
 
 QVector<frames::Column> rowColumns(bool store, bool prices)

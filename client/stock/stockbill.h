@@ -105,9 +105,10 @@ void startBill(frames::BillForm &form, int codeSeries);
 // A saved bill opened whose state is not open is only looked at: "单据明细".
 void titleByState(frames::BillForm &form, const RowSet &header);
 // The header fields the stock bills share: code and date first, maker and remark (of
-// 100 bytes unless told) last.
+// 100 bytes unless told) last. With the bill's rows table, Enter in the remark goes on
+// into the rows' grid; without, round to the first field.
 QVector<frames::EditorField> codeAndDate();
-QVector<frames::EditorField> makerAndRemark(int remarkBytes = 100);
+QVector<frames::EditorField> makerAndRemark(int remarkBytes = 100, const QString &rowsTable = QString());
 // The goods columns of a stock bill's rows: 编号 名称 规格型号 单位 数量 [单价 金额] 备注,
 // after the store column where each row keeps its own store; "合计" under the first.
 QVector<frames::Column> rowColumns(bool store, bool prices);

@@ -597,7 +597,7 @@ BillDecl shortageBill(BillMode mode)
                       {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                       {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
                   } +
-                  stock::makerAndRemark(),
+                  stock::makerAndRemark(100, QStringLiteral("st_shortstockdetail")),
         .detail = {.table = "st_shortstockdetail",
                    .key = "shortstockdetailid",
                    .link = "shortstockid",

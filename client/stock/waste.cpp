@@ -146,7 +146,7 @@ QVector<EditorField> headerFields()
                {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
            } +
-           stock::makerAndRemark();
+           stock::makerAndRemark(100, QStringLiteral("st_wastemanagedetail"));
 }
 
 const QVector<Column> kRowColumns = stock::rowColumns(false, true);

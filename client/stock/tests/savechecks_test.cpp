@@ -2,7 +2,8 @@
 // The order of the save checks every stock bill entry shares, through a real server: the
 // boxes a bill requires first, each with its own message and the focus on it, then the
 // remark's length, then the rows (the focus in their grid); a refused save sends nothing,
-// and a save the server refuses puts the focus back where the bill starts.
+// and a save the server refuses puts the focus back where the bill starts. And where
+// Enter in the remark leads.
 #include "client/frames/detailgrid.h"
 #include "client/stock/tests/stockforms.h"
 
@@ -143,6 +144,31 @@ TEST_P(SaveChecks, ADismantleNamesItsRemarkBeforeItsQuantity)
     trigger(entry.get(), "save");
     EXPECT_EQ(h.last(), "数量不能为空！");
     EXPECT_EQ(entry->focusWidget(), entry->control("qty"));
+}
+
+// Where Enter in the remark goes, bill by bill: into the rows' grid, or round the header.
+TEST_P(SaveChecks, EnterInTheRemarkGoesWhereTheBillGoesOn)
+{
+    struct Case {
+        const char *form;
+        bool remarkToRows;
+    } cases[] = {
+        {"TForm_ST_Shortstock", true},     {"TForm_ST_Wastemanage", true}, {"TForm_ST_Bal", true},
+        {"TForm_ST_Disrecondition", true}, {"TForm_ST_Discombin", true},   {"TForm_ST_Allot", false},
+        {"TForm_ST_ApplyAllot", false},    {"TForm_ST_Draw", false},       {"TForm_ST_Adjust", false},
+        {"TForm_ST_Inout", false},         {"TForm_ST_AssetsIn", false},   {"TForm_ST_Assets_Inout", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto entry = open<BillForm>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(entry);
+        QWidget *remark = entry->control("remark");
+        ASSERT_TRUE(remark);
+        remark->setFocus();
+        QTest::keyClick(remark, Qt::Key_Return);
+        EXPECT_EQ(focusIn(entry.get(), entry->detail().grid()), c.remarkToRows);
+        EXPECT_NE(entry->focusWidget(), remark) << "Enter moves on";
+    }
 }
 
 VENDREL_LIVE_BACKENDS(SaveChecks);
