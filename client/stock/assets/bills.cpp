@@ -6,11 +6,14 @@
 // more, a new one starts at one (a receipt's price at 0). The server sets amounts and
 // the total and moves the assets' counts in store and on loan at the audit. The
 // editors send their changed header columns like every stock editor. Neither bill has
-// a print of its own.
+// a print of its own. A receipt's provider box also finds a manufacturer by address or
+// telephone, and offers the quick add for a name not on file.
+#include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/formdecl.h"
 #include "client/frames/framecore.h"
@@ -27,6 +30,7 @@ namespace client = vendrel::client;
 
 const QString kPicker = QStringLiteral("TForm_ST_AssetsItem_Select1");
 const QString kProvider = QStringLiteral("providerid");
+const QString kAskNewProvider = QStringLiteral("该厂商资料不存在，是否新增？");
 constexpr int kRemarkBytes = 500; // both bills' remarks
 
 // The ticked assets of the picker onto the bill; the highlighted row counts only when it
@@ -101,6 +105,13 @@ QVector<Column> rowColumns(bool priced)
     return c;
 }
 
+// A save the server refused puts the focus on the bill's first box.
+void focusAfterRefusal(BillForm &f, const WriteAnswer &a, const QString &field)
+{
+    if (!a.ok)
+        stock::focusField(f, field);
+}
+
 // ---------------------------------------------------------------- receipts
 
 void receiptFieldChanged(BillForm &f, const QString &field)
@@ -117,6 +128,52 @@ void receiptFieldChanged(BillForm &f, const QString &field)
         f.setChosen(QStringLiteral("salesmanid"), row.value(QStringLiteral("salesmanid")).toLongLong(),
                     row.value(QStringLiteral("by_salesman")).toString());
     }
+}
+
+// The manufacturers in use but the own company (1): a typed text in the name, initials,
+// code, address, telephone or mobile, or in name or initials run together with a number.
+QString providerCondition(const QString &typed)
+{
+    static const QString base = QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1");
+    if (typed.isEmpty())
+        return base;
+    const QString t = client::QuoteSql(typed);
+    QStringList parts;
+    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
+                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
+        parts << QStringLiteral("%1 like '%%2%'").arg(QString::fromLatin1(c), t);
+    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(") and ") + base;
+}
+
+// The box left with a typed name not on file: the quick add with the provider role on
+// yes; a saved provider fills the box, else it is emptied.
+void offerNewProvider(BillForm &f, PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<QuickAddedCustomer> made;
+    if (!typed.isEmpty() && client::AskYesNo(&f, kAskNewProvider, QStringLiteral("询问")))
+        made = quickAddProvider(&f, typed);
+    f.setChosen(kProvider, made ? made->id : 0, made ? made->name : QString());
+}
+
+// The provider box of a receipt: a pick on no row moves on to the freight mode without a
+// message, the box left unchosen offers the quick add.
+BillPicker receiptProviderBox()
+{
+    return {.field = kProvider,
+            .profile =
+                [](BillForm &f) {
+                    PickerProfile p =
+                        PickerProfile::companies(CompanyColumns::Partner, providerCondition(QString()), QString());
+                    p.widthTimes = 2;
+                    p.condition = [](const QString &typed, qint64 chosen) {
+                        return typed.isEmpty() && chosen != 0 ? QStringLiteral("(a.companyid=%1)").arg(chosen)
+                                                              : providerCondition(typed);
+                    };
+                    p.leftUnchosen = [&f](PickerCombo &box) { offerNewProvider(f, box); };
+                    return p;
+                },
+            .next = QStringLiteral("trafficid")};
 }
 
 BillDecl receiptBill(BillMode mode)
@@ -155,7 +212,7 @@ BillDecl receiptBill(BillMode mode)
         .auditRight = "2202707",
         .unauditRight = "2202808",
         .mode = mode,
-        .pickers = {stock::providerBox(QStringLiteral("trafficid")), stock::departmentBox(), stock::salesmanBox()},
+        .pickers = {receiptProviderBox(), stock::departmentBox(), stock::salesmanBox()},
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",
         .commands = rowCommands(true),
@@ -165,6 +222,7 @@ BillDecl receiptBill(BillMode mode)
         .fieldChanged = receiptFieldChanged,
         .rowPost = amountOf,
         .beforeSave = stock::rowsRequired,
+        .answered = [](BillForm &f, bool, const WriteAnswer &a) { focusAfterRefusal(f, a, kProvider); },
         .reachedFrom = entry ? "" : "TForm_ST_AssetsIn_Query, TForm_RE_ST_Assets_Detail1",
     };
 }
@@ -216,6 +274,8 @@ BillDecl borrowBill(BillMode mode)
         .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
         // Department and applicant may be empty.
         .beforeSave = stock::rowsRequired,
+        .answered =
+            [](BillForm &f, bool, const WriteAnswer &a) { focusAfterRefusal(f, a, QStringLiteral("departmentid")); },
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
     };
 }

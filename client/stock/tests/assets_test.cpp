@@ -321,6 +321,85 @@ TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
         << h.texts().join('\n').toStdString();
 }
 
+// The receipt's provider box searches a manufacturer's telephone too, and left with a
+// typed name not on file asks "该厂商资料不存在，是否新增？": yes opens the quick add
+// with the typed text and the provider role locked, a saved provider fills the box, a
+// cancel or a no empties it.
+TEST_P(AssetForms, ReceiptOffersTheQuickAddOfAProviderNotOnFile)
+{
+    const qint64 known = server->insert(
+        "insert into aa_company (tablecode, name, provider, phone) values ('M1', '联想', 1, '8123-77')", {}, "companyid");
+    QVariantMap args;
+    qint64 saved = 0;
+    StandIns standIns;
+    standIns.put("TForm_AA_CustomerItem_Edit2", [&](const FormRequest &r, QWidget *owner) {
+        args = r.args;
+        auto *d = new QDialog(owner);
+        d->setProperty("saved", saved != 0);
+        d->setProperty("companyId", saved);
+        d->setProperty("Edit1", "李四");
+        return d;
+    });
+    for (const char *form : {"TForm_ST_AssetsIn", "TForm_ST_AssetsIn_Edit1"}) {
+        SCOPED_TRACE(form);
+        auto f = open<BillForm>(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        PickerCombo *box = f->picker("providerid");
+        ASSERT_TRUE(box);
+        box->setFocus();
+        QTest::keyClicks(box->lineEdit(), "8123");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() == 1; }, 10000));
+        EXPECT_EQ(box->rows().fieldValue(u"companyid").toLongLong(), known) << "found by the telephone";
+    }
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool saves;
+    } cases[] = {{QMessageBox::Yes, true}, {QMessageBox::Yes, false}, {QMessageBox::No, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.answer == QMessageBox::Yes ? "yes" : "no") + (c.saves ? " saved" : " cancelled"));
+        args.clear();
+        saved = c.saves ? server->insert("insert into aa_company (name, provider) values ('李四', 1)", {}, "companyid")
+                        : 0;
+        auto f = open<BillForm>("TForm_ST_AssetsIn");
+        ASSERT_TRUE(f);
+        h.answers.push_back(c.answer);
+        PickerCombo *box = f->picker("providerid");
+        box->lineEdit()->setText("李四6688-12");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+        EXPECT_EQ(h.last(), "该厂商资料不存在，是否新增？");
+        const bool opened = c.answer == QMessageBox::Yes;
+        EXPECT_EQ(args.value("typed").toString(), opened ? "李四6688-12" : QString());
+        EXPECT_EQ(args.value("lockedRole").toString(), opened ? "CheckBox2" : QString());
+        const bool taken = opened && c.saves;
+        EXPECT_EQ(box->chosenId(), taken ? saved : 0);
+        EXPECT_EQ(box->currentText(), taken ? "李四" : QString());
+    }
+}
+
+// A save the server refuses (a row of quantity 0) puts the focus on the bill's first box:
+// the receipt's provider, the borrow's department.
+TEST_P(AssetForms, ARefusedSaveGoesBackToTheBillsFirstBox)
+{
+    seed();
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
+    for (const auto &[form, first] :
+         {std::pair{"TForm_ST_AssetsIn", "providerid"}, std::pair{"TForm_ST_Assets_Inout", "departmentid"}}) {
+        SCOPED_TRACE(form);
+        auto f = open<BillForm>(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        trigger(f.get(), "addRows");
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        rows.setValue(0, u"qty", 0);
+        f->postRow(0);
+        f->control("remark")->setFocus();
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), "资产【电脑】的数量必须大于零！");
+        EXPECT_TRUE(focusIn(f.get(), f->control(QString::fromLatin1(first))));
+    }
+}
+
 // The picker's one search box finds assets in use by code, name, barcode, model, the
 // name's initials followed by the model's, and the name's initials; a quote or an
 // underscore typed matches itself; a stopped asset is never offered.
