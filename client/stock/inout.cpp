@@ -150,6 +150,7 @@ void loaded(BillForm &f, const RowSet &header)
     if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
         f.setWindowTitle(QStringLiteral("单据明细"));
     stock::rememberChoice(f, kBillType);
+    stock::focusField(f, kInoutType);
 }
 
 // A refused save goes back to the in/out type box, the first box of the header.

@@ -290,7 +290,11 @@ BillDecl transferBill(BillMode mode)
                 stock::startBill(f, 20);
                 focus(f, kType);
             },
-        .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                stock::titleByState(f, header);
+                focus(f, kOut);
+            },
         .fieldChanged = transferFieldChanged,
         .rowPost = stock::postAmount,
         .beforeSave = stock::rowsRequired,
@@ -439,7 +443,11 @@ BillDecl applicationBill(BillMode mode)
                 stock::startBill(f, 41);
                 focus(f, QStringLiteral("filedtype"));
             },
-        .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                stock::titleByState(f, header);
+                focus(f, kStore);
+            },
         .fieldChanged =
             [](BillForm &f, const QString &field) {
                 stock::salesmanBringsDepartment(f, field);
@@ -619,7 +627,11 @@ BillDecl shortageBill(BillMode mode)
                 stock::startBill(f, 28);
                 focus(f, kType);
             },
-        .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                stock::titleByState(f, header);
+                focus(f, kDepartment);
+            },
         .fieldChanged = stock::salesmanBringsDepartment,
         .beforeSave = stock::rowsRequired,
         // A refused save goes back to the department, the first box after the kind.

@@ -217,8 +217,16 @@ BillDecl receiptBill(BillMode mode)
         .viewOnlyCaption = "单据明细",
         .commands = rowCommands(true),
         .minimumSize = {835, 500},
-        .newBill = [](BillForm &f) { stock::startBill(f, 32); },
-        .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
+        .newBill =
+            [](BillForm &f) {
+                stock::startBill(f, 32);
+                stock::focusField(f, kProvider);
+            },
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                stock::titleByState(f, header);
+                stock::focusField(f, kProvider);
+            },
         .fieldChanged = receiptFieldChanged,
         .rowPost = amountOf,
         .beforeSave = stock::rowsRequired,
@@ -269,8 +277,16 @@ BillDecl borrowBill(BillMode mode)
         .viewOnlyCaption = "单据明细",
         .commands = rowCommands(false),
         .minimumSize = {835, 500},
-        .newBill = [](BillForm &f) { stock::startBill(f, 35); },
-        .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
+        .newBill =
+            [](BillForm &f) {
+                stock::startBill(f, 35);
+                stock::focusField(f, QStringLiteral("billtype"));
+            },
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                stock::titleByState(f, header);
+                stock::focusField(f, QStringLiteral("departmentid"));
+            },
         .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
         // Department and applicant may be empty.
         .beforeSave = stock::rowsRequired,

@@ -3,7 +3,7 @@
 // boxes a bill requires first, each with its own message and the focus on it, then the
 // remark's length, then the rows (the focus in their grid); a refused save sends nothing,
 // and a save the server refuses puts the focus back where the bill starts. And where
-// Enter in the remark leads.
+// Enter in the remark leads, and where the focus starts.
 #include "client/frames/detailgrid.h"
 #include "client/stock/tests/stockforms.h"
 
@@ -168,6 +168,43 @@ TEST_P(SaveChecks, EnterInTheRemarkGoesWhereTheBillGoesOn)
         QTest::keyClick(remark, Qt::Key_Return);
         EXPECT_EQ(focusIn(entry.get(), entry->detail().grid()), c.remarkToRows);
         EXPECT_NE(entry->focusWidget(), remark) << "Enter moves on";
+    }
+}
+
+// Where the focus starts: a new receipt on its provider, a new borrow/return bill on
+// its kind; an opened bill on the box it is changed from (the editors' kinds are fixed).
+TEST_P(SaveChecks, ABillOpensWithTheFocusOnItsFirstBox)
+{
+    struct Case {
+        const char *form, *table, *field;
+    } cases[] = {
+        {"TForm_ST_AssetsIn", nullptr, "providerid"},
+        {"TForm_ST_Assets_Inout", nullptr, "billtype"},
+        {"TForm_ST_Allot_Edit1", "st_allot", "outstoreid"},
+        {"TForm_ST_ApplyAllot_Edit1", "st_applyallot", "inoutstoreid"},
+        {"TForm_ST_Shortstock_Edit1", "st_shortstock", "departmentid"},
+        {"TForm_ST_Inout_Edit1", "st_inout", "inouttypeid"},
+        {"TForm_ST_AssetsIn_Edit1", "st_assetsin", "providerid"},
+        {"TForm_ST_Assets_Inout_Edit1", "st_assetsborrow", "departmentid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        QVariantMap args;
+        if (c.table) {
+            const QString table = QString::fromLatin1(c.table);
+            const QString key = table.mid(3) + QStringLiteral("id");
+            const QString withType = table == "st_assetsin" ? QString() : QStringLiteral(", billtype");
+            const QString type = withType.isEmpty() ? QString() : QStringLiteral(", 0");
+            args = {{"billId", server->insert(QStringLiteral("insert into %1 (billcode, billdate%2) values "
+                                                             "('X1', '2024-06-01'%3)")
+                                                  .arg(table, withType, type),
+                                              {}, key)},
+                    {"viewOnly", 0}};
+        }
+        auto f = open<BillForm>(QString::fromLatin1(c.form), args);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(focusIn(f.get(), f->control(QString::fromLatin1(c.field))))
+            << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
     }
 }
 
