@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
