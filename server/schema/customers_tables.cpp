@@ -132,9 +132,10 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // decide: giving a row a role (a role flag in its column or SET list that it then
 // plays) takes that role's add right (customers 0200203, partners 0200503, logistics
 // companies 0200703); changing or deleting a row takes the change or delete right of
-// a role it plays. Company 1 is the walk-in customer and stays; points, receivables,
-// payables and the balance are the bills' and the cash methods'; a company or device
-// that orders, bills, open items or devices still name stays. Devices are added,
+// a role it plays. A non-blank code belongs to one company only. Company 1 is the
+// walk-in customer and stays; points, receivables, payables and the balance are the
+// bills' and the cash methods'; a company or device that orders, bills, open items or
+// devices still name stays. Devices are added,
 // changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
 // emptied at once. A non-empty first serial number belongs to one device only; any
@@ -149,6 +150,7 @@ using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::WriteRefused;
 
 const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
+const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新输入！");
 
 struct Role {
     const char *flag;
@@ -213,10 +215,33 @@ QString companyBefore(const RowWrite &w)
     return QString();
 }
 
-// After an insert or change: every role the list names and the row now plays takes
-// that role's add right.
+// After an insert or change naming the code: no other company has a written row's
+// non-blank code (blanks count as empty), whatever duplicate test the request
+// carried. Customers, manufacturers, shops and logistics companies share one set of
+// codes, as their editors' duplicate tests do.
+QString codeAfter(const RowWrite &w)
+{
+    if (!w.names.contains(QStringLiteral("tablecode"), Qt::CaseInsensitive))
+        return QString();
+    bool clash = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        clash = clash || w.p.db.scalar(QStringLiteral("select count(*) from aa_company a where a.companyid in (%1) "
+                                                      "and trim(a.tablecode) <> '' and exists (select 1 from "
+                                                      "aa_company b where b.tablecode = a.tablecode and b.companyid "
+                                                      "<> a.companyid)")
+                                           .arg(marks),
+                                       part)
+                                 .toLongLong() > 0;
+    });
+    return clash ? kDuplicateCode : QString();
+}
+
+// After an insert or change: the code is the row's own, and every role the list names
+// and the row now plays takes that role's add right.
 QString companyAfter(const RowWrite &w)
 {
+    if (const QString why = codeAfter(w); !why.isEmpty())
+        return why;
     if (w.who.administrator)
         return QString();
     QList<const Role *> named;

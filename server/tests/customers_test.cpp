@@ -438,6 +438,64 @@ TEST_P(CustomersTest, OneDevicePerFirstSerialNumber)
     EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1='A-1'"), 1);
 }
 
+// A non-blank company code belongs to one company, whatever duplicate test the request
+// carries ("companyid<0" tests none): on insert, change and a customer's save, for
+// customers, manufacturers and logistics companies alike; blank codes never clash.
+TEST_P(CustomersTest, OneCompanyPerCode)
+{
+    walkIn();
+    // other: a logistics company, whose editor changes it through AA_Update1.
+    const qint64 k = company("K1"), other = company("K2", {"express"});
+    company("C1", {"provider"});
+    const QString own = QStringLiteral("companyid=%1").arg(other);
+    struct Case {
+        int dispid;
+        QStringList request;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'K1','新客',1", "companyid<0", "编号", "companyid"}, false},
+        {AA_Insert1, {"aa_company", "tablecode,name,express", "'C1','快运',1", "", "", "companyid"}, false},
+        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'K10','新客',1", "companyid<0", "编号", "companyid"}, true},
+        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'','空一',1", "companyid<0", "编号", "companyid"}, true},
+        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'','空二',1", "companyid<0", "编号", "companyid"}, true},
+        {AA_Insert1, {"aa_company", "tablecode,name,customer", "' ','空三',1", "companyid<0", "编号", "companyid"}, true},
+        {AA_Insert1, {"aa_company", "tablecode,name,customer", "' ','空四',1", "companyid<0", "编号", "companyid"}, true},
+        {AA_Update1, {"aa_company", "tablecode='K1'", own, "companyid<0", own, "0"}, false},
+        {AA_Update1, {"aa_company", "tablecode='K2',remark='原号'", own, "companyid<0", own, "0"}, true},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.request.join('|').toStdString());
+        const qint64 before = count("select count(*) from aa_company");
+        const Answer a = simple(x.dispid, x.request);
+        EXPECT_EQ(a.status == S_OK_, x.allowed) << log().toStdString();
+        if (!x.allowed) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+            EXPECT_EQ(count("select count(*) from aa_company"), before);
+        }
+    }
+    EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {other}), QStringLiteral("K2"));
+
+    // A customer's save typing a code another company has, with its devices: nothing stays.
+    Save typed;
+    typed.insert = {"aa_company", "tablecode,name,customer", "'K1','同号',1", "companyid<0", "编号", "companyid", "0"};
+    typed.inserted = newDevice("SN-K1");
+    Answer a = save(typed);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from aa_company where name='同号'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0);
+    // A change of his code to another's within his save.
+    Save change;
+    change.updateFlag = 1;
+    change.updateMaster = 1;
+    change.update = {"aa_company", "tablecode='C1'", QStringLiteral("companyid=%1").arg(k), "companyid<0",
+                     QStringLiteral("companyid=%1").arg(k), "companyid", QString::number(k)};
+    a = save(change);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {k}), QStringLiteral("K1"));
+}
+
 // A machine's row carries the performance points of its model's machine type, which
 // the registration takes with the machine; a machine without a model has none.
 TEST_P(CustomersTest, AMachineCarriesThePerformancePointsOfItsType)
