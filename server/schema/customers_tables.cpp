@@ -9,6 +9,7 @@
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
+#include <QDate>
 #include <QStringList>
 
 using vendrel::db::Connection;
@@ -139,7 +140,8 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
 // emptied at once. A non-empty first serial number belongs to one device only; any
-// operator may move devices to their next warranty state.
+// operator may move devices out of a warranty that has ended to their next warranty
+// state (the reminders' move), and only the device change right sets a state otherwise.
 namespace {
 
 using vendrel::server::tables::kAnyOperator;
@@ -261,10 +263,92 @@ QString companyAfter(const RowWrite &w)
     return QString();
 }
 
+QDate dateOf(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+// A change of the device state alone by an operator who may not change devices: the
+// move of the warranty reminders, which any operator may run. True for such a change.
+bool warrantyMove(const RowWrite &w)
+{
+    if (w.op != Op::Change || w.who.administrator || holds(w, "0200304") || w.names.isEmpty())
+        return false;
+    for (const QString &n : w.names)
+        if (!w.rule.stateColumns.contains(n, Qt::CaseInsensitive) && !w.rule.stamps.contains(n, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+struct DeviceState {
+    qint64 id = 0;
+    int state = 0;
+    QDate providerEnd, repairEnd;
+};
+
+QList<DeviceState> deviceStates(const RowWrite &w)
+{
+    QList<DeviceState> out;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        const vendrel::RowPacket rows =
+            w.p.db.query(QStringLiteral("select devicedetailid, devicestate, providerenddate, repairenddate from "
+                                        "aa_devicedetail where devicedetailid in (%1)")
+                             .arg(marks),
+                         part);
+        for (const auto &r : rows.rows)
+            out.append({r.value(0).toLongLong(), r.value(1).toInt(), dateOf(r.value(2)), dateOf(r.value(3))});
+    });
+    return out;
+}
+
+void refuseMove(const RowWrite &w, const DeviceState &d, const char *why)
+{
+    throw WriteRefused(QStringLiteral("operator %1 may not set the state of device %2 without the change right: %3")
+                           .arg(w.who.id)
+                           .arg(d.id)
+                           .arg(QLatin1String(why)));
+}
+
+// Before a warranty move: every row is under a warranty (保内 1, 维保 2) that ended
+// before the server's day.
+QString deviceBefore(const RowWrite &w)
+{
+    if (!warrantyMove(w))
+        return QString();
+    const QDate today = w.p.now().date();
+    for (const DeviceState &d : deviceStates(w)) {
+        const QDate end = d.state == 1 ? d.providerEnd : d.state == 2 ? d.repairEnd : QDate();
+        if (!end.isValid() || end >= today)
+            refuseMove(w, d, "its warranty has not ended");
+    }
+    return QString();
+}
+
+// After a warranty move: out of warranty (0), or into the maintenance warranty (2)
+// while that runs past the server's day.
+QString warrantyMoved(const RowWrite &w)
+{
+    if (!warrantyMove(w))
+        return QString();
+    const QDate today = w.p.now().date();
+    for (const DeviceState &d : deviceStates(w))
+        if (d.state != 0 && !(d.state == 2 && d.repairEnd.isValid() && d.repairEnd > today))
+            refuseMove(w, d, "not the next warranty state");
+    return QString();
+}
+
 // After an insert or change naming sn1: no other device has a written row's non-empty
-// first serial number (blanks count as empty).
+// first serial number (blanks count as empty). A warranty move keeps to its states.
 QString deviceAfter(const RowWrite &w)
 {
+    if (const QString why = warrantyMoved(w); !why.isEmpty())
+        return why;
     if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
         return QString();
     bool clash = false;
@@ -311,6 +395,7 @@ const Registrar customerRules({
      .remove = {"0200305"},
      .stamps = {"updateopid", "updatetime"},
      .flags = {"useflag"},
+     .checkBefore = deviceBefore,
      .checkAfter = deviceAfter,
      .stateColumns = {"devicestate"},
      .stateChange = {kAnyOperator}},

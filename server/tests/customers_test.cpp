@@ -579,6 +579,59 @@ TEST_P(CustomersTest, WarrantyRefreshByTheServersDate)
               E_FAIL_);
 }
 
+// A change of the state alone is open to every operator as the warranty reminders'
+// move, and only that: out of a warranty that has ended by the server's date, to the
+// maintenance warranty while it still runs, else out of warranty. Setting any other
+// state (保内 above all, which bills the manufacturer) takes the device change right.
+TEST_P(CustomersTest, AStateAloneMovesOnlyOutOfAnEndedWarrantyWithoutTheChangeRight)
+{
+    fx->clock().set(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    const qint64 k = company("K1");
+    struct Device {
+        const char *sn1;
+        int state;
+        const char *providerEnd, *repairEnd;
+        int to;
+        bool allowed;
+    };
+    const Device devices[] = {
+        {"OUT-TO-PROVIDER", 0, "2027-12-16", nullptr, 1, false},
+        {"OUT-TO-REPAIR", 0, "2026-12-16", "2027-12-16", 2, false},
+        {"PROVIDER-RUNNING-TO-OUT", 1, "2027-12-16", nullptr, 0, false},
+        {"PROVIDER-TODAY-TO-REPAIR", 1, "2026-12-17", "2027-12-16", 2, false},
+        {"PROVIDER-ENDED-TO-REPAIR", 1, "2026-12-16", "2027-12-16", 2, true},
+        {"PROVIDER-ENDED-NO-REPAIR-TO-REPAIR", 1, "2026-12-16", nullptr, 2, false},
+        {"PROVIDER-ENDED-TO-OUT", 1, "2026-12-16 18:00:00", nullptr, 0, true},
+        {"REPAIR-RUNNING-TO-OUT", 2, nullptr, "2026-12-17", 0, false},
+        {"REPAIR-ENDED-TO-OUT", 2, nullptr, "2026-12-16", 0, true},
+        {"REPAIR-ENDED-TO-PROVIDER", 2, nullptr, "2026-12-16", 1, false},
+    };
+    const qint64 anyone = operatorWith({}), clerk = operatorWith({"0200304"});
+    for (const Device &d : devices) {
+        SCOPED_TRACE(d.sn1);
+        const qint64 id = acc().insert(
+            "insert into aa_devicedetail (customerid, sn1, devicestate, providerenddate, repairenddate) "
+            "values (?, ?, ?, ?, ?)",
+            {k, QString::fromLatin1(d.sn1), d.state, d.providerEnd ? QVariant(d.providerEnd) : QVariant(),
+             d.repairEnd ? QVariant(d.repairEnd) : QVariant()},
+            "devicedetailid");
+        const QString own = QStringLiteral("devicedetailid=%1").arg(id);
+        const QStringList request = {"aa_devicedetail", QStringLiteral("devicestate=%1").arg(d.to), own,
+                                     "devicedetailid<0", own, "0"};
+        actAs(anyone);
+        const Answer a = simple(AA_Update1, request);
+        EXPECT_EQ(a.status == S_OK_, d.allowed) << log().toStdString();
+        EXPECT_EQ(count("select devicestate from aa_devicedetail where devicedetailid=?", {id}),
+                  d.allowed ? d.to : d.state);
+        if (!d.allowed) {
+            EXPECT_EQ(a.result.value(0), kSaveFailed);
+            actAs(clerk); // the device change right sets any state
+            EXPECT_EQ(simple(AA_Update1, request).status, S_OK_) << log().toStdString();
+            EXPECT_EQ(count("select devicestate from aa_devicedetail where devicedetailid=?", {id}), d.to);
+        }
+    }
+}
+
 // The birthday window as the reminder sends it, on the server's date: today to N days
 // ahead across the turn of the year, 29 February on the 28th in other years.
 TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
