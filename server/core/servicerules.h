@@ -88,6 +88,9 @@ struct PrintRequest {
     // The operator's standing, for builders that answer by his scope and restrictions.
     bool administrator = false;
     QSet<QString> codes;
+    // Fetched without the print's right codes, by a print of one's own work (the slip of
+    // a work order from his own work orders): the builder answers only work he is on.
+    bool ownWork = false;
 };
 using PrintDataFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const PrintRequest &)>;
 
@@ -101,6 +104,10 @@ void setPrintRights(int kind, int reportNo, const QStringList &codes);
 // The codes for the report number, else the kind's; empty when none were declared (then
 // only administrators fetch it).
 QStringList printRights(int kind, int reportNo);
+// A print that an operator without its codes may still fetch of his own work
+// (PrintRequest::ownWork); whether a report number is one.
+void setOwnWorkPrint(int kind, int reportNo);
+bool printsOwnWork(int kind, int reportNo);
 // The 打印 codes of the first item of rights areas (14: "1400104"), the print right of a
 // desk whose area has one item.
 QStringList printCodesOfAreas(std::initializer_list<int> areas);
@@ -138,12 +145,16 @@ const ReportFn *report(int family, int number);
 struct RuleRegistrar {
     RuleRegistrar(const char *name, ProcFn fn) { setRule(QString::fromLatin1(name), std::move(fn)); }
 };
-// Every print declares the right codes that may fetch its data.
+// Every print declares the right codes that may fetch its data, and whether anyone may
+// fetch it of his own work.
+enum class OwnWork { No, Yes };
 struct PrintDataRegistrar {
-    PrintDataRegistrar(int kind, int reportNo, const QStringList &rights, PrintDataFn fn)
+    PrintDataRegistrar(int kind, int reportNo, const QStringList &rights, PrintDataFn fn, OwnWork own = OwnWork::No)
     {
         setPrintRights(kind, reportNo, rights);
         setPrintData(kind, reportNo, std::move(fn));
+        if (own == OwnWork::Yes)
+            setOwnWorkPrint(kind, reportNo);
     }
 };
 struct ReportRegistrar {

@@ -15,7 +15,9 @@ using namespace vendrel::server::service;
 // PR_Print: [0] print kind, [1] the definition's second flag (report number), [2]
 // data-set index, [3] bill id, [4] text key, [5] operator (the session's operator
 // acts). The rows go to the provider "DSPClt"; status only. An operator who holds none
-// of the print's right codes gets the failure (servicerules::printRights).
+// of the print's right codes gets the failure (servicerules::printRights), unless the
+// print is one of his own work (servicerules::printsOwnWork): it then answers only work
+// he is on.
 VENDREL_METHOD(PR_Print)
 {
     const Request r = c.request(0);
@@ -33,11 +35,14 @@ VENDREL_METHOD(PR_Print)
             throw servicerules::NoRule(
                 QStringLiteral("PR_Print: no print data for kind %1, report %2").arg(q.kind).arg(q.reportNo));
         const tables::Operator who = tables::operatorOf(&c.session, db);
-        if (!who.administrator && !tables::allows(servicerules::printRights(q.kind, q.reportNo), who))
-            throw tables::WriteRefused(QStringLiteral("PR_Print: operator %1 may not print kind %2, report %3")
+        if (!who.administrator && !tables::allows(servicerules::printRights(q.kind, q.reportNo), who)) {
+            q.ownWork = servicerules::printsOwnWork(q.kind, q.reportNo);
+            if (!q.ownWork)
+                throw tables::WriteRefused(QStringLiteral("PR_Print: operator %1 may not print kind %2, report %3")
                                            .arg(who.id)
                                            .arg(q.kind)
                                            .arg(q.reportNo));
+        }
         q.administrator = who.administrator;
         q.codes = who.codes;
         auto g = gatecache::forConnection(db);

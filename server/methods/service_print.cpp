@@ -3,7 +3,8 @@
 // installation kind 5 report 601, repair kind 4 report 503, engineering kind 8 report
 // 902), one work order by its id (派工单: installation 600, repair 502, engineering 901
 // with its service and goods lines) and the customer settlement sheet of a settlement
-// batch (客户结算单: 602, 504, 903).
+// batch (客户结算单: 602, 504, 903). The slip of one installation or repair work order
+// is printed without the desks' print right by a technician of it, of his own work only.
 //
 // Rules a reader must know:
 // - Work orders are selected by the print text, a condition over the aliases of the
@@ -93,7 +94,14 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     requireDataSets(q, 1);
     const OrderKind &k = orders::kindOf(batchPrint(q.kind).kind);
     const int list = k.kind == Kind::Installation ? 78 : k.kind == Kind::Repair ? 91 : 195;
-    queries::Entry e = queries::forOperator(listEntry(list), viewerOf(db, q.operatorId));
+    queries::Viewer viewer = viewerOf(db, q.operatorId);
+    if (q.ownWork) {
+        // His own work, as a technician bound to it sees the list.
+        viewer = queries::Viewer{};
+        viewer.operatorId = q.operatorId;
+        viewer.ownTechnician = true;
+    }
+    queries::Entry e = queries::forOperator(listEntry(list), viewer);
     e.select = QStringLiteral("a.workdetailid, a.billcode, a.billdate, e.billcode as by_orderbillcode, "
                               "f.name as by_customer, e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, "
                               "b.name as by_worktype, a.remark, a.checktrouble, a.repairmeasure, a.printqty, "
@@ -308,8 +316,11 @@ const QStringList kRepairPrint = servicerules::printCodesOfAreas({14, 15, 16, 17
 const QStringList kEngineeringPrint = servicerules::printCodesOfAreas({28, 29, 30, 31, 32});
 const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPrint, workOrders);
 const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrders);
-const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrder);
-const servicerules::PrintDataRegistrar installationOneWork(5, 600, kInstallationPrint, oneWorkOrder);
+// The slip of one work order is also printed from 我的工单, which needs no right: by a
+// technician of it.
+const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrder, servicerules::OwnWork::Yes);
+const servicerules::PrintDataRegistrar installationOneWork(5, 600, kInstallationPrint, oneWorkOrder,
+                                                           servicerules::OwnWork::Yes);
 const servicerules::PrintDataRegistrar engineeringOneWork(8, 901, kEngineeringPrint, oneWorkOrderWithLines);
 const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrders);
 const servicerules::PrintDataRegistrar installationSheet(5, 602, kInstallationPrint, settlementSheet);

@@ -124,6 +124,18 @@ QStringList printRights(int kind, int reportNo)
     return it == h.constEnd() ? QStringList() : *it;
 }
 
+namespace {
+QSet<Key> &ownWorkPrints()
+{
+    static QSet<Key> s;
+    return s;
+}
+} // namespace
+
+void setOwnWorkPrint(int kind, int reportNo) { ownWorkPrints().insert(Key(kind, reportNo)); }
+
+bool printsOwnWork(int kind, int reportNo) { return ownWorkPrints().contains(Key(kind, reportNo)); }
+
 QStringList printCodesOfAreas(std::initializer_list<int> areas)
 {
     const auto all = rightcodes::areas();

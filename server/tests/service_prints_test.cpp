@@ -164,6 +164,34 @@ TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherStayInsideTheOperatorsScope)
     EXPECT_EQ(print(4, 503, 0, 0, ids({his, others})).rows.size(), 2);
 }
 
+// A technician without the desks' print right prints the slip of a work order he is on
+// (派工单 of 我的工单), of an installation or a repair, whatever his order scope; not one
+// he is not on, nor the batch prints.
+TEST_P(ServicePrintsTest, ATechnicianPrintsTheSlipOfHisOwnWorkWithoutADeskRight)
+{
+    const qint64 own = acc().insert("insert into aa_staff (tablecode, name, loginflag) values ('T9', '王工', 1)", {},
+                                    "staffid");
+    const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values ('只看自己', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202')", {group});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {own, group});
+    struct Case {
+        int printKind, report, orderKind;
+    } cases[] = {{4, 502, 1}, {5, 600, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        const qint64 his = work(c.orderKind, order(c.orderKind, 0, customer), {own, technicianA});
+        const qint64 others = work(c.orderKind, order(c.orderKind, 0, customer), {technicianA});
+        actAs(own);
+        EXPECT_EQ(column(print(c.printKind, c.report, 0, his, QString()), "workdetailid"),
+                  QStringList{QString::number(his)});
+        EXPECT_TRUE(print(c.printKind, c.report, 0, others, QString()).rows.isEmpty());
+        qint32 status = 0;
+        print(c.printKind, c.report == 502 ? 503 : 601, 0, 0, ids({his}), &status);
+        EXPECT_EQ(status, E_FAIL_) << "the batch print needs the desk's right";
+        actAs(1, true);
+    }
+}
+
 // 派工单 (502) prints one repair work order by its id and 保修卡 (505) one repair order,
 // each inside the operator's scope; a work order of another kind is not a repair one.
 TEST_P(ServicePrintsTest, OneWorkOrderAndTheWarrantyCardStayInsideTheScope)
