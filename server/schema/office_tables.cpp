@@ -225,8 +225,16 @@ const Registrar officeRules({
      .checkAfter = statementAfter,
      .required = {{.column = "name", .caption = "方案名称"}, {.column = "mysql", .caption = "SQL语句"}}},
     // Notes and knowledge-base entries: only the author changes or deletes his rows,
-    // administrators included; the author and the time of writing are the server's.
-    {.table = "oa_note", .add = {"2402303"}, .change = {"2402304"}, .remove = {"2402305"}, .ownRows = "opid = {op}", .flags = {"bold", "italic", "underline", "strickout"}},
+    // administrators included; the author and the time of writing are the server's. A
+    // note's author restyles it (字体样式, 背景颜色) without the right to change notes.
+    {.table = "oa_note",
+     .add = {"2402303"},
+     .change = {"2402304"},
+     .remove = {"2402305"},
+     .ownRows = "opid = {op}",
+     .flags = {"bold", "italic", "underline", "strickout"},
+     .stateColumns = {"font", "fontsize", "color", "background", "bold", "italic", "underline", "strickout"},
+     .stateChange = {vendrel::server::tables::kAnyOperator}},
     {.table = "oa_study", .add = {"2402003"}, .change = {"2402004"}, .remove = {"2402005"}, .ownRows = "opid = {op}"},
     {.table = "oa_vehicle", .add = {"2402603"}, .change = {"2402604"}, .remove = {"2402605"},
      .stamps = {"updatetime", "updateopid"}, .flags = {"useflag"},

@@ -128,6 +128,35 @@ TEST_P(OfficeRecordsTest, NoteStyleIsStoredAsSent)
               "宋体,12,-2147483640,14215660,1,0,1,1");
 }
 
+// 字体样式 and 背景颜色 need no right beyond the notepad's: the author restyles his note
+// without the right to change notes, which its title and text still need; nobody
+// restyles another's note.
+TEST_P(OfficeRecordsTest, AuthorRestylesHisNoteWithoutTheChangeRight)
+{
+    const qint64 author = operatorWith({"2402302", "2402303"}), other = operatorWith({"2402302"});
+    actAs(author);
+    const Answer a = insert("oa_note", "title,content,flag", "'t','c',1", "noteid");
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const QString own = "noteid=" + a.result[1];
+    const QString style = "select font || ',' || fontsize || ',' || color || ',' || background || ',' || bold || "
+                          "',' || italic || ',' || underline || ',' || strickout from oa_note";
+    EXPECT_EQ(update("oa_note", "font='宋体',color=-2147483640,fontsize=12,bold=-1,strickout=-1", own).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(update("oa_note", "background=255", own).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(text(style), "宋体,12,-2147483640,255,1,0,0,1");
+
+    // The title and the text stay the change right's, also beside a style column.
+    for (const char *set : {"title='改过'", "content='改过',bold=0"}) {
+        SCOPED_TRACE(set);
+        EXPECT_NE(update("oa_note", QString::fromUtf8(set), own).status, S_OK_);
+        EXPECT_EQ(text("select title || ',' || content || ',' || bold from oa_note"), "t,c,1");
+    }
+
+    actAs(other);
+    update("oa_note", "background=0,font='黑体'", own);
+    EXPECT_EQ(text(style), "宋体,12,-2147483640,255,1,0,0,1");
+}
+
 TEST_P(OfficeRecordsTest, CategoryInUseIsNotDeleted)
 {
     const qint64 used = acc().insert("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
