@@ -223,7 +223,7 @@ PagedListDecl archive()
 const PagedListRegistrar vehicles(archive());
 
 // The chooser: vehicles in use (vehicle 1 too), by department, one search over the
-// plate, the people and the vehicle's texts.
+// plate, the people and the vehicle's texts, its five user fields among them.
 PagedListDecl chooser()
 {
     PagedListDecl d;
@@ -251,7 +251,8 @@ PagedListDecl chooser()
     QStringList parts;
     for (const char *c : {"carno", "vehicletype", "appearance", "color", "frameno", "transportationno", "engineno",
                           "qualifiedno", "remark", "linkman", "phone", "adr", "driver", "driverphone", "licenseno",
-                          "permissionvehicle", "vehicleno"})
+                          "permissionvehicle", "vehicleno", "userdef1", "userdef2", "userdef3", "userdef4",
+                          "userdef5"})
         parts << QStringLiteral("a.") + QString::fromLatin1(c) + QStringLiteral(" like '%%1%' escape '\\'");
     parts << QStringLiteral("b.name like '%%1%' escape '\\'") << QStringLiteral("c.name like '%%1%' escape '\\'")
           << QStringLiteral("d.name like '%%1%' escape '\\'");

@@ -106,6 +106,19 @@ TEST_P(Vehicles, ChooserFindsTheFirstVehicleAndOnlyThoseInUse)
     frametest::type(chooser.get(), QStringLiteral("Edit1"), QStringLiteral("配送"));
     frametest::trigger(chooser.get(), QStringLiteral("search"));
     EXPECT_EQ(plates(*chooser), QStringList{"京A10001"});
+
+    // Each of the five user fields is searched, of vehicles in use only.
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        const QString plate = QStringLiteral("京C3000%1").arg(i), field = QStringLiteral("userdef%1").arg(i);
+        for (int useflag : {0, 1})
+            add(QStringLiteral("insert into oa_vehicle (carno, useflag, %1) values (?, ?, ?)").arg(field),
+                {useflag ? plate + QStringLiteral("停") : plate, useflag, QStringLiteral("冷藏%1号").arg(i)},
+                "vehicleid");
+        frametest::type(chooser.get(), QStringLiteral("Edit1"), QStringLiteral("藏%1").arg(i));
+        frametest::trigger(chooser.get(), QStringLiteral("search"));
+        EXPECT_EQ(plates(*chooser), QStringList{plate});
+    }
 }
 
 // 出车情况: the delivery orders that name a vehicle, of the server's day, month or all
