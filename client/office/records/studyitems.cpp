@@ -33,8 +33,11 @@ const PagedListRegistrar studyItems({
                 {.field = "optime", .title = "时间", .width = 130}},
     .author = {"opid", kNotAuthorToChange, kNotAuthorToDelete},
     .searchModes = {{.caption = "按标题查询", .condition = " a.title like '%%1%' escape '\\'", .escapeLike = true},
+                    // The stored 0 or 1 as text, or the name 属性 shows for it (the condition
+                    // gate takes no case expression).
                     {.caption = "按属性查询",
-                     .condition = " (case when a.typeflag=0 then '私有' else '共享' end) like '%%1%' escape '\\'",
+                     .condition = " (a.typeflag like '%%1%' escape '\\' or (a.typeflag=0 and '私有' like '%%1%' "
+                                  "escape '\\') or (a.typeflag<>0 and '共享' like '%%1%' escape '\\'))",
                      .escapeLike = true},
                     {.caption = "按作者查询",
                      .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')",

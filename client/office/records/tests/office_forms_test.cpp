@@ -75,6 +75,17 @@ TEST_P(OfficeForms, KnowledgeBaseShowsOwnAndSharedEntriesBySubtree)
     auto *content = list->findChild<QPlainTextEdit *>(QStringLiteral("contentMemo"));
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->toPlainText(), QStringLiteral("正文"));
+
+    // 按属性查询 takes the stored 0 or 1, or the name 属性 shows, within the category.
+    const struct {
+        const char *text;
+        QStringList want;
+    } byType[] = {{"1", {"共享的"}}, {"0", {"我的"}}, {"共享", {"共享的"}}, {"私", {"我的"}}, {"2", {}}};
+    for (const auto &c : byType) {
+        SCOPED_TRACE(c.text);
+        frametest::searchList(list.get(), 1, QString::fromUtf8(c.text));
+        EXPECT_EQ(titles(list.get()), c.want);
+    }
 }
 
 TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
