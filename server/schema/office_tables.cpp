@@ -7,6 +7,8 @@
 #include "server/core/procedures.h"
 #include "server/core/tableregistry.h"
 
+#include <span>
+
 using vendrel::db::Connection;
 
 // One row per receiver copy (flag 1) and one per sender copy (flag 0) of a notice.
@@ -136,14 +138,33 @@ using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::ReferenceRegistrar;
 
-// The texts of a vehicle with their limits in bytes as the client counts them, and the
-// message of a text that is too long.
-struct VehicleText {
+// A text column with its limit in bytes as the client counts them, and the message of a
+// text that is too long.
+struct TextLimit {
     const char *column;
     int limit;
     const char *tooLong;
 };
-const VehicleText kVehicleTexts[] = {
+
+// The message of the first text a write names that is over its limit in a row it wrote;
+// empty when all hold.
+QString overLimit(const RowWrite &w, std::span<const TextLimit> limits)
+{
+    for (const TextLimit &t : limits) {
+        const QString column = QString::fromLatin1(t.column);
+        if (!w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        for (const QVariant &k : w.keys)
+            if (vendrel::textWidth(
+                    w.p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, w.rule.table, w.key), {k})
+                        .toString()) > t.limit)
+                return QString::fromUtf8(t.tooLong);
+    }
+    return QString();
+}
+
+// The texts of a vehicle.
+const TextLimit kVehicleTexts[] = {
     {"carno", 50, "车牌号码太长！"},
     {"vehicletype", 50, "车型太长，请重新输入！"},
     {"appearance", 50, "外观太长，请重新输入！"},
@@ -172,16 +193,8 @@ const VehicleText kVehicleTexts[] = {
 // vehicles sharing a non-empty plate (blanks count as empty).
 QString vehicleAfter(const RowWrite &w)
 {
-    for (const VehicleText &t : kVehicleTexts) {
-        const QString column = QString::fromLatin1(t.column);
-        if (!w.names.contains(column, Qt::CaseInsensitive))
-            continue;
-        for (const QVariant &k : w.keys)
-            if (vendrel::textWidth(
-                    w.p.db.scalar(QStringLiteral("select %1 from oa_vehicle where vehicleid = ?").arg(column), {k})
-                        .toString()) > t.limit)
-                return QString::fromUtf8(t.tooLong);
-    }
+    if (const QString why = overLimit(w, kVehicleTexts); !why.isEmpty())
+        return why;
     if (!w.names.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
         return QString();
     const qint64 clashes =
@@ -196,21 +209,30 @@ QString vehicleAfter(const RowWrite &w)
 // within 2000, as the editor counts them.
 QString statementAfter(const RowWrite &w)
 {
-    // Texts with their limits, as a vehicle's are declared.
-    const VehicleText limits[] = {{"name", 50, "方案名称太长，请重新输入！"},
-                                  {"mysql", 2000, "SQL语句太长，请重新输入！"}};
-    for (const VehicleText &t : limits) {
-        const QString column = QString::fromLatin1(t.column);
-        if (!w.names.contains(column, Qt::CaseInsensitive))
-            continue;
-        for (const QVariant &k : w.keys)
-            if (vendrel::textWidth(
-                    w.p.db.scalar(QStringLiteral("select %1 from oa_myquery where myqueryid = ?").arg(column), {k})
-                        .toString()) > t.limit)
-                return QString::fromUtf8(t.tooLong);
-    }
-    return QString();
+    static const TextLimit limits[] = {{"name", 50, "方案名称太长，请重新输入！"},
+                                       {"mysql", 2000, "SQL语句太长，请重新输入！"}};
+    return overLimit(w, limits);
 }
+
+// After an insert or change of a note: its title within 50 bytes and its text within
+// the 3600 that the editor takes.
+QString noteAfter(const RowWrite &w)
+{
+    static const TextLimit limits[] = {{"title", 50, "标题内容太长，请重新输入！"}, {"content", 3600, "内容太长！"}};
+    return overLimit(w, limits);
+}
+
+// After an insert or change of a knowledge-base entry: its title within 100 bytes and
+// its text within 4000.
+QString studyAfter(const RowWrite &w)
+{
+    static const TextLimit limits[] = {{"title", 100, "标题内容太长，请重新输入！"}, {"content", 4000, "内容太长！"}};
+    return overLimit(w, limits);
+}
+
+// A note's or an entry's title and text, which the editors never leave empty.
+const QList<vendrel::server::tables::Required> kTitleAndText{{.column = "title", .caption = "标题内容"},
+                                                            {.column = "content", .caption = "内容"}};
 
 const Registrar officeRules({
     {.table = "oa_notice", .remove = {"2402202"},
@@ -233,9 +255,17 @@ const Registrar officeRules({
      .remove = {"2402305"},
      .ownRows = "opid = {op}",
      .flags = {"bold", "italic", "underline", "strickout"},
+     .checkAfter = noteAfter,
      .stateColumns = {"font", "fontsize", "color", "background", "bold", "italic", "underline", "strickout"},
-     .stateChange = {vendrel::server::tables::kAnyOperator}},
-    {.table = "oa_study", .add = {"2402003"}, .change = {"2402004"}, .remove = {"2402005"}, .ownRows = "opid = {op}"},
+     .stateChange = {vendrel::server::tables::kAnyOperator},
+     .required = kTitleAndText},
+    {.table = "oa_study",
+     .add = {"2402003"},
+     .change = {"2402004"},
+     .remove = {"2402005"},
+     .ownRows = "opid = {op}",
+     .checkAfter = studyAfter,
+     .required = kTitleAndText},
     {.table = "oa_vehicle", .add = {"2402603"}, .change = {"2402604"}, .remove = {"2402605"},
      .stamps = {"updatetime", "updateopid"}, .flags = {"useflag"},
      .wholeTableDelete = true, .checkAfter = vehicleAfter},

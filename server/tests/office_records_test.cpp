@@ -258,6 +258,73 @@ TEST_P(OfficeRecordsTest, VehicleTextsWithinTheirLimits)
     EXPECT_EQ(count("select count(*) from oa_vehicle where adr = '路'"), 1);
 }
 
+// A note's and an entry's title and text: never empty, and within their limits in bytes
+// (a Chinese character two), on an insert and on a change; nothing of a refused one is
+// written. (An entry's text over 4000 bytes does not fit the value list a write carries.)
+TEST_P(OfficeRecordsTest, TitlesAndTextsOfNotesAndEntriesWithinTheirLimits)
+{
+    auto wide = [](int bytes) { return QString(bytes / 2, QChar(0x8BB0)); };
+    struct Case {
+        QString title, text;
+        const char *refused; // empty: accepted
+    };
+    const struct {
+        const char *table, *key, *rights;
+        QList<Case> inserts, changes;
+    } tables[] = {
+        {"oa_note",
+         "noteid",
+         "24023",
+         {{wide(50), wide(3600), ""},
+          {wide(52), "正文", "标题内容太长，请重新输入！"},
+          {"标题", wide(3602), "内容太长！"},
+          {"", "正文", "标题内容不能为空！"},
+          {"标题", "  ", "内容不能为空！"}},
+         {{wide(52), {}, "标题内容太长，请重新输入！"},
+          {{}, wide(3602), "内容太长！"},
+          {"", {}, "标题内容不能为空！"},
+          {{}, "", "内容不能为空！"}}},
+        {"oa_study",
+         "studyid",
+         "24020",
+         {{wide(100), wide(3700), ""},
+          {wide(102), "正文", "标题内容太长，请重新输入！"},
+          {"", "正文", "标题内容不能为空！"},
+          {"标题", "  ", "内容不能为空！"}},
+         {{wide(102), {}, "标题内容太长，请重新输入！"}, {" ", {}, "标题内容不能为空！"}}},
+    };
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.table);
+        const QString table = QString::fromLatin1(t.table), key = QString::fromLatin1(t.key),
+                      r = QString::fromLatin1(t.rights);
+        actAs(operatorWith({r + "03", r + "04"}));
+        const QString rows = QStringLiteral("select count(*) from %1").arg(table);
+        for (const Case &c : t.inserts) {
+            SCOPED_TRACE(std::to_string(c.title.size()) + " " + std::to_string(c.text.size()));
+            const qint64 before = count(rows);
+            const Answer a = insert(table, "title,content", "'" + c.title + "','" + c.text + "'", key);
+            if (*c.refused) {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refused));
+                EXPECT_EQ(count(rows), before);
+            } else {
+                EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+            }
+        }
+        const Answer plain = insert(table, "title,content", "'短','短'", key);
+        ASSERT_EQ(plain.status, S_OK_) << log().toStdString();
+        const QString own = key + "=" + plain.result[1];
+        for (const Case &c : t.changes) {
+            const QString set = c.title.isNull() ? "content='" + c.text + "'" : "title='" + c.title + "'";
+            SCOPED_TRACE(set.left(20).toStdString());
+            const Answer a = update(table, set, own);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refused));
+        }
+        EXPECT_EQ(text(QStringLiteral("select title || content from %1 where %2").arg(table, own)), "短短");
+    }
+}
+
 // The archive's search modes and the picker's: stopped or in use, by plate and names.
 TEST_P(OfficeRecordsTest, VehicleSearches)
 {
