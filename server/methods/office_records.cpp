@@ -110,6 +110,9 @@ VENDREL_METHOD(OA_CreateSalary)
 
 namespace {
 
+// The longest file name of a shared document, in bytes as the editor counts them.
+constexpr int kFileNameBytes = 50;
+
 // The name part of a file name as the client sends it: a drive or folder in front
 // of it is dropped.
 QString bareFileName(const QString &name)
@@ -141,7 +144,7 @@ VENDREL_METHOD(OA_ShareDoc)
     if (action == 0) {
         bytes = c.bytesArg(1);
         QString why;
-        if (!storage::isSafeFileName(fileName))
+        if (!storage::isSafeFileName(fileName) || textWidth(fileName) > kFileNameBytes)
             why = QStringLiteral("file name refused");
         else if (bytes.size() > storage::maxFileBytes(c.app))
             why = QStringLiteral("document larger than %1 bytes refused").arg(storage::maxFileBytes(c.app));

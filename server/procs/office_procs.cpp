@@ -1,4 +1,5 @@
 // Office procedures: internal notices, the SMS queue and shared-document rows.
+#include "common/text.h"
 #include "server/core/gatecache.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
@@ -16,6 +17,29 @@ QString dateTimeText(const QVariant &v)
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     return v.toString();
+}
+
+// The texts of a shared document with their limits in bytes as the editor counts them
+// (the file name, which the method writes, is held to its limit there).
+const struct {
+    const char *column;
+    int limit;
+} kSharedocTexts[] = {{"filetype", 50}, {"filesize", 50}, {"sharename", 50}, {"shareuser", 500}, {"remark", 100}};
+
+// Whether a text of the document row is over its limit.
+bool sharedocTooLong(db::Connection &db, qint64 id)
+{
+    QStringList columns;
+    for (const auto &t : kSharedocTexts)
+        columns << QString::fromLatin1(t.column);
+    const RowPacket rows = db.query(
+        QStringLiteral("select %1 from oa_sharedoc where sharedocid = ?").arg(columns.join(QLatin1Char(','))), {id}, 1);
+    if (rows.rows.isEmpty())
+        return false;
+    for (int i = 0; i < int(std::size(kSharedocTexts)); ++i)
+        if (textWidth(rows.rows.first().value(i).toString()) > kSharedocTexts[i].limit)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -98,8 +122,8 @@ VENDREL_PROCEDURE(oa_mysms)
 // needs 2402103, changing 2402104 and deleting 2402105; only the uploader changes or
 // deletes his document (administrators too), and a change names only the share
 // columns and the remark. The uploader and the upload time are the server's. Client
-// texts pass the fragment gate. Any other flag, and a row that is not the operator's
-// own, are refused.
+// texts pass the fragment gate and are held to the editor's limits. Any other flag, a
+// row that is not the operator's own and a text over its limit are refused.
 VENDREL_PROCEDURE(oa_sharedoc_edit)
 {
     static const tables::Rule kAdd{.table = "oa_sharedoc",
@@ -123,8 +147,11 @@ VENDREL_PROCEDURE(oa_sharedoc_edit)
             gatecache::require(
                 g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
                 "column or value list"));
-        p.out(QStringLiteral("@iTbid"),
-              p.db.insert(QStringLiteral("insert into oa_sharedoc ") + row.sql, row.params, QStringLiteral("sharedocid")));
+        const qint64 added =
+            p.db.insert(QStringLiteral("insert into oa_sharedoc ") + row.sql, row.params, QStringLiteral("sharedocid"));
+        if (sharedocTooLong(p.db, added))
+            return 1;
+        p.out(QStringLiteral("@iTbid"), added);
         return 0;
     }
     if (flag == 1) {
@@ -136,7 +163,7 @@ VENDREL_PROCEDURE(oa_sharedoc_edit)
         const int n = p.db.exec(QStringLiteral("update oa_sharedoc set ") + set.sql +
                                     QStringLiteral(" where sharedocid = ? and opid = ?"),
                                 set.params + QVariantList{id, who.id});
-        return n > 0 ? 0 : 1;
+        return n > 0 && !sharedocTooLong(p.db, id) ? 0 : 1;
     }
     const int n = p.db.exec(QStringLiteral("delete from oa_sharedoc where sharedocid = ? and opid = ?"), {id, who.id});
     return n > 0 ? 0 : 1;

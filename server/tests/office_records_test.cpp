@@ -515,5 +515,48 @@ TEST_P(OfficeRecordsTest, SharedDocumentsFollowUploaderAndShareList)
     EXPECT_EQ(count("select count(*) from oa_sharedoc"), 1);
 }
 
+// A shared document's texts within the editor's limits in bytes (a Chinese character
+// two): a longer one is refused with the method's text and nothing of it is written.
+TEST_P(OfficeRecordsTest, SharedDocumentTextsWithinTheirLimits)
+{
+    keepFilesInHome();
+    actAs(operatorWith({"2402103", "2402104"}));
+    auto wide = [](int bytes) { return QString(bytes / 2, QChar(0x6587)); };
+    auto upload = [&](const QString &column, const QString &value, const QString &file) {
+        return call(OA_ShareDoc, {texts({"0", "filename," + column, "'" + file + "','" + value + "'", file, "0"}),
+                                  QVariant(QByteArray("doc")), QVariant()});
+    };
+    const struct {
+        const char *column;
+        int limit;
+    } limits[] = {{"filetype", 50}, {"filesize", 50}, {"sharename", 50}, {"shareuser", 500}, {"remark", 100}};
+    for (const auto &l : limits) {
+        SCOPED_TRACE(l.column);
+        const QString column = QString::fromLatin1(l.column);
+        const Answer fits = upload(column, wide(l.limit), "A.DOC");
+        EXPECT_EQ(fits.status, S_OK_) << log().toStdString();
+        const qint64 rows = count("select count(*) from oa_sharedoc");
+        const Answer longer = upload(column, wide(l.limit + 2), "B.DOC");
+        EXPECT_EQ(longer.status, E_FAIL_);
+        EXPECT_EQ(longer.result, (QStringList{"保存失败！", "0", ""}));
+        EXPECT_EQ(count("select count(*) from oa_sharedoc"), rows);
+    }
+    // The file's name, which the method takes from the request.
+    EXPECT_EQ(upload("remark", "", wide(46) + ".DOC").status, S_OK_) << log().toStdString();
+    const qint64 rows = count("select count(*) from oa_sharedoc");
+    EXPECT_EQ(upload("remark", "", wide(48) + ".DOC").status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc"), rows);
+
+    // A change is held to the same limits.
+    const QString id = upload("remark", "短", "C.DOC").result.value(1);
+    ASSERT_NE(id, QString("0"));
+    for (const QString &set : {"shareuser='" + wide(502) + "'", "sharename='" + wide(52) + "',remark='改'"}) {
+        const Answer a = call(OA_ShareDoc, {texts({"1", "", set, "", id}), QVariant(), QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+    }
+    EXPECT_EQ(text("select remark from oa_sharedoc where sharedocid = ?", {id}), "短");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeRecordsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
