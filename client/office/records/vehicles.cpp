@@ -14,6 +14,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace vendrel::client::office {
 namespace {
 
@@ -65,7 +67,7 @@ EditorDecl vehicleEditor()
         EditorField f;
         f.field = QString::fromLatin1(t.field);
         f.label = QString::fromUtf8(t.caption) + QStringLiteral("：");
-        f.kind = f.field == QLatin1String("remark") ? FieldKind::Memo : FieldKind::Text;
+        f.kind = FieldKind::Text; // 备注 too: one line, which Enter leaves for the next field
         f.maxBytes = t.maxBytes;
         f.tooLongText = QString::fromUtf8(t.tooLong);
         f.page = t.page;
@@ -112,7 +114,20 @@ EditorDecl vehicleEditor()
                         .lookupOnDropDown = true,
                         .follows = "departmentid",
                         .followCondition = " and a.departmentid=%1"});
-    e.fields.push_back({.field = "useflag", .label = "停用标志", .kind = FieldKind::Check});
+    e.fields.push_back({.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .enterSkips = true});
+    // The record's order: the pages' layout, the walk of Enter (the stop flag passed over)
+    // and the insert's columns.
+    static const QStringList order{"carno",       "vehicletype",       "appearance",         "color",
+                                   "frameno",     "transportationno",  "engineno",           "shoppingdate",
+                                   "qualifiedno", "repairdate",        "maintenancedate",    "maintenancemileage",
+                                   "nextmaintenancedate", "quarterdetection", "annualinspection", "remark",
+                                   "useflag",     "linkman",           "phone",              "adr",
+                                   "driver",      "driverphone",       "licenseno",          "permissionvehicle",
+                                   "vehicleno",   "departmentid",      "salesmanid",         "userdef1",
+                                   "userdef2",    "userdef3",          "userdef4",           "userdef5"};
+    std::stable_sort(e.fields.begin(), e.fields.end(), [](const EditorField &a, const EditorField &b) {
+        return order.indexOf(a.field) < order.indexOf(b.field);
+    });
     return e;
 }
 

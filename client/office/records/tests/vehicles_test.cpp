@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -276,6 +277,48 @@ TEST_P(Vehicles, EditorClearsDatesAndNarrowsSalesmenByDepartment)
     EXPECT_EQ(count("select count(*) from oa_vehicle where carno = '京Z9' and shoppingdate is null and salesmanid = ?",
                     {first}),
               1);
+}
+
+// Enter walks the vehicle editor in the record's order, page 基本信息 and then page
+// 人员信息, past the stop flag, and ends on 保存新增.
+TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402602", "2402603", "2402604", "2402605"}, QStringLiteral("车管"));
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
+    ASSERT_TRUE(list);
+    const QStringList fields{"carno",       "vehicletype",       "appearance",         "color",
+                             "frameno",     "transportationno",  "engineno",           "shoppingdate",
+                             "qualifiedno", "repairdate",        "maintenancedate",    "maintenancemileage",
+                             "nextmaintenancedate", "quarterdetection", "annualinspection", "remark",
+                             "useflag",     "linkman",           "phone",              "adr",
+                             "driver",      "driverphone",       "licenseno",          "permissionvehicle",
+                             "vehicleno",   "departmentid",      "salesmanid",         "userdef1",
+                             "userdef2",    "userdef3",          "userdef4",           "userdef5"};
+    // The field, or the button, that holds the focus.
+    auto focused = [&](QDialog *d) {
+        for (QWidget *w = d->focusWidget(); w && w != d; w = w->parentWidget())
+            if (fields.contains(w->objectName()) || qobject_cast<QPushButton *>(w))
+                return w->objectName();
+        return QStringLiteral("none");
+    };
+    QStringList walked;
+    h.drivers.push_back([&](QDialog *d) {
+        d->activateWindow();
+        QWidget *at = d->findChild<QWidget *>(QStringLiteral("carno"));
+        at->setFocus();
+        walked << focused(d);
+        for (int i = 0; i < fields.size() && walked.last() != QLatin1String("saveNew"); ++i) {
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+            walked << focused(d);
+        }
+        return int(QDialog::Rejected);
+    });
+    frametest::trigger(list.get(), frames::cmd::add);
+    QStringList want = fields;
+    want.removeAll(QStringLiteral("useflag"));
+    want << QStringLiteral("saveNew");
+    EXPECT_EQ(walked.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')));
 }
 
 // A vehicle saved through the editor stands in the list with its author and the day it
