@@ -363,6 +363,9 @@ struct SearchMode {
     // text goes to the server as the search's value, and the list's condition is " 1=1"
     // with the class and suffix parts; condition is not used.
     QString search{};
+    // A search in this mode lists as for an empty text, whatever is typed (a 显示全部
+    // whose search keeps the list's suffix, where another does nothing).
+    bool textIgnored = false;
 };
 
 // A node of a paged list's tree: a class (levelcode) or a row of the tree's query.

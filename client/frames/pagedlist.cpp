@@ -629,7 +629,7 @@ void PagedList::search()
     }
     const int mode = m_mode ? m_mode->currentIndex() : (m_decl.searchModes.isEmpty() ? -1 : 0);
     QString cond, search, searchText;
-    if (typed.isEmpty()) {
+    if (typed.isEmpty() || (mode >= 0 && mode < m_decl.searchModes.size() && m_decl.searchModes[mode].textIgnored)) {
         cond = kEmptyCondition;
     } else if (mode >= 0 && mode < m_decl.searchModes.size() && !m_decl.searchModes[mode].search.isEmpty()) {
         cond = kEmptyCondition;

@@ -324,7 +324,8 @@ QVector<SearchMode> tripModes()
                      .condition = QStringLiteral(" b.userdef%1 like '%%2%' escape '\\'").arg(i).arg(QStringLiteral("%1")),
                      .escapeLike = true});
     add("按备注查询", like("b.remark"));
-    m.push_back({.caption = QStringLiteral("显示全部")});
+    // A search in 显示全部 lists the period, typed text or not.
+    m.push_back({.caption = QStringLiteral("显示全部"), .textIgnored = true});
     return m;
 }
 

@@ -184,6 +184,11 @@ TEST_P(Vehicles, TripsListThePeriodOfTheServersDate)
             frametest::searchList(list.get(), c.mode, QString::fromUtf8(c.text));
         EXPECT_EQ(codes(), c.want);
     }
+    // A search in 显示全部 lists the whole period, whatever is typed.
+    frametest::searchList(list.get(), 2, QStringLiteral("A10002"));
+    EXPECT_EQ(codes(), QStringList{"PS2"});
+    frametest::searchList(list.get(), 19, QStringLiteral("A10002"));
+    EXPECT_EQ(codes(), (QStringList{"PS1", "PS2", "PS3"}));
     // A stopped vehicle's trip in red.
     for (int r = 0; r < list->rows().rowCount(); ++r)
         EXPECT_EQ(list->declaration().redText(list->rows(), r),
