@@ -57,7 +57,7 @@ EditorDecl vehicleEditor()
 {
     EditorDecl e;
     e.formClass = QStringLiteral("TForm_OA_Vehicle_Edit1");
-    e.caption = QStringLiteral("编辑车辆档案");
+    e.caption = QStringLiteral("车辆档案");
     e.pages = {QStringLiteral("基本信息"), QStringLiteral("人员信息")};
     e.size = {620, 460};
     e.updateLog = true;

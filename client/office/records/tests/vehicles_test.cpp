@@ -284,8 +284,8 @@ TEST_P(Vehicles, EditorClearsDatesAndNarrowsSalesmenByDepartment)
               1);
 }
 
-// Enter walks the vehicle editor in the record's order, page 基本信息 and then page
-// 人员信息, past the stop flag, and ends on 保存新增.
+// Enter walks the vehicle editor (captioned as the archive) in the record's order, page
+// 基本信息 and then page 人员信息, past the stop flag, and ends on 保存新增.
 TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
 {
     vendrel::client::testing::Headless h;
@@ -308,7 +308,9 @@ TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
         return QStringLiteral("none");
     };
     QStringList walked;
+    QString caption;
     h.drivers.push_back([&](QDialog *d) {
+        caption = d->windowTitle();
         d->activateWindow();
         QWidget *at = d->findChild<QWidget *>(QStringLiteral("carno"));
         at->setFocus();
@@ -324,6 +326,7 @@ TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
     want.removeAll(QStringLiteral("useflag"));
     want << QStringLiteral("saveNew");
     EXPECT_EQ(walked.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')));
+    EXPECT_EQ(caption, QStringLiteral("车辆档案"));
 }
 
 // A vehicle saved through the editor stands in the list with its author and the day it
