@@ -260,6 +260,9 @@ struct EditorDecl {
     // The fields of a SET list in this order (a derived field follows its source); empty:
     // field order.
     QStringList setOrder;
+    // The fields whose checks come first before a save, in this order (the others follow
+    // in field order); empty: field order.
+    QStringList checkOrder;
     // The fields whose change an update tests for duplicates, joined by " or " when several
     // changed; empty: the unique fields.
     QStringList updateDuplicates;

@@ -285,7 +285,15 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field, 
 {
     // A new record's blank code is the server's to draw when the numbering box is ticked.
     const bool drawn = mode == 0 && !e.numberingField.isEmpty() && drawsCode(e, values);
-    for (int i = 0; i < e.fields.size(); ++i) {
+    QVector<int> order;
+    for (const QString &name : e.checkOrder)
+        for (int i = 0; i < e.fields.size(); ++i)
+            if (e.fields[i].field == name && !order.contains(i))
+                order << i;
+    for (int i = 0; i < e.fields.size(); ++i)
+        if (!order.contains(i))
+            order << i;
+    for (const int i : order) {
         const EditorField &f = e.fields[i];
         if (!f.derivedFrom.isEmpty() || f.readOnly || f.local)
             continue;

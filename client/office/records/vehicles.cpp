@@ -128,6 +128,11 @@ EditorDecl vehicleEditor()
     std::stable_sort(e.fields.begin(), e.fields.end(), [](const EditorField &a, const EditorField &b) {
         return order.indexOf(a.field) < order.indexOf(b.field);
     });
+    // The texts are checked in the order of the record's texts, 备注 last.
+    for (const EditorField &f : e.fields)
+        if (f.maxBytes > 0 && f.field != QLatin1String("remark"))
+            e.checkOrder << f.field;
+    e.checkOrder << QStringLiteral("remark");
     return e;
 }
 

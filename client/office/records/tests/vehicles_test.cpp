@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -327,6 +328,51 @@ TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
     want << QStringLiteral("saveNew");
     EXPECT_EQ(walked.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')));
     EXPECT_EQ(caption, QStringLiteral("车辆档案"));
+}
+
+// The texts are checked in the record's order with 备注 last: of two texts too long the
+// first in that order is reported, its page brought forward and its box focused;
+// nothing is saved.
+TEST_P(Vehicles, TheFirstTooLongTextInTheCheckOrderIsReported)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402602", "2402603", "2402604", "2402605"}, QStringLiteral("车管"));
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
+    ASSERT_TRUE(list);
+    const struct {
+        QStringList tooLong;
+        const char *message, *focus;
+        int page;
+    } cases[] = {
+        {{"remark", "linkman"}, "联系人太长，请重新输入！", "linkman", 1},
+        {{"remark", "userdef5"}, "自定义5太长，请重新输入！", "userdef5", 1},
+        {{"remark", "qualifiedno"}, "合格证号太长，请重新输入！", "qualifiedno", 0},
+        {{"remark"}, "备注太长！", "remark", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.focus);
+        QString focused;
+        int page = -1;
+        h.clear();
+        h.drivers.push_back([&](QDialog *d) {
+            d->activateWindow();
+            for (const QString &field : c.tooLong)
+                frametest::type(d, field, QString(field == QLatin1String("remark") ? 501 : 51, QLatin1Char('x')));
+            auto *pages = d->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+            pages->setCurrentIndex(1 - c.page);
+            frametest::press(d, QStringLiteral("saveNew"));
+            for (QWidget *w = d->focusWidget(); w && w != d && focused.isEmpty(); w = w->parentWidget())
+                if (c.focus == w->objectName())
+                    focused = w->objectName();
+            page = pages->currentIndex();
+            return int(QDialog::Rejected);
+        });
+        frametest::trigger(list.get(), frames::cmd::add);
+        EXPECT_EQ(h.texts().value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(focused, QString::fromLatin1(c.focus));
+        EXPECT_EQ(page, c.page);
+    }
+    EXPECT_EQ(count("select count(*) from oa_vehicle"), 0);
 }
 
 // A vehicle saved through the editor stands in the list with its author and the day it
