@@ -268,11 +268,13 @@ const Registrar reg({
                "l.name as by_emp2, case a.billstate when 0 then '待确认' when 1 then '已确认' when 2 then '待施工' "
                "when 3 then '待审核' when 4 then '已结束' when 20 then '取消' else '' end as by_billstate, "
                "a.invoiceno as buyinvoiceno, cast(null as timestamp) as enddate2, "
-               "cast(null as varchar(50)) as by_endemp",
+               "cast(null as varchar(50)) as by_endemp, cast(null as decimal(18, 2)) as sumgoodscostamount, "
+               "cast(null as decimal(18, 2)) as totalmargin",
      // b the maker, c the confirmer, d the customer (by_balance his balance, which a
      // delivery quoting the order shows as 客户欠款), e the invoice kind, f the settlement
      // method, g the progress, h the salesman, j the department, k the cancel reason,
-     // l the auditor, p the information provider.
+     // l the auditor, p the information provider. The rows' goods cost and margin
+     // (sumgoodscostamount, totalmargin) are the reports' (engineering_margin.h).
      .from = "ep_engineering a left join aa_staff b on b.staffid = a.opid "
              "left join aa_staff c on c.staffid = a.empid "
              "left join aa_company d on d.companyid = a.customerid "
@@ -356,7 +358,10 @@ const Registrar reg({
                  "auditdate",
                  "buyinvoiceno",
                  "enddate2",
-                 "by_endemp"},
+                 "by_endemp",
+                 "othercostamount",
+                 "sumgoodscostamount",
+                 "totalmargin"},
      .completeRows = servicerows::completeEngineering},
     // The goods rows of engineering orders (a the row, b its goods, s its store, c the
     // goods' colour, e its order), inside the scope of their orders.

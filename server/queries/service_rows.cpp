@@ -3,6 +3,8 @@
 // portable statement over the keys of the answer's rows, in slices of 500 keys.
 #include "service_rows.h"
 
+#include "engineering_margin.h"
+
 #include "platform/db/database.h"
 #include "server/core/accountsettings.h"
 #include "server/gate/gate.h"
@@ -319,10 +321,27 @@ void fillEngineeringCompletion(db::Connection &db, RowPacket &rows)
          [&](int i) { return done(i) ? QVariant(last.value(keys[i]).name) : QVariant(QString()); });
 }
 
+// An engineering order's goods cost (材料成本, sumgoodscostamount) and margin (毛利,
+// totalmargin), by the engineering orders' one definition that the reports show.
+void fillEngineeringMargin(db::Connection &db, RowPacket &rows)
+{
+    const QList<qint64> keys = keysOf(rows, "engineeringid");
+    QHash<qint64, std::pair<QVariant, QVariant>> figures;
+    eachSlice(db,
+              QStringLiteral("select a.engineeringid, a.ep_goodscost, a.ep_profit from ") + engineeringOrders() +
+                  QStringLiteral(" a where a.engineeringid in (%1)"),
+              keys, {}, [&](const QVector<QVariant> &r) { figures[r.value(0).toLongLong()] = {r.value(1), r.value(2)}; });
+    fill(rows, "sumgoodscostamount", FieldType::Decimal,
+         [&](int i) { return figures.contains(keys[i]) ? figures.value(keys[i]).first : QVariant(); });
+    fill(rows, "totalmargin", FieldType::Decimal,
+         [&](int i) { return figures.contains(keys[i]) ? figures.value(keys[i]).second : QVariant(); });
+}
+
 void completeEngineering(db::Connection &db, RowPacket &rows)
 {
     fillOrderTechnicians(db, rows, "engineeringid", 2);
     fillEngineeringCompletion(db, rows);
+    fillEngineeringMargin(db, rows);
 }
 
 // A work order's technicians, and its time in hand from dispatch to completion (a

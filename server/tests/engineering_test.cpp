@@ -601,6 +601,41 @@ TEST_P(EngineeringTest, OrderListCarriesTheCustomersBalance)
     EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("by_customerbalance")).toDouble(), 300);
 }
 
+// The order list carries the order's goods cost (材料成本) and margin (毛利), which the
+// order's detail view shows, as the engineering reports count them: a live work order's
+// goods bought outside cost their quantity times cost price, a cancelled one's nothing.
+TEST_P(EngineeringTest, OrderListCarriesTheGoodsCostAndMargin)
+{
+    const qint64 id = saved(header(), {row()});
+    const qint64 other = saved(header(), {row()});
+    acc().exec("update ep_engineering set customertotalamount = 1000, othercostamount = 40, providerinfoamount = 60 "
+               "where engineeringid = ?",
+               {id});
+    auto work = [&](int state) {
+        return acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)", {state, id},
+                            "workdetailid");
+    };
+    auto bought = [&](qint64 workId, const char *qty, const char *cost) {
+        acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, costprice, outbuy) values "
+                   "(?, ?, ?, ?, ?, 1)",
+                   {workId, capped, store, QString::fromLatin1(qty), QString::fromLatin1(cost)});
+    };
+    bought(work(1), "2", "30");
+    bought(work(20), "5", "100");
+    const Answer a = call(AA_Query, {texts({"0", "0", "193", "1",
+                                            QStringLiteral(" a.engineeringid in (%1, %2)").arg(id).arg(other)}),
+                                     QVariant()});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const bool mine = rows.value(r, QStringLiteral("engineeringid")).toLongLong() == id;
+        SCOPED_TRACE(mine ? "the order with work orders" : "an order without any");
+        EXPECT_DOUBLE_EQ(rows.value(r, QStringLiteral("sumgoodscostamount")).toDouble(), mine ? 60 : 0);
+        EXPECT_DOUBLE_EQ(rows.value(r, QStringLiteral("totalmargin")).toDouble(), mine ? 1000 - 60 - 40 - 60 : 0);
+    }
+}
+
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any
 // step, and cannot enter one for another salesman.
 TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)

@@ -1393,12 +1393,22 @@ TEST_P(EngineeringFormsTest, DetailViewerLoadsEachPageWhenShown)
     const qint64 id = order(QStringLiteral("GC9"), 1);
     server->exec("insert into xt_oplog (billid, logflag, billcode, opid, opcontent) values (?, 29, 'GC9', 1, '新增')",
                  {id});
+    server->exec("update ep_engineering set customertotalamount = 500, othercostamount = 40 where engineeringid = ?",
+                 {id});
     Headless h;
     auto v = open<frames::FrameWindow>(QStringLiteral("TForm_EP_Detail"), {{"EngineeringId", id}});
     ASSERT_TRUE(v);
     auto rows = [&](const char *name) { return v->findChild<RowSet *>(QString::fromLatin1(name)); };
     EXPECT_EQ(v->findChild<QLineEdit *>(QStringLiteral("billcode"))->text(), QStringLiteral("GC9"));
     EXPECT_EQ(v->findChild<QLineEdit *>(QStringLiteral("by_customer"))->text(), QStringLiteral("工程客户"));
+    // 结算信息's 其它信息: the extra cost, the goods' cost (no goods left a store yet) and the margin.
+    auto charge = [&](const char *field) {
+        return v->findChild<QLineEdit *>(QStringLiteral("Charge_") + QString::fromLatin1(field))->text().toDouble();
+    };
+    EXPECT_DOUBLE_EQ(charge("othercostamount"), 40);
+    ASSERT_FALSE(v->findChild<QLineEdit *>(QStringLiteral("Charge_sumgoodscostamount"))->text().isEmpty());
+    EXPECT_DOUBLE_EQ(charge("sumgoodscostamount"), 0);
+    EXPECT_DOUBLE_EQ(charge("totalmargin"), 460);
     ASSERT_TRUE(rows("ClientDataSet10")->isActive());
     EXPECT_EQ(rows("ClientDataSet10")->rowCount(), 1);
     EXPECT_FALSE(rows("ClientDataSet6")->isActive());
