@@ -27,6 +27,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vendrel::client::engineering {
 
 namespace {
@@ -211,7 +213,7 @@ protected:
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(e)->key();
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enterChain.contains(o)) {
-                if (QWidget *next = m_enterChain.value(o))
+                if (QWidget *next = m_enterChain.value(o)())
                     next->setFocus();
                 return true;
             }
@@ -352,7 +354,8 @@ private:
     }
 
     // Enter moves on: 签订日期 → 客户名称 → 联系人 → 联系电话 → 地址 → 业务部门 → 业务员 →
-    // 信息费结算对象 → 商场单号 → 备注 → 保存; a box with its list shown picks instead.
+    // 信息费结算对象 → 商场单号 → 备注 → 保存, past the boxes the audit desk locks; a box with
+    // its list shown picks instead.
     void chainEnter()
     {
         const QList<QWidget *> order = {m_date,       m_customer,  m_linkman, m_phone,  m_adr, m_department,
@@ -370,10 +373,10 @@ private:
                 continue;
             }
             from->installEventFilter(this);
-            m_enterChain.insert(from, order[i + 1]);
+            m_enterChain.insert(from, next);
         }
         m_balance->installEventFilter(this);
-        m_enterChain.insert(m_balance, m_adr);
+        m_enterChain.insert(m_balance, [this]() -> QWidget * { return m_adr; });
     }
 
     QString salesmanCondition(const QString &typed, qint64 chosen) const
@@ -558,7 +561,7 @@ private:
     DataGrid *m_goods = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_customerPanel = nullptr;
-    QHash<QObject *, QWidget *> m_enterChain;
+    QHash<QObject *, std::function<QWidget *()>> m_enterChain;
     QPointer<RowSet> m_callerRows;
     HeaderValues m_loaded;
     qint64 m_id = 0;

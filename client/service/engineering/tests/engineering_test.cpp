@@ -2106,11 +2106,15 @@ TEST_P(AuditDeskTest, HeaderEditFromAuditLocksTheParties)
     auto d = audit();
     ASSERT_TRUE(d);
     bool customer = true, infoParty = true;
-    QString focused;
+    QString focused, afterDate;
     h.drivers.push_back([&](QDialog *dlg) {
         customer = dlg->findChild<QWidget *>(QStringLiteral("BoxCustomer"))->isEnabled();
         focused = dlg->focusWidget() ? dlg->focusWidget()->objectName() : QString();
         infoParty = dlg->findChild<QWidget *>(QStringLiteral("BoxProviderinfo"))->isEnabled();
+        auto *date = dlg->findChild<QWidget *>(QStringLiteral("DB_BillDateTime"));
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Return);
+        afterDate = dlg->focusWidget() ? dlg->focusWidget()->objectName() : QString();
         auto *goods = dlg->findChild<DataGrid *>(QStringLiteral("DBGridEh2"));
         EXPECT_EQ(goods->rowSet()->rowCount(), 1);
         emit goods->view()->doubleClicked(goods->view()->model()->index(0, 0));
@@ -2122,6 +2126,7 @@ TEST_P(AuditDeskTest, HeaderEditFromAuditLocksTheParties)
     EXPECT_FALSE(customer);
     EXPECT_FALSE(infoParty);
     EXPECT_EQ(focused, QStringLiteral("Edit7")) << "the locked customer passed over: 联系人 first";
+    EXPECT_EQ(afterDate, QStringLiteral("Edit7")) << "Enter in 签订日期 passes over the locked customer too";
     EXPECT_EQ(h.dialogsRun, QStringList{QStringLiteral("TForm_EP_EditBill")}) << "no serials under 200";
     EXPECT_EQ(server->scalar(QStringLiteral("select shopno from ep_engineering where engineeringid = %1").arg(id))
                   .toString(),
