@@ -96,6 +96,7 @@ QVector<Column> orderColumns()
         {.field = "by_department", .title = "业务部门", .width = 80},
         {.field = "by_salesman", .title = "业务员", .width = 80},
         {.field = "by_technician", .title = "技术员", .width = 100},
+        {.field = "by_endemp", .title = "完工审核人", .width = 80},
         {.field = "enddate", .title = "完工时间", .width = 125, .display = Display::DateTime},
         {.field = "customertotalamount", .title = "保外应收", .width = 70, .display = money},
         {.field = "customerserviceamount", .title = "保外服务费", .width = 70, .display = money},

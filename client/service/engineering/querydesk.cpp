@@ -85,6 +85,7 @@ QVector<Column> columns()
         {.field = "by_department", .title = "业务部门", .width = 80},
         {.field = "by_salesman", .title = "业务员", .width = 60},
         {.field = "by_technician", .title = "技术员", .width = 100, .sortable = false},
+        {.field = "by_endemp", .title = "完工审核人", .width = 80},
         {.field = "enddate", .title = "完工时间", .width = 125, .display = Display::DateTime},
         {.field = "by_invoice", .title = "发票类别", .width = 80},
         {.field = "providerinfoamount", .title = "信息费", .width = 70, .display = Display::Number},

@@ -1918,16 +1918,22 @@ protected:
 
 // The construction desk opens its grid with the order's state and shows its maker
 // twice, before the customer and after the invoice number; the audit desk shows the
-// invoice number after the address.
+// invoice number after the address; the audit and query desks show who finished the
+// construction after the technicians.
 TEST_P(AuditDeskTest, TheDesksShowStateMakerAndInvoiceNumber)
 {
-    for (const qint64 id : {order(QStringLiteral("GC1"), 2), order(QStringLiteral("GC2"), 3)})
+    const qint64 inAudit = order(QStringLiteral("GC2"), 3);
+    for (const qint64 id : {order(QStringLiteral("GC1"), 2), inAudit})
         server->exec("update ep_engineering set opid = ?, invoiceno = 'FP-7' where engineeringid = ?", {salesman, id});
+    server->exec("insert into xt_oplog (billid, logflag, billcode, opid, opdate, opcontent) values "
+                 "(?, 29, 'GC2', ?, current_timestamp, '施工完成')",
+                 {inAudit, salesman});
     const auto shown = [](frames::PagedList &desk) {
         const DataGrid *grid = desk.grid();
         QStringList out;
         for (const int c : grid->visibleColumns())
-            out << grid->column(c).title + QLatin1Char('=') + grid->view()->model()->index(0, c).data().toString();
+            out << grid->column(c).title + QLatin1Char('=') +
+                       grid->view()->model()->index(desk.rows().currentRow(), c).data().toString();
         return out;
     };
     auto construction = desk();
@@ -1944,6 +1950,15 @@ TEST_P(AuditDeskTest, TheDesksShowStateMakerAndInvoiceNumber)
     const QStringList a = shown(*finish);
     EXPECT_EQ(a.indexOf(QStringLiteral("发票号码=FP-7")), a.indexOf(QStringLiteral("地址=")) + 1)
         << a.join('|').toStdString();
+    EXPECT_EQ(a.indexOf(QStringLiteral("完工审核人=业务甲")), a.indexOf(QStringLiteral("技术员=")) + 1)
+        << a.join('|').toStdString();
+
+    auto query = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query2"));
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(query->rows().locate(u"engineeringid", inAudit));
+    const QStringList q = shown(*query);
+    EXPECT_EQ(q.indexOf(QStringLiteral("完工审核人=业务甲")), q.indexOf(QStringLiteral("技术员=")) + 1)
+        << q.join('|').toStdString();
 }
 
 // A cancelled order can only be passed; 返回施工 sends the order back to construction
