@@ -330,7 +330,9 @@ void fillEngineeringMargin(db::Connection &db, RowPacket &rows)
     eachSlice(db,
               QStringLiteral("select a.engineeringid, a.ep_goodscost, a.ep_profit from ") + engineeringOrders() +
                   QStringLiteral(" a where a.engineeringid in (%1)"),
-              keys, {}, [&](const QVector<QVariant> &r) { figures[r.value(0).toLongLong()] = {r.value(1), r.value(2)}; });
+              keys, {}, [&](const QVector<QVariant> &r) {
+                  figures[r.value(0).toLongLong()] = {r.value(1), r.value(2)};
+              });
     fill(rows, "sumgoodscostamount", FieldType::Decimal,
          [&](int i) { return figures.contains(keys[i]) ? figures.value(keys[i]).first : QVariant(); });
     fill(rows, "totalmargin", FieldType::Decimal,

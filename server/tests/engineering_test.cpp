@@ -612,8 +612,8 @@ TEST_P(EngineeringTest, OrderListCarriesTheGoodsCostAndMargin)
                "where engineeringid = ?",
                {id});
     auto work = [&](int state) {
-        return acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)", {state, id},
-                            "workdetailid");
+        return acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)",
+                            {state, id}, "workdetailid");
     };
     auto bought = [&](qint64 workId, const char *qty, const char *cost) {
         acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, costprice, outbuy) values "
@@ -622,9 +622,9 @@ TEST_P(EngineeringTest, OrderListCarriesTheGoodsCostAndMargin)
     };
     bought(work(1), "2", "30");
     bought(work(20), "5", "100");
-    const Answer a = call(AA_Query, {texts({"0", "0", "193", "1",
-                                            QStringLiteral(" a.engineeringid in (%1, %2)").arg(id).arg(other)}),
-                                     QVariant()});
+    const Answer a = call(
+        AA_Query,
+        {texts({"0", "0", "193", "1", QStringLiteral(" a.engineeringid in (%1, %2)").arg(id).arg(other)}), QVariant()});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     const RowPacket &rows = fx->session().queryClt;
     ASSERT_EQ(rows.rows.size(), 2);
