@@ -23,6 +23,10 @@ const QString kNumberingFailed = QStringLiteral("自动创建编号失败，请�
 // the conditions are sized for the widest text column of a catalogue twice over, so
 // that no text a form allows is refused for its condition's length.
 constexpr int kConditionBytes = 4000;
+// A row's value list (an insert's values, a change's SET list) holds every text the row's
+// forms allow at its widest, every quote doubled: the longest (a knowledge-base entry of
+// 4,000 bytes beside its title) and its fields' quotes, as a bill's master list does.
+constexpr int kValueBytes = 16000;
 
 ProcArgs insertArgs(const QString &table, const QString &columns, const QString &values, const QString &dupCondition,
                     const QString &caption, const QString &key)
@@ -30,7 +34,7 @@ ProcArgs insertArgs(const QString &table, const QString &columns, const QString 
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
         .text(QStringLiteral("@strFldName"), columns, 500)
-        .text(QStringLiteral("@strFldContent"), values, 4000)
+        .text(QStringLiteral("@strFldContent"), values, kValueBytes)
         .text(QStringLiteral("@strCondition"), dupCondition, kConditionBytes)
         .text(QStringLiteral("@strRepeat"), caption, 50)
         .text(QStringLiteral("@strTbid"), key, 50);
@@ -187,7 +191,7 @@ VENDREL_METHOD(AA_Update1)
     Result res(1);
     const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
                                    const tables::LoneChangeScope lone;
-                                   ProcArgs args = updateArgs(e[0], e[1], 4000, e[2], e[3], e[4]);
+                                   ProcArgs args = updateArgs(e[0], e[1], kValueBytes, e[2], e[3], e[4]);
                                    if (batch)
                                        args.text(QStringLiteral("@strKeys"), r.text(10), 0);
                                    tx.run(QStringLiteral("aa_update1"), args);

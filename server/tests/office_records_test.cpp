@@ -260,7 +260,8 @@ TEST_P(OfficeRecordsTest, VehicleTextsWithinTheirLimits)
 
 // A note's and an entry's title and text: never empty, and within their limits in bytes
 // (a Chinese character two), on an insert and on a change; nothing of a refused one is
-// written. (An entry's text over 4000 bytes does not fit the value list a write carries.)
+// written. An entry's text of the whole 4000 bytes its editor allows, and a note's of
+// 3600 bytes of quotes, fit the value list a write carries.
 TEST_P(OfficeRecordsTest, TitlesAndTextsOfNotesAndEntriesWithinTheirLimits)
 {
     auto wide = [](int bytes) { return QString(bytes / 2, QChar(0x8BB0)); };
@@ -276,6 +277,7 @@ TEST_P(OfficeRecordsTest, TitlesAndTextsOfNotesAndEntriesWithinTheirLimits)
          "noteid",
          "24023",
          {{wide(50), wide(3600), ""},
+          {"标题", QString(3600, QLatin1Char('\'')).replace("'", "''"), ""},
           {wide(52), "正文", "标题内容太长，请重新输入！"},
           {"标题", wide(3602), "内容太长！"},
           {"", "正文", "标题内容不能为空！"},
@@ -287,7 +289,8 @@ TEST_P(OfficeRecordsTest, TitlesAndTextsOfNotesAndEntriesWithinTheirLimits)
         {"oa_study",
          "studyid",
          "24020",
-         {{wide(100), wide(3700), ""},
+         {{wide(100), wide(4000), ""},
+          {"标题", wide(4002), "内容太长！"},
           {wide(102), "正文", "标题内容太长，请重新输入！"},
           {"", "正文", "标题内容不能为空！"},
           {"标题", "  ", "内容不能为空！"}},
