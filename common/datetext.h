@@ -10,10 +10,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 namespace vendrel {
 
 QString dateText(const QDate &d);
 QString dateTimeText(const QDateTime &t);
+// The day of a date column as either backend answers it: a date, a date and time, or
+// their text ("yyyy-MM-dd..."); invalid for null and for a text of no date.
+QDate dayOf(const QVariant &v);
 
 } // namespace vendrel

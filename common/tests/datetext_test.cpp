@@ -29,3 +29,23 @@ TEST(DateText, WritesWhatQtWritesForTheSameFormat)
     EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 12, 20), QTime(9, 5, 7))), QStringLiteral("2026-12-20 09:05:07"));
     EXPECT_TRUE(dateText(QDate()).isEmpty());
 }
+
+// A date column's day, as SQLite (text) and PostgreSQL (dates, dates and times) answer it.
+TEST(DateText, TheDayOfAColumnAsEitherBackendAnswersIt)
+{
+    const QDate day(2026, 3, 1);
+    const struct {
+        QVariant value;
+        QDate day;
+    } cases[] = {
+        {QVariant(day), day},
+        {QVariant(QDateTime(day, QTime(23, 59, 59))), day},
+        {QVariant(QStringLiteral("2026-03-01 23:59:59")), day},
+        {QVariant(QStringLiteral("2026-03-01")), day},
+        {QVariant(), QDate()},
+        {QVariant(QStringLiteral("")), QDate()},
+        {QVariant(QStringLiteral("01/03/2026")), QDate()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dayOf(c.value), c.day) << qPrintable(c.value.toString());
+}

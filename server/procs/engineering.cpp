@@ -30,6 +30,7 @@
 // - Each step writes one line to the engineering operation log.
 #include "service_engine.h"
 
+#include "common/datetext.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
@@ -160,17 +161,6 @@ void requireEntered(ProcCall &p, qint64 id)
     if (o.state != kEntered)
         throw bills::BillRefused(kNotEntered.arg(o.value("billcode").toString()));
     memo.insert(memoKey(id), o.state);
-}
-
-QDate dayOf(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
 bool holdsPriceRestriction(ProcCall &p)
@@ -312,7 +302,7 @@ void checkHeader(ProcCall &p, const RowPacket &h)
                                      {customer})
                                  .toLongLong() == 0)
         throw bills::BillRefused(kNoCustomer);
-    const QDate start = dayOf(value("startdate")), end = dayOf(value("enddate"));
+    const QDate start = vendrel::dayOf(value("startdate")), end = vendrel::dayOf(value("enddate"));
     if (!start.isValid())
         throw bills::BillRefused(kNoStartDate);
     if (!end.isValid())
@@ -415,7 +405,7 @@ VENDREL_PROCEDURE(ep_checkbill)
                 p.db.scalar(QStringLiteral("select count(*) from aa_chargetype where chargetypeid = ?"), {r.value(11)})
                         .toLongLong() == 0)
                 throw bills::BillRefused(kNoChargeType);
-            if (!dayOf(r.value(12)).isValid())
+            if (!vendrel::dayOf(r.value(12)).isValid())
                 throw bills::BillRefused(kNoChargeDate);
             if (prepaid > due)
                 throw bills::BillRefused(kPrepaymentTooHigh);

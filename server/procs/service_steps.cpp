@@ -68,6 +68,7 @@
 //   order (service_margin.cpp) in the same transaction.
 #include "service_engine.h"
 
+#include "common/datetext.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
@@ -1179,17 +1180,6 @@ void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id,
         setColumns(p, k, id, QStringLiteral("enddate = null, endempid = null"), {});
 }
 
-// A date column as the backends hand it back (a date and time, or its text).
-QDate dayOf(const QVariant &v)
-{
-    if (v.isNull())
-        return QDate();
-    QDate day = v.toDate();
-    if (!day.isValid())
-        day = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-    return day;
-}
-
 // With the setting repairdays above 0, a repair order that passes its audit gives its
 // machine the maintenance warranty: the day its dispatch was done (the day of the pass
 // when it has none) plus those days. The order and the customer's machines of its
@@ -1205,12 +1195,12 @@ void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
         p.db.query(QStringLiteral("select enddate, repairenddate, customerid, sn1 from rp_repair where repairid = ?"),
                    {id}, 1);
     const auto &row = r.rows.first();
-    QDate finished = dayOf(row.value(0));
+    QDate finished = vendrel::dayOf(row.value(0));
     if (!finished.isValid())
         finished = p.now().date();
     const QDate end = finished.addDays(days);
     const QDateTime endAt(end, QTime(0, 0));
-    const QDate typed = dayOf(row.value(1));
+    const QDate typed = vendrel::dayOf(row.value(1));
     if (!typed.isValid() || typed < end)
         setColumns(p, k, id, QStringLiteral("repairenddate = ?"), {endAt});
     // The machine lists join a machine to its repairs by customer and the very number.
@@ -1222,7 +1212,7 @@ void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
                                           {row.value(2), sn});
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     for (const auto &m : machines.rows) {
-        const QDate has = dayOf(m.value(1));
+        const QDate has = vendrel::dayOf(m.value(1));
         if (has.isValid() && has >= end)
             continue;
         p.db.exec(QStringLiteral("update aa_devicedetail set repairenddate = ?, devicestate = ?, updatetime = ?, "

@@ -5,6 +5,7 @@
 // of the directories' searches. Who writes these tables through the generic methods,
 // and what keeps a company or a device from being deleted, stands at the end of the
 // file.
+#include "common/datetext.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -263,17 +264,6 @@ QString companyAfter(const RowWrite &w)
     return QString();
 }
 
-QDate dateOf(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
 // A change of the device state alone by an operator who may not change devices: the
 // move of the warranty reminders, which any operator may run. True for such a change.
 bool warrantyMove(const RowWrite &w)
@@ -302,7 +292,7 @@ QList<DeviceState> deviceStates(const RowWrite &w)
                              .arg(marks),
                          part);
         for (const auto &r : rows.rows)
-            out.append({r.value(0).toLongLong(), r.value(1).toInt(), dateOf(r.value(2)), dateOf(r.value(3))});
+            out.append({r.value(0).toLongLong(), r.value(1).toInt(), vendrel::dayOf(r.value(2)), vendrel::dayOf(r.value(3))});
     });
     return out;
 }

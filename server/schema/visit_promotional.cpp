@@ -34,6 +34,7 @@
 // reminder: only opinion and awoke, once (a confirmed one is not confirmed again), never
 // back to unconfirmed; an opinion is required, within 500 bytes (a recorded visit's:
 // "【新建拜访】" and up to 490 bytes typed).
+#include "common/datetext.h"
 #include "common/text.h"
 #include "server/core/billregistry.h"
 #include "server/core/insertstamps.h"
@@ -93,17 +94,6 @@ const QString kTooManyVisits = QStringLiteral("拜访次数太多，请调整日
 const QString kOpinionTooLong = QStringLiteral("意见太长！");
 const QString kConfirmed = QStringLiteral("该拜访已确认，请刷新后重试！");
 
-QDate dateOf(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
 QVariant dayValue(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
 struct Bill {
@@ -134,8 +124,8 @@ Bill readBill(vendrel::db::Connection &db, qint64 id)
     b.customer = r.value(3).toLongLong();
     b.department = r.value(4).toLongLong();
     b.salesman = r.value(5).toLongLong();
-    b.start = dateOf(r.value(6));
-    b.end = dateOf(r.value(7));
+    b.start = vendrel::dayOf(r.value(6));
+    b.end = vendrel::dayOf(r.value(7));
     b.code = r.value(8).toString();
     b.remark = r.value(9).toString();
     b.billdate = r.value(10);
@@ -236,7 +226,7 @@ void rebuildVisits(vendrel::db::Connection &db, const Bill &b, const QList<Visit
                                                  "referbillid = ? and awoke <> 0"),
                                   {kReminderKind, b.id})
                              .rows)
-        confirmed.insert(dateOf(r.value(0)));
+        confirmed.insert(vendrel::dayOf(r.value(0)));
     for (const Visit &v : visits) {
         db.exec(QStringLiteral("insert into aa_visitpromotionaldetail (visitpromotionalid, reminderdate, remark) "
                                "values (?, ?, ?)"),

@@ -5,6 +5,7 @@
 // goes to the manufacturer only after an internal dispatch) and repairdays (the audit
 // pass of a repair order gives its machine the maintenance warranty). Each is also
 // seen off, where it changes nothing.
+#include "common/datetext.h"
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -23,15 +24,6 @@ struct KindTable {
     const char *table, *key;
 };
 const KindTable kTables[] = {{"is_install", "installid"}, {"rp_repair", "repairid"}};
-
-// A date column as either backend answers it.
-QDate dayOf(const QVariant &v)
-{
-    if (v.isNull())
-        return QDate();
-    const QDate d = v.toDate();
-    return d.isValid() ? d : QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
 
 class ServiceSettingsTest : public MethodTest {
 protected:
@@ -338,13 +330,13 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
                          "devicedetailid");
         const Answer a = step(1, id, 26);
         ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
-        EXPECT_EQ(dayOf(column(1, id, "repairenddate")), c.orderEnd);
+        EXPECT_EQ(vendrel::dayOf(column(1, id, "repairenddate")), c.orderEnd);
         auto machineColumn = [&](qint64 m, const char *col) {
             return acc().scalar(
                 QStringLiteral("select %1 from aa_devicedetail where devicedetailid = ?").arg(QString::fromLatin1(col)),
                 {m});
         };
-        EXPECT_EQ(dayOf(machineColumn(machine, "repairenddate")), c.machineEnd.isValid() ? c.machineEnd : c.deviceEnd);
+        EXPECT_EQ(vendrel::dayOf(machineColumn(machine, "repairenddate")), c.machineEnd.isValid() ? c.machineEnd : c.deviceEnd);
         EXPECT_EQ(machineColumn(machine, "devicestate").toInt(), c.stateAfter);
         for (qint64 m : {others, second}) {
             EXPECT_TRUE(machineColumn(m, "repairenddate").isNull());
@@ -360,7 +352,7 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
                                       {customer}, "devicedetailid");
     const qint64 noNumber = order(1, 3, "enddate = '2026-03-10 16:30:00'");
     ASSERT_EQ(step(1, noNumber, 26).status, S_OK_);
-    EXPECT_EQ(dayOf(column(1, noNumber, "repairenddate")), done.addDays(30));
+    EXPECT_EQ(vendrel::dayOf(column(1, noNumber, "repairenddate")), done.addDays(30));
     EXPECT_TRUE(acc().scalar("select repairenddate from aa_devicedetail where devicedetailid = ?", {blank}).isNull());
     const qint64 installed =
         acc().insert("insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-9', 0)", {customer},
