@@ -56,6 +56,7 @@ using vendrel::server::tables::RowWrite;
 
 const QString kNotOwnCall = QStringLiteral("只能修改自己的来电记录！");
 const QString kCallClosed = QStringLiteral("该来电记录已结束，不能修改！");
+const QString kCallNotCompleted = QStringLiteral("保存失败！");
 const QString kResendOnly = QStringLiteral("只能重新发送发送失败或放弃发送的短信！");
 const QString kTemplateTooLong = QStringLiteral("内容太长，请重新输入！");
 const QString kTemplateNameTooLong = QStringLiteral("名称太长，请重新输入！");
@@ -89,6 +90,22 @@ QString openCallsOnly(const RowWrite &w)
     if (countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0")) > 0)
         return kCallClosed;
     return QString();
+}
+
+// A call is recorded open (billstate 0) and completed (1) with the customer it came
+// from, an existing one, and a call type that exists or none; no other state is taken.
+QString callStates(const RowWrite &w)
+{
+    if (w.op == Op::Add)
+        return countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0")) > 0 ? kCallNotCompleted
+                                                                                                 : QString();
+    if (w.op != Op::Change)
+        return QString();
+    const QString completed = QStringLiteral(
+        "billstate <> 1 or customerid is null or not exists (select 1 from aa_company c where c.companyid = "
+        "oa_teldetail.customerid) or (teltypeid > 0 and not exists (select 1 from aa_teltype t where t.teltypeid = "
+        "oa_teldetail.teltypeid))");
+    return countWhere(w, QStringLiteral("oa_teldetail"), completed) > 0 ? kCallNotCompleted : QString();
 }
 
 // A message is sent again only from failed (2) or given-up (4) rows, and a resend is
@@ -161,14 +178,16 @@ void dropRuleTypes(vendrel::db::Connection &db, Op op, const QVariantList &)
 }
 
 const Registrar deskRules({
-    // The main window records each reported call; the desk completes the operator's own
-    // open calls and never rewrites what the device reported.
+    // The main window records each reported call, open; the desk completes the
+    // operator's own open calls with their customer and never rewrites what the device
+    // reported.
     {.table = "oa_teldetail", .add = {kAnyOperator}, .change = {kAnyOperator},
      .writable = {"billdate", "telno", "tellineno", "billtype", "recordfile", "opid", "billstate", "customerid",
                   "linkman", "teltypeid"},
      .fixedColumns = {"billdate", "telno", "tellineno", "billtype", "recordfile"},
      .stamps = {"opid"},
-     .checkBefore = openCallsOnly},
+     .checkBefore = openCallsOnly,
+     .checkAfter = callStates},
     // The SMS query sends failed or given-up messages again; the queue is otherwise the
     // dialogs' (OA_Mysms) and the SMS agent's.
     {.table = "oa_sms", .change = {"2401404"}, .remove = {"2401405"}, .writable = {"billstate", "sendtimes"},

@@ -34,7 +34,12 @@ TEST_P(CallRecordTest, ReportedCallIsStoredAndTheDeskCompletesIt)
     const qint64 id = in.result.value(1).toLongLong();
     ASSERT_GT(id, 0);
 
-    const Answer desk = call(AA_Update1, {"oa_teldetail", " customerid=5,billstate=1,linkman='王''五',teltypeid=3",
+    const qint64 customer = fx->account().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 type = fx->account().insert("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
+    const Answer desk = call(AA_Update1, {"oa_teldetail",
+                                          QStringLiteral(" customerid=%1,billstate=1,linkman='王''五',teltypeid=%2")
+                                              .arg(customer)
+                                              .arg(type),
                                           QStringLiteral("teldetailid=%1").arg(id), "teldetailid<0",
                                           QStringLiteral("teldetailid=%1").arg(id), "0", ""});
     ASSERT_EQ(desk.status, S_OK_) << desk.result.join('|').toStdString();
@@ -50,9 +55,9 @@ TEST_P(CallRecordTest, ReportedCallIsStoredAndTheDeskCompletesIt)
     EXPECT_EQ(row.value(0, "recordfile").toString(), QStringLiteral("D:\\rec\\20131120\\0.wav"));
     EXPECT_EQ(row.value(0, "opid").toInt(), 1);
     EXPECT_EQ(row.value(0, "billstate").toInt(), 1);
-    EXPECT_EQ(row.value(0, "customerid").toInt(), 5);
+    EXPECT_EQ(row.value(0, "customerid").toLongLong(), customer);
     EXPECT_EQ(row.value(0, "linkman").toString(), QStringLiteral("王'五"));
-    EXPECT_EQ(row.value(0, "teltypeid").toInt(), 3);
+    EXPECT_EQ(row.value(0, "teltypeid").toLongLong(), type);
     EXPECT_TRUE(row.value(0, "billdate").toString().startsWith(QStringLiteral("2013-11-20")));
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }

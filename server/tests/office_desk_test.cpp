@@ -236,12 +236,28 @@ TEST_P(DeskTest, TheDeskCompletesOnlyTheOperatorsOwnOpenCalls)
         {closed, "linkman='y'", "a finished call"},
         {recorded(me, 0), "telno='110'", "the reported number"},
         {recorded(me, 0), "billdate='2000-01-01'", "the reported time"},
+        {recorded(me, 0), QStringLiteral("customerid=%1,billstate=5").arg(customer), "a state of no call"},
+        {recorded(me, 0), QStringLiteral("customerid=%1").arg(customer), "left open"},
+        {recorded(me, 0), "customerid=99999,billstate=1", "no such customer"},
+        {recorded(me, 0), "billstate=1", "no customer"},
+        {recorded(me, 0), QStringLiteral("customerid=%1,billstate=1,teltypeid=99999").arg(customer), "no such call type"},
     };
     for (const Case &c : refused) {
         EXPECT_NE(update(c.id, c.set).status, S_OK_) << c.why;
     }
     EXPECT_EQ(acc().scalar("select billstate from oa_teldetail where teldetailid = ?", {theirs}).toInt(), 0);
     EXPECT_EQ(acc().scalar("select linkman from oa_teldetail where teldetailid = ?", {closed}).toString(), QString());
+    EXPECT_EQ(count("select count(*) from oa_teldetail where billstate = 1"), 2) << "the completed and the closed";
+
+    // A reported call is recorded open.
+    const QString columns = QStringLiteral("billdate,telno,tellineno,billtype,opid");
+    const QString values = QStringLiteral("'2013-11-20 09:00:00','027-2',1,0,1");
+    auto add = [&](const QString &cols, const QString &vals) {
+        return simple(AA_Insert1, {"oa_teldetail", cols, vals, "teldetailid<0", "", "teldetailid", ""}).status;
+    };
+    EXPECT_EQ(add(columns, values), S_OK_) << log().toStdString();
+    EXPECT_NE(add(columns + ",billstate", values + ",1"), S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_teldetail where telno = '027-2'"), 1);
 }
 
 // ------------------------------------------------------------------ SMS queue
