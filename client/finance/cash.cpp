@@ -6,6 +6,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/billlist.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 
 #include <algorithm>
@@ -28,11 +29,7 @@ QString nameLike(const QString &alias, const QString &text)
 
 QString partnerSearchCondition()
 {
-    QStringList parts;
-    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
-                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
-        parts << QString::fromLatin1(c) + QStringLiteral(" like '%%1%'");
-    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(") and a.useflag=0");
+    return frames::companyTextSearch(QStringLiteral("%%1%")) + QStringLiteral(" and a.useflag=0");
 }
 
 QString openItemCondition(qint64 companyId, int side)

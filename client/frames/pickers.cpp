@@ -408,4 +408,13 @@ bool PickerCombo::eventFilter(QObject *o, QEvent *e)
     return QComboBox::eventFilter(o, e);
 }
 
+QString companyTextSearch(const QString &pattern)
+{
+    QStringList parts;
+    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
+                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
+        parts << QString::fromLatin1(c) + QStringLiteral(" like '") + pattern + QLatin1Char('\'');
+    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
 } // namespace vendrel::client::frames

@@ -163,4 +163,10 @@ private:
     std::function<QWidget *()> m_next;
 };
 
+// A company typed into a box: the like pattern (quoted, or holding %1 for a picker's
+// text) in the name, initials, code, address, telephone or mobile, or in the name or
+// initials run together with the telephone or mobile:
+// " (a.name like 'P' or ... or a.namecode+a.mobile like 'P')".
+QString companyTextSearch(const QString &pattern);
+
 } // namespace vendrel::client::frames

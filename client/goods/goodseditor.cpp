@@ -156,11 +156,7 @@ constexpr ModePair kModePairs[] = {
 // telephone, mobile and the name (code) with telephone or mobile.
 QString providerSearch()
 {
-    QString c = QStringLiteral(" (a.name like '%%1%'");
-    for (const char *col : {"a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
-                            "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
-        c += QStringLiteral(" or ") + QString::fromLatin1(col) + QStringLiteral(" like '%%1%'");
-    return c + QLatin1Char(')');
+    return frames::companyTextSearch(QStringLiteral("%%1%"));
 }
 
 PickerProfile profileOf(const QString &control)

@@ -22,6 +22,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/textutil.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/customerchoice.h"
@@ -649,13 +650,7 @@ QString providerCondition(const QString &typed)
     static const QString rest = QStringLiteral(" and a.useflag=0 and a.provider=1 and a.companyid>1");
     if (typed.isEmpty())
         return QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1");
-    QString t = typed;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    QStringList parts;
-    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
-                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
-        parts << QStringLiteral("%1 like '%%2%'").arg(QString::fromLatin1(c), t);
-    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")") + rest;
+    return companyTextSearch(QLatin1Char('%') + vendrel::client::QuoteSql(typed) + QLatin1Char('%')) + rest;
 }
 
 QVector<BillPicker> pickers(bool bill, bool entry)

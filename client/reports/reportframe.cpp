@@ -138,12 +138,8 @@ QString partnerCondition(const QString &typed)
 {
     if (typed.isEmpty())
         return QStringLiteral("a.useflag=0");
-    const QString t = QuoteSql(typed);
-    QStringList parts;
-    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
-                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
-        parts << QStringLiteral("%1 like '%%2%'").arg(QString::fromLatin1(c), t);
-    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(") and a.useflag=0");
+    return frames::companyTextSearch(QLatin1Char('%') + QuoteSql(typed) + QLatin1Char('%')) +
+           QStringLiteral(" and a.useflag=0");
 }
 
 // The filter panel in a scroll area of its width, which grows by the scroll bar when

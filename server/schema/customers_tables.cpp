@@ -218,6 +218,21 @@ QString companyBefore(const RowWrite &w)
     return QString();
 }
 
+// Whether another row of the table holds the non-blank value of column (blanks count as
+// empty) that a written row holds.
+bool heldByAnother(const RowWrite &w, const char *table, const char *key, const char *column)
+{
+    bool clash = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        clash = clash || w.p.db.scalar(QStringLiteral("select count(*) from %1 a where a.%2 in (%3) and trim(a.%4) <> '' "
+                                                      "and exists (select 1 from %1 b where b.%4 = a.%4 and b.%2 <> a.%2)")
+                                           .arg(QLatin1String(table), QLatin1String(key), marks, QLatin1String(column)),
+                                       part)
+                                 .toLongLong() > 0;
+    });
+    return clash;
+}
+
 // After an insert or change naming the code: no other company has a written row's
 // non-blank code (blanks count as empty), whatever duplicate test the request
 // carried. Customers, manufacturers, shops and logistics companies share one set of
@@ -226,17 +241,7 @@ QString codeAfter(const RowWrite &w)
 {
     if (!w.names.contains(QStringLiteral("tablecode"), Qt::CaseInsensitive))
         return QString();
-    bool clash = false;
-    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
-        clash = clash || w.p.db.scalar(QStringLiteral("select count(*) from aa_company a where a.companyid in (%1) "
-                                                      "and trim(a.tablecode) <> '' and exists (select 1 from "
-                                                      "aa_company b where b.tablecode = a.tablecode and b.companyid "
-                                                      "<> a.companyid)")
-                                           .arg(marks),
-                                       part)
-                                 .toLongLong() > 0;
-    });
-    return clash ? kDuplicateCode : QString();
+    return heldByAnother(w, "aa_company", "companyid", "tablecode") ? kDuplicateCode : QString();
 }
 
 // After an insert or change: the code is the row's own, and every role the list names
@@ -341,17 +346,7 @@ QString deviceAfter(const RowWrite &w)
         return why;
     if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
         return QString();
-    bool clash = false;
-    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
-        clash = clash || w.p.db.scalar(QStringLiteral("select count(*) from aa_devicedetail a where a.devicedetailid in "
-                                                      "(%1) and trim(a.sn1) <> '' and exists (select 1 from "
-                                                      "aa_devicedetail b where b.sn1 = a.sn1 and b.devicedetailid <> "
-                                                      "a.devicedetailid)")
-                                           .arg(marks),
-                                       part)
-                                 .toLongLong() > 0;
-    });
-    return clash ? kDuplicateSn1 : QString();
+    return heldByAnother(w, "aa_devicedetail", "devicedetailid", "sn1") ? kDuplicateSn1 : QString();
 }
 
 // After a delete of companies: the brand and contact rows of a manufacturer go with it.

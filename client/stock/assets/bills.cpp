@@ -137,12 +137,8 @@ QString providerCondition(const QString &typed)
     static const QString base = QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1");
     if (typed.isEmpty())
         return base;
-    const QString t = client::QuoteSql(typed);
-    QStringList parts;
-    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
-                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
-        parts << QStringLiteral("%1 like '%%2%'").arg(QString::fromLatin1(c), t);
-    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(") and ") + base;
+    return companyTextSearch(QLatin1Char('%') + client::QuoteSql(typed) + QLatin1Char('%')) +
+           QStringLiteral(" and ") + base;
 }
 
 // The box left with a typed name not on file: the quick add with the provider role on
