@@ -8,6 +8,7 @@
 // producing areas, priorities and sources). Who writes them through the generic
 // methods, and which rows of other tables keep them from being deleted, stands at the
 // end of the file.
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -139,6 +140,28 @@ Rule withFlags(Rule r, const QStringList &flags)
     return r;
 }
 
+// The stock-in (typeflag 0) and stock-out (1) types: a type keeps the direction it was
+// added with, for the stock bills that name it hold one of their own direction.
+QString stockTypeAfter(const vendrel::server::tables::RowWrite &w)
+{
+    for (const QVariant &k : w.keys)
+        if (w.p.db.scalar(QStringLiteral("select count(*) from aa_inouttype where inouttypeid = ? and typeflag not in "
+                                         "(0, 1)"),
+                          {k})
+                .toLongLong() > 0)
+            throw vendrel::server::tables::WriteRefused(
+                QStringLiteral("aa_inouttype: typeflag is 0 (stock-in) or 1 (stock-out)"));
+    return QString();
+}
+
+Rule stockTypes()
+{
+    Rule r = lookupRule("aa_inouttype");
+    r.fixedColumns = {QStringLiteral("typeflag")};
+    r.checkAfter = stockTypeAfter;
+    return r;
+}
+
 Rule storeAreas()
 {
     // Also written by the store editor's grid of storage places (0100503 / 0100504);
@@ -169,7 +192,7 @@ const Registrar rules({
     lookupRule("aa_color"),
     lookupRule("aa_grade"),
     storeAreas(),
-    lookupRule("aa_inouttype"),
+    stockTypes(),
     lookupRule("aa_traffic"),
     lookupRule("aa_area"),
     lookupRule("aa_face"),

@@ -122,7 +122,7 @@ TEST_P(LookupsTest, SystemRowsStayWhateverTheRequest)
 }
 
 // Stock-in and stock-out types share aa_inouttype: 全部删除 of one list leaves the
-// other, and a name is unique over both.
+// other, a name is unique over both, and a type is one of the two for good.
 TEST_P(LookupsTest, StockInAndOutTypesShareOneTable)
 {
     auto add = [&](const QString &name, int flag) {
@@ -135,6 +135,20 @@ TEST_P(LookupsTest, StockInAndOutTypesShareOneTable)
     const Answer dup = add("采购入库", 1);
     EXPECT_EQ(dup.status, E_FAIL_);
     EXPECT_TRUE(dup.result.value(0).contains("类型")) << dup.result.value(0).toStdString();
+    // A type keeps its direction: the stock bills that name it hold one of the same.
+    const QString out = "inouttypeid=" + acc().scalar("select inouttypeid from aa_inouttype where name = '销售出库'")
+                                             .toString();
+    const int before = logLines();
+    const Answer moved = simple(AA_Update1, {"aa_inouttype", "typeflag=0", out, "inouttypeid<0", out, "0"});
+    EXPECT_EQ(moved.status, E_FAIL_);
+    EXPECT_EQ(moved.result.value(0), kSaveFailed);
+    const Answer neither = add("报损", 2);
+    EXPECT_EQ(neither.status, E_FAIL_);
+    EXPECT_EQ(neither.result.value(0), kSaveFailed);
+    EXPECT_EQ(logLines(), before + 2);
+    EXPECT_EQ(count("select count(*) from aa_inouttype where name = '报损'"), 0);
+    EXPECT_EQ(count("select typeflag from aa_inouttype where " + out), 1);
+    ASSERT_EQ(simple(AA_Update1, {"aa_inouttype", "name='零售出库'", out, "name='零售出库'", out, "0"}).status, S_OK_);
     ASSERT_EQ(simple(AA_Delete1, {"aa_inouttype", " typeflag=0"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_inouttype where typeflag = 1"), 1);
     EXPECT_EQ(count("select count(*) from aa_inouttype"), 1);
