@@ -4,6 +4,8 @@
 // leaves these forms) and methods (with a default account, picked among the accounts
 // in use each time the box is opened; none is NULL). Lists and editors of the
 // dictionary frame; after a successful 保存新增 an editor stays in new-record mode.
+// Enter runs from the name to the second field and on to the first enabled save
+// button (the account's stop flag is reached by Tab or the mouse).
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
 
@@ -40,7 +42,8 @@ const CatalogueRegistrar accounts({
                            .choices = kAccountTypes,
                            .omitWhenEmpty = true},
                           {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}},
-               .afterInsert = AfterInsert::NewMode},
+               .afterInsert = AfterInsert::NewMode,
+               .enterSkipsChecks = true}, // Enter goes from the type to the save buttons
     .calculated = {namedValues("by_typeflag", "typeflag", {"现金", "银行", "其它"})},
 });
 

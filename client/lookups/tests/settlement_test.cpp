@@ -6,8 +6,11 @@
 #include "common/protocol.h"
 #include "lookupstest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 
 using namespace vendrel;
 using namespace lookupstest;
@@ -134,6 +137,38 @@ TEST_P(Settlement, MethodKeepsAStoppedAccountUnlessAnotherIsPicked)
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_chargetype where chargeaccountid=?", {stopped}), 1);
     EXPECT_EQ(names(*list, "by_chargeaccount"), QStringList{"旧账户"});
+}
+
+// Enter runs from the name over the second field to the first enabled save button;
+// the account's stop flag is passed over (Tab and the mouse reach it).
+TEST_P(Settlement, EnterRunsFromTheNameOverTheSecondFieldToASaveButton)
+{
+    const struct {
+        const char *list, *second;
+    } cases[] = {{"TForm_AA_ChargeAccount", "typeflag"},
+                 {"TForm_AA_ChargeItem", "typeflag"},
+                 {"TForm_AA_ChargeType", "chargeaccountid"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        auto list = open<CatalogueList>(c.list);
+        ASSERT_TRUE(list);
+        QStringList path;
+        h.drivers.push_back([&](QDialog *d) {
+            const auto enter = [d, &path] {
+                QWidget *w = d->focusWidget();
+                QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(w, &e);
+                path << (d->focusWidget() ? d->focusWidget()->objectName() : QString());
+            };
+            d->findChild<QWidget *>("name")->setFocus();
+            enter();
+            enter();
+            d->findChild<QPushButton *>("cancelExit")->click();
+            return d->result();
+        });
+        trigger(list.get(), cmd::add);
+        EXPECT_EQ(path, (QStringList{c.second, "saveNew"}));
+    }
 }
 
 VENDREL_LIVE_BACKENDS(Settlement);
