@@ -40,9 +40,10 @@
 //   installation orders also empid, empdate); un-auditing takes them back.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
 //   shipment to the manufacturer nor there) removes the work orders with their
-//   lines, the commission and reward lines (computed or entered by hand) and the
-//   picture rows; the step answers the removed pictures in @strPics so that their
-//   files go once the deletion committed.
+//   lines, the commission and reward lines (computed or entered by hand), the
+//   return visits of a repair or installation order and the picture rows; the step
+//   answers the removed pictures in @strPics so that their files go once the deletion
+//   committed.
 // - In-warranty settlement of a repair order takes a settlement date no earlier than
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
@@ -815,6 +816,9 @@ QString workOrders(const OrderKind &k)
 // The commission lines' reference kind of an order kind (DP_EditBill2's numbering).
 int referKind(const OrderKind &k) { return int(k.kind) == 0 ? 1 : int(k.kind) == 1 ? 2 : 3; }
 
+// The visits' billtype of a repair or installation order's return visits (aa_visit).
+int visitKindOf(const OrderKind &k) { return k.kind == Kind::Installation ? 1 : 2; }
+
 void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
 {
     for (const char *t : {"aa_servicedetail", "aa_goodsdetail", "aa_worktechnician"})
@@ -840,6 +844,12 @@ void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
             pictures << row.value(0).toString();
         p.out(QStringLiteral("@strPics"), pictures.join(QLatin1Char(',')));
         p.db.exec(QStringLiteral("delete from aa_pic where %1 = ?").arg(k.key), {id});
+        // Its return visits (an order back in dispatch after its visit may be deleted),
+        // which the visit summary would count on as visits of an order that is gone.
+        p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid in (select visitid from aa_visit where "
+                                 "billtype = ? and referbillid = ?)"),
+                  {visitKindOf(k), id});
+        p.db.exec(QStringLiteral("delete from aa_visit where billtype = ? and referbillid = ?"), {visitKindOf(k), id});
     }
     p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.table, k.key), {id});
 }
@@ -1136,7 +1146,7 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
 // on its order; the order stays visited while another visit is left.
 int deleteVisit(ProcCall &p, const OrderKind &k, const Action &a, qint64 visitId)
 {
-    const int visitKind = k.kind == Kind::Installation ? 1 : 2;
+    const int visitKind = visitKindOf(k);
     const qint64 id = p.db.scalar(QStringLiteral("select referbillid from aa_visit where visitid = ? and billtype = ?"),
                                   {visitId, visitKind})
                           .toLongLong();

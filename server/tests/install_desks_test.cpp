@@ -197,6 +197,37 @@ TEST_P(InstallDesksTest, VisitsAreListedPerOrderAndDeletedOnTheirOrder)
     EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 0);
 }
 
+// An order visited in settlement and sent back to dispatch may be deleted: its visits go
+// with it (the visit summary counted them as visits of an order that is gone); the
+// visits of other orders, and a repair order's of the same number, stay.
+TEST_P(InstallDesksTest, DeletingAnOrderRemovesItsVisits)
+{
+    const qint64 gone = order(1, "AZ-G");
+    const qint64 kept = order(1, "AZ-K");
+    acc().exec("update is_install set visited = 1");
+    auto visit = [this](int billtype, qint64 orderId) {
+        const qint64 v =
+            acc().insert("insert into aa_visit (billcode, billtype, referbillid, linkman) values ('HF', ?, ?, '王')",
+                         {billtype, orderId}, "visitid");
+        acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, 1)", {v});
+        return v;
+    };
+    visit(1, gone);
+    visit(1, gone);
+    const qint64 ofKept = visit(1, kept);
+    const qint64 ofRepair = visit(2, gone);
+    ASSERT_EQ(step(gone, 16).status, S_OK_) << "返回调度";
+    ASSERT_EQ(stateOf(gone), 0);
+    const Answer a = step(gone, 23);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from is_install where installid = ?", {gone}), 0);
+    EXPECT_EQ(count("select count(*) from aa_visit where billtype = 1 and referbillid = ?", {gone}), 0);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail where visitid not in (select visitid from aa_visit)"), 0)
+        << "no result row is left without its visit";
+    EXPECT_EQ(count("select count(*) from aa_visit where visitid in (?, ?)", {ofKept, ofRepair}), 2);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail where visitid in (?, ?)", {ofKept, ofRepair}), 2);
+}
+
 // 回访客户 saves a visit (family 5, kind = the order's) with one row per content ticked;
 // the save's check judges it on its order, and its rows on the results catalogue (a
 // content under a title in use, one result per title), and marks the order visited.
