@@ -354,32 +354,35 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                                                  : FieldType::Decimal,
                                 0};
     }
-    // Short goods hold less than they need (reservations and the minimum of the good
-    // stores) with what they have (good stock and, counted, goods on order; these count
-    // only for goods short without them). The stock of every goods decides which are
-    // short; only those are read in full.
+    // Short goods hold less than they need (reservations and, counted, the minimum of
+    // the good stores) with what they have (good stock and, counted, goods on order;
+    // these count only for goods short without them). The stock of every goods decides
+    // which are short; only those are read in full. Every row shows its minimum and its
+    // goods on order, whether the form counts them or not.
     const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
     QHash<qint64, Decimal> minimum;
-    if (form->minStock)
-        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
-                                                     "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
-                                 .rows)
-            minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
+                                                 "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
+                             .rows)
+        minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    const auto need = [&](qint64 id) { return used.value(id) + (form->minStock ? minimum.value(id) : Decimal()); };
     QList<qint64> candidates;
     QHash<qint64, Decimal> stocks;
     for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.goodstock from aa_goods a")).rows) {
         const qint64 id = r.value(0).toLongLong();
         const Decimal stock = Decimal::fromVariant(r.value(1));
-        if (stock < used.value(id) + minimum.value(id)) {
+        if (stock < need(id)) {
             candidates << id;
             stocks.insert(id, stock);
         }
     }
-    const QHash<qint64, Decimal> ordered =
-        form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, candidates) : QHash<qint64, Decimal>();
+    const QHash<qint64, Decimal> ordered = openlines::perGoods(db, openlines::Kind::OnOrder, candidates);
+    const auto have = [&](qint64 id) {
+        return stocks.value(id) + (form->onOrder ? ordered.value(id) : Decimal());
+    };
     QVariantList shortIds;
     for (qint64 id : std::as_const(candidates))
-        if (stocks.value(id) + ordered.value(id) < used.value(id) + minimum.value(id))
+        if (have(id) < need(id))
             shortIds << id;
     // The short goods in full, in runs of a bounded number of parameters.
     constexpr int kRun = 500;
@@ -393,11 +396,9 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                       run)
                                  .rows) {
             const qint64 id = r.value(0).toLongLong();
-            const Decimal stock = stocks.value(id), need = used.value(id) + minimum.value(id),
-                          have = stock + ordered.value(id);
-            out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
+            out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stocks.value(id).toDouble(),
                              ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
-                             (need - have).toDouble(), r.value(5)});
+                             (need(id) - have(id)).toDouble(), r.value(5)});
         }
     }
     // By code, then by id.

@@ -864,6 +864,37 @@ TEST_P(GoodsStockTest, ShortStockAcceptsOnlyTheFourFormsOfItsList)
     EXPECT_EQ(logLines(), lines + 2);
 }
 
+// A row of the short-stock list shows the goods' minimum and its goods on order also
+// when the form does not count them: the boxes change which goods are short and by how
+// much, not what the columns say.
+TEST_P(GoodsStockTest, ShortStockRowsShowMinimumAndGoodsOnOrderInEveryForm)
+{
+    // a: 12 good, 15 reserved, 4 on order, now a minimum of 1.
+    acc().exec("update aa_partstore set minstock=1 where goodsid=? and storeid=?", {a, store1});
+    struct Case {
+        const char *expression, *condition;
+        double shortQty;
+    };
+    for (const Case &c : {Case{" (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)", 3},
+                          Case{" (a.by_usedstock+0)-(a.goodstock+0)", " (a.goodstock+0<a.by_usedstock+0)", 3},
+                          Case{" (a.by_usedstock+a.by_minstock)-(a.goodstock+0)",
+                               " (a.goodstock+0<a.by_usedstock+a.by_minstock)", 4}}) {
+        SCOPED_TRACE(c.condition);
+        QVariantList args{texts({"9", "0", "", "", c.expression, c.condition})};
+        ASSERT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &r = fx->session().queryClt;
+        int i = 0;
+        while (i < r.rows.size() && r.value(i, "goodsid").toLongLong() != a)
+            ++i;
+        ASSERT_LT(i, r.rows.size());
+        EXPECT_DOUBLE_EQ(number(r, i, "goodstock"), 12);
+        EXPECT_DOUBLE_EQ(number(r, i, "by_usedstock"), 15);
+        EXPECT_DOUBLE_EQ(number(r, i, "by_orderstock"), 4);
+        EXPECT_DOUBLE_EQ(number(r, i, "by_minstock"), 1);
+        EXPECT_DOUBLE_EQ(number(r, i, "by_shortstock"), c.shortQty);
+    }
+}
+
 // The report's statement sums with a margin; the exact figures decide at the edge, and
 // the lines of every source of reserved stock add up for one goods.
 TEST_P(GoodsStockTest, ShortStockWeighsTheEdgeExactlyOverEverySource)
