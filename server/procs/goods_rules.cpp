@@ -7,6 +7,8 @@
 //   + - * or / and a number; "/" by zero is refused. by_newprice is the latest audited
 //   purchase price, computed per goods by the server. updatetime and updateopid are the
 //   server's stamps. Holders of 2200307 without 2200204 change prices only.
+// - A goods names an existing class and brand (or none: null or 0) and one of the four
+//   attributes 0 配件, 1 整机, 2 材料, 3 工具, checked for the columns a write names.
 // - A goods is deleted only when nothing uses it: no stock in any store, no movement
 //   in the journal, no open bill line, no registered use (machine models, other goods'
 //   parts, contracts, promotion plans); its zero-stock store rows and its parts rows go
@@ -44,6 +46,9 @@ const QString kRuleBase = QStringLiteral("使用基准价格不正确！");
 const QString kRuleOperator = QStringLiteral("运算符只能是“+”或“*”！");
 const QString kRuleOperand = QStringLiteral("运算值不能小于0！");
 const QString kRuleFormula = QStringLiteral("调价公式与调价设置不一致！");
+const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
+const QString kNoBrand = QStringLiteral("该品牌不存在，请重新选择！");
+const QString kBadKind = QStringLiteral("产品属性只能是配件、整机、材料或工具！");
 
 // Uses of a goods known to this area; later areas declare theirs as references to
 // aa_goods (tables::ReferenceRegistrar) beside their tables.
@@ -213,6 +218,32 @@ QString beforeGoodsDelete(const tables::RowWrite &w)
     }
     p.db.exec(QStringLiteral("delete from aa_partstore where goodsid in (%1)").arg(inList(ids)));
     p.db.exec(QStringLiteral("delete from aa_dismountingconfig where goodsid in (%1)").arg(inList(ids)));
+    return QString();
+}
+
+QString goodsNamesHold(const tables::RowWrite &w)
+{
+    if ((w.op != tables::Op::Add && w.op != tables::Op::Change) || w.keys.isEmpty())
+        return QString();
+    static const struct {
+        const char *column;
+        const char *wrong; // over the goods row g
+        const QString &refusal;
+    } kNames[] = {
+        {"goodstypeid",
+         "g.goodstypeid > 0 and not exists (select 1 from aa_goodstype t where t.goodstypeid = g.goodstypeid)", kNoClass},
+        {"brandid", "g.brandid > 0 and not exists (select 1 from aa_brand b where b.brandid = g.brandid)", kNoBrand},
+        {"goodsflag", "g.goodsflag not in (0, 1, 2, 3)", kBadKind},
+    };
+    QList<qint64> ids;
+    for (const QVariant &k : w.keys)
+        ids << k.toLongLong();
+    for (const auto &n : kNames)
+        if (listed(w.names, QString::fromLatin1(n.column)) &&
+            w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and (%2)")
+                              .arg(inList(ids), QString::fromLatin1(n.wrong)))
+                    .toLongLong() > 0)
+            return n.refusal;
     return QString();
 }
 

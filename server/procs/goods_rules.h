@@ -40,6 +40,9 @@ gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::
 // bill lines, the references to aa_goods), naming the goods and the use; otherwise its
 // store rows and parts rows go with it.
 QString beforeGoodsDelete(const tables::RowWrite &w);
+// aa_goods insert and update (checkAfter): the class and brand a write names exist (or
+// are none) and its attribute is one of the four.
+QString goodsNamesHold(const tables::RowWrite &w);
 // aa_partstore delete (checkBefore): refused while a row holds stock.
 QString beforeStoreRowDelete(const tables::RowWrite &w);
 // aa_partstore insert and update (checkAfter): the opening figures (startstock at startcost) are an

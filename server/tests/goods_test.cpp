@@ -227,11 +227,14 @@ TEST_P(GoodsTest, TheLongestGoodsListsPassAtEveryLimit)
         cols << QString::fromLatin1(n);
         vals << QStringLiteral("'1'");
     }
-    for (const char *n : {"goodstypeid", "unitid", "brandid", "gradeid", "colorid", "providerid", "providerdays",
-                          "warningdays"}) {
+    for (const char *n : {"unitid", "gradeid", "colorid", "providerid", "providerdays", "warningdays"}) {
         cols << QString::fromLatin1(n);
         vals << QStringLiteral("12345");
     }
+    // The class and the brand a goods names exist.
+    cols << QStringLiteral("goodstypeid") << QStringLiteral("brandid");
+    vals << QString::number(acc().insert("insert into aa_goodstype (name) values ('类别')", {}, "goodstypeid"))
+         << QString::number(acc().insert("insert into aa_brand (name) values ('品牌')", {}, "brandid"));
     cols << QStringLiteral("storeid");
     vals << QString::number(store1);
     for (const char *n : {"dispatchamount", "dispatchrate", "prebatesamount", "prebatesrate", "srebatesamount",
@@ -594,6 +597,59 @@ TEST_P(GoodsTest, PriceSetListsTakeFormulasOfPricesOnly)
     EXPECT_EQ(update("goodstypeid=3,sprice=1"), E_FAIL_);
     actAs(operatorWith({"2200302"}));
     EXPECT_EQ(update("sprice=1"), E_FAIL_);
+}
+
+// The goods list's batch changes name a class, a brand and an attribute of the goods:
+// a class or brand that does not exist (deleted since the picker was filled, or made
+// up) and an attribute outside 配件 整机 材料 工具 are refused, one goods or many;
+// none (null, 0) is taken, and a goods whose class went astray before keeps taking its
+// other changes.
+TEST_P(GoodsTest, BatchChangesTakeOnlyAnExistingClassAndBrandAndAKnownAttribute)
+{
+    const qint64 g = goodsNamed("空调", "K1"), h = goodsNamed("冰箱", "K2");
+    const qint64 type = acc().insert("insert into aa_goodstype (name) values ('家电')", {}, "goodstypeid");
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const auto one = [&](const QString &set) {
+        return simple(AA_Update1, {"aa_goods", set, QStringLiteral("goodsid=%1").arg(g), " goodsid<0",
+                                   QStringLiteral("goodsid=%1").arg(g), "0"});
+    };
+    const auto both = [&](const QString &set) {
+        return simple(AA_Update1, {"aa_goods", set, "", " goodsid<0", "", "0", "", "", "", "",
+                                   QStringLiteral("%1,%2").arg(g).arg(h)});
+    };
+    struct Case {
+        QString set;
+        bool taken;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" goodstypeid=%1").arg(type), true},
+        {QStringLiteral(" goodstypeid=%1").arg(type + 100), false},
+        {QStringLiteral(" goodstypeid=null"), true},
+        {QStringLiteral(" brandid=%1").arg(brand), true},
+        {QStringLiteral(" brandid=%1").arg(brand + 100), false},
+        {QStringLiteral(" brandid=null"), true},
+        {QStringLiteral(" brandid=0"), true},
+        {QStringLiteral(" goodsflag=3"), true},
+        {QStringLiteral(" goodsflag=4"), false},
+        {QStringLiteral(" goodsflag=-1"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        acc().exec("update aa_goods set remark='前' where goodsid in (?, ?)", {g, h});
+        for (const std::function<Answer(const QString &)> &send :
+             {std::function<Answer(const QString &)>(one), std::function<Answer(const QString &)>(both)}) {
+            const Answer a = send(c.set + QStringLiteral(",remark='后'"));
+            EXPECT_EQ(a.status, c.taken ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            if (!c.taken)
+                EXPECT_FALSE(a.result.value(0).isEmpty());
+            EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
+                      QString::fromUtf8(c.taken ? "后" : "前"));
+            acc().exec("update aa_goods set remark='前' where goodsid in (?, ?)", {g, h});
+        }
+    }
+    // A class lost before this check: other changes of that goods stand.
+    acc().exec("update aa_goods set goodstypeid=? where goodsid=?", {type + 200, g});
+    EXPECT_EQ(one(QStringLiteral(" sprice=12")).status, S_OK_);
 }
 
 TEST_P(GoodsTest, StoredPriceRulesSayWhatTheirFieldsSay)
