@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -655,10 +656,13 @@ public:
                 m_rows->setValue(i.row(), u"selectflag", !m_rows->value(i.row(), u"selectflag").toBool());
         });
         connect(m_grid, &DataGrid::titleClicked, this, [this](int c) { SortGridByColumn(m_grid, c); });
-        connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
+        // A double click anywhere in the grid, its titles too, picks once a cell was clicked.
+        const auto pickOnDoubleClick = [this] {
             if (m_cellClicked)
                 confirm();
-        });
+        };
+        connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, pickOnDoubleClick);
+        connect(m_grid->view()->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, pickOnDoubleClick);
         lay->addWidget(m_grid, 1);
         resize(835, 500);
     }

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
 
@@ -414,6 +415,26 @@ TEST_P(GoodsStock, ShortStockSendsTheFourFormsOfItsCondition)
     trigger(d.get(), "confirm");
     EXPECT_TRUE(d->property("picked").toBool());
     EXPECT_TRUE(rows->fieldValue(u"selectflag").toBool());
+}
+
+// A double click on a column title picks as 选定 does, once a cell was clicked; before
+// any cell click it picks nothing.
+TEST_P(GoodsStock, ShortStockTitleDoubleClickPicksAfterACellClick)
+{
+    for (const bool cellFirst : {false, true}) {
+        SCOPED_TRACE(cellFirst);
+        auto d = make<QDialog>("TForm_AA_GoodsItem_Shortstock");
+        ASSERT_TRUE(d);
+        d->show();
+        RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
+        ASSERT_FALSE(rows->isEmpty());
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        if (cellFirst)
+            emit view->pressed(view->model()->index(0, 1));
+        emit view->horizontalHeader()->sectionDoubleClicked(2);
+        EXPECT_EQ(d->property("picked").toBool(), cellFirst);
+        EXPECT_EQ(d->result() == QDialog::Accepted, cellFirst);
+    }
 }
 
 } // namespace
