@@ -821,7 +821,11 @@ QVector<frames::EditorField> headerFields(bool edit)
         pick("priorityid", "优先级：", "by_priority"),
         pick("departmentid", "业务部门：", "by_department"),
         pick("salesmanid", "业务员：", "by_salesman"),
-        text("remark", "备注：", 100, "备注内容太长！"),
+        [&] {
+            EditorField remark = text("remark", "备注：", 100, "备注内容太长！");
+            remark.enterToSave = true; // Enter in 备注 goes on to 保存
+            return remark;
+        }(),
         EditorField{.field = "vehicleid", .kind = FieldKind::Integer, .omitWhenEmpty = true},
     };
 }

@@ -283,6 +283,11 @@ QWidget *BillForm::nextOf(int i) const
     if (const QString &rows = m_decl.header[i].enterDetail;
         !rows.isEmpty() && rows.compare(m_decl.detail.table, Qt::CaseInsensitive) == 0 && m_detail->grid()->isEnabled())
         return m_detail->grid();
+    // The last box of the header hands on to the save button while the bill can be saved.
+    if (m_decl.header[i].enterToSave)
+        for (const QString &name : {kSave, kAudit})
+            if (auto *b = findChild<QWidget *>(name + QStringLiteral("Button")); b && b->isEnabled() && b->isVisibleTo(this))
+                return b;
     const QString next = m_next.value(m_decl.header[i].field);
     if (!next.isEmpty()) {
         QWidget *w = control(next);

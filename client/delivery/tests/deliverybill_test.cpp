@@ -838,6 +838,42 @@ TEST_P(DeliveryForms, TheEditorsCompanyBoxesListTheHeldCompany)
     }
 }
 
+// Enter walks the header's text boxes of 配送登记 and 修改单据 in their order, and from 备注
+// on to the save button, not back to the top of the header.
+TEST_P(DeliveryForms, EnterWalksTheHeaderOnToTheSaveButton)
+{
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setValue("linkman", "王");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const struct {
+        const char *from, *to;
+    } moves[] = {{"linkman", "phone"},      {"phone", "adr"},           {"deliverytime", "ordertime"},
+                 {"ordertime", "shopid"},   {"shopno", "buydate"},      {"buydate", "invoiceno"},
+                 {"invoiceno", "deliveryid"}, {"replaceamount", "carno"}, {"carno", "myno"},
+                 {"myno", "priorityid"},    {"remark", "saveButton"}};
+    for (const bool edit : {false, true}) {
+        auto form = edit ? open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}}) : registration();
+        ASSERT_TRUE(form);
+        for (const auto &m : moves) {
+            SCOPED_TRACE(std::string(edit ? "修改单据 " : "配送登记 ") + m.from);
+            QWidget *box = form->control(QString::fromLatin1(m.from));
+            ASSERT_TRUE(box);
+            QWidget *to = form->control(QString::fromLatin1(m.to));
+            if (!to)
+                to = form->findChild<QWidget *>(QString::fromLatin1(m.to));
+            ASSERT_TRUE(to);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_TRUE(focusIn(form.get(), to))
+                << (form->focusWidget() ? form->focusWidget()->objectName().toStdString() : "none");
+        }
+    }
+}
+
 // 修改单据 of the dispatch desk opens the editor on its current order; a save shows on
 // the desk.
 TEST_P(DeliveryForms, TheDispatchDeskOpensTheEditor)

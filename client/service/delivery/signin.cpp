@@ -138,7 +138,8 @@ BillDecl signIn()
                    shown("adr", "地址："),
                    {.field = "signtime", .label = "签收时间：", .required = true, .emptyText = "签收时间不能为空！"},
                    {.field = "signmanid", .label = "签收员：", .kind = FieldKind::Lookup, .displayField = "by_signman"},
-                   {.field = "checktime", .label = "送达时间：", .emptyIsNull = true}},
+                   // Enter in the arrival time goes on to 确定.
+                   {.field = "checktime", .label = "送达时间：", .enterToSave = true, .emptyIsNull = true}},
         .detail = {.table = "ex_expressdetail",
                    .key = "expressdetailid",
                    .link = "expressid",

@@ -23,8 +23,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QtTest/QTest>
 
 using namespace repairtest;
+using vendrel::client::testing::focusIn;
 using vendrel::client::testing::ScriptedCalls;
 
 namespace {
@@ -304,6 +306,31 @@ TEST_P(DeliveryDialogs, TheSignInSendsWhatChanged)
     EXPECT_EQ(
         count("select count(*) from ex_express where expressid = ? and checktime is null and signflag = 1", {arrived}),
         1);
+}
+
+// Enter in the sign time goes on to the signer, and in the arrival time on to 确定.
+TEST_P(DeliveryDialogs, TheSignInsEnterEndsOnConfirm)
+{
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    const qint64 id = order("PS-W", 1);
+    goodsRow(id, goods);
+    auto f = make<frames::BillForm>("TForm_EX_Signin", {{"ExpressId", id}}, true);
+    QApplication::processEvents();
+    ASSERT_TRUE(f);
+    const struct {
+        const char *from, *to;
+    } moves[] = {{"signtime", "signmanid"}, {"checktime", "auditButton"}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.from);
+        QWidget *box = f->control(QString::fromLatin1(m.from));
+        QWidget *to = f->control(QString::fromLatin1(m.to));
+        if (!to)
+            to = f->findChild<QWidget *>(QString::fromLatin1(m.to));
+        ASSERT_TRUE(box && to);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(focusIn(f.get(), to)) << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
+    }
 }
 
 // A returned quantity still being typed in its cell when 确定 is pressed is signed in,
