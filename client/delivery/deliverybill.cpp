@@ -390,9 +390,11 @@ void chooseStore(BillForm &f, int row)
 
 // The header of the quoted bill: the customer set (customer kind, customer, invoice,
 // balance, contact, the shop of a sale bill) or the purchase set, then department,
-// salesman and the joined remark; the customer set also the purchase date.
+// salesman and the joined remark; the customer set also the purchase date. The editor
+// takes the shop of a sale return only: its order keeps its shop when a sale-out is quoted.
 void takeQuotedHeader(BillForm &f, const RowSet &head, const QuoteSource &q)
 {
+    const bool takesShop = q.shop && !(stateOf(f).edit && q.referBillType == 1);
     const int hr = qMax(0, head.currentRow());
     auto text = [&](const char *c) { return head.value(hr, QString::fromLatin1(c)).toString(); };
     auto id = [&](const char *c) { return head.value(hr, QString::fromLatin1(c)).toLongLong(); };
@@ -409,7 +411,7 @@ void takeQuotedHeader(BillForm &f, const RowSet &head, const QuoteSource &q)
         f.setValue(kBalance, frames::numberText(head.value(hr, QStringLiteral("by_balance")).toDouble()));
         for (const char *field : {"linkman", "phone", "adr"})
             f.setValue(QString::fromLatin1(field), text(field));
-        if (q.shop)
+        if (takesShop)
             choose(kShop, "shopid", "by_shop");
     }
     choose(kDepartment, "departmentid", "by_department");

@@ -500,6 +500,35 @@ TEST_P(DeliveryForms, QuotingTakesHeaderAndOpenRowsOnce)
     EXPECT_EQ(rows(*f).rowCount(), 3);
 }
 
+// The shop of a quoted sale-out bill: 配送登记 takes it over, 修改单据 keeps the order's own.
+TEST_P(DeliveryForms, TheEditorKeepsItsShopWhenQuotingASaleOut)
+{
+    const qint64 ownShop = add("insert into aa_company (name, shop) values ('自己商场', 1)", {}, "companyid");
+    const qint64 saleShop = add("insert into aa_company (name, shop) values ('销售商场', 1)", {}, "companyid");
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setChosen("shopid", ownShop, "自己商场");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const auto [saleId, saleRow] = sale(0, "XS1", "");
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "修改单据" : "配送登记");
+        auto form = edit ? open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}}) : registration();
+        ASSERT_TRUE(form);
+        form->setChosen("shopid", ownShop, "自己商场");
+        StandIn picker("TForm_SS_Sale_Select1", "Confirmed");
+        standInSale(picker, "XS1", customer, "", saleRow);
+        picker.head.first().insert("shopid", double(saleShop));
+        picker.head.first().insert("by_shop", "销售商场");
+        trigger(form.get(), "MenuItem1");
+        ASSERT_EQ(picker.opened, 1);
+        EXPECT_EQ(form->picker("shopid")->chosenId(), edit ? ownShop : saleShop);
+        EXPECT_EQ(form->picker("customerid")->chosenId(), customer) << "the rest of the header is taken";
+    }
+}
+
 // Quoting through the real pickers of the sale and purchase areas: the ticked source
 // row's own key (not its bill's) becomes the row's referbillid at the quantity still to
 // deliver, the sale bill's customer the order's; the save counts the row on its source.
