@@ -934,7 +934,9 @@ QVector<frames::BillPicker> pickers(bool edit)
                     };
                     return p;
                 },
-            .next = QString::fromLatin1(b.next)};
+            .next = QString::fromLatin1(b.next),
+            // The editor's customer pick, which fills the contact, goes on to 配送时间.
+            .afterPick = edit && QLatin1String(b.field) == kCustomer ? QStringLiteral("deliverytime") : QString()};
     }
     return out;
 }

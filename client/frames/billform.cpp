@@ -194,6 +194,11 @@ void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
             box->setEnabled(!f.readOnly);
             if (!picker->next.isEmpty())
                 box->setNextField([this, i] { return nextOf(i); });
+            if (!picker->afterPick.isEmpty())
+                box->setPickedField([this, field = picker->afterPick]() -> QWidget * {
+                    QWidget *w = control(field);
+                    return w && w->isEnabled() ? w : nullptr;
+                });
             m_next.insert(f.field, picker->next);
             c = box;
         } else {

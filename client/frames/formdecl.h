@@ -630,6 +630,7 @@ struct BillPicker {
     // Made once per form, so that a condition hook may read the form's other boxes.
     std::function<PickerProfile(BillForm &form)> profile;
     QString next; // the field (or object name) the focus moves to after a pick or Enter
+    QString afterPick; // where a pick moves the focus when that is not next (an enabled field)
 };
 
 // A box over a one-column query (PickerProfile::oneColumn) whose value is field.

@@ -269,9 +269,11 @@ QString PickerCombo::listCondition(const QString &typed, qint64 chosen) const
     return chosen != 0 ? chosenCondition(m_profile, chosen) : m_profile.baseCondition;
 }
 
-void PickerCombo::moveOn()
+void PickerCombo::moveOn(bool picked)
 {
-    QWidget *next = m_next ? m_next() : nullptr;
+    QWidget *next = picked && m_afterPick ? m_afterPick() : nullptr;
+    if (!next && m_next)
+        next = m_next();
     if (next)
         next->setFocus(Qt::TabFocusReason);
     else
@@ -328,7 +330,7 @@ void PickerCombo::pick()
     setChosen(id, m_rows->fieldValue(m_profile.textField).toString());
     hideFrame();
     emit picked(m_chosen);
-    moveOn();
+    moveOn(true);
 }
 
 void PickerCombo::keyPressEvent(QKeyEvent *e)

@@ -118,6 +118,8 @@ public:
     // Where the focus goes after a pick, after Enter with the frame hidden and after a
     // pick on no row without message (null or a null answer: the next control).
     void setNextField(std::function<QWidget *()> next) { m_next = std::move(next); }
+    // Where the focus goes after a pick when that is not where Enter goes (none: the same).
+    void setPickedField(std::function<QWidget *()> next) { m_afterPick = std::move(next); }
     // Sets the chosen row as a loaded record does (id and its text).
     void setChosen(qint64 id, const QString &text);
     // The row last picked (its columns), empty when none.
@@ -147,7 +149,7 @@ private:
     void query(const QString &condition);
     void place();
     void hideFrame();
-    void moveOn();
+    void moveOn(bool picked = false);
     QString listCondition(const QString &typed, qint64 chosen) const;
 
     PickerProfile m_profile;
@@ -160,7 +162,7 @@ private:
     bool m_busy = false;
     bool m_pending = false;
     bool m_settingText = false;
-    std::function<QWidget *()> m_next;
+    std::function<QWidget *()> m_next, m_afterPick;
 };
 
 // A company typed into a box: the like pattern (quoted, or holding %1 for a picker's

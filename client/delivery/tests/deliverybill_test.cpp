@@ -868,7 +868,7 @@ TEST_P(DeliveryForms, TheEditorsCompanyBoxesListTheHeldCompany)
 }
 
 // Enter walks the header's text boxes of 配送登记 and 修改单据 in their order, and from 备注
-// on to the save button, not back to the top of the header.
+// on to the save button, not back to the top of the header; a customer pick moves on.
 TEST_P(DeliveryForms, EnterWalksTheHeaderOnToTheSaveButton)
 {
     auto f = registration();
@@ -900,6 +900,22 @@ TEST_P(DeliveryForms, EnterWalksTheHeaderOnToTheSaveButton)
             EXPECT_TRUE(focusIn(form.get(), to))
                 << (form->focusWidget() ? form->focusWidget()->objectName().toStdString() : "none");
         }
+        // 客户名称: Enter with its list shut goes to 联系人; a pick goes there in 配送登记 and
+        // on to 配送时间 in 修改单据, the contact being filled by the pick.
+        SCOPED_TRACE(edit ? "修改单据 customerid" : "配送登记 customerid");
+        PickerCombo *box = form->picker("customerid");
+        ASSERT_TRUE(box);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(focusIn(form.get(), form->control("linkman")));
+        box->setFocus();
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+        box->rows().setCurrentRow(0);
+        box->pick();
+        EXPECT_EQ(box->chosenId(), customer);
+        EXPECT_TRUE(focusIn(form.get(), form->control(edit ? "deliverytime" : "linkman")))
+            << (form->focusWidget() ? form->focusWidget()->objectName().toStdString() : "none");
     }
 }
 
