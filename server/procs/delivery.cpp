@@ -11,8 +11,9 @@
 // - The step kinds (the save's bill kind): 0 save in 0; 1 dispatch done 0 -> 1; 2 cancel
 //   in 0 with a reason -> 1; 3 / 4 sign-in and its undo in 1; 5 / 6 shop settlement and
 //   its undo in 1; 7 / 8 logistics settlement and its undo in 1; 9 pass 1 -> 2 (a
-//   cancelled order -> 20); 10 delete in 0 or 20; 11 / 14 progress in 0 / 1; 12 back
-//   1 -> 0 unless cancelled, signed or settled; 13 un-audit 2 -> 1; 15 deletes one
+//   cancelled order -> 20); 10 delete in 0 or 20, with the order's return visits;
+//   11 / 14 progress in 0 / 1; 12 back 1 -> 0 unless cancelled, signed or settled;
+//   13 un-audit 2 -> 1; 15 deletes one
 //   return visit (named by its visitid) of an order in audit, which stays visited while
 //   another visit is left. Sign-in and the settlements need an order that is not
 //   cancelled.
@@ -724,6 +725,12 @@ void removeOrder(ProcCall &p, const Order &o)
                                                        "ex_expressdetail where expressid = ? and referbilltype > 0"),
                                         {o.id});
     p.db.exec(QStringLiteral("delete from ex_expressdetail where expressid = ?"), {o.id});
+    // Its return visits (an order visited in audit may come back to dispatch), which the
+    // visit reports would otherwise count as those of an order that is gone.
+    p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid in (select visitid from aa_visit where "
+                             "billtype = 0 and referbillid = ?)"),
+              {o.id});
+    p.db.exec(QStringLiteral("delete from aa_visit where billtype = 0 and referbillid = ?"), {o.id});
     p.db.exec(QStringLiteral("delete from ex_express where expressid = ?"), {o.id});
     for (const auto &r : quoted.rows)
         if (const QString why = recount(p, r.value(0).toInt(), r.value(1).toLongLong(), 0); !why.isEmpty())

@@ -1095,6 +1095,19 @@ TEST_P(DeliveryTest, AReturnVisitOfAnOrderInAuditAndItsDelete)
     actAs(1, true);
     ASSERT_EQ(step(id, 9).status, S_OK_);
     EXPECT_NE(visit(id).status, S_OK_) << "a finished order is not visited";
+
+    // A visited order sent back to dispatch and deleted takes its visits with it; the
+    // other kind's visit of the same number stays.
+    const qint64 back = inAudit();
+    actAs(visitor);
+    ASSERT_EQ(visit(back).status, S_OK_);
+    actAs(1, true);
+    ASSERT_EQ(step(back, 12).status, S_OK_) << "返回调度";
+    const Answer removed = step(back, 10);
+    ASSERT_EQ(removed.status, S_OK_) << removed.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from aa_visit where billtype = 0 and referbillid = ?", {back}), 0);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail where visitid not in (select visitid from aa_visit)"), 0);
+    EXPECT_EQ(count("select count(*) from aa_visit where visitid = ?", {installVisit}), 1);
 }
 
 // Query 148 lists a shop while it has an audited order neither shop-settled nor
