@@ -10,7 +10,8 @@
 //   sequence; the server sets its state, maker and code.
 // - Dispatch actions: 0 creates a work order for an order in dispatch (engineering:
 //   in construction); 1 changes an open work order; 2 completes it (0 -> 1) with a
-//   completion time, refused while it is paused; 3 cancels it (-> 20) with a reason;
+//   completion time, refused while it is paused; 3 cancels it, open or completed (-> 20),
+//   with a reason that only its header brings;
 //   4 takes the completion back (1 -> 0). With the setting serviceitem a repair work
 //   order is completed only with a service line (the lines are typed while it is
 //   open and stay once it is completed). Each needs the right of the desk command
@@ -264,6 +265,9 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
     return QString();
 }
 
+// The columns of the cancel reason, the only header a completed work order still takes.
+const QStringList kReasonColumns = {"cancelid", "uncomment"};
+
 int changeHeader(ProcCall &p, const Work &w)
 {
     auto g = gatecache::forConnection(p.db);
@@ -276,6 +280,8 @@ int changeHeader(ProcCall &p, const Work &w)
         const QString column = a.column.toLower();
         if (!kHeaderColumns.contains(column))
             return p.refuse(kColumnRefused.arg(column));
+        if (w.state != 0 && !kReasonColumns.contains(column))
+            return p.refuse(kWorkState.arg(w.code));
         if (a.kind != gate::Assignment::Kind::Value)
             return p.refuse(kBadText);
         parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
@@ -349,8 +355,9 @@ int editWork(ProcCall &p)
     const int part = int(p.integer(QStringLiteral("@iFlag1")));
     if (part == 0) {
         // The completion time and the cancel reason travel in the header of the
-        // completion (state 0) and the cancel; the other columns only while open.
-        if (w->state != 0)
+        // completion (state 0) and the cancel (states 0 and 1: a completed work order is
+        // cancelled too); the other columns only while open.
+        if (w->state != 0 && w->state != 1)
             return p.refuse(kWorkState.arg(w->code));
         return changeHeader(p, *w);
     }
@@ -451,7 +458,7 @@ int dispatchAction(ProcCall &p)
     default:
         why = kUnknownDispatch;
     }
-    if (why.isEmpty() && action != 3 && w->state == 0 && w->cancelId > 0)
+    if (why.isEmpty() && action != 3 && w->state != 20 && w->cancelId > 0)
         why = kColumnRefused.arg(QStringLiteral("cancelid")); // a reason only comes with the cancel
     if (!why.isEmpty())
         return p.refuse(why);

@@ -1256,6 +1256,42 @@ TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
     EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
 }
 
+// The dispatch desk cancels any work order that is not cancelled yet: a completed one
+// too, its reason coming in the header. A completed work order takes no other header,
+// and a reason comes only with the cancel.
+TEST_P(WorkOrdersTest, ACompletedWorkOrderIsCancelledWithItsReason)
+{
+    const QString end = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    const QString reason = QStringLiteral("cancelid=2,uncomment='客户不修了'");
+    struct Case {
+        const char *name;
+        int action;
+        QString set;
+        bool ok;
+        int after;
+        const char *message;
+    } cases[] = {
+        {"cancel it with its reason", 3, reason, true, 20, ""},
+        {"cancel it without a reason", 3, {}, false, 1, "取消原因"},
+        {"its remark with the cancel", 3, reason + ",remark='x'", false, 1, "状态已改变"},
+        {"a reason with the undo of its completion", 4, reason, false, 1, "cancelid"},
+        {"a reason with a change", 1, reason, false, 1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(1, 0);
+        ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        ASSERT_EQ(act(w, 2, end).status, S_OK_);
+        const Answer a = act(w, c.action, c.set);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_TRUE(QString::fromLatin1(c.message).isEmpty() || a.result.value(0).contains(QString::fromUtf8(c.message)))
+            << a.result.value(0).toStdString();
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), c.after);
+        EXPECT_EQ(workColumn(w, "cancelid").toInt(), c.ok ? 2 : 0);
+    }
+}
+
 // Once dispatch is done the goods of the order's work orders have left the stores and
 // its settlements charge their lines: a work order is then neither cancelled nor
 // reopened. Completing it is still taken (it changes no amount).
