@@ -12,6 +12,7 @@
 #include "client/session/appsrvdisp.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 
 namespace vendrel::client::steps {
 namespace {
@@ -20,6 +21,9 @@ using frames::ServiceBatchDecl;
 using frames::ServiceBatchDialog;
 using frames::WriteAnswer;
 
+// Dispatch done of a repair order leaves the open waste-return requisition of its
+// in-warranty parts (the server's step): the dialog says so for repair orders.
+const QString kDispatchDoneHint = QStringLiteral("提示：调度完成后，保内配件将自动生成退废品单(领用查询中)");
 
 struct StepMove {
     const char *formClass;
@@ -98,9 +102,17 @@ struct Registration {
             return QLatin1Char('(') + d.billCode(row) +
                    (toQc ? QStringLiteral(")转入质检") : QStringLiteral(")转入结算"));
         };
-        // No hint promises the waste-return bill of in-warranty parts until the step
-        // makes it (issue 53).
-        done.adjustColumns = [](ServiceBatchDialog &d) { titleOrderColumns(d); };
+        done.build = [](ServiceBatchDialog &d, QVBoxLayout *lay) {
+            auto *hint = new QLabel(kDispatchDoneHint, &d);
+            hint->setObjectName(QStringLiteral("Panel2"));
+            hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            lay->addWidget(hint);
+        };
+        done.adjustColumns = [](ServiceBatchDialog &d) {
+            titleOrderColumns(d);
+            if (auto *hint = d.findChild<QLabel *>(QStringLiteral("Panel2")))
+                hint->setVisible(d.orderKind() == 1);
+        };
         frames::ServiceBatchRegistrar{done};
         frames::ServiceBatchRegistrar{moveDecl(kMoves[1])};
         ServiceBatchDecl passed = moveDecl(kMoves[2]);

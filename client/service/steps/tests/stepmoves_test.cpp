@@ -35,8 +35,11 @@ TEST_P(StepMoves, DispatchDoneReportsQualityCheckOrSettlementAndEmptiesTheDesk)
     auto d = openDialog("TForm_AA_Control_Finish1", 1);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->rows().rowCount(), 3);
-    for (const QLabel *l : d->findChildren<QLabel *>())
-        EXPECT_FALSE(l->text().contains("退废品单")) << "no hint promises a bill the step does not make";
+    // The step leaves the waste-return requisition of in-warranty parts: the hint says so.
+    const QLabel *hint = d->findChild<QLabel *>("Panel2");
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisibleTo(d.get()));
+    EXPECT_EQ(hint->text(), QStringLiteral("提示：调度完成后，保内配件将自动生成退废品单(领用查询中)"));
     d->setMark(rowOf(*d, qc.code), true);
     d->setMark(rowOf(*d, plain.code), true);
     trigger(d.get(), "confirm");
@@ -61,6 +64,8 @@ TEST_P(StepMoves, InstallationDispatchDoneAsksToGoOnWhenPromptIsOn)
     fillDesk(0, {a, b});
     auto d = openDialog("TForm_AA_Control_Finish1", 0, a.id);
     ASSERT_TRUE(d);
+    ASSERT_TRUE(d->findChild<QLabel *>("Panel2"));
+    EXPECT_FALSE(d->findChild<QLabel *>("Panel2")->isVisibleTo(d.get())) << "installation orders have no such bill";
     ASSERT_EQ(codes(*d), QStringList{a.code});
     EXPECT_TRUE(d->isMarked(0)); // the caller's order, ready to send
     h.answers.push_back(QMessageBox::Yes);
