@@ -33,7 +33,8 @@
 // - The manufacturer's total (service + goods + other + road subsidy + carfare -
 //   discount) is never below 0.
 // - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's
-//   open work orders (their lines leave what the customer and the manufacturer owe) and
+//   open work orders (their lines leave what the customer and the manufacturer owe),
+//   removes the automatic commission lines an earlier move to audit left and
 //   sends the order to the audit desk; passing the audit then ends it in 20 instead of 4,
 //   and such an order can no longer be un-audited.
 // - Passing the audit names the auditor and the time (auditid, auditdate; repair and
@@ -967,6 +968,12 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
                   {o.integer("cancelid"), o.value("uncomment"), k.workBilltype, id});
         // The lines of the work orders cancelled with it are owed no more.
         keepSettlementTotals(p, k, id);
+        // Nor are the commissions an earlier move to audit computed (the order came back
+        // to dispatch since): a cancelled order earns none, and its lines are no longer
+        // edited at the audit desk. Lines entered by hand stay.
+        p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and "
+                                 "referbilltype = ? and referbillid = ?"),
+                  {referKind(k), id});
         return QString();
     case Effect::Pass:
         if (o.integer("cancelid") > 0)

@@ -176,6 +176,40 @@ TEST_P(ServiceLinesTest, AutomaticLinesCarryTheMembersRole)
         << "each role is added once";
 }
 
+// A repair order that went to audit, came back to dispatch and is cancelled there earns
+// no commission: the automatic lines of the earlier audit go (as an order cancelled
+// straight away has none), the lines entered by hand stay.
+TEST_P(ServiceLinesTest, CancellingAnOrderTakesTheCommissionsOfAnEarlierAuditAway)
+{
+    const qint64 technician =
+        acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', 'T', '<技术员>*10')", {}, "staffid");
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    const qint64 id = orderWorkedBy(technician);
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (1, 2, ?, ?, 5, 0)",
+               {id, staff});
+    auto lines = [&](int autoflag) {
+        return count("select count(*) from aa_dispatchdetail where referbilltype = 2 and referbillid = ? and "
+                     "autoflag = ?",
+                     {id, autoflag});
+    };
+    ASSERT_EQ(orderStep(id, 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(lines(1), 1);
+    ASSERT_EQ(orderStep(id, 25).status, S_OK_);
+    ASSERT_EQ(orderStep(id, 21).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(lines(1), 1) << "back in dispatch, the order may still go to audit";
+    const Answer cancel = call(ISRP_EditBill, {texts({"1", "2", QString::number(id),
+                                                      QStringLiteral("cancelid=%1,uncomment='不修了'").arg(reason), "1",
+                                                      "100"}),
+                                               QVariant()});
+    ASSERT_EQ(cancel.status, S_OK_) << cancel.result.value(0).toStdString();
+    EXPECT_EQ(lines(1), 0);
+    EXPECT_EQ(lines(0), 1);
+    ASSERT_EQ(orderStep(id, 26).status, S_OK_);
+    EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {id}), 20);
+    EXPECT_EQ(lines(1), 0);
+}
+
 // The role of an automatic line is the one the role list names when the step runs:
 // edits of the list between steps count, and a role added by a step that was then
 // refused leaves no trace.
