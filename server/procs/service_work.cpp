@@ -22,8 +22,8 @@
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
 //   changes in work orders) the prices of new and changed lines are the server's
 //   (service_pricing.cpp), never the client's.
-// - AA_Update1 on aa_workdetail accepts only the pause of a running open work order,
-//   the restart of a paused one (restart not before the pause; the hours of the pause
+// - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
+//   (with its time), the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
 // - A change of goods lines and the cancel of a work order recompute the order's
 //   material cost and margin (service_margin.cpp).
@@ -56,6 +56,7 @@ const QString kUnknownDispatch = QStringLiteral("不支持的派工操作！");
 const QString kBadLine = QStringLiteral("明细内容不正确，请检查后重试！");
 const QString kNegativeLine = QStringLiteral("明细的【%1】不能小于0！");
 const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时间！");
+const QString kNoPauseTime = QStringLiteral("停滞时间不能为空！");
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
 const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
@@ -551,8 +552,16 @@ QDateTime timeOf(const QVariant &v)
 // places (two minutes are 0.0333 h, not the hour boundary between them).
 QString afterWorkChange(const tables::RowWrite &w)
 {
-    if (w.op != tables::Op::Change || isPrint(w) || !isRestart(w))
+    if (w.op != tables::Op::Change || isPrint(w))
         return QString();
+    if (!isRestart(w)) {
+        // A pause without its time could never be restarted (nor the work order completed).
+        for (const QVariant &key : w.keys)
+            if (!timeOf(w.p.db.scalar(QStringLiteral("select pausedate from aa_workdetail where workdetailid = ?"), {key}))
+                     .isValid())
+                return kNoPauseTime;
+        return QString();
+    }
     for (const QVariant &key : w.keys) {
         const RowPacket r = w.p.db.query(
             QStringLiteral("select pausedate, restartdate from aa_workdetail where workdetailid = ?"), {key});

@@ -1368,7 +1368,10 @@ TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
         double hours;
     } cases[] = {
         {restart.arg("2026-01-02 12:00:00"), false, 0, 0}, // not paused
+        {QString(pause).replace("'2026-01-02 09:40:00'", "null"), false, 0, 0}, // a pause without its time
         {pause, true, 1, 0},
+        {restart.arg("2026-01-02 12:00:00").replace("restartdate='2026-01-02 12:00:00'", "restartdate=null"), false, 1,
+         0}, // a restart without its time
         {pause, false, 1, 0},                               // already paused
         {restart.arg("2026-01-02 09:00:00"), false, 1, 0}, // before the pause
         {restart.arg("2026-01-02 12:10:00"), true, 0, 2.5}, // 09:40 -> 12:10: two and a half hours
