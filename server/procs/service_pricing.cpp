@@ -10,7 +10,7 @@
 //   materials free, 2 service free; any other order, or a machine no contract covers,
 //   has none (5). Service lines are free (charge flag 2) unless the type is 5 or 1,
 //   goods lines unless it is 5 or 2.
-// - Free lines (flag 2): base price 0, discount 0.
+// - Free lines (flag 2, and any flag but 0 and 1, stored as 2): base price 0, discount 0.
 // - Manufacturer lines (flag 1): service items the item's manufacturer amount, goods
 //   the manufacturer price for installation orders and 0 for the others; the
 //   customer's service (srate1) or sales (srate2) discount.
@@ -107,6 +107,8 @@ struct Price {
 Price servicePrice(ProcCall &p, const Order &o, int contract, int chargeflag, qint64 serviceId, qint64 lineId)
 {
     Price out{chargeflag, Decimal(), Decimal()};
+    if (out.chargeflag != 0 && out.chargeflag != 1)
+        out.chargeflag = 2; // any other flag is free
     if (contract != kNoContract && contract != 1)
         out.chargeflag = 2;
     if (out.chargeflag == 2)
@@ -131,6 +133,8 @@ Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, 
                  qint64 lineId)
 {
     Price out{chargeflag, Decimal(), Decimal()};
+    if (out.chargeflag != 0 && out.chargeflag != 1)
+        out.chargeflag = 2; // any other flag is free
     if (contract != kNoContract && contract != 2)
         out.chargeflag = 2;
     if (out.chargeflag == 2)

@@ -120,6 +120,7 @@ TEST_P(ServicePricingTest, LockedPricesFollowFlagContractAndPriceKind)
         {"manufacturer, repair", 1, 2, -1, 1, 1, {1, 45, 0.9, 40.5}, {1, 0, 0.8, 0}},
         {"manufacturer, installation", 0, 2, -1, 1, 1, {1, 45, 0.9, 40.5}, {1, 20, 0.8, 16}},
         {"free", 1, 2, -1, 2, 2, {2, 0, 0, 0}, {2, 0, 0, 0}},
+        {"any other flag is free", 1, 2, -1, 7, -1, {2, 0, 0, 0}, {2, 0, 0, 0}},
         {"contract: materials free", 1, 2, 1, 0, 0, {0, 60, 0.9, 54}, {2, 0, 0, 0}},
         {"contract: service free", 0, 2, 2, 0, 0, {2, 0, 0, 0}, {0, 30, 0.8, 24}},
         {"contract: all free", 1, 2, 0, 0, 1, {2, 0, 0, 0}, {2, 0, 0, 0}},
