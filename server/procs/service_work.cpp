@@ -17,6 +17,9 @@
 //   open and stay once it is completed). Each needs the right of the desk command
 //   (a technician of the work order may change and complete it: the own-work desk
 //   tests no right), and the order must lie inside the operator's scope.
+// - The completion brings only its time, the cancel only its reason: another header
+//   column or a line with them needs the change right of the kind (or working on the
+//   work order), as a change does.
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
@@ -269,8 +272,35 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
 // The columns of the cancel reason, the only header a completed work order still takes.
 const QStringList kReasonColumns = {"cancelid", "uncomment"};
 
+// The dispatch action of the call (@iAction; 1, a change, when none is named).
+int callAction(ProcCall &p)
+{
+    return p.has(QStringLiteral("@iAction")) ? int(p.integer(QStringLiteral("@iAction"))) : 1;
+}
+
+// The header columns a dispatch action brings itself: the completion its time, the
+// cancel its reason. Any other column, and the lines, change the work order: with the
+// completion or the cancel (or the undo of a completion) only for an operator who may
+// change it (the change right of its kind, or working on it); a dispatch and a change
+// test their own rights in the action.
+bool actionsOwn(int action, const QString &column)
+{
+    if (action == 2)
+        return column == QLatin1String("enddate");
+    if (action == 3)
+        return kReasonColumns.contains(column);
+    return action == 0 || action == 1;
+}
+
+bool mayChange(ProcCall &p, const Work &w)
+{
+    return actor(p).holds(QString::fromLatin1(workRights(w.kind->kind).change)) || worksOn(p, w.id);
+}
+
 int changeHeader(ProcCall &p, const Work &w)
 {
+    const int action = callAction(p);
+    std::optional<bool> changer; // asked once, when a column needs it
     auto g = gatecache::forConnection(p.db);
     const gate::Assignments list = g->assignments(QStringLiteral("aa_workdetail"), p.text(QStringLiteral("@strFldContent")));
     if (!list)
@@ -283,6 +313,12 @@ int changeHeader(ProcCall &p, const Work &w)
             return p.refuse(kColumnRefused.arg(column));
         if (w.state != 0 && !kReasonColumns.contains(column))
             return p.refuse(kWorkState.arg(w.code));
+        if (!actionsOwn(action, column)) {
+            if (!changer)
+                changer = mayChange(p, w);
+            if (!*changer)
+                return p.refuse(kNoRight);
+        }
         if (a.kind != gate::Assignment::Kind::Value)
             return p.refuse(kBadText);
         parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
@@ -367,6 +403,8 @@ int editWork(ProcCall &p)
         return p.refuse(kBadLine);
     if (w->state != 0)
         return p.refuse(kWorkState.arg(w->code));
+    if (const int action = callAction(p); action != 0 && action != 1 && !mayChange(p, *w))
+        return p.refuse(kNoRight);
     // Once dispatch is done the goods have left their stores: the lines stay as they are.
     const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
     if (!o || o->state != dispatchState(w->kind->kind))
@@ -588,7 +626,7 @@ VENDREL_SERVICE_RULE(dp_createbill) { return createWork(p); }
 
 // dp_editbill1: @iFlag1 0 the header's SET text, 1 a line of list @iFlag2 (1
 // technicians, 2 service lines, 3 goods lines) inserted, changed or deleted by
-// @iFlag3 (0, 1, 2) on work order @iTbid.
+// @iFlag3 (0, 1, 2) on work order @iTbid, for the dispatch action @iAction of the call.
 VENDREL_SERVICE_RULE(dp_editbill1) { return editWork(p); }
 
 // dp_processbill: action @iFlag2 on work order @iTbid of order kind @iFlag1.

@@ -1256,6 +1256,53 @@ TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
     EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
 }
 
+// Completing a work order brings its time, cancelling it its reason: an operator with
+// the completion or cancel right alone changes nothing else of it with them (its other
+// header columns and its lines are the change right's, or its technician's).
+TEST_P(WorkOrdersTest, CompletionAndCancelChangeNothingElseWithoutTheChangeRight)
+{
+    const QString end = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    const QString reason = QStringLiteral("cancelid=2,uncomment='重派'");
+    const qint64 completer = operatorWith({"1500114", "1500116"});
+    const qint64 changer = operatorWith({"1500113", "1500114", "1500116"});
+    const QStringList serviceLine = {"serviceid,chargeflag,oldamount,disc,newamount",
+                                     QString::number(service) + ",0,500,1,500", "", "", ""};
+    struct Case {
+        const char *name;
+        qint64 who; // 0: the work order's technician
+        int action;
+        QString set;
+        bool withLine;
+        bool ok;
+    } cases[] = {
+        {"complete", completer, 2, end, false, true},
+        {"complete with a remark", completer, 2, end + ",remark='改了'", false, false},
+        {"complete with a line", completer, 2, end, true, false},
+        {"cancel", completer, 3, reason, false, true},
+        {"cancel with a work type", completer, 3, reason + ",worktypeid=null", false, false},
+        {"cancel with a line", completer, 3, reason, true, false},
+        {"complete with a remark, holding the change right", changer, 2, end + ",remark='改了'", true, true},
+        {"complete with a line, working on it", 0, 2, end + ",remark='改了'", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        actAs(1, true);
+        const qint64 id = order(1, 0);
+        ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        actAs(c.who > 0 ? c.who : technician);
+        const Answer a = dispatch({.header = {"1", "2", QString::number(w), "", c.set, "3", "1", QString::number(c.action)},
+                                   .insCount = {"0", c.withLine ? "1" : "0", "0"},
+                                   .ins = c.withLine ? serviceLine : QStringList{}});
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!c.ok)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), c.ok ? (c.action == 2 ? 1 : 20) : 0);
+        EXPECT_EQ(count("select count(*) from aa_servicedetail where workdetailid = ?", {w}), c.ok && c.withLine ? 2 : 1);
+        EXPECT_EQ(workColumn(w, "remark").toString(), c.ok && c.set.contains("remark") ? QStringLiteral("改了") : QString());
+    }
+}
+
 // The dispatch desk cancels any work order that is not cancelled yet: a completed one
 // too, its reason coming in the header. A completed work order takes no other header,
 // and a reason comes only with the cancel.
