@@ -123,6 +123,8 @@ void extendTop(PagedList &list, QBoxLayout *bar)
         list.setCondition(scopeCondition(scope->currentText()));
         list.page(frames::Paging::Action::First);
     });
+    // Enter in the scope list goes on to the search modes, as Enter there goes on to the box.
+    frames::leadToSearchModes(list, scope);
 
     // The bar's buttons are no dialog defaults: Enter in the search box searches only.
     auto button = [top](const QString &caption, const char *name) {

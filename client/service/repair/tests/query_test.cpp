@@ -133,6 +133,19 @@ TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
     EXPECT_EQ(listed(q.get()), QStringList({"WX-C"}));
 }
 
+TEST_P(RepairQuery, EnterLeadsFromTheScopeListThroughTheSearchModesToTheSearchBox)
+{
+    auto q = query();
+    ASSERT_TRUE(q);
+    auto *scopes = q->findChild<QComboBox *>("ComboBox2");
+    auto *modes = q->findChild<QComboBox *>("ComboBox1");
+    scopes->setFocus();
+    QTest::keyClick(scopes, Qt::Key_Return);
+    EXPECT_EQ(q->focusWidget(), modes);
+    QTest::keyClick(modes, Qt::Key_Return);
+    EXPECT_EQ(q->focusWidget(), q->findChild<QLineEdit *>("Edit1"));
+}
+
 TEST_P(RepairQuery, TheServerKeepsARestrictedOperatorToHisOwnOrders)
 {
     loginOperator({"1900102", "2700202"}, "业务员甲");
