@@ -498,6 +498,24 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
     EXPECT_EQ(column(1, id, "needvisit").toInt(), 1);
 }
 
+// A repair order's three flags hold 0 or 1 whatever number the editor's change sends:
+// the pickup list and the advanced query find the ticked orders by 1.
+TEST_P(ServiceOrdersTest, TheRepairEditorsFlagsAreStoredAsZeroOrOne)
+{
+    const struct {
+        const char *set;
+        int stored;
+    } cases[] = {
+        {"needvisit=5", 1}, {"needvisit=-1", 1}, {"needdelivery=2", 1}, {"repeatrepair=0", 0}, {"repeatrepair=1", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const qint64 id = order(1, 0, "needvisit = 0, needdelivery = 0, repeatrepair = 1");
+        ASSERT_EQ(step(1, id, 0, QString::fromLatin1(c.set)).status, S_OK_);
+        const QString column = QString::fromLatin1(c.set).section(QLatin1Char('='), 0, 0);
+        EXPECT_EQ(this->column(1, id, column).toInt(), c.stored);
+    }
+}
+
 TEST_P(ServiceOrdersTest, RightsScopeAndTheLockAfterDispatch)
 {
     const qint64 dispatcher = operatorWith({"1500106"});
