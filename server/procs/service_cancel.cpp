@@ -10,9 +10,9 @@
 //   given with the cancellation itself, never by this update), inside the operator's
 //   scope of the order list.
 // - Afterwards the order still carries a reason, one of the cancel reasons.
-// - The table's rule also names a repair order's 0/1 flags for every write of the
-//   table (the order editor's change, a registration's row): whatever number a client
-//   sends for one is stored as 0 or 1.
+// - The tables' rules also name a repair or installation order's 0/1 flags for every
+//   write of the table (the order editor's change, a registration's row): whatever
+//   number a client sends for one is stored as 0 or 1.
 #include "service_engine.h"
 
 using namespace vendrel;
@@ -69,6 +69,7 @@ const tables::Registrar cancelReasons({
      .flags = {"needdelivery", "needvisit", "repeatrepair"},
      .checkBefore = beforeReasonChange, .checkAfter = afterReasonChange},
     {.table = "is_install", .change = {"1000106"}, .writable = {"uncomment", "cancelid"},
+     .flags = {"needdelivery", "needvisit", "repeatrepair"},
      .checkBefore = beforeReasonChange, .checkAfter = afterReasonChange},
 });
 

@@ -498,21 +498,24 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
     EXPECT_EQ(column(1, id, "needvisit").toInt(), 1);
 }
 
-// A repair order's three flags hold 0 or 1 whatever number the editor's change sends:
-// the pickup list and the advanced query find the ticked orders by 1.
-TEST_P(ServiceOrdersTest, TheRepairEditorsFlagsAreStoredAsZeroOrOne)
+// A repair or installation order's flags hold 0 or 1 whatever number the editor's
+// change sends: the pickup list, the visit lists and the advanced query find the
+// ticked orders by 1.
+TEST_P(ServiceOrdersTest, TheOrderEditorsFlagsAreStoredAsZeroOrOne)
 {
     const struct {
+        int kind;
         const char *set;
         int stored;
-    } cases[] = {
-        {"needvisit=5", 1}, {"needvisit=-1", 1}, {"needdelivery=2", 1}, {"repeatrepair=0", 0}, {"repeatrepair=1", 1}};
+    } cases[] = {{1, "needvisit=5", 1},    {1, "needvisit=-1", 1}, {1, "needdelivery=2", 1}, {1, "repeatrepair=0", 0},
+                 {1, "repeatrepair=1", 1}, {0, "needvisit=7", 1},  {0, "needvisit=0", 0}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.set);
-        const qint64 id = order(1, 0, "needvisit = 0, needdelivery = 0, repeatrepair = 1");
-        ASSERT_EQ(step(1, id, 0, QString::fromLatin1(c.set)).status, S_OK_);
+        SCOPED_TRACE(QStringLiteral("%1 of kind %2").arg(QString::fromLatin1(c.set)).arg(c.kind).toStdString());
+        const qint64 id = order(c.kind, 0, "needvisit = 0, needdelivery = 0, repeatrepair = 1");
+        const Answer a = step(c.kind, id, 0, QString::fromLatin1(c.set));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
         const QString column = QString::fromLatin1(c.set).section(QLatin1Char('='), 0, 0);
-        EXPECT_EQ(this->column(1, id, column).toInt(), c.stored);
+        EXPECT_EQ(this->column(c.kind, id, column).toInt(), c.stored);
     }
 }
 
