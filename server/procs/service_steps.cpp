@@ -101,6 +101,7 @@ const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kPaidTooMuch = QStringLiteral("服务单【%1】的本次现结不能大于应收金额！");
 const QString kProviderDiscount = QStringLiteral("服务单【%1】的厂商优惠金额不能大于结算金额！");
+const QString kCustomerDiscount = QStringLiteral("服务单【%1】的优惠金额不能大于结算金额！");
 const QString kCancelled = QStringLiteral("服务单【%1】已取消，不能进行该操作！");
 const QString kSettled = QStringLiteral("服务单【%1】已结算，不能进行该操作！");
 const QString kNotSettled = QStringLiteral("服务单【%1】还未结算！");
@@ -559,7 +560,8 @@ Decimal providerTotal(const LineTotals &t, const Decimal &other, const Decimal &
     return t.service + t.goods + other + road + carfare - discount;
 }
 
-// At the settlement: the totals again; the paid amount must lie within the total.
+// At the settlement: the totals again; the discount may not exceed the other amounts (a
+// negative total), and the paid amount must lie within the total.
 QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
 {
     const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerpayamount, "
@@ -569,6 +571,8 @@ QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
     const auto &row = r.rows.first();
     const Decimal paid = Decimal::fromVariant(row.value(2));
     const Decimal total = writeCustomerTotals(p, k, id, row.value(0), row.value(1));
+    if (total.isNegative())
+        return kCustomerDiscount.arg(row.value(3).toString());
     if (paid < Decimal() || paid > total)
         return kPaidTooMuch.arg(row.value(3).toString());
     return QString();

@@ -643,6 +643,14 @@ TEST_P(ServiceOrdersTest, CustomerSettlementIsRecomputedFromTheLinesAndRollsBack
     EXPECT_DOUBLE_EQ(column(1, a1, "customerotheramount").toDouble(), 999);
     EXPECT_EQ(count("select count(*) from aa_batchcharge"), 0);
 
+    // A discount above the lines and the other amount is refused as such, whatever is paid.
+    a = charge(1, 11, {QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=1,chargedate='2026-01-02',"
+                                      "customerotheramount=10,customerpayamount=0,customerdiscamount=31"),
+                       QString::number(a2)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("的优惠金额不能大于结算金额"))) << a.result.value(0).toStdString();
+    EXPECT_EQ(column(1, a2, "customerchargeflag").toInt(), 0);
+
     // No settlement method: refused.
     a = charge(1, 11, {QStringLiteral("customerpayamount=1,chargetypeid=null"), QString::number(a1)});
     EXPECT_EQ(a.status, E_FAIL_);
