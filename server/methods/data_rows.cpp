@@ -388,14 +388,9 @@ ProcArgs saveUpdateArgs(const QString &table, const QString &set, const QString 
         .text(QStringLiteral("@strCondition"), condition, kSaveCondition);
 }
 
-// A stored picture is a JPEG file of at most this size.
+// A stored picture is a whole JPEG picture of at most this size, as AA_EditPic stores
+// them: a start marker alone would store bytes that no viewer can show.
 constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
-
-// A JPEG file begins with its start-of-image marker.
-bool isJpeg(const QByteArray &b)
-{
-    return b.size() >= 4 && quint8(b[0]) == 0xFF && quint8(b[1]) == 0xD8 && quint8(b[2]) == 0xFF;
-}
 
 // The picture step of a multi-table save: the picture row through aa_picconfig,
 // the file staged in files (moved into place after the commit).
@@ -563,7 +558,7 @@ VENDREL_METHOD(AA_MutliTB)
                         files.remove(path);
                     } else {
                         const QByteArray bytes = c.bytesArg(3);
-                        if (bytes.size() > kMaxPictureBytes || !isJpeg(bytes))
+                        if (bytes.size() > kMaxPictureBytes || !storage::isJpegPicture(bytes))
                             throw PictureFailure();
                         files.write(path, bytes);
                     }

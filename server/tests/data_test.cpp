@@ -228,7 +228,7 @@ TEST_P(DataTest, MultiTableSaveWithPicture)
 {
     fx->account().exec("insert into aa_store (name) values ('主仓')");
     fx->account().exec("insert into aa_store (name) values ('二仓')");
-    const QByteArray jpeg("\xff\xd8\xff\xe0picture", 11);
+    const QByteArray jpeg = server::testing::jpegSample("picture");
     auto save = [&](int updateFlag, int updateMaster, const QStringList &pic, const QStringList &master,
                     const QStringList &masterUpdate, const QStringList &tables, const QStringList &insCounts,
                     const QStringList &ins, const QStringList &updCounts, const QStringList &upd,

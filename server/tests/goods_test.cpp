@@ -10,6 +10,7 @@
 #include "server/core/openlines.h"
 #include "server/core/schema.h"
 #include "server/core/stockledger.h"
+#include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
 
@@ -24,8 +25,8 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-const QByteArray kJpeg("\xff\xd8\xff\xe0" "goods picture", 17);
-const QByteArray kJpeg2("\xff\xd8\xff\xe1" "another one", 15);
+const QByteArray kJpeg = server::testing::jpegSample("goods picture");
+const QByteArray kJpeg2 = server::testing::jpegSample("another one");
 
 class GoodsTest : public MethodTest {
 protected:
@@ -295,6 +296,9 @@ TEST_P(GoodsTest, PicturesAreJpegFilesWrittenOnlyAfterTheCommit)
     const Step steps[] = {
         {"not a JPEG", {"0", "0"}, QByteArray("GIF89a..."), false, 0},
         {"no bytes", {"0", "0"}, QByteArray(), false, 0},
+        {"a JPEG's start marker with no picture after it", {"0", "0"}, QByteArray("\xff\xd8\xff\xe0" "goods picture", 17),
+         false, 0},
+        {"a JPEG cut short", {"0", "0"}, kJpeg.left(kJpeg.size() / 2), false, 0},
         {"add", {"0", "0"}, kJpeg, true, 1},
         {"replace", {"1", "{id}"}, kJpeg2, true, 1},
         {"remove", {"2", "{id}"}, QByteArray(), true, 0},
