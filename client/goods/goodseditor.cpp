@@ -1042,7 +1042,10 @@ QVector<QPair<QString, QVariant>> GoodsEditor::rowValues(int mode, const GoodsRe
     for (const Lookup &l : kLookups)
         out.append({QString::fromLatin1(l.display),
                     findChild<QComboBox *>(QString::fromLatin1(l.control))->currentText()});
+    // The record's last change is the operator's now: the list row and the change log of
+    // the editor name him, as the server's stamp does.
     out.append({QStringLiteral("updatetime"), QDateTime::currentDateTime()});
+    out.append({QStringLiteral("by_updateop"), clientContext().op().name});
     return out;
 }
 

@@ -139,7 +139,7 @@ TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
 
 // A change sends only what changed: 10.00 over 10 is nothing and no call; a store limit
 // alone goes without the goods row; a lookup cleared becomes NULL; the list row takes
-// the saved values.
+// the saved values and the operator who saved them.
 TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
 {
     const qint64 main = store("主仓");
@@ -175,6 +175,12 @@ TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
     EXPECT_DOUBLE_EQ(list->rows().fieldValue(u"sprice").toDouble(), 12.5);
     EXPECT_TRUE(list->rows().fieldValue(u"brandid").isNull());
     EXPECT_FALSE(e->isChanged());
+    // The list row and the change log name the operator who saved last.
+    const QString op = clientContext().op().name;
+    ASSERT_FALSE(op.isEmpty());
+    EXPECT_EQ(list->rows().fieldValue(u"by_updateop").toString(), op);
+    EXPECT_TRUE(e->findChild<QLabel *>("LB_UpdateLog")->text().startsWith(op + "最后更新于"))
+        << e->findChild<QLabel *>("LB_UpdateLog")->text().toStdString();
 }
 
 // 选择仓位 of the store grid through the real storage-place chooser: the chosen place's
