@@ -8,8 +8,8 @@
 // - A visit is of an order of its kind (billtype = the kind), in the kind's settlement
 //   state (a delivery order: in audit and not cancelled), inside the operator's scope,
 //   by a holder of the kind's 回访客户 right (0700103, 1100103, 1700104).
-// - Department, visitor, visit type and the person visited are required; the
-//   customer's opinion and the remark hold 500 bytes.
+// - Department, visitor, visit type and the person visited are required, the first
+//   three on file; the customer's opinion and the remark hold 500 bytes.
 // - Visits are written once: rows are only added to a new visit.
 // - Each row names a content of the catalogue under a title in use, and a title has
 //   at most one result on a visit.
@@ -36,6 +36,9 @@ const QString kDeliveryNotInAudit = QStringLiteral("该配送单不在审核中�
 const QString kNoDepartment = QStringLiteral("回访部门不能为空，请重新选择！");
 const QString kNoVisitor = QStringLiteral("回访员不能为空，请重新选择！");
 const QString kNoVisitType = QStringLiteral("回访形式不能为空，请重新选择！");
+const QString kDepartmentGone = QStringLiteral("该业务部门不存在，请重新选择！");
+const QString kVisitorGone = QStringLiteral("该回访员不存在，请重新选择！");
+const QString kVisitTypeGone = QStringLiteral("该回访形式不存在，请重新选择！");
 const QString kNoPerson = QStringLiteral("被回访人不能为空，请重新输入！");
 const QString kAdviceTooLong = QStringLiteral("客户意见内容太长，请重新输入！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
@@ -159,12 +162,23 @@ VENDREL_PROCEDURE(vi_checkbill)
             throw bills::BillRefused(kRightMissing);
         if (const QString why = orderRefusal(p, vk, orderId); !why.isEmpty())
             throw bills::BillRefused(why);
-        if (r.value(1).toLongLong() <= 0)
-            throw bills::BillRefused(kNoDepartment);
-        if (r.value(2).toLongLong() <= 0)
-            throw bills::BillRefused(kNoVisitor);
-        if (r.value(3).toLongLong() <= 0)
-            throw bills::BillRefused(kNoVisitType);
+        // Each named and on file: the visit lists and reports show them by name.
+        const struct {
+            const char *table, *key;
+            const QString &none, &gone;
+        } named[] = {{"aa_department", "departmentid", kNoDepartment, kDepartmentGone},
+                     {"aa_staff", "staffid", kNoVisitor, kVisitorGone},
+                     {"aa_visittype", "visittypeid", kNoVisitType, kVisitTypeGone}};
+        for (int i = 0; i < 3; ++i) {
+            const qint64 id = r.value(1 + i).toLongLong();
+            if (id <= 0)
+                throw bills::BillRefused(named[i].none);
+            if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                .arg(QString::fromLatin1(named[i].table), QString::fromLatin1(named[i].key)),
+                            {id})
+                    .toLongLong() == 0)
+                throw bills::BillRefused(named[i].gone);
+        }
         if (r.value(4).toString().trimmed().isEmpty())
             throw bills::BillRefused(kNoPerson);
         if (textWidth(r.value(5).toString()) > 500)

@@ -253,13 +253,13 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
     const qint64 good = content("满意", attitude), bad = content("不满意", attitude), clean = content("干净", tidy),
                  old = content("旧答案", stopped);
     auto save = [&](int kind, qint64 orderId, const QString &person, qint64 dept = -1,
-                    const QList<qint64> &contents = {}) {
+                    const QList<qint64> &contents = {}, qint64 visitman = -1, qint64 visitType = -1) {
         const QString columns =
             QStringLiteral("billdate,departmentid,visitmanid,visittypeid,linkman,advice,referbillid,billtype");
         const QString values = QStringLiteral("'2026-12-18',%1,%2,%3,'%4','满意''s',%5,%6")
                                    .arg(dept < 0 ? department : dept)
-                                   .arg(visitor)
-                                   .arg(type)
+                                   .arg(visitman < 0 ? visitor : visitman)
+                                   .arg(visitType < 0 ? type : visitType)
                                    .arg(person)
                                    .arg(orderId)
                                    .arg(kind);
@@ -281,6 +281,7 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         qint64 department;
         const char *message;
         QList<qint64> contents = {};
+        qint64 visitman = -1, visitType = -1;
     } cases[] = {
         {"a delivery visit", 0, 0, settling, "王", -1, ""},
         {"no department", 0, 1, settling, "王", 0, "回访部门不能为空"},
@@ -291,12 +292,16 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         {"two results of one title", 0, 1, settling, "王", -1, "同一回访标题只能选择一个结果", {good, bad}},
         {"a content of a stopped title", 0, 1, settling, "王", -1, "回访内容不存在", {old}},
         {"a content not in the catalogue", 0, 1, settling, "王", -1, "回访内容不存在", {clean + old + 100}},
+        {"a department not on file", 0, 1, settling, "王", department + 100, "该业务部门不存在，请重新选择！"},
+        {"a visitor not on file", 0, 1, settling, "王", -1, "该回访员不存在，请重新选择！", {}, visitor + 100},
+        {"no visit type", 0, 1, settling, "王", -1, "回访形式不能为空", {}, -1, 0},
+        {"a visit type not on file", 0, 1, settling, "王", -1, "该回访形式不存在，请重新选择！", {}, -1, type + 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.who)
             actAs(c.who);
-        const Answer a = save(c.kind, c.orderId, c.person, c.department, c.contents);
+        const Answer a = save(c.kind, c.orderId, c.person, c.department, c.contents, c.visitman, c.visitType);
         actAs(1, true);
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
