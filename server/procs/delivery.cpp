@@ -99,6 +99,8 @@ const QString kDeliveryNotSettled = QStringLiteral("配送单【%1】未物流�
 const QString kNoStore = QStringLiteral("第%1行仓库不能为空！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
+const QString kNoProgress = QStringLiteral("服务进度不能为空，请重新选择！");
+const QString kProgressGone = QStringLiteral("该服务进度不存在，请重新选择！");
 const QString kInstalled = QStringLiteral("配送单【%1】已被安装单引用，不能返回调度！");
 
 constexpr int kCodeSeries = 15;
@@ -278,6 +280,14 @@ SetList readSet(ProcCall &p, const QString &table, const QString &text, const QS
         const QString column = a.column.toLower();
         if (a.kind != gate::Assignment::Kind::Value || !allowed.contains(column, Qt::CaseInsensitive))
             throw bills::BillRefused(kColumnRefused.arg(column));
+        // 服务进度 names a progress of the list, never none.
+        if (column == QLatin1String("serviceplanid")) {
+            if (!a.value.isValid() || a.value.isNull() || a.value.toLongLong() <= 0)
+                throw bills::BillRefused(kNoProgress);
+            if (!p.db.scalar(QStringLiteral("select count(*) from aa_serviceplan where serviceplanid = ?"), {a.value})
+                     .toLongLong())
+                throw bills::BillRefused(kProgressGone);
+        }
         parts << p.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
         out.params += a.params;
         out.names << column;

@@ -132,6 +132,8 @@ const QString kShopNoTooLong = QStringLiteral("厂商单号太长！");
 const QString kAddressTooLong = QStringLiteral("地址太长！");
 const QString kRemarkTooLong = QStringLiteral("备注太长！");
 const QString kWorkWithoutService = QStringLiteral("派工单【%1】没有服务项目，不能调度完成！");
+const QString kNoProgress = QStringLiteral("服务进度不能为空，请重新选择！");
+const QString kProgressGone = QStringLiteral("该服务进度不存在，请重新选择！");
 
 constexpr int kStay = -1;
 constexpr int kCancelledState = 20;
@@ -462,6 +464,17 @@ bool isOpenBatch(ProcCall &p, qint64 batch)
                .toLongLong() > 0;
 }
 
+// 服务进度: a progress of the list (aa_serviceplan), never none; empty when it may be written.
+QString progressRefusal(ProcCall &p, const QVariant &id)
+{
+    if (!id.isValid() || id.isNull() || id.toLongLong() <= 0)
+        return kNoProgress;
+    return p.db.scalar(QStringLiteral("select count(*) from aa_serviceplan where serviceplanid = ?"), {id})
+                       .toLongLong() > 0
+               ? QString()
+               : kProgressGone;
+}
+
 // One item of a change text judged for the action: empty when it may be written.
 QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, const gate::Assignment &item)
 {
@@ -486,6 +499,8 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
         return kNoChargeType;
     if (column == QLatin1String("batchchargeid") && !isOpenBatch(p, item.value.toLongLong()))
         return kNoBatch;
+    if (column == QLatin1String("serviceplanid"))
+        return progressRefusal(p, item.value);
     return QString();
 }
 

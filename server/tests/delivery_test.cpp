@@ -392,6 +392,37 @@ TEST_P(DeliveryTest, StepsNeedTheirRightAndAnOrderInScope)
     EXPECT_EQ(state(id), 1);
 }
 
+// 服务进度 names a progress of the list: none, or one not on file, is refused with the
+// picker's text and neither the progress nor its remark is written.
+TEST_P(DeliveryTest, AProgressNamesAProgressOfTheList)
+{
+    const qint64 plan = acc().insert("insert into aa_serviceplan (name) values ('已出车')", {}, "serviceplanid");
+    const struct {
+        QString set;
+        const char *message; // empty: saved
+    } cases[] = {
+        {QStringLiteral("serviceplanid=%1,serviceplanremark='在途'").arg(plan), ""},
+        {QStringLiteral("serviceplanid=%1,serviceplanremark='在途'").arg(plan + 100), "该服务进度不存在，请重新选择！"},
+        {QStringLiteral("serviceplanid=null,serviceplanremark='在途'"), "服务进度不能为空，请重新选择！"},
+        {QStringLiteral("serviceplanid=0"), "服务进度不能为空，请重新选择！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const qint64 id = created();
+        const Answer a = step(id, 11, c.set);
+        if (!*c.message) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(value(id, "serviceplanid").toLongLong(), plan);
+            EXPECT_EQ(value(id, "serviceplanremark").toString(), QStringLiteral("在途"));
+        } else {
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+            EXPECT_TRUE(value(id, "serviceplanid").isNull());
+            EXPECT_TRUE(value(id, "serviceplanremark").isNull());
+        }
+    }
+}
+
 TEST_P(DeliveryTest, AStepWritesOnlyItsOwnColumns)
 {
     struct Case {

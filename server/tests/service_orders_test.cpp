@@ -460,6 +460,8 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
 
 TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
 {
+    // The progress 1 that a case names beside a column of no action.
+    ASSERT_EQ(acc().insert("insert into aa_serviceplan (name) values ('已联系')", {}, "serviceplanid"), 1);
     struct Case {
         int kind, action, state;
         QString set, message;
@@ -496,6 +498,40 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
     EXPECT_EQ(column(1, id, "remark").toString(), QStringLiteral("O'Brien"));
     EXPECT_EQ(column(1, id, "timelimit").toInt(), 3);
     EXPECT_EQ(column(1, id, "needvisit").toInt(), 1);
+}
+
+// 服务进度 of every desk names a progress of the list: none, or one that is not on
+// file, is refused with the picker's text and writes nothing of the change.
+TEST_P(ServiceOrdersTest, AProgressNamesAProgressOfTheList)
+{
+    const qint64 plan = acc().insert("insert into aa_serviceplan (name) values ('已联系')", {}, "serviceplanid");
+    struct Case {
+        int kind, action, state;
+        QString set, message; // empty: saved
+    } cases[] = {
+        {0, 1, 0, QStringLiteral("serviceplanid=%1,serviceplanremark='明天'").arg(plan), {}},
+        {1, 22, 2, QStringLiteral("serviceplanid=%1").arg(plan), {}},
+        {2, 1, 2, QStringLiteral("serviceplanid=%1").arg(plan), {}},
+        {1, 1, 0, QStringLiteral("serviceplanid=%1,serviceplanremark='明天'").arg(plan + 100), "该服务进度不存在，请重新选择！"},
+        {0, 17, 1, QStringLiteral("serviceplanid=%1").arg(plan + 100), "该服务进度不存在，请重新选择！"},
+        {2, 19, 3, QStringLiteral("serviceplanid=%1").arg(plan + 100), "该服务进度不存在，请重新选择！"},
+        {1, 24, 3, "serviceplanid=null", "服务进度不能为空，请重新选择！"},
+        {0, 1, 0, "serviceplanid=0", "服务进度不能为空，请重新选择！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1: %2").arg(c.kind).arg(c.set).toStdString());
+        const qint64 id = order(c.kind, c.state, "serviceplanremark = 'before'");
+        const Answer a = step(c.kind, id, c.action, c.set);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(column(c.kind, id, "serviceplanid").toLongLong(), plan);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).contains(c.message)) << a.result.value(0).toStdString();
+            EXPECT_TRUE(column(c.kind, id, "serviceplanid").isNull());
+            EXPECT_EQ(column(c.kind, id, "serviceplanremark").toString(), QStringLiteral("before"));
+        }
+    }
 }
 
 // A repair or installation order's flags hold 0 or 1 whatever number the editor's
