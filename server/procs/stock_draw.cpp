@@ -5,9 +5,10 @@
 //   1 退良品 staff good-goods store → company good-goods store,
 //   2 退废品 no out store → company waste store (at the goods' cost price).
 // States: 0 open, 1 audited, 2 scrapped (折废, kind 12; 反折废, kind 13, brings it back
-// to open). Only open bills change; open and scrapped bills are deleted. A row may quote
-// a part line of a service order (referbilltype 1 installation, 2 repair); a part line
-// is quoted by at most one unscrapped requisition of each kind.
+// to open). Only open bills change, and never their kind; open and scrapped bills are
+// deleted. A row may quote a part line of a service order (referbilltype 1
+// installation, 2 repair); a part line is quoted by at most one unscrapped requisition
+// of each kind.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
@@ -38,6 +39,7 @@ const QString kNotScrapped = QStringLiteral("单据未折废！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kKindFixed = QStringLiteral("单据类型不能修改！");
 using bills::kOutOfScope;
 const QString kNoOutStore = QStringLiteral("出库仓库不能为空，请重新选择！");
 const QString kNoInStore = QStringLiteral("入库仓库不能为空，请重新选择！");
@@ -235,10 +237,14 @@ int edit(ProcCall &p)
 {
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        refuseUnlessOpen(head(p, id));
+        const Head before = head(p, id);
+        refuseUnlessOpen(before);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0:
             bills::updateHeader(p, tables());
+            // The kind of a saved bill stays: its rows' quotes and stores were checked for it.
+            if (head(p, id).billType != before.billType)
+                throw bills::BillRefused(kKindFixed);
             checkHeader(p, id);
             break;
         case 1:

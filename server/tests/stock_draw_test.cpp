@@ -371,6 +371,23 @@ TEST_P(StockDrawTest, APartLineIsDrawnOnce)
     const Answer back = state(2, 13, billOf(first));
     EXPECT_EQ(back.result.value(0), QStringLiteral("该配件明细已被领用单【%1】引用！").arg(second.result.value(1)));
     EXPECT_EQ(billState(billOf(first)), 2);
+
+    // The kind of a saved bill stays: the 退废品 return of the line made a second 领良品
+    // of it would leave the line drawn twice.
+    const qint64 waste = count("select h.drawid from st_draw h join st_drawdetail d on d.drawid = h.drawid where "
+                               "h.billtype = 2 and d.referbillid = ?",
+                               {line});
+    ASSERT_GT(waste, 0);
+    const QString toDraw = QStringLiteral("billtype=0,outstoreid=%1,instoreid=%2").arg(companyGood).arg(staffGood);
+    const Answer changed = save(header(2, waste, {}, toDraw, 0, 0, 0));
+    EXPECT_EQ(changed.result.value(0), QStringLiteral("单据类型不能修改！"));
+    EXPECT_EQ(count("select billtype from st_draw where drawid = ?", {waste}), 2);
+    EXPECT_EQ(count("select count(*) from st_drawdetail d join st_draw h on h.drawid = d.drawid where h.billtype = 0 "
+                    "and h.billstate <> 2 and d.referbillid = ?",
+                    {line}),
+              1);
+    // Other header columns still change.
+    EXPECT_EQ(save(header(2, waste, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
 }
 
 // The list names the stores and the kind, searches by store name, and prints the bill
