@@ -31,11 +31,12 @@ const vendrel::server::tables::Registrar visitBills({BillRule{.family = kVisits,
 
 } // namespace
 
-// A department or visit type named by a visit stays.
+// A department, visitor or visit type named by a visit stays.
 namespace {
 
 const vendrel::server::tables::ReferenceRegistrar visitRefs({
     {.table = "aa_department", .by = "aa_visit", .column = "departmentid", .use = "回访单"},
+    {.table = "aa_staff", .by = "aa_visit", .column = "visitmanid", .use = "回访单"},
     {.table = "aa_visittype", .by = "aa_visit", .column = "visittypeid", .use = "回访单"},
 });
 

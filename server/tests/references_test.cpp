@@ -133,6 +133,20 @@ TEST_P(ReferencesTest, LookupRowsNamedByACompanyStay)
     }
 }
 
+// A staff member stays while a return visit names him as its visitor.
+TEST_P(ReferencesTest, AVisitorOfAVisitStays)
+{
+    const qint64 visitor = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '回访员')", {}, "staffid");
+    const qint64 other = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '别人')", {}, "staffid");
+    acc().exec("insert into aa_visit (billcode, billtype, referbillid, visitmanid) values ('HF1', 1, 1, ?)", {visitor});
+    const Answer a = simple(AA_Delete1, {QStringLiteral("aa_staff"), QStringLiteral("staffid=%1").arg(visitor)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该员工已在【回访单】中使用，不能删除；员工离职请设置离职标志！"));
+    EXPECT_EQ(count("select count(*) from aa_staff where staffid = ?", {visitor}), 1);
+    EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_staff"), QStringLiteral("staffid=%1").arg(other)}).status, S_OK_)
+        << log().toStdString();
+}
+
 // A store stays while a storage place, a goods record, a work order's material line or
 // a line of the stock journal names it.
 TEST_P(ReferencesTest, StoreNamedAnywhereStays)
