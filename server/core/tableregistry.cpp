@@ -938,7 +938,18 @@ QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsCha
         ops << BillOp::Change;
     if (audit)
         ops << BillOp::Audit;
-    return billRefusal(s, family, kind, ops);
+    const QString why = billRefusal(s, family, kind, ops);
+    if (why.isEmpty() || !audit || ops.size() < 2)
+        return why;
+    const BillRule *r = Registry::instance().findBill(family, kind);
+    if (!r || r->auditedSave.isEmpty())
+        return why;
+    try {
+        return allows(r->auditedSave, operatorOf(&s, s.account())) ? QString() : why;
+    } catch (const std::exception &) {
+        // The rights table was read once already for the refusal given.
+        return why;
+    }
 }
 
 namespace {

@@ -178,6 +178,10 @@ struct BillRule {
     int kind = kAnyKind;
     QStringList add{}, change{}, remove{}, audit{}, unaudit{};
     QStringList scrap{}; // the un-audit request's operation 2 (bills::Step::Scrap)
+    // Rights that on their own cover a save audited in the same call (a new or changed
+    // bill with its audit), beside the add or change right with an audit right: forms
+    // whose 审核 button tests only its audit right before it saves and audits.
+    QStringList auditedSave{};
     // The numbered list of these bills (header alias a) and the header's key: every
     // save, audit, un-audit and delete keeps to what that list shows the operator (his
     // own bills under 2700202, else his departments'), before it writes and, for a
@@ -371,7 +375,8 @@ private:
 // empty when it may go ahead. Never throws: an unreadable rights table is a refusal.
 QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops);
 // The same for one bill save: a new bill (mode 1) is added, a changed header (mode
-// 2) or changed rows of an existing bill change it, and an audit flag audits it.
+// 2) or changed rows of an existing bill change it, and an audit flag audits it; a
+// save with its audit is also allowed by the rule's auditedSave rights alone.
 QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit);
 
 // SET readers of the two counted changes the bill lists send: a print

@@ -94,7 +94,8 @@ VENDREL_SCHEMA_STEP(acc_0961_rebate_bills, AccountSet, "0961-cash-rebate-bills")
 
 // Cash bills: receipts (kind 0, 收款开单 2300103 ...) and payments (kind 1, 付款开单
 // 2300203 ...) are added, changed and audited by the codes of their item; the cash
-// bill query audits too (2300307), un-audits (2300308) and deletes (2300305) both.
+// bill query audits too (2300307), un-audits (2300308) and deletes (2300305) both. The
+// 审核 of the entry and of the editor saves and audits with the item's audit code alone.
 namespace {
 
 using vendrel::server::tables::BillRule;
@@ -112,12 +113,14 @@ BillRule cashBill(int kind, const char *item)
             .remove = {"2300305"},
             .audit = {i + "07", "2300307"},
             .unaudit = {"2300308"},
+            .auditedSave = {i + "07"},
             .list = 46,
             .listKey = "cashid"};
 }
 
 // Rebate bills: 补充返利开单 adds (2300903) and audits (2300907); the editor changes
 // (2300904); 补充返利查询 audits (2301007), un-audits (2301008) and deletes (2301005).
+// 审核 of the entry and of the editor saves and audits with 2300907 alone.
 const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002"),
                            BillRule{.family = vendrel::server::bills::Cash,
                                     .kind = 2,
@@ -126,6 +129,7 @@ const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002"),
                                     .remove = {"2301005"},
                                     .audit = {"2300907", "2301007"},
                                     .unaudit = {"2301008"},
+                                    .auditedSave = {"2300907"},
                                     .list = 156,
                                     .listKey = "rebateid"}});
 

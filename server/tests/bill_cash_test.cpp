@@ -510,6 +510,72 @@ TEST_P(BillCashTest, RightsOfTheQueryAndThePrintCount)
     EXPECT_EQ(count("select count(*) from ac_cash"), 0);
 }
 
+// 审核 of the entry forms and editors saves and audits in one call after testing only
+// the item's audit right: that right alone covers the save with its audit, while a save
+// without the audit, or the query's audit right, still needs the add or change right.
+TEST_P(BillCashTest, TheAuditRightAloneSavesAndAuditsANewOrChangedBill)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 method = fx->account().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)",
+                                               {cash}, QStringLiteral("chargetypeid"));
+    const QString receipt = QStringLiteral("billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid");
+    const QString payment = QStringLiteral("billtype,chargetype,billdate,apamount,opid,companyid,chargeaccountid");
+    const QString rebate = QStringLiteral("billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid");
+    auto newBill = [&](int kind, int audit) {
+        if (kind == 2)
+            return save({"3", "2", "1", "0", "cashid", rebate,
+                         QStringLiteral("0,'2013-11-20',100,30,12,%1,%2").arg(c).arg(method), "0", "0", "0", "12",
+                         QString::number(audit), ""});
+        return save(cashHeader(kind, 1, 0, kind == 0 ? receipt : payment,
+                               QStringLiteral("%1,%2,'2013-11-20',100,12,%3,%4").arg(kind).arg(kind * 3 + 1).arg(c).arg(cash),
+                               0, audit));
+    };
+    struct Case {
+        int kind;
+        QStringList codes;
+        int audit;
+        bool done;
+    };
+    const Case cases[] = {
+        {0, {"2300107"}, 1, true},
+        {1, {"2300207"}, 1, true},
+        {2, {"2300907"}, 1, true},
+        {0, {"2300107"}, 0, false},
+        {2, {"2300907"}, 0, false},
+        {0, {"2300307"}, 1, false},
+        {2, {"2301007"}, 1, false},
+        {0, {"2300103"}, 1, false},
+        {0, {"2300207"}, 1, false},
+        {0, {"2300103", "2300307"}, 1, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(k.codes.join(',')).arg(k.audit).toStdString());
+        actAs(operatorWith(k.codes));
+        const qint64 before = count(k.kind == 2 ? "select count(*) from ac_rebate" : "select count(*) from ac_cash");
+        const Answer a = newBill(k.kind, k.audit);
+        EXPECT_EQ(a.status, k.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count(k.kind == 2 ? "select count(*) from ac_rebate" : "select count(*) from ac_cash"),
+                  before + (k.done ? 1 : 0));
+        if (k.done)
+            EXPECT_EQ(count(k.kind == 2 ? "select billstate from ac_rebate where rebateid = ?"
+                                        : "select billstate from ac_cash where cashid = ?",
+                            {a.result[2]}),
+                      1);
+    }
+    EXPECT_EQ(unexplained(), QStringList());
+
+    // The editor's 审核 with pending changes: the change goes with the audit.
+    actAs(operatorWith({"2300103"}));
+    const Answer saved = newBill(0, 0);
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.value(0).toStdString();
+    const qint64 id = saved.result[2].toLongLong();
+    actAs(operatorWith({"2300107"}));
+    EXPECT_EQ(save(cashHeader(0, 2, id, "", "remark='x'", 0, 0)).status, E_FAIL_);
+    const Answer audited = save(cashHeader(0, 2, id, "", "remark='x'", 0, 1));
+    EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    EXPECT_EQ(count("select billstate from ac_cash where cashid = ? and remark = 'x'", {id}), 1);
+}
+
 // Offsetting and transfers: two bills in one request, both or neither; the server
 // sets hedgingflag, checks one partner and account (offsetting) or two accounts
 // (transfer), and audits the pair together.
