@@ -10,6 +10,7 @@
 #include "server/core/stockledger.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/service_engine.h"
 #include "server/schema/walkin.h"
 #include "server/procs/stock_bills.h"
 
@@ -235,12 +236,25 @@ VENDREL_PROCEDURE(aa_getprice1)
 // (for goods, 0 purchase orders and 1 purchase bills: the list price and discount of
 // provider @i5's latest audited order or receipt row of the goods; 2 sales orders and
 // 3 sale bills: those of customer @i5's latest audited order or sale row; no row
-// without one; other kinds, stock, at cost; service items at their reference price
-// for kind 0, wholesale price 1 for kind 1) as the column price.
+// without one; 4 and 5, work orders, goods and service items alike: customer @i5's
+// last prices as the work-order rules give them (his last out-of-warranty line of the
+// item, else its catalogue price at his discount); other kinds, stock, at cost;
+// service items at their reference price for kind 0, wholesale price 1 for kind 1) as
+// the column price.
 VENDREL_PROCEDURE(aa_getprice2)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
     const bool goods = p.integer(QStringLiteral("@i1")) == 0;
+    if (kind == 4 || kind == 5) {
+        const qint64 item = p.integer(QStringLiteral("@i4"));
+        const QString key = goods ? QStringLiteral("goodsid") : QStringLiteral("serviceid");
+        p.rows.fields = {{key, FieldType::Integer, 0},
+                         {QStringLiteral("price"), FieldType::Decimal, 0},
+                         {QStringLiteral("disc"), FieldType::Decimal, 0}};
+        if (const auto last = server::orders::lastWorkPrice(p, !goods, item, p.integer(QStringLiteral("@i5"))))
+            p.rows.rows.append({item, last->base.toVariant(), last->disc.toVariant()});
+        return 0;
+    }
     if (goods && (kind == 0 || kind == 1)) {
         p.rows = p.db.query(purchaseHistory(kind, QStringLiteral("d.goodsid, d.oldprice as price, d.disc")),
                             {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);

@@ -102,6 +102,16 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o);
 // customer's price kind and discounts, his last prices, the service contract.
 void priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId);
 
+// The base price and discount of an out-of-warranty work-order line of a customer on
+// his last prices, as priceLine gives it: those of his last such line of the item (a
+// service item, else goods) in a work order that is not cancelled, else the item's
+// catalogue price (customeramount, sprice) at his discount (srate1, srate2). Nothing
+// for an item that does not exist.
+struct LastPrice {
+    Decimal base, disc;
+};
+std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId);
+
 // The stock ledger's movement family of work-order goods; the kind is the order kind
 // and the bill the order.
 inline constexpr int kWorkOrderStockFamily = 50;

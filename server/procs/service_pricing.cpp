@@ -129,6 +129,11 @@ Price servicePrice(ProcCall &p, const Order &o, int contract, int chargeflag, qi
     return out;
 }
 
+Decimal goodsColumn(ProcCall &p, const QString &name, qint64 goodsId)
+{
+    return Decimal::fromVariant(p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(name), {goodsId}));
+}
+
 Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, int chargeflag, qint64 goodsId,
                  qint64 lineId)
 {
@@ -141,10 +146,7 @@ Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, 
         return out;
     const Customer c = customerOf(p, o.integer("customerid"));
     out.disc = c.goodsDisc;
-    auto column = [&](const QString &name) {
-        return Decimal::fromVariant(
-            p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(name), {goodsId}));
-    };
+    auto column = [&](const QString &name) { return goodsColumn(p, name, goodsId); };
     if (out.chargeflag == 1) {
         out.base = k.kind == Kind::Installation ? column(QStringLiteral("providerprice")) : Decimal();
         return out;
@@ -162,6 +164,22 @@ Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, 
 }
 
 } // namespace
+
+std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId)
+{
+    const QString exists = service ? QStringLiteral("select count(*) from aa_service where serviceid = ?")
+                                   : QStringLiteral("select count(*) from aa_goods where goodsid = ?");
+    if (p.db.scalar(exists, {itemId}).toLongLong() == 0)
+        return std::nullopt;
+    const Customer c = customerOf(p, customerId);
+    if (const auto last = lastLine(p, service, itemId, customerId, 0))
+        return LastPrice{last->first, last->second};
+    if (service)
+        return LastPrice{Decimal::fromVariant(p.db.scalar(
+                             QStringLiteral("select customeramount from aa_service where serviceid = ?"), {itemId})),
+                         c.serviceDisc};
+    return LastPrice{goodsColumn(p, QStringLiteral("sprice"), itemId), c.goodsDisc};
+}
 
 void priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId)
 {

@@ -516,9 +516,10 @@ TEST_P(DataTest, PricesAndSerialRows)
 {
     fx->account().exec("insert into aa_goods (name, sprice, lprice1, costprice) values ('空调', 3000, 2800, 2500)");
     auto price = [&](const QStringList &r) { return call(AA_GetPrice, {texts(r)}, -1); };
-    // Stock bills (kind 4) take the cost price; kinds 0 and 1 are the purchase history
-    // (purchase_test.cpp).
-    ASSERT_EQ(price({"1", "0", "4", "0", "1", "7", "1", ""}).status, S_OK_);
+    // Kinds without a history of their own take the cost price; kinds 0 and 1 are the
+    // purchase history (purchase_test.cpp), 4 and 5 the work orders' last prices
+    // (service_pricing_test.cpp).
+    ASSERT_EQ(price({"1", "0", "6", "0", "1", "7", "1", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2500.0);
     // The price chooser (mode 0) of every kind but the purchase ones (purchase_test.cpp)
     // lists the goods' named sale prices, each with its price; the work orders (4

@@ -198,6 +198,37 @@ TEST_P(ServicePricingTest, HistoryPriceIsTheCustomersLastLine)
     EXPECT_DOUBLE_EQ(s.price, 28);
     EXPECT_DOUBLE_EQ(g.base, 28);
     EXPECT_DOUBLE_EQ(g.price, 14);
+
+    // The work-order lines' own price look-up (AA_GetPrice, price kind 4) answers the
+    // client what the lock gives: the customer's last line, else the catalogue price at
+    // his discount; nothing for an item that does not exist.
+    const qint64 newcomer =
+        acc().insert("insert into aa_company (name, sprice, srate1, srate2) values ('客户丙', 11, 0.7, 0.6)", {},
+                     "companyid");
+    struct Ask {
+        const char *what;
+        int itemKind; // 0 goods, 1 service items
+        qint64 item, company;
+        bool answered;
+        double price, disc;
+    } asks[] = {{"goods, last line", 0, goods, customer, true, 28, 0.5},
+                {"service, last line", 1, service, customer, true, 56, 0.5},
+                {"goods, none yet", 0, goods, newcomer, true, 30, 0.6},
+                {"service, none yet", 1, service, newcomer, true, 60, 0.7},
+                {"no such goods", 0, goods + 100, customer, false, 0, 0}};
+    for (const Ask &a : asks) {
+        const Answer r = call(AA_GetPrice,
+                              {texts({"1", QString::number(a.itemKind), "4", "0", QString::number(a.item),
+                                      QString::number(a.company), "1"})},
+                              -1);
+        ASSERT_EQ(r.status, S_OK_) << a.what;
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), a.answered ? 1 : 0) << a.what;
+        if (!a.answered)
+            continue;
+        EXPECT_DOUBLE_EQ(rows.value(0, "price").toDouble(), a.price) << a.what;
+        EXPECT_DOUBLE_EQ(rows.value(0, "disc").toDouble(), a.disc) << a.what;
+    }
 }
 
 TEST_P(ServicePricingTest, AChangedLineIsPricedAgainAndFreeOperatorsKeepTheirPrices)

@@ -324,7 +324,11 @@ void WorkOrderLines::price(LineList list, int row, int flag, const QVariantMap &
     LinePrice p;
     const QString id = list == LineList::Services ? QStringLiteral("serviceid") : QStringLiteral("goodsid");
     const QString column = list == LineList::Services ? QString() : m_goodsColumn;
-    if (normalFlag(flag) == 0 && m_goodsColumn == QLatin1String("historyprice")) {
+    // Before any goods add the host's column is in effect (the work-order editor's is
+    // the customer's price kind from the start): a customer on his last prices gets them
+    // for service lines too.
+    const QString inEffect = m_goodsColumn.isEmpty() ? m_settings.goodsPriceColumn(flag) : m_goodsColumn;
+    if (normalFlag(flag) == 0 && inEffect == QLatin1String("historyprice")) {
         // The partner's own price; without an answer the line keeps what it had.
         p = {num(rs, row, info.base), num(rs, row, info.disc)};
         if (QueryGoodsPrices(list == LineList::Services ? 1 : 0, 4, 0, rs.value(row, id).toLongLong(),

@@ -110,6 +110,73 @@ TEST_P(WorkOrderEditor, AddsTakeTheWorkOrdersDefaults)
     EXPECT_DOUBLE_EQ(s.value(0, QStringLiteral("newamount")).toDouble(), 24);
 }
 
+// A customer on his last prices (price kind 最近历史价): an out-of-warranty line takes
+// the base price and discount of his last such line of the item, a service line also
+// before any goods were added; an item he never had takes its catalogue price at his
+// discount. The save keeps them.
+TEST_P(WorkOrderEditor, LinesOfACustomerOnHisLastPrices)
+{
+    server->exec("update aa_company set sprice = 11, srate1 = 0.8, srate2 = 0.9 where companyid = ?", {customer});
+    const qint64 service = server->insert(
+        "insert into aa_service (tablecode, name, customeramount, provideramount) values ('S1', '清洗', 50, 30)", {},
+        "serviceid");
+    const qint64 store =
+        server->insert("insert into aa_store (name, typeflag, useflag) values ('一号库', 0, 0)", {}, "storeid");
+    const qint64 bought = server->insert(
+        "insert into aa_goods (tablecode, name, sprice, costprice) values ('G1', '电容', 80, 33)", {}, "goodsid");
+    const qint64 fresh = server->insert(
+        "insert into aa_goods (tablecode, name, sprice, costprice) values ('G2', '滤网', 60, 20)", {}, "goodsid");
+    const Order earlier = create(1);
+    const qint64 before = dispatchWork(1, earlier.id, {technician("张工")});
+    server->exec("insert into aa_servicedetail (workdetailid, serviceid, chargeflag, oldamount, disc, newamount) "
+                 "values (?, ?, 0, 45, 0.9, 40.5)",
+                 {before, service});
+    server->exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, chargeflag, qty, oldprice, disc, "
+                 "newprice) values (?, ?, ?, 0, 1, 70, 0.95, 66.5)",
+                 {before, store, bought});
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("李工")});
+    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    lines(*d).appendServices({{{"serviceid", service}, {"customeramount", 50}, {"provideramount", 30}}});
+    lines(*d).appendGoods({{{"goodsid", bought}, {"storeid", store}, {"sprice", 80}, {"costprice", 33}},
+                           {{"goodsid", fresh}, {"storeid", store}, {"sprice", 60}, {"costprice", 20}}});
+    const struct {
+        LineList list;
+        int row;
+        double base, disc, discounted;
+    } expected[] = {{LineList::Services, 0, 45, 0.9, 40.5},
+                    {LineList::Goods, 0, 70, 0.95, 66.5},
+                    {LineList::Goods, 1, 60, 0.9, 54}};
+    auto check = [&](const char *where, auto value) {
+        for (const auto &e : expected) {
+            const bool service = e.list == LineList::Services;
+            const double got[] = {value(e.list, e.row, service ? "oldamount" : "oldprice"),
+                                  value(e.list, e.row, "disc"), value(e.list, e.row, service ? "newamount" : "newprice")};
+            EXPECT_DOUBLE_EQ(got[0], e.base) << where << " line " << int(e.list) << "/" << e.row;
+            EXPECT_DOUBLE_EQ(got[1], e.disc) << where << " line " << int(e.list) << "/" << e.row;
+            EXPECT_DOUBLE_EQ(got[2], e.discounted) << where << " line " << int(e.list) << "/" << e.row;
+        }
+    };
+    check("editor", [&](LineList list, int row, const char *field) {
+        return lines(*d).rows(list).value(row, QString::fromLatin1(field)).toDouble();
+    });
+    press(d.get(), "BitBtn1");
+    EXPECT_TRUE(d->property("Changed").toBool()) << h.texts().join("|").toStdString();
+    check("saved", [&](LineList list, int row, const char *field) {
+        const bool service = list == LineList::Services;
+        return server
+            ->scalar(QStringLiteral("select %1 from %2 where workdetailid = ? order by %3 limit 1 offset %4")
+                         .arg(QString::fromLatin1(field), service ? "aa_servicedetail" : "aa_goodsdetail",
+                              service ? "servicedetailid" : "goodsdetailid")
+                         .arg(row),
+                     {w})
+            .toDouble();
+    });
+}
+
 // A discounted amount still being typed in its cell when 保存 is pressed is saved, with
 // the discount it gives.
 TEST_P(WorkOrderEditor, AmountStillBeingTypedIsSaved)
