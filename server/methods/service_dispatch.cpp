@@ -48,7 +48,8 @@ qint32 countOf(const Request &counts, int i) { return counts.integer(i); }
 // technicians, 2 service items, 3 parts used), [6] operator (the session's operator
 // acts), [7] dispatch action. Then the count and row arrays of the grid changes
 // (inserted rows five strings, updated four, deleted one; one running position per
-// array across the lists). Result 0..1: [0] message.
+// array across the lists). A dispatch (action 0) comes only with its new work order
+// (mode 1). Result 0..1: [0] message.
 VENDREL_METHOD(DP_EditBill1)
 {
     const Request h = c.request(0);
@@ -61,6 +62,11 @@ VENDREL_METHOD(DP_EditBill1)
     const qint64 op = actingOperator(c.session);
     const QString context = CallContext::context(h, {0, 1, 7}, QStringLiteral("---"));
     Result res(1);
+    // A dispatch makes its work order: on one already made it would change the header
+    // and lines under the dispatch right, which are the change right's.
+    if (action == 0 && mode != 1)
+        return refuse(c, res, 7, 10017, QStringLiteral("a dispatch without its new work order refused"),
+                      dispatchDefault(action), context);
     Ending ending = Ending::Done;
     WriteSpec spec{10017, QString(), context};
     spec.keepMessage = true;

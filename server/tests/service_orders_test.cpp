@@ -1368,6 +1368,40 @@ TEST_P(WorkOrdersTest, CompletionAndCancelChangeNothingElseWithoutTheChangeRight
     }
 }
 
+// A dispatch makes a new work order: the dispatch right alone changes no work order
+// already made, neither its header nor its lines (those are the change right's).
+TEST_P(WorkOrdersTest, ADispatchChangesNoWorkOrderAlreadyMade)
+{
+    const qint64 dispatcher = operatorWith({"1500104"});
+    const QStringList serviceLine = {"serviceid,chargeflag,oldamount,disc,newamount",
+                                     QString::number(service) + ",0,500,1,500", "", "", ""};
+    const struct {
+        const char *name;
+        QString mode, set;
+        bool withLine;
+    } cases[] = {{"a remark", "2", "remark='改了'", false}, {"a line", "0", "", true}, {"both", "2", "remark='改了'", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        actAs(1, true);
+        const qint64 id = order(1, 0);
+        ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        actAs(dispatcher);
+        const Answer a = dispatch({.header = {"1", c.mode, QString::number(w), "", c.set, "3", "1", "0"},
+                                   .insCount = {"0", c.withLine ? "1" : "0", "0"},
+                                   .ins = c.withLine ? serviceLine : QStringList{}});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("派工失败！"));
+        EXPECT_EQ(count("select count(*) from aa_servicedetail where workdetailid = ?", {w}), 1);
+        EXPECT_EQ(workColumn(w, "remark").toString(), QString());
+        EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ? and billtype = 1", {id}), 1);
+    }
+    // Its own dispatch still makes one.
+    const qint64 id = order(1, 0);
+    actAs(dispatcher);
+    EXPECT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+}
+
 // The dispatch desk cancels any work order that is not cancelled yet: a completed one
 // too, its reason coming in the header. A completed work order takes no other header,
 // and a reason comes only with the cancel.
