@@ -676,8 +676,9 @@ struct LineBinding {
 
 // Writes one line of the call (@iFlag2 0 insert, 1 update, 2 delete) bound to its
 // reference: an inserted line is bound whatever its text says, updates and deletes
-// reach only the reference's lines; then every line of the reference must name a
-// member and a commission role that exist.
+// reach only the reference's lines, and an inserted or changed line names the acting
+// operator (opid); then every line of the reference must name a member and a
+// commission role that exist.
 int writeDispatchLine(ProcCall &p, const LineBinding &b)
 {
     auto g = gatecache::forConnection(p.db);
@@ -730,7 +731,9 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         if (!parts.isEmpty())
             p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + bound,
                       setParams + params);
-        p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1").arg(billtype) + bound, params);
+        // The line names the operator who posted it last, whoever made it.
+        p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1, opid = ?").arg(billtype) + bound,
+                  QVariantList{p.session ? actingOperator(*p.session) : -1} + params);
     }
     const QString lines = QStringLiteral("select count(*) from aa_dispatchdetail d where d.") + mine;
     if (p.db.scalar(lines + QStringLiteral(" and not exists (select 1 from aa_staff s where s.staffid = d.staffid)"),

@@ -114,13 +114,17 @@ TEST_P(ServiceLinesTest, RewardLinesOfNoBillBelongToTheirOwnListOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codes.join(' ').toStdString() + " " + c.message);
-        actAs(operatorWith(c.codes));
+        const qint64 who = operatorWith(c.codes);
+        actAs(who);
         const qint64 before = count("select count(*) from aa_dispatchdetail");
         const Answer a = rewards(20, 0, c.ins, c.upd, c.del);
         EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
         EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
         if (!c.ok)
             EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), before);
+        // A changed line names the operator who changed it last.
+        if (c.ok && !c.upd.isEmpty())
+            EXPECT_EQ(count("select opid from aa_dispatchdetail where " + key), who);
     }
     // The change kept the line a reward line; the delete then took it away.
     EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = 20"), 0);
