@@ -14,6 +14,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
 
@@ -69,69 +70,6 @@ public:
 
 private:
     QStringList m_items;
-};
-
-// Enter in the rule grid moves to the next cell of the row, from the row's last cell to
-// the next row's first; in a cell being edited it keeps the text and moves on too.
-class EnterMovesToNextCell : public QObject {
-public:
-    explicit EnterMovesToNextCell(QTableView *view) : QObject(view), m_view(view)
-    {
-        view->installEventFilter(this);
-        const auto afterEditor = [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-            if (hint == QAbstractItemDelegate::SubmitModelCache)
-                QMetaObject::invokeMethod(
-                    this, [this] { moveOn(); }, Qt::QueuedConnection);
-        };
-        QList<QAbstractItemDelegate *> delegates{view->itemDelegate()};
-        for (int c = 0; c < view->model()->columnCount(); ++c)
-            if (QAbstractItemDelegate *d = view->itemDelegateForColumn(c); d && !delegates.contains(d))
-                delegates << d;
-        for (QAbstractItemDelegate *d : delegates)
-            connect(d, &QAbstractItemDelegate::closeEditor, this, afterEditor);
-    }
-
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (o != m_view || e->type() != QEvent::KeyPress || editing())
-            return false;
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
-            return false;
-        moveOn();
-        return true;
-    }
-
-private:
-    // A cell's editor is open: a shown child of the viewport (Enter there is the editor's).
-    bool editing() const
-    {
-        const auto editors = m_view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        return std::any_of(editors.begin(), editors.end(), [](const QWidget *w) { return w->isVisible(); });
-    }
-
-    void moveOn()
-    {
-        const QAbstractItemModel *m = m_view->model();
-        const QModelIndex at = m_view->currentIndex();
-        if (!at.isValid())
-            return;
-        const auto shownFrom = [&](int c) {
-            while (c < m->columnCount() && m_view->isColumnHidden(c))
-                ++c;
-            return c;
-        };
-        int row = at.row();
-        int column = shownFrom(at.column() + 1);
-        if (column >= m->columnCount()) {
-            ++row;
-            column = shownFrom(0);
-        }
-        if (row < m->rowCount() && column < m->columnCount())
-            m_view->setCurrentIndex(m->index(row, column));
-    }
-
-    QTableView *m_view;
 };
 
 class SettingsDialog : public QDialog {

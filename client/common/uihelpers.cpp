@@ -16,9 +16,11 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
+#include <algorithm>
 
 namespace vendrel::client {
 
@@ -429,6 +431,60 @@ bool EnterChain::eventFilter(QObject *watched, QEvent *event)
             }
     }
     return QObject::eventFilter(watched, event);
+}
+
+EnterMovesToNextCell::EnterMovesToNextCell(QTableView *view) : QObject(view), m_view(view)
+{
+    view->installEventFilter(this);
+    const auto afterEditor = [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+        if (hint == QAbstractItemDelegate::SubmitModelCache)
+            QMetaObject::invokeMethod(
+                this, [this] { moveOn(); }, Qt::QueuedConnection);
+    };
+    QList<QAbstractItemDelegate *> delegates{view->itemDelegate()};
+    for (int c = 0; view->model() && c < view->model()->columnCount(); ++c)
+        if (QAbstractItemDelegate *d = view->itemDelegateForColumn(c); d && !delegates.contains(d))
+            delegates << d;
+    for (QAbstractItemDelegate *d : delegates)
+        connect(d, &QAbstractItemDelegate::closeEditor, this, afterEditor);
+}
+
+bool EnterMovesToNextCell::eventFilter(QObject *o, QEvent *e)
+{
+    if (o != m_view || e->type() != QEvent::KeyPress || editing())
+        return false;
+    const auto *k = static_cast<QKeyEvent *>(e);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+        return false;
+    moveOn();
+    return true;
+}
+
+bool EnterMovesToNextCell::editing() const
+{
+    const auto editors = m_view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(editors.begin(), editors.end(), [](const QWidget *w) { return w->isVisible(); });
+}
+
+void EnterMovesToNextCell::moveOn()
+{
+    const QAbstractItemModel *m = m_view->model();
+    const QModelIndex at = m_view->currentIndex();
+    if (!m || !at.isValid())
+        return;
+    const auto shownFrom = [&](int c) {
+        while (c < m->columnCount() && m_view->isColumnHidden(c))
+            ++c;
+        return c;
+    };
+    int row = at.row();
+    int column = shownFrom(at.column() + 1);
+    if (column >= m->columnCount()) {
+        ++row;
+        column = shownFrom(0);
+    }
+    if (row < m->rowCount() && column < m->columnCount())
+        m_view->setCurrentIndex(m->index(row, column));
 }
 
 } // namespace vendrel::client

@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QTableView;
 class QLabel;
 class QTimer;
 class QTranslator;
@@ -182,6 +183,26 @@ protected:
 
 private:
     QHash<QObject *, Next> m_next;
+};
+
+// Enter in a grid's view moves to the next shown cell of the row, from the row's last
+// cell to the next row's first; in a cell being edited it keeps the text and moves on
+// too. Watches the view (and the delegates it has when made) and lives as long as it.
+//
+//   new EnterMovesToNextCell(grid->view()); // after the view's delegates are set
+class EnterMovesToNextCell : public QObject {
+public:
+    explicit EnterMovesToNextCell(QTableView *view);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    // A cell's editor is open: a shown child of the viewport (Enter there is the editor's).
+    bool editing() const;
+    void moveOn();
+
+    QTableView *m_view;
 };
 
 } // namespace vendrel::client

@@ -240,6 +240,7 @@ private:
         // The role cell's button (and a double click on it) picks the role.
         frames::CellButtons::install(
             p.grid, {{QStringLiteral("by_roletype"), QStringLiteral("选择角色"), [this, p](int) { pickRole(p); }}});
+        new EnterMovesToNextCell(p.grid->view());
         connect(p.grid->view(), &QAbstractItemView::doubleClicked, this, [this, p](const QModelIndex &i) {
             if (i.isValid() && p.grid->column(i.column()).field == QLatin1String("by_roletype"))
                 pickRole(p);

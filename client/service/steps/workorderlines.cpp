@@ -8,10 +8,12 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/framecore.h"
 #include "client/main/sessionsettings.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QDate>
 #include <QHBoxLayout>
@@ -167,6 +169,15 @@ WorkOrderLines::WorkOrderLines(LineSettings settings, QWidget *parent)
     m_grids[2]->setFrozenColumns(3);
     for (int i = 1; i < 3; ++i) {
         m_grids[i]->setEditable(true);
+        QTableView *view = m_grids[i]->view();
+        new EnterMovesToNextCell(view);
+        // Leaving a cell posts its line: the amount rule follows each value as it is
+        // typed, so a discounted value typed after the base value stands.
+        connect(view->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this, i] {
+            const RowSet &rs = *m_rows[i];
+            if (rs.currentRow() >= 0)
+                postRow(LineList(i), rs.storageRow(rs.currentRow()));
+        });
         m_rows[i]->addCalculatedField(
             {QStringLiteral("by_chargeflag"), FieldType::String}, [](const RowSet &rs, int storage) -> QVariant {
                 const int fl = rs.fieldIndex(QStringLiteral("chargeflag"));

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -136,6 +137,33 @@ TEST_P(CommissionLinesTest, RoleCellButtonPicksTheRole)
     EXPECT_TRUE(buttons->press(grid->model()->index(1, grid->findColumn("by_roletype"))));
     EXPECT_EQ(commission.value(1, u"by_roletype").toString(), QStringLiteral("业务员"));
     EXPECT_EQ(commission.value(0, u"by_roletype").toString(), QStringLiteral("技术员"));
+}
+
+// Enter in a line's cell goes on to the next column, also after typing in it, and from
+// the last column to the next line's first.
+TEST_P(CommissionLinesTest, EnterGoesOnToTheNextColumn)
+{
+    auto d = dialog();
+    d->show();
+    h.drivers.push_back(choose("tablecode", {"T1", "T2"}));
+    trigger(d.get(), "addCommission");
+    DataGrid *grid = d->findChild<DataGrid *>("DBGridEh2");
+    QTableView *view = grid->view();
+    auto field = [&] { return grid->column(view->currentIndex().column()).field; };
+    view->setFocus();
+    view->setCurrentIndex(grid->model()->index(0, grid->findColumn("by_staff")));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(field(), "billdate");
+    typeInCell(*grid, 0, "amount", "30");
+    QTest::keyClick(view->indexWidget(view->currentIndex()), Qt::Key_Return);
+    // The editor commits and closes in one posted event, the move follows in the next.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field(), "remark");
+    EXPECT_DOUBLE_EQ(lines(d.get(), 2).value(0, u"amount").toDouble(), 30);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_EQ(field(), "by_staffno");
 }
 
 TEST_P(CommissionLinesTest, LinesAddedFromTheStaffChooserAreSavedInOneCall)

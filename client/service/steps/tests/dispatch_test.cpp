@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -401,6 +402,41 @@ TEST_P(Dispatch, LinesFollowTheAmountRuleWhenPosted)
     // A service item already listed adds nothing.
     l.appendServices({{{"serviceid", service}, {"customeramount", 50}}});
     EXPECT_EQ(l.rows(LineList::Services).rowCount(), 1);
+}
+
+// Keyed cell by cell: Enter in a cell keeps what was typed and goes on to the next
+// column, and the line follows the amount rule as each cell is left, so a discounted
+// amount typed after a new base amount stands and gives the discount.
+TEST_P(Dispatch, LinesKeyedCellByCell)
+{
+    const Order a = create(1);
+    auto d = openDispatch(1, a.id);
+    ASSERT_TRUE(d);
+    d->show();
+    addLines(*d);
+    WorkOrderLines &l = lines(*d);
+    l.setCurrentIndex(1);
+    DataGrid &grid = *l.grid(LineList::Services);
+    RowSet &s = l.rows(LineList::Services);
+    auto enter = [&](const char *field, const char *text) {
+        typeInCell(grid, 0, QString::fromLatin1(field), QString::fromLatin1(text));
+        QWidget *editor = grid.view()->indexWidget(grid.view()->currentIndex());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits and closes in one posted event, the move follows in the next.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    enter("oldamount", "120");
+    EXPECT_EQ(grid.column(grid.view()->currentIndex().column()).field, "disc");
+    EXPECT_DOUBLE_EQ(s.value(0, u"newamount").toDouble(), 120);
+    enter("newamount", "90");
+    EXPECT_EQ(grid.column(grid.view()->currentIndex().column()).field, "remark");
+    EXPECT_DOUBLE_EQ(s.value(0, u"oldamount").toDouble(), 120);
+    EXPECT_DOUBLE_EQ(s.value(0, u"disc").toDouble(), 0.75);
+    EXPECT_DOUBLE_EQ(s.value(0, u"newamount").toDouble(), 90);
+    l.post();
+    EXPECT_DOUBLE_EQ(s.value(0, u"newamount").toDouble(), 90);
 }
 
 // The area tree shows on demand; an area narrows the waiting list, the search keeps
