@@ -433,6 +433,7 @@ const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不�
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
+const QString kGoodsUnlike = QStringLiteral("产品【%1】与引用的单据明细的产品不符！");
 
 struct Quote {
     int type = 0;
@@ -493,13 +494,23 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
     const Quote q = quoteOf(p, rowId);
     if (q.type == 0)
         return;
-    const QString goods =
-        p.db.scalar(QStringLiteral("select g.name from ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
-                                   "where d.saledetailid = ?"),
-                    {rowId})
-            .toString();
-    const Decimal own =
-        Decimal::fromVariant(p.db.scalar(QStringLiteral("select qty from ss_saledetail where saledetailid = ?"), {rowId}));
+    const RowPacket ownRow =
+        p.db.query(QStringLiteral("select g.name, d.qty, d.goodsid from ss_saledetail d left join aa_goods g on "
+                                  "g.goodsid = d.goodsid where d.saledetailid = ?"),
+                   {rowId});
+    const QString goods = ownRow.rows.value(0).value(0).toString();
+    const Decimal own = Decimal::fromVariant(ownRow.rows.value(0).value(1));
+    const qint64 goodsId = ownRow.rows.value(0).value(2).toLongLong();
+    // A quoted row takes over its source row's goods: counted against the source's
+    // quantity, another goods would be sold off an order or taken back off a sale that
+    // never held it.
+    auto sameGoods = [&](const CountedSource &s) {
+        if (p.db.scalar(QStringLiteral("select goodsid from %1 where %2 = ?")
+                            .arg(QLatin1String(s.table), QLatin1String(s.key)),
+                        {q.id})
+                .toLongLong() != goodsId)
+            throw bills::BillRefused(kGoodsUnlike.arg(goods));
+    };
     switch (q.type) {
     case kQuotesOrder: {
         if (!b.saleOut())
@@ -510,6 +521,7 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
                         {q.id})
                 .toLongLong() == 0)
             throw bills::BillRefused(kOrderRowClosed);
+        sameGoods(*countedSource(q.type));
         const auto [qty, quoted] = recount(p, q);
         if (quoted > qty)
             throw bills::BillRefused(kOverOrdered.arg(goods, (qty - (quoted - own)).toString()));
@@ -524,6 +536,7 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
                         {q.id, b.typeflag})
                 .toLongLong() == 0)
             throw bills::BillRefused(kSaleRowUnfit);
+        sameGoods(*countedSource(q.type));
         const auto [qty, quoted] = recount(p, q);
         if (quoted > qty)
             throw bills::BillRefused(kOverSold.arg(goods, (qty - (quoted - own)).toString()));

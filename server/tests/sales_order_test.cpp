@@ -484,13 +484,14 @@ protected:
         int referType = 1;
         qint64 referId = 0;
         const char *qty = "1";
+        qint64 goods = 0; // 0: the fixture's
     };
     Answer sale(const Sale &b, int audit = 0)
     {
         const QString cols = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,discamount,qift,deliver,"
                                             "typeflag,referbilltype,referbillid");
         const QString vals = QStringLiteral("%1,%2,%3,100,1,100,0,0,0,0,0,%4,%5")
-                                 .arg(goods)
+                                 .arg(b.goods ? b.goods : goods)
                                  .arg(store)
                                  .arg(QString::fromLatin1(b.qty))
                                  .arg(b.referType)
@@ -578,6 +579,44 @@ TEST_P(OrderQuotes, ReturnsQuoteAuditedSaleOutsOfTheirKindWithinWhatWasSold)
         EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
     }
     EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {sold}), 1);
+}
+
+TEST_P(OrderQuotes, AQuotingRowKeepsItsSourceRowsGoods)
+{
+    const qint64 other = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
+    const qint64 orderRow = firstRow(made({Row{.qty = "3"}}, 1));
+    const Answer sold = sale({.referType = 0, .qty = "2"}, 1);
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {sold.result[2]}).toLongLong();
+    struct Case {
+        const char *what;
+        Sale sale;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"another goods sold off an order row", {.referId = orderRow, .goods = other}, "产品【冰箱】与引用的单据明细的产品不符！"},
+        {"another goods taken back off a sale row", {.billtype = 1, .referType = 2, .referId = saleRow, .goods = other},
+         "产品【冰箱】与引用的单据明细的产品不符！"},
+        {"the order row's goods", {.referId = orderRow}, ""},
+        {"the sale row's goods", {.billtype = 1, .referType = 2, .referId = saleRow}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 1);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {saleRow}), 1);
+
+    // A change of a quoting row's goods is refused as well, and the counters stay.
+    const qint64 quoting =
+        value("select saledetailid from ss_saledetail where referbilltype = 1 and referbillid = ?", {orderRow}).toLongLong();
+    const qint64 bill = value("select saleid from ss_saledetail where saledetailid = ?", {quoting}).toLongLong();
+    const QString cond = QStringLiteral("saledetailid=%1").arg(quoting);
+    const QStringList head{"1", "1", "0", QString::number(bill), "saleid", "", "", "0", "1", "0", "57", "0", "0", ""};
+    const Answer changed =
+        save(head, {}, {QStringLiteral("goodsid=%1").arg(other), cond, QStringLiteral("saledetailid=0"), cond});
+    EXPECT_EQ(changed.result.value(0), QStringLiteral("产品【冰箱】与引用的单据明细的产品不符！")) << log().toStdString();
+    EXPECT_EQ(value("select goodsid from ss_saledetail where saledetailid = ?", {quoting}).toLongLong(), goods);
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SalesOrders, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
