@@ -21,14 +21,14 @@
 // - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
 //   (wholesale) by the shared line rules; costprice from the goods. A retail sale-out
 //   row takes the promotion plan in force when the setting promotionplan is on.
-// - Lowest discount: an operator holding 2702202 (not an administrator) gives no
-//   non-gift row the save adds or changes a discount (nor a price ratio
-//   newprice/oldprice) and no bill a new or changed whole discount below his lowdisc1
-//   (retail) / lowdisc2 (wholesale), or, when the save proved an authoriser, below the
-//   authoriser's own in its place (higher or lower).
-// - Minimum price: with the setting saleoutpricelimit, a non-gift sale-out row priced
-//   below its goods' lowprice (above 0) asks for an authoriser (E_Accredit), unless the
-//   request carries a proven waiver; a named but unproven one is refused.
+// - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
+//   the save adds or changes, but a free gift (business price 0), a discount (nor a
+//   price ratio newprice/oldprice) and no bill a new or changed whole discount below his
+//   lowdisc1 (retail) / lowdisc2 (wholesale), or, when the save proved an authoriser,
+//   below the authoriser's own in its place (higher or lower).
+// - Minimum price: with the setting saleoutpricelimit, a sale-out row (but a free gift)
+//   priced below its goods' lowprice (above 0) asks for an authoriser (E_Accredit),
+//   unless the request carries a proven waiver; a named but unproven one is refused.
 // - Available stock: with the setting saleoutvalidstock, a sale-out is saved and
 //   audited only while its rows of each goods and store (together) ask no more than
 //   the store's stock less what other bills reserve there; returns, goods that may go
@@ -655,7 +655,10 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
         }
     }
 
-    if (!r.gift && !byPlan) {
+    // A gift is given free: a gift row still sold at a price is held to the lowest
+    // discount and the minimum price as any row is, so that the mark lets no price through.
+    const bool freeGift = r.gift && !prices.newPrice.isPositive();
+    if (!freeGift && !byPlan) {
         if (const std::optional<Decimal> &low = lowest()) {
             const bool below = prices.disc < *low ||
                                (prices.oldPrice.isPositive() &&
@@ -664,7 +667,7 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
                 throw bills::BillRefused(m_b.retail() ? kRetailLowDisc : kWholesaleLowDisc);
         }
     }
-    if (!r.gift && m_b.saleOut() && m_settings.priceLimit && g.lowPrice.isPositive() && prices.newPrice < g.lowPrice) {
+    if (!freeGift && m_b.saleOut() && m_settings.priceLimit && g.lowPrice.isPositive() && prices.newPrice < g.lowPrice) {
         const bills::PriceWaiver w = bills::priceWaiver(m_p);
         switch (w.state) {
         case bills::PriceWaiver::State::None:

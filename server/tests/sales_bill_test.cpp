@@ -300,6 +300,12 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
         {"at the limit", Row{}, false, ""},
         {"below the limit with a lent authoriser", low, true, ""},
         {"gift row", Row{.disc = "0", .newprice = "0", .gift = 1}, false, ""},
+        // The gift mark lets no price through: a gift still sold at a price is a sale.
+        {"gift row sold below the limit", Row{.disc = "0.5", .newprice = "100", .gift = 1}, false,
+         "折扣低于最低折扣，请重新输入！"},
+        {"gift row sold at a price ratio below the limit", Row{.disc = "0.9", .newprice = "100", .gift = 1}, false,
+         "折扣低于最低折扣，请重新输入！"},
+        {"gift row sold at the limit", Row{.gift = 1}, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -517,6 +523,10 @@ TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
     EXPECT_EQ(create(retail, {cheap}, 0, 0, holder).result.value(0), QStringLiteral("请确认授权人的可操作权限！"));
     // A gift row and a return are not held to the minimum price.
     EXPECT_EQ(create(retail, {Row{.disc = "0", .newprice = "0", .gift = 1}}).status, S_OK_) << log().toStdString();
+    // ... but a gift row still sold at a price is a sale at that price.
+    const Answer soldGift = create(retail, {Row{.disc = "0.45", .newprice = "90", .gift = 1}});
+    EXPECT_EQ(soldGift.result.value(0), QStringLiteral("产品【空调】的业务单价(90)低于最低售价(100)"));
+    EXPECT_EQ(soldGift.result.value(3), QStringLiteral("E_Accredit"));
     Bill back = retail;
     back.billtype = 1;
     EXPECT_EQ(create(back, {cheap}).status, S_OK_) << log().toStdString();
