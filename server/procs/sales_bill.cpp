@@ -639,13 +639,15 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
         throw bills::BillRefused(kBadRowKind);
     lr::Prices prices{r.oldPrice, r.disc, r.newPrice};
 
-    // A retail sale-out row takes the plan in force; the plan's terms are the
-    // company's own, so they are not held against the operator's lowest discount.
+    // A retail sale-out row takes the plan in force; a discount the plan sets is the
+    // company's own, so it is not held against the operator's lowest discount. A plan
+    // by unit price sets the list price alone: the discount on it is still the
+    // operator's, and held to his limit.
     bool byPlan = false;
     if (m_b.retail() && m_b.saleOut() && m_settings.promotions && !r.gift) {
         const PlanTerms t = plan(r.goodsId);
         if (t.price || t.disc) {
-            byPlan = true;
+            byPlan = t.disc.has_value();
             lr::Prices planned = prices;
             if (t.price)
                 planned.oldPrice = *t.price;

@@ -335,6 +335,53 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
     EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", {id}), 0.85);
 }
 
+// A retail sale-out row of goods under a running plan takes the plan's terms: a plan by
+// discount gives its own discount, which no operator's limit holds; a plan by unit price
+// gives the list price alone, and the discount on it stays the operator's, held to his
+// limit as on any row.
+TEST_P(SaleBills, APlanByUnitPriceLeavesTheDiscountOnItToTheOperatorsLimit)
+{
+    setting("promotionplan", 1);
+    const qint64 clerk = operatorWith({"0400303", "0400304", "2702202"});
+    acc().exec("update aa_staff set lowdisc1 = 0.9 where staffid = ?", {clerk});
+    const QDateTime now = fx->clock().now();
+    auto plan = [&](int billtype, const char *price, const char *disc) {
+        acc().exec("delete from sp_promotionplandetail");
+        acc().exec("delete from sp_promotionplan");
+        const qint64 id = acc().insert("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, "
+                                       "startdate, enddate, billstate, useflag) values ('FA1', ?, ?, 0, ?, ?, 1, 0)",
+                                       {now, billtype, now.addDays(-1), now.addDays(1)}, "promotionplanid");
+        acc().exec("insert into sp_promotionplandetail (promotionplanid, goodsid, price, disc) values (?, ?, ?, ?)",
+                   {id, goods, QString::fromLatin1(price), QString::fromLatin1(disc)});
+    };
+    struct Case {
+        const char *what;
+        int billtype; // 0 by unit price, 1 by discount
+        Row row;
+        const char *message; // empty: stored with these prices
+        double oldprice, disc, newprice;
+    } cases[] = {
+        {"by unit price, the operator's discount at his limit", 0, Row{}, "", 150, 0.9, 135},
+        {"by unit price, the operator's discount below his limit", 0, Row{.disc = "0.5", .newprice = "100"},
+         "客户折扣低于最低折扣，请重新输入！", 0, 0, 0},
+        {"by discount, the plan's discount below his limit", 1, Row{.disc = "1", .newprice = "200"}, "", 200, 0.5,
+         100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plan(c.billtype, "150", "0.5");
+        actAs(clerk);
+        const Answer a = create({}, {c.row});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        if (a.status != S_OK_)
+            continue;
+        const QVariantList id{a.result[2]};
+        EXPECT_DOUBLE_EQ(figure("select oldprice from ss_saledetail where saleid = ?", id), c.oldprice);
+        EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", id), c.disc);
+        EXPECT_DOUBLE_EQ(figure("select newprice from ss_saledetail where saleid = ?", id), c.newprice);
+    }
+}
+
 // The limit that binds a restricted operator is his own, or in its place, higher or
 // lower, the one an authoriser lent to this very save (an administrator lends his own
 // as anyone does). A bill made under an authoriser lends nothing to its later saves: a
