@@ -23,7 +23,7 @@
 //   row takes the promotion plan in force when the setting promotionplan is on.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes, but a free gift (business price 0), a discount (nor a
-//   price ratio newprice/oldprice) and no bill a new or changed whole discount below his
+//   price ratio newprice/oldprice, nor a price below 0) and no bill a new or changed whole discount below his
 //   lowdisc1 (retail) / lowdisc2 (wholesale), or, when the save proved an authoriser,
 //   below the authoriser's own in its place (higher or lower).
 // - Minimum price: with the setting saleoutpricelimit, a sale-out row (but a free gift)
@@ -662,7 +662,8 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
     const bool freeGift = r.gift && !prices.newPrice.isPositive();
     if (!freeGift && !byPlan) {
         if (const std::optional<Decimal> &low = lowest()) {
-            const bool below = prices.disc < *low ||
+            // A price below 0 has no ratio to compare: it gives more than any discount.
+            const bool below = prices.disc < *low || prices.oldPrice.isNegative() || prices.newPrice.isNegative() ||
                                (prices.oldPrice.isPositive() &&
                                 prices.newPrice.divided(prices.oldPrice).value_or(Decimal()) < *low);
             if (below)

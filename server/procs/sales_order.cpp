@@ -16,9 +16,10 @@
 //   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
 //   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
-//   the save adds or changes a discount (nor a price ratio newprice/oldprice) below
-//   the smaller of his lowdisc1 and lowdisc2, or, when the save proved an authoriser,
-//   below the smaller of the authoriser's in its place (higher or lower).
+//   the save adds or changes a discount (nor a price ratio newprice/oldprice, nor a
+//   price below 0) below the smaller of his lowdisc1 and lowdisc2, or, when the save
+//   proved an authoriser, below the smaller of the authoriser's in its place (higher
+//   or lower).
 // - Un-audit: refused while a row is quoted (referqty above 0).
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
@@ -203,8 +204,9 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
     const Decimal oldPrice = Decimal::fromVariant(row.value(2)), disc = Decimal::fromVariant(row.value(3)),
                   newPrice = Decimal::fromVariant(row.value(4));
     if (const std::optional<Decimal> low = lowestDiscount(p, orderId)) {
-        const bool below =
-            disc < *low || (oldPrice.isPositive() && newPrice.divided(oldPrice).value_or(Decimal()) < *low);
+        // A price below 0 has no ratio to compare: it gives more than any discount.
+        const bool below = disc < *low || oldPrice.isNegative() || newPrice.isNegative() ||
+                           (oldPrice.isPositive() && newPrice.divided(oldPrice).value_or(Decimal()) < *low);
         if (below)
             throw bills::BillRefused(kLowDisc);
     }

@@ -306,6 +306,12 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
         {"gift row sold at a price ratio below the limit", Row{.disc = "0.9", .newprice = "100", .gift = 1}, false,
          "折扣低于最低折扣，请重新输入！"},
         {"gift row sold at the limit", Row{.gift = 1}, false, ""},
+        // A price below 0 has no ratio: it takes more off than any discount.
+        {"list and business price below 0", Row{.oldprice = "-200", .disc = "1", .newprice = "-200"}, false,
+         "折扣低于最低折扣，请重新输入！"},
+        {"business price below 0 on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "-200"}, false,
+         "折扣低于最低折扣，请重新输入！"},
+        {"a business price on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "200"}, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -213,6 +213,12 @@ TEST_P(SalesOrders, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLend
         {"price ratio below the limit", Row{.disc = "0.9", .newprice = "85"}, false, "客户折扣低于最低折扣，请重新输入！"},
         {"at the smaller limit", Row{.disc = "0.9", .newprice = "90"}, false, ""},
         {"below the limit with a lent authoriser", low, true, ""},
+        // A price below 0 has no ratio: it takes more off than any discount.
+        {"list and business price below 0", Row{.oldprice = "-100", .disc = "1", .newprice = "-100"}, false,
+         "客户折扣低于最低折扣，请重新输入！"},
+        {"business price below 0 on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "-100"}, false,
+         "客户折扣低于最低折扣，请重新输入！"},
+        {"a business price on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "100"}, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
