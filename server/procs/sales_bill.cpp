@@ -6,6 +6,8 @@
 // - Rights by the bill's typeflag: add 0400303 retail / 0400403 wholesale, change
 //   0400304 / 0400404, audit 0400307 / 0400407 (or the list's 0400507); un-audit
 //   0400508 and delete 0400505 for both (the bill rule of the family checks those).
+//   The forms' 审核 saves and audits with 0400307 / 0400407 alone, as their buttons
+//   test only that right.
 // - A bill changes only while it is open (billstate 0); the server writes its code
 //   (series 10), state, auditor, print count, discount authoriser, the rows' counters
 //   (referqty, outinqty, expressqty) and cost (the goods' cost price, taken again at
@@ -151,6 +153,7 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
                                                    .remove = {"0400505"},
                                                    .audit = {"0400307", "0400407", "0400507"},
                                                    .unaudit = {"0400508"},
+                                                   .auditedSave = {"0400307", "0400407"},
                                                    .list = 59,
                                                    .listKey = "saleid"}});
 

@@ -5,7 +5,8 @@
 // Business rules, each checked where it is written below:
 // - Rights (the family's bill rule, checked by the bill methods): add 0400603, change
 //   0400604, audit 0400607 (entry form) or 0400707 (list), un-audit 0400708, delete
-//   0400705.
+//   0400705. The entry form's 审核 creates and audits with 0400607 alone, as its
+//   button tests only that right.
 // - A bill changes and is deleted only while it is open (billstate 0); the server
 //   writes its code (series 17), state, auditor and print count, and its total
 //   (totalamount = the sum of the rows' amount, whatever the client sent).
@@ -90,7 +91,8 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
                                                    .change = {"0400604"},
                                                    .remove = {"0400705"},
                                                    .audit = {"0400607", "0400707"},
-                                                   .unaudit = {"0400708"}}});
+                                                   .unaudit = {"0400708"},
+                                                   .auditedSave = {"0400607"}}});
 
 struct KindRegistration {
     KindRegistration()

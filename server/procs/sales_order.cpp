@@ -6,7 +6,8 @@
 // Business rules, each checked where it is written below:
 // - Rights (the family's bill rule, checked by the bill methods): add 0400103, change
 //   0400104, audit 0400107 (entry form) or 0400207 (list), un-audit 0400208, delete
-//   0400205.
+//   0400205. The entry form's 审核 creates (or the editor's changes) and audits with
+//   0400107 alone, as its button tests only that right.
 // - An order changes and is deleted only while it is open (billstate 0); the server
 //   writes its code (series 9), state, auditor, print count and discount authoriser,
 //   and the rows' referqty, notqty and escqty and amounts.
@@ -94,6 +95,7 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
                                                    .remove = {"0400205"},
                                                    .audit = {"0400107", "0400207"},
                                                    .unaudit = {"0400208"},
+                                                   .auditedSave = {"0400107"},
                                                    .list = 50,
                                                    .listKey = "orderid"}});
 

@@ -373,6 +373,28 @@ TEST_P(SalesOrders, AuditUnauditAndDeleteFollowTheState)
     EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {open}), 0);
     actAs(operatorWith({"0400207"}));
     EXPECT_EQ(audit(open).status, S_OK_) << log().toStdString();
+
+    // The entry form's 审核 creates and audits with its audit right alone; that right
+    // does not save without the audit, and the list's audit right creates nothing.
+    const struct {
+        QStringList codes;
+        int audit;
+        bool done;
+    } entries[] = {{{"0400107"}, 1, true},
+                   {{"0400107"}, 0, false},
+                   {{"0400207"}, 1, false},
+                   {{"0400103"}, 1, false},
+                   {{"0400103", "0400207"}, 1, true}};
+    for (const auto &e : entries) {
+        SCOPED_TRACE(QStringLiteral("%1 audit %2").arg(e.codes.join(',')).arg(e.audit).toStdString());
+        actAs(operatorWith(e.codes));
+        const qint64 before = count("select count(*) from ss_order");
+        const Answer a = create({Row{}}, e.audit);
+        EXPECT_EQ(a.status, e.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from ss_order"), before + (e.done ? 1 : 0));
+        if (e.done)
+            EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {a.result.value(2)}), 1);
+    }
 }
 
 TEST_P(SalesOrders, CloseTakesOnlyEscqtyNotqtyOnAnOpenRowOfAnAuditedOrderInScope)
