@@ -7,7 +7,8 @@
 // - Rights: add 0400803, change 0400804 (the family's bill rule, checked by the bill
 //   methods). sp_noinpassbill requires the code of its own action, whatever the method
 //   checked: audit 0400807 or 0400907, withdraw 0400908, delete 0400905, stop and
-//   restart 0400904.
+//   restart 0400904. The form's 审核 saves and audits with 0400807 alone, as its
+//   button tests only that right.
 // - A plan changes and is deleted only while unaudited; audit moves 0 -> 1 and withdraw
 //   1 -> 0 (auditor and time); stop and restart only an audited plan (useflag 0 <-> 1).
 //   The server writes the code (series 38), state, useflag and auditor.
@@ -77,7 +78,8 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Promotion,
                                                    .change = {"0400804"},
                                                    .remove = {"0400905", "0400904"},
                                                    .audit = {"0400807", "0400907"},
-                                                   .unaudit = {"0400908"}}});
+                                                   .unaudit = {"0400908"},
+                                                   .auditedSave = {"0400807"}}});
 
 struct KindRegistration {
     KindRegistration()

@@ -7,7 +7,8 @@
 // - Rights (the family's bill rules, checked by the bill methods): orders add 0300103,
 //   change 0300104, audit 0300107 / 0300207, un-audit 0300208, delete 0300205; bills
 //   add 0300303, change 0300304, audit 0300307 / 0300407, un-audit 0300408, delete
-//   0300405.
+//   0300405. The forms' 审核 saves and audits with 0300107 / 0300307 alone, as their
+//   buttons test only that right.
 // - A bill changes and is deleted only while open (billstate 0). The server writes the
 //   code (orders series 6, bills series 7), state, auditor, print count, every amount,
 //   the bill's totalamount, and the rows' counters: an open order's rows have nothing
@@ -142,6 +143,7 @@ const tables::Registrar billRules({tables::BillRule{.family = bills::Purchasing,
                                                     .remove = {"0300205"},
                                                     .audit = {"0300107", "0300207"},
                                                     .unaudit = {"0300208"},
+                                                    .auditedSave = {"0300107"},
                                                     .list = 39,
                                                     .listKey = "orderid"},
                                    tables::BillRule{.family = bills::Purchasing,
@@ -151,6 +153,7 @@ const tables::Registrar billRules({tables::BillRule{.family = bills::Purchasing,
                                                     .remove = {"0300405"},
                                                     .audit = {"0300307", "0300407"},
                                                     .unaudit = {"0300408"},
+                                                    .auditedSave = {"0300307"},
                                                     .list = 41,
                                                     .listKey = "purchaseid"}});
 

@@ -199,6 +199,33 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
     EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
 }
 
+// The forms' 审核 creates and audits an order or a bill with the form's audit right
+// alone; that right does not save without the audit, and the list's creates nothing.
+TEST_P(Purchasing, TheFormsAuditRightAloneCreatesAndAudits)
+{
+    const struct {
+        bool order;
+        QStringList codes;
+        int audit;
+        bool done;
+    } cases[] = {{true, {"0300107"}, 1, true},   {true, {"0300107"}, 0, false}, {true, {"0300207"}, 1, false},
+                 {false, {"0300307"}, 1, true},  {false, {"0300307"}, 0, false}, {false, {"0300407"}, 1, false},
+                 {false, {"0300303"}, 1, false}, {false, {"0300303", "0300407"}, 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 audit %3")
+                         .arg(c.order ? "order" : "bill", c.codes.join(','))
+                         .arg(c.audit)
+                         .toStdString());
+        actAs(operatorWith(c.codes));
+        const char *table = c.order ? "pp_order" : "pp_purchase";
+        const qint64 before = count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table)));
+        const Answer a = c.order ? createOrder({Row{}}, c.audit) : createBill({}, {Row{}}, c.audit);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))),
+                  before + (c.done ? 1 : 0));
+    }
+}
+
 TEST_P(Purchasing, HeaderTextsAreHeldToTheFormsLimitsWithTheFormsMessages)
 {
     // Lengths count GBK bytes: a Chinese character is two.
