@@ -8,7 +8,8 @@
 // - Rights (area 24, items 028 合同拟订 and 029 合同查询): add 2402803, change 2402904
 //   (the family's bill rule, checked by the bill methods). oa_noinpassbill requires the
 //   code of its own action, whatever the method checked: approve 2402807 or 2402907,
-//   unapprove 2402908, delete 2402905.
+//   unapprove 2402908, delete 2402905. The drafting form's 审核 creates and approves with
+//   2402807 alone, as its button tests only that right.
 // - A contract changes and is deleted only while unapproved; approval moves 0 -> 1 and
 //   records the approver and the time, unapproval 1 -> 0 and clears them. The server
 //   writes the code (series 39), state, approver and the document's name, type and size.
@@ -93,6 +94,7 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Contracts,
                                                    .remove = {"2402905"},
                                                    .audit = {"2402807", "2402907"},
                                                    .unaudit = {"2402908"},
+                                                   .auditedSave = {"2402807"},
                                                    .list = 209,
                                                    .listKey = "draftcontractid"}});
 

@@ -109,20 +109,24 @@ const Registrar assetTables({
 // 资产入库开单 adds (2202703) and audits (2202707); the editor changes (2202704);
 // 资产入库查询 deletes (2202805), audits (2202807), un-audits (2202808). 借用、归还开单
 // and its list the same in 22029xx / 22030xx.
+// The forms' 审核 saves and audits with the entry audit right alone (auditedSave): 2202707
+// receipts, 2202907 borrow/return.
 const Registrar assetBills({BillRule{.family = bills::Stock,
                                      .kind = 10,
                                      .add = {"2202703"},
                                      .change = {"2202704"},
                                      .remove = {"2202805"},
                                      .audit = {"2202707", "2202807"},
-                                     .unaudit = {"2202808"}},
+                                     .unaudit = {"2202808"},
+                                     .auditedSave = {"2202707"}},
                             BillRule{.family = bills::Stock,
                                      .kind = 11,
                                      .add = {"2202903"},
                                      .change = {"2202904"},
                                      .remove = {"2203005"},
                                      .audit = {"2202907", "2203007"},
-                                     .unaudit = {"2203008"}}});
+                                     .unaudit = {"2203008"},
+                                     .auditedSave = {"2202907"}}});
 
 const ReferenceRegistrar assetReferences({
     {.table = "st_assets", .by = "st_assetsindetail", .column = "assetsid", .use = kAssetUsed},

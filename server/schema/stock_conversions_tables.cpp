@@ -58,6 +58,8 @@ namespace bills = vendrel::server::bills;
 // Each kind's entry adds (..03), changes (..04) and audits (..07); its list audits,
 // un-audits (..08) and deletes (..05): 2201 1xx/2xx dismantle/assemble, 3xx/4xx
 // scrap/refurbish.
+// The forms' 审核 saves and audits with the entry audit right alone (auditedSave): 2201107
+// dismantle/assemble, 2201307 scrap/refurbish.
 const Registrar conversionBills({BillRule{.family = bills::Stock,
                                           .kind = 3,
                                           .add = {"2201103"},
@@ -65,6 +67,7 @@ const Registrar conversionBills({BillRule{.family = bills::Stock,
                                           .remove = {"2201205"},
                                           .audit = {"2201107", "2201207"},
                                           .unaudit = {"2201208"},
+                                          .auditedSave = {"2201107"},
                                           .list = 101,
                                           .listKey = "discombinid"},
                                  BillRule{.family = bills::Stock,
@@ -74,6 +77,7 @@ const Registrar conversionBills({BillRule{.family = bills::Stock,
                                           .remove = {"2201405"},
                                           .audit = {"2201307", "2201407"},
                                           .unaudit = {"2201408"},
+                                          .auditedSave = {"2201307"},
                                           .list = 105,
                                           .listKey = "disreconditionid"}});
 

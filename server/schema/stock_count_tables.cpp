@@ -58,6 +58,8 @@ namespace bills = vendrel::server::bills;
 // 盘点开单 adds (2200903) and audits (2200907); the editor changes (2200904); 盘点查询
 // deletes (2201005), audits (2201007), un-audits (2201008). 调价开单 and 调价查询 the same
 // in 22015xx / 22016xx.
+// The forms' 审核 saves and audits with the entry audit right alone (auditedSave): 2200907
+// stocktaking, 2201507 cost adjustments.
 const Registrar countBills({BillRule{.family = bills::Stock,
                                      .kind = 2,
                                      .add = {"2200903"},
@@ -65,6 +67,7 @@ const Registrar countBills({BillRule{.family = bills::Stock,
                                      .remove = {"2201005"},
                                      .audit = {"2200907", "2201007"},
                                      .unaudit = {"2201008"},
+                                     .auditedSave = {"2200907"},
                                      .list = 98,
                                      .listKey = "balid"},
                             BillRule{.family = bills::Stock,
@@ -74,6 +77,7 @@ const Registrar countBills({BillRule{.family = bills::Stock,
                                      .remove = {"2201605"},
                                      .audit = {"2201507", "2201607"},
                                      .unaudit = {"2201608"},
+                                     .auditedSave = {"2201507"},
                                      .list = 110,
                                      .listKey = "adjustid"}});
 

@@ -67,6 +67,8 @@ namespace bills = vendrel::server::bills;
 // deletes (2202205), audits (2202207) and un-audits (2202208). 折废 (kind 12) and 反折废
 // (13) are the un-audit request's scrap steps, under the un-audit right; kind 12 is
 // shared with the transfer applications, whose rule (stock_transfer_tables.cpp) holds it.
+// The forms' 审核 saves and audits with the entry audit right alone (auditedSave): 2202107
+// requisitions, 2201707 write-offs.
 const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .kind = 8,
                                     .add = {"2202103"},
@@ -74,6 +76,7 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .remove = {"2202205"},
                                     .audit = {"2202107", "2202207"},
                                     .unaudit = {"2202208"},
+                                    .auditedSave = {"2202107"},
                                     .list = 134,
                                     .listKey = "drawid"},
                            // 核销开单 adds (2201703) and audits (2201707); the editor changes
@@ -85,6 +88,7 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .remove = {"2201805"},
                                     .audit = {"2201707", "2201807"},
                                     .unaudit = {"2201808"},
+                                    .auditedSave = {"2201707"},
                                     .list = 112,
                                     .listKey = "wastemanageid"},
                            BillRule{.family = bills::Stock, .kind = 13, .scrap = {"2202208"}}});

@@ -62,6 +62,7 @@ namespace gate = vendrel::gate;
 
 // The in/out bills: 出入库开单 adds (2200503) and changes (2200504); 出入库查询 deletes
 // (2200605), audits (2200607, also the entry's 2200507) and un-audits (2200608).
+// The forms' 审核 saves and audits with the entry audit right 2200507 alone (auditedSave).
 const Registrar inoutBills({BillRule{.family = vendrel::server::bills::Stock,
                                      .kind = 0,
                                      .add = {"2200503"},
@@ -69,6 +70,7 @@ const Registrar inoutBills({BillRule{.family = vendrel::server::bills::Stock,
                                      .remove = {"2200605"},
                                      .audit = {"2200507", "2200607"},
                                      .unaudit = {"2200608"},
+                                     .auditedSave = {"2200507"},
                                      .list = 70,
                                      .listKey = "inoutid"}});
 

@@ -83,6 +83,8 @@ const QString kNotOpenRow = QStringLiteral("只能终止已审核申请单的未
 // requisitions' 折废, under their un-audit right. 缺件申请开单 adds (2201903) and audits
 // (2201907); its editor changes (2201904); 缺件申请查询 deletes (2202005), audits (2202007)
 // and un-audits (2202008).
+// The forms' 审核 saves and audits with the entry audit right alone (auditedSave): 2200707
+// transfers, 2203107 applications, 2201907 shortages.
 const Registrar transferBills({BillRule{.family = bills::Stock,
                                         .kind = 1,
                                         .add = {"2200703"},
@@ -90,6 +92,7 @@ const Registrar transferBills({BillRule{.family = bills::Stock,
                                         .remove = {"2200805"},
                                         .audit = {"2200707", "2200807"},
                                         .unaudit = {"2200808"},
+                                        .auditedSave = {"2200707"},
                                         .list = 72,
                                         .listKey = "allotid"},
                                BillRule{.family = bills::Stock,
@@ -98,6 +101,7 @@ const Registrar transferBills({BillRule{.family = bills::Stock,
                                         .change = {"2203104"},
                                         .audit = {"2203107", "2203207"},
                                         .scrap = {"2202208"},
+                                        .auditedSave = {"2203107"},
                                         .list = 214,
                                         .listKey = "applyallotid"},
                                BillRule{.family = bills::Stock,
@@ -113,6 +117,7 @@ const Registrar transferBills({BillRule{.family = bills::Stock,
                                         .remove = {"2202005"},
                                         .audit = {"2201907", "2202007"},
                                         .unaudit = {"2202008"},
+                                        .auditedSave = {"2201907"},
                                         .list = 114,
                                         .listKey = "shortstockid"}});
 

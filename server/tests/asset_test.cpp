@@ -283,6 +283,49 @@ TEST_P(AssetTest, BillActionsFollowTheStateAndTheRights)
     EXPECT_EQ(bills::logKind(bills::Stock, 11), 28);
 }
 
+// The forms' 审核 creates and audits a receipt or a borrow with the form's audit right
+// alone, and saves an editor's changes with the audit; that right saves nothing without
+// the audit, and the list's audit right creates nothing.
+TEST_P(AssetTest, TheFormsAuditRightAloneSavesAndAudits)
+{
+    ASSERT_EQ(receipt(pc, "20").status, S_OK_) << log().toStdString(); // assets in store to borrow
+    const struct {
+        int kind;
+        const char *table, *key, *entry, *list, *add;
+    } kinds[] = {{10, "st_assetsin", "assetsinid", "2202707", "2202807", "2202703"},
+                 {11, "st_assetsborrow", "assetsborrowid", "2202907", "2203007", "2202903"}};
+    for (const auto &k : kinds) {
+        const QString entry = QString::fromLatin1(k.entry), list = QString::fromLatin1(k.list),
+                      add = QString::fromLatin1(k.add);
+        const QString counted = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(k.table));
+        const QString stated =
+            QStringLiteral("select billstate from %1 where %2 = ?").arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key));
+        auto make = [&](int audit) { return k.kind == 10 ? receipt(pc, "1", "10", audit) : borrow(0, pc, "1", audit); };
+        const struct {
+            QStringList codes;
+            int audit;
+            bool done;
+        } cases[] = {{{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
+            actAs(operatorWith(c.codes));
+            const qint64 before = count(counted);
+            const Answer a = make(c.audit);
+            EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count(counted), before + (c.done ? 1 : 0));
+            if (c.done)
+                EXPECT_EQ(count(stated, {billOf(a)}), 1);
+        }
+        actAs(1, true);
+        const qint64 id = billOf(make(0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        actAs(operatorWith({entry}));
+        const Answer a = save(header(k.kind, 2, id, {}, QStringLiteral("remark='改'"), 1));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count(stated, {id}), 1);
+    }
+}
+
 TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
 {
     acc().exec("update st_assets set useflag = 1 where assetsid = ?", {desk});

@@ -375,15 +375,29 @@ TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
     EXPECT_EQ(saveDoc(header(0, 0, open, {}, {}, 0, 0, 0, 0, "NEW.DOC"), {}, {}, {}, QByteArray("new")).status, S_OK_);
     EXPECT_EQ(document(open).first, QByteArray("new"));
 
-    // Saving needs the add right, and a new contract approved at once the approval's too.
-    actAs(operatorWith({"2402807"}));
-    EXPECT_EQ(create(Contract(), 1).status, E_FAIL_);
-    actAs(operatorWith({"2402803"}));
-    EXPECT_EQ(create(Contract(), 1).status, E_FAIL_);
-    actAs(operatorWith({"2402803", "2402807"}));
-    const Answer a = create(Contract(), 1);
-    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
-    EXPECT_EQ(state(a.result.value(2).toLongLong()), 1);
+    // Saving needs the add right, and a new contract approved at once the approval's too;
+    // the drafting form's 审核 creates and approves with its approval right alone, which
+    // saves nothing without the approval, and the query's approval right creates nothing.
+    const struct {
+        QStringList codes;
+        int audit;
+        bool done;
+    } entries[] = {{{"2402807"}, 1, true},
+                   {{"2402807"}, 0, false},
+                   {{"2402907"}, 1, false},
+                   {{"2402803"}, 1, false},
+                   {{"2402803", "2402907"}, 1, true},
+                   {{"2402803", "2402807"}, 1, true}};
+    for (const auto &e : entries) {
+        SCOPED_TRACE(QStringLiteral("%1 audit %2").arg(e.codes.join(',')).arg(e.audit).toStdString());
+        actAs(operatorWith(e.codes));
+        const qint64 before = count("select count(*) from oa_draftcontract");
+        const Answer a = create(Contract(), e.audit);
+        EXPECT_EQ(a.status, e.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from oa_draftcontract"), before + (e.done ? 1 : 0));
+        if (e.done)
+            EXPECT_EQ(state(a.result.value(2).toLongLong()), 1);
+    }
 }
 
 TEST_P(Contracts, ASalesmanUnderHisOwnBusinessReachesOnlyHisContracts)

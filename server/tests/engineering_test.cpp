@@ -377,6 +377,31 @@ TEST_P(EngineeringTest, PriceRestrictionTakesThePriceOfTheCustomersKind)
 }
 
 // Changes and deletes only while entered; confirm 0→1, take back 1→0.
+// The entry form's 确定 creates and confirms an order with its confirm right alone; that
+// right saves nothing without the confirm, and the desk's confirm right creates nothing.
+TEST_P(EngineeringTest, TheEntryFormsConfirmRightAloneCreatesAndConfirms)
+{
+    const struct {
+        QStringList codes;
+        int confirm;
+        bool done;
+    } cases[] = {{{"2800104"}, 1, true},
+                 {{"2800104"}, 0, false},
+                 {{"2900103"}, 1, false},
+                 {{"2800103"}, 1, false},
+                 {{"2800103", "2900103"}, 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 confirm %2").arg(c.codes.join(',')).arg(c.confirm).toStdString());
+        actAs(operatorWith(c.codes));
+        const qint64 before = count("select count(*) from ep_engineering");
+        const Answer a = save(header(), {row()}, c.confirm);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from ep_engineering"), before + (c.done ? 1 : 0));
+        if (c.done)
+            EXPECT_EQ(state(a.result.value(2).toLongLong()), 1);
+    }
+}
+
 TEST_P(EngineeringTest, StatesGovernChangeConfirmTakeBackAndDelete)
 {
     const qint64 id = saved(header(), {row()});

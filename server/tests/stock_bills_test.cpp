@@ -141,6 +141,40 @@ TEST_P(StockBillsTest, ActionsFollowTheBillStateAndTheRights)
     }
 }
 
+// The forms' 审核 creates and audits a bill with the form's audit right alone, and saves
+// an editor's changes with the audit; that right saves nothing without the audit, and
+// the list's audit right creates nothing.
+TEST_P(StockBillsTest, TheFormsAuditRightAloneSavesAndAudits)
+{
+    const struct {
+        QStringList codes;
+        int audit;
+        bool done;
+    } cases[] = {{{"2200507"}, 1, true},
+                 {{"2200507"}, 0, false},
+                 {{"2200607"}, 1, false},
+                 {{"2200503"}, 1, false},
+                 {{"2200503", "2200607"}, 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 audit %2").arg(c.codes.join(',')).arg(c.audit).toStdString());
+        actAs(operatorWith(c.codes));
+        const qint64 before = count("select count(*) from st_inout");
+        const qint64 id = newBill(0, store1, "2", "10", c.audit);
+        EXPECT_EQ(id > 0, c.done) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_inout"), before + (c.done ? 1 : 0));
+        if (c.done)
+            EXPECT_EQ(state(id), 1);
+    }
+    actAs(1, true);
+    const qint64 id = newBill(0, store1, "2", "10");
+    ASSERT_GT(id, 0) << log().toStdString();
+    actAs(operatorWith({"2200507"}));
+    const Answer a = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 1));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 1);
+    EXPECT_EQ(acc().scalar("select remark from st_inout where inoutid = ?", {id}).toString(), QStringLiteral("改"));
+}
+
 TEST_P(StockBillsTest, AuditMovesStockAtTheLedgersValueAndUnauditBringsItBack)
 {
     const qint64 in = newBill(0, store1, "10", "5", 1);

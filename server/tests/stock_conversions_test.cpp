@@ -144,6 +144,42 @@ TEST_P(StockConversionsTest, ScrapAndRefurbishMoveAtTheSourceCost)
 // Hand values: a set at 100 dismantled into rows of amounts 30 and 90 gives its parts
 // 25 and 75 (by quantity when every amount is 0); assembling takes the parts out at
 // their costs and brings the set in at their total.
+// The forms' 审核 creates and audits a bill with the form's audit right alone; that right
+// saves nothing without the audit, and the list's audit right creates nothing.
+TEST_P(StockConversionsTest, TheFormsAuditRightAloneCreatesAndAudits)
+{
+    stockIn(plain, good, "10", "8");
+    stockIn(set, good, "10", "100");
+    const struct {
+        int kind;
+        const char *table, *key, *entry, *list, *add;
+    } kinds[] = {{4, "st_disrecondition", "disreconditionid", "2201307", "2201407", "2201303"},
+                 {3, "st_discombin", "discombinid", "2201107", "2201207", "2201103"}};
+    for (const auto &k : kinds) {
+        const QString entry = QString::fromLatin1(k.entry), list = QString::fromLatin1(k.list),
+                      add = QString::fromLatin1(k.add);
+        const QString counted = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(k.table));
+        const struct {
+            QStringList codes;
+            int audit;
+            bool done;
+        } cases[] = {{{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
+            actAs(operatorWith(c.codes));
+            const qint64 before = count(counted);
+            const Answer a = k.kind == 4 ? recondition(0, good, waste, "1", c.audit)
+                                         : combine(0, set, "1", {part(indoor, good, "1", "0")}, c.audit);
+            EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count(counted), before + (c.done ? 1 : 0));
+            if (c.done)
+                EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
+                                {a.result.value(2)}),
+                          1);
+        }
+    }
+}
+
 TEST_P(StockConversionsTest, DismantleSpreadsTheHeadsValueAndAssembleAddsItUp)
 {
     stockIn(set, good, "2", "100");

@@ -260,6 +260,58 @@ TEST_P(StockCountTest, ActionsFollowTheRightsOfEachKind)
     }
 }
 
+// The forms' 审核 creates and audits a count or an adjustment with the form's audit
+// right alone, and saves an editor's changes with the audit; that right saves nothing
+// without the audit, and the list's audit right creates nothing.
+TEST_P(StockCountTest, TheFormsAuditRightAloneSavesAndAudits)
+{
+    receive(goods, good, "5", "10");
+    const struct {
+        int kind;
+        const char *table, *key, *entry, *list, *add;
+    } kinds[] = {{2, "st_bal", "balid", "2200907", "2201007", "2200903"},
+                 {5, "st_adjust", "adjustid", "2201507", "2201607", "2201503"}};
+    for (const auto &k : kinds) {
+        const QString entry = QString::fromLatin1(k.entry), list = QString::fromLatin1(k.list),
+                      add = QString::fromLatin1(k.add), table = QString::fromLatin1(k.table),
+                      key = QString::fromLatin1(k.key);
+        auto make = [&](int audit) {
+            return k.kind == 2 ? countBill(good, 0, {QStringLiteral("%1,5,0,0,0,0").arg(goods)}, audit)
+                               : adjust({QStringLiteral("%1,0,0,1,10,0").arg(goods)}, audit);
+        };
+        auto stateOf = [&](qint64 id) {
+            return count(QStringLiteral("select billstate from %1 where %2 = ?").arg(table, key), {id});
+        };
+        const struct {
+            QStringList codes;
+            int audit;
+            bool done;
+        } cases[] = {{{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
+            actAs(operatorWith(c.codes));
+            const qint64 before = count(QStringLiteral("select count(*) from %1").arg(table));
+            const Answer a = make(c.audit);
+            EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), before + (c.done ? 1 : 0));
+            if (c.done) {
+                EXPECT_EQ(stateOf(billOf(a)), 1);
+                actAs(1, true);
+                ASSERT_EQ(state(k.kind, 0, billOf(a)).status, S_OK_) << log().toStdString(); // the next one counts again
+            }
+        }
+        actAs(1, true);
+        const qint64 id = billOf(make(0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        actAs(operatorWith({entry}));
+        const Answer a = save(header(k.kind, 2, id, {}, QStringLiteral("remark='改'"), 0, 1));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(stateOf(id), 1);
+        actAs(1, true);
+        ASSERT_EQ(state(k.kind, 0, id).status, S_OK_) << log().toStdString();
+    }
+}
+
 TEST_P(StockCountTest, CostFiguresOfACountAreWithheldUnder2702602)
 {
     receive(goods, good, "10", "2.5");

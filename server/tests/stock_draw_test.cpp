@@ -235,6 +235,41 @@ TEST_P(StockDrawTest, ActionsFollowTheBillStateAndTheRights)
     }
 }
 
+// The forms' 审核 creates and audits a requisition with the form's audit right alone,
+// and saves an editor's changes with the audit; that right saves nothing without the
+// audit, and the list's audit right creates nothing.
+TEST_P(StockDrawTest, TheFormsAuditRightAloneSavesAndAudits)
+{
+    stockIn(companyGood, "100", "5");
+    const struct {
+        QStringList codes;
+        int audit;
+        bool done;
+    } cases[] = {{{"2202107"}, 1, true},
+                 {{"2202107"}, 0, false},
+                 {{"2202207"}, 1, false},
+                 {{"2202103"}, 1, false},
+                 {{"2202103", "2202207"}, 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 audit %2").arg(c.codes.join(',')).arg(c.audit).toStdString());
+        actAs(operatorWith(c.codes));
+        const qint64 before = count("select count(*) from st_draw");
+        const Answer a = newBill(0, companyGood, staffGood, "1", c.audit);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from st_draw"), before + (c.done ? 1 : 0));
+        if (c.done)
+            EXPECT_EQ(billState(billOf(a)), 1);
+    }
+    actAs(1, true);
+    const qint64 id = billOf(newBill(0, companyGood, staffGood, "1"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    actAs(operatorWith({"2202107"}));
+    const Answer a = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 1));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(billState(id), 1);
+    EXPECT_EQ(acc().scalar("select remark from st_draw where drawid = ?", {id}).toString(), QStringLiteral("改"));
+}
+
 // Each kind takes its stores from its own classes; a bill that breaks one is refused whole.
 TEST_P(StockDrawTest, EachKindTakesItsStoreClassesAndASalesman)
 {

@@ -229,6 +229,53 @@ TEST_P(StockTransfersTest, ActionsFollowTheBillStateAndTheRights)
     EXPECT_EQ(bills::logKind(bills::Stock, 7), 18);
 }
 
+// The forms' 审核 creates and audits a bill with the form's audit right alone, and
+// saves an editor's changes with the audit; that right saves nothing without the audit,
+// and the list's audit right creates nothing.
+TEST_P(StockTransfersTest, TheFormsAuditRightAloneSavesAndAudits)
+{
+    const struct {
+        int kind;
+        const char *table, *key, *entry, *list, *add;
+        std::function<Answer(int audit)> make;
+    } kinds[] = {
+        {1, "st_allot", "allotid", "2200707", "2200807", "2200703",
+         [&](int a) { return newTransfer(0, storeA, storeB, "1", 0, a); }},
+        {12, "st_applyallot", "applyallotid", "2203107", "2203207", "2203103",
+         [&](int a) { return newApplication(0, 0, storeB, a); }},
+        {7, "st_shortstock", "shortstockid", "2201907", "2202007", "2201903", [&](int a) { return newShortage(2, a); }},
+    };
+    for (const auto &k : kinds) {
+        const QString entry = QString::fromLatin1(k.entry), list = QString::fromLatin1(k.list),
+                      add = QString::fromLatin1(k.add);
+        const struct {
+            QStringList codes;
+            int audit;
+            bool done;
+        } cases[] = {{{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        const QString counted = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(k.table));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
+            actAs(operatorWith(c.codes));
+            const qint64 before = count(counted);
+            const Answer a = k.make(c.audit);
+            EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count(counted), before + (c.done ? 1 : 0));
+            if (c.done)
+                EXPECT_EQ(billState(k.table, k.key, billOf(a)), 1);
+        }
+        // The editor's 审核 saves the changes and audits under the same right.
+        actAs(1, true);
+        const qint64 id = billOf(k.make(0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        actAs(operatorWith({entry}));
+        const Answer a = save(header(k.kind, k.key, 2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0, 1));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(billState(k.table, k.key, id), 1);
+        EXPECT_EQ(acc().scalar(QStringLiteral("select remark from %1 where %2 = ?").arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)), {id}).toString(), QStringLiteral("改"));
+    }
+}
+
 TEST_P(StockTransfersTest, SaveRefusesWhatIsNotATransfer)
 {
     acc().exec("update aa_store set useflag = 1 where storeid = ?", {storeC});

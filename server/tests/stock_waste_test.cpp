@@ -145,6 +145,41 @@ TEST_P(StockWasteTest, ActionsFollowTheBillStateAndTheRights)
     EXPECT_EQ(bills::logKind(bills::Stock, 6), 33);
 }
 
+// The forms' 审核 creates and audits a write-off with the form's audit right alone, and
+// saves an editor's changes with the audit; that right saves nothing without the audit,
+// and the list's audit right creates nothing.
+TEST_P(StockWasteTest, TheFormsAuditRightAloneSavesAndAudits)
+{
+    const struct {
+        QStringList codes;
+        int audit;
+        bool done;
+    } cases[] = {{{"2201707"}, 1, true},
+                 {{"2201707"}, 0, false},
+                 {{"2201807"}, 1, false},
+                 {{"2201703"}, 1, false},
+                 {{"2201703", "2201807"}, 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 audit %2").arg(c.codes.join(',')).arg(c.audit).toStdString());
+        actAs(operatorWith(c.codes));
+        const qint64 before = count("select count(*) from st_wastemanage");
+        const Answer a = newBill(maker, waste, "1", "2", c.audit);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from st_wastemanage"), before + (c.done ? 1 : 0));
+        if (c.done)
+            EXPECT_EQ(billState(billOf(a)), 1);
+    }
+    actAs(1, true);
+    const qint64 id = billOf(newBill(maker, waste, "1", "2"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    actAs(operatorWith({"2201707"}));
+    const Answer a = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(billState(id), 1);
+    EXPECT_EQ(acc().scalar("select remark from st_wastemanage where wastemanageid = ?", {id}).toString(),
+              QStringLiteral("改"));
+}
+
 TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
 {
     struct Case {
