@@ -298,16 +298,18 @@ TEST_P(AssetTest, TheFormsAuditRightAloneSavesAndAudits)
         const QString entry = QString::fromLatin1(k.entry), list = QString::fromLatin1(k.list),
                       add = QString::fromLatin1(k.add);
         const QString counted = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(k.table));
-        const QString stated =
-            QStringLiteral("select billstate from %1 where %2 = ?").arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key));
+        const QString stated = QStringLiteral("select billstate from %1 where %2 = ?")
+                                   .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key));
         auto make = [&](int audit) { return k.kind == 10 ? receipt(pc, "1", "10", audit) : borrow(0, pc, "1", audit); };
         const struct {
             QStringList codes;
             int audit;
             bool done;
-        } cases[] = {{{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        } cases[] = {
+            {{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
         for (const auto &c : cases) {
-            SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
             actAs(operatorWith(c.codes));
             const qint64 before = count(counted);
             const Answer a = make(c.audit);

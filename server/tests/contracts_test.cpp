@@ -382,12 +382,8 @@ TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
         QStringList codes;
         int audit;
         bool done;
-    } entries[] = {{{"2402807"}, 1, true},
-                   {{"2402807"}, 0, false},
-                   {{"2402907"}, 1, false},
-                   {{"2402803"}, 1, false},
-                   {{"2402803", "2402907"}, 1, true},
-                   {{"2402803", "2402807"}, 1, true}};
+    } entries[] = {{{"2402807"}, 1, true},  {{"2402807"}, 0, false},           {{"2402907"}, 1, false},
+                   {{"2402803"}, 1, false}, {{"2402803", "2402907"}, 1, true}, {{"2402803", "2402807"}, 1, true}};
     for (const auto &e : entries) {
         SCOPED_TRACE(QStringLiteral("%1 audit %2").arg(e.codes.join(',')).arg(e.audit).toStdString());
         actAs(operatorWith(e.codes));

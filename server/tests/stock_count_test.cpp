@@ -286,9 +286,11 @@ TEST_P(StockCountTest, TheFormsAuditRightAloneSavesAndAudits)
             QStringList codes;
             int audit;
             bool done;
-        } cases[] = {{{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        } cases[] = {
+            {{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
         for (const auto &c : cases) {
-            SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
             actAs(operatorWith(c.codes));
             const qint64 before = count(QStringLiteral("select count(*) from %1").arg(table));
             const Answer a = make(c.audit);
@@ -297,7 +299,8 @@ TEST_P(StockCountTest, TheFormsAuditRightAloneSavesAndAudits)
             if (c.done) {
                 EXPECT_EQ(stateOf(billOf(a)), 1);
                 actAs(1, true);
-                ASSERT_EQ(state(k.kind, 0, billOf(a)).status, S_OK_) << log().toStdString(); // the next one counts again
+                ASSERT_EQ(state(k.kind, 0, billOf(a)).status, S_OK_)
+                    << log().toStdString(); // the next one counts again
             }
         }
         actAs(1, true);

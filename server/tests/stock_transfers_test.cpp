@@ -252,10 +252,12 @@ TEST_P(StockTransfersTest, TheFormsAuditRightAloneSavesAndAudits)
             QStringList codes;
             int audit;
             bool done;
-        } cases[] = {{{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        } cases[] = {
+            {{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
         const QString counted = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(k.table));
         for (const auto &c : cases) {
-            SCOPED_TRACE(QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
             actAs(operatorWith(c.codes));
             const qint64 before = count(counted);
             const Answer a = k.make(c.audit);
@@ -272,7 +274,12 @@ TEST_P(StockTransfersTest, TheFormsAuditRightAloneSavesAndAudits)
         const Answer a = save(header(k.kind, k.key, 2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0, 1));
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
         EXPECT_EQ(billState(k.table, k.key, id), 1);
-        EXPECT_EQ(acc().scalar(QStringLiteral("select remark from %1 where %2 = ?").arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)), {id}).toString(), QStringLiteral("改"));
+        EXPECT_EQ(acc()
+                      .scalar(QStringLiteral("select remark from %1 where %2 = ?")
+                                  .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
+                              {id})
+                      .toString(),
+                  QStringLiteral("改"));
     }
 }
 
