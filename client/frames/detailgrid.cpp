@@ -141,6 +141,7 @@ void DetailGrid::takeRowsFrom(QAction *add, const QList<QAction *> &more)
     for (QAction *a : more)
         if (a)
             menu->addAction(a);
+    applyRowCommands();
 }
 
 void DetailGrid::askDeleteRow()
@@ -222,6 +223,25 @@ void DetailGrid::buildChangeLists() const { BuildDetailChangeLists(*m_rows, m_de
 
 void DetailGrid::acceptChanges() { m_rows->acceptChanges(); }
 
-void DetailGrid::setEditable(bool on) { m_grid->setEditable(on); }
+void DetailGrid::setEditable(bool on)
+{
+    m_grid->setEditable(on);
+    m_rowsEditable = on;
+    applyRowCommands();
+}
+
+// The commands that add or remove rows (the popup's items and the buttons that trigger
+// them) serve only rows that may be changed: an audited bill, or one shown only, keeps
+// the rows it shows.
+void DetailGrid::applyRowCommands()
+{
+    for (const char *name : {"addRow", "deleteRow", "deleteAllRows"}) {
+        const QString n = QString::fromLatin1(name);
+        for (QAction *a : findChildren<QAction *>(n))
+            a->setEnabled(m_rowsEditable);
+        for (QPushButton *b : findChildren<QPushButton *>(n + QStringLiteral("Button")))
+            b->setEnabled(m_rowsEditable);
+    }
+}
 
 } // namespace vendrel::client::frames

@@ -47,6 +47,8 @@ public:
     // Appends this grid's change lists to detailBatch() (BuildDetailChangeLists).
     void buildChangeLists() const;
     void acceptChanges();
+    // Also enables the commands that add or remove rows (增加明细, 删除明细, 全部删除
+    // and their buttons) only while the rows may be changed.
     void setEditable(bool on);
     // Rows that come from a chooser command of the form (a bill's 新增明细): the popup's
     // first item runs that command under its caption instead of appending an empty row,
@@ -60,10 +62,12 @@ private:
     void editByDialog();
     void askDeleteRow();
     void askDeleteAllRows();
+    void applyRowCommands();
 
     DetailDecl m_decl;
     RowSet *m_rows;
     DataGrid *m_grid;
+    bool m_rowsEditable = true;
 };
 
 } // namespace vendrel::client::frames

@@ -12,6 +12,7 @@
 #include "client/frames/querydesk.h"
 #include "frametest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -151,6 +152,42 @@ TEST_P(BillFrames, BillOpenedViewOnlyIsShownAndNeverWritten)
         EXPECT_EQ(calls.count(AA_EditBill), 0);
         EXPECT_EQ(calls.count(AA_NoPassDelBill), 0);
         EXPECT_EQ(server->scalar("select remark from ac_cash where cashid=?", {id}).toString(), "原备注");
+    }
+}
+
+// The grid's own row commands (its popup's 增加明细 and 删除明细) follow the bill: on
+// an open bill they add and remove rows, on an audited bill or one opened view-only
+// they change nothing that the form shows.
+TEST_P(BillFrames, RowCommandsChangeOnlyAnOpenBillsRows)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 item = openItem(partner, 500);
+    struct Case {
+        int state;
+        bool viewOnly;
+        bool changes;
+    };
+    for (const Case &c : {Case{0, false, true}, Case{1, false, false}, Case{0, true, false}}) {
+        const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
+                                         "values ('SK8', '2013-11-20 09:00:00', ?, ?)",
+                                         {c.state, partner}, "cashid");
+        server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 100)", {id, item});
+        auto bill = open<BillForm>("TSample_CashBill", billArguments({.id = id, .viewOnly = c.viewOnly}));
+        ASSERT_TRUE(bill);
+        RowSet &rows = bill->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        auto *add = bill->detail().findChild<QAction *>(QStringLiteral("addRow"));
+        auto *remove = bill->detail().findChild<QAction *>(QStringLiteral("deleteRow"));
+        ASSERT_TRUE(add && remove);
+        EXPECT_EQ(add->isEnabled(), c.changes) << c.state << c.viewOnly;
+        EXPECT_EQ(remove->isEnabled(), c.changes) << c.state << c.viewOnly;
+        add->trigger();
+        EXPECT_EQ(rows.rowCount(), c.changes ? 2 : 1) << c.state << c.viewOnly;
+        rows.setCurrentRow(0);
+        remove->trigger();
+        EXPECT_EQ(rows.rowCount(), 1) << c.state << c.viewOnly; // the added row or none
+        EXPECT_EQ(bill->detail().hasChanges(), c.changes) << c.state << c.viewOnly;
     }
 }
 
