@@ -362,6 +362,9 @@ QWidget *goodsStrip(BillForm &f, bool entry)
     column->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(stripButton(strip, "SpeedButton1", "新增明细", [&f] { addByPicker(f); }));
+    // The rows' popup is the bill's own: 新增明细 through the goods picker (a row is never
+    // typed in), 删除明细 and 全部删除 each after its question.
+    f.detail().takeRowsFrom(f.command(QStringLiteral("N1")));
     if (entry && !bill)
         buttons->addWidget(stripButton(strip, "SpeedButton2", "当前缺件产品...", [&f] { addShortGoods(f); }));
     buttons->addWidget(quoteButton(f, strip));

@@ -22,6 +22,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/testing/scriptedcalls.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -1098,6 +1099,44 @@ TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
         EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), c.oldPrice);
         EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), c.disc);
         EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), c.newPrice);
+    }
+}
+
+// The rows' popup of both entry forms is the bill's own: 新增明细 takes goods through the
+// goods picker (no blank row), 删除明细 and 全部删除 ask first and a No keeps the rows.
+TEST_P(PurchaseForms, TheRowsPopupAddsThroughThePickerAndAsksBeforeItDeletes)
+{
+    seed();
+    StandIn chooser("TForm_AA_GoodsItem_Select1", [&](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        auto *rows = new RowSet(d);
+        rows->setObjectName("ClientDataSet1");
+        fillRows(*rows, {"selectflag", "goodsid", "storeid", "by_goodsstore", "tablecode", "name", "pprice"},
+                 {{true, goods, 0, "", "K1", "空调", 80}});
+        d->setProperty("picked", true);
+        return d;
+    });
+    for (const char *form : {"TForm_PP_Purchase", "TForm_PP_Order"}) {
+        SCOPED_TRACE(form);
+        auto entry = open<BillForm>(form);
+        ASSERT_TRUE(entry);
+        ASSERT_NO_FATAL_FAILURE(chooseProvider(*entry));
+        auto item = [&](const char *name) { return entry->detail().findChild<QAction *>(QString::fromLatin1(name)); };
+        ASSERT_TRUE(item("addRow") && item("deleteRow") && item("deleteAllRows"));
+        EXPECT_EQ(item("addRow")->text(), "新增明细");
+        RowSet &rows = entry->detail().rows();
+        item("addRow")->trigger();
+        ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
+        h.clear();
+        h.answers = {QMessageBox::No, QMessageBox::No};
+        item("deleteRow")->trigger();
+        EXPECT_EQ(h.last(), frames::kAskDelete);
+        item("deleteAllRows")->trigger();
+        EXPECT_EQ(h.last(), frames::kAskDeleteAll);
+        EXPECT_EQ(rows.rowCount(), 1);
+        item("deleteRow")->trigger();
+        EXPECT_EQ(rows.rowCount(), 0);
     }
 }
 
