@@ -21,11 +21,13 @@
 #include "client/stock/stockbill.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTableView>
 
 using namespace vendrel;
@@ -193,6 +195,33 @@ TEST_P(InoutForms, EntryTakesPickedRowsSavesAndAuditsAndStartsANewBillAfterEach)
     trigger(entry.get(), "audit");
     EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(stock(), 3);
+}
+
+// The rows' popup is the bill's own: 新增明细 takes goods through the goods picker (no
+// blank row), 删除明细 and 全部删除 ask first and a No keeps the rows.
+TEST_P(InoutForms, TheRowsPopupAddsThroughThePickerAndAsksBeforeItDeletes)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(goods, "K1", 2)};
+    auto entry = open<BillForm>("TForm_ST_Inout");
+    ASSERT_TRUE(entry);
+    auto item = [&](const char *name) { return entry->detail().findChild<QAction *>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(item("addRow") && item("deleteRow") && item("deleteAllRows"));
+    EXPECT_EQ(item("addRow")->text(), "新增明细");
+    RowSet &rows = entry->detail().rows();
+    item("addRow")->trigger();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
+    h.clear();
+    h.answers = {QMessageBox::No, QMessageBox::No};
+    item("deleteRow")->trigger();
+    EXPECT_EQ(h.last(), frames::kAskDelete);
+    item("deleteAllRows")->trigger();
+    EXPECT_EQ(h.last(), frames::kAskDeleteAll);
+    EXPECT_EQ(rows.rowCount(), 1);
+    item("deleteAllRows")->trigger();
+    EXPECT_EQ(rows.rowCount(), 0);
 }
 
 // The same through the goods area's real goods picker: the ticked goods by its own key
