@@ -99,8 +99,6 @@ const QString kDeliveryNotSettled = QStringLiteral("配送单【%1】未物流�
 const QString kNoStore = QStringLiteral("第%1行仓库不能为空！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
-const QString kNoProgress = QStringLiteral("服务进度不能为空，请重新选择！");
-const QString kProgressGone = QStringLiteral("该服务进度不存在，请重新选择！");
 const QString kInstalled = QStringLiteral("配送单【%1】已被安装单引用，不能返回调度！");
 
 constexpr int kCodeSeries = 15;
@@ -281,13 +279,9 @@ SetList readSet(ProcCall &p, const QString &table, const QString &text, const QS
         if (a.kind != gate::Assignment::Kind::Value || !allowed.contains(column, Qt::CaseInsensitive))
             throw bills::BillRefused(kColumnRefused.arg(column));
         // 服务进度 names a progress of the list, never none.
-        if (column == QLatin1String("serviceplanid")) {
-            if (!a.value.isValid() || a.value.isNull() || a.value.toLongLong() <= 0)
-                throw bills::BillRefused(kNoProgress);
-            if (!p.db.scalar(QStringLiteral("select count(*) from aa_serviceplan where serviceplanid = ?"), {a.value})
-                     .toLongLong())
-                throw bills::BillRefused(kProgressGone);
-        }
+        if (column == QLatin1String("serviceplanid"))
+            if (const QString why = orders::progressRefusal(p, a.value); !why.isEmpty())
+                throw bills::BillRefused(why);
         parts << p.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
         out.params += a.params;
         out.names << column;
@@ -735,12 +729,7 @@ void removeOrder(ProcCall &p, const Order &o)
                                                        "ex_expressdetail where expressid = ? and referbilltype > 0"),
                                         {o.id});
     p.db.exec(QStringLiteral("delete from ex_expressdetail where expressid = ?"), {o.id});
-    // Its return visits (an order visited in audit may come back to dispatch), which the
-    // visit reports would otherwise count as those of an order that is gone.
-    p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid in (select visitid from aa_visit where "
-                             "billtype = 0 and referbillid = ?)"),
-              {o.id});
-    p.db.exec(QStringLiteral("delete from aa_visit where billtype = 0 and referbillid = ?"), {o.id});
+    orders::removeVisits(p, 0, o.id); // an order visited in audit may come back to dispatch
     p.db.exec(QStringLiteral("delete from ex_express where expressid = ?"), {o.id});
     for (const auto &r : quoted.rows)
         if (const QString why = recount(p, r.value(0).toInt(), r.value(1).toLongLong(), 0); !why.isEmpty())

@@ -82,6 +82,15 @@ LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int charg
 // the amounts it was settled at; nothing for an engineering order (settled in periods).
 void keepSettlementTotals(ProcCall &p, const OrderKind &k, qint64 orderId);
 
+// 服务进度 of any order kind (service_steps.cpp): the progress a desk sets is one of the
+// list (aa_serviceplan), never none; the refusal's text, or empty when it may be written.
+QString progressRefusal(ProcCall &p, const QVariant &id);
+
+// The return visits of an order that is deleted, with their result rows (aa_visit of
+// billtype visitKind: 0 delivery, 1 installation, 2 repair): an order back in dispatch
+// after its visit may be deleted, and the visit summary would count them on.
+void removeVisits(ProcCall &p, int visitKind, qint64 orderId);
+
 // The margin of a repair or installation order (service_margin.cpp): goodscostamount
 // and profitamount, which only the server writes, recomputed from the goods its work
 // orders used and its settlement totals, costs and information fee. Called in the

@@ -464,17 +464,6 @@ bool isOpenBatch(ProcCall &p, qint64 batch)
                .toLongLong() > 0;
 }
 
-// 服务进度: a progress of the list (aa_serviceplan), never none; empty when it may be written.
-QString progressRefusal(ProcCall &p, const QVariant &id)
-{
-    if (!id.isValid() || id.isNull() || id.toLongLong() <= 0)
-        return kNoProgress;
-    return p.db.scalar(QStringLiteral("select count(*) from aa_serviceplan where serviceplanid = ?"), {id})
-                       .toLongLong() > 0
-               ? QString()
-               : kProgressGone;
-}
-
 // One item of a change text judged for the action: empty when it may be written.
 QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, const gate::Assignment &item)
 {
@@ -594,6 +583,24 @@ QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
 }
 
 } // namespace
+
+QString vendrel::server::orders::progressRefusal(ProcCall &p, const QVariant &id)
+{
+    if (!id.isValid() || id.isNull() || id.toLongLong() <= 0)
+        return kNoProgress;
+    return p.db.scalar(QStringLiteral("select count(*) from aa_serviceplan where serviceplanid = ?"), {id})
+                       .toLongLong() > 0
+               ? QString()
+               : kProgressGone;
+}
+
+void vendrel::server::orders::removeVisits(ProcCall &p, int visitKind, qint64 orderId)
+{
+    p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid in (select visitid from aa_visit where "
+                             "billtype = ? and referbillid = ?)"),
+              {visitKind, orderId});
+    p.db.exec(QStringLiteral("delete from aa_visit where billtype = ? and referbillid = ?"), {visitKind, orderId});
+}
 
 void vendrel::server::orders::keepSettlementTotals(ProcCall &p, const OrderKind &k, qint64 id)
 {
@@ -864,12 +871,7 @@ void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
             pictures << row.value(0).toString();
         p.out(QStringLiteral("@strPics"), pictures.join(QLatin1Char(',')));
         p.db.exec(QStringLiteral("delete from aa_pic where %1 = ?").arg(k.key), {id});
-        // Its return visits (an order back in dispatch after its visit may be deleted),
-        // which the visit summary would count on as visits of an order that is gone.
-        p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid in (select visitid from aa_visit where "
-                                 "billtype = ? and referbillid = ?)"),
-                  {visitKindOf(k), id});
-        p.db.exec(QStringLiteral("delete from aa_visit where billtype = ? and referbillid = ?"), {visitKindOf(k), id});
+        removeVisits(p, visitKindOf(k), id);
     }
     p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.table, k.key), {id});
 }
