@@ -297,27 +297,10 @@ TEST_P(AssetTest, TheFormsAuditRightAloneSavesAndAudits)
     for (const auto &k : kinds) {
         const QString entry = QString::fromLatin1(k.entry), list = QString::fromLatin1(k.list),
                       add = QString::fromLatin1(k.add);
-        const QString counted = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(k.table));
         const QString stated = QStringLiteral("select billstate from %1 where %2 = ?")
                                    .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key));
         auto make = [&](int audit) { return k.kind == 10 ? receipt(pc, "1", "10", audit) : borrow(0, pc, "1", audit); };
-        const struct {
-            QStringList codes;
-            int audit;
-            bool done;
-        } cases[] = {
-            {{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
-        for (const auto &c : cases) {
-            SCOPED_TRACE(
-                QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
-            actAs(operatorWith(c.codes));
-            const qint64 before = count(counted);
-            const Answer a = make(c.audit);
-            EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
-            EXPECT_EQ(count(counted), before + (c.done ? 1 : 0));
-            if (c.done)
-                EXPECT_EQ(count(stated, {billOf(a)}), 1);
-        }
+        expectAuditedSaveRights(QString::fromLatin1(k.table), QString::fromLatin1(k.key), entry, list, add, make);
         actAs(1, true);
         const qint64 id = billOf(make(0));
         ASSERT_GT(id, 0) << log().toStdString();

@@ -282,27 +282,9 @@ TEST_P(StockCountTest, TheFormsAuditRightAloneSavesAndAudits)
         auto stateOf = [&](qint64 id) {
             return count(QStringLiteral("select billstate from %1 where %2 = ?").arg(table, key), {id});
         };
-        const struct {
-            QStringList codes;
-            int audit;
-            bool done;
-        } cases[] = {
-            {{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
-        for (const auto &c : cases) {
-            SCOPED_TRACE(
-                QStringLiteral("kind %1 %2 audit %3").arg(k.kind).arg(c.codes.join(',')).arg(c.audit).toStdString());
-            actAs(operatorWith(c.codes));
-            const qint64 before = count(QStringLiteral("select count(*) from %1").arg(table));
-            const Answer a = make(c.audit);
-            EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
-            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), before + (c.done ? 1 : 0));
-            if (c.done) {
-                EXPECT_EQ(stateOf(billOf(a)), 1);
-                actAs(1, true);
-                ASSERT_EQ(state(k.kind, 0, billOf(a)).status, S_OK_)
-                    << log().toStdString(); // the next one counts again
-            }
-        }
+        expectAuditedSaveRights(table, key, entry, list, add, make, [&](qint64 id) {
+            ASSERT_EQ(state(k.kind, 0, id).status, S_OK_) << log().toStdString(); // the next one counts again
+        });
         actAs(1, true);
         const qint64 id = billOf(make(0));
         ASSERT_GT(id, 0) << log().toStdString();

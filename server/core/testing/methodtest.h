@@ -9,12 +9,14 @@
 //   TEST_P(OrderTest, Saves) { EXPECT_EQ(simple(ISRP_EditBill, {"1", "2"}).status, S_OK_); }
 #pragma once
 
+#include "common/protocol.h"
 #include "platform/testing/backends.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDir>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -115,6 +117,41 @@ protected:
         fx->session().isAdministrator = administrator;
     }
     int logLines() { return int(fx->errorLogLines().size()); }
+
+    // The rights of a form's 审核 on one kind of bill (its table and key column): the
+    // form's audit code alone creates the bill audited; that code without the audit, the
+    // list's audit code and the add code alone create nothing; the add code with the
+    // list's audit code does both. make(audit) sends a new bill's save; done(id) runs on
+    // each bill made, as the administrator (to take it out of the next one's way).
+    void expectAuditedSaveRights(const QString &table, const QString &key, const QString &entry, const QString &list,
+                                 const QString &add, const std::function<Answer(int audit)> &make,
+                                 const std::function<void(qint64 id)> &done = {})
+    {
+        const struct {
+            QStringList codes;
+            int audit;
+            bool done;
+        } cases[] = {
+            {{entry}, 1, true}, {{entry}, 0, false}, {{list}, 1, false}, {{add}, 1, false}, {{add, list}, 1, true}};
+        const QString counted = QStringLiteral("select count(*) from %1").arg(table);
+        const QString stated = QStringLiteral("select billstate from %1 where %2 = ?").arg(table, key);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 with %2, audit %3").arg(table, c.codes.join(',')).arg(c.audit).toStdString());
+            actAs(operatorWith(c.codes));
+            const qint64 before = count(counted);
+            const Answer a = make(c.audit);
+            EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count(counted), before + (c.done ? 1 : 0));
+            if (!c.done || a.status != S_OK_)
+                continue;
+            const qint64 id = a.result.value(2).toLongLong();
+            EXPECT_EQ(count(stated, {id}), 1);
+            if (done) {
+                actAs(1, true);
+                done(id);
+            }
+        }
+    }
 
     std::unique_ptr<ServerFixture> fx;
 
