@@ -212,6 +212,10 @@ const Registrar jobBills({
     BillRule{.family = vendrel::server::bills::Jobs, .kind = 2, .audit = {"2401105"}},
 });
 
+// A class of a tree is refused with the whole text its reference carries (the trees'
+// rule), not with the use of the rows that name it.
+const QString kClassInUse = QStringLiteral("该类别已被使用，不能删除！");
+
 const ReferenceRegistrar deskReferences({
     {.table = "aa_jobtype", .by = "oa_jobdetail", .column = "jobtypeid", .use = "事务"},
     {.table = "aa_telresult", .by = "oa_jobdetail", .column = "telresultid", .use = "事务"},
@@ -219,8 +223,8 @@ const ReferenceRegistrar deskReferences({
     {.table = "aa_department", .by = "oa_jobdetail", .column = "departmentid", .use = "事务"},
     {.table = "aa_staff", .by = "oa_jobdetail", .column = "salesmanid", .use = "事务"},
     {.table = "oa_smscase", .by = "oa_smstactics", .column = "smscaseid", .use = "短信策略"},
-    {.table = "aa_customertype", .by = "oa_smstacticsdetail", .column = "customertypeid", .use = "短信策略"},
-    {.table = "aa_providertype", .by = "oa_smstacticsdetail", .column = "providertypeid", .use = "短信策略"},
+    {.table = "aa_customertype", .by = "oa_smstacticsdetail", .column = "customertypeid", .use = kClassInUse},
+    {.table = "aa_providertype", .by = "oa_smstacticsdetail", .column = "providertypeid", .use = kClassInUse},
 });
 
 } // namespace

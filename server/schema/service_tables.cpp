@@ -225,6 +225,10 @@ namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;
 
+// A class of a tree is refused with the whole text its reference carries (the trees'
+// rule), not with the use of the rows that name it.
+const QString kClassInUse = QStringLiteral("该类别已被使用，不能删除！");
+
 const ReferenceRegistrar documentReferences({
     {.table = "aa_brand", .by = "rp_repair", .column = "brandid", .use = "维修单"},
     {.table = "aa_cancel", .by = "rp_repair", .column = "cancelid", .use = "维修单"},
@@ -235,7 +239,7 @@ const ReferenceRegistrar documentReferences({
     {.table = "aa_repairmode", .by = "rp_repair", .column = "repairmodeid", .use = "维修单"},
     {.table = "aa_repairtype", .by = "rp_repair", .column = "repairtypeid", .use = "维修单"},
     {.table = "aa_serviceplan", .by = "rp_repair", .column = "serviceplanid", .use = "维修单"},
-    {.table = "aa_servicetype", .by = "rp_repair", .column = "servicetypeid", .use = "维修单"},
+    {.table = "aa_servicetype", .by = "rp_repair", .column = "servicetypeid", .use = kClassInUse},
     {.table = "aa_source", .by = "rp_repair", .column = "sourceid", .use = "维修单"},
     {.table = "aa_worktype", .by = "rp_repair", .column = "worktypeid", .use = "维修单"},
     {.table = "aa_brand", .by = "is_install", .column = "brandid", .use = "安装单"},
@@ -247,11 +251,11 @@ const ReferenceRegistrar documentReferences({
     {.table = "aa_priority", .by = "is_install", .column = "priorityid", .use = "安装单"},
     {.table = "aa_repairtype", .by = "is_install", .column = "repairtypeid", .use = "安装单"},
     {.table = "aa_serviceplan", .by = "is_install", .column = "serviceplanid", .use = "安装单"},
-    {.table = "aa_servicetype", .by = "is_install", .column = "servicetypeid", .use = "安装单"},
+    {.table = "aa_servicetype", .by = "is_install", .column = "servicetypeid", .use = kClassInUse},
     {.table = "aa_source", .by = "is_install", .column = "sourceid", .use = "安装单"},
     {.table = "aa_worktype", .by = "is_install", .column = "worktypeid", .use = "安装单"},
     {.table = "aa_department", .by = "ex_express", .column = "departmentid", .use = "配送单"},
-    {.table = "aa_servicetype", .by = "ex_express", .column = "servicetypeid", .use = "配送单"},
+    {.table = "aa_servicetype", .by = "ex_express", .column = "servicetypeid", .use = kClassInUse},
     {.table = "aa_worktype", .by = "ex_express", .column = "worktypeid", .use = "配送单"},
     {.table = "aa_cancel", .by = "ep_engineering", .column = "cancelid", .use = "工程单"},
     {.table = "aa_department", .by = "ep_engineering", .column = "departmentid", .use = "工程单"},

@@ -181,6 +181,47 @@ TEST_P(PickersServer, ClassesWithChildrenOrRecordsAreKept)
     EXPECT_EQ(count("select count(*) from aa_customertype"), 0);
 }
 
+// Every record that files itself under a class keeps it with the class text: a single
+// delete and the clearing of the tree alike, whatever table names the class.
+TEST_P(PickersServer, ClassesNamedByOrdersAndSmsRulesAreKeptWithTheClassText)
+{
+    const struct {
+        const char *table, *key, *by, *column;
+    } namers[] = {
+        {"aa_servicetype", "servicetypeid", "rp_repair", "servicetypeid"},
+        {"aa_servicetype", "servicetypeid", "is_install", "servicetypeid"},
+        {"aa_servicetype", "servicetypeid", "ex_express", "servicetypeid"},
+        {"aa_customertype", "customertypeid", "oa_smstacticsdetail", "customertypeid"},
+        {"aa_providertype", "providertypeid", "oa_smstacticsdetail", "providertypeid"},
+    };
+    for (const auto &n : namers) {
+        SCOPED_TRACE(QStringLiteral("%1 by %2").arg(QLatin1String(n.table), QLatin1String(n.by)).toStdString());
+        ASSERT_EQ(insertNode(n.table, n.key, "安装", "K").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const qint64 id = idOf(n.table, n.key, "K");
+        const bool rule = QLatin1String(n.by) == QLatin1String("oa_smstacticsdetail");
+        acc().exec(QStringLiteral("insert into %1 (%2%3) values (?%4)")
+                       .arg(QLatin1String(n.by), QLatin1String(n.column), rule ? QStringLiteral(", smstacticsid") : QString(),
+                            rule ? QStringLiteral(", 1") : QString()),
+                   {id});
+        const int before = logLines();
+        Answer a = deleteRows(n.table, QStringLiteral("%1=%2").arg(QLatin1String(n.key)).arg(id));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), kClassInUse);
+        a = tree(2, {n.table, ""});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), kClassInUse);
+        EXPECT_EQ(logLines(), before);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(n.table))), 1);
+        acc().exec(QStringLiteral("delete from %1").arg(QLatin1String(n.by)));
+        EXPECT_EQ(deleteRows(n.table, QStringLiteral("%1=%2").arg(QLatin1String(n.key)).arg(id)).status, S_OK_);
+    }
+    // A tree's refusal is its reference's text as it stands: each is a whole sentence.
+    for (const tables::Rule &r : tables::Registry::instance().rules())
+        if (r.tree)
+            for (const tables::Reference &ref : tables::Registry::instance().references(r.table))
+                EXPECT_TRUE(ref.use.endsWith(QStringLiteral("！"))) << (r.table + " by " + ref.by).toStdString();
+}
+
 TEST_P(PickersServer, FullLengthNamesAndCodesFit)
 {
     // 25 Chinese characters and 50 ASCII bytes with apostrophes doubled on the way.
