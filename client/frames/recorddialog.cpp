@@ -269,9 +269,10 @@ void RecordDialog::writeIntoCallerRow(int mode, const QVector<QPair<QString, QVa
     for (const auto &[field, value] : values)
         if (m_rows->fieldIndex(field) >= 0)
             m_rows->setValue(row, field, value);
-    // The server holds the row already: the list keeps it as loaded.
+    // The server holds the row already: the list keeps it as loaded. The row written is
+    // the current one, and stays current wherever a sorted list places it as it settles.
+    m_rows->setCurrentRow(row);
     m_rows->acceptChanges();
-    m_rows->setCurrentRow(m_rows->rowOfStorage(m_rows->storageRow(row)));
 }
 
 void RecordDialog::showAfterSave(int mode)
