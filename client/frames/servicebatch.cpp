@@ -363,6 +363,9 @@ void ServiceBatchDialog::reloadTree()
         return;
     const qint64 current = m_rows->isEmpty() ? -1 : m_rows->fieldValue(m_decl.tree.idField).toLongLong();
     m_tree->clear();
+    // The node shown as selected is the choice that searches and 确定 go by: the current
+    // row's partner, or none when the tree no longer carries it.
+    m_node = -1;
     QTreeWidgetItem *parent = nullptr;
     if (!m_decl.tree.rootText.isEmpty()) {
         parent = new QTreeWidgetItem(m_tree, {m_decl.tree.rootText});
@@ -378,8 +381,10 @@ void ServiceBatchDialog::reloadTree()
             auto *item = parent ? new QTreeWidgetItem(parent, text) : new QTreeWidgetItem(m_tree, text);
             const qint64 id = nodes.value(r, m_decl.tree.idField).toLongLong();
             item->setData(0, Qt::UserRole, id);
-            if (id == current)
+            if (id == current && current > 0 && m_node < 0) {
                 m_tree->setCurrentItem(item);
+                m_node = id;
+            }
         }
     }
     m_tree->expandAll();

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The service batch dialog's parts that the step members do not use, on a member of
 // the test's own: a partner tree that must be chosen before anything lists, the
-// search that keeps the node, the desk's rows updated instead of removed, and the
-// advanced query of the order kind with its state locked.
+// search that keeps the node, the hint panel's reload that chooses the node it
+// selects, the desk's rows updated instead of removed, and the advanced query of the
+// order kind with its state locked.
 #include "client/service/steps/tests/steptest.h"
 
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace steptest;
@@ -120,6 +122,28 @@ TEST_P(ServiceBatch, AdvancedQueryWithTheStateLocked)
     standIn.answer = " a.repairid>0 and (a.billstate=2) and (a.repairid=" + QString::number(theirs.id) + ")";
     trigger(d.get(), "advancedQuery");
     EXPECT_EQ(codes(*d), QStringList{theirs.code});
+}
+
+// A click on the hint panel reloads the tree and selects the current row's customer:
+// that selection is the node the search then keeps, not the choice of before (none
+// here, the dialog having opened on the desk's order).
+TEST_P(ServiceBatch, TheHintPanelsSelectionIsTheChosenNode)
+{
+    auto d = openDialog("TSample_ServiceBatch", 1, mine1.id);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(codes(*d), QStringList{mine1.code});
+    EXPECT_LT(d->chosenNode(), 0);
+    QTest::mouseClick(d->findChild<QLabel *>("Panel_HintCustomer"), Qt::LeftButton);
+    const QTreeWidgetItem *selected = d->findChild<QTreeWidget *>("TreeView1")->currentItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->text(0), "客户甲");
+    EXPECT_EQ(d->chosenNode(), customer);
+    press(d.get(), "BitBtn1");
+    QStringList listed = codes(*d);
+    listed.sort();
+    QStringList mine{mine1.code, mine2.code};
+    mine.sort();
+    EXPECT_EQ(listed, mine) << "客户乙's order is not listed under 客户甲";
 }
 
 VENDREL_LIVE_BACKENDS(ServiceBatch);
