@@ -5,7 +5,9 @@
 // customer, maker, shop or department (server/queries/service_reports.cpp). 制单日期
 // and 审核日期 alternate: the ticked one chooses the report (0 or the kind's audit-day
 // number by day, 1 or its audit-month number by month) and the date column of the
-// drill-down. 明细 opens the ended orders behind the row in the kind's 明细 list
+// drill-down. 刷新 of a repair report asks what the rows on show were; 刷新 of an
+// installation report asks by the kind ticked now, with its range as the last 查询 read
+// it. 明细 opens the ended orders behind the row in the kind's 明细 list
 // (TForm_RE_RP_Detail2, TForm_RE_IS_Detail2), within the loaded report's department.
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
@@ -29,12 +31,15 @@ struct OrderKind {
     const char *rights[3];    // export rights of the daily, monthly and summary report
     const char *groupCaption; // of the summary's grouping
     bool factoryFee;          // 成本|送修费用
+    // 刷新 of the daily and monthly report asks by the date kind ticked now, with that
+    // kind's range as the last 查询 read it (else: what the rows on show were).
+    bool refreshByTicked;
 };
 
 const OrderKind kRepairs = {"TForm_RE_RP_", "维修", 5, 14, 15, " a.billstate=4", {"2503803", "2503903", "2504003"},
-                            "统计类型",     true};
+                            "统计类型",     true, false};
 const OrderKind kInstallations = {
-    "TForm_RE_IS_", "安装", 6, 10, 11, " a.billstate=3", {"2503203", "2503303", "2503403"}, "产品属性", false};
+    "TForm_RE_IS_", "安装", 6, 10, 11, " a.billstate=3", {"2503203", "2503303", "2503403"}, "产品属性", false, true};
 
 // The money columns after the window's own first column.
 QVector<Column> columnsAfter(const OrderKind &k, Column first)
@@ -137,7 +142,8 @@ ReportDecl dailyReport(const OrderKind &k)
                 k, {.field = "by_curdate", .title = "业务日期", .width = 90, .display = frames::Display::Date}),
             .exportRight = QString::fromLatin1(k.rights[0]),
             .drill = drillInto(k, dayOrders),
-            .numbersByCheck = {{QStringLiteral("CheckBox1"), 0}, {QStringLiteral("CheckBox2"), k.auditDay}}};
+            .numbersByCheck = {{QStringLiteral("CheckBox1"), 0}, {QStringLiteral("CheckBox2"), k.auditDay}},
+            .numberOnRefresh = k.refreshByTicked};
 }
 
 ReportDecl monthlyReport(const OrderKind &k)
@@ -151,7 +157,8 @@ ReportDecl monthlyReport(const OrderKind &k)
             .columns = columnsAfter(k, {.field = "by_curmonth", .title = "业务月度", .width = 80}),
             .exportRight = QString::fromLatin1(k.rights[1]),
             .drill = drillInto(k, monthOrders),
-            .numbersByCheck = {{QStringLiteral("CheckBox1"), 1}, {QStringLiteral("CheckBox2"), k.auditMonth}}};
+            .numbersByCheck = {{QStringLiteral("CheckBox1"), 1}, {QStringLiteral("CheckBox2"), k.auditMonth}},
+            .numberOnRefresh = k.refreshByTicked};
 }
 
 // 汇总表: the range goes into the condition; the grouping chooses the report (2 + index).

@@ -192,6 +192,61 @@ TEST_P(ServiceReportForms, DailyReportsAskByTheTickedDateAndDrillIntoTheDaysOrde
     }
 }
 
+// 刷新 after the other date kind was ticked: a repair report asks again what the rows on
+// show were; an installation report asks by the kind ticked now, with the range the last
+// 查询 read for it (not the pickers changed since), and its 明细 follows those rows.
+TEST_P(ServiceReportForms, RefreshAfterTheOtherDateKindWasTicked)
+{
+    struct Case {
+        const Kind *kind;
+        const char *form;
+        int billReport, auditReport;
+        const char *laterControl;
+        QString billFrom, auditFrom, auditTo;
+        const char *field;
+        QStringList billRows, auditRows; // WX4 passed its audit on 2 June, registered on 31 May
+    };
+    const QStringList days = {"2026-06-02", "2026-06-20"};
+    const Case cases[] = {
+        {&kRepair, "Day", 0, 14, "DateTimePicker3", "2026-06-01", "", "", "by_curdate", {"2026-06-20"}, {}},
+        {&kRepair, "Month", 1, 15, "CSpinEdit5", "20256", "", "", "by_curmonth", {"202605", "202606"}, {}},
+        {&kInstall, "Day", 0, 10, "DateTimePicker3", "2026-06-01", "2026-06-01", "2026-06-20", "by_curdate",
+         {"2026-06-20"}, days},
+        {&kInstall, "Month", 1, 11, "CSpinEdit5", "20256", "20256", "20267", "by_curmonth", {"202605", "202606"},
+         {"202606"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(form(*c.kind, c.form).toStdString());
+        h.dialogsRun.clear();
+        auto w = open<ReportWindow>(form(*c.kind, c.form));
+        ASSERT_TRUE(w);
+        if (auto *date = w->findChild<QDateEdit *>(c.laterControl))
+            date->setDate(QDate(2026, 6, 15));
+        if (auto *year = w->findChild<QSpinBox *>(c.laterControl))
+            year->setValue(2026);
+        tick(w.get(), "CheckBox2", true);
+        trigger(w.get(), "refresh");
+        const bool byTicked = !c.auditRows.isEmpty();
+        EXPECT_EQ(w->reportNumber(), byTicked ? c.auditReport : c.billReport);
+        EXPECT_EQ(text(w.get(), "ReportFrom"), byTicked ? c.auditFrom : c.billFrom);
+        if (byTicked)
+            EXPECT_EQ(text(w.get(), "ReportTo"), c.auditTo);
+        EXPECT_EQ(column(w->rows(), c.field), byTicked ? c.auditRows : c.billRows);
+        if (byTicked && QLatin1String(c.form) == QLatin1String("Day")) {
+            w->rows().setCurrentRow(0);
+            const auto [drilled, codes] = drill(*w);
+            EXPECT_EQ(drilled,
+                      QStringLiteral(" a.billstate=%1 and convert(varchar,a.empdate,23)='2026-06-02'").arg(c.kind->ended));
+            EXPECT_EQ(codes, QStringList{"WX4"});
+        }
+        tick(w.get(), "CheckBox1", true);
+        trigger(w.get(), "refresh");
+        EXPECT_EQ(w->reportNumber(), c.billReport);
+        EXPECT_EQ(text(w.get(), "ReportFrom"), c.billFrom);
+        EXPECT_EQ(column(w->rows(), c.field), c.billRows);
+    }
+}
+
 // The navigation page's reminders (今日预约维修, 超期维修 ...) open 明细 with their own
 // condition as "condition", as they open every form: the list shows those orders alone.
 TEST_P(ServiceReportForms, AReminderOpensTheOrderListOnItsOwnCondition)
