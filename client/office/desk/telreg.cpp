@@ -240,8 +240,16 @@ private:
         m_formal->setChecked(true);
         m_temporary = new QRadioButton(kTemporary, this);
         m_temporary->setObjectName(QStringLiteral("RadioButton2"));
-        connect(m_formal, &QRadioButton::clicked, this, [this] { radioClicked(false); });
-        connect(m_temporary, &QRadioButton::clicked, this, [this] { radioClicked(true); });
+        // A kind switches when its button becomes selected, by a click, a key or the lookup;
+        // a click on the kind already selected changes nothing.
+        connect(m_formal, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                radioClicked(false);
+        });
+        connect(m_temporary, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                radioClicked(true);
+        });
         m_customer = line(QStringLiteral("BoxCustomer"));
         for (const char *name : {"Edit12", "Edit13", "Edit14", "Edit15", "Edit16"})
             m_contact << line(QString::fromLatin1(name));
@@ -367,14 +375,8 @@ private:
         }
     }
 
-    void selectKind(bool temporary)
-    {
-        QRadioButton *b = temporary ? m_temporary : m_formal;
-        if (b->isChecked())
-            return;
-        b->setChecked(true);
-        radioClicked(temporary);
-    }
+    // The lookup selects the kind; a button that becomes selected runs its switch.
+    void selectKind(bool temporary) { (temporary ? m_temporary : m_formal)->setChecked(true); }
 
     void radioClicked(bool temporary)
     {

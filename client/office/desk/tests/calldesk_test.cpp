@@ -268,6 +268,38 @@ TEST_P(CallDesk, ClosingCompletesTheOwnCallRecordOnlyWithACaller)
     EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ? and billstate = 1", {unknown}), 1);
 }
 
+// A click on the kind already selected changes nothing: the caller found stays, and his
+// call is completed with him; a click on the other kind switches.
+TEST_P(CallDesk, OnlyAKindThatBecomesSelectedSwitchesTheCaller)
+{
+    const qint64 wang = company(QStringLiteral("王五"), QStringLiteral("13912345678"));
+    const qint64 record = callRecord(QStringLiteral("13912345678"));
+    {
+        auto d = desk(QStringLiteral("13912345678"), record);
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(checked(d.get(), "RadioButton1"));
+        press(d.get(), QStringLiteral("RadioButton1"));
+        EXPECT_EQ(text(d.get(), QStringLiteral("BoxCustomer")), QStringLiteral("王五"));
+        EXPECT_EQ(text(d.get(), QStringLiteral("Edit12")), QStringLiteral("赵六"));
+        EXPECT_EQ(text(d.get(), QStringLiteral("Edit16")), QStringLiteral("汉口"));
+        d->close();
+    }
+    EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ? and billstate = 1", {record}), wang);
+
+    auto d = desk(QStringLiteral("13912345678"), 0);
+    ASSERT_TRUE(d);
+    press(d.get(), QStringLiteral("RadioButton2"));
+    EXPECT_EQ(text(d.get(), QStringLiteral("BoxCustomer")), QStringLiteral("临时客户"));
+    EXPECT_TRUE(text(d.get(), QStringLiteral("Edit12")).isEmpty());
+    type(d.get(), QStringLiteral("Edit12"), QStringLiteral("钱七"));
+    press(d.get(), QStringLiteral("RadioButton2")); // again: the contact typed stays
+    EXPECT_EQ(text(d.get(), QStringLiteral("Edit12")), QStringLiteral("钱七"));
+    press(d.get(), QStringLiteral("RadioButton1"));
+    EXPECT_TRUE(text(d.get(), QStringLiteral("BoxCustomer")).isEmpty());
+    EXPECT_TRUE(text(d.get(), QStringLiteral("Edit12")).isEmpty());
+    EXPECT_TRUE(d->findChild<QLineEdit *>(QStringLiteral("BoxCustomer"))->isEnabled());
+}
+
 TEST_P(CallDesk, AnUnknownCallerIsSavedOnceAsANewCustomerAndHandedOver)
 {
     QWidget mainWindow;
