@@ -32,6 +32,8 @@ const QString kNoJobType = QStringLiteral("事务类别不能为空！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kContentTooLong = QStringLiteral("内容太长！");
+const QString kNoDepartment = QStringLiteral("该业务部门不存在，请重新选择！");
+const QString kNoSalesman = QStringLiteral("该业务员不存在，请重新选择！");
 const QString kAdviceTooLong = QStringLiteral("处理意见太长！");
 const QString kNoResultType = QStringLiteral("处理结果不存在，请重新选择！");
 
@@ -64,17 +66,22 @@ bool exists(ProcCall &p, const char *table, const char *key, qint64 id)
                              .toLongLong() > 0;
 }
 
-// The registered job as stored: a job type and a customer that exist, texts within
-// their byte lengths.
+// The registered job as stored: a job type and a customer that exist, a department and
+// a salesman that exist when named, texts within their byte lengths.
 void checkRegistered(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select jobtypeid, customerid, remark, content from oa_jobdetail where jobdetailid = ?"), {id}, 1);
+    const RowPacket r = p.db.query(QStringLiteral("select jobtypeid, customerid, remark, content, departmentid, "
+                                                  "salesmanid from oa_jobdetail where jobdetailid = ?"),
+                                   {id}, 1);
     const auto &row = r.rows.first();
     if (!exists(p, "aa_jobtype", "jobtypeid", row.value(0).toLongLong()))
         throw bills::BillRefused(kNoJobType);
     if (!exists(p, "aa_company", "companyid", row.value(1).toLongLong()))
         throw bills::BillRefused(kNoCustomer);
+    if (row.value(4).toLongLong() != 0 && !exists(p, "aa_department", "departmentid", row.value(4).toLongLong()))
+        throw bills::BillRefused(kNoDepartment);
+    if (row.value(5).toLongLong() != 0 && !exists(p, "aa_staff", "staffid", row.value(5).toLongLong()))
+        throw bills::BillRefused(kNoSalesman);
     if (textWidth(row.value(2).toString()) > kRemarkBytes)
         throw bills::BillRefused(kRemarkTooLong);
     if (textWidth(row.value(3).toString()) > kContentBytes)

@@ -97,7 +97,7 @@ TEST_P(DeskTest, RegistrationGetsTheServersCodeStateAndMaker)
 TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
 {
     struct Case {
-        QString columns, values, why;
+        QString columns, values, why, message = {};
     } cases[] = {
         {kJobColumns + ",billcode", jobValues() + ",'X1'", "the code"},
         {kJobColumns + ",resultid", jobValues() + ",1", "the handler"},
@@ -105,18 +105,28 @@ TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
         {"billdate,billstate,content,opid,customerid", "'2013-11-20',0,'x',1," + QString::number(customer), "no type"},
         {"billdate,billstate,content,opid,jobtypeid,customerid", "'2013-11-20',0,'x',1," + QString::number(jobType) + ",9999",
          "no such customer"},
+        {kJobColumns + ",departmentid", jobValues() + ",9999", "no such department", "该业务部门不存在，请重新选择！"},
+        {kJobColumns + ",salesmanid", jobValues() + ",9999", "no such salesman", "该业务员不存在，请重新选择！"},
         {kJobColumns + ",remark", jobValues() + ",'" + QString(51, QChar(0x4e00)) + "'", "remark of 102 bytes"},
         {kJobColumns, jobValues(QString(251, QChar(0x4e00))), "content of 502 bytes"},
     };
     for (const Case &c : cases) {
         const Answer a = job(0, 1, 0, c.columns, c.values, 0);
         EXPECT_NE(a.status, S_OK_) << c.why.toStdString();
+        if (!c.message.isEmpty())
+            EXPECT_EQ(a.result.value(0), c.message) << c.why.toStdString();
     }
     EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
-    // The longest texts pass.
-    const Answer ok = job(0, 1, 0, kJobColumns + ",remark",
-                          jobValues(QString(250, QChar(0x4e00))) + ",'" + QString(50, QChar(0x4e00)) + "'", 0);
+    // The longest texts pass, and a department and a salesman on file.
+    const qint64 department = acc().insert("insert into aa_department (name) values ('服务部')", {}, "departmentid");
+    const qint64 salesman = operatorWith({});
+    const Answer ok = job(0, 1, 0, kJobColumns + ",remark,departmentid,salesmanid",
+                          jobValues(QString(250, QChar(0x4e00))) + ",'" + QString(50, QChar(0x4e00)) + "'," +
+                              QString::number(department) + "," + QString::number(salesman),
+                          0);
     EXPECT_EQ(ok.status, S_OK_) << ok.result.join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_jobdetail where departmentid = ? and salesmanid = ?", {department, salesman}),
+              1);
 }
 
 // Each kind from each state: the state it moves to, or a refusal that leaves it.
