@@ -24,7 +24,8 @@
 //   of an audited shortage application, whose referqty is the sum of the order rows
 //   quoting it at every save and delete.
 // - Bill quotes: a receipt's row 1 an open row of an audited order of the same provider
-//   and goods, the rows quoting it never above its qty (its referqty and notqty follow);
+//   and goods, the rows quoting it never above its qty less what 终止 closed of it (its
+//   referqty and notqty follow);
 //   a return's row 2 a row of an audited receipt of the same provider and goods, the
 //   returns never above its qty.
 // - Order un-audit: refused while a row is received (referqty above 0).
@@ -480,8 +481,13 @@ void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
                 .toLongLong() == 0)
             throw bills::BillRefused(kOrderRowUnfit);
         const auto [qty, quoted] = recount(p, false, kQuotesOrder, f.referId);
-        if (quoted > qty)
-            throw bills::BillRefused(kOverOrdered.arg(f.name, (qty - (quoted - f.qty)).toString()));
+        // A row closed by 终止 while receipts quoted it awaits nothing beyond what they
+        // quoted then: the closed quantity is off what its receipts may take.
+        const Decimal closed = Decimal::fromVariant(
+            p.db.scalar(QStringLiteral("select escqty from pp_orderdetail where orderdetailid = ?"), {f.referId}));
+        const Decimal limit = qty - closed;
+        if (quoted > limit)
+            throw bills::BillRefused(kOverOrdered.arg(f.name, (limit - (quoted - f.qty)).toString()));
         return;
     }
     if (f.referType == kQuotesReceipt && !isReceipt(h)) {

@@ -512,6 +512,56 @@ TEST_P(Purchasing, QuotesCountOnTheirSourceAndStayWithinIt)
     EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}), 2);
 }
 
+// 终止 closes what an order row still awaits while an open receipt quotes part of it:
+// that receipt may lower its quantity and raise it again up to what it quoted then, but
+// not take the closed remainder, and no other receipt quotes the row any more.
+TEST_P(Purchasing, AReceiptTakesNothingOfWhatTerminationClosed)
+{
+    const qint64 order = madeOrder({Row{.qty = "10"}});
+    const qint64 orderRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", order);
+    const qint64 open = madeBill({}, {Row{.qty = "4", .referType = 1, .referId = orderRow}}, 0);
+    ASSERT_EQ(update("pp_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(orderRow)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select escqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 6);
+
+    const qint64 row = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", open);
+    const QString cond = QStringLiteral("purchasedetailid=%1").arg(row);
+    auto changeQty = [&](const char *qty) {
+        return save(header(1, 0, open, {}, {}, 0, 1, 0), {},
+                    {QStringLiteral("qty=%1").arg(QString::fromLatin1(qty)), cond, QStringLiteral("purchasedetailid=0"),
+                     cond});
+    };
+    const struct {
+        const char *qty;
+        const char *message; // empty: saved
+        double referqty;
+    } cases[] = {
+        {"10", "产品【空调】的数量超过采购订单的未到货数量(4)！", 4},
+        {"5", "产品【空调】的数量超过采购订单的未到货数量(4)！", 4},
+        {"3", "", 3},
+        {"4", "", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.qty);
+        const int lines = logLines();
+        const Answer a = changeQty(c.qty);
+        if (*c.message) {
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+            EXPECT_EQ(logLines(), lines);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        }
+        EXPECT_DOUBLE_EQ(figure("select qty from pp_purchasedetail where purchasedetailid = ?", {row}), c.referqty);
+        EXPECT_DOUBLE_EQ(figure("select referqty from pp_orderdetail where orderdetailid = ?", {orderRow}), c.referqty);
+    }
+    EXPECT_EQ(createBill({}, {Row{.qty = "1", .referType = 1, .referId = orderRow}}).result.value(0),
+              QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！"));
+    // The receipt of what was quoted is audited as it stands.
+    const Answer audited = audit(1, open);
+    EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+}
+
 TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)
 {
     const qint64 shortage = acc().insert("insert into st_shortstock (billcode, billtype, billstate) values ('QJ1', 0, 1)",
