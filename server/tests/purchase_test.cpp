@@ -593,6 +593,45 @@ TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)
     EXPECT_DOUBLE_EQ(figure("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}), 0);
 }
 
+// An order row quotes only a sales-order or shortage row of its own goods: another goods
+// would count against a row that did not ask for it.
+TEST_P(Purchasing, AnOrderRowQuotesOnlyARowOfItsOwnGoods)
+{
+    const qint64 fridge = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
+    const qint64 shortage = acc().insert("insert into st_shortstock (billcode, billtype, billstate) values ('QJ1', 0, 1)",
+                                         {}, "shortstockid");
+    const qint64 shortRow = acc().insert("insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 4)",
+                                         {shortage, fridge}, "shortstockdetailid");
+    const qint64 sales = acc().insert("insert into ss_order (billcode, billstate) values ('XD1', 1)", {}, "orderid");
+    const qint64 salesRow = acc().insert("insert into ss_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 4, 4)",
+                                         {sales, fridge}, "orderdetailid");
+    const struct {
+        int type;
+        qint64 row;
+        const char *table, *key;
+    } sources[] = {{3, shortRow, "st_shortstockdetail", "shortstockdetailid"},
+                   {2, salesRow, "ss_orderdetail", "orderdetailid"}};
+    for (const auto &s : sources) {
+        SCOPED_TRACE(s.table);
+        const qint64 orders = count("select count(*) from pp_order");
+        const int lines = logLines();
+        const Answer refused = createOrder({Row{.qty = "3", .referType = s.type, .referId = s.row}});
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QStringLiteral("产品【空调】与引用的单据明细的产品不符！"));
+        EXPECT_EQ(count("select count(*) from pp_order"), orders) << "nothing written";
+        EXPECT_DOUBLE_EQ(figure(QStringLiteral("select coalesce(referqty, 0) from %1 where %2 = ?")
+                                    .arg(QLatin1String(s.table), QLatin1String(s.key)),
+                                {s.row}),
+                         0);
+        EXPECT_EQ(logLines(), lines);
+        // The same row of the order's goods is quoted.
+        acc().exec(QStringLiteral("update %1 set goodsid = ? where %2 = ?").arg(QLatin1String(s.table), QLatin1String(s.key)),
+                   {goods, s.row});
+        const Answer taken = createOrder({Row{.qty = "3", .referType = s.type, .referId = s.row}});
+        EXPECT_EQ(taken.status, S_OK_) << taken.result.value(0).toStdString() << log().toStdString();
+    }
+}
+
 TEST_P(Purchasing, PriceHistoryIsTheProvidersAuditedRows)
 {
     auto latest = [&](int kind) {
