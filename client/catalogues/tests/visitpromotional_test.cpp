@@ -190,6 +190,44 @@ TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
     EXPECT_EQ(count("select count(*) from aa_callconfirm"), 0);
 }
 
+// 保存新增 on a bill opened for change stores what is shown as a new bill and leaves the
+// dialog empty for the next one: 保存退出 then stores that next bill too, and neither the
+// bill changed at first nor the one just added takes its values.
+TEST_P(VisitBills, AfterSaveNewTheNextBillIsStoredAsANewOne)
+{
+    bill("CX01", 30, "2020-01-01", "2020-03-01");
+    auto list = open(kList);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(column(list.get(), "billcode"), QStringList{"CX01"});
+    QString afterSaveNew;
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "billcode", "CX02");
+        h.clear();
+        press(d, "saveNew");
+        EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+        afterSaveNew = frametest::text(d, "billcode");
+        EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+        type(d, "billcode", "CX03");
+        type(d, "remark", QStringLiteral("第三张"));
+        setDate(d, "startdate", QDate(2021, 1, 1));
+        setDate(d, "enddate", QDate(2021, 2, 1));
+        h.clear();
+        press(d, "saveExit");
+        EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::edit);
+    EXPECT_TRUE(afterSaveNew.isEmpty());
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 3);
+    EXPECT_EQ(server->scalar("select remark from aa_visitpromotional where billcode = 'CX03'").toString(),
+              QStringLiteral("第三张"));
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional where billcode in ('CX01', 'CX02') and remark is not null"),
+              0);
+    QStringList codes = column(list.get(), "billcode");
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{"CX01", "CX02", "CX03"}));
+}
+
 // The dates of a new bill are unticked, their boxes disabled: Enter from 固定日期天 stops
 // on the tick of 开始日期, goes on from a ticked one into its date, past an unticked one;
 // the refusal of a missing date puts the focus on its tick.
