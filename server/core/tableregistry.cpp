@@ -508,8 +508,8 @@ void refuseLinkNamed(const Rule &r, const QStringList &names, int allowed, const
 }
 } // namespace
 
-DetailScope::DetailScope(const QString &table, const QString &column, qint64 owner)
-    : table(table.trimmed()), column(column.trimmed()), owner(owner), m_outer(t_detail)
+DetailScope::DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner)
+    : table(table.trimmed()), column(column.trimmed()), owner(owner), newOwner(newOwner), m_outer(t_detail)
 {
     t_detail = this;
 }
@@ -517,6 +517,12 @@ DetailScope::DetailScope(const QString &table, const QString &column, qint64 own
 DetailScope::~DetailScope() { t_detail = m_outer; }
 
 bool inDetailScope(const Rule &r) { return detailOf(r) != nullptr; }
+
+bool inNewRecordScope(const Rule &r)
+{
+    const DetailScope *d = detailOf(r);
+    return d && d->newOwner;
+}
 
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)
 {

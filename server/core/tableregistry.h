@@ -307,16 +307,17 @@ private:
 // lives, on the stack of the save's loop over one detail table, a change or delete of
 // that table refuses a condition that selects a row whose link column does not hold
 // the record's key, a SET list may not name the link column, and an insert names it
-// once (the server appends it).
+// once (the server appends it). newOwner: the record was inserted by this save.
 class DetailScope {
 public:
-    DetailScope(const QString &table, const QString &column, qint64 owner);
+    DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner = false);
     ~DetailScope();
     DetailScope(const DetailScope &) = delete;
     DetailScope &operator=(const DetailScope &) = delete;
 
     QString table, column;
     qint64 owner = 0;
+    bool newOwner = false;
 
 private:
     const DetailScope *m_outer = nullptr;
@@ -324,6 +325,8 @@ private:
 // Whether this write of the table is a detail write of a record save (inside a
 // DetailScope of that table): a record's own rows, not a write of the table on its own.
 bool inDetailScope(const Rule &r);
+// Whether it is a detail write of the save of a new record (the record inserted by it).
+bool inNewRecordScope(const Rule &r);
 // Inside a LoneChangeScope: WriteRefused when the SET list names (names) a column
 // that the table's lone-change declarations do not give every row the bound
 // condition where selects. Outside one, or for a table without declarations, nothing.

@@ -10,9 +10,10 @@
 //   transaction; a non-administrator does not change his own login flag; nobody
 //   deletes himself, nor a member still named on orders, work orders, commission
 //   lines or bills (leaving is the way out); an administrator who may log in remains.
-// - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights (0101703 or
-//   0101704); a non-administrator does not add, change or delete his own rows. An
-//   empty list means "all" (stores, price kinds, departments).
+// - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights, 0101703 for
+//   the rows of a new member saved with them, 0101704 for any other write; a
+//   non-administrator does not add, change or delete his own rows. An empty list means
+//   "all" (stores, price kinds, departments).
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
@@ -264,14 +265,26 @@ void staffFollow(Connection &db, vendrel::server::tables::Op op, const QVariantL
                     .arg(QLatin1String(table)));
 }
 
+// A member's lists are part of his record: the add right writes them only in the
+// save of a new member, where they are that member's first rows; any other write of
+// them changes an existing member and needs the change right.
+QString listRightsAndOwnRows(const RowWrite &w)
+{
+    if (!w.who.holds(QStringLiteral("0101704")) &&
+        !(w.op == Op::Add && vendrel::server::tables::inNewRecordScope(w.rule)))
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("%1: the lists of an existing member need 0101704").arg(w.rule.table));
+    return ownListRows(w);
+}
+
 vendrel::server::tables::Rule staffList(const char *table)
 {
     return {.table = QString::fromLatin1(table),
             .add = {"0101703", "0101704"},
             .change = {"0101703", "0101704"},
             .remove = {"0101703", "0101704"},
-            .checkBefore = ownListRows,
-            .checkAfter = ownListRows};
+            .checkBefore = listRightsAndOwnRows,
+            .checkAfter = listRightsAndOwnRows};
 }
 
 const Registrar staffRules({

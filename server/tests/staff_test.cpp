@@ -283,6 +283,40 @@ TEST_P(StaffTest, ANonAdministratorKeepsHisOwnLoginFlagAndLists)
               ownLists);
 }
 
+// The lists of a member are his record: an operator with the add right alone gives a
+// new member his stores, but changes no one's lists afterwards, neither through the
+// editor's save nor by a write of the list's table on its own.
+TEST_P(StaffTest, TheAddRightAloneWritesOnlyTheListsOfANewMember)
+{
+    const qint64 main = store("主仓"), second = store("二仓");
+    const qint64 other = member("M1");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {other, main});
+    const qint64 otherRow = count("select staffstoreid from aa_staffstore where staffid=?", {other});
+    actAs(operatorWith({"0101703"}, "C1"));
+
+    Answer a = insertStaff("N1", "remark", "'新'", storeRow(second));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from aa_staffstore where staffid=?", {a.result.value(1)}), 1);
+
+    Lists dropOther;
+    dropOther.delCounts[1] = "1";
+    dropOther.del = {QStringLiteral("staffstoreid=%1").arg(otherRow), ""};
+    for (const Lists &l : {storeRow(second), dropOther}) {
+        const int lines = logLines();
+        a = changeStaff(other, "", l);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), kSaveFailed);
+        EXPECT_EQ(logLines(), lines + 1);
+    }
+    EXPECT_NE(simple(AA_Insert1, {"aa_staffstore", "staffid,storeid", QStringLiteral("%1,%2").arg(other).arg(second),
+                                  "staffstoreid<0", "", "staffstoreid"})
+                  .status,
+              S_OK_);
+    EXPECT_NE(simple(AA_Delete1, {"aa_staffstore", QStringLiteral("staffstoreid=%1").arg(otherRow)}).status, S_OK_);
+    EXPECT_EQ(column(acc().query("select storeid from aa_staffstore where staffid=?", {other}), "storeid"),
+              QStringList{QString::number(main)});
+}
+
 // Nobody deletes himself, nor a member still named on orders, work orders, commission
 // lines or bills; a member named nowhere goes.
 TEST_P(StaffTest, DeleteRefusesOneselfAndMembersStillNamed)
