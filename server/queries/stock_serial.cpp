@@ -88,7 +88,8 @@ QString document(const char *letter, const char *column)
 }
 
 // 序列号查询: a the serial record with its goods and documents (a derived table, so that
-// every search names alias a). Second numbers are the record's own list; the partners
+// every search names alias a). Second numbers in are the record's own list, out those
+// that left with it (aa_getoutsn2: a record may leave without some of them); the partners
 // are those of the sales and purchases whose generated in/out bills the record names
 // (empty for other documents).
 Entry records()
@@ -102,7 +103,7 @@ Entry records()
         QStringLiteral("(select r.goodssn1detailid, r.goodssnid, r.goodsid, r.sn1, r.sn2, r.billstate, "
                        "r.inreferbilltype, r.inreferbillid, r.inreferdetailid, r.outreferbilltype, "
                        "r.outreferbillid, r.outreferdetailid, r.sn2 as by_insn2, case when r.billstate = 1 then "
-                       "r.sn2 else '' end as by_outsn2, case r.billstate when 0 then '在库' else '离库' end as "
+                       "aa_getoutsn2(r.goodssn1detailid) else '' end as by_outsn2, case r.billstate when 0 then '在库' else '离库' end as "
                        "by_billstate, g.tablecode as by_goodsno, g.name as by_goodsname, g.goodsmodal as "
                        "by_goodsmodal, u.name as by_goodsunit, %1 as by_inbillcode, %2 as by_inbilldate, %3 as "
                        "by_inbilltype, %7 as by_inprovider, %4 as by_outbillcode, %5 as by_outbilldate, %6 as "

@@ -2,6 +2,7 @@
 // Serial numbers of goods (family 2, kind 9): the serial bills and the serial records
 // they make or mark, written only through the bill save (server/procs/stock_serial.cpp,
 // which also declares their rights).
+#include "platform/db/textfunctions.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -46,8 +47,29 @@ namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;
 
+// aa_getoutsn2(record): the second numbers that went out with a serial record (those an
+// outbound serial bill chose for it), joined by "," in the order they came in; empty
+// when none did. A record may leave with some of its second numbers or none, so that
+// its own list (sn2) does not tell what went out.
+const char *const kSqliteOutSeconds =
+    "select coalesce((select group_concat(sn2, ',') from (select sn2 from st_goodssn2detail where "
+    "outgoodssn1detailid = ?1 and billstate = 1 order by goodssn2detailid)), '')";
+const vendrel::db::SqliteQueryFunction sqliteOutSeconds("aa_getoutsn2", 1, kSqliteOutSeconds);
+
 const ReferenceRegistrar serialReferences({
     {.table = "aa_goods", .by = "st_goodssn1detail", .column = "goodsid", .use = "序列号"},
 });
 
 } // namespace
+
+// The second numbers a record took out, read by 序列号查询 (aa_getoutsn2 above; SQLite
+// gets it on every connection).
+VENDREL_SCHEMA_STEP(acc_1375_serial_out_seconds, AccountSet, "1375-serial-out-seconds")
+{
+    db.exec(QStringLiteral("create index st_goodssn2detail_out on st_goodssn2detail (outgoodssn1detailid)"));
+    if (!db.dialect().isPostgres())
+        return;
+    db.exec(QStringLiteral("create or replace function aa_getoutsn2(id bigint) returns text language sql stable as "
+                           "$f$ select coalesce(string_agg(sn2, ',' order by goodssn2detailid), '') from "
+                           "st_goodssn2detail where outgoodssn1detailid = $1 and billstate = 1 $f$"));
+}

@@ -252,6 +252,46 @@ TEST_P(StockSerialTest, ARecordListsTheSecondNumbersSavedWithIt)
     }
 }
 
+// 离库序列号2 are the second numbers that left with a record, not its whole list: a
+// record may go out with some of its second numbers or none.
+TEST_P(StockSerialTest, ARecordGoneOutListsTheSecondNumbersThatLeftWithIt)
+{
+    const Row in = move(aircon, 0, "3");
+    ASSERT_EQ(inbound({{in, aircon, "A001", {"X", "Y", "Z"}}, {in, aircon, "A002", {"P"}}, {in, aircon, "A003", {"Q"}}})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    const Row out = move(aircon, 1, "2");
+    const Answer a = outbound({{record("A001"), out, {second("Z"), second("X")}}, {record("A002"), out, {}}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+
+    const struct {
+        const char *search;
+        QStringList sn1, in, out;
+    } cases[] = {
+        {" a.sn1 like '%A00%'", {"A003", "A002", "A001"}, {"Q", "P", "X,Y,Z"}, {"", "", "X,Z"}},
+        {" a.by_outsn2 like '%Y%'", {}, {}, {}},
+        {" a.by_outsn2 like '%P%'", {}, {}, {}},
+        {" (a.by_insn2 like '%Y%' or a.by_outsn2 like '%Y%')", {"A001"}, {"X,Y,Z"}, {"X,Z"}},
+        {" a.by_outsn2 like '%Z%' and a.billstate=1", {"A001"}, {"X,Y,Z"}, {"X,Z"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.search);
+        const Answer q = call(AA_Query, {texts({"0", "0", "140", "1", QString::fromUtf8(c.search)}), QVariant()});
+        ASSERT_EQ(q.status, S_OK_) << q.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList sn1, in2, out2;
+        for (int i = 0; i < rows.rows.size(); ++i) {
+            sn1 << rows.value(i, QStringLiteral("sn1")).toString();
+            in2 << rows.value(i, QStringLiteral("by_insn2")).toString();
+            out2 << rows.value(i, QStringLiteral("by_outsn2")).toString();
+        }
+        EXPECT_EQ(sn1, c.sn1);
+        EXPECT_EQ(in2, c.in);
+        EXPECT_EQ(out2, c.out);
+    }
+}
+
 // The stock rows and the records name the partner of the purchase or sale whose in/out
 // bill moved the goods: the sale's own contact and phone before the customer's, the
 // bill's invoice number. The bills are made by hand and then named as a purchase's and
