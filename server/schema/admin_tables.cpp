@@ -112,7 +112,9 @@ VENDREL_SCHEMA_STEP(sys_0340_company_widths, System, "0340-admin-company-widths"
 // restriction 表格布局 (2700602): system layouts are never changed, deleted or given
 // to operators; only the user values of a column row are written (and rows of an own
 // layout deleted), never inserted by a client; an operator is given a layout once; a
-// layout name is used once among the layouts of its form number.
+// layout name is used once among the layouts of its form number. A layout keeps the
+// form number it was made for (its columns are that form's), and an assignment the
+// layout it gives: a change names another operator only.
 namespace {
 
 using vendrel::server::tables::Registrar;
@@ -161,6 +163,7 @@ const Registrar layoutRules({
      .change = kLayoutWriters,
      .remove = kLayoutWriters,
      .systemRows = "gridid <= 99",
+     .fixedColumns = {"formid"},
      .unique = {{"formid", "name"}}, // a name once among the layouts of a form number
      .follow = followLayouts,
      .keyFloor = kSystemLayouts},
@@ -176,6 +179,7 @@ const Registrar layoutRules({
      .change = kLayoutWriters,
      .remove = kLayoutWriters,
      .systemRows = "gridid <= 99",
+     .fixedColumns = {"gridid"},
      .unique = {{"opid", "gridid"}},
      .invariant = operatorsHaveLayout},
 });

@@ -712,6 +712,55 @@ TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
               "姓名");
 }
 
+// A layout stays with the form number whose columns it holds, and an assignment with
+// the layout it gives: a change may name another operator, nothing else.
+TEST_P(SysAdminTest, LayoutsKeepTheirFormAndAssignmentsTheirLayout)
+{
+    const qint64 ann = addStaff("安娜", QVariant());
+    const qint64 bob = addStaff("鲍勃", QVariant());
+    Answer a = simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols", "'我的','员工目录',1,'',0",
+                                   "name='我的' and formid=1", "布局名称", "gridid"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString mine = a.result.value(1);
+    a = simple(AA_Insert1, {"xt_griduser", "opid,gridid", QString::number(ann) + "," + mine,
+                            "opid=" + QString::number(ann) + " and gridid=" + mine, "操作员", "griduserid"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString given = a.result.value(1);
+
+    struct Case {
+        const char *what;
+        QStringList request;
+    } cases[] = {
+        {"the layout moved to the customer list",
+         {"xt_grid", "formid=2", "gridid=" + mine, "gridid<0", "gridid=" + mine, "0"}},
+        {"the assignment moved to the system layout of form 2",
+         {"xt_griduser", "gridid=2", "griduserid=" + given, "gridid<0", "griduserid=" + given, "0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        EXPECT_EQ(simple(AA_Update1, c.request).status, E_FAIL_);
+        EXPECT_EQ(logLines(), lines + 1);
+    }
+    EXPECT_EQ(count("select formid from xt_grid where gridid=?", {mine}), 1);
+    EXPECT_EQ(count("select gridid from xt_griduser where griduserid=?", {given}), mine.toLongLong());
+    // The customer list still shows its designed columns to her.
+    ASSERT_EQ(query(145, " a.isvisible=1 and b.formid=2 and c.opid=" + QString::number(ann)).status, S_OK_);
+    EXPECT_TRUE(column("fieldenname").isEmpty());
+
+    // What the dialogs write passes: a new name and remark, another operator.
+    EXPECT_EQ(simple(AA_Update1, {"xt_grid", "name='我的布局',remark='新'", "gridid=" + mine,
+                                  "name='我的布局' and formid=1", "gridid=" + mine, "0"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(simple(AA_Update1, {"xt_griduser", "opid=" + QString::number(bob), "griduserid=" + given,
+                                  "opid=" + QString::number(bob) + " and gridid=" + mine, "griduserid=" + given, "0"})
+                  .status,
+              S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select opid from xt_griduser where griduserid=?", {given}), bob);
+}
+
 // ---------------------------------------------------------------- tool bar
 
 TEST_P(SysAdminTest, AToolbarHoldsFifteenEntries)
