@@ -62,8 +62,11 @@ std::optional<QVector<QVariant>> numberRule(ProcCall &p, int kind)
 // (common/billcode.h): mark, separator, date part of today by the rule's code type,
 // separator, running number as wide as the rule's start number. Running
 // numbers start again for every date part and, with departmentlimit, count per
-// department of the operator (the department's bill mark, billmark, then follows the
-// mark). A call with @iPost 0 or 1 takes a new number, so that no code is handed out
+// department mark of the operator (the department's bill mark, billmark, then follows
+// the mark): they count per code that the rule writes, so departments that write the
+// same code (no mark of their own, or the same one) share its numbers, and a change
+// of the rule's departmentlimit goes on with the numbers its codes had. A call with
+// @iPost 0 or 1 takes a new number, so that no code is handed out
 // twice (records saved through the generic writes keep the code they were given).
 // @iPost 2 only previews: it answers the code the next call would take and moves
 // nothing, for a new bill's code box whose save draws its own code; without it every
@@ -86,26 +89,23 @@ VENDREL_PROCEDURE(xt_createbillid)
                                             .startno = r.value(3).toString().trimmed()});
     const bool perDepartment = r.value(4).toInt() != 0;
 
-    qint64 department = 0;
     QString departmentCode;
     if (perDepartment) {
-        const RowPacket d = p.db.query(QStringLiteral("select s.departmentid, d.billmark from aa_staff s left join "
-                                                      "aa_department d on d.departmentid = s.departmentid where s.staffid = ?"),
+        const RowPacket d = p.db.query(QStringLiteral("select d.billmark from aa_staff s join aa_department d "
+                                                      "on d.departmentid = s.departmentid where s.staffid = ?"),
                                        {p.integer(QStringLiteral("@iOperatorid"))});
-        if (!d.rows.isEmpty()) {
-            department = d.rows.first().value(0).toLongLong();
-            departmentCode = d.rows.first().value(1).toString().trimmed();
-        }
+        if (!d.rows.isEmpty())
+            departmentCode = d.rows.first().value(0).toString().trimmed();
     }
     const QDate today = p.now().date();
     const QString dp = billDatePart(code.codetype, code.separator, today);
-    const QVariantList key{kind, dp, department};
+    // Never a null text: the counters' mark is a column that is not null.
+    const QVariantList key{kind, dp, departmentCode.isEmpty() ? QStringLiteral("") : departmentCode};
     const qint64 start = std::max<qint64>(1, code.startno.toLongLong());
     qint64 number = start;
     if (p.has(QStringLiteral("@iPost")) && p.in(QStringLiteral("@iPost")).toString().trimmed().toInt() == 2) {
         const QVariant last = p.db.scalar(
-            QStringLiteral("select lastno from xt_billno where billconfigid = ? and datepart = ? and departmentid = ?"),
-            key);
+            QStringLiteral("select lastno from xt_billno where billconfigid = ? and datepart = ? and mark = ?"), key);
         if (!last.isNull())
             number = std::max(start, last.toLongLong() + 1);
         code.mark += departmentCode;
@@ -114,16 +114,16 @@ VENDREL_PROCEDURE(xt_createbillid)
     }
     // The counter moved and read in one statement.
     const RowPacket moved = p.db.query(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and "
-                                                      "datepart = ? and departmentid = ? returning lastno"),
+                                                      "datepart = ? and mark = ? returning lastno"),
                                        key);
     if (moved.rows.isEmpty()) {
-        p.db.exec(QStringLiteral("insert into xt_billno (billconfigid, datepart, departmentid, lastno) values (?, ?, ?, ?)"),
+        p.db.exec(QStringLiteral("insert into xt_billno (billconfigid, datepart, mark, lastno) values (?, ?, ?, ?)"),
                   key + QVariantList{start});
     } else {
         number = moved.rows.first().value(0).toLongLong();
         if (number < start) {
             number = start;
-            p.db.exec(QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and departmentid = ?"),
+            p.db.exec(QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and mark = ?"),
                       QVariantList{number} + key);
         }
     }

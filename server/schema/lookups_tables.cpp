@@ -57,6 +57,27 @@ VENDREL_SCHEMA_STEP(acc_0611_brands_departments, AccountSet, "0611-lookups-brand
     });
 }
 
+// The running numbers count per code a rule writes: per rule, date part and the
+// department mark that follows the rule's mark (empty for a rule that does not count
+// per department, and for a department without a mark). They counted per department,
+// so that departments without a mark, or with the same one, drew the same codes, and
+// a rule turned to count per department began its codes of the day again. Counters
+// that now count the same codes keep the one furthest on.
+VENDREL_SCHEMA_STEP(acc_0614_department_numbers, AccountSet, "0614-lookups-department-numbers")
+{
+    vendrel::server::execTypedSql(db, {
+        "alter table xt_billno add column mark varchar(20) not null default ''",
+        "drop index xt_billno_key",
+        "update xt_billno set mark = coalesce((select trim(d.billmark) from aa_department d "
+        "where d.departmentid = xt_billno.departmentid), '') where departmentid <> 0",
+        "delete from xt_billno where exists (select 1 from xt_billno o where o.billconfigid = xt_billno.billconfigid "
+        "and o.datepart = xt_billno.datepart and o.mark = xt_billno.mark and (o.lastno > xt_billno.lastno "
+        "or (o.lastno = xt_billno.lastno and o.billnoid < xt_billno.billnoid)))",
+        "update xt_billno set departmentid = 0",
+        "create unique index xt_billno_key on xt_billno (billconfigid, datepart, mark)",
+    });
+}
+
 // The goods units become the lookup list aa_unit (key unitid, names up to 50
 // characters, pinyin initials), and the goods name their unit by unitid. Rows keep
 // their keys, so every goods record keeps its unit.

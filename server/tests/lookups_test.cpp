@@ -10,6 +10,7 @@
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -264,6 +265,71 @@ TEST_P(LookupsTest, BillCodesCarryTheDepartmentBillMark)
         simple(AA_Insert2, {"aa_worktype", "name,remark", "'故障A'", "worktypeid<0", "", "worktypeid", "1", "13", "1"});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(a.result.value(2), QStringLiteral("GZSH0001"));
+}
+
+// Codes counted per department never repeat: departments that write the same code
+// (no mark of their own, or the same mark) share its numbers, and turning the rule to
+// count per department and back goes on with the numbers its codes had that day.
+TEST_P(LookupsTest, DepartmentsThatWriteTheSameCodeShareItsNumbers)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    const auto department = [&](const QVariant &mark) {
+        return acc().insert("insert into aa_department (name, billmark) values (?, ?)",
+                            {QStringLiteral("部门%1").arg(mark.toString()), mark}, "departmentid");
+    };
+    const qint64 plain1 = department(QVariant()), plain2 = department(QString()), sh1 = department("SH"),
+                 sh2 = department("SH ");
+    const auto draw = [&](const QVariant &dept, const char *post = "0") {
+        acc().exec("update aa_staff set departmentid = ? where staffid = 1", {dept});
+        const Answer a = simple(XT_CreateBill, {"0", "22", post, "1", "0", ""});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return a.result.value(0);
+    };
+    EXPECT_EQ(draw(plain1), "WX202603050001");
+    acc().exec("update xt_billconfig set departmentlimit = 1 where billconfigid = 22");
+    EXPECT_EQ(draw(plain1), "WX202603050002") << "the rule's code of the day goes on";
+    EXPECT_EQ(draw(plain2), "WX202603050003");
+    EXPECT_EQ(draw(QVariant()), "WX202603050004") << "an operator without a department";
+    EXPECT_EQ(draw(sh1), "WXSH202603050001");
+    EXPECT_EQ(draw(sh2, "2"), "WXSH202603050002") << "the preview of the same code";
+    EXPECT_EQ(draw(sh2), "WXSH202603050002");
+    EXPECT_EQ(draw(sh1), "WXSH202603050003");
+    acc().exec("update xt_billconfig set departmentlimit = 0 where billconfigid = 22");
+    EXPECT_EQ(draw(sh1), "WX202603050005");
+    // The next day starts every code again.
+    fx->clock().set(QDateTime(QDate(2026, 3, 6), QTime(9, 0)));
+    EXPECT_EQ(draw(sh1), "WX202603060001");
+}
+
+// An account set upgraded from counters per department: counters of departments that
+// write the same code become one, the one furthest on, and drawing goes on from it.
+TEST_P(LookupsTest, AnUpgradeJoinsTheCountersOfOneCode)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    const qint64 plain = acc().insert("insert into aa_department (name) values ('甲')", {}, "departmentid");
+    const qint64 sh1 = acc().insert("insert into aa_department (name, billmark) values ('乙', 'SH')", {}, "departmentid");
+    const qint64 sh2 = acc().insert("insert into aa_department (name, billmark) values ('丙', 'SH')", {}, "departmentid");
+    acc().exec("drop table xt_billno");
+    acc().exec(typedSql(acc(), "create table xt_billno (billnoid {id}, billconfigid integer not null, datepart "
+                               "varchar(20) not null, departmentid integer not null default 0, lastno integer not "
+                               "null default 0)"));
+    acc().exec("create unique index xt_billno_key on xt_billno (billconfigid, datepart, departmentid)");
+    for (const QVariantList &row : QList<QVariantList>{{0, 7}, {plain, 3}, {sh1, 4}, {sh2, 9}, {qint64(9999), 2}})
+        acc().exec("insert into xt_billno (billconfigid, datepart, departmentid, lastno) values (22, '20260305', ?, ?)",
+                   row);
+    acc().exec("delete from xt_schemasteps where stepid = '0614-lookups-department-numbers'");
+    const SchemaReport r = applySchema(acc(), SchemaTarget::AccountSet);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.applied, QStringList({"0614-lookups-department-numbers"}));
+    EXPECT_EQ(acc().scalar("select count(*) from xt_billno").toLongLong(), 2);
+    EXPECT_EQ(acc().scalar("select lastno from xt_billno where mark = ''").toLongLong(), 7);
+    EXPECT_EQ(acc().scalar("select lastno from xt_billno where mark = 'SH'").toLongLong(), 9);
+
+    acc().exec("update xt_billconfig set departmentlimit = 1 where billconfigid = 22");
+    for (const auto &[dept, code] : QList<QPair<qint64, QString>>{{plain, "WX202603050008"}, {sh1, "WXSH202603050010"}}) {
+        acc().exec("update aa_staff set departmentid = ? where staffid = 1", {dept});
+        EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""}).result.value(0), code);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LookupsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

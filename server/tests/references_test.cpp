@@ -36,7 +36,7 @@ const Free kFree[] = {
     {"xt_griduser", "gridid", "a layout's delete takes its assignments along"},
     {"aa_pic", "goodsid", "a picture is its record's own, not a use that keeps the record"},
     {"aa_pic", "staffid", "a picture is its record's own, not a use that keeps the record"},
-    {"xt_billno", "departmentid", "a numbering counter per department, not a document that names it"},
+    {"xt_billno", "departmentid", "a numbering counter's former department (0 since they count per mark), not a document"},
     {"oa_smstacticsdetail", "smstacticsid", "an SMS rule's delete takes its type rows along"},
     {"aa_visitprogrammedetail", "visitprogrammeid", "a programme's delete takes its steps along"},
     {"aa_visitpromotionaldetail", "visitpromotionalid", "a promotional-visit bill's delete takes its visit days along"},
