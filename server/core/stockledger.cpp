@@ -353,7 +353,10 @@ void removeReversalGuard(const QString &name) { guards().remove(name); }
 
 void clearAll(db::Connection &db)
 {
-    db.exec(QStringLiteral("update aa_partstore set stock = 0, costprice = 0, startstate = 0"));
+    // The opening figures too: they are an opening movement of the journal, which a
+    // store row left holding them would post again at its next change.
+    db.exec(QStringLiteral("update aa_partstore set stock = 0, costprice = 0, startstock = 0, startcost = 0, "
+                           "startstate = 0"));
     db.exec(QStringLiteral("update aa_goods set goodstock = 0, wastestock = 0, costprice = 0"));
     db.exec(QStringLiteral("delete from st_stockjournal"));
 }

@@ -123,8 +123,9 @@ struct GuardRegistrar {
     GuardRegistrar(const char *name, ReversalGuard guard) { addReversalGuard(QString::fromLatin1(name), guard); }
 };
 
-// Sets every stock figure and cost of the account set back to zero and empties the
-// journal (clearing the business data of an account set).
+// Sets every stock figure and cost of the account set back to zero, the store rows'
+// opening figures included, and empties the journal (clearing the business data of an
+// account set).
 void clearAll(db::Connection &db);
 
 } // namespace vendrel::server::stock

@@ -475,7 +475,8 @@ VENDREL_PROCEDURE(aa_initnamecode)
 //   and the telephone register. A bill left behind would name items, stock or rows that
 //   are gone: it could be neither un-audited nor deleted.
 // - The running numbers start again (xt_billno), and the operation log goes.
-// - Stock, costs, open items, balances, account amounts and member points go back to 0.
+// - Stock, costs (the store rows' opening figures too), open items, balances, account
+//   amounts and member points go back to 0.
 // - A machine record stays with its customer, but no longer names the bill it was
 //   recorded from: once the keys start again, a new bill would take the old bill's
 //   machines for its own.

@@ -5,6 +5,7 @@
 // from two sources of open lines, the short-stock report, the store scope of the
 // stock lists, labels and the goods tasks of AA_InitData.
 #include "common/protocol.h"
+#include "server/admin/backup.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/core/openlines.h"
@@ -452,6 +453,36 @@ TEST_P(GoodsTest, OpeningFiguresOfAStoreRowPostAnOpeningMovement)
     u.upd = {"stock=100", QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0", QStringLiteral("partstoreid=%1").arg(row)};
     EXPECT_EQ(save(u).status, E_FAIL_);
     EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 6);
+}
+
+// Clearing the account set takes a store row's opening figures with its stock: an
+// edit of the row afterwards posts no opening stock that the cleared set never had.
+TEST_P(GoodsTest, ClearingTakesTheOpeningFiguresWithTheStock)
+{
+    const qint64 goods = goodsNamed("空调", "K1");
+    Save s = change(goods, QString());
+    s.insCounts = {"1", "0"};
+    s.ins = {"storeid,startstock,startcost", QStringLiteral("%1,4,25").arg(store1), "partstoreid=0", "", "partstoreid"};
+    ASSERT_EQ(save(s).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 row = count("select partstoreid from aa_partstore where goodsid=?", {goods});
+    ASSERT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 4);
+
+    vendrel::server::admin::installClearingBackup(fx->app());
+    QVariantList clear{1, QVariant()};
+    ASSERT_EQ(fx->call(AA_InitData, clear).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_partstore where partstoreid=? and stock=0 and startstock=0 and "
+                    "startcost=0",
+                    {row}),
+              1);
+
+    Save u = change(goods, QString());
+    u.updCounts = {"1", "0"};
+    u.upd = {"maxstock=3", QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0",
+             QStringLiteral("partstoreid=%1").arg(row)};
+    ASSERT_EQ(save(u).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 0);
+    EXPECT_EQ(count("select goodstock from aa_goods where goodsid=?", {goods}), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where goodsid=?", {goods}), 0);
 }
 
 // A store row keeps its goods and store; its opening figures close with the goods'
