@@ -351,6 +351,89 @@ void addReversalGuard(const QString &name, ReversalGuard guard) { guards().inser
 
 void removeReversalGuard(const QString &name) { guards().remove(name); }
 
+QStringList check(db::Connection &db)
+{
+    QStringList out;
+    // The journal's quantities per goods and store.
+    QHash<std::pair<qint64, qint64>, Decimal> moved;
+    for (const auto &r : db.query(QStringLiteral("select goodsid, storeid, sum(qty) from st_stockjournal "
+                                                 "group by goodsid, storeid"))
+                             .rows)
+        moved.insert({r.value(0).toLongLong(), r.value(1).toLongLong()}, Decimal::fromVariant(r.value(2)));
+    struct Sums {
+        Decimal good, waste, value, held;
+    };
+    QHash<qint64, Sums> goods;
+    QSet<std::pair<qint64, qint64>> seen;
+    for (const auto &r : db.query(QStringLiteral("select a.partstoreid, a.goodsid, a.storeid, a.stock, a.costprice, "
+                                                 "b.typeflag from aa_partstore a left join aa_store b on "
+                                                 "b.storeid = a.storeid order by a.partstoreid"))
+                             .rows) {
+        const qint64 id = r.value(0).toLongLong(), g = r.value(1).toLongLong(), s = r.value(2).toLongLong();
+        const Decimal stock = Decimal::fromVariant(r.value(3)), cost = Decimal::fromVariant(r.value(4));
+        if (seen.contains({g, s}))
+            out << QStringLiteral("store row %1: a second row of goods %2 in store %3").arg(id).arg(g).arg(s);
+        seen.insert({g, s});
+        const Decimal journal = moved.take({g, s});
+        if (stock != journal)
+            out << QStringLiteral("store row %1 (goods %2, store %3): stock %4, journal %5")
+                       .arg(id)
+                       .arg(g)
+                       .arg(s)
+                       .arg(stock.toString(), journal.toString());
+        Sums &sum = goods[g];
+        if (r.value(5).toLongLong() != 0) {
+            sum.waste += stock;
+        } else {
+            sum.good += stock;
+            if (stock.isPositive()) {
+                sum.value += stock.times(cost);
+                sum.held += stock;
+            }
+        }
+    }
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+        if (!it.value().isZero() && it.key().second != 0)
+            out << QStringLiteral("goods %1, store %2: journal %3 without a store row")
+                       .arg(it.key().first)
+                       .arg(it.key().second)
+                       .arg(it.value().toString());
+    for (const auto &r : db.query(QStringLiteral("select goodsid, goodstock, wastestock, costprice from aa_goods")).rows) {
+        const qint64 g = r.value(0).toLongLong();
+        const Sums sum = goods.value(g);
+        const Decimal good = Decimal::fromVariant(r.value(1)), waste = Decimal::fromVariant(r.value(2));
+        if (good != sum.good || waste != sum.waste)
+            out << QStringLiteral("goods %1: goodstock %2 wastestock %3, store rows %4 / %5")
+                       .arg(g)
+                       .arg(good.toString(), waste.toString(), sum.good.toString(), sum.waste.toString());
+        if (!sum.held.isPositive())
+            continue;
+        const Decimal cost = Decimal::fromVariant(r.value(3));
+        const Decimal average = sum.value.divided(sum.held, Decimal::kPricePlaces).value_or(cost);
+        if (cost != average)
+            out << QStringLiteral("goods %1: costprice %2, its stores' average %3").arg(g).arg(cost.toString(), average.toString());
+    }
+    for (const auto &r : db.query(QStringLiteral("select j.stockjournalid, j.typeflag, j.qty, j.price, j.amount, b.typeflag, "
+                                                 "b.storeid, g.goodsid from st_stockjournal j "
+                                                 "left join aa_store b on b.storeid = j.storeid "
+                                                 "left join aa_goods g on g.goodsid = j.goodsid where j.qty <> 0"))
+                             .rows) {
+        const QString id = r.value(0).toString();
+        if (r.value(6).isNull() || r.value(7).isNull()) {
+            out << QStringLiteral("journal line %1: its goods or store is gone").arg(id);
+            continue;
+        }
+        if (r.value(1).toLongLong() != r.value(5).toLongLong())
+            out << QStringLiteral("journal line %1: typeflag %2, the store's %3").arg(id, r.value(1).toString(), r.value(5).toString());
+        const Decimal qty = Decimal::fromVariant(r.value(2)), price = Decimal::fromVariant(r.value(3));
+        const Decimal amount = Decimal::fromVariant(r.value(4));
+        if (amount != qty.times(price, Decimal::kPricePlaces))
+            out << QStringLiteral("journal line %1: amount %2, qty %3 × price %4")
+                       .arg(id, amount.toString(), qty.toString(), price.toString());
+    }
+    return out;
+}
+
 void clearAll(db::Connection &db)
 {
     // The opening figures too: they are an opening movement of the journal, which a

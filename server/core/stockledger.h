@@ -33,6 +33,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace vendrel::server {
 class WriteTx;
@@ -127,5 +128,16 @@ struct GuardRegistrar {
 // opening figures included, and empties the journal (clearing the business data of an
 // account set).
 void clearAll(db::Connection &db);
+
+// What does not add up: one text per figure the journal or the cost rule does not
+// explain; empty when all agree. It reads back:
+// - one store row per goods and store, its stock the sum of the journal's quantities of
+//   that goods and store (no journal quantity without a store row);
+// - goodstock / wastestock of a goods: the sums of its rows' stock in good / waste stores;
+// - the goods' costprice: Σ stock·cost / Σ stock over its rows in good stores holding
+//   stock (4 places; nothing to check while none holds any);
+// - every journal line of a movement: the store's kind as typeflag, amount = qty × price
+//   (4 places), a goods and a store that exist.
+QStringList check(db::Connection &db);
 
 } // namespace vendrel::server::stock

@@ -1,0 +1,663 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whole bill lives against both ledgers, on both backends: from a fixed seed, a few
+// hundred steps over a small account set (two stores, three goods of which one may go
+// below zero, two customers, two providers, two accounts) save, audit, un-audit and
+// delete purchase receipts and returns, sale-outs and returns with their generated stock
+// bills, stock in/out bills and transfers, and cash receipts, payments and offsettings
+// settling open items, through the real methods, as the administrator and as an operator
+// held to one store. After every step the stock ledger's and the open-item ledger's
+// checks find nothing, and neither do the rules the bills keep with them (audited stock
+// bills have their journal lines, the sources' counters their audited generated rows);
+// at the end, un-auditing and deleting every bill brings stock, costs, balances and
+// account amounts back to where they began.
+//
+// A failure names the seed and the step; VENDREL_LEDGER_SEED and VENDREL_LEDGER_STEPS
+// replay another seed or a longer life.
+#include "common/protocol.h"
+#include "server/core/openitems.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <cstdio>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+// The same numbers on every machine and library (no std:: distribution).
+class Dice {
+public:
+    explicit Dice(quint64 seed) : m_state(seed ? seed : 0x9e3779b97f4a7c15ULL) {}
+    quint64 next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return m_state;
+    }
+    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T> const T &pick(const QList<T> &l) { return l[below(int(l.size()))]; }
+
+private:
+    quint64 m_state;
+};
+
+quint64 envNumber(const char *name, quint64 fallback)
+{
+    bool ok = false;
+    const quint64 v = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? v : fallback;
+}
+
+enum class Kind { Receipt, PurchaseReturn, Sale, SaleReturn, InOut, Transfer, CashIn, CashOut };
+
+struct Bill {
+    Kind kind;
+    qint64 id;
+};
+
+const char *nameOf(Kind k)
+{
+    switch (k) {
+    case Kind::Receipt: return "purchase receipt";
+    case Kind::PurchaseReturn: return "purchase return";
+    case Kind::Sale: return "sale-out";
+    case Kind::SaleReturn: return "sale return";
+    case Kind::InOut: return "in/out bill";
+    case Kind::Transfer: return "transfer";
+    case Kind::CashIn: return "cash receipt";
+    case Kind::CashOut: return "cash payment";
+    }
+    return "?";
+}
+
+class LedgerLives : public MethodTest {
+protected:
+    void prepare() override
+    {
+        admin = fx->session().operatorId;
+        storeA = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
+        storeB = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
+        goods = {acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid"),
+                 acc().insert("insert into aa_goods (tablecode, name) values ('B1', '冰箱')", {}, "goodsid"),
+                 acc().insert("insert into aa_goods (tablecode, name, losestock) values ('X1', '洗衣机', 1)", {},
+                              "goodsid")};
+        negativeGoods = goods[2];
+        customers = {acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"),
+                     acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid")};
+        providers = {acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid"),
+                     acc().insert("insert into aa_company (name, provider) values ('远山电器', 1)", {}, "companyid")};
+        for (const char *name : {"现金", "银行"}) {
+            const qint64 a = acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
+                                          "chargeaccountid");
+            accounts << a;
+            methods << acc().insert("insert into aa_chargetype (name, chargeaccountid) values (?, ?)",
+                                    {QString::fromUtf8(name), a}, "chargetypeid");
+        }
+        // A receipt's audit moves its stock at once; a sale's stock bill waits for the
+        // stock keeper.
+        acc().exec("update xt_accountset set purchaseinout = 1, saleinout = 0");
+        // Every right of these bills but deleting a sale, held to 甲仓.
+        clerk = operatorWith({"0300303", "0300304", "0300405", "0300307", "0300407", "0300408", "0400303", "0400304",
+                              "0400307", "0400403", "0400404", "0400407", "0400507", "0400508", "2200503", "2200504",
+                              "2200605", "2200507", "2200607", "2200608", "2200703", "2200704", "2200805", "2200707",
+                              "2200807", "2200808", "2300103", "2300104", "2300107", "2300203", "2300204", "2300207",
+                              "2300305", "2300307", "2300308", "2300503", "2300507"});
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, storeA});
+        // Opening stock that stays: 40 at 10 of each goods in each store.
+        for (qint64 g : goods)
+            for (qint64 s : {storeA, storeB}) {
+                const Answer a = saveInOut(0, {{g, s, "40", "10"}}, 1);
+                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            }
+        opening = acc().scalar("select max(inoutid) from st_inout").toLongLong();
+    }
+
+    struct Line {
+        qint64 goods, store;
+        QString qty, price;
+    };
+
+    Answer save(const QStringList &head, QStringList ins = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    // The header of a bill save as each family's form sends it.
+    static QStringList header(int family, int kind, int mode, qint64 id, const char *key, const QString &cols,
+                              const QString &vals, int ins, int audit)
+    {
+        QStringList h{QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
+                      QString::fromLatin1(key), cols, vals, QString::number(ins), "0", "0", "57",
+                      QString::number(audit)};
+        if (family == 0)
+            h << "0" << "";
+        else if (family == 1)
+            h << "0" << "2" << "" << "0"; // no authoriser, no waiver
+        else
+            h << "";
+        return h;
+    }
+    static QStringList row(const char *key, const QString &cols, const QString &vals)
+    {
+        return {cols, vals, QString::fromLatin1(key) + "=0", QString(), QString::fromLatin1(key)};
+    }
+
+    Answer saveInOut(int billtype, const QList<Line> &lines, int audit)
+    {
+        QStringList ins;
+        for (const Line &l : lines)
+            ins << row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                       QStringLiteral("%1,%2,%3,%4,0,0").arg(l.goods).arg(l.store).arg(l.qty, l.price));
+        return save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype",
+                           QStringLiteral("'2026-06-01',57,%1").arg(billtype), int(lines.size()), audit),
+                    ins);
+    }
+    Answer saveTransfer(qint64 out, qint64 in, const QList<Line> &lines, int audit)
+    {
+        QStringList ins;
+        for (const Line &l : lines)
+            ins << row("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                       QStringLiteral("%1,%2,0,0,0,0").arg(l.goods).arg(l.qty));
+        return save(header(2, 1, 1, 0, "allotid", "billdate,opid,billtype,outstoreid,instoreid",
+                           QStringLiteral("'2026-06-01',57,0,%1,%2").arg(out).arg(in), int(lines.size()), audit),
+                    ins);
+    }
+    // paid: settled at the desk on a settlement method (empty: nothing).
+    Answer savePurchase(int billtype, qint64 provider, const QList<Line> &lines, const QString &paid, qint64 method,
+                        int audit)
+    {
+        QStringList ins;
+        for (const Line &l : lines)
+            ins << row("purchasedetailid",
+                       "storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,rebatesamount,"
+                       "pull,referqty,referbilltype,referbillid",
+                       QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,0,0").arg(l.store).arg(l.goods).arg(l.qty, l.price));
+        QString cols = QStringLiteral("billdate,opid,billtype,providerid,totalamount");
+        QString vals = QStringLiteral("'2026-06-01',57,%1,%2,0").arg(billtype).arg(provider);
+        if (!paid.isEmpty())
+            cols += ",payamount,chargetypeid,chargedate", vals += QStringLiteral(",%1,%2,'2026-06-01'").arg(paid).arg(method);
+        return save(header(0, 1, 1, 0, "purchaseid", cols, vals, int(lines.size()), audit), ins);
+    }
+    Answer saveSale(int billtype, qint64 customer, const QList<Line> &lines, const QString &paid, qint64 method,
+                    int audit)
+    {
+        QStringList ins;
+        for (const Line &l : lines)
+            ins << row("saledetailid",
+                       "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,"
+                       "typeflag",
+                       QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0").arg(l.goods).arg(l.store).arg(l.qty, l.price));
+        QString cols = QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid");
+        QString vals = QStringLiteral("%1,0,'2026-06-01',1,57,%2").arg(billtype).arg(customer);
+        if (!paid.isEmpty())
+            cols += ",payamount,chargetypeid,chargedate", vals += QStringLiteral(",%1,%2,'2026-06-01'").arg(paid).arg(method);
+        return save(header(1, 1, 1, 0, "saleid", cols, vals, int(lines.size()), audit), ins);
+    }
+    static QStringList cashRow(qint64 item, const QString &amount)
+    {
+        return row("cashdetailid", "counteractid,amount", QStringLiteral("%1,%2").arg(item).arg(amount));
+    }
+    Answer saveCash(int kind, qint64 partner, qint64 account, const QList<std::pair<qint64, QString>> &items,
+                    const QString &amount, int audit)
+    {
+        QStringList ins;
+        for (const auto &[item, a] : items)
+            ins << cashRow(item, a);
+        const QString side = kind == 0 ? QStringLiteral("aramount,factaramount") : QStringLiteral("apamount,factapamount");
+        const QString cols = QStringLiteral("billtype,chargetype,billdate,") + side + ",opid,companyid,chargeaccountid";
+        const QString vals = QStringLiteral("%1,%2,'2026-06-01',%3,%3,57,%4,%5")
+                                 .arg(kind)
+                                 .arg(kind == 0 ? 0 : 3)
+                                 .arg(amount)
+                                 .arg(partner)
+                                 .arg(account);
+        return save(header(3, kind, 1, 0, "cashid", cols, vals, int(items.size()), audit), ins);
+    }
+    Answer saveOffsetting(qint64 partner, qint64 account, const QString &amount, const QStringList &receiptRows,
+                          const QStringList &paymentRows, int audit)
+    {
+        const QString rc = QStringLiteral(
+            "billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,hedgingflag");
+        const QString pc = QStringLiteral(
+            "billtype,chargetype,billdate,apamount,factapamount,opid,companyid,chargeaccountid,hedgingflag");
+        const QString rv = QStringLiteral("0,0,'2026-06-01',%1,%1,57,%2,%3,1").arg(amount).arg(partner).arg(account);
+        const QString pv = QStringLiteral("1,3,'2026-06-01',%1,%1,57,%2,%3,1").arg(amount).arg(partner).arg(account);
+        return call(AC_EditBill,
+                    {texts({"0", "cashid", rc, rv, pc, pv, QString::number(receiptRows.size() / 5),
+                            QString::number(paymentRows.size() / 5), "57", QString::number(audit), ""}),
+                     texts(QStringList(receiptRows + paymentRows) << QString()), QVariant()},
+                    2);
+    }
+
+    static int familyOf(Kind k)
+    {
+        switch (k) {
+        case Kind::Receipt:
+        case Kind::PurchaseReturn: return 0;
+        case Kind::Sale:
+        case Kind::SaleReturn: return 1;
+        case Kind::InOut:
+        case Kind::Transfer: return 2;
+        case Kind::CashIn:
+        case Kind::CashOut: return 3;
+        }
+        return -1;
+    }
+    static int kindOf(Kind k)
+    {
+        switch (k) {
+        case Kind::Receipt:
+        case Kind::PurchaseReturn:
+        case Kind::Sale:
+        case Kind::SaleReturn:
+        case Kind::Transfer: return 1;
+        case Kind::InOut:
+        case Kind::CashIn: return 0;
+        case Kind::CashOut: return 1;
+        }
+        return -1;
+    }
+    static const char *keyOf(Kind k)
+    {
+        switch (k) {
+        case Kind::Receipt:
+        case Kind::PurchaseReturn: return "purchaseid";
+        case Kind::Sale:
+        case Kind::SaleReturn: return "saleid";
+        case Kind::InOut: return "inoutid";
+        case Kind::Transfer: return "allotid";
+        case Kind::CashIn:
+        case Kind::CashOut: return "cashid";
+        }
+        return "";
+    }
+    static const char *tableOf(Kind k)
+    {
+        switch (k) {
+        case Kind::Receipt:
+        case Kind::PurchaseReturn: return "pp_purchase";
+        case Kind::Sale:
+        case Kind::SaleReturn: return "ss_sale";
+        case Kind::InOut: return "st_inout";
+        case Kind::Transfer: return "st_allot";
+        case Kind::CashIn:
+        case Kind::CashOut: return "ac_cash";
+        }
+        return "";
+    }
+    // -1: the bill is gone.
+    int stateOf(const Bill &b)
+    {
+        const RowPacket r = acc().query(QStringLiteral("select billstate from %1 where %2 = ?")
+                                            .arg(QString::fromLatin1(tableOf(b.kind)), QString::fromLatin1(keyOf(b.kind))),
+                                        {b.id});
+        return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toInt();
+    }
+    Answer audit(const Bill &b)
+    {
+        return save(header(familyOf(b.kind), kindOf(b.kind), 0, b.id, keyOf(b.kind), {}, {}, 0, 1));
+    }
+    Answer unaudit(const Bill &b)
+    {
+        return simple(AA_NoPassDelBill,
+                      {QString::number(familyOf(b.kind)), "0", QString::number(kindOf(b.kind)), QString::number(b.id), "57"});
+    }
+    Answer remove(const Bill &b)
+    {
+        return simple(AA_NoPassDelBill,
+                      {QString::number(familyOf(b.kind)), "1", QString::number(kindOf(b.kind)), QString::number(b.id), "57"});
+    }
+
+    // Everything the bills and the ledgers must agree on now.
+    QStringList unexplained()
+    {
+        QStringList out = stock::check(acc()) + openitems::check(acc());
+        for (const auto &r : acc().query("select goodsid, storeid, stock from aa_partstore where stock < 0 and goodsid <> ?",
+                                         {negativeGoods})
+                                 .rows)
+            out << QStringLiteral("goods %1 below 0 in store %2: %3")
+                       .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        // Audited stock bills have their journal lines, open ones none.
+        for (const auto &[kind, table, key] : {std::tuple{0, "st_inout", "inoutid"}, std::tuple{1, "st_allot", "allotid"}})
+            for (const auto &r : acc().query(QStringLiteral("select h.%1, h.billstate from %2 h where h.billstate <> case when "
+                                                            "exists (select 1 from st_stockjournal j where j.family = 2 and "
+                                                            "j.kind = %3 and j.billid = h.%1) then 1 else 0 end")
+                                                 .arg(QString::fromLatin1(key), QString::fromLatin1(table))
+                                                 .arg(kind))
+                                     .rows)
+                out << QStringLiteral("%1 %2: state %3 and its journal lines disagree")
+                           .arg(QString::fromLatin1(table), r.value(0).toString(), r.value(1).toString());
+        // Cash bills: audited ones have their account lines, open ones none.
+        for (const auto &r : acc().query("select h.cashid, h.billstate from ac_cash h where h.billstate <> case when exists "
+                                         "(select 1 from ac_accountjournal j where j.family = 3 and j.kind = case when "
+                                         "h.billtype = 0 then 0 else 1 end and j.billid = h.cashid) then 1 else 0 end")
+                                 .rows)
+            out << QStringLiteral("cash bill %1: state %2 and its account lines disagree")
+                       .arg(r.value(0).toString(), r.value(1).toString());
+        // The sources' counters: what their audited generated rows moved.
+        for (const auto &[table, key, types] :
+             {std::tuple{"pp_purchasedetail", "purchasedetailid", "1, 21"}, std::tuple{"ss_saledetail", "saledetailid", "2, 3, 22, 23"}})
+            for (const auto &r : acc().query(QStringLiteral("select d.%1, d.outinqty, coalesce((select sum(x.qty) from "
+                                                            "st_inoutdetail x join st_inout h on h.inoutid = x.inoutid "
+                                                            "where h.billstate = 1 and h.referbilltype in (%3) and "
+                                                            "x.referbillid = d.%1), 0) from %2 d")
+                                                 .arg(QString::fromLatin1(key), QString::fromLatin1(table),
+                                                      QString::fromLatin1(types)))
+                                     .rows)
+                if (Decimal::fromVariant(r.value(1)) != Decimal::fromVariant(r.value(2)))
+                    out << QStringLiteral("%1 %2: outinqty %3, audited generated rows %4")
+                               .arg(QString::fromLatin1(table), r.value(0).toString(), r.value(1).toString(),
+                                    r.value(2).toString());
+        return out;
+    }
+
+    // The figures the bills' lives must leave as they found them.
+    struct Figures {
+        QStringList stock, costs, partners, accounts;
+    };
+    Figures figures()
+    {
+        Figures f;
+        auto lines = [&](const char *sql, QStringList &into) {
+            for (const auto &r : acc().query(QString::fromLatin1(sql)).rows) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << Decimal::fromVariant(v).toString();
+                into << cells.join(' ');
+            }
+        };
+        lines("select goodsid, storeid, stock from aa_partstore order by goodsid, storeid", f.stock);
+        lines("select goodsid, goodstock, wastestock from aa_goods order by goodsid", f.stock);
+        lines("select goodsid, storeid, costprice from aa_partstore order by goodsid, storeid", f.costs);
+        lines("select goodsid, 0, costprice from aa_goods order by goodsid", f.costs);
+        lines("select companyid, ar, ap, balance from aa_company order by companyid", f.partners);
+        lines("select chargeaccountid, amount from aa_chargeaccount order by chargeaccountid", f.accounts);
+        return f;
+    }
+
+    // The store rows whose value the ledger no longer keeps: stock × cost is the sum of
+    // the amounts of the journal lines still there while no move dropped value (a move
+    // onto stock at or below zero takes its own price as the cost; a reversal that
+    // leaves no positive stock, or would leave a negative value, keeps the cost), so
+    // these are the rows whose cost cannot come back. Rounding moves it by far less than 1.
+    void markDropped(QSet<QString> &dropped)
+    {
+        for (const auto &r : acc().query("select a.goodsid, a.storeid, a.stock, a.costprice, coalesce((select sum(j.amount) "
+                                         "from st_stockjournal j where j.goodsid = a.goodsid and j.storeid = a.storeid), 0) "
+                                         "from aa_partstore a")
+                                 .rows) {
+            const Decimal value = Decimal::fromVariant(r.value(2)).times(Decimal::fromVariant(r.value(3)));
+            const Decimal drift = value - Decimal::fromVariant(r.value(4));
+            if (drift > Decimal::parse(u"1") || -drift > Decimal::parse(u"1"))
+                dropped.insert(r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString());
+        }
+    }
+
+    // Open items of a partner on a side, open part above 0: (item, open part).
+    QList<std::pair<qint64, Decimal>> openItems(qint64 partner, int side)
+    {
+        QList<std::pair<qint64, Decimal>> out;
+        for (const auto &r : acc().query("select counteractid, totalamount - referamount from ac_counteract where companyid = ? "
+                                         "and billtype = ? and baddebt = 0 and totalamount - referamount > 0 "
+                                         "order by counteractid",
+                                         {partner, side})
+                                 .rows)
+            out.append({r.value(0).toLongLong(), Decimal::fromVariant(r.value(1))});
+        return out;
+    }
+
+    // Up to a random part of the open amount, in cents, at least 0.01.
+    static Decimal partOf(Dice &dice, Decimal open)
+    {
+        if (dice.chance(40))
+            return open;
+        const qint64 cents = qint64(open.toDouble() * 100 + 0.5);
+        return Decimal::parse(QString::number(double(1 + dice.below(int(std::max<qint64>(cents, 1)))) / 100.0, 'f', 2));
+    }
+
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 admin = 0, clerk = 0, storeA = 0, storeB = 0, negativeGoods = 0, opening = 0;
+    QList<qint64> goods, customers, providers, accounts, methods;
+};
+
+TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
+{
+    const quint64 seed = envNumber("VENDREL_LEDGER_SEED", 20260601);
+    const int steps = int(envNumber("VENDREL_LEDGER_STEPS", 300));
+    Dice dice(seed);
+    QList<Bill> bills;
+    ASSERT_EQ(unexplained(), QStringList());
+    const Figures before = figures();
+    QMap<QString, int> done, refused;
+    QSet<QString> dropped; // "goods store" of the rows that dropped value
+
+    auto lines = [&](bool incoming) {
+        QList<Line> out;
+        const int n = 1 + dice.below(2);
+        for (int i = 0; i < n; ++i) {
+            const qint64 g = dice.pick(goods);
+            out.append({g, dice.chance(60) ? storeA : storeB, QString::number(1 + dice.below(incoming ? 12 : 30)),
+                        QString::number(5 + dice.below(30)) + (dice.chance(30) ? QStringLiteral(".37") : QString())});
+        }
+        return out;
+    };
+    auto paidOf = [&](const QList<Line> &l) {
+        if (!dice.chance(30))
+            return QString();
+        double total = 0;
+        for (const Line &x : l)
+            total += x.qty.toDouble() * x.price.toDouble();
+        return QString::number(double(dice.below(int(total) + 1)), 'f', 0);
+    };
+    auto idOf = [](const Answer &a) { return a.status == S_OK_ ? a.result.value(2).toLongLong() : 0; };
+
+    for (int step = 1; step <= steps; ++step) {
+        const bool asClerk = dice.chance(40);
+        actAs(asClerk ? clerk : admin, !asClerk);
+        QString what, label; // label: the step without its bill
+        Answer a;
+        const int action = dice.below(100);
+        if (action < 10) {
+            const bool back = dice.chance(35);
+            const auto l = lines(!back);
+            what = back ? "new purchase return" : "new purchase receipt";
+            a = savePurchase(back ? 1 : 0, dice.pick(providers), l, paidOf(l), dice.pick(methods), dice.below(2));
+            if (const qint64 id = idOf(a))
+                bills.append({back ? Kind::PurchaseReturn : Kind::Receipt, id});
+        } else if (action < 22) {
+            const bool back = dice.chance(30);
+            const auto l = lines(back);
+            what = back ? "new sale return" : "new sale-out";
+            a = saveSale(back ? 1 : 0, dice.pick(customers), l, paidOf(l), dice.pick(methods), dice.below(2));
+            if (const qint64 id = idOf(a))
+                bills.append({back ? Kind::SaleReturn : Kind::Sale, id});
+        } else if (action < 30) {
+            const bool out = dice.chance(50);
+            what = out ? "new stock-out bill" : "new stock-in bill";
+            a = saveInOut(out ? 1 : 0, lines(!out), dice.below(2));
+            if (const qint64 id = idOf(a))
+                bills.append({Kind::InOut, id});
+        } else if (action < 37) {
+            const bool ab = dice.chance(50);
+            what = "new transfer";
+            a = saveTransfer(ab ? storeA : storeB, ab ? storeB : storeA, lines(false), dice.below(2));
+            if (const qint64 id = idOf(a))
+                bills.append({Kind::Transfer, id});
+        } else if (action < 50) {
+            // A receipt settles receivables, a payment payables, of one partner.
+            const bool in = dice.chance(55);
+            const qint64 partner = dice.pick(dice.chance(50) ? customers : providers);
+            auto items = openItems(partner, in ? 0 : 1);
+            what = in ? "new cash receipt" : "new cash payment";
+            if (items.isEmpty()) {
+                refused[what + " (nothing open)"]++;
+                continue;
+            }
+            QList<std::pair<qint64, QString>> rows;
+            Decimal total;
+            for (int i = 0, n = 1 + dice.below(2); i < n && !items.isEmpty(); ++i) {
+                const auto item = items.takeAt(dice.below(int(items.size())));
+                const Decimal part = partOf(dice, item.second);
+                rows.append({item.first, part.toString()});
+                total += part;
+            }
+            a = saveCash(in ? 0 : 1, partner, dice.pick(accounts), rows, total.toString(), dice.below(2));
+            if (const qint64 id = idOf(a))
+                bills.append({in ? Kind::CashIn : Kind::CashOut, id});
+        } else if (action < 55) {
+            const qint64 partner = dice.pick(dice.chance(50) ? customers : providers);
+            const auto receivable = openItems(partner, 0), payable = openItems(partner, 1);
+            what = "new offsetting";
+            if (receivable.isEmpty() || payable.isEmpty()) {
+                refused[what + " (nothing to offset)"]++;
+                continue;
+            }
+            const auto r = dice.pick(receivable), p = dice.pick(payable);
+            const Decimal amount = partOf(dice, std::min(r.second, p.second));
+            const qint64 last = acc().scalar("select coalesce(max(cashid), 0) from ac_cash").toLongLong();
+            a = saveOffsetting(partner, dice.pick(accounts), amount.toString(), cashRow(r.first, amount.toString()),
+                               cashRow(p.first, amount.toString()), dice.below(2));
+            if (a.status == S_OK_)
+                bills.append({Kind::CashIn, acc().scalar("select cashid from ac_cash where cashid > ? and billtype = 0",
+                                                         {last})
+                                                .toLongLong()});
+        } else if (action < 62) {
+            // The stock keeper's step on a sale's generated bill.
+            const RowPacket open = acc().query("select inoutid, billstate from st_inout where referbilltype > 0 "
+                                               "order by inoutid");
+            what = "generated stock bill";
+            if (open.rows.isEmpty()) {
+                refused[what + " (none)"]++;
+                continue;
+            }
+            const auto &r = open.rows[dice.below(int(open.rows.size()))];
+            const Bill b{Kind::InOut, r.value(0).toLongLong()};
+            const int step2 = dice.below(3);
+            label = QStringLiteral("%1 generated in/out bill")
+                        .arg(QString::fromLatin1(step2 == 2 ? "delete" : r.value(1).toInt() ? "un-audit" : "audit"));
+            what = label + QStringLiteral(" %1").arg(b.id);
+            a = step2 == 2 ? remove(b) : r.value(1).toInt() ? unaudit(b) : audit(b);
+        } else {
+            if (bills.isEmpty())
+                continue;
+            const Bill b = bills[dice.below(int(bills.size()))];
+            const int state = stateOf(b);
+            if (state < 0)
+                continue;
+            const int op = dice.below(100);
+            if (op < 45) {
+                what = QStringLiteral("audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = audit(b);
+            } else if (op < 80) {
+                what = QStringLiteral("un-audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = unaudit(b);
+            } else {
+                what = QStringLiteral("delete %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = remove(b);
+            }
+            label = what;
+            what += QStringLiteral(" %1 (state %2)").arg(b.id).arg(state);
+        }
+        if (a.status == S_OK_)
+            done[label.isEmpty() ? what : label]++;
+        else
+            refused[(label.isEmpty() ? what : label) + QStringLiteral(": ") + a.result.value(0)]++;
+        if (const qsizetype had = dropped.size(); (markDropped(dropped), dropped.size() != had) &&
+                                                   qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE"))
+            std::printf("step %d (%s): value dropped, now %s\n", step, qPrintable(what),
+                        qPrintable(QStringList(dropped.begin(), dropped.end()).join(", ")));
+        const QStringList wrong = unexplained();
+        ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << step << " (" << what.toStdString() << " as "
+                                     << (asClerk ? "the clerk" : "the administrator") << ", "
+                                     << (a.status == S_OK_ ? "done" : "refused: " + a.result.value(0).toStdString())
+                                     << "):\n"
+                                     << wrong.join('\n').toStdString() << "\n"
+                                     << log().toStdString();
+    }
+    // Enough of each kind of step happened for the life to mean something.
+    int moved = 0;
+    for (auto it = done.cbegin(); it != done.cend(); ++it)
+        moved += it.value();
+    EXPECT_GT(moved, steps / 3) << "seed " << seed;
+
+    // The end: every bill un-audited and deleted, the administrator's way; generated
+    // stock bills go with their sources.
+    actAs(admin, true);
+    auto undo = [&](const Bill &b) {
+        const bool ok = unaudit(b).status == S_OK_;
+        markDropped(dropped);
+        return ok;
+    };
+    for (int round = 0; round < 6; ++round) {
+        bool changed = false;
+        for (const auto &r : acc().query("select inoutid from st_inout where billstate = 1 and referbilltype > 0").rows)
+            changed |= undo({Kind::InOut, r.value(0).toLongLong()});
+        for (qsizetype i = bills.size() - 1; i >= 0; --i) {
+            const int state = stateOf(bills[i]);
+            if (state == 1)
+                changed |= undo(bills[i]);
+            if (stateOf(bills[i]) == 0)
+                changed |= remove(bills[i]).status == S_OK_;
+        }
+        markDropped(dropped);
+        ASSERT_EQ(unexplained(), QStringList()) << "seed " << seed << ", undoing, round " << round;
+        if (!changed)
+            break;
+    }
+    QStringList left;
+    for (const Bill &b : bills)
+        if (const int state = stateOf(b); state >= 0)
+            left << QStringLiteral("%1 %2 (state %3): %4")
+                        .arg(QString::fromLatin1(nameOf(b.kind)))
+                        .arg(b.id)
+                        .arg(state)
+                        .arg(state ? unaudit(b).result.value(0) : remove(b).result.value(0));
+    EXPECT_EQ(left, QStringList()) << "seed " << seed;
+    EXPECT_EQ(count("select count(*) from st_inout where inoutid > ?", {opening}), 0) << "seed " << seed;
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0) << "seed " << seed;
+    const Figures after = figures();
+    EXPECT_EQ(after.stock.join('\n'), before.stock.join('\n')) << "seed " << seed;
+    EXPECT_EQ(after.partners.join('\n'), before.partners.join('\n')) << "seed " << seed;
+    EXPECT_EQ(after.accounts.join('\n'), before.accounts.join('\n')) << "seed " << seed;
+    // Costs come back to within rounding (each move rounds the average to 4 places) in
+    // the store rows that kept their value all along (markDropped), and the goods' cost
+    // where all its good stores did. A row that dropped value cannot find its cost again
+    // by taking the moves back in another order than they came.
+    ASSERT_EQ(after.costs.size(), before.costs.size());
+    const Decimal rounding = Decimal::parse(u"0.01");
+    for (qsizetype i = 0; i < before.costs.size(); ++i) {
+        const QStringList was = before.costs[i].split(' '), is = after.costs[i].split(' ');
+        if (dropped.contains(was[0] + ' ' + was[1]) ||
+            (was[1] == "0" && (dropped.contains(was[0] + ' ' + QString::number(storeA)) ||
+                               dropped.contains(was[0] + ' ' + QString::number(storeB)))))
+            continue;
+        const Decimal drift = Decimal::parse(is[2]) - Decimal::parse(was[2]);
+        EXPECT_TRUE(drift <= rounding && -drift <= rounding)
+            << "seed " << seed << ": cost of goods " << was[0].toStdString() << " in store " << was[1].toStdString()
+            << " was " << was[2].toStdString() << ", is " << is[2].toStdString();
+    }
+    QStringList summary;
+    for (auto it = done.cbegin(); it != done.cend(); ++it)
+        summary << QStringLiteral("%1 done %2").arg(it.key()).arg(it.value());
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+        summary << QStringLiteral("%1 refused %2").arg(it.key()).arg(it.value());
+    summary << QStringLiteral("rows that dropped value: %1").arg(QStringList(dropped.begin(), dropped.end()).join(", "));
+    if (qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE"))
+        std::printf("%s\n", qPrintable(summary.join('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LedgerLives, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
