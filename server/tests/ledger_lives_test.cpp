@@ -105,12 +105,12 @@ protected:
         // A receipt's audit moves its stock at once; a sale's stock bill waits for the
         // stock keeper.
         acc().exec("update xt_accountset set purchaseinout = 1, saleinout = 0");
-        // Every right of these bills but deleting a sale, held to 甲仓.
+        // Every right of these bills but deleting a sale and taking a bad debt back, held to 甲仓.
         clerk = operatorWith({"0300303", "0300304", "0300405", "0300307", "0300407", "0300408", "0400303", "0400304",
                               "0400307", "0400403", "0400404", "0400407", "0400507", "0400508", "2200503", "2200504",
                               "2200605", "2200507", "2200607", "2200608", "2200703", "2200704", "2200805", "2200707",
                               "2200807", "2200808", "2300103", "2300104", "2300107", "2300203", "2300204", "2300207",
-                              "2300305", "2300307", "2300308", "2300503", "2300507"});
+                              "2300305", "2300307", "2300308", "2300503", "2300507", "2300611"});
         acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, storeA});
         // Opening stock that stays: 40 at 10 of each goods in each store.
         for (qint64 g : goods)
@@ -126,18 +126,19 @@ protected:
         QString qty, price;
     };
 
-    Answer save(const QStringList &head, QStringList ins = {})
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
     {
         return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
+                    4);
     }
     // The header of a bill save as each family's form sends it.
     static QStringList header(int family, int kind, int mode, qint64 id, const char *key, const QString &cols,
-                              const QString &vals, int ins, int audit)
+                              const QString &vals, int ins, int audit, int upd = 0, int del = 0)
     {
         QStringList h{QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
-                      QString::fromLatin1(key), cols, vals, QString::number(ins), "0", "0", "57",
-                      QString::number(audit)};
+                      QString::fromLatin1(key), cols, vals, QString::number(ins), QString::number(upd),
+                      QString::number(del), "57", QString::number(audit)};
         if (family == 0)
             h << "0" << "";
         else if (family == 1)
@@ -206,20 +207,19 @@ protected:
     {
         return row("cashdetailid", "counteractid,amount", QStringLiteral("%1,%2").arg(item).arg(amount));
     }
-    Answer saveCash(int kind, qint64 partner, qint64 account, const QList<std::pair<qint64, QString>> &items,
-                    const QString &amount, int audit)
+    // type: the cash bill's chargetype (0 应收款, 1 预收款, 2 其它收款; 3, 4, 5 for a
+    // payment); the server keeps the paid amount, amount less discount.
+    Answer saveCash(int kind, int type, qint64 partner, qint64 account, const QList<std::pair<qint64, QString>> &items,
+                    const QString &amount, const QString &discount, int audit)
     {
         QStringList ins;
         for (const auto &[item, a] : items)
             ins << cashRow(item, a);
-        const QString side = kind == 0 ? QStringLiteral("aramount,factaramount") : QStringLiteral("apamount,factapamount");
-        const QString cols = QStringLiteral("billtype,chargetype,billdate,") + side + ",opid,companyid,chargeaccountid";
-        const QString vals = QStringLiteral("%1,%2,'2026-06-01',%3,%3,57,%4,%5")
-                                 .arg(kind)
-                                 .arg(kind == 0 ? 0 : 3)
-                                 .arg(amount)
-                                 .arg(partner)
-                                 .arg(account);
+        const QString side = kind == 0 ? QStringLiteral("aramount") : QStringLiteral("apamount");
+        QString cols = QStringLiteral("billtype,chargetype,billdate,") + side + ",discamount,opid,chargeaccountid";
+        QString vals = QStringLiteral("%1,%2,'2026-06-01',%3,%4,57,%5").arg(kind).arg(type).arg(amount, discount).arg(account);
+        if (partner > 0)
+            cols += ",companyid", vals += QStringLiteral(",%1").arg(partner);
         return save(header(3, kind, 1, 0, "cashid", cols, vals, int(items.size()), audit), ins);
     }
     Answer saveOffsetting(qint64 partner, qint64 account, const QString &amount, const QStringList &receiptRows,
@@ -294,6 +294,46 @@ protected:
         }
         return "";
     }
+    static const char *rowTableOf(Kind k)
+    {
+        switch (k) {
+        case Kind::Receipt:
+        case Kind::PurchaseReturn: return "pp_purchasedetail";
+        case Kind::Sale:
+        case Kind::SaleReturn: return "ss_saledetail";
+        case Kind::InOut: return "st_inoutdetail";
+        case Kind::Transfer: return "st_allotdetail";
+        case Kind::CashIn:
+        case Kind::CashOut: return "ac_cashdetail";
+        }
+        return "";
+    }
+    static QString rowKeyOf(Kind k)
+    {
+        return QString::fromLatin1(rowTableOf(k)).section('_', 1) + QStringLiteral("id");
+    }
+    QList<qint64> rowsOf(const Bill &b)
+    {
+        QList<qint64> out;
+        for (const auto &r : acc().query(QStringLiteral("select %1 from %2 where %3 = ? order by %1")
+                                             .arg(rowKeyOf(b.kind), QString::fromLatin1(rowTableOf(b.kind)),
+                                                  QString::fromLatin1(keyOf(b.kind))),
+                                         {b.id})
+                                 .rows)
+            out << r.value(0).toLongLong();
+        return out;
+    }
+    // A change of an open bill's rows in one save: set on one row, or one row deleted.
+    Answer change(const Bill &b, qint64 rowId, const QString &set, bool deleteRow, int audit)
+    {
+        const QString cond = rowKeyOf(b.kind) + QStringLiteral("=%1").arg(rowId);
+        const QStringList head = header(familyOf(b.kind), kindOf(b.kind), 2, b.id, keyOf(b.kind), {}, {}, 0, audit,
+                                        deleteRow ? 0 : 1, deleteRow ? 1 : 0);
+        if (deleteRow)
+            return save(head, {}, {}, {cond});
+        return save(head, {}, {set, cond, rowKeyOf(b.kind) + QStringLiteral("=0"), cond});
+    }
+
     // -1: the bill is gone.
     int stateOf(const Bill &b)
     {
@@ -511,10 +551,47 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
                 rows.append({item.first, part.toString()});
                 total += part;
             }
-            a = saveCash(in ? 0 : 1, partner, dice.pick(accounts), rows, total.toString(), dice.below(2));
+            const QString discount = dice.chance(20) ? QStringLiteral("0.5") : QStringLiteral("0");
+            a = saveCash(in ? 0 : 1, in ? 0 : 3, partner, dice.pick(accounts), rows, total.toString(), discount,
+                         dice.below(2));
             if (const qint64 id = idOf(a))
                 bills.append({in ? Kind::CashIn : Kind::CashOut, id});
+        } else if (action < 52) {
+            // An advance or other money, received or paid: no rows; an advance is an item of
+            // the partner.
+            const bool in = dice.chance(50);
+            const int type = (in ? 1 : 4) + (dice.chance(25) ? 1 : 0);
+            const qint64 partner = dice.pick(dice.chance(50) ? customers : providers);
+            what = QStringLiteral("new %1 of type %2").arg(in ? "receipt" : "payment").arg(type);
+            label = in ? QStringLiteral("new advance or other receipt") : QStringLiteral("new advance or other payment");
+            a = saveCash(in ? 0 : 1, type, partner, dice.pick(accounts), {}, QString::number(10 + dice.below(200)),
+                         QStringLiteral("0"), dice.below(2));
+            if (const qint64 id = idOf(a))
+                bills.append({in ? Kind::CashIn : Kind::CashOut, id});
+        } else if (action < 54) {
+            // A bad debt written off or taken back.
+            const RowPacket items = acc().query("select counteractid, billtype, baddebt from ac_counteract where "
+                                                "baddebt = 1 or totalamount <> referamount order by counteractid");
+            what = "bad debt";
+            if (items.rows.isEmpty()) {
+                refused[what + " (no item)"]++;
+                continue;
+            }
+            const auto &r = items.rows[dice.below(int(items.rows.size()))];
+            const bool back = r.value(2).toInt() != 0;
+            label = back ? QStringLiteral("take a bad debt back") : QStringLiteral("write a bad debt off");
+            what = label + QStringLiteral(" %1").arg(r.value(0).toString());
+            a = simple(AA_BaddebtAnnul, {back ? "1" : "0", r.value(1).toString(), r.value(0).toString()});
         } else if (action < 55) {
+            // The administrator turns the setting of moving stock at a sale's or a
+            // purchase's audit on or off.
+            const char *setting = dice.chance(50) ? "saleinout" : "purchaseinout";
+            const int on = acc().scalar(QStringLiteral("select %1 from xt_accountset").arg(QString::fromLatin1(setting))).toInt();
+            acc().exec(QStringLiteral("update xt_accountset set %1 = ?").arg(QString::fromLatin1(setting)), {on ? 0 : 1});
+            label = QStringLiteral("turn %1 %2").arg(QString::fromLatin1(setting), on ? "off" : "on");
+            what = label;
+            a.status = S_OK_;
+        } else if (action < 58) {
             const qint64 partner = dice.pick(dice.chance(50) ? customers : providers);
             const auto receivable = openItems(partner, 0), payable = openItems(partner, 1);
             what = "new offsetting";
@@ -555,7 +632,16 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
             if (state < 0)
                 continue;
             const int op = dice.below(100);
-            if (op < 45) {
+            const QList<qint64> rows = b.kind == Kind::CashIn || b.kind == Kind::CashOut ? QList<qint64>() : rowsOf(b);
+            if (op < 15 && !rows.isEmpty()) {
+                const bool drop = rows.size() > 1 && dice.chance(30);
+                QString set = QStringLiteral("qty=%1").arg(1 + dice.below(20));
+                if (b.kind != Kind::Transfer && dice.chance(40))
+                    set += QStringLiteral(",storeid=%1").arg(dice.chance(50) ? storeA : storeB);
+                what = QStringLiteral("change %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = change(b, dice.pick(rows), set, drop, dice.chance(30) ? 1 : 0);
+                what += drop ? QStringLiteral(" deleting a row") : QStringLiteral(" ") + set;
+            } else if (op < 50) {
                 what = QStringLiteral("audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
                 a = audit(b);
             } else if (op < 80) {
@@ -565,7 +651,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
                 what = QStringLiteral("delete %1").arg(QString::fromLatin1(nameOf(b.kind)));
                 a = remove(b);
             }
-            label = what;
+            label = what.section(' ', 0, 2);
             what += QStringLiteral(" %1 (state %2)").arg(b.id).arg(state);
         }
         if (a.status == S_OK_)
@@ -593,6 +679,8 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     // The end: every bill un-audited and deleted, the administrator's way; generated
     // stock bills go with their sources.
     actAs(admin, true);
+    for (const auto &r : acc().query("select counteractid, billtype from ac_counteract where baddebt = 1").rows)
+        EXPECT_EQ(simple(AA_BaddebtAnnul, {"1", r.value(1).toString(), r.value(0).toString()}).status, S_OK_);
     auto undo = [&](const Bill &b) {
         const bool ok = unaudit(b).status == S_OK_;
         markDropped(dropped);
@@ -633,9 +721,10 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     // Costs come back to within rounding (each move rounds the average to 4 places) in
     // the store rows that kept their value all along (markDropped), and the goods' cost
     // where all its good stores did. A row that dropped value cannot find its cost again
-    // by taking the moves back in another order than they came.
+    // by taking the moves back in another order than they came. Within rounding: value
+    // drifts by less than 1, on the 40 units of the start less than 0.03 of the cost.
     ASSERT_EQ(after.costs.size(), before.costs.size());
-    const Decimal rounding = Decimal::parse(u"0.01");
+    const Decimal rounding = Decimal::parse(u"0.03");
     for (qsizetype i = 0; i < before.costs.size(); ++i) {
         const QStringList was = before.costs[i].split(' '), is = after.costs[i].split(' ');
         if (dropped.contains(was[0] + ' ' + was[1]) ||
