@@ -203,8 +203,8 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         if (const QString why = g(m_db, family, kind, billId); !why.isEmpty())
             return why;
     const RowPacket lines = m_db.query(
-        QStringLiteral("select goodsid, storeid, typeflag, qty, amount, stockjournalid, costbefore from st_stockjournal "
-                       "where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
+        QStringLiteral("select goodsid, storeid, typeflag, qty, amount, stockjournalid, costbefore, stockafter "
+                       "from st_stockjournal where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
         {family, kind, billId});
     for (const auto &r : lines.rows) {
         const qint64 goods = r.value(0).toLongLong(), store = r.value(1).toLongLong();
@@ -212,7 +212,7 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         const Decimal qty = Decimal::fromVariant(r.value(3)), amount = Decimal::fromVariant(r.value(4));
         if (qty.isZero()) {
             if (const QString why = undoRevaluation(r.value(5).toLongLong(), family, kind, billId, goods, store,
-                                                    Decimal::fromVariant(r.value(6)));
+                                                    Decimal::fromVariant(r.value(6)), Decimal::fromVariant(r.value(7)));
                 !why.isEmpty())
                 return why;
             continue;
@@ -246,14 +246,22 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
 }
 
 // A revaluation line comes back only while nothing moved its goods since: the cost it
-// replaced is put back (store 0: the goods' own cost).
+// replaced is put back (store 0: the goods' own cost). Nothing moved means no later
+// line of another bill, and the stock still what the revaluation left: the un-audit of
+// a bill posted before it moves stock too, and leaves no line behind.
 QString Ledger::undoRevaluation(qint64 lineId, int family, int kind, qint64 billId, qint64 goods, qint64 store,
-                                Decimal before)
+                                Decimal before, Decimal stockAfter)
 {
     if (m_db.scalar(QStringLiteral("select count(*) from st_stockjournal where goodsid = ? and stockjournalid > ? and "
                                    "not (family = ? and kind = ? and billid = ?)"),
                     {goods, lineId, family, kind, billId})
             .toLongLong() > 0)
+        return kRevaluedSince;
+    const QVariant now =
+        store == 0 ? m_db.scalar(QStringLiteral("select goodstock from aa_goods where goodsid = ?"), {goods})
+                   : m_db.scalar(QStringLiteral("select stock from aa_partstore where goodsid = ? and storeid = ?"),
+                                 {goods, store});
+    if (Decimal::fromVariant(now) != stockAfter)
         return kRevaluedSince;
     if (store == 0)
         m_db.exec(QStringLiteral("update aa_goods set costprice = ? where goodsid = ?"), {before.toVariant(), goods});

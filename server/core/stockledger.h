@@ -86,8 +86,8 @@ public:
     Ledger(db::Connection &db, Actor actor);
     QString post(const Movement &m);
     QString reverse(int family, int kind, qint64 billId);
-    // A revaluation is reversed only while no later journal line names its goods
-    // ("该产品调价后已有库存变动，不能反审核！").
+    // A revaluation is reversed only while no later journal line names its goods and its
+    // stock is what it left ("该产品调价后已有库存变动，不能反审核！").
     QString revalue(const Revaluation &r);
     // Whether the operator may move stock in the store (his store assignment). Bills
     // that hold stock before they move it (open outgoing rows reserve it) ask at save.
@@ -95,7 +95,7 @@ public:
 
 private:
     QString undoRevaluation(qint64 lineId, int family, int kind, qint64 billId, qint64 goods, qint64 store,
-                            Decimal before);
+                            Decimal before, Decimal stockAfter);
 
     db::Connection &m_db;
     Actor m_actor;

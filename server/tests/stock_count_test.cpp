@@ -5,6 +5,7 @@
 // cost of the store rows its goods come from stay hidden from an operator under 2702602.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,30 @@ TEST_P(StockCountTest, AdjustmentUnauditIsRefusedAfterALaterMoveOfItsGoods)
     EXPECT_EQ(back.result.value(0), QStringLiteral("该产品调价后已有库存变动，不能反审核！"));
     EXPECT_EQ(count("select billstate from st_adjust where adjustid = ?", {id}), 1);
     EXPECT_DOUBLE_EQ(costIn(good), 9.5);
+}
+
+// Taking back a bill posted before the adjustment moves the goods after it as well,
+// without leaving a journal line: the adjustment's un-audit is then refused too, where
+// it used to put the cost of 6 units back on the 5 that were left.
+TEST_P(StockCountTest, AdjustmentUnauditIsRefusedAfterAnEarlierBillOfItsGoodsWasTakenBack)
+{
+    receive(goods, good, "5", "10");
+    const qint64 earlier = billOf(save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-01',57,0", 1, 1),
+                                       rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                            {QStringLiteral("%1,%2,1,30,0,0").arg(goods).arg(good)})));
+    ASSERT_GT(earlier, 0) << log().toStdString();
+    const qint64 id = billOf(adjust({QStringLiteral("%1,0,0,1,9,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    ASSERT_EQ(state(0, 0, earlier).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 5);
+    EXPECT_DOUBLE_EQ(costIn(good), 4.8) << "the 30 of the unit taken back leaves the 54 of the 6 revalued units";
+    const Answer back = state(5, 0, id);
+    EXPECT_EQ(back.status, E_FAIL_);
+    EXPECT_EQ(back.result.value(0), QStringLiteral("该产品调价后已有库存变动，不能反审核！"));
+    EXPECT_EQ(count("select billstate from st_adjust where adjustid = ?", {id}), 1);
+    EXPECT_DOUBLE_EQ(costIn(good), 4.8);
+    EXPECT_DOUBLE_EQ(goodsCost(), 4.8);
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 TEST_P(StockCountTest, AdjustmentRefusesANegativePriceAndTheSameGoodsTwice)
