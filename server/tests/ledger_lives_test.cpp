@@ -57,7 +57,7 @@ quint64 envNumber(const char *name, quint64 fallback)
     return ok ? v : fallback;
 }
 
-enum class Kind { Receipt, PurchaseReturn, Sale, SaleReturn, InOut, Transfer, CashIn, CashOut };
+enum class Kind { Receipt, PurchaseReturn, Sale, SaleReturn, InOut, Transfer, Adjustment, CashIn, CashOut };
 
 struct Bill {
     Kind kind;
@@ -73,6 +73,7 @@ const char *nameOf(Kind k)
     case Kind::SaleReturn: return "sale return";
     case Kind::InOut: return "in/out bill";
     case Kind::Transfer: return "transfer";
+    case Kind::Adjustment: return "cost adjustment";
     case Kind::CashIn: return "cash receipt";
     case Kind::CashOut: return "cash payment";
     }
@@ -110,7 +111,8 @@ protected:
                               "0400307", "0400403", "0400404", "0400407", "0400507", "0400508", "2200503", "2200504",
                               "2200605", "2200507", "2200607", "2200608", "2200703", "2200704", "2200805", "2200707",
                               "2200807", "2200808", "2300103", "2300104", "2300107", "2300203", "2300204", "2300207",
-                              "2300305", "2300307", "2300308", "2300503", "2300507", "2300611"});
+                              "2300305", "2300307", "2300308", "2300503", "2300507", "2300611", "2201503",
+                              "2201504", "2201605", "2201507", "2201607", "2201608"});
         acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, storeA});
         // Opening stock that stays: 40 at 10 of each goods in each store.
         for (qint64 g : goods)
@@ -246,7 +248,8 @@ protected:
         case Kind::Sale:
         case Kind::SaleReturn: return 1;
         case Kind::InOut:
-        case Kind::Transfer: return 2;
+        case Kind::Transfer:
+        case Kind::Adjustment: return 2;
         case Kind::CashIn:
         case Kind::CashOut: return 3;
         }
@@ -263,6 +266,7 @@ protected:
         case Kind::InOut:
         case Kind::CashIn: return 0;
         case Kind::CashOut: return 1;
+        case Kind::Adjustment: return 5;
         }
         return -1;
     }
@@ -275,6 +279,7 @@ protected:
         case Kind::SaleReturn: return "saleid";
         case Kind::InOut: return "inoutid";
         case Kind::Transfer: return "allotid";
+        case Kind::Adjustment: return "adjustid";
         case Kind::CashIn:
         case Kind::CashOut: return "cashid";
         }
@@ -289,6 +294,7 @@ protected:
         case Kind::SaleReturn: return "ss_sale";
         case Kind::InOut: return "st_inout";
         case Kind::Transfer: return "st_allot";
+        case Kind::Adjustment: return "st_adjust";
         case Kind::CashIn:
         case Kind::CashOut: return "ac_cash";
         }
@@ -303,6 +309,7 @@ protected:
         case Kind::SaleReturn: return "ss_saledetail";
         case Kind::InOut: return "st_inoutdetail";
         case Kind::Transfer: return "st_allotdetail";
+        case Kind::Adjustment: return "st_adjustdetail";
         case Kind::CashIn:
         case Kind::CashOut: return "ac_cashdetail";
         }
@@ -476,7 +483,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     const int steps = int(envNumber("VENDREL_LEDGER_STEPS", 300));
     Dice dice(seed);
     QList<Bill> bills;
-    ASSERT_EQ(unexplained(), QStringList());
+    ASSERT_EQ(unexplained().join('\n').toStdString(), "");
     const Figures before = figures();
     QMap<QString, int> done, refused;
     QSet<QString> dropped; // "goods store" of the rows that dropped value
@@ -533,7 +540,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
             a = saveTransfer(ab ? storeA : storeB, ab ? storeB : storeA, lines(false), dice.below(2));
             if (const qint64 id = idOf(a))
                 bills.append({Kind::Transfer, id});
-        } else if (action < 50) {
+        } else if (action < 48) {
             // A receipt settles receivables, a payment payables, of one partner.
             const bool in = dice.chance(55);
             const qint64 partner = dice.pick(dice.chance(50) ? customers : providers);
@@ -556,6 +563,15 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
                          dice.below(2));
             if (const qint64 id = idOf(a))
                 bills.append({in ? Kind::CashIn : Kind::CashOut, id});
+        } else if (action < 50) {
+            // A new cost of one goods in every store.
+            what = "new cost adjustment";
+            const QString price = QString::number(6 + dice.below(20)) + QStringLiteral(".25");
+            a = save(header(2, 5, 1, 0, "adjustid", "billdate,opid,disc", "'2026-06-01',57,1", 1, dice.below(2)),
+                     row("adjustdetailid", "goodsid,accqty,oldprice,disc,newprice,plamount",
+                         QStringLiteral("%1,0,0,1,%2,0").arg(dice.pick(goods)).arg(price)));
+            if (const qint64 id = idOf(a))
+                bills.append({Kind::Adjustment, id});
         } else if (action < 52) {
             // An advance or other money, received or paid: no rows; an advance is an item of
             // the partner.
@@ -632,7 +648,9 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
             if (state < 0)
                 continue;
             const int op = dice.below(100);
-            const QList<qint64> rows = b.kind == Kind::CashIn || b.kind == Kind::CashOut ? QList<qint64>() : rowsOf(b);
+            const QList<qint64> rows = b.kind == Kind::CashIn || b.kind == Kind::CashOut || b.kind == Kind::Adjustment
+                                           ? QList<qint64>()
+                                           : rowsOf(b);
             if (op < 15 && !rows.isEmpty()) {
                 const bool drop = rows.size() > 1 && dice.chance(30);
                 QString set = QStringLiteral("qty=%1").arg(1 + dice.below(20));
@@ -681,11 +699,41 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     actAs(admin, true);
     for (const auto &r : acc().query("select counteractid, billtype from ac_counteract where baddebt = 1").rows)
         EXPECT_EQ(simple(AA_BaddebtAnnul, {"1", r.value(1).toString(), r.value(0).toString()}).status, S_OK_);
+    bool broken = false;
     auto undo = [&](const Bill &b) {
         const bool ok = unaudit(b).status == S_OK_;
         markDropped(dropped);
+        if (const QStringList wrong = unexplained(); !wrong.isEmpty() && !broken) {
+            broken = true;
+            ADD_FAILURE() << "seed " << seed << ", undoing: un-audit " << nameOf(b.kind) << " " << b.id << ":\n"
+                          << wrong.join('\n').toStdString();
+        }
         return ok;
     };
+    // Cash bills first (an advance goes once what settled it went), then the stock bills
+    // newest move first, so that each move comes back onto what it left and a cost
+    // adjustment finds its stock as it left it; then the rest, round by round.
+    for (int round = 0; round < 6; ++round) {
+        bool changed = false;
+        for (qsizetype i = bills.size() - 1; i >= 0; --i)
+            if ((bills[i].kind == Kind::CashIn || bills[i].kind == Kind::CashOut) && stateOf(bills[i]) == 1)
+                changed |= undo(bills[i]);
+        if (!changed)
+            break;
+    }
+    for (;;) {
+        const RowPacket last = acc().query("select kind, billid from st_stockjournal where stockjournalid = (select "
+                                           "max(stockjournalid) from st_stockjournal where not (family = 2 and kind = 0 "
+                                           "and billid <= ?))",
+                                           {opening});
+        if (last.rows.isEmpty())
+            break;
+        const int kind = last.rows.first().value(0).toInt();
+        const Bill b{kind == 0 ? Kind::InOut : kind == 1 ? Kind::Transfer : Kind::Adjustment,
+                     last.rows.first().value(1).toLongLong()};
+        if (!undo(b))
+            break;
+    }
     for (int round = 0; round < 6; ++round) {
         bool changed = false;
         for (const auto &r : acc().query("select inoutid from st_inout where billstate = 1 and referbilltype > 0").rows)
@@ -698,26 +746,33 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
                 changed |= remove(bills[i]).status == S_OK_;
         }
         markDropped(dropped);
-        ASSERT_EQ(unexplained(), QStringList()) << "seed " << seed << ", undoing, round " << round;
+        ASSERT_EQ(unexplained().join('\n').toStdString(), "") << "seed " << seed << ", undoing, round " << round;
         if (!changed)
             break;
     }
+    // What cannot go: a cost adjustment whose goods moved after it by the un-audit of a
+    // bill posted before it (its stock is no longer what it revalued). Its goods keep
+    // their new cost.
     QStringList left;
+    QSet<QString> revalued; // goods whose adjustment stays
     for (const Bill &b : bills)
-        if (const int state = stateOf(b); state >= 0)
-            left << QStringLiteral("%1 %2 (state %3): %4")
-                        .arg(QString::fromLatin1(nameOf(b.kind)))
-                        .arg(b.id)
-                        .arg(state)
-                        .arg(state ? unaudit(b).result.value(0) : remove(b).result.value(0));
-    EXPECT_EQ(left, QStringList()) << "seed " << seed;
+        if (const int state = stateOf(b); state >= 0) {
+            const QString why = state ? unaudit(b).result.value(0) : remove(b).result.value(0);
+            if (b.kind == Kind::Adjustment && state == 1 && why == QStringLiteral("该产品调价后已有库存变动，不能反审核！")) {
+                for (const auto &r : acc().query("select goodsid from st_adjustdetail where adjustid = ?", {b.id}).rows)
+                    revalued.insert(r.value(0).toString());
+                continue;
+            }
+            left << QStringLiteral("%1 %2 (state %3): %4").arg(QString::fromLatin1(nameOf(b.kind))).arg(b.id).arg(state).arg(why);
+        }
+    EXPECT_EQ(left.join('\n').toStdString(), "") << "seed " << seed;
     EXPECT_EQ(count("select count(*) from st_inout where inoutid > ?", {opening}), 0) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0) << "seed " << seed;
     const Figures after = figures();
-    EXPECT_EQ(after.stock.join('\n'), before.stock.join('\n')) << "seed " << seed;
-    EXPECT_EQ(after.partners.join('\n'), before.partners.join('\n')) << "seed " << seed;
-    EXPECT_EQ(after.accounts.join('\n'), before.accounts.join('\n')) << "seed " << seed;
+    EXPECT_EQ(after.stock.join('\n').toStdString(), before.stock.join('\n').toStdString()) << "seed " << seed;
+    EXPECT_EQ(after.partners.join('\n').toStdString(), before.partners.join('\n').toStdString()) << "seed " << seed;
+    EXPECT_EQ(after.accounts.join('\n').toStdString(), before.accounts.join('\n').toStdString()) << "seed " << seed;
     // Costs come back to within rounding (each move rounds the average to 4 places) in
     // the store rows that kept their value all along (markDropped), and the goods' cost
     // where all its good stores did. A row that dropped value cannot find its cost again
@@ -727,7 +782,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     const Decimal rounding = Decimal::parse(u"0.03");
     for (qsizetype i = 0; i < before.costs.size(); ++i) {
         const QStringList was = before.costs[i].split(' '), is = after.costs[i].split(' ');
-        if (dropped.contains(was[0] + ' ' + was[1]) ||
+        if (revalued.contains(was[0]) || dropped.contains(was[0] + ' ' + was[1]) ||
             (was[1] == "0" && (dropped.contains(was[0] + ' ' + QString::number(storeA)) ||
                                dropped.contains(was[0] + ' ' + QString::number(storeB)))))
             continue;
@@ -741,6 +796,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
         summary << QStringLiteral("%1 done %2").arg(it.key()).arg(it.value());
     for (auto it = refused.cbegin(); it != refused.cend(); ++it)
         summary << QStringLiteral("%1 refused %2").arg(it.key()).arg(it.value());
+    summary << QStringLiteral("goods whose adjustment stays: %1").arg(QStringList(revalued.begin(), revalued.end()).join(", "));
     summary << QStringLiteral("rows that dropped value: %1").arg(QStringList(dropped.begin(), dropped.end()).join(", "));
     if (qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE"))
         std::printf("%s\n", qPrintable(summary.join('\n')));
