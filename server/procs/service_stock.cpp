@@ -3,7 +3,9 @@
 //
 // Business rules:
 // - The goods lines of work orders that are not cancelled hold stock of their store
-//   (reserved stock of installation and repair orders) until they leave it.
+//   (reserved stock of installation and repair orders) until they leave it; those of
+//   an order cancelled in dispatch never leave (its completed work orders stay), and
+//   hold nothing from the cancel on.
 // - They leave their stores when dispatch is done (engineering orders: when
 //   construction is done), one movement per line under the work orders' own movement
 //   family, the order's kind and the order's id; lines bought outside (outbuy) and
@@ -32,12 +34,14 @@ QString openLines(const char *order, const char *key, int billtype)
 const openlines::Registrar reserved({
     {.name = "aa_workdetail_install", .kind = openlines::Kind::Reserved, .referBillType = 12,
      .from = openLines("is_install", "installid", 0),
-     .where = "w.billstate <> 20 and h.billstate <> 20 and d.outflag = 0 and d.outbuy = 0",
+     .where = "w.billstate <> 20 and h.billstate <> 20 and coalesce(h.cancelid, 0) = 0 and d.outflag = 0 and "
+              "d.outbuy = 0",
      .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty", .billId = "h.installid", .billCode = "w.billcode",
      .billDate = "w.billdate", .billType = "'安装派工'"},
     {.name = "aa_workdetail_repair", .kind = openlines::Kind::Reserved, .referBillType = 13,
      .from = openLines("rp_repair", "repairid", 1),
-     .where = "w.billstate <> 20 and h.billstate <> 20 and d.outflag = 0 and d.outbuy = 0",
+     .where = "w.billstate <> 20 and h.billstate <> 20 and coalesce(h.cancelid, 0) = 0 and d.outflag = 0 and "
+              "d.outbuy = 0",
      .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty", .billId = "h.repairid", .billCode = "w.billcode",
      .billDate = "w.billdate", .billType = "'维修派工'"},
 });

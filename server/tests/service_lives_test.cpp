@@ -29,11 +29,13 @@
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "server/core/openitems.h"
+#include "server/core/openlines.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -385,6 +387,40 @@ protected:
                 out << what + QStringLiteral("%1 %2 left").arg(n).arg(QString::fromLatin1(t.left));
     }
 
+    // The goods lines that hold stock of their store (reserved stock) are those still to
+    // leave it: of a live work order of an order whose dispatch is neither done nor
+    // ended by a cancel, neither bought outside nor out.
+    void checkReserved(Problems &out)
+    {
+        const QString held = QStringLiteral("select a.referbilltype, a.referbillid, coalesce(sum(a.qty), 0) from (") +
+                             openlines::lines(openlines::Kind::Reserved) +
+                             QStringLiteral(") a where a.referbilltype in (12, 13) group by a.referbilltype, "
+                                            "a.referbillid having sum(a.qty) <> 0");
+        QMap<QString, QString> reserved;
+        for (const auto &r : acc().query(held).rows)
+            reserved[QStringLiteral("%1 %2").arg(r[0].toInt() == 12 ? "installation" : "repair", r[1].toString())] =
+                money(r[2]);
+        QMap<QString, QString> wanted;
+        for (const Kind &k : kKinds)
+            for (const auto &r :
+                 acc()
+                     .query(QStringLiteral("select h.%2, sum(g.qty) from aa_goodsdetail g join aa_workdetail w on "
+                                           "w.workdetailid = g.workdetailid join %1 h on h.%2 = w.referbillid where "
+                                           "w.billtype = %3 and w.billstate <> 20 and h.billstate <> 20 and "
+                                           "coalesce(h.cancelid, 0) = 0 and g.outflag = 0 and g.outbuy = 0 group by "
+                                           "h.%2 having sum(g.qty) <> 0")
+                                .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key))
+                                .arg(k.kind))
+                     .rows)
+                wanted[QStringLiteral("%1 %2").arg(QString::fromLatin1(k.name), r[0].toString())] = money(r[1]);
+        if (reserved != wanted)
+            for (const QString &key : QSet<QString>(reserved.keyBegin(), reserved.keyEnd()) +
+                                          QSet<QString>(wanted.keyBegin(), wanted.keyEnd()))
+                if (reserved.value(key) != wanted.value(key))
+                    out << QStringLiteral("%1 reserves %2, its lines still to leave %3")
+                               .arg(key, reserved.value(key, QStringLiteral("0")), wanted.value(key, QStringLiteral("0")));
+    }
+
     // What no order may leave, whichever: lines of no work order, requisitions quoting a
     // goods line that is gone.
     void checkOrphans(Problems &out)
@@ -421,6 +457,7 @@ protected:
     {
         Problems out;
         checkStock(out);
+        checkReserved(out);
         checkOrphans(out);
         out += openitems::check(acc());
         for (int i = 0; i < lives.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "common/protocol.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
+#include "server/core/openlines.h"
 #include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 
@@ -320,6 +321,37 @@ TEST_P(ServiceMarginTest, CancellingTheOrderTakesItsOpenWorkOrdersOutOfWhatIsOwe
         EXPECT_DOUBLE_EQ(owed.rows.value(0).value(1).toDouble(), 20);
         EXPECT_DOUBLE_EQ(owed.rows.value(0).value(2).toDouble(), 60);
         EXPECT_EQ(margin(k, id), std::make_pair(5.0, 60.0 - 5));
+    }
+}
+
+// The goods of an order's work orders hold stock of their store until dispatch done
+// takes them out; an order cancelled in dispatch never takes out those of its completed
+// work orders, and holds nothing from the cancel on (also while it waits for the audit).
+TEST_P(ServiceMarginTest, CancellingTheOrderReleasesTheStockItsWorkOrdersHeld)
+{
+    auto held = [&] {
+        return openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, {goods})
+            .value({goods, store})
+            .toString();
+    };
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const qint64 id = registered(k);
+        ASSERT_GT(id, 0);
+        const qint64 done = workOrder(k, id, "2", 0, "0");
+        workOrder(k, id, "1", 0, "0");
+        const Answer completed =
+            dispatch({QString::number(k.kind), "2", QString::number(done), "", "enddate='2026-06-05 12:00:00'", "0",
+                      "1", "2"},
+                     {}, {}, {}, {});
+        ASSERT_EQ(completed.status, S_OK_) << completed.result.value(0).toStdString();
+        EXPECT_EQ(held(), QStringLiteral("3"));
+
+        const Answer cancelled = step(k, id, 100, "cancelid=1,uncomment='不要了'");
+        ASSERT_EQ(cancelled.status, S_OK_) << cancelled.result.value(0).toStdString();
+        EXPECT_EQ(held(), QStringLiteral("0")) << "the order waits for its audit, its goods never leave";
+        ASSERT_EQ(step(k, id, k.pass).status, S_OK_);
+        EXPECT_EQ(held(), QStringLiteral("0"));
     }
 }
 
