@@ -57,7 +57,29 @@ quint64 envNumber(const char *name, quint64 fallback)
     return ok ? v : fallback;
 }
 
-enum class Kind { Receipt, PurchaseReturn, Sale, SaleReturn, InOut, Transfer, Adjustment, CashIn, CashOut };
+enum class Kind {
+    Receipt,
+    PurchaseReturn,
+    Sale,
+    SaleReturn,
+    InOut,
+    Transfer,
+    Adjustment,
+    CashIn,
+    CashOut,
+    // The second life's: requisitions, waste write-offs, shortage applications and the
+    // purchase orders quoting them, stocktaking, scrap/refurbish, dismantle/assemble, and
+    // asset receipts and borrows.
+    Draw,
+    WriteOff,
+    Shortage,
+    Order,
+    Count,
+    Recondition,
+    Combine,
+    AssetIn,
+    AssetBorrow
+};
 
 struct Bill {
     Kind kind;
@@ -76,6 +98,15 @@ const char *nameOf(Kind k)
     case Kind::Adjustment: return "cost adjustment";
     case Kind::CashIn: return "cash receipt";
     case Kind::CashOut: return "cash payment";
+    case Kind::Draw: return "requisition";
+    case Kind::WriteOff: return "waste write-off";
+    case Kind::Shortage: return "shortage application";
+    case Kind::Order: return "purchase order";
+    case Kind::Count: return "stocktaking";
+    case Kind::Recondition: return "scrap/refurbish";
+    case Kind::Combine: return "dismantle/assemble";
+    case Kind::AssetIn: return "asset receipt";
+    case Kind::AssetBorrow: return "asset borrow";
     }
     return "?";
 }
@@ -244,12 +275,21 @@ protected:
     {
         switch (k) {
         case Kind::Receipt:
-        case Kind::PurchaseReturn: return 0;
+        case Kind::PurchaseReturn:
+        case Kind::Order: return 0;
         case Kind::Sale:
         case Kind::SaleReturn: return 1;
         case Kind::InOut:
         case Kind::Transfer:
-        case Kind::Adjustment: return 2;
+        case Kind::Adjustment:
+        case Kind::Draw:
+        case Kind::WriteOff:
+        case Kind::Shortage:
+        case Kind::Count:
+        case Kind::Recondition:
+        case Kind::Combine:
+        case Kind::AssetIn:
+        case Kind::AssetBorrow: return 2;
         case Kind::CashIn:
         case Kind::CashOut: return 3;
         }
@@ -267,6 +307,15 @@ protected:
         case Kind::CashIn: return 0;
         case Kind::CashOut: return 1;
         case Kind::Adjustment: return 5;
+        case Kind::Order: return 0;
+        case Kind::Count: return 2;
+        case Kind::Combine: return 3;
+        case Kind::Recondition: return 4;
+        case Kind::WriteOff: return 6;
+        case Kind::Shortage: return 7;
+        case Kind::Draw: return 8;
+        case Kind::AssetIn: return 10;
+        case Kind::AssetBorrow: return 11;
         }
         return -1;
     }
@@ -282,6 +331,15 @@ protected:
         case Kind::Adjustment: return "adjustid";
         case Kind::CashIn:
         case Kind::CashOut: return "cashid";
+        case Kind::Draw: return "drawid";
+        case Kind::WriteOff: return "wastemanageid";
+        case Kind::Shortage: return "shortstockid";
+        case Kind::Order: return "orderid";
+        case Kind::Count: return "balid";
+        case Kind::Recondition: return "disreconditionid";
+        case Kind::Combine: return "discombinid";
+        case Kind::AssetIn: return "assetsinid";
+        case Kind::AssetBorrow: return "assetsborrowid";
         }
         return "";
     }
@@ -297,6 +355,15 @@ protected:
         case Kind::Adjustment: return "st_adjust";
         case Kind::CashIn:
         case Kind::CashOut: return "ac_cash";
+        case Kind::Draw: return "st_draw";
+        case Kind::WriteOff: return "st_wastemanage";
+        case Kind::Shortage: return "st_shortstock";
+        case Kind::Order: return "pp_order";
+        case Kind::Count: return "st_bal";
+        case Kind::Recondition: return "st_disrecondition";
+        case Kind::Combine: return "st_discombin";
+        case Kind::AssetIn: return "st_assetsin";
+        case Kind::AssetBorrow: return "st_assetsborrow";
         }
         return "";
     }
@@ -312,6 +379,15 @@ protected:
         case Kind::Adjustment: return "st_adjustdetail";
         case Kind::CashIn:
         case Kind::CashOut: return "ac_cashdetail";
+        case Kind::Draw: return "st_drawdetail";
+        case Kind::WriteOff: return "st_wastemanagedetail";
+        case Kind::Shortage: return "st_shortstockdetail";
+        case Kind::Order: return "pp_orderdetail";
+        case Kind::Count: return "st_baldetail";
+        case Kind::Recondition: return "st_disreconditiondetail";
+        case Kind::Combine: return "st_discombindetail";
+        case Kind::AssetIn: return "st_assetsindetail";
+        case Kind::AssetBorrow: return "st_assetsborrowdetail";
         }
         return "";
     }
@@ -800,6 +876,470 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     summary << QStringLiteral("rows that dropped value: %1").arg(QStringList(dropped.begin(), dropped.end()).join(", "));
     if (qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE"))
         std::printf("%s\n", qPrintable(summary.join('\n')));
+}
+
+// The second life: requisitions (by hand and quoting the part lines of service orders,
+// scrapped and brought back), waste write-offs out of a waste store with the
+// manufacturer's receivable and the receipts settling it, shortage applications and the
+// purchase orders quoting their rows, stocktaking of good and waste stores,
+// scrap/refurbish and dismantle/assemble bills, asset receipts and borrows, among plain
+// stock bills; the same dice, checks and rules as the first, with the counters these
+// bills keep besides (a part line drawn once, a shortage row's quoted quantity, the
+// assets in store and on loan).
+TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemBack)
+{
+    const quint64 seed = envNumber("VENDREL_LEDGER_SEED", 20260602);
+    const int steps = int(envNumber("VENDREL_LEDGER_STEPS", 300));
+    Dice dice(seed);
+    QList<Bill> bills;
+
+    // The second life's account set: a staff store and a waste store beside the two
+    // company stores, a set that comes apart into the first two goods, a technician,
+    // two assets, and part lines of repair and installation orders in the staff store.
+    const qint64 staffStore =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('员工仓', 0, 1)", {}, "storeid");
+    const qint64 wasteStore =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    const qint64 set =
+        acc().insert("insert into aa_goods (tablecode, name, dismounting) values ('T1', '套机', 1)", {}, "goodsid");
+    const qint64 technician = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+    const qint64 assetType = acc().insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                          "('办公设备', 'A', '0001', -1)",
+                                          {}, "assetstypeid");
+    QList<qint64> assets;
+    for (const char *code : {"ZC-PC", "ZC-DESK"})
+        assets << acc().insert("insert into st_assets (tablecode, name, fullname, assetstypeid) values (?, ?, ?, ?)",
+                               {QString::fromLatin1(code), QString::fromLatin1(code), QString::fromLatin1(code), assetType},
+                               "assetsid");
+    QList<std::tuple<int, qint64, qint64>> partLines; // (quote type: 1 installation, 2 repair; line; goods)
+    for (int orderKind : {0, 1, 1})
+        for (qint64 g : {goods[0], goods[1]}) {
+            const qint64 work = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 1, ?)",
+                                             {orderKind, 900 + orderKind}, "workdetailid");
+            partLines.append({orderKind + 1, acc().insert("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty) "
+                                                          "values (?, ?, ?, 2)",
+                                                          {work, staffStore, g}, "goodsdetailid"),
+                              g});
+        }
+    for (const Line &l : QList<Line>{{set, storeA, "20", "100"}, {goods[0], staffStore, "20", "12"},
+                                     {goods[1], staffStore, "20", "12"}, {goods[0], wasteStore, "20", "4"},
+                                     {goods[1], wasteStore, "20", "4"}, {goods[2], wasteStore, "20", "4"}}) {
+        const Answer a = saveInOut(0, {l}, 1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    }
+    opening = acc().scalar("select max(inoutid) from st_inout").toLongLong();
+    const QList<qint64> goodStores{storeA, storeB}, parts{goods[0], goods[1]};
+    // The clerk of this life holds every right of these bills (the stock bills' and the
+    // cash receipts' too) and works in 甲仓 and the staff store.
+    const qint64 keeper = operatorWith(
+        {"2200503", "2200504", "2200605", "2200507", "2200607", "2200608", "0400303", "0400304", "0400307", "0400403",
+         "0400404", "0400407", "2202103", "2202104", "2202205", "2202107", "2202207", "2202208", "2201703", "2201704",
+         "2201805", "2201707", "2201807", "2201808", "2201903", "2201904", "2202005", "2201907", "2202007", "2202008",
+         "2200903", "2200904", "2201005", "2200907", "2201007", "2201008", "2201103", "2201104", "2201205", "2201107",
+         "2201207", "2201208", "2201303", "2201304", "2201405", "2201307", "2201407", "2201408", "2202703", "2202704",
+         "2202805", "2202707", "2202807", "2202808", "2202903", "2202904", "2203005", "2202907", "2203007", "2203008",
+         "0300103", "0300104", "0300205", "0300107", "0300207", "0300208"});
+    for (qint64 s : {storeA, staffStore})
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {keeper, s});
+
+    // What these bills keep besides the ledgers.
+    auto alsoWrong = [&]() {
+        QStringList out = unexplained();
+        // Every audited stock bill of these kinds has its journal lines (a count that found
+        // what the book said may have none), open and scrapped ones none.
+        for (const auto &[kind, table, key] :
+             {std::tuple{2, "st_bal", "balid"}, std::tuple{3, "st_discombin", "discombinid"},
+              std::tuple{4, "st_disrecondition", "disreconditionid"}, std::tuple{6, "st_wastemanage", "wastemanageid"},
+              std::tuple{8, "st_draw", "drawid"}})
+            for (const auto &r : acc().query(QStringLiteral("select h.%1, h.billstate from %2 h where case when exists "
+                                                            "(select 1 from st_stockjournal j where j.family = 2 and "
+                                                            "j.kind = %3 and j.billid = h.%1) then 1 else 0 end <> case "
+                                                            "when h.billstate = 1 then 1 else 0 end")
+                                                 .arg(QString::fromLatin1(key), QString::fromLatin1(table))
+                                                 .arg(kind))
+                                     .rows)
+                if (kind != 2 || r.value(1).toInt() != 1)
+                    out << QStringLiteral("%1 %2: state %3 and its journal lines disagree")
+                               .arg(QString::fromLatin1(table), r.value(0).toString(), r.value(1).toString());
+        // An audited write-off is owed by its manufacturer, in full while nothing settled it.
+        for (const auto &r : acc().query("select h.wastemanageid, h.billstate, h.totalamount, (select count(*) from "
+                                         "ac_counteract c where c.billtype = 0 and c.chargetype = 14 and c.referbillid = "
+                                         "h.wastemanageid and c.companyid = h.providerid and c.totalamount = "
+                                         "h.totalamount) from st_wastemanage h")
+                                 .rows)
+            if (r.value(3).toInt() != (r.value(1).toInt() == 1 ? 1 : 0))
+                out << QStringLiteral("write-off %1 (state %2, total %3): %4 items of it")
+                           .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString());
+        for (const auto &r : acc().query("select counteractid, referbillid from ac_counteract c where c.chargetype = 14 and "
+                                         "not exists (select 1 from st_wastemanage h where h.wastemanageid = "
+                                         "c.referbillid and h.billstate = 1)")
+                                 .rows)
+            out << QStringLiteral("item %1 of write-off %2 that is not audited").arg(r.value(0).toString(), r.value(1).toString());
+        // A part line is drawn by at most one unscrapped requisition of each kind.
+        for (const auto &r : acc().query("select d.referbilltype, d.referbillid, h.billtype, count(*) from st_drawdetail d "
+                                         "join st_draw h on h.drawid = d.drawid where d.referbilltype > 0 and "
+                                         "h.billstate <> 2 group by d.referbilltype, d.referbillid, h.billtype having "
+                                         "count(*) > 1")
+                                 .rows)
+            out << QStringLiteral("part line %1 (type %2) quoted %3 times by requisitions of kind %4")
+                       .arg(r.value(1).toString(), r.value(0).toString(), r.value(3).toString(), r.value(2).toString());
+        // A shortage row's quoted quantity is what the order rows quoting it ask for.
+        for (const auto &r : acc().query("select d.shortstockdetailid, d.referqty, coalesce((select sum(o.qty) from "
+                                         "pp_orderdetail o where o.referbilltype = 3 and o.referbillid = "
+                                         "d.shortstockdetailid), 0) from st_shortstockdetail d")
+                                 .rows)
+            if (Decimal::fromVariant(r.value(1)) != Decimal::fromVariant(r.value(2)))
+                out << QStringLiteral("shortage row %1: referqty %2, quoting order rows %3")
+                           .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        // Assets in store and on loan: what the audited receipts brought, less what is out.
+        for (const auto &r :
+             acc().query("select a.assetsid, a.instock, a.outstock, coalesce((select sum(d.qty) from st_assetsindetail d "
+                         "join st_assetsin h on h.assetsinid = d.assetsinid where h.billstate = 1 and d.assetsid = "
+                         "a.assetsid), 0), coalesce((select sum(case when h.billtype = 0 then d.qty else -d.qty end) from "
+                         "st_assetsborrowdetail d join st_assetsborrow h on h.assetsborrowid = d.assetsborrowid where "
+                         "h.billstate = 1 and d.assetsid = a.assetsid), 0) from st_assets a")
+                 .rows) {
+            const Decimal in = Decimal::fromVariant(r.value(1)), out2 = Decimal::fromVariant(r.value(2)),
+                          received = Decimal::fromVariant(r.value(3)), lent = Decimal::fromVariant(r.value(4));
+            if (in != received - lent || out2 != lent || in.isNegative() || out2.isNegative())
+                out << QStringLiteral("asset %1: %2 in store and %3 on loan, receipts %4, lent %5")
+                           .arg(r.value(0).toString(), in.toString(), out2.toString(), received.toString(), lent.toString());
+        }
+        return out;
+    };
+    ASSERT_EQ(alsoWrong().join('\n').toStdString(), "");
+    const Figures before = figures();
+    const QString assetsBefore = acc().query("select count(*) from st_assets where instock <> 0 or outstock <> 0")
+                                     .rows.first()
+                                     .value(0)
+                                     .toString();
+    QMap<QString, int> done, refused;
+    QSet<QString> dropped;
+    auto idOf = [](const Answer &a) { return a.status == S_OK_ ? a.result.value(2).toLongLong() : 0; };
+    auto qtyOf = [&](int most) { return QString::number(1 + dice.below(most)); };
+    auto saveBill = [&](Kind k, const QString &cols, const QString &vals, const QStringList &rowCols,
+                        const QStringList &rowVals, int audit) {
+        QStringList ins;
+        for (qsizetype i = 0; i < rowVals.size(); ++i)
+            ins << row(qPrintable(rowKeyOf(k)), rowCols.value(i, rowCols.last()), rowVals[i]);
+        return save(header(familyOf(k), kindOf(k), 1, 0, keyOf(k), cols, vals, int(rowVals.size()), audit), ins);
+    };
+
+    for (int step = 1; step <= steps; ++step) {
+        const bool asClerk = dice.chance(40);
+        actAs(asClerk ? keeper : admin, !asClerk);
+        QString what, label;
+        Answer a;
+        Kind made = Kind::InOut;
+        const int action = dice.below(100);
+        const int auditNow = dice.below(2);
+        if (action < 12) {
+            // A requisition: drawn from a company store into the staff store, given back,
+            // or waste handed in; draws and waste may quote part lines.
+            const int type = dice.below(3);
+            const qint64 company = dice.pick(goodStores);
+            QString cols = QStringLiteral("billdate,opid,billtype,salesmanid");
+            QString vals = QStringLiteral("'2026-06-01',57,%1,%2").arg(type).arg(technician);
+            const qint64 out = type == 0 ? company : type == 1 ? staffStore : 0;
+            const qint64 in = type == 0 ? staffStore : type == 1 ? company : wasteStore;
+            if (out)
+                cols += ",outstoreid", vals += QStringLiteral(",%1").arg(out);
+            cols += ",instoreid", vals += QStringLiteral(",%1").arg(in);
+            QStringList rows;
+            for (int i = 0, n = 1 + dice.below(2); i < n; ++i) {
+                if (type != 1 && dice.chance(40)) {
+                    const auto &[quote, line, g] = partLines[dice.below(int(partLines.size()))];
+                    rows << QStringLiteral("%1,%2,0,0,%3,%4").arg(g).arg(qtyOf(3)).arg(quote).arg(line);
+                } else
+                    rows << QStringLiteral("%1,%2,0,0,0,0").arg(dice.pick(goods)).arg(qtyOf(15));
+            }
+            what = QStringLiteral("new requisition of kind %1").arg(type);
+            made = Kind::Draw;
+            a = saveBill(made, cols, vals, {"goodsid,qty,price,goodsamount,referbilltype,referbillid"}, rows, auditNow);
+        } else if (action < 20) {
+            what = "new waste write-off";
+            made = Kind::WriteOff;
+            QStringList rows;
+            for (int i = 0, n = 1 + dice.below(2); i < n; ++i)
+                rows << QStringLiteral("%1,%2,%3,0").arg(dice.pick(goods)).arg(qtyOf(8)).arg(2 + dice.below(9));
+            a = saveBill(made, "billdate,opid,providerid,storeid",
+                         QStringLiteral("'2026-06-01',57,%1,%2").arg(dice.pick(providers)).arg(wasteStore),
+                         {"goodsid,qty,price,goodsamount"}, rows, auditNow);
+        } else if (action < 26) {
+            what = "new shortage application";
+            made = Kind::Shortage;
+            a = saveBill(made, "billdate,opid,billtype", QStringLiteral("'2026-06-01',57,%1").arg(dice.below(4)),
+                         {"goodsid,qty"}, {QStringLiteral("%1,%2").arg(dice.pick(goods)).arg(qtyOf(10))}, auditNow);
+        } else if (action < 31) {
+            // A purchase order quoting a row of an audited shortage application.
+            const RowPacket open = acc().query("select d.shortstockdetailid, d.goodsid from st_shortstockdetail d join "
+                                               "st_shortstock h on h.shortstockid = d.shortstockid where h.billstate = 1 "
+                                               "order by d.shortstockdetailid");
+            what = "new purchase order";
+            if (open.rows.isEmpty()) {
+                refused[what + " (no shortage)"]++;
+                continue;
+            }
+            const auto &r = open.rows[dice.below(int(open.rows.size()))];
+            made = Kind::Order;
+            a = saveBill(made, "billdate,opid,providerid",
+                         QStringLiteral("'2026-06-01',57,%1").arg(dice.pick(providers)),
+                         {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,referqty,notqty,"
+                          "referbilltype,referbillid"},
+                         {QStringLiteral("%1,%2,10,1,10,0,0,0,0,0,0,3,%3")
+                              .arg(r.value(1).toString())
+                              .arg(qtyOf(6))
+                              .arg(r.value(0).toString())},
+                         auditNow);
+        } else if (action < 37) {
+            // A count of a good or the waste store: the book figures the client sends are
+            // stale on purpose (the server takes its own at the audit).
+            const bool waste = dice.chance(30);
+            const qint64 s = waste ? wasteStore : dice.pick(goodStores);
+            what = QStringLiteral("new stocktaking of %1").arg(waste ? "the waste store" : "a good store");
+            made = Kind::Count;
+            QStringList rows;
+            QList<qint64> left = goods;
+            for (int i = 0, n = 1 + dice.below(2); i < n; ++i)
+                rows << QStringLiteral("%1,%2,99,1,0,0").arg(left.takeAt(dice.below(int(left.size())))).arg(dice.below(50));
+            a = saveBill(made, "billdate,opid,billtype,storeid",
+                         QStringLiteral("'2026-06-01',57,%1,%2").arg(waste ? 1 : 0).arg(s),
+                         {"goodsid,qty,accqty,price,plqty,plamount"}, rows, auditNow);
+        } else if (action < 44) {
+            const int type = dice.below(2);
+            what = type ? "new refurbish" : "new scrap";
+            made = Kind::Recondition;
+            a = saveBill(made, "billdate,opid,billtype,outstoreid,instoreid",
+                         QStringLiteral("'2026-06-01',57,%1,%2,%3").arg(type).arg(dice.pick(goodStores)).arg(wasteStore),
+                         {"goodsid,qty,price,goodsamount"},
+                         {QStringLiteral("%1,%2,0,0").arg(dice.pick(goods)).arg(qtyOf(8))}, auditNow);
+        } else if (action < 51) {
+            // A set taken apart into the first two goods, or put together from them; the
+            // amounts are weights (all 0: by quantity).
+            const int type = dice.below(2);
+            what = type ? "new assemble" : "new dismantle";
+            made = Kind::Combine;
+            QStringList rows;
+            for (qint64 g : parts)
+                rows << QStringLiteral("%1,%2,%3,0,%4")
+                            .arg(g)
+                            .arg(dice.pick(goodStores))
+                            .arg(qtyOf(3))
+                            .arg(dice.chance(50) ? 0 : 10 + dice.below(90));
+            a = saveBill(made, "billdate,opid,billtype,storeid,goodsid,qty",
+                         QStringLiteral("'2026-06-01',57,%1,%2,%3,%4").arg(type).arg(dice.pick(goodStores)).arg(set).arg(qtyOf(3)),
+                         {"goodsid,storeid,qty,price,goodsamount"}, rows, auditNow);
+        } else if (action < 55) {
+            what = "new asset receipt";
+            made = Kind::AssetIn;
+            a = saveBill(made, "billdate,opid,providerid", QStringLiteral("'2026-06-01',57,%1").arg(dice.pick(providers)),
+                         {"assetsid,qty,newprice,amount"},
+                         {QStringLiteral("%1,%2,%3,0").arg(dice.pick(assets)).arg(qtyOf(4)).arg(100 + dice.below(900))},
+                         auditNow);
+        } else if (action < 60) {
+            const int type = dice.below(2);
+            what = type ? "new asset return" : "new asset borrow";
+            made = Kind::AssetBorrow;
+            a = saveBill(made, "billdate,opid,billtype,salesmanid",
+                         QStringLiteral("'2026-06-01',57,%1,%2").arg(type).arg(technician), {"assetsid,qty"},
+                         {QStringLiteral("%1,%2").arg(dice.pick(assets)).arg(qtyOf(3))}, auditNow);
+        } else if (action < 65) {
+            const bool out = dice.chance(50);
+            what = out ? "new stock-out bill" : "new stock-in bill";
+            const qint64 s = dice.chance(25) ? wasteStore : dice.chance(25) ? staffStore : dice.pick(goodStores);
+            a = saveInOut(out ? 1 : 0,
+                          {{dice.pick(goods), s, qtyOf(out ? 20 : 10), QString::number(3 + dice.below(20)) + ".5"}},
+                          auditNow);
+        } else if (action < 71) {
+            // A receipt of what a manufacturer owes for its write-offs.
+            const qint64 partner = dice.pick(providers);
+            auto items = openItems(partner, 0);
+            what = "new cash receipt";
+            if (items.isEmpty()) {
+                refused[what + " (nothing open)"]++;
+                continue;
+            }
+            const auto item = dice.pick(items);
+            const Decimal part = partOf(dice, item.second);
+            made = Kind::CashIn;
+            a = saveCash(0, 0, partner, dice.pick(accounts), {{item.first, part.toString()}}, part.toString(),
+                         QStringLiteral("0"), auditNow);
+        } else if (action < 75) {
+            // 折废 and 反折废 of a requisition.
+            const RowPacket draws = acc().query("select drawid, billstate from st_draw where billstate in (0, 2) order by drawid");
+            what = "scrap requisition";
+            if (draws.rows.isEmpty()) {
+                refused[what + " (none)"]++;
+                continue;
+            }
+            const auto &r = draws.rows[dice.below(int(draws.rows.size()))];
+            const bool back = r.value(1).toInt() == 2;
+            label = back ? QStringLiteral("unscrap requisition") : QStringLiteral("scrap requisition");
+            what = label + QStringLiteral(" %1").arg(r.value(0).toString());
+            a = simple(AA_NoPassDelBill, {"2", "2", back ? "13" : "12", r.value(0).toString(), "57"});
+        } else {
+            if (bills.isEmpty())
+                continue;
+            const Bill b = bills[dice.below(int(bills.size()))];
+            const int state = stateOf(b);
+            if (state < 0)
+                continue;
+            const int op = dice.below(100);
+            const QList<qint64> rows =
+                b.kind == Kind::CashIn || b.kind == Kind::Count || b.kind == Kind::Combine ? QList<qint64>() : rowsOf(b);
+            if (op < 15 && !rows.isEmpty()) {
+                const bool drop = rows.size() > 1 && dice.chance(30);
+                const QString set2 = QStringLiteral("qty=%1").arg(1 + dice.below(12));
+                what = QStringLiteral("change %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = change(b, dice.pick(rows), set2, drop, dice.chance(30) ? 1 : 0);
+                what += drop ? QStringLiteral(" deleting a row") : QStringLiteral(" ") + set2;
+            } else if (op < 50) {
+                what = QStringLiteral("audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = audit(b);
+            } else if (op < 80) {
+                what = QStringLiteral("un-audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = unaudit(b);
+            } else {
+                what = QStringLiteral("delete %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = remove(b);
+            }
+            label = what.section(' ', 0, 1);
+            if (label.startsWith(QLatin1String("change")))
+                label = QStringLiteral("change ") + QString::fromLatin1(nameOf(b.kind));
+            else
+                label = what;
+            what += QStringLiteral(" %1 (state %2)").arg(b.id).arg(state);
+        }
+        if (const qint64 id = idOf(a); id && label.isEmpty())
+            bills.append({made, id});
+        if (a.status == S_OK_)
+            done[label.isEmpty() ? what : label]++;
+        else
+            refused[(label.isEmpty() ? what : label) + QStringLiteral(": ") + a.result.value(0)]++;
+        markDropped(dropped);
+        const QStringList wrong = alsoWrong();
+        ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << step << " (" << what.toStdString() << " as "
+                                     << (asClerk ? "the clerk" : "the administrator") << ", "
+                                     << (a.status == S_OK_ ? "done" : "refused: " + a.result.value(0).toStdString())
+                                     << "):\n"
+                                     << wrong.join('\n').toStdString() << "\n"
+                                     << log().toStdString();
+    }
+    int moved = 0;
+    for (auto it = done.cbegin(); it != done.cend(); ++it)
+        moved += it.value();
+    EXPECT_GT(moved, steps / 3) << "seed " << seed;
+    if (qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE")) {
+        QStringList summary;
+        for (auto it = done.cbegin(); it != done.cend(); ++it)
+            summary << QStringLiteral("%1 done %2").arg(it.key()).arg(it.value());
+        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+            summary << QStringLiteral("%1 refused %2").arg(it.key()).arg(it.value());
+        summary << QStringLiteral("rows that dropped value: %1").arg(QStringList(dropped.begin(), dropped.end()).join(", "));
+        std::printf("%s\n", qPrintable(summary.join('\n')));
+    }
+
+    // The end, the administrator's way: the cash receipts first (a write-off goes back
+    // once nothing settles it), then the stock moves newest first, then the rest round
+    // by round (orders before the shortages they quote).
+    actAs(admin, true);
+    bool broken = false;
+    auto undo = [&](const Bill &b) {
+        const Answer u = unaudit(b);
+        markDropped(dropped);
+        if (const QStringList wrong = alsoWrong(); !wrong.isEmpty() && !broken) {
+            broken = true;
+            ADD_FAILURE() << "seed " << seed << ", undoing: un-audit " << nameOf(b.kind) << " " << b.id << ":\n"
+                          << wrong.join('\n').toStdString();
+        }
+        return u.status == S_OK_;
+    };
+    for (qsizetype i = bills.size() - 1; i >= 0; --i)
+        if (bills[i].kind == Kind::CashIn && stateOf(bills[i]) == 1)
+            undo(bills[i]);
+    const QMap<int, Kind> byJournalKind{{0, Kind::InOut},       {2, Kind::Count},    {3, Kind::Combine},
+                                        {4, Kind::Recondition}, {6, Kind::WriteOff}, {8, Kind::Draw}};
+    QString stuck;
+    for (;;) {
+        const RowPacket last = acc().query("select kind, billid from st_stockjournal where stockjournalid = (select "
+                                           "max(stockjournalid) from st_stockjournal where not (family = 2 and kind = 0 "
+                                           "and billid <= ?))",
+                                           {opening});
+        if (last.rows.isEmpty())
+            break;
+        const Bill b{byJournalKind.value(last.rows.first().value(0).toInt(), Kind::InOut),
+                     last.rows.first().value(1).toLongLong()};
+        if (!undo(b)) {
+            stuck = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(nameOf(b.kind))).arg(b.id).arg(unaudit(b).result.value(0));
+            break;
+        }
+    }
+    // A move may not go back newest first when an earlier incoming move was taken back in
+    // the life (the stock before it is no longer there): the rounds below go on.
+    if (!stuck.isEmpty() && qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE"))
+        std::printf("newest first stopped at %s\n", qPrintable(stuck));
+    // Asset receipts go once nothing is lent: a borrow and the return that brought it
+    // back cannot go while what they moved was taken out of the store.
+    for (int round = 0; round < 10; ++round) {
+        bool changed = false;
+        for (qsizetype i = bills.size() - 1; i >= 0; --i) {
+            const bool lent = count("select count(*) from st_assetsborrow where billstate = 1") > 0;
+            if (stateOf(bills[i]) == 1 && !(bills[i].kind == Kind::AssetIn && lent))
+                changed |= undo(bills[i]);
+            if (const int state = stateOf(bills[i]); state == 0 || state == 2)
+                changed |= remove(bills[i]).status == S_OK_;
+        }
+        ASSERT_EQ(alsoWrong().join('\n').toStdString(), "") << "seed " << seed << ", undoing, round " << round;
+        if (!changed)
+            break;
+    }
+    QStringList left;
+    for (const Bill &b : bills)
+        if (const int state = stateOf(b); state >= 0)
+            left << QStringLiteral("%1 %2 (state %3): %4")
+                        .arg(QString::fromLatin1(nameOf(b.kind)))
+                        .arg(b.id)
+                        .arg(state)
+                        .arg(state == 1 ? unaudit(b).result.value(0) : remove(b).result.value(0));
+    EXPECT_EQ(left.join('\n').toStdString(), "") << "seed " << seed;
+    EXPECT_EQ(count("select count(*) from st_inout where inoutid > ?", {opening}), 0) << "seed " << seed;
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0) << "seed " << seed;
+    EXPECT_EQ(count("select count(*) from st_stockjournal where not (family = 2 and kind = 0 and billid <= ?)", {opening}), 0)
+        << "seed " << seed;
+    // Store rows first used in the life stay, at 0.
+    Figures after = figures();
+    QSet<QString> had;
+    const qsizetype storeRows = count("select count(*) from aa_partstore");
+    for (qsizetype i = 0; i < before.costs.size(); ++i)
+        had.insert(before.costs[i].section(' ', 0, 1));
+    for (qsizetype i = storeRows - 1; i >= 0; --i)
+        if (const QString key = after.stock[i].section(' ', 0, 1); !had.contains(key)) {
+            EXPECT_TRUE(Decimal::parse(after.stock[i].section(' ', 2)).isZero()) << "seed " << seed << ": " << after.stock[i].toStdString();
+            after.stock.removeAt(i);
+            after.costs.removeAt(i);
+        }
+    EXPECT_EQ(after.stock.join('\n').toStdString(), before.stock.join('\n').toStdString()) << "seed " << seed;
+    EXPECT_EQ(after.partners.join('\n').toStdString(), before.partners.join('\n').toStdString()) << "seed " << seed;
+    EXPECT_EQ(after.accounts.join('\n').toStdString(), before.accounts.join('\n').toStdString()) << "seed " << seed;
+    EXPECT_EQ(acc().query("select count(*) from st_assets where instock <> 0 or outstock <> 0").rows.first().value(0).toString(),
+              assetsBefore);
+    // Costs within rounding where the rows kept their value all along (as in the first life).
+    ASSERT_EQ(after.costs.size(), before.costs.size());
+    const Decimal rounding = Decimal::parse(u"0.03");
+    for (qsizetype i = 0; i < before.costs.size(); ++i) {
+        const QStringList was = before.costs[i].split(' '), is = after.costs[i].split(' ');
+        bool anyDropped = dropped.contains(was[0] + ' ' + was[1]);
+        if (was[1] == "0")
+            for (const QString &d : dropped)
+                anyDropped |= d.section(' ', 0, 0) == was[0];
+        if (anyDropped)
+            continue;
+        const Decimal drift = Decimal::parse(is[2]) - Decimal::parse(was[2]);
+        EXPECT_TRUE(drift <= rounding && -drift <= rounding)
+            << "seed " << seed << ": cost of goods " << was[0].toStdString() << " in store " << was[1].toStdString()
+            << " was " << was[2].toStdString() << ", is " << is[2].toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LedgerLives, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
