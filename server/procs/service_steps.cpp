@@ -642,7 +642,9 @@ QString recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
 }
 
 // An engineering order's running totals from its settlement records; the record of
-// the batch (when given) must keep the paid amount within what is left to pay.
+// the batch (when given) must keep the paid amount within what is left to pay (the
+// order's amount and lines, plus the records' extra charges, less their discounts and
+// what was paid before), and the discounts within the rest.
 QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 batch)
 {
     const Order o = *loadOrder(p, k, id, {"factamount", "payamount"});
@@ -672,8 +674,13 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
         if (textWidth(row.value(4).toString()) > 50)
             return kInvoiceTooLong;
         const Decimal past = sum("customerpayamount", QStringLiteral(" and batchchargeid <> ?"), {batch});
+        // What the order comes to, as its receivable counts it: every period's extra
+        // charge and discount, this one's too.
+        const Decimal owed = total + sum("customerotheramount", QString(), {}) - sum("customerdiscamount", QString(), {});
+        if (owed.isNegative())
+            return kCustomerDiscount.arg(code(o));
         // The prepayment taken with the order counts as paid before every period.
-        if (Decimal::fromVariant(row.value(1)) > total - past - o.amount("payamount"))
+        if (Decimal::fromVariant(row.value(1)) > owed - past - o.amount("payamount"))
             return kPaidTooMuch.arg(code(o));
     }
     const Decimal paid = sum("customerpayamount", QString(), {});

@@ -815,6 +815,61 @@ TEST_P(ServiceOrdersTest, EngineeringOrderIsSettledInPeriodsThatKeepTheRunningTo
     EXPECT_DOUBLE_EQ(paidBefore(), 0);
 }
 
+// A period's extra charge and discount belong to what is left to pay: the paid amount of
+// a period lies within the order's amount plus every period's extra charge less every
+// period's discount, less what was paid before, as the order's receivable counts it.
+TEST_P(ServiceOrdersTest, EngineeringPeriodsPayWithinTheirExtraChargesAndDiscounts)
+{
+    struct Period {
+        const char *other, *pay, *discount;
+        bool taken;
+    };
+    struct Case {
+        const char *name;
+        QList<Period> periods;
+        double paid; // what the records paid in the end
+    };
+    // The order comes to 1000 + 100 of its work order's lines.
+    const Case cases[] = {
+        {"extra charge paid at once", {{"200", "1300", "0", true}}, 1300},
+        {"extra charge beyond what is paid", {{"200", "1300.01", "0", false}}, 0},
+        {"discount leaves less to pay", {{"0", "1000.01", "100.01", false}, {"0", "1000", "100", true}}, 1000},
+        {"an earlier period's discount", {{"0", "500", "100", true}, {"0", "500.01", "0", false}, {"0", "500", "0", true}},
+         1000},
+        {"an earlier period's extra charge", {{"50", "600", "0", true}, {"0", "550", "0", true}}, 1150},
+        {"discount above the order", {{"0", "0", "1100.01", false}, {"0", "0", "1100", true}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(2, 2, "factamount = 1000");
+        workOrder(2, id, 1, "100", "0");
+        for (const Period &period : c.periods) {
+            SCOPED_TRACE(period.pay);
+            const Answer a = charge(
+                2, 5,
+                {QStringLiteral("customerotheramount=customerotheramount+%1,customerpayamount=customerpayamount+%2,"
+                                "customerdiscamount=customerdiscamount+%3")
+                     .arg(QString::fromLatin1(period.other), QString::fromLatin1(period.pay),
+                          QString::fromLatin1(period.discount)),
+                 QString::number(id),
+                 QStringLiteral("null,'F',1,'2026-01-02',%1,%2,%3,%4,1")
+                     .arg(QString::fromLatin1(period.other), QString::fromLatin1(period.pay),
+                          QString::fromLatin1(period.discount))
+                     .arg(id)});
+            EXPECT_EQ(a.status, period.taken ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            if (!period.taken)
+                EXPECT_EQ(a.result.value(0),
+                          QString::fromUtf8(QByteArrayView(period.pay) == "0" ? "服务单【%1】的优惠金额不能大于结算金额！"
+                                                                               : "服务单【%1】的本次现结不能大于应收金额！")
+                              .arg(column(2, id, "billcode").toString()));
+        }
+        EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), c.paid);
+        EXPECT_DOUBLE_EQ(
+            acc().scalar("select payamount from ac_counteract where chargetype = 13 and referbillid = ?", {id}).toDouble(),
+            c.paid);
+    }
+}
+
 // A settlement record is booked on the order it is sent for: a value list that names
 // another order (one in construction, a cancelled or a finished one) is refused, and
 // nothing is booked on either order.
