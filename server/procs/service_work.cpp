@@ -29,7 +29,8 @@
 //   (with its time), the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
 // - A change of goods lines and the cancel of a work order recompute the order's
-//   material cost and margin (service_margin.cpp).
+//   material cost and margin (service_margin.cpp); a change of lines and the cancel
+//   move an engineering order's receivable (service_ledger.cpp).
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -124,6 +125,19 @@ bool worksOn(ProcCall &p, qint64 workId)
                .scalar(QStringLiteral("select count(*) from aa_worktechnician where workdetailid = ? and technicianid = ?"),
                        {workId, op})
                .toLongLong() > 0;
+}
+
+// What the lines of an order's work orders make of the order, after a change of them:
+// the settlement totals and the margin of a repair or installation order, and the
+// receivable of an engineering order, which counts its customer's lines from the
+// confirmation on (service_ledger.cpp). The ledger's refusal, empty when done.
+QString keepOrderSums(ProcCall &p, const Work &w)
+{
+    keepSettlementTotals(p, *w.kind, w.orderId);
+    keepMargin(p, *w.kind, w.orderId);
+    if (w.kind->kind != Kind::Engineering)
+        return QString();
+    return syncLedger(p, *w.kind, w.orderId, Settlement::Customer);
 }
 
 // Right and scope of a work-order action; empty when the operator may act.
@@ -414,8 +428,8 @@ int editWork(ProcCall &p)
         return st;
     // The lines make what the customer and the manufacturer owe; goods lines (those
     // bought outside at once, the others once they leave) make the material cost too.
-    keepSettlementTotals(p, *w->kind, w->orderId);
-    keepMargin(p, *w->kind, w->orderId);
+    if (const QString why = keepOrderSums(p, *w); !why.isEmpty())
+        return p.refuse(why);
     return st;
 }
 
@@ -482,8 +496,7 @@ int dispatchAction(ProcCall &p)
             p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, pauseflag = 0 where workdetailid = ?"),
                       {w->id});
             // A cancelled work order's lines are owed no more, its goods cost nothing.
-            keepSettlementTotals(p, *w->kind, w->orderId);
-            keepMargin(p, *w->kind, w->orderId);
+            why = keepOrderSums(p, *w);
         }
         break;
     case 4:

@@ -1376,6 +1376,45 @@ TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
     EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
 }
 
+// An engineering order's receivable counts the customer's lines of its work orders
+// (service_ledger.cpp): a work order dispatched, a line changed or a work order cancelled
+// in construction moves the item at once, as the customer's balance shows it.
+TEST_P(WorkOrdersTest, EngineeringReceivableFollowsItsWorkOrdersInConstruction)
+{
+    const qint64 id = order(2, 1, "factamount = 1000");
+    ASSERT_EQ(step(2, id, 6).status, S_OK_);
+    auto receivable = [&] {
+        return acc()
+            .scalar("select totalamount from ac_counteract where chargetype = 13 and referbillid = ?", {id})
+            .toDouble();
+    };
+    ASSERT_DOUBLE_EQ(receivable(), 1000);
+    const Answer created = dispatch(
+        {.header = {"2", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                    "'2026-01-02 08:00:00',1,null,2," + QString::number(id), "3", "1", "0"},
+         .insCount = {"1", "1", "0"},
+         .ins = {"technicianid", QString::number(technician), "", "", "", "serviceid,chargeflag,oldamount,disc,newamount",
+                 QString::number(service) + ",0,50,0.8,40", "", "", ""}});
+    ASSERT_EQ(created.status, S_OK_) << created.result.value(0).toStdString();
+    const qint64 w = count("select max(workdetailid) from aa_workdetail where billtype = 2 and referbillid = ?", {id});
+    EXPECT_DOUBLE_EQ(receivable(), 1040);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ar", customer), 1040);
+
+    const qint64 line = count("select servicedetailid from aa_servicedetail where workdetailid = ?", {w});
+    const Answer changed = dispatch({.header = {"2", "0", QString::number(w), "", "", "3", "1", "1"},
+                                     .updCount = {"0", "1", "0"},
+                                     .upd = {"newamount=60", "", "", QStringLiteral("servicedetailid=%1").arg(line)}});
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(receivable(), 1060);
+
+    const Answer cancelled =
+        dispatch({.header = {"2", "2", QString::number(w), "", "cancelid=2,uncomment='重派'", "0", "1", "3"}});
+    ASSERT_EQ(cancelled.status, S_OK_) << cancelled.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(receivable(), 1000);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ar", customer), 1000);
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+}
+
 // Completing a work order brings its time, cancelling it its reason: an operator with
 // the completion or cancel right alone changes nothing else of it with them (its other
 // header columns and its lines are the change right's, or its technician's).
