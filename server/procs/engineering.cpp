@@ -98,7 +98,8 @@ const bills::BillTables &engineeringTables()
         QStringLiteral("ep_engineeringdetail"),
         QStringLiteral("engineeringdetailid"),
         // The state, code and confirmer, the subsidy sum and what settlements, steps
-        // and the information fee keep.
+        // and the information fee keep: its party and the service progress are set on
+        // the desks, under their rules, never by the entry.
         {QStringLiteral("billcode"),
          QStringLiteral("billstate"),
          QStringLiteral("empid"),
@@ -113,6 +114,7 @@ const bills::BillTables &engineeringTables()
          QStringLiteral("customerpayamount"),
          QStringLiteral("customerdiscamount"),
          QStringLiteral("batchchargeid"),
+         QStringLiteral("providerinfoid"),
          QStringLiteral("providerinfoamount"),
          QStringLiteral("providerinfoamountchargeflag"),
          QStringLiteral("providerinfochargedate"),
@@ -123,7 +125,10 @@ const bills::BillTables &engineeringTables()
          QStringLiteral("othercostamount"),
          QStringLiteral("guarantee"),
          QStringLiteral("guaranteedate"),
-         QStringLiteral("road")},
+         QStringLiteral("road"),
+         QStringLiteral("chargeobject2"),
+         QStringLiteral("serviceplanid"),
+         QStringLiteral("serviceplanremark")},
         // What deliveries and stock bills moved of a row, and its serials.
         {QStringLiteral("expressqty"), QStringLiteral("outinqty"), QStringLiteral("sn1"), QStringLiteral("sn2")},
     };

@@ -429,6 +429,41 @@ TEST_P(EngineeringTest, StatesGovernChangeConfirmTakeBackAndDelete)
     EXPECT_EQ(count("select count(*) from ep_engineeringruler where billid = ?", {id}), 0);
 }
 
+// The entry and edit forms write the order's contract, parties of the sale and goods; the
+// information-fee party and the service progress are the construction desk's, held to
+// their rules there (a provider for information fees, a progress of the list): a save that
+// names them is refused, on a new order and on a change, and writes nothing.
+TEST_P(EngineeringTest, EntryLeavesTheDesksColumnsToTheDesks)
+{
+    const qint64 notAnInfoParty =
+        acc().insert("insert into aa_company (name, customer) values ('另一客户', 1)", {}, "companyid");
+    const QString sets[] = {QStringLiteral("providerinfoid=%1").arg(notAnInfoParty), QStringLiteral("serviceplanid=77"),
+                            QStringLiteral("serviceplanremark='已完工'"), QStringLiteral("chargeobject2=1")};
+    const qint64 id = saved(header(), {row()});
+    for (const QString &set : sets) {
+        SCOPED_TRACE(set.toStdString());
+        const QString column = set.section(QLatin1Char('='), 0, 0);
+        const Answer changed = change(id, set);
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_TRUE(value(id, column.toLatin1().constData()).isNull() ||
+                    value(id, column.toLatin1().constData()).toInt() == 0);
+
+        Header h = header();
+        h.remark = QStringLiteral("''," ) + set.section(QLatin1Char('='), 1);
+        const qint64 before = count("select count(*) from ep_engineering");
+        QStringList inserted = row().request();
+        const QStringList head = {"7", "0", "1", "0", "engineeringid",
+                                  QString(kHeaderColumns).replace(QStringLiteral("remark"), QStringLiteral("remark,") + column),
+                                  h.values(), "1", "0", "0", "1", "0", ""};
+        const Answer created = call(
+            AA_EditBill, {texts(head), texts(inserted << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        EXPECT_EQ(created.status, E_FAIL_);
+        EXPECT_EQ(count("select count(*) from ep_engineering"), before);
+    }
+    // What the forms send still passes.
+    EXPECT_EQ(change(id, QStringLiteral("remark='改',linkman='李四'")).status, S_OK_);
+}
+
 // The receivable with its prepayment: withdrawn on taking back, which a cash receipt
 // that settled part of it blocks.
 TEST_P(EngineeringTest, TakingBackUndoesTheLedgerUnlessACashBillSettledIt)
