@@ -68,7 +68,9 @@ QString recordingOf(FrameWindow &w)
 QStringList playerCommand(const QString &configured, const QString &file)
 {
     QStringList words = QProcess::splitCommand(configured.trimmed().isEmpty() ? QStringLiteral("aplay") : configured);
-    words << file;
+    // The file name is the call record's, which any operator's client may have written:
+    // one that starts like an option goes to the player by its full path, as a file.
+    words << (file.startsWith(QLatin1Char('-')) ? QDir::current().absoluteFilePath(file) : file);
     return words;
 }
 

@@ -55,7 +55,8 @@ QString jobPeriodCondition(int period, const QDate &today);
 // The call records' periods (the job periods' captions): today, this month, open calls,
 // finished calls, all.
 QString callPeriodCondition(int period, const QDate &today);
-// The configured player (config.ini [Device] Player; aplay when empty) with the file.
+// The configured player (config.ini [Device] Player; aplay when empty) with the file, a
+// file name that starts like an option given by its full path.
 QStringList playerCommand(const QString &configured, const QString &file);
 
 // The change text of 处理完成: "advice='..'," and "telresultid=n", the last comma dropped.

@@ -133,6 +133,24 @@ TEST(WorkOrderMap, ValuesStayTextInsideTheScriptAndEachAddressIsOneCall)
     EXPECT_TRUE(page.endsWith(QStringLiteral("|'武汉市'")));
 }
 
+// A call record's recording file reaches the player as a file: a name that reads as an
+// option (any operator may record a call with any file name) is not taken as one.
+TEST(CallRecords, TheRecordingReachesThePlayerAsAFileNeverAsAnOption)
+{
+    struct Case {
+        const char *configured, *file;
+        QStringList expected;
+    } cases[] = {
+        {"", "/rec/2013年/11月/20日/0.wav", {"aplay", "/rec/2013年/11月/20日/0.wav"}},
+        {"mpv --no-video", "/rec/1.wav", {"mpv", "--no-video", "/rec/1.wav"}},
+        {"", "-C", {"aplay", QDir::current().absoluteFilePath(QStringLiteral("-C"))}},
+        {"mpv", "--script=/tmp/x.lua", {"mpv", QDir::current().absoluteFilePath(QStringLiteral("--script=/tmp/x.lua"))}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(office::playerCommand(QString::fromUtf8(c.configured), QString::fromUtf8(c.file)), c.expected)
+            << c.file;
+}
+
 TEST(SmsRules, TickedCompaniesAddEachTypeOnceCustomerTypeFirst)
 {
     using vendrel::FieldType;
