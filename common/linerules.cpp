@@ -84,4 +84,10 @@ Decimal giftDiscount(bool wasGift, bool isGift, Decimal disc, Decimal billDisc)
     return isGift ? Decimal() : billDisc;
 }
 
+bool belowLowestDiscount(const Prices &p, Decimal low)
+{
+    return p.disc < low || p.oldPrice.isNegative() || p.newPrice.isNegative() ||
+           (p.oldPrice.isPositive() && p.newPrice.divided(p.oldPrice).value_or(Decimal()) < low);
+}
+
 } // namespace vendrel::linerules

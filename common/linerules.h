@@ -78,4 +78,9 @@ Prices withBillDiscount(const Prices &p, Decimal disc);
 // being one takes the whole-bill discount; unchanged, the row keeps its own.
 Decimal giftDiscount(bool wasGift, bool isGift, Decimal disc, Decimal billDisc);
 
+// Whether a row's prices give more than the lowest discount low: a discount below it, a
+// business price below low times a list price above 0, or a price below 0 (which has no
+// ratio to compare: it gives more than any discount).
+bool belowLowestDiscount(const Prices &p, Decimal low);
+
 } // namespace vendrel::linerules

@@ -722,8 +722,6 @@ private:
                                                                                 : QStringLiteral("已结束")));
         writeIntoCallerRow(0, row);
         showAfterSave(0);
-        // The dialog now holds the next new bill: 保存退出 and the close question insert it.
-        m_editMode = 0;
         return true;
     }
 

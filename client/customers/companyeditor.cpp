@@ -575,13 +575,7 @@ bool CompanyEditor::saveRecord(int mode)
         findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(code);
     }
     writeBack(mode, r);
-    if (mode == 0) {
-        showRecord(0);
-        m_editMode = 0;
-        m_pages->setCurrentIndex(0);
-    } else {
-        showRecord(2);
-    }
+    showAfterSave(mode);
     return true;
 }
 

@@ -279,6 +279,8 @@ void RecordDialog::showAfterSave(int mode)
 {
     if (mode == 0) {
         showRecord(0);
+        // The dialog holds the next new record: 保存退出 and the close question insert it.
+        m_editMode = 0;
         if (m_pages)
             m_pages->setCurrentIndex(0);
     } else {

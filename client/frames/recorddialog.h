@@ -179,8 +179,9 @@ protected:
     // each value where the caller's rows have its column; the rows keep it as loaded
     // and the row becomes current.
     void writeIntoCallerRow(int mode, const QVector<QPair<QString, QVariant>> &values);
-    // After a save: a new record shows the next new one on the first page, a change
-    // shows the saved record again (mode 2); the property "saved" is set.
+    // After a save: a new record shows the next new one on the first page, the dialog
+    // then in new mode (0), a change shows the saved record again (mode 2); the property
+    // "saved" is set.
     void showAfterSave(int mode);
 
     bool canClose() override;

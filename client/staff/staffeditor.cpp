@@ -636,8 +636,6 @@ bool StaffEditor::saveRecord(int mode)
     }
     writeIntoCallerRow(mode, rowValues(mode, record(), answer.code));
     showAfterSave(mode);
-    if (mode == 0)
-        m_editMode = 0;
     return true;
 }
 

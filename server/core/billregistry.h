@@ -233,6 +233,12 @@ void deleteDetail(ProcCall &p, const BillTables &t);
 // takes); throws FragmentRefused for anything else.
 qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, const QString &condition);
 
+// A row quoting a source row carries its goods (goodsId, named name): counted against
+// the source's quantity, another goods would be taken off a row that never held it.
+// BillRefused "产品【name】与引用的单据明细的产品不符！" otherwise.
+void requireSourceGoods(ProcCall &p, const char *sourceTable, const char *sourceKey, qint64 sourceId, qint64 goodsId,
+                        const QString &name);
+
 // The bill code of the numbering series `series` for the acting operator (runs
 // xt_createbillid inside the caller's transaction); BillRefused when there is none.
 QString drawBillCode(ProcCall &p, int series);

@@ -47,6 +47,14 @@ const QVariant *ProcCall::input(const QString &name) const
 
 QDateTime ProcCall::now() const { return app ? app->clock().now() : systemClock()->now(); }
 
+bool ProcCall::onFile(const char *table, const char *key, qint64 id) const
+{
+    return id > 0 && db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                   .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
+                               {id})
+                             .toLongLong() > 0;
+}
+
 bool ProcCall::has(const QString &name) const { return input(name) != nullptr; }
 
 QVariant ProcCall::in(const QString &name) const

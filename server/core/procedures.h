@@ -59,6 +59,8 @@ public:
     AppServer *app;
     // The time by the server's clock (the machine's when there is no server).
     QDateTime now() const;
+    // Whether table holds the row whose key column is id (never for an id of 0 or less).
+    bool onFile(const char *table, const char *key, qint64 id) const;
 
     bool has(const QString &name) const;
     QVariant in(const QString &name) const; // throws std::invalid_argument when missing

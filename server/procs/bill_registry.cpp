@@ -591,6 +591,16 @@ void deleteDetail(ProcCall &p, const BillTables &t)
         throw BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
 }
 
+void requireSourceGoods(ProcCall &p, const char *sourceTable, const char *sourceKey, qint64 sourceId, qint64 goodsId,
+                        const QString &name)
+{
+    if (p.db.scalar(QStringLiteral("select goodsid from %1 where %2 = ?")
+                        .arg(QLatin1String(sourceTable), QLatin1String(sourceKey)),
+                    {sourceId})
+            .toLongLong() != goodsId)
+        throw BillRefused(QStringLiteral("产品【%1】与引用的单据明细的产品不符！").arg(name));
+}
+
 QString drawBillCode(ProcCall &p, int series)
 {
     const ProcResult r = callProcedure(QStringLiteral("xt_createbillid"), p.db,

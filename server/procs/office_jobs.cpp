@@ -57,15 +57,6 @@ std::optional<int> stateOf(ProcCall &p, qint64 id)
     return v.toInt();
 }
 
-bool exists(ProcCall &p, const char *table, const char *key, qint64 id)
-{
-    return id > 0 && p.db
-                             .scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
-                                         .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
-                                     {id})
-                             .toLongLong() > 0;
-}
-
 // The registered job as stored: a job type and a customer that exist, a department and
 // a salesman that exist when named, texts within their byte lengths.
 void checkRegistered(ProcCall &p, qint64 id)
@@ -74,13 +65,13 @@ void checkRegistered(ProcCall &p, qint64 id)
                                                   "salesmanid from oa_jobdetail where jobdetailid = ?"),
                                    {id}, 1);
     const auto &row = r.rows.first();
-    if (!exists(p, "aa_jobtype", "jobtypeid", row.value(0).toLongLong()))
+    if (!p.onFile("aa_jobtype", "jobtypeid", row.value(0).toLongLong()))
         throw bills::BillRefused(kNoJobType);
-    if (!exists(p, "aa_company", "companyid", row.value(1).toLongLong()))
+    if (!p.onFile("aa_company", "companyid", row.value(1).toLongLong()))
         throw bills::BillRefused(kNoCustomer);
-    if (row.value(4).toLongLong() != 0 && !exists(p, "aa_department", "departmentid", row.value(4).toLongLong()))
+    if (row.value(4).toLongLong() != 0 && !p.onFile("aa_department", "departmentid", row.value(4).toLongLong()))
         throw bills::BillRefused(kNoDepartment);
-    if (row.value(5).toLongLong() != 0 && !exists(p, "aa_staff", "staffid", row.value(5).toLongLong()))
+    if (row.value(5).toLongLong() != 0 && !p.onFile("aa_staff", "staffid", row.value(5).toLongLong()))
         throw bills::BillRefused(kNoSalesman);
     if (textWidth(row.value(2).toString()) > kRemarkBytes)
         throw bills::BillRefused(kRemarkTooLong);
@@ -148,7 +139,7 @@ VENDREL_PROCEDURE(oa_job_editbill)
             if (column == QLatin1String("advice") && textWidth(a.value.toString()) > kAdviceBytes)
                 throw bills::BillRefused(kAdviceTooLong);
             if (column == QLatin1String("telresultid") &&
-                !exists(p, "aa_telresult", "telresultid", a.value.toLongLong()))
+                !p.onFile("aa_telresult", "telresultid", a.value.toLongLong()))
                 throw bills::BillRefused(kNoResultType);
             set << column + QStringLiteral(" = ?");
             params << a.value;

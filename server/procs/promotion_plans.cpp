@@ -173,8 +173,7 @@ void checkPlan(ProcCall &p, qint64 id)
                                                      "order by d.promotionplandetailid"),
                                       {id});
     if (plan.promotionType == 1) {
-        if (plan.brand <= 0 ||
-            p.db.scalar(QStringLiteral("select count(*) from aa_brand where brandid = ?"), {plan.brand}).toLongLong() == 0)
+        if (!p.onFile("aa_brand", "brandid", plan.brand))
             throw bills::BillRefused(kNoBrand);
         checkTerms(plan.price, plan.disc);
     } else if (plan.promotionType != 0) {

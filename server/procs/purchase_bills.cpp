@@ -98,7 +98,6 @@ const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 const QString kBadSource = QStringLiteral("不能引用该类单据（来源类型%1）！");
 const QString kSalesOrderUnfit = QStringLiteral("引用的销售订单明细不存在、未审核或已终止！");
 const QString kShortageUnfit = QStringLiteral("引用的缺件申请明细不存在或未审核！");
-const QString kGoodsUnlike = QStringLiteral("产品【%1】与引用的单据明细的产品不符！");
 const QString kOrderRowUnfit = QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！");
 const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过采购订单的未到货数量(%2)！");
 const QString kReceiptRowUnfit = QStringLiteral("引用的采购入库单明细不存在、未审核或厂商、产品不符！");
@@ -428,11 +427,7 @@ Quote quoteOf(ProcCall &p, const bills::BillTables &t, qint64 rowId)
 void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
 {
     const auto sameGoods = [&](const char *table, const char *key) {
-        if (p.db.scalar(QStringLiteral("select goodsid from %1 where %2 = ?")
-                            .arg(QLatin1String(table), QLatin1String(key)),
-                        {f.referId})
-                .toLongLong() != f.goods)
-            throw bills::BillRefused(kGoodsUnlike.arg(f.name));
+        bills::requireSourceGoods(p, table, key, f.referId, f.goods, f.name);
     };
     switch (f.referType) {
     case 0: return;

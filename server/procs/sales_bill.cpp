@@ -436,7 +436,6 @@ const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不�
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
-const QString kGoodsUnlike = QStringLiteral("产品【%1】与引用的单据明细的产品不符！");
 
 struct Quote {
     int type = 0;
@@ -504,16 +503,9 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
     const QString goods = ownRow.rows.value(0).value(0).toString();
     const Decimal own = Decimal::fromVariant(ownRow.rows.value(0).value(1));
     const qint64 goodsId = ownRow.rows.value(0).value(2).toLongLong();
-    // A quoted row takes over its source row's goods: counted against the source's
-    // quantity, another goods would be sold off an order or taken back off a sale that
-    // never held it.
-    auto sameGoods = [&](const CountedSource &s) {
-        if (p.db.scalar(QStringLiteral("select goodsid from %1 where %2 = ?")
-                            .arg(QLatin1String(s.table), QLatin1String(s.key)),
-                        {q.id})
-                .toLongLong() != goodsId)
-            throw bills::BillRefused(kGoodsUnlike.arg(goods));
-    };
+    // A quoted row takes over its source row's goods: another goods would be sold off an
+    // order or taken back off a sale that never held it.
+    auto sameGoods = [&](const CountedSource &s) { bills::requireSourceGoods(p, s.table, s.key, q.id, goodsId, goods); };
     switch (q.type) {
     case kQuotesOrder: {
         if (!b.saleOut())
@@ -665,11 +657,7 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
     const bool freeGift = r.gift && !prices.newPrice.isPositive();
     if (!freeGift && !byPlan) {
         if (const std::optional<Decimal> &low = lowest()) {
-            // A price below 0 has no ratio to compare: it gives more than any discount.
-            const bool below = prices.disc < *low || prices.oldPrice.isNegative() || prices.newPrice.isNegative() ||
-                               (prices.oldPrice.isPositive() &&
-                                prices.newPrice.divided(prices.oldPrice).value_or(Decimal()) < *low);
-            if (below)
+            if (lr::belowLowestDiscount(prices, *low))
                 throw bills::BillRefused(m_b.retail() ? kRetailLowDisc : kWholesaleLowDisc);
         }
     }

@@ -205,13 +205,9 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
         throw bills::BillRefused(kBelowQuoted.arg(name, quoted.toString()));
     const Decimal oldPrice = Decimal::fromVariant(row.value(2)), disc = Decimal::fromVariant(row.value(3)),
                   newPrice = Decimal::fromVariant(row.value(4));
-    if (const std::optional<Decimal> low = lowestDiscount(p, orderId)) {
-        // A price below 0 has no ratio to compare: it gives more than any discount.
-        const bool below = disc < *low || oldPrice.isNegative() || newPrice.isNegative() ||
-                           (oldPrice.isPositive() && newPrice.divided(oldPrice).value_or(Decimal()) < *low);
-        if (below)
+    if (const std::optional<Decimal> low = lowestDiscount(p, orderId))
+        if (lr::belowLowestDiscount({oldPrice, disc, newPrice}, *low))
             throw bills::BillRefused(kLowDisc);
-    }
     const lr::LineTotals t = lr::lineTotals(newPrice, qty, Decimal::fromVariant(row.value(5)));
     const Decimal open = qty - quoted;
     p.db.exec(QStringLiteral("update ss_orderdetail set notqty = ?, amount = ?, taxamount = ?, goodsamount = ? "

@@ -167,9 +167,7 @@ Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, 
 
 std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId)
 {
-    const QString exists = service ? QStringLiteral("select count(*) from aa_service where serviceid = ?")
-                                   : QStringLiteral("select count(*) from aa_goods where goodsid = ?");
-    if (p.db.scalar(exists, {itemId}).toLongLong() == 0)
+    if (!(service ? p.onFile("aa_service", "serviceid", itemId) : p.onFile("aa_goods", "goodsid", itemId)))
         return std::nullopt;
     const Customer c = customerOf(p, customerId);
     if (const auto last = lastLine(p, service, itemId, customerId, 0))

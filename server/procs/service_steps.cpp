@@ -588,10 +588,7 @@ QString vendrel::server::orders::progressRefusal(ProcCall &p, const QVariant &id
 {
     if (!id.isValid() || id.isNull() || id.toLongLong() <= 0)
         return kNoProgress;
-    return p.db.scalar(QStringLiteral("select count(*) from aa_serviceplan where serviceplanid = ?"), {id})
-                       .toLongLong() > 0
-               ? QString()
-               : kProgressGone;
+    return p.onFile("aa_serviceplan", "serviceplanid", id.toLongLong()) ? QString() : kProgressGone;
 }
 
 void vendrel::server::orders::removeVisits(ProcCall &p, int visitKind, qint64 orderId)

@@ -173,10 +173,7 @@ VENDREL_PROCEDURE(vi_checkbill)
             const qint64 id = r.value(1 + i).toLongLong();
             if (id <= 0)
                 throw bills::BillRefused(named[i].none);
-            if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
-                                .arg(QString::fromLatin1(named[i].table), QString::fromLatin1(named[i].key)),
-                            {id})
-                    .toLongLong() == 0)
+            if (!p.onFile(named[i].table, named[i].key, id))
                 throw bills::BillRefused(named[i].gone);
         }
         if (r.value(4).toString().trimmed().isEmpty())

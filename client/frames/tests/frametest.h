@@ -6,6 +6,8 @@
 
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
@@ -224,5 +226,29 @@ protected:
 
     Headless h;
 };
+
+// The rows' popup of a bill whose rows come from its goods picker (the picker answers
+// goods): 新增明细 takes the picked goods (no blank row), 删除明细 and 全部删除 ask first
+// and a No keeps the rows; then emptying ("deleteRow" or "deleteAllRows"), answered as
+// the headless default, takes them away.
+inline void expectRowsPopupThroughPicker(BillForm &entry, Headless &h, qint64 goods, const char *emptying)
+{
+    auto item = [&](const char *name) { return entry.detail().findChild<QAction *>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(item("addRow") && item("deleteRow") && item("deleteAllRows"));
+    EXPECT_EQ(item("addRow")->text(), "新增明细");
+    vendrel::client::RowSet &rows = entry.detail().rows();
+    item("addRow")->trigger();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
+    h.clear();
+    h.answers = {QMessageBox::No, QMessageBox::No};
+    item("deleteRow")->trigger();
+    EXPECT_EQ(h.last(), kAskDelete);
+    item("deleteAllRows")->trigger();
+    EXPECT_EQ(h.last(), kAskDeleteAll);
+    EXPECT_EQ(rows.rowCount(), 1);
+    item(emptying)->trigger();
+    EXPECT_EQ(rows.rowCount(), 0);
+}
 
 } // namespace frametest

@@ -1121,22 +1121,7 @@ TEST_P(PurchaseForms, TheRowsPopupAddsThroughThePickerAndAsksBeforeItDeletes)
         auto entry = open<BillForm>(form);
         ASSERT_TRUE(entry);
         ASSERT_NO_FATAL_FAILURE(chooseProvider(*entry));
-        auto item = [&](const char *name) { return entry->detail().findChild<QAction *>(QString::fromLatin1(name)); };
-        ASSERT_TRUE(item("addRow") && item("deleteRow") && item("deleteAllRows"));
-        EXPECT_EQ(item("addRow")->text(), "新增明细");
-        RowSet &rows = entry->detail().rows();
-        item("addRow")->trigger();
-        ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
-        EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
-        h.clear();
-        h.answers = {QMessageBox::No, QMessageBox::No};
-        item("deleteRow")->trigger();
-        EXPECT_EQ(h.last(), frames::kAskDelete);
-        item("deleteAllRows")->trigger();
-        EXPECT_EQ(h.last(), frames::kAskDeleteAll);
-        EXPECT_EQ(rows.rowCount(), 1);
-        item("deleteRow")->trigger();
-        EXPECT_EQ(rows.rowCount(), 0);
+        expectRowsPopupThroughPicker(*entry, h, goods, "deleteRow");
     }
 }
 

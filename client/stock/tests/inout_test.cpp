@@ -206,22 +206,7 @@ TEST_P(InoutForms, TheRowsPopupAddsThroughThePickerAndAsksBeforeItDeletes)
     areas.picked = {line(goods, "K1", 2)};
     auto entry = open<BillForm>("TForm_ST_Inout");
     ASSERT_TRUE(entry);
-    auto item = [&](const char *name) { return entry->detail().findChild<QAction *>(QString::fromLatin1(name)); };
-    ASSERT_TRUE(item("addRow") && item("deleteRow") && item("deleteAllRows"));
-    EXPECT_EQ(item("addRow")->text(), "新增明细");
-    RowSet &rows = entry->detail().rows();
-    item("addRow")->trigger();
-    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
-    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
-    h.clear();
-    h.answers = {QMessageBox::No, QMessageBox::No};
-    item("deleteRow")->trigger();
-    EXPECT_EQ(h.last(), frames::kAskDelete);
-    item("deleteAllRows")->trigger();
-    EXPECT_EQ(h.last(), frames::kAskDeleteAll);
-    EXPECT_EQ(rows.rowCount(), 1);
-    item("deleteAllRows")->trigger();
-    EXPECT_EQ(rows.rowCount(), 0);
+    expectRowsPopupThroughPicker(*entry, h, goods, "deleteAllRows");
 }
 
 // The same through the goods area's real goods picker: the ticked goods by its own key
