@@ -250,5 +250,9 @@ QString drawBillCode(ProcCall &p, int series);
 inline const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 bool listShows(ProcCall &p, int query, const QString &key, qint64 id);
 bool listShows(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
+// Whether the list holds the bill at all, whoever looks (false once it was deleted).
+bool listHolds(db::Connection &db, int query, const QString &key, qint64 id);
+// The refusal of a bill that is no longer there (another operator deleted it meanwhile).
+inline const QString kBillGone = QStringLiteral("单据不存在，请刷新后重试！");
 
 } // namespace vendrel::server::bills

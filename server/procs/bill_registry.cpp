@@ -633,4 +633,11 @@ bool listShows(db::Connection &db, Session *session, int query, const QString &k
                 .rows.rows.isEmpty();
 }
 
+bool listHolds(db::Connection &db, int query, const QString &key, qint64 id)
+{
+    const queries::Entry *list = queries::Catalogue::instance().find(query);
+    return list && !queries::run(db, *gateOf(db), *list, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
+                        .rows.rows.isEmpty();
+}
+
 } // namespace vendrel::server::bills

@@ -1,0 +1,696 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Operators at work at the same time, on both backends: sessions of their own on
+// threads (a connection belongs to the thread that opened it) call the real bill
+// methods together, released by one barrier so that their calls start at once.
+// - Races on one bill: a stock-in bill, a sale and a cash receipt audited by two at
+//   once, un-audited by two at once, audited while another deletes or changes it; two
+//   receipts that together settle more than their open item holds; two sales of a
+//   store's last units of a goods that may not go below zero. Exactly one wins where
+//   only one may, the other gets the bill's own refusal and leaves nothing behind,
+//   no call writes an error-log line, both ledgers' checks find nothing and stock,
+//   balances and account amounts are what the winners' moves say.
+// - A concurrent life: four sessions, each a seeded series of saves, audits, un-audits,
+//   changes and deletes over the same goods, stores and partners; at the end both
+//   ledgers agree, each store row's stock is the sum of its journal and no two bills
+//   share a code. A failure names the seeds (VENDREL_CONCURRENT_SEED replays others).
+#include "common/protocol.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/openitems.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <barrier>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kAuditedChange = QStringLiteral("单据已审核，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+
+// The same numbers on every machine and library (no std:: distribution).
+class Dice {
+public:
+    explicit Dice(quint64 seed) : m_state(seed ? seed : 0x9e3779b97f4a7c15ULL) {}
+    quint64 next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return m_state;
+    }
+    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+
+private:
+    quint64 m_state;
+};
+
+enum class Kind { InOut, Sale, Cash };
+
+struct Bill {
+    Kind kind;
+    qint64 id;
+};
+
+const char *nameOf(Kind k)
+{
+    switch (k) {
+    case Kind::InOut: return "stock-in bill";
+    case Kind::Sale: return "sale";
+    case Kind::Cash: return "cash receipt";
+    }
+    return "?";
+}
+
+class LedgerConcurrency : public MethodTest {
+protected:
+    using Job = std::function<Answer(Session &)>;
+
+    // Threads with a session each, logged in as the administrator, that run one job each
+    // per round, all released together by a barrier.
+    class Crew {
+    public:
+        Crew(LedgerConcurrency &t, int n) : m_start(n + 1), m_done(n + 1), m_jobs(n), m_answers(n)
+        {
+            for (int i = 0; i < n; ++i)
+                m_threads.emplace_back([this, &t, i] {
+                    // A connection belongs to the thread that opened it.
+                    std::unique_ptr<Session> s = t.fx->newSession();
+                    s->openAccount(t.fx->app().databaseSettings(t.fx->accountDbName()), 1, t.fx->accountDbName());
+                    bindOperator(*s, t.admin, QStringLiteral("管理员"), true, QString());
+                    for (;;) {
+                        m_start.arrive_and_wait();
+                        if (m_stop)
+                            break;
+                        m_answers[i] = m_jobs[i](*s);
+                        m_done.arrive_and_wait();
+                    }
+                    s.reset();
+                });
+        }
+        ~Crew()
+        {
+            m_stop = true;
+            m_start.arrive_and_wait();
+            for (auto &t : m_threads)
+                t.join();
+        }
+        Crew(const Crew &) = delete;
+        Crew &operator=(const Crew &) = delete;
+
+        std::vector<Answer> run(std::vector<Job> jobs)
+        {
+            m_jobs = std::move(jobs);
+            m_start.arrive_and_wait();
+            m_done.arrive_and_wait();
+            return m_answers;
+        }
+
+    private:
+        std::barrier<> m_start, m_done;
+        std::vector<Job> m_jobs;
+        std::vector<Answer> m_answers;
+        std::vector<std::thread> m_threads;
+        bool m_stop = false;
+    };
+
+    void prepare() override
+    {
+        admin = fx->session().operatorId;
+        storeA = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
+        storeB = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
+        goods = {acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid"),
+                 acc().insert("insert into aa_goods (tablecode, name) values ('B1', '冰箱')", {}, "goodsid"),
+                 acc().insert("insert into aa_goods (tablecode, name, losestock) values ('X1', '洗衣机', 1)", {},
+                              "goodsid")};
+        customers = {acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"),
+                     acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid")};
+        for (const char *name : {"现金", "银行"})
+            accounts << acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
+                                     "chargeaccountid");
+        // A sale's audit moves its stock at once.
+        acc().exec("update xt_accountset set saleinout = 1");
+        for (qint64 g : goods)
+            for (qint64 s : {storeA, storeB}) {
+                const Answer a = saveInOut(fx->session(), 0, {{g, s, "40", "10"}}, 1);
+                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            }
+    }
+
+    struct Line {
+        qint64 goods, store;
+        QString qty, price;
+    };
+
+    Answer save(Session &s, const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(s, AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
+                    4);
+    }
+    // The header of a bill save as each family's form sends it.
+    static QStringList header(int family, int kind, int mode, qint64 id, const char *key, const QString &cols,
+                              const QString &vals, int ins, int audit, int upd = 0)
+    {
+        QStringList h{QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
+                      QString::fromLatin1(key), cols, vals, QString::number(ins), QString::number(upd), "0", "57",
+                      QString::number(audit)};
+        if (family == 1)
+            h << "0" << "2" << "" << "0"; // no authoriser, no waiver
+        else
+            h << "";
+        return h;
+    }
+    static QStringList row(const char *key, const QString &cols, const QString &vals)
+    {
+        return {cols, vals, QString::fromLatin1(key) + "=0", QString(), QString::fromLatin1(key)};
+    }
+    Answer saveInOut(Session &s, int billtype, const QList<Line> &lines, int audit)
+    {
+        QStringList ins;
+        for (const Line &l : lines)
+            ins << row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                       QStringLiteral("%1,%2,%3,%4,0,0").arg(l.goods).arg(l.store).arg(l.qty, l.price));
+        return save(s,
+                    header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype",
+                           QStringLiteral("'2026-06-01',57,%1").arg(billtype), int(lines.size()), audit),
+                    ins);
+    }
+    Answer saveSale(Session &s, qint64 customer, const QList<Line> &lines, int audit)
+    {
+        QStringList ins;
+        for (const Line &l : lines)
+            ins << row("saledetailid",
+                       "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,"
+                       "typeflag",
+                       QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0").arg(l.goods).arg(l.store).arg(l.qty, l.price));
+        return save(s,
+                    header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
+                           QStringLiteral("0,0,'2026-06-01',1,57,%1").arg(customer), int(lines.size()), audit),
+                    ins);
+    }
+    // A receipt of amount on the account settling the open item.
+    Answer saveReceipt(Session &s, qint64 customer, qint64 account, qint64 item, const QString &amount, int audit)
+    {
+        return save(s,
+                    header(3, 0, 1, 0, "cashid", "billtype,chargetype,billdate,aramount,discamount,opid,chargeaccountid,companyid",
+                           QStringLiteral("0,0,'2026-06-01',%1,0,57,%2,%3").arg(amount).arg(account).arg(customer), 1,
+                           audit),
+                    row("cashdetailid", "counteractid,amount", QStringLiteral("%1,%2").arg(item).arg(amount)));
+    }
+
+    static int familyOf(Kind k) { return k == Kind::InOut ? 2 : k == Kind::Sale ? 1 : 3; }
+    static int kindOf(Kind k) { return k == Kind::Sale ? 1 : 0; }
+    static const char *keyOf(Kind k) { return k == Kind::InOut ? "inoutid" : k == Kind::Sale ? "saleid" : "cashid"; }
+    static const char *tableOf(Kind k) { return k == Kind::InOut ? "st_inout" : k == Kind::Sale ? "ss_sale" : "ac_cash"; }
+    static const char *rowTableOf(Kind k)
+    {
+        return k == Kind::InOut ? "st_inoutdetail" : k == Kind::Sale ? "ss_saledetail" : "ac_cashdetail";
+    }
+    static QString rowKeyOf(Kind k) { return QString::fromLatin1(rowTableOf(k)).section('_', 1) + QStringLiteral("id"); }
+
+    Answer audit(Session &s, const Bill &b)
+    {
+        return save(s, header(familyOf(b.kind), kindOf(b.kind), 0, b.id, keyOf(b.kind), {}, {}, 0, 1));
+    }
+    Answer unaudit(Session &s, const Bill &b)
+    {
+        return call(s, AA_NoPassDelBill,
+                    {texts({QString::number(familyOf(b.kind)), "0", QString::number(kindOf(b.kind)),
+                            QString::number(b.id), "57"}),
+                     QVariant()});
+    }
+    Answer remove(Session &s, const Bill &b)
+    {
+        return call(s, AA_NoPassDelBill,
+                    {texts({QString::number(familyOf(b.kind)), "1", QString::number(kindOf(b.kind)),
+                            QString::number(b.id), "57"}),
+                     QVariant()});
+    }
+    // A change of one row of an open bill: set on it.
+    Answer change(Session &s, const Bill &b, qint64 rowId, const QString &set)
+    {
+        const QString cond = rowKeyOf(b.kind) + QStringLiteral("=%1").arg(rowId);
+        return save(s, header(familyOf(b.kind), kindOf(b.kind), 2, b.id, keyOf(b.kind), {}, {}, 0, 0, 1), {},
+                    {set, cond, rowKeyOf(b.kind) + QStringLiteral("=0"), cond});
+    }
+    qint64 firstRow(const Bill &b)
+    {
+        return acc()
+            .scalar(QStringLiteral("select min(%1) from %2 where %3 = ?")
+                        .arg(rowKeyOf(b.kind), QString::fromLatin1(rowTableOf(b.kind)), QString::fromLatin1(keyOf(b.kind))),
+                    {b.id})
+            .toLongLong();
+    }
+    // -1: the bill is gone.
+    int stateOf(const Bill &b)
+    {
+        const RowPacket r = acc().query(QStringLiteral("select billstate from %1 where %2 = ?")
+                                            .arg(QString::fromLatin1(tableOf(b.kind)), QString::fromLatin1(keyOf(b.kind))),
+                                        {b.id});
+        return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toInt();
+    }
+
+    Decimal number(const QString &sql, const QVariantList &params = {})
+    {
+        return Decimal::fromVariant(acc().scalar(sql, params));
+    }
+    Decimal stockOf(qint64 g, qint64 s)
+    {
+        return number("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and storeid = ?", {g, s});
+    }
+    Decimal arOf(qint64 c) { return number("select ar from aa_company where companyid = ?", {c}); }
+    Decimal amountOf(qint64 a) { return number("select amount from aa_chargeaccount where chargeaccountid = ?", {a}); }
+    Decimal settledOf(qint64 item) { return number("select referamount from ac_counteract where counteractid = ?", {item}); }
+    // The open item of an audited sale.
+    qint64 itemOf(qint64 sale)
+    {
+        return acc()
+            .scalar("select counteractid from ac_counteract where billtype = 0 and chargetype = 4 and referbillid = ?",
+                    {sale})
+            .toLongLong();
+    }
+    qint64 auditedSale(qint64 customer, const QString &qty, const QString &price)
+    {
+        const Answer a = saveSale(fx->session(), customer, {{goods[2], storeB, qty, price}}, 1);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return a.result.value(2).toLongLong();
+    }
+
+    // Both ledgers, and every store row's stock the sum of its journal.
+    QStringList unexplained()
+    {
+        QStringList out = stock::check(acc()) + openitems::check(acc());
+        for (const auto &r : acc().query("select a.goodsid, a.storeid, a.stock, coalesce((select sum(j.qty) from "
+                                         "st_stockjournal j where j.goodsid = a.goodsid and j.storeid = a.storeid), 0) "
+                                         "from aa_partstore a")
+                                 .rows)
+            if (Decimal::fromVariant(r.value(2)) != Decimal::fromVariant(r.value(3)))
+                out << QStringLiteral("goods %1 in store %2: stock %3, journal %4")
+                           .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString());
+        // An audited sale has its open item, an open one none.
+        for (const auto &r : acc().query("select s.saleid, s.billstate from ss_sale s where s.billstate <> case when exists "
+                                         "(select 1 from ac_counteract c where c.billtype = 0 and c.chargetype = 4 and "
+                                         "c.referbillid = s.saleid) then 1 else 0 end")
+                                 .rows)
+            out << QStringLiteral("sale %1: state %2 and its open item disagree").arg(r.value(0).toString(), r.value(1).toString());
+        for (const char *table : {"st_inout", "ss_sale", "ac_cash"})
+            for (const auto &r : acc().query(QStringLiteral("select billcode, count(*) from %1 group by billcode having "
+                                                            "count(*) > 1")
+                                                 .arg(QString::fromLatin1(table)))
+                                     .rows)
+                out << QStringLiteral("%1: code %2 on %3 bills").arg(QString::fromLatin1(table), r.value(0).toString(),
+                                                                     r.value(1).toString());
+        return out;
+    }
+
+    // The answers of a round as text, for a failure.
+    static std::string told(const std::vector<Answer> &answers)
+    {
+        QStringList out;
+        for (const Answer &a : answers)
+            out << QStringLiteral("%1 %2").arg(a.status == S_OK_ ? "done" : "refused", a.result.value(0));
+        return out.join(QStringLiteral("; ")).toStdString();
+    }
+
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 admin = 0, storeA = 0, storeB = 0;
+    QList<qint64> goods, customers, accounts;
+};
+
+constexpr int kRounds = 12;
+
+// Each kind of bill, made open or audited on the fixture's session: the figures its
+// audit moves (stock of the goods in its store, the customer's receivable, the
+// account's amount) are what one audit moves while it is audited, none otherwise.
+struct Subject {
+    Kind kind;
+    bool changes; // a row of it may be changed in a race
+};
+const Subject kSubjects[] = {{Kind::InOut, true}, {Kind::Sale, true}, {Kind::Cash, false}};
+
+enum class Race { AuditTwice, UnauditTwice, AuditAndDelete, AuditAndChange };
+const char *nameOf(Race r)
+{
+    switch (r) {
+    case Race::AuditTwice: return "audited by two";
+    case Race::UnauditTwice: return "un-audited by two";
+    case Race::AuditAndDelete: return "audited and deleted";
+    case Race::AuditAndChange: return "audited and changed";
+    }
+    return "?";
+}
+
+TEST_P(LedgerConcurrency, OneBillRacedByTwoSessionsIsMovedOnceOrRefusedCleanly)
+{
+    Crew crew(*this, 2);
+    const qint64 customer = customers[0], account = accounts[0];
+    const qint64 g = goods[0];
+    for (const Subject &subject : kSubjects)
+        for (Race race : {Race::AuditTwice, Race::UnauditTwice, Race::AuditAndDelete, Race::AuditAndChange}) {
+            if (race == Race::AuditAndChange && !subject.changes)
+                continue;
+            for (int round = 0; round < kRounds; ++round) {
+                SCOPED_TRACE(QStringLiteral("%1 %2, round %3")
+                                 .arg(QString::fromLatin1(nameOf(subject.kind)), QString::fromLatin1(nameOf(race)))
+                                 .arg(round)
+                                 .toStdString());
+                // The bill, open (audited for the un-audit race); the figures as they are without it.
+                const int auditFirst = race == Race::UnauditTwice ? 1 : 0;
+                qint64 item = 0;
+                if (subject.kind == Kind::Cash)
+                    item = itemOf(auditedSale(customer, "1", "50"));
+                const Decimal stock0 = stockOf(g, storeA), ar0 = arOf(customer), money0 = amountOf(account);
+                const Decimal settled0 = item ? settledOf(item) : Decimal();
+                Answer made;
+                switch (subject.kind) {
+                case Kind::InOut: made = saveInOut(fx->session(), 0, {{g, storeA, "3", "12"}}, auditFirst); break;
+                case Kind::Sale: made = saveSale(fx->session(), customer, {{g, storeA, "3", "20"}}, auditFirst); break;
+                case Kind::Cash: made = saveReceipt(fx->session(), customer, account, item, "30", auditFirst); break;
+                }
+                ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+                const Bill b{subject.kind, made.result.value(2).toLongLong()};
+                const qint64 rowId = firstRow(b);
+                const int logBefore = logLines();
+
+                std::vector<Job> jobs;
+                switch (race) {
+                case Race::AuditTwice: jobs = {[&](Session &s) { return audit(s, b); }, [&](Session &s) { return audit(s, b); }}; break;
+                case Race::UnauditTwice:
+                    jobs = {[&](Session &s) { return unaudit(s, b); }, [&](Session &s) { return unaudit(s, b); }};
+                    break;
+                case Race::AuditAndDelete:
+                    jobs = {[&](Session &s) { return audit(s, b); }, [&](Session &s) { return remove(s, b); }};
+                    break;
+                case Race::AuditAndChange:
+                    jobs = {[&](Session &s) { return audit(s, b); },
+                            [&](Session &s) { return change(s, b, rowId, QStringLiteral("qty=5")); }};
+                    break;
+                }
+                const std::vector<Answer> answers = crew.run(jobs);
+                const int won = int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+                const int state = stateOf(b);
+                const QString loser = answers[0].status == S_OK_ ? answers[1].result.value(0) : answers[0].result.value(0);
+                switch (race) {
+                case Race::AuditTwice:
+                    EXPECT_EQ(won, 1) << told(answers);
+                    EXPECT_EQ(loser.toStdString(), kAlreadyAudited.toStdString()) << told(answers);
+                    EXPECT_EQ(state, 1);
+                    break;
+                case Race::UnauditTwice:
+                    EXPECT_EQ(won, 1) << told(answers);
+                    EXPECT_EQ(loser.toStdString(), kNotAudited.toStdString()) << told(answers);
+                    EXPECT_EQ(state, 0);
+                    break;
+                case Race::AuditAndDelete:
+                    EXPECT_EQ(won, 1) << told(answers);
+                    if (answers[0].status == S_OK_) {
+                        EXPECT_EQ(loser.toStdString(), kAuditedDelete.toStdString()) << told(answers);
+                        EXPECT_EQ(state, 1);
+                    } else {
+                        EXPECT_EQ(loser.toStdString(), kNoBill.toStdString()) << told(answers);
+                        EXPECT_EQ(state, -1);
+                    }
+                    break;
+                case Race::AuditAndChange:
+                    // Changed first, both go through; audited first, the change is refused.
+                    EXPECT_EQ(answers[0].status, S_OK_) << told(answers);
+                    if (answers[1].status != S_OK_)
+                        EXPECT_EQ(answers[1].result.value(0).toStdString(), kAuditedChange.toStdString()) << told(answers);
+                    EXPECT_EQ(state, 1);
+                    break;
+                }
+                EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+
+                // What the bill moved: its rows as they are, while it is audited.
+                const bool audited = state == 1;
+                const Decimal qty =
+                    state < 0 || subject.kind == Kind::Cash ? Decimal() : number(QStringLiteral("select coalesce(sum(qty), 0) from %1 where %2 = ?")
+                                                       .arg(QString::fromLatin1(rowTableOf(b.kind)),
+                                                            QString::fromLatin1(keyOf(b.kind))),
+                                                   {b.id});
+                const Decimal amount = qty.times(Decimal::parse(u"20"));
+                const Decimal part = Decimal::parse(u"30");
+                switch (subject.kind) {
+                case Kind::InOut: EXPECT_EQ(stockOf(g, storeA).toString(), (audited ? stock0 + qty : stock0).toString()); break;
+                case Kind::Sale:
+                    EXPECT_EQ(stockOf(g, storeA).toString(), (audited ? stock0 - qty : stock0).toString());
+                    EXPECT_EQ(arOf(customer).toString(), (audited ? ar0 + amount : ar0).toString());
+                    break;
+                case Kind::Cash:
+                    EXPECT_EQ(settledOf(item).toString(), (audited ? settled0 + part : settled0).toString());
+                    EXPECT_EQ(arOf(customer).toString(), (audited ? ar0 - part : ar0).toString());
+                    EXPECT_EQ(amountOf(account).toString(), (audited ? money0 + part : money0).toString());
+                    break;
+                }
+                ASSERT_EQ(unexplained().join('\n').toStdString(), "") << told(answers);
+            }
+        }
+}
+
+// Two receipts that together settle more than their item holds, saved and audited at
+// once (and, the second way, saved first and audited at once): one settles, the other
+// is refused, and the item holds what the winner paid.
+TEST_P(LedgerConcurrency, TwoReceiptsNeverSettleMoreThanTheirItemHolds)
+{
+    Crew crew(*this, 2);
+    const qint64 customer = customers[1];
+    for (const bool savedFirst : {false, true})
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(savedFirst ? "saved, then audited at once" : "saved and audited at once").arg(round).toStdString());
+            const qint64 item = itemOf(auditedSale(customer, "1", "100"));
+            const Decimal ar0 = arOf(customer), cash0 = amountOf(accounts[0]) + amountOf(accounts[1]);
+            Bill open[2] = {{Kind::Cash, 0}, {Kind::Cash, 0}};
+            if (savedFirst)
+                for (int i = 0; i < 2; ++i) {
+                    const Answer a = saveReceipt(fx->session(), customer, accounts[i], item, "60", 0);
+                    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                    open[i].id = a.result.value(2).toLongLong();
+                }
+            const int logBefore = logLines();
+            std::vector<Job> jobs;
+            for (int i = 0; i < 2; ++i)
+                jobs.push_back([&, i](Session &s) {
+                    return savedFirst ? audit(s, open[i]) : saveReceipt(s, customer, accounts[i], item, "60", 1);
+                });
+            const std::vector<Answer> answers = crew.run(jobs);
+            const int won = int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+            EXPECT_EQ(won, 1) << told(answers);
+            const QString loser = answers[0].status == S_OK_ ? answers[1].result.value(0) : answers[0].result.value(0);
+            EXPECT_FALSE(loser.isEmpty());
+            EXPECT_NE(loser, QStringLiteral("保存失败！")) << told(answers);
+            EXPECT_NE(loser, QStringLiteral("审核失败！")) << told(answers);
+            EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+            EXPECT_EQ(settledOf(item).toString(), QStringLiteral("60"));
+            EXPECT_EQ(arOf(customer).toString(), (ar0 - Decimal::parse(u"60")).toString());
+            EXPECT_EQ((amountOf(accounts[0]) + amountOf(accounts[1])).toString(), (cash0 + Decimal::parse(u"60")).toString());
+            EXPECT_EQ(count("select count(*) from ac_cash c join ac_cashdetail d on d.cashid = c.cashid where "
+                            "c.billstate = 1 and d.counteractid = ?",
+                            {item}),
+                      1);
+            ASSERT_EQ(unexplained().join('\n').toStdString(), "") << told(answers);
+        }
+}
+
+// Two sales of a store's last units of a goods that may not go below zero, audited as
+// they are saved: one sells them, the other is refused for short stock.
+TEST_P(LedgerConcurrency, TwoSalesOfTheLastUnitsSellThemOnce)
+{
+    Crew crew(*this, 2);
+    const qint64 g = goods[1];
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+        // Down to 4 units in 甲仓.
+        const Decimal left = stockOf(g, storeA) - Decimal::parse(u"4");
+        if (left > Decimal()) {
+            const Answer out = saveInOut(fx->session(), 1, {{g, storeA, left.toString(), "0"}}, 1);
+            ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString();
+        } else if (left < Decimal()) {
+            const Answer in = saveInOut(fx->session(), 0, {{g, storeA, (-left).toString(), "10"}}, 1);
+            ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+        }
+        ASSERT_EQ(stockOf(g, storeA).toString(), QStringLiteral("4"));
+        const Decimal ar0 = arOf(customers[0]) + arOf(customers[1]);
+        const qint64 sales0 = count("select count(*) from ss_sale");
+        const int logBefore = logLines();
+        std::vector<Job> jobs;
+        for (int i = 0; i < 2; ++i)
+            jobs.push_back([&, i](Session &s) { return saveSale(s, customers[i], {{g, storeA, "3", "20"}}, 1); });
+        const std::vector<Answer> answers = crew.run(jobs);
+        const int won = int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+        EXPECT_EQ(won, 1) << told(answers);
+        const QString loser = answers[0].status == S_OK_ ? answers[1].result.value(0) : answers[0].result.value(0);
+        EXPECT_EQ(loser.toStdString(), "【冰箱】库存不足！") << told(answers);
+        EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+        EXPECT_EQ(stockOf(g, storeA).toString(), QStringLiteral("1"));
+        EXPECT_EQ((arOf(customers[0]) + arOf(customers[1])).toString(), (ar0 + Decimal::parse(u"60")).toString());
+        EXPECT_EQ(count("select count(*) from ss_sale"), sales0 + 1); // nothing of the refused one is left
+        ASSERT_EQ(unexplained().join('\n').toStdString(), "") << told(answers);
+    }
+}
+
+quint64 envNumber(const char *name, quint64 fallback)
+{
+    bool ok = false;
+    const quint64 v = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? v : fallback;
+}
+
+// Four sessions, each a seeded series of steps over the same goods, stores and
+// customers: new stock-in and stock-out bills, sales and receipts, audited or not, and
+// audits, un-audits, changes and deletes of any session's bills.
+TEST_P(LedgerConcurrency, FourSessionsAtWorkTogetherKeepBothLedgers)
+{
+    constexpr int kSessions = 4, kSteps = 60;
+    const quint64 first = envNumber("VENDREL_CONCURRENT_SEED", 20260715);
+    QList<quint64> seeds;
+    for (int i = 0; i < kSessions; ++i)
+        seeds << first + quint64(i) * 7919;
+    const QString seedText = QStringLiteral("seeds %1").arg([&] {
+        QStringList l;
+        for (quint64 s : seeds)
+            l << QString::number(s);
+        return l.join(',');
+    }());
+    const QList<qint64> stores{storeA, storeB};
+    std::mutex billsMutex;
+    QList<Bill> bills;
+    std::vector<QStringList> faults(kSessions);
+    std::vector<int> done(kSessions, 0);
+    const int logBefore = logLines();
+
+    // What a session's step needs to read it reads on its own connection.
+    auto step = [&](Session &s, db::Connection &db, Dice &dice, QStringList &fault, int &ok) {
+        const int action = dice.below(100);
+        QString what;
+        Answer a;
+        std::optional<Kind> made;
+        auto line = [&](bool incoming) {
+            return Line{goods[dice.below(3)], stores[dice.below(2)], QString::number(1 + dice.below(incoming ? 8 : 12)),
+                        QString::number(5 + dice.below(30))};
+        };
+        if (action < 15) {
+            const bool out = dice.chance(40);
+            what = out ? "new stock-out bill" : "new stock-in bill";
+            a = saveInOut(s, out ? 1 : 0, {line(!out)}, dice.below(2));
+            made = Kind::InOut;
+        } else if (action < 35) {
+            what = "new sale";
+            a = saveSale(s, customers[dice.below(2)], {line(false)}, dice.below(2));
+            made = Kind::Sale;
+        } else if (action < 50) {
+            const qint64 customer = customers[dice.below(2)];
+            const RowPacket open = db.query("select counteractid, totalamount - referamount from ac_counteract where "
+                                            "companyid = ? and billtype = 0 and totalamount - referamount > 0",
+                                            {customer});
+            what = "new cash receipt";
+            if (open.rows.isEmpty())
+                return;
+            const auto &r = open.rows[dice.below(int(open.rows.size()))];
+            const Decimal whole = Decimal::fromVariant(r.value(1));
+            const QString part = dice.chance(50) ? whole.toString() : QString::number(1 + dice.below(20));
+            a = saveReceipt(s, customer, accounts[dice.below(2)], r.value(0).toLongLong(), part, dice.below(2));
+            made = Kind::Cash;
+        } else {
+            Bill b;
+            {
+                std::lock_guard lock(billsMutex);
+                if (bills.isEmpty())
+                    return;
+                b = bills[dice.below(int(bills.size()))];
+            }
+            const int op = dice.below(100);
+            const RowPacket rows = db.query(QStringLiteral("select min(%1) from %2 where %3 = ?")
+                                                .arg(rowKeyOf(b.kind), QString::fromLatin1(rowTableOf(b.kind)),
+                                                     QString::fromLatin1(keyOf(b.kind))),
+                                            {b.id});
+            const qint64 rowId = rows.rows.isEmpty() ? 0 : rows.rows.first().value(0).toLongLong();
+            if (op < 15 && b.kind != Kind::Cash && rowId > 0) {
+                what = QStringLiteral("change %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = change(s, b, rowId, QStringLiteral("qty=%1").arg(1 + dice.below(10)));
+            } else if (op < 50) {
+                what = QStringLiteral("audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = audit(s, b);
+            } else if (op < 85) {
+                what = QStringLiteral("un-audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = unaudit(s, b);
+            } else {
+                what = QStringLiteral("delete %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                a = remove(s, b);
+            }
+            what += QStringLiteral(" %1").arg(b.id);
+        }
+        if (a.status == S_OK_) {
+            ++ok;
+            if (made) {
+                std::lock_guard lock(billsMutex);
+                bills.append({*made, a.result.value(2).toLongLong()});
+            }
+            return;
+        }
+        // A refusal names why; the frame's default texts mean a failure.
+        // The administrator is never out of scope: that refusal would hide another.
+        const QString why = a.result.value(0);
+        if (why.isEmpty() || why == QLatin1String("保存失败！") || why == QLatin1String("审核失败！")
+            || why == QLatin1String("反审核失败！") || why == QLatin1String("删除失败！") || why == bills::kOutOfScope
+            || a.fault)
+            fault << QStringLiteral("%1: %2").arg(what, why.isEmpty() ? a.faultText : why);
+        if (qEnvironmentVariableIsSet("VENDREL_CONCURRENT_VERBOSE"))
+            std::printf("%s: %s\n", qPrintable(what), qPrintable(why));
+    };
+
+    std::barrier<> start(kSessions);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSessions; ++i)
+        threads.emplace_back([&, i] {
+            std::unique_ptr<Session> s = fx->newSession();
+            s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+            bindOperator(*s, admin, QStringLiteral("管理员"), true, QString());
+            Dice dice(seeds[i]);
+            start.arrive_and_wait();
+            for (int k = 0; k < kSteps; ++k)
+                step(*s, s->account(), dice, faults[i], done[i]);
+            s.reset();
+        });
+    for (auto &t : threads)
+        t.join();
+
+    int moved = 0;
+    for (int i = 0; i < kSessions; ++i) {
+        EXPECT_EQ(faults[i].join('\n').toStdString(), "") << seedText.toStdString() << ", session " << i;
+        moved += done[i];
+    }
+    if (qEnvironmentVariableIsSet("VENDREL_CONCURRENT_VERBOSE"))
+        std::printf("%d of %d steps done\n", moved, kSessions * kSteps);
+    EXPECT_GT(moved, kSessions * kSteps / 3) << seedText.toStdString();
+    EXPECT_EQ(logLines(), logBefore) << seedText.toStdString() << "\n" << log().toStdString();
+    EXPECT_EQ(unexplained().join('\n').toStdString(), "") << seedText.toStdString();
+    // Audited bills have their journal lines, open ones none.
+    EXPECT_EQ(count("select count(*) from st_inout h where h.billstate <> case when exists (select 1 from "
+                    "st_stockjournal j where j.family = 2 and j.kind = 0 and j.billid = h.inoutid) then 1 else 0 end"),
+              0)
+        << seedText.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LedgerConcurrency, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
