@@ -27,6 +27,7 @@
 #include <barrier>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,7 +63,7 @@ private:
     quint64 m_state;
 };
 
-enum class Kind { InOut, Sale, Cash };
+enum class Kind { InOut, Sale, Cash, Transfer, Purchase };
 
 struct Bill {
     Kind kind;
@@ -75,6 +76,8 @@ const char *nameOf(Kind k)
     case Kind::InOut: return "stock-in bill";
     case Kind::Sale: return "sale";
     case Kind::Cash: return "cash receipt";
+    case Kind::Transfer: return "transfer";
+    case Kind::Purchase: return "purchase receipt";
     }
     return "?";
 }
@@ -142,11 +145,12 @@ protected:
                               "goodsid")};
         customers = {acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"),
                      acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid")};
+        provider = acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
         for (const char *name : {"现金", "银行"})
             accounts << acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
                                      "chargeaccountid");
-        // A sale's audit moves its stock at once.
-        acc().exec("update xt_accountset set saleinout = 1");
+        // A sale's and a purchase receipt's audit move their stock at once.
+        acc().exec("update xt_accountset set saleinout = 1, purchaseinout = 1");
         for (qint64 g : goods)
             for (qint64 s : {storeA, storeB}) {
                 const Answer a = saveInOut(fx->session(), 0, {{g, s, "40", "10"}}, 1);
@@ -172,7 +176,9 @@ protected:
         QStringList h{QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
                       QString::fromLatin1(key), cols, vals, QString::number(ins), QString::number(upd), "0", "57",
                       QString::number(audit)};
-        if (family == 1)
+        if (family == 0)
+            h << "0" << "";
+        else if (family == 1)
             h << "0" << "2" << "" << "0"; // no authoriser, no waiver
         else
             h << "";
@@ -206,6 +212,24 @@ protected:
                            QStringLiteral("0,0,'2026-06-01',1,57,%1").arg(customer), int(lines.size()), audit),
                     ins);
     }
+    Answer saveTransfer(Session &s, qint64 out, qint64 in, const Line &l, int audit)
+    {
+        return save(s,
+                    header(2, 1, 1, 0, "allotid", "billdate,opid,billtype,outstoreid,instoreid",
+                           QStringLiteral("'2026-06-01',57,0,%1,%2").arg(out).arg(in), 1, audit),
+                    row("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                        QStringLiteral("%1,%2,0,0,0,0").arg(l.goods).arg(l.qty)));
+    }
+    Answer savePurchase(Session &s, qint64 provider, const Line &l, int audit)
+    {
+        return save(s,
+                    header(0, 1, 1, 0, "purchaseid", "billdate,opid,billtype,providerid,totalamount",
+                           QStringLiteral("'2026-06-01',57,0,%1,0").arg(provider), 1, audit),
+                    row("purchasedetailid",
+                        "storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,rebatesamount,"
+                        "pull,referqty,referbilltype,referbillid",
+                        QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,0,0").arg(l.store).arg(l.goods).arg(l.qty, l.price)));
+    }
     // A receipt of amount on the account settling the open item.
     Answer saveReceipt(Session &s, qint64 customer, qint64 account, qint64 item, const QString &amount, int audit)
     {
@@ -216,14 +240,27 @@ protected:
                     row("cashdetailid", "counteractid,amount", QStringLiteral("%1,%2").arg(item).arg(amount)));
     }
 
-    static int familyOf(Kind k) { return k == Kind::InOut ? 2 : k == Kind::Sale ? 1 : 3; }
-    static int kindOf(Kind k) { return k == Kind::Sale ? 1 : 0; }
-    static const char *keyOf(Kind k) { return k == Kind::InOut ? "inoutid" : k == Kind::Sale ? "saleid" : "cashid"; }
-    static const char *tableOf(Kind k) { return k == Kind::InOut ? "st_inout" : k == Kind::Sale ? "ss_sale" : "ac_cash"; }
-    static const char *rowTableOf(Kind k)
+    // Each kind's family and kind in the bill methods, its header and row tables and keys.
+    struct KindInfo {
+        int family, kind;
+        const char *key, *table, *rowTable;
+    };
+    static KindInfo infoOf(Kind k)
     {
-        return k == Kind::InOut ? "st_inoutdetail" : k == Kind::Sale ? "ss_saledetail" : "ac_cashdetail";
+        switch (k) {
+        case Kind::InOut: return {2, 0, "inoutid", "st_inout", "st_inoutdetail"};
+        case Kind::Sale: return {1, 1, "saleid", "ss_sale", "ss_saledetail"};
+        case Kind::Cash: return {3, 0, "cashid", "ac_cash", "ac_cashdetail"};
+        case Kind::Transfer: return {2, 1, "allotid", "st_allot", "st_allotdetail"};
+        case Kind::Purchase: return {0, 1, "purchaseid", "pp_purchase", "pp_purchasedetail"};
+        }
+        return {};
     }
+    static int familyOf(Kind k) { return infoOf(k).family; }
+    static int kindOf(Kind k) { return infoOf(k).kind; }
+    static const char *keyOf(Kind k) { return infoOf(k).key; }
+    static const char *tableOf(Kind k) { return infoOf(k).table; }
+    static const char *rowTableOf(Kind k) { return infoOf(k).rowTable; }
     static QString rowKeyOf(Kind k) { return QString::fromLatin1(rowTableOf(k)).section('_', 1) + QStringLiteral("id"); }
 
     Answer audit(Session &s, const Bill &b)
@@ -244,12 +281,20 @@ protected:
                             QString::number(b.id), "57"}),
                      QVariant()});
     }
-    // A change of one row of an open bill: set on it.
-    Answer change(Session &s, const Bill &b, qint64 rowId, const QString &set)
+    // A change of one row of an open bill: set on it, and headSet on its header (a
+    // receipt's amount follows its row's).
+    Answer change(Session &s, const Bill &b, qint64 rowId, const QString &set, const QString &headSet = {})
     {
         const QString cond = rowKeyOf(b.kind) + QStringLiteral("=%1").arg(rowId);
-        return save(s, header(familyOf(b.kind), kindOf(b.kind), 2, b.id, keyOf(b.kind), {}, {}, 0, 0, 1), {},
-                    {set, cond, rowKeyOf(b.kind) + QStringLiteral("=0"), cond});
+        return save(s,
+                    header(familyOf(b.kind), kindOf(b.kind), 2, b.id, keyOf(b.kind), {}, headSet, 0, 0, 1),
+                    {}, {set, cond, rowKeyOf(b.kind) + QStringLiteral("=0"), cond});
+    }
+    // The change a race makes of each kind.
+    Answer changeOf(Session &s, const Bill &b, qint64 rowId)
+    {
+        return b.kind == Kind::Cash ? change(s, b, rowId, QStringLiteral("amount=20"), QStringLiteral("aramount=20"))
+                                    : change(s, b, rowId, QStringLiteral("qty=5"));
     }
     qint64 firstRow(const Bill &b)
     {
@@ -311,7 +356,7 @@ protected:
                                          "c.referbillid = s.saleid) then 1 else 0 end")
                                  .rows)
             out << QStringLiteral("sale %1: state %2 and its open item disagree").arg(r.value(0).toString(), r.value(1).toString());
-        for (const char *table : {"st_inout", "ss_sale", "ac_cash"})
+        for (const char *table : {"st_inout", "st_allot", "pp_purchase", "ss_sale", "ac_cash"})
             for (const auto &r : acc().query(QStringLiteral("select billcode, count(*) from %1 group by billcode having "
                                                             "count(*) > 1")
                                                  .arg(QString::fromLatin1(table)))
@@ -332,7 +377,7 @@ protected:
 
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    qint64 admin = 0, storeA = 0, storeB = 0;
+    qint64 admin = 0, storeA = 0, storeB = 0, provider = 0;
     QList<qint64> goods, customers, accounts;
 };
 
@@ -340,12 +385,9 @@ constexpr int kRounds = 12;
 
 // Each kind of bill, made open or audited on the fixture's session: the figures its
 // audit moves (stock of the goods in its store, the customer's receivable, the
-// account's amount) are what one audit moves while it is audited, none otherwise.
-struct Subject {
-    Kind kind;
-    bool changes; // a row of it may be changed in a race
-};
-const Subject kSubjects[] = {{Kind::InOut, true}, {Kind::Sale, true}, {Kind::Cash, false}};
+// account's amount) are what one audit of its rows as they are moves while it is
+// audited, none otherwise.
+const Kind kSubjects[] = {Kind::InOut, Kind::Sale, Kind::Cash};
 
 enum class Race { AuditTwice, UnauditTwice, AuditAndDelete, AuditAndChange };
 const char *nameOf(Race r)
@@ -364,30 +406,28 @@ TEST_P(LedgerConcurrency, OneBillRacedByTwoSessionsIsMovedOnceOrRefusedCleanly)
     Crew crew(*this, 2);
     const qint64 customer = customers[0], account = accounts[0];
     const qint64 g = goods[0];
-    for (const Subject &subject : kSubjects)
+    for (const Kind subject : kSubjects)
         for (Race race : {Race::AuditTwice, Race::UnauditTwice, Race::AuditAndDelete, Race::AuditAndChange}) {
-            if (race == Race::AuditAndChange && !subject.changes)
-                continue;
             for (int round = 0; round < kRounds; ++round) {
                 SCOPED_TRACE(QStringLiteral("%1 %2, round %3")
-                                 .arg(QString::fromLatin1(nameOf(subject.kind)), QString::fromLatin1(nameOf(race)))
+                                 .arg(QString::fromLatin1(nameOf(subject)), QString::fromLatin1(nameOf(race)))
                                  .arg(round)
                                  .toStdString());
                 // The bill, open (audited for the un-audit race); the figures as they are without it.
                 const int auditFirst = race == Race::UnauditTwice ? 1 : 0;
                 qint64 item = 0;
-                if (subject.kind == Kind::Cash)
+                if (subject == Kind::Cash)
                     item = itemOf(auditedSale(customer, "1", "50"));
                 const Decimal stock0 = stockOf(g, storeA), ar0 = arOf(customer), money0 = amountOf(account);
                 const Decimal settled0 = item ? settledOf(item) : Decimal();
                 Answer made;
-                switch (subject.kind) {
+                switch (subject) {
                 case Kind::InOut: made = saveInOut(fx->session(), 0, {{g, storeA, "3", "12"}}, auditFirst); break;
                 case Kind::Sale: made = saveSale(fx->session(), customer, {{g, storeA, "3", "20"}}, auditFirst); break;
                 case Kind::Cash: made = saveReceipt(fx->session(), customer, account, item, "30", auditFirst); break;
                 }
                 ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
-                const Bill b{subject.kind, made.result.value(2).toLongLong()};
+                const Bill b{subject, made.result.value(2).toLongLong()};
                 const qint64 rowId = firstRow(b);
                 const int logBefore = logLines();
 
@@ -402,7 +442,7 @@ TEST_P(LedgerConcurrency, OneBillRacedByTwoSessionsIsMovedOnceOrRefusedCleanly)
                     break;
                 case Race::AuditAndChange:
                     jobs = {[&](Session &s) { return audit(s, b); },
-                            [&](Session &s) { return change(s, b, rowId, QStringLiteral("qty=5")); }};
+                            [&](Session &s) { return changeOf(s, b, rowId); }};
                     break;
                 }
                 const std::vector<Answer> answers = crew.run(jobs);
@@ -435,6 +475,13 @@ TEST_P(LedgerConcurrency, OneBillRacedByTwoSessionsIsMovedOnceOrRefusedCleanly)
                     EXPECT_EQ(answers[0].status, S_OK_) << told(answers);
                     if (answers[1].status != S_OK_)
                         EXPECT_EQ(answers[1].result.value(0).toStdString(), kAuditedChange.toStdString()) << told(answers);
+                    else
+                        EXPECT_EQ(number(QStringLiteral("select %1 from %2 where %3 = ?")
+                                             .arg(subject == Kind::Cash ? "amount" : "qty",
+                                                  QString::fromLatin1(rowTableOf(subject)), rowKeyOf(subject)),
+                                         {rowId})
+                                      .toString(),
+                                  subject == Kind::Cash ? QStringLiteral("20") : QStringLiteral("5"));
                     EXPECT_EQ(state, 1);
                     break;
                 }
@@ -443,13 +490,14 @@ TEST_P(LedgerConcurrency, OneBillRacedByTwoSessionsIsMovedOnceOrRefusedCleanly)
                 // What the bill moved: its rows as they are, while it is audited.
                 const bool audited = state == 1;
                 const Decimal qty =
-                    state < 0 || subject.kind == Kind::Cash ? Decimal() : number(QStringLiteral("select coalesce(sum(qty), 0) from %1 where %2 = ?")
+                    state < 0 || subject == Kind::Cash ? Decimal() : number(QStringLiteral("select coalesce(sum(qty), 0) from %1 where %2 = ?")
                                                        .arg(QString::fromLatin1(rowTableOf(b.kind)),
                                                             QString::fromLatin1(keyOf(b.kind))),
                                                    {b.id});
                 const Decimal amount = qty.times(Decimal::parse(u"20"));
-                const Decimal part = Decimal::parse(u"30");
-                switch (subject.kind) {
+                const Decimal part =
+                    state < 0 ? Decimal() : number("select coalesce(sum(amount), 0) from ac_cashdetail where cashid = ?", {b.id});
+                switch (subject) {
                 case Kind::InOut: EXPECT_EQ(stockOf(g, storeA).toString(), (audited ? stock0 + qty : stock0).toString()); break;
                 case Kind::Sale:
                     EXPECT_EQ(stockOf(g, storeA).toString(), (audited ? stock0 - qty : stock0).toString());
@@ -510,41 +558,119 @@ TEST_P(LedgerConcurrency, TwoReceiptsNeverSettleMoreThanTheirItemHolds)
         }
 }
 
-// Two sales of a store's last units of a goods that may not go below zero, audited as
-// they are saved: one sells them, the other is refused for short stock.
+// Two sales of a store's last units of a goods that may not go below zero: audited as
+// they are saved, one sells them and the other is refused for short stock; saved open
+// under the available-stock rule, one holds them and the other is refused for what is
+// left available.
 TEST_P(LedgerConcurrency, TwoSalesOfTheLastUnitsSellThemOnce)
 {
     Crew crew(*this, 2);
     const qint64 g = goods[1];
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
-        // Down to 4 units in 甲仓.
-        const Decimal left = stockOf(g, storeA) - Decimal::parse(u"4");
-        if (left > Decimal()) {
-            const Answer out = saveInOut(fx->session(), 1, {{g, storeA, left.toString(), "0"}}, 1);
-            ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString();
-        } else if (left < Decimal()) {
-            const Answer in = saveInOut(fx->session(), 0, {{g, storeA, (-left).toString(), "10"}}, 1);
-            ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    for (const bool open : {false, true}) {
+        acc().exec("update xt_accountset set saleoutvalidstock = ?", {open ? 1 : 0});
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(open ? "saved open" : "audited at once").arg(round).toStdString());
+            // Down to 4 units in 甲仓.
+            const Decimal left = stockOf(g, storeA) - Decimal::parse(u"4");
+            if (left > Decimal()) {
+                const Answer out = saveInOut(fx->session(), 1, {{g, storeA, left.toString(), "0"}}, 1);
+                ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString();
+            } else if (left < Decimal()) {
+                const Answer in = saveInOut(fx->session(), 0, {{g, storeA, (-left).toString(), "10"}}, 1);
+                ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+            }
+            ASSERT_EQ(stockOf(g, storeA).toString(), QStringLiteral("4"));
+            const Decimal ar0 = arOf(customers[0]) + arOf(customers[1]);
+            const qint64 sales0 = count("select count(*) from ss_sale");
+            const int logBefore = logLines();
+            std::vector<Job> jobs;
+            for (int i = 0; i < 2; ++i)
+                jobs.push_back([&, i](Session &s) { return saveSale(s, customers[i], {{g, storeA, "3", "20"}}, open ? 0 : 1); });
+            const std::vector<Answer> answers = crew.run(jobs);
+            const int won = int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+            EXPECT_EQ(won, 1) << told(answers);
+            const QString loser = answers[0].status == S_OK_ ? answers[1].result.value(0) : answers[0].result.value(0);
+            EXPECT_EQ(loser.toStdString(), open ? "产品【冰箱】在仓库【甲仓】的可用库存(1)不足，不能销售开单！" : "【冰箱】库存不足！")
+                << told(answers);
+            EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+            EXPECT_EQ(stockOf(g, storeA).toString(), open ? QStringLiteral("4") : QStringLiteral("1"));
+            EXPECT_EQ((arOf(customers[0]) + arOf(customers[1])).toString(),
+                      (open ? ar0 : ar0 + Decimal::parse(u"60")).toString());
+            EXPECT_EQ(count("select count(*) from ss_sale"), sales0 + 1); // nothing of the refused one is left
+            ASSERT_EQ(unexplained().join('\n').toStdString(), "") << told(answers);
+            if (open) // the open sale holds no more units in the next round
+                ASSERT_EQ(remove(fx->session(), {Kind::Sale, (answers[0].status == S_OK_ ? answers[0] : answers[1])
+                                                                  .result.value(2)
+                                                                  .toLongLong()})
+                              .status,
+                          S_OK_);
         }
-        ASSERT_EQ(stockOf(g, storeA).toString(), QStringLiteral("4"));
-        const Decimal ar0 = arOf(customers[0]) + arOf(customers[1]);
-        const qint64 sales0 = count("select count(*) from ss_sale");
-        const int logBefore = logLines();
-        std::vector<Job> jobs;
-        for (int i = 0; i < 2; ++i)
-            jobs.push_back([&, i](Session &s) { return saveSale(s, customers[i], {{g, storeA, "3", "20"}}, 1); });
-        const std::vector<Answer> answers = crew.run(jobs);
-        const int won = int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
-        EXPECT_EQ(won, 1) << told(answers);
-        const QString loser = answers[0].status == S_OK_ ? answers[1].result.value(0) : answers[0].result.value(0);
-        EXPECT_EQ(loser.toStdString(), "【冰箱】库存不足！") << told(answers);
-        EXPECT_EQ(logLines(), logBefore) << log().toStdString();
-        EXPECT_EQ(stockOf(g, storeA).toString(), QStringLiteral("1"));
-        EXPECT_EQ((arOf(customers[0]) + arOf(customers[1])).toString(), (ar0 + Decimal::parse(u"60")).toString());
-        EXPECT_EQ(count("select count(*) from ss_sale"), sales0 + 1); // nothing of the refused one is left
-        ASSERT_EQ(unexplained().join('\n').toStdString(), "") << told(answers);
     }
+}
+
+// A bill un-audited while another that rests on it goes through: a stock-in bill
+// taken back while a sale takes its units, a sale taken back while a receipt settles its
+// item. Whichever comes first wins; the other is refused for what the first left.
+TEST_P(LedgerConcurrency, ABillTakenBackWhileAnotherRestsOnItWinsOrIsRefused)
+{
+    Crew crew(*this, 2);
+    const qint64 g = goods[1];
+    const qint64 storeC = acc().insert("insert into aa_store (name, typeflag) values ('丙仓', 0)", {}, "storeid");
+    for (const bool stock : {true, false})
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2")
+                             .arg(stock ? "stock-in bill and a sale of its units" : "sale and a receipt of its item")
+                             .arg(round)
+                             .toStdString());
+            const Decimal ar0 = arOf(customers[0]), money0 = amountOf(accounts[0]);
+            Bill base, resting{Kind::Cash, 0};
+            qint64 item = 0;
+            if (stock) {
+                // The store holds nothing but what the bill brought.
+                const Answer in = saveInOut(fx->session(), 0, {{g, storeC, "5", "10"}}, 1);
+                ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+                base = {Kind::InOut, in.result.value(2).toLongLong()};
+            } else {
+                base = {Kind::Sale, auditedSale(customers[0], "1", "80")};
+                item = itemOf(base.id);
+                const Answer r = saveReceipt(fx->session(), customers[0], accounts[0], item, "80", 0);
+                ASSERT_EQ(r.status, S_OK_) << r.result.value(0).toStdString();
+                resting.id = r.result.value(2).toLongLong();
+            }
+            const qint64 sales0 = count("select count(*) from ss_sale");
+            const int logBefore = logLines();
+            const std::vector<Answer> answers = crew.run(
+                {[&](Session &s) { return unaudit(s, base); },
+                 [&](Session &s) {
+                     return stock ? saveSale(s, customers[1], {{g, storeC, "5", "20"}}, 1) : audit(s, resting);
+                 }});
+            const int won = int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+            EXPECT_EQ(won, 1) << told(answers);
+            const bool backFirst = answers[0].status == S_OK_;
+            const std::string loser = (backFirst ? answers[1] : answers[0]).result.value(0).toStdString();
+            EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+            if (stock) {
+                EXPECT_EQ(loser, backFirst ? "【冰箱】库存不足！" : "库存不足，不能反审核！") << told(answers);
+                EXPECT_EQ(stockOf(g, storeC).toString(), QStringLiteral("0"));
+                EXPECT_EQ(stateOf(base), backFirst ? 0 : 1);
+                EXPECT_EQ(count("select count(*) from ss_sale"), sales0 + (backFirst ? 0 : 1));
+                // Out of the way of the next round: the sale and the bill taken back, both deleted.
+                if (!backFirst) {
+                    const qint64 sale = acc().scalar("select max(saleid) from ss_sale").toLongLong();
+                    ASSERT_EQ(unaudit(fx->session(), {Kind::Sale, sale}).status, S_OK_);
+                    ASSERT_EQ(remove(fx->session(), {Kind::Sale, sale}).status, S_OK_);
+                    ASSERT_EQ(unaudit(fx->session(), base).status, S_OK_);
+                }
+                ASSERT_EQ(remove(fx->session(), base).status, S_OK_);
+            } else {
+                EXPECT_EQ(loser, backFirst ? "往来单据不存在，请刷新后重试！" : "该单据已结算，不能反审核！") << told(answers);
+                EXPECT_EQ(stateOf(base), backFirst ? 0 : 1);
+                EXPECT_EQ(stateOf(resting), backFirst ? 0 : 1);
+                EXPECT_EQ(arOf(customers[0]).toString(), ar0.toString()); // taken back, or settled
+                EXPECT_EQ(amountOf(accounts[0]).toString(), (backFirst ? money0 : money0 + Decimal::parse(u"80")).toString());
+            }
+            ASSERT_EQ(unexplained().join('\n').toStdString(), "") << told(answers);
+        }
 }
 
 quint64 envNumber(const char *name, quint64 fallback)
@@ -559,7 +685,7 @@ quint64 envNumber(const char *name, quint64 fallback)
 // audits, un-audits, changes and deletes of any session's bills.
 TEST_P(LedgerConcurrency, FourSessionsAtWorkTogetherKeepBothLedgers)
 {
-    constexpr int kSessions = 4, kSteps = 60;
+    constexpr int kSessions = 4, kSteps = 100;
     const quint64 first = envNumber("VENDREL_CONCURRENT_SEED", 20260715);
     QList<quint64> seeds;
     for (int i = 0; i < kSessions; ++i)
@@ -587,16 +713,25 @@ TEST_P(LedgerConcurrency, FourSessionsAtWorkTogetherKeepBothLedgers)
             return Line{goods[dice.below(3)], stores[dice.below(2)], QString::number(1 + dice.below(incoming ? 8 : 12)),
                         QString::number(5 + dice.below(30))};
         };
-        if (action < 15) {
+        if (action < 12) {
             const bool out = dice.chance(40);
             what = out ? "new stock-out bill" : "new stock-in bill";
             a = saveInOut(s, out ? 1 : 0, {line(!out)}, dice.below(2));
             made = Kind::InOut;
-        } else if (action < 35) {
+        } else if (action < 20) {
+            const bool ab = dice.chance(50);
+            what = "new transfer";
+            a = saveTransfer(s, ab ? storeA : storeB, ab ? storeB : storeA, line(false), dice.below(2));
+            made = Kind::Transfer;
+        } else if (action < 27) {
+            what = "new purchase receipt";
+            a = savePurchase(s, provider, line(true), dice.below(2));
+            made = Kind::Purchase;
+        } else if (action < 40) {
             what = "new sale";
             a = saveSale(s, customers[dice.below(2)], {line(false)}, dice.below(2));
             made = Kind::Sale;
-        } else if (action < 50) {
+        } else if (action < 52) {
             const qint64 customer = customers[dice.below(2)];
             const RowPacket open = db.query("select counteractid, totalamount - referamount from ac_counteract where "
                                             "companyid = ? and billtype = 0 and totalamount - referamount > 0",
@@ -623,9 +758,10 @@ TEST_P(LedgerConcurrency, FourSessionsAtWorkTogetherKeepBothLedgers)
                                                      QString::fromLatin1(keyOf(b.kind))),
                                             {b.id});
             const qint64 rowId = rows.rows.isEmpty() ? 0 : rows.rows.first().value(0).toLongLong();
-            if (op < 15 && b.kind != Kind::Cash && rowId > 0) {
+            if (op < 15 && rowId > 0) {
                 what = QStringLiteral("change %1").arg(QString::fromLatin1(nameOf(b.kind)));
-                a = change(s, b, rowId, QStringLiteral("qty=%1").arg(1 + dice.below(10)));
+                a = b.kind == Kind::Cash ? changeOf(s, b, rowId)
+                                         : change(s, b, rowId, QStringLiteral("qty=%1").arg(1 + dice.below(10)));
             } else if (op < 50) {
                 what = QStringLiteral("audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
                 a = audit(s, b);
@@ -683,11 +819,16 @@ TEST_P(LedgerConcurrency, FourSessionsAtWorkTogetherKeepBothLedgers)
     EXPECT_GT(moved, kSessions * kSteps / 3) << seedText.toStdString();
     EXPECT_EQ(logLines(), logBefore) << seedText.toStdString() << "\n" << log().toStdString();
     EXPECT_EQ(unexplained().join('\n').toStdString(), "") << seedText.toStdString();
-    // Audited bills have their journal lines, open ones none.
-    EXPECT_EQ(count("select count(*) from st_inout h where h.billstate <> case when exists (select 1 from "
-                    "st_stockjournal j where j.family = 2 and j.kind = 0 and j.billid = h.inoutid) then 1 else 0 end"),
-              0)
-        << seedText.toStdString();
+    // Audited stock bills have their journal lines, open ones none.
+    for (const auto &[kind, table, key] : {std::tuple{0, "st_inout", "inoutid"}, std::tuple{1, "st_allot", "allotid"}})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 h where h.billstate <> case when exists (select 1 from "
+                                       "st_stockjournal j where j.family = 2 and j.kind = %2 and j.billid = h.%3) then 1 "
+                                       "else 0 end")
+                            .arg(QString::fromLatin1(table))
+                            .arg(kind)
+                            .arg(QString::fromLatin1(key))),
+                  0)
+            << table << ", " << seedText.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LedgerConcurrency, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
