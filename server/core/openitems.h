@@ -4,7 +4,9 @@
 // and remark), every partner balance (aa_company.ar / ap / balance) and every account
 // amount (aa_chargeaccount.amount, explained by the journal ac_accountjournal) is
 // written here, inside the caller's transaction. docs/open-items.md tells the source
-// kinds, the balance rule and how an area posts.
+// kinds, the balance rule and how an area posts. A settlement reads the item it writes
+// back: it is whole because the write transactions of a database wait for one another
+// (docs/server-host.md), never beside another writer.
 //
 //   openitems::Item i{.side = openitems::Side::Receivable, .chargeType = 11, .sourceId = order,
 //                     .partnerId = customer, .code = code, .date = now, .total = total, .paid = paid};

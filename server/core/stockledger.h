@@ -4,6 +4,9 @@
 // movement posted here, inside the caller's transaction, with a line in the journal
 // st_stockjournal that explains it; a bill's movements are taken back together by
 // reverse(). No client fragment names these columns (the table registry keeps them).
+// A movement reads the figures it writes back: it is whole because the write
+// transactions of a database wait for one another (docs/server-host.md), never beside
+// another writer.
 // docs/stock-ledger.md tells the kinds, the cost rule and how an area posts.
 //
 //   stock::Movement m{.family = 9, .kind = 1, .billId = bill, .rowId = line, .goodsId = g, .storeId = s,
