@@ -58,8 +58,12 @@ void RegisterPrintForms()
     FormRegistry::registerForm(
         QStringLiteral("TForm_PR_GroupCondition"), [](const FormRequest &, QWidget *owner) -> QWidget * {
             auto *d = new TForm_PR_GroupCondition(owner);
-            // The opener reads the condition without the dialog's header.
-            QObject::connect(d, &QDialog::finished, d, [d] { d->setProperty("condition", d->condition()); });
+            // The opener reads the condition without the dialog's header, as the other
+            // advanced queries hand theirs back ("ConditionText"; "condition" as before).
+            QObject::connect(d, &QDialog::finished, d, [d] {
+                d->setProperty("ConditionText", d->condition());
+                d->setProperty("condition", d->condition());
+            });
             return d;
         });
 }

@@ -8,8 +8,12 @@
 #include "client/service/steps/tests/steptest.h"
 
 #include "client/common/datagrid.h"
+#include "client/main/printing.h"
+#include "client/print/groupcondition.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 using namespace steptest;
@@ -115,6 +119,50 @@ TEST_P(BatchPrintTest, EngineeringWorkOrdersHideTheMachineColumns)
     for (const char *f : {"by_road", "by_brand", "by_sn1", "by_affix", "by_installmode"})
         EXPECT_FALSE(d->grid()->isColumnVisible(d->grid()->findColumn(f))) << f;
     EXPECT_TRUE(d->grid()->isColumnVisible(d->grid()->findColumn("by_customer")));
+}
+
+// The work orders' own 高级查询 as the program registers it: the condition it confirms
+// (派工单号 PQ1) narrows the list, a cancelled one changes nothing.
+TEST_P(BatchPrintTest, TheProgramsAdvancedQueryNarrowsTheList)
+{
+    if (FormRegistry::has(QString(), QStringLiteral("TForm_PR_GroupCondition")))
+        GTEST_SKIP() << "the work orders' advanced query is registered already";
+    const QStringList before = FormRegistry::formClasses();
+    RegisterPrintForms();
+    struct Unregister {
+        QStringList before;
+        ~Unregister()
+        {
+            for (const QString &f : FormRegistry::formClasses())
+                if (!before.contains(f))
+                    FormRegistry::unregisterForm(f);
+        }
+    } unregister{before};
+    const qint64 wanted = work(QStringLiteral("甲客户"));
+    work(QStringLiteral("乙客户"));
+    server->exec("update aa_workdetail set billcode = 'PQ1' where workdetailid = ?", {wanted});
+    auto d = printDialog(1, 0);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 2);
+
+    h.drivers.push_back([](QDialog *dialog) {
+        auto *g = qobject_cast<vendrel::client::TForm_PR_GroupCondition *>(dialog);
+        if (!g)
+            return int(QDialog::Rejected);
+        g->check(QStringLiteral("派工时间"))->setChecked(false);
+        g->check(QStringLiteral("派工单号"))->setChecked(true);
+        g->edit(QStringLiteral("派工单号"))->setText(QStringLiteral("PQ1"));
+        g->confirm();
+        return g->result();
+    });
+    trigger(d.get(), "advancedQuery");
+    EXPECT_EQ(h.dialogsRun, QStringList{"TForm_PR_GroupCondition"});
+    ASSERT_EQ(d->rows().rowCount(), 1) << d->listCondition().toStdString();
+    EXPECT_EQ(d->keyOf(0), wanted);
+
+    trigger(d.get(), "advancedQuery"); // closed without 确定
+    EXPECT_EQ(d->rows().rowCount(), 1);
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
 }
 
 // The advanced query comes with nothing preset and replaces the list's condition, yet
