@@ -143,7 +143,8 @@ const ReportRegistrar statement(
                  summed("by_shouldamount", "未结算金额", 90)},
      .exportRight = QStringLiteral("2505803"),
      .source = {.open = [](ReportWindow &w) { openItem(w, true); }},
-     .loadsOnOpen = false});
+     .loadsOnOpen = false,
+     .refreshQueries = true});
 
 } // namespace
 

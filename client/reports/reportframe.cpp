@@ -203,7 +203,8 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     addCommand(frames::cmd::exportRows, chart ? kSavePicture : QStringLiteral("导出"),
                QKeySequence(Qt::CTRL | Qt::Key_O), [this, chart] { chart ? saveChart() : exportRows(); });
     addPopupSeparator();
-    addCommand(frames::cmd::refresh, QStringLiteral("刷新"), QKeySequence(Qt::Key_F5), [this] { load(); });
+    addCommand(frames::cmd::refresh, QStringLiteral("刷新"), QKeySequence(Qt::Key_F5),
+               [this] { m_d.refreshQueries ? query() : load(); });
     addPopupSeparator();
     addCommand(frames::cmd::close, QStringLiteral("退出"), QKeySequence(Qt::Key_Escape), [this] { close(); });
 

@@ -62,7 +62,7 @@
 //   row with a count above 0, rebuilt by every load and titled by the statistic the
 //   rows were loaded under; its 保存 writes the chart as a bitmap instead of 导出.
 // - A window that does not load on opening (loadsOnOpen false) opens with an empty
-//   condition and no rows; 查询 and 刷新 load.
+//   condition and no rows; 查询 and 刷新 load. With refreshQueries 刷新 runs 查询.
 // - A partner box with a requiredMessage stops 查询 with it while no partner is
 //   chosen.
 //
@@ -334,6 +334,10 @@ struct ReportDecl {
     QVector<FilterGroup> groups{};
     ReportChart chart{};
     bool loadsOnOpen = true;
+    // 刷新 is a new 查询 (the filters read again and checked) rather than a reload of the
+    // last request: a window that does not load on opening and whose request needs what
+    // only 查询 puts together (a chosen partner).
+    bool refreshQueries = false;
     // The caption of the detail command where it differs from 明细 (a summary) or 单据 (a
     // window of lines).
     QString detailCaption{};

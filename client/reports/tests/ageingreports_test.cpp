@@ -12,6 +12,7 @@
 #include "client/frames/rowstyle.h"
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -195,6 +196,29 @@ TEST_P(AgeingReportForms, TheStatementOpensEmptyAndNeedsAPartner)
     EXPECT_EQ(prop(w.get(), "ReportCondition2"), "1");
     EXPECT_EQ(column(w->rows(), "by_billcode"), QStringList{"G1"});
     EXPECT_EQ(h.shown.size(), 1);
+}
+
+// 刷新 is a new 查询: before the first 查询 it reads the boxes (the temporary customer
+// of the opening) instead of sending the empty request, which the server refuses; with
+// no partner chosen it asks for one as 查询 does.
+TEST_P(AgeingReportForms, TheStatementsRefreshIsANewQuery)
+{
+    auto w = open<ReportWindow>("TForm_RE_AC_Counteract_Total2");
+    ASSERT_TRUE(w);
+    auto *box = w->findChild<frames::PickerCombo *>("BoxCompany");
+    ASSERT_NE(box, nullptr);
+    box->setChosen(jia, "客户甲");
+    w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 4, 1));
+    trigger(w.get(), "refresh");
+    EXPECT_EQ(prop(w.get(), "ReportCondition"), QString::number(jia));
+    EXPECT_EQ(column(w->rows(), "by_billcode"), (QStringList{"F1", "S1"}));
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+
+    box->setChosen(0, QString());
+    trigger(w.get(), "refresh");
+    EXPECT_EQ(h.texts(), QStringList{"请选择往来单位！"});
+    EXPECT_EQ(column(w->rows(), "by_billcode"), (QStringList{"F1", "S1"})) << "the rows stay";
+    EXPECT_TRUE(server->fixture().errorLogLines().isEmpty()) << server->fixture().errorLogLines().join('\n').toStdString();
 }
 
 TEST_P(AgeingReportForms, TheStatementOpensARebateBill)
