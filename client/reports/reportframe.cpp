@@ -1029,6 +1029,9 @@ ReportRegistrar::ReportRegistrar(ReportDecl decl)
     info.frame = QStringLiteral("report");
     info.caption = d->caption;
     info.reachedFrom = d->reachedFrom;
+    // A drill-down is opened by its report with the range of the rows on show.
+    if (d->modal)
+        info.args = {{kFrom, QStringLiteral("2026-01-01")}, {kTo, QStringLiteral("2026-01-31")}};
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
         auto *w = new ReportWindow(*d, owner);
         // The navigation page hands a reminder's condition to the form it opens as

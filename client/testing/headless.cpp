@@ -34,7 +34,7 @@ Headless::Headless()
         if (!(buttons & (QMessageBox::Yes | QMessageBox::No)))
             return QMessageBox::Ok;
         if (answers.empty())
-            return QMessageBox::Yes;
+            return unanswered;
         const QMessageBox::StandardButton a = answers.front();
         answers.pop_front();
         return a;

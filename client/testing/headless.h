@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Headless answers for a test's scope: every message box is recorded and answered
-// from a queue (Yes or Ok when the queue is empty), every modal dialog a form runs is
+// from a queue (Ok, or `unanswered` (Yes) when the queue is empty), every modal dialog a form runs is
 // handed to the next scripted driver (without one it is shown and closed), file
 // choosers answer queued paths, opened URLs and progress windows are recorded.
 // Installed by the constructor, the previous handlers come back in the destructor.
@@ -49,6 +49,7 @@ public:
 
     QVector<Shown> shown;
     std::deque<QMessageBox::StandardButton> answers; // to questions, in order
+    QMessageBox::StandardButton unanswered = QMessageBox::Yes; // to questions once answers is empty
     std::deque<Driver> drivers;                      // to modal dialogs, in order
     QStringList dialogsRun;                          // object names of the dialogs run
     std::deque<QString> files;                       // answers of file and folder choosers

@@ -4,33 +4,59 @@
 // every declared column; every editor field is a column of the table written, text
 // fields with a byte limit that the column holds; every command is bound; an operator
 // without rights finds the writing commands disabled; the form closes without a
-// message. And the coverage of the menu: every form class of the menu table is
+// message. Then every form used over a few seeded rows of each table (refreshed, paged,
+// sorted, a row chosen, its viewer, editor and new record left, the commands that write
+// nothing run), every question answered No: no crash, no hang, no server error-log line,
+// no "not available yet" text, no Qt warning of a bad model index or a missing slot.
+// And the coverage of the menu: every form class of the menu table is
 // registered or on the not-yet list, no listed class is registered, and every
 // registered form is reached from the menu or says from where.
+#include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/frames/billlist.h"
 #include "client/frames/framecore.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/recordeditor.h"
 #include "client/main/formregistry.h"
+#include "client/main/printing.h"
 #include "client/main/menutable.h"
 #include "client/print/printreport.h"
+#include "client/reports/reportframe.h"
 #include "client/session/directlogin.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "server/core/clock.h"
 #include "server/core/gatecache.h"
+#include "server/core/testing/serverfixture.h"
+#include "server/queries/catalogue.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMap>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 using namespace vendrel;
 using namespace vendrel::client;
 using namespace vendrel::client::frames;
 using vendrel::client::testing::Headless;
+using vendrel::client::testing::LiveServer;
 using vendrel::client::testing::LiveServerTest;
 
 namespace {
@@ -75,6 +101,184 @@ protected:
     }
     Headless h;
 };
+
+// ---------------------------------------------------------------- the walk through the forms
+
+// Qt's warnings of a bad model index or a missing slot or signal, while installed.
+class QtWarnings {
+public:
+    QtWarnings()
+    {
+        s_list = &m_list;
+        s_previous = qInstallMessageHandler(&QtWarnings::record);
+    }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(s_previous);
+        s_list = nullptr;
+        s_previous = nullptr;
+    }
+    QStringList take() { return std::exchange(m_list, {}); }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        const bool index = msg.contains(u"index", Qt::CaseInsensitive) && msg.contains(u"model", Qt::CaseInsensitive);
+        const bool wiring = msg.contains(u"No such slot") || msg.contains(u"No such signal") ||
+                            msg.contains(u"QObject::connect");
+        if (s_list && type != QtDebugMsg && type != QtInfoMsg && (index || wiring))
+            *s_list << msg;
+        if (s_previous)
+            s_previous(type, context, msg);
+    }
+    static inline QStringList *s_list = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_list;
+};
+
+// A hang guard: a step that has not handed over to the next one within the limit ends
+// the run with the form and the step on stderr (a crash says as much by itself).
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit) : m_limit(limit), m_thread([this] { run(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void at(const QString &form, const QString &step)
+    {
+        std::lock_guard lock(m_mutex);
+        m_where = (form + QStringLiteral(": ") + step).toStdString();
+        if (m_trace)
+            std::fprintf(stderr, "walk %s\n", m_where.c_str());
+        ++m_steps;
+        m_wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done) {
+            const quint64 steps = m_steps;
+            if (m_wake.wait_for(lock, m_limit, [&] { return m_done || m_steps != steps; }))
+                continue;
+            std::fprintf(stderr, "the form walk hangs at %s\n", m_where.c_str());
+            std::fflush(stderr);
+            std::abort();
+        }
+    }
+    std::chrono::seconds m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_where;
+    quint64 m_steps = 0;
+    bool m_done = false;
+    bool m_trace = qEnvironmentVariableIsSet("VENDREL_WALK_TRACE");
+    std::thread m_thread;
+};
+
+// A few rows in a table: every column but the key a value of its kind (ids 1, flags
+// clear in the first row and set in the others but the in-use flag, kinds and states
+// 0, 1, 2, amounts 1, texts numbered, fixed dates, no parent). Rows the table's rules
+// refuse are left out.
+void seedRows(LiveServer &server, const gate::Catalogue::Table &t, const QString &key, int rows)
+{
+    for (int n = 1; n <= rows; ++n) {
+        QStringList names, marks;
+        QVariantList values;
+        for (const gate::Column &c : t.columns) {
+            const QString name = c.name.toLower();
+            if (name == key.toLower() || c.type == gate::ValueType::Bytes || c.type == gate::ValueType::Unknown)
+                continue;
+            QVariant v;
+            switch (c.type) {
+            case gate::ValueType::Integer:
+                if (name == u"useflag")
+                    v = 0;
+                else if (c.flag)
+                    v = n == 1 ? 0 : 1;
+                else if (name.endsWith(u"id") && name != u"parentid")
+                    v = 1;
+                else
+                    v = n - 1; // kinds and states 0, 1, 2
+                break;
+            case gate::ValueType::Decimal:
+            case gate::ValueType::Float:
+                v = 1;
+                break;
+            case gate::ValueType::Boolean:
+                v = false;
+                break;
+            case gate::ValueType::Date:
+                v = QStringLiteral("2026-01-0%1").arg(n);
+                break;
+            case gate::ValueType::DateTime:
+                v = QStringLiteral("2026-01-0%1 10:00:00").arg(n);
+                break;
+            default: {
+                QString text = name == u"levelcode" ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'))
+                                                    : QStringLiteral("walk%1").arg(n);
+                if (c.size > 0)
+                    text.truncate(c.size);
+                v = text;
+            }
+            }
+            names << c.name;
+            marks << QStringLiteral("?");
+            values << v;
+        }
+        try {
+            server.exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(t.name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                        values);
+        } catch (const std::exception &e) {
+            if (qEnvironmentVariableIsSet("VENDREL_WALK_TRACE"))
+                std::fprintf(stderr, "seed %s: %s\n", qPrintable(t.name), e.what());
+        }
+    }
+}
+
+QString plainCaption(const QAction *a)
+{
+    QString t = a->text();
+    t.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+    t.remove(QLatin1Char('&'));
+    return t.trimmed();
+}
+
+// What the walk does with a form's command, by its caption.
+enum class Use { None, Look, Export, Viewer, New };
+Use useOf(const QString &caption)
+{
+    static const QSet<QString> looks = {
+        QStringLiteral("刷新"),     QStringLiteral("查询"),       QStringLiteral("高级查询"),
+        QStringLiteral("更多条件..."), QStringLiteral("展开全部"),   QStringLiteral("只显示第一级"),
+        QStringLiteral("操作日志"), QStringLiteral("我的配置列"), QStringLiteral("配置我的列"),
+        QStringLiteral("在线帮助")};
+    static const QSet<QString> viewers = {QStringLiteral("修改"),         QStringLiteral("修改单据"),
+                                          QStringLiteral("修改信息"),     QStringLiteral("单据"),
+                                          QStringLiteral("查看引用单据"), QStringLiteral("查看引用的原始单据"),
+                                          QStringLiteral("浏览图片"),     QStringLiteral("历史维修"),
+                                          QStringLiteral("历史业务")};
+    static const QSet<QString> rowEdits = {QStringLiteral("新增明细"), QStringLiteral("删除明细"),
+                                           QStringLiteral("增加明细"), QStringLiteral("选择明细"),
+                                           QStringLiteral("修改优惠卷明细")};
+    if (looks.contains(caption))
+        return Use::Look;
+    if (caption == u"导出Excel" || caption == u"导出")
+        return Use::Export;
+    if (viewers.contains(caption) || (caption.endsWith(u"明细") && !rowEdits.contains(caption)))
+        return Use::Viewer;
+    if (caption == u"新增" || caption == u"新单")
+        return Use::New;
+    return Use::None;
+}
 
 } // namespace
 
@@ -194,6 +398,161 @@ TEST_P(FormWalker, SystemLayoutsHoldTheListsDeclaredColumns)
         EXPECT_TRUE(systemForms.contains(it.key())) << "no system layout of form number " << it.key();
 }
 
+// Every declared form used as an administrator would look around in it, over a few rows
+// in every table the forms list or write: refreshed; a list paged to the next, last and
+// first page, sorted by each visible column of each grid shown (twice), a row chosen, its
+// viewer or editor opened and left, a new record started and left; then every command
+// that writes nothing (查询, 刷新, 高级查询 and such dialogs, 导出 into a file of the test's
+// folder, 操作日志, 在线帮助). Every question is answered No, every modal dialog closed as
+// the user's Esc would. Nothing crashes or hangs, the server logs no error, no command
+// says it is not there yet, Qt warns of no bad model index and no missing slot.
+//
+// Left out, as they write or reach out of the program: 保存, 审核 and their kin, 删除,
+// 全部删除, the batch updates (更新…, 批量调价), the workflow steps of the service and
+// engineering desks (派工, 完工, 结算 …), the quoting menus (引用…, whose pickers take
+// rows into a bill), 打印 (prints through the print library and counts the print on the
+// bill), 发送短信 and other messages (sent through the SMS gateway), imports (从Excel导入 …),
+// 播放录音 (runs a player) and the pickers' 确定 (hands rows back to no caller).
+TEST_P(FormWalker, UsesEveryDeclaredForm)
+{
+    // The forms the program registers itself (the work orders' advanced query), for the
+    // walk only: the coverage test reads the areas' forms.
+    struct ProgramForms {
+        QStringList before = FormRegistry::formClasses();
+        ProgramForms() { RegisterPrintForms(); }
+        ~ProgramForms()
+        {
+            for (const QString &f : FormRegistry::formClasses())
+                if (!before.contains(f))
+                    FormRegistry::unregisterForm(f);
+        }
+    } programForms;
+    // The clocks of the desks, lists, editors, reports and the server on the day of the
+    // last seeded row, so that the lists of today and of this month show rows.
+    const QDateTime now(QDate(2026, 1, 3), QTime(12, 0));
+    struct Clocks {
+        std::function<QDate()> desk = deskToday(), report = reports::reportToday();
+        std::function<QDateTime()> list = billListNow(), editor = editorNow();
+        ~Clocks()
+        {
+            deskToday() = desk;
+            reports::reportToday() = report;
+            billListNow() = list;
+            editorNow() = editor;
+        }
+    } clocks;
+    deskToday() = reports::reportToday() = [now] { return now.date(); };
+    billListNow() = editorNow() = [now] { return now; };
+    server->clock().set(now);
+    auto gate = server::gatecache::forConnection(server->account());
+    // The tables the forms write and the main tables (a) of the queries they list.
+    QSet<QString> seeded;
+    const auto seed = [&](const QString &name, QString key) {
+        const gate::Catalogue::Table *t = gate->catalogue().table(name.toLower());
+        if (!t || t->columns.isEmpty() || seeded.contains(name.toLower()))
+            return;
+        seeded.insert(name.toLower());
+        const gate::Column &first = t->columns.first(); // the key, where none is declared
+        if (key.isEmpty() && first.type == gate::ValueType::Integer && first.name.endsWith(u"id", Qt::CaseInsensitive))
+            key = first.name;
+        seedRows(*server, *t, key, 3);
+    };
+    for (const FormInfo &info : FormCatalogue::all())
+        if (!info.table.isEmpty())
+            seed(info.table, info.key);
+    for (const FormInfo &info : FormCatalogue::all())
+        if (const auto *e = info.query > 0 ? server::queries::Catalogue::instance().find(info.query) : nullptr)
+            for (const server::queries::Alias &a : e->aliases)
+                if (a.alias == u"a" && !a.table.isEmpty())
+                    seed(a.table, QString());
+    QTemporaryDir files;
+    int logLines = int(server->fixture().errorLogLines().size());
+    QtWarnings warnings;
+    Watchdog watchdog(std::chrono::seconds(120));
+    h.unanswered = QMessageBox::No;
+    int exported = 0;
+    for (const FormInfo &info : FormCatalogue::all()) {
+        if (info.testOnly)
+            continue;
+        SCOPED_TRACE(info.formClass.toStdString());
+        h.clear();
+        qsizetype said = 0; // the messages shown before the step
+        const auto step = [&](const QString &what) {
+            if (qEnvironmentVariableIsSet("VENDREL_WALK_TRACE"))
+                for (; said < h.shown.size(); ++said)
+                    std::fprintf(stderr, "walk %s said %s\n", qPrintable(info.formClass), qPrintable(h.shown[said].text));
+            watchdog.at(info.formClass, what);
+        };
+        step(QStringLiteral("open"));
+        std::unique_ptr<QWidget> owned = openForm(info);
+        ASSERT_TRUE(owned);
+        QPointer<QWidget> w = owned.get();
+        QApplication::processEvents();
+        const auto run = [&](QAction *a) {
+            if (!w || !a || !a->isEnabled())
+                return;
+            step(a->objectName() + QLatin1Char('=') + a->text());
+            h.files = {QDir(files.path()).filePath(QStringLiteral("walk%1.xlsx").arg(++exported))};
+            a->trigger();
+            QApplication::processEvents();
+        };
+        const auto named = [&](const QString &name) { return w ? w->findChild<QAction *>(name) : nullptr; };
+        const auto commands = [&](Use use) {
+            QVector<QPointer<QAction>> out;
+            if (w)
+                for (QAction *a : w->findChildren<QAction *>())
+                    if (!a->isSeparator() && !a->objectName().isEmpty() && useOf(plainCaption(a)) == use)
+                        out << a;
+            return out;
+        };
+        run(named(cmd::refresh));
+        for (const char *page : {"next", "last", "first"})
+            run(named(QString::fromLatin1(page)));
+        // Each grid shown sorted by each visible column, twice; then a row chosen.
+        if (w)
+            for (const QPointer<DataGrid> grid : w->findChildren<DataGrid *>()) {
+                if (!grid || !grid->isVisible())
+                    continue;
+                step(QStringLiteral("sort %1 of %2 rows").arg(grid->objectName()).arg(grid->model()->rowCount()));
+                for (int c : grid->visibleColumns())
+                    for (int twice = 0; twice < 2 && grid; ++twice) {
+                        emit grid->view()->horizontalHeader()->sectionClicked(c);
+                        QApplication::processEvents();
+                    }
+                if (grid && grid->model()->rowCount() > 0 && !grid->visibleColumns().isEmpty()) {
+                    step(QStringLiteral("choose a row of ") + grid->objectName());
+                    const int row = std::min(1, grid->model()->rowCount() - 1);
+                    grid->view()->setCurrentIndex(grid->model()->index(row, grid->visibleColumns().first()));
+                    QApplication::processEvents();
+                }
+            }
+        for (const QPointer<QAction> &a : commands(Use::Viewer))
+            run(a);
+        for (const QPointer<QAction> &a : commands(Use::New))
+            run(a);
+        for (const QPointer<QAction> &a : commands(Use::Look))
+            if (a && a->objectName() != cmd::refresh)
+                run(a);
+        for (const QPointer<QAction> &a : commands(Use::Export))
+            run(a);
+        step(QStringLiteral("close"));
+        if (w)
+            w->close();
+        QApplication::processEvents();
+        if (!w) // the form deleted itself on closing
+            (void)owned.release();
+        owned.reset();
+        for (const QString &text : h.texts())
+            EXPECT_FALSE(text.contains(u"功能尚未开放")) << text.toStdString();
+        step(QStringLiteral("closed"));
+        const QStringList bad = warnings.take();
+        EXPECT_TRUE(bad.isEmpty()) << bad.join(QLatin1Char('\n')).toStdString();
+        const QStringList log = server->fixture().errorLogLines().mid(logLines);
+        EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+        logLines += int(log.size());
+    }
+}
+
 VENDREL_LIVE_BACKENDS(FormWalker);
 
 TEST(FormCoverage, EveryMenuFormIsRegisteredOrNotYetAndEveryFormIsReached)
@@ -218,3 +577,4 @@ TEST(FormCoverage, EveryMenuFormIsRegisteredOrNotYetAndEveryFormIsReached)
             EXPECT_TRUE(menu.contains(info.formClass) || !info.reachedFrom.isEmpty())
                 << info.formClass.toStdString() << " is reached from no menu entry and says from nowhere";
 }
+

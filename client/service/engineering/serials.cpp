@@ -508,6 +508,10 @@ frames::FormInfo infoOf(const char *formClass, const char *caption, int query, c
     info.caption = QString::fromUtf8(caption);
     info.query = query;
     info.reachedFrom = QString::fromUtf8(from);
+    // Its openers name the order (and the line with its quantity).
+    info.args = {{QStringLiteral("EngineeringId"), 0},
+                 {QStringLiteral("EngineeringDetailId"), 0},
+                 {QStringLiteral("LineQty"), 0}};
     return info;
 }
 
