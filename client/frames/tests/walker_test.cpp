@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -400,10 +401,10 @@ TEST_P(FormWalker, SystemLayoutsHoldTheListsDeclaredColumns)
 
 // Every declared form used as an administrator would look around in it, over a few rows
 // in every table the forms list or write: refreshed; a list paged to the next, last and
-// first page, sorted by each visible column of each grid shown (twice), a row chosen, its
-// viewer or editor opened and left, a new record started and left; then every command
-// that writes nothing (查询, 刷新, 高级查询 and such dialogs, 导出 into a file of the test's
-// folder, 操作日志, 在线帮助). Every question is answered No, every modal dialog closed as
+// first page, sorted by each visible column of each grid shown (twice), a row chosen, each
+// page of its tabs shown, its viewer or editor opened and left, a new record started and
+// left; then every command that writes nothing (查询, 刷新, 高级查询 and such dialogs, 导出
+// into a file of the test's folder, 操作日志, 在线帮助). Every question is answered No, every modal dialog closed as
 // the user's Esc would. Nothing crashes or hangs, the server logs no error, no command
 // says it is not there yet, Qt warns of no bad model index and no missing slot.
 //
@@ -412,7 +413,8 @@ TEST_P(FormWalker, SystemLayoutsHoldTheListsDeclaredColumns)
 // engineering desks (派工, 完工, 结算 …), the quoting menus (引用…, whose pickers take
 // rows into a bill), 打印 (prints through the print library and counts the print on the
 // bill), 发送短信 and other messages (sent through the SMS gateway), imports (从Excel导入 …),
-// 播放录音 (runs a player) and the pickers' 确定 (hands rows back to no caller).
+// 播放录音 (runs a player), the pickers' 确定 (hands rows back to no caller) and a double
+// click on a row (the batch dialogs run their step on it).
 TEST_P(FormWalker, UsesEveryDeclaredForm)
 {
     // The forms the program registers itself (the work orders' advanced query), for the
@@ -525,6 +527,17 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
                     grid->view()->setCurrentIndex(grid->model()->index(row, grid->visibleColumns().first()));
                     QApplication::processEvents();
                 }
+            }
+        // Each page of each tab control shown (a list's lower tabs load their rows).
+        if (w)
+            for (const QPointer<QTabWidget> tabs : w->findChildren<QTabWidget *>()) {
+                for (int i = 0; tabs && tabs->isVisible() && i < tabs->count(); ++i) {
+                    step(QStringLiteral("page %1 of %2").arg(tabs->tabText(i), tabs->objectName()));
+                    tabs->setCurrentIndex(i);
+                    QApplication::processEvents();
+                }
+                if (tabs && tabs->count() > 0)
+                    tabs->setCurrentIndex(0);
             }
         for (const QPointer<QAction> &a : commands(Use::Viewer))
             run(a);
