@@ -35,7 +35,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
@@ -404,7 +406,8 @@ TEST_P(FormWalker, SystemLayoutsHoldTheListsDeclaredColumns)
 // first page, sorted by each visible column of each grid shown (twice), a row chosen, each
 // page of its tabs shown, its viewer or editor opened and left, a new record started and
 // left; then every command that writes nothing (查询, 刷新, 高级查询 and such dialogs, 导出
-// into a file of the test's folder, 操作日志, 在线帮助). Every question is answered No, every modal dialog closed as
+// into a file of the test's folder, 操作日志, 在线帮助), and a list's search in each mode
+// with a text that needs quoting. Every question is answered No, every modal dialog closed as
 // the user's Esc would. Nothing crashes or hangs, the server logs no error, no command
 // says it is not there yet, Qt warns of no bad model index and no missing slot.
 //
@@ -548,6 +551,18 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
                 run(a);
         for (const QPointer<QAction> &a : commands(Use::Export))
             run(a);
+        // A list's search in each of its modes with a text that needs quoting.
+        if (QPointer<QComboBox> modes = w ? w->findChild<QComboBox *>(QStringLiteral("ComboBox1")) : nullptr) {
+            QLineEdit *text = w->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            QAction *search = named(QStringLiteral("search"));
+            for (int i = 0; text && search && modes && i < modes->count(); ++i) {
+                modes->setCurrentIndex(i);
+                text->setText(QStringLiteral("walk'1%_"));
+                run(search);
+                if (!w)
+                    break;
+            }
+        }
         step(QStringLiteral("close"));
         if (w)
             w->close();
