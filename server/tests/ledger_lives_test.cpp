@@ -14,6 +14,7 @@
 // A failure names the seed and the step; VENDREL_LEDGER_SEED and VENDREL_LEDGER_STEPS
 // replay another seed or a longer life.
 #include "common/protocol.h"
+#include "lives.h"
 #include "server/core/openitems.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
@@ -31,31 +32,8 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-// The same numbers on every machine and library (no std:: distribution).
-class Dice {
-public:
-    explicit Dice(quint64 seed) : m_state(seed ? seed : 0x9e3779b97f4a7c15ULL) {}
-    quint64 next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return m_state;
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T> const T &pick(const QList<T> &l) { return l[below(int(l.size()))]; }
-
-private:
-    quint64 m_state;
-};
-
-quint64 envNumber(const char *name, quint64 fallback)
-{
-    bool ok = false;
-    const quint64 v = qEnvironmentVariable(name).toULongLong(&ok);
-    return ok ? v : fallback;
-}
+using livestest::Dice;
+using livestest::envNumber;
 
 enum class Kind {
     Receipt,

@@ -28,6 +28,7 @@
 // names the seed and the step (VENDREL_SERVICE_SEED=n runs seed n and prints every step).
 #include "common/decimal.h"
 #include "common/protocol.h"
+#include "lives.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
@@ -159,21 +160,7 @@ protected:
 
     void checkStock(Problems &out)
     {
-        for (const auto &r : acc()
-                                 .query("select s.goodsid, s.storeid, s.stock, coalesce((select sum(j.qty) from "
-                                        "st_stockjournal j where j.goodsid = s.goodsid and j.storeid = s.storeid), 0) "
-                                        "from aa_partstore s")
-                                 .rows)
-            if (money(r[2]) != money(r[3]))
-                out << QStringLiteral("store row of goods %1 in store %2 holds %3, its journal %4")
-                           .arg(r[0].toString(), r[1].toString(), money(r[2]), money(r[3]));
-        for (const auto &r : acc()
-                                 .query("select g.goodsid, g.goodstock, coalesce((select sum(s.stock) from aa_partstore "
-                                        "s join aa_store t on t.storeid = s.storeid where s.goodsid = g.goodsid and "
-                                        "t.typeflag = 0), 0) from aa_goods g")
-                                 .rows)
-            if (money(r[1]) != money(r[2]))
-                out << QStringLiteral("goods %1 holds %2, its stores %3").arg(r[0].toString(), money(r[1]), money(r[2]));
+        out += livestest::storeProblems(acc());
         // Every line net out of a store belongs to an order whose goods are out.
         for (const auto &r :
              acc()

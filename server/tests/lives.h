@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the whole-life tests share: the dice (the same numbers on every machine and
+// library, no std:: distribution), a number from the environment for a replay, and the
+// stock figures every life reads back after every step.
+#pragma once
+
+#include "common/decimal.h"
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace livestest {
+
+class Dice {
+public:
+    explicit Dice(quint64 seed) : m_state(seed ? seed : 0x9e3779b97f4a7c15ULL) {}
+    quint64 next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return m_state;
+    }
+    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T> const T &pick(const QList<T> &l) { return l[below(int(l.size()))]; }
+
+private:
+    quint64 m_state;
+};
+
+inline quint64 envNumber(const char *name, quint64 fallback)
+{
+    bool ok = false;
+    const quint64 v = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? v : fallback;
+}
+
+inline QString money(const QVariant &v) { return vendrel::Decimal::fromVariant(v).rounded(2).toString(); }
+
+// Every store row's stock is its journal's sum; every goods' stock the sum of its rows in
+// good stores.
+inline QStringList storeProblems(vendrel::db::Connection &db)
+{
+    QStringList out;
+    for (const auto &r : db.query("select s.goodsid, s.storeid, s.stock, coalesce((select sum(j.qty) from "
+                                  "st_stockjournal j where j.goodsid = s.goodsid and j.storeid = s.storeid), 0) "
+                                  "from aa_partstore s")
+                             .rows)
+        if (money(r[2]) != money(r[3]))
+            out << QStringLiteral("store row of goods %1 in store %2 holds %3, its journal %4")
+                       .arg(r[0].toString(), r[1].toString(), money(r[2]), money(r[3]));
+    for (const auto &r : db.query("select g.goodsid, g.goodstock, coalesce((select sum(s.stock) from aa_partstore "
+                                  "s join aa_store t on t.storeid = s.storeid where s.goodsid = g.goodsid and "
+                                  "t.typeflag = 0), 0) from aa_goods g")
+                             .rows)
+        if (money(r[1]) != money(r[2]))
+            out << QStringLiteral("goods %1 holds %2, its stores %3").arg(r[0].toString(), money(r[1]), money(r[2]));
+    return out;
+}
+
+} // namespace livestest
