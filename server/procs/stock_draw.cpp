@@ -158,8 +158,10 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoSalesman);
 }
 
-// A quoted part line: of the order kind the row names, of the row's goods, in a staff
-// store, and quoted by no other row of an unscrapped requisition of the same kind.
+// A quoted part line: of the order kind the row names, of the row's goods, and quoted by
+// no other row of an unscrapped requisition of the same kind. A draw or good-goods return
+// quotes a line in a staff store; a waste return (the one a repair's dispatch done makes
+// of its in-warranty parts) a line wherever its part was taken from.
 void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qint64 referBillId, int billType)
 {
     const RowPacket r = p.db.query(
@@ -167,7 +169,8 @@ void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qi
                        "d.workdetailid left join aa_store s on s.storeid = d.storeid where d.goodsdetailid = ? and "
                        "w.billtype = ?"),
         {referBillId, workBillType(referBillType)});
-    if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() != goodsId || r.rows.first().value(1).toInt() != 1)
+    if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() != goodsId ||
+        (billType != 2 && r.rows.first().value(1).toInt() != 1))
         throw bills::BillRefused(kBadRefer);
     const QVariant taken = p.db.scalar(
         QStringLiteral("select h.billcode from st_drawdetail d join st_draw h on h.drawid = d.drawid where "

@@ -1930,6 +1930,55 @@ TEST_P(WorkOrdersTest, DispatchDoneLeavesTheWasteReturnOfInWarrantyParts)
     EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
 }
 
+// The waste return of in-warranty parts taken from a company store stays the storekeeper's
+// to work on: its row's quantity changes, and scrapped it comes back, like any waste return.
+TEST_P(WorkOrdersTest, TheWasteReturnOfPartsFromACompanyStoreIsKeptByTheStorekeeper)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    // The one company waste store, which the waste return takes as its in store.
+    acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 9, 10)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 9, costprice = 10 where goodsid = ?", {goods});
+    const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(plainMode));
+    ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,1,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+    ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 drawId = count("select drawid from st_draw where billtype = 2");
+    const qint64 row = count("select drawdetailid from st_drawdetail where drawid = ?", {drawId});
+    ASSERT_GT(row, 0);
+    auto save = [&](const QString &mode, const QStringList &upd, const QString &updCount) {
+        return call(AA_EditBill, {texts({"2", "8", mode, QString::number(drawId), "drawid", "", "", "0", updCount, "0",
+                                         "57", "0", ""}),
+                                  texts({QString()}), texts(QStringList(upd) << QString()), texts({QString()}),
+                                  QVariant()},
+                    4);
+    };
+    const QString cond = QStringLiteral("drawdetailid=%1").arg(row);
+    const Answer changed = save("2", {"qty=1", cond, "drawdetailid=0", cond}, "1");
+    EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(acc().scalar("select qty from st_drawdetail where drawdetailid = ?", {row}).toDouble(), 1);
+
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "2", "12", QString::number(drawId), "57"}).status, S_OK_);
+    const Answer back = simple(AA_NoPassDelBill, {"2", "2", "13", QString::number(drawId), "57"});
+    EXPECT_EQ(back.status, S_OK_) << back.result.value(0).toStdString();
+    EXPECT_EQ(count("select billstate from st_draw where drawid = ?", {drawId}), 0);
+    // A 领良品 draw still quotes only lines in staff stores.
+    const qint64 staffStore =
+        acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+    const Answer draw = call(
+        AA_EditBill,
+        {texts({"2", "8", "1", "0", "drawid", "billdate,opid,billtype,salesmanid,outstoreid,instoreid",
+                QStringLiteral("'2026-06-01',57,0,%1,%2,%3").arg(technician).arg(store).arg(staffStore), "1", "0", "0",
+                "57", "0", ""}),
+         texts({"goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                QStringLiteral("%1,1,0,0,2,%2")
+                    .arg(goods)
+                    .arg(count("select referbillid from st_drawdetail where drawdetailid = ?", {row})),
+                "drawdetailid=0", QString(), "drawdetailid", QString()}),
+         texts({QString()}), texts({QString()}), QVariant()},
+        4);
+    EXPECT_EQ(draw.result.value(0), QStringLiteral("引用的配件明细不存在或不符！"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
