@@ -44,7 +44,9 @@
 //   lines, the commission and reward lines (computed or entered by hand), the
 //   return visits of a repair or installation order and the picture rows; the step
 //   answers the removed pictures in @strPics so that their files go once the deletion
-//   committed.
+//   committed. A repair or installation order whose part lines a requisition quotes
+//   (a 领良品 draw of the dispatch desk, an audited or scrapped waste return) stays:
+//   the requisition's rows would name lines that are gone.
 // - In-warranty settlement of a repair order takes a settlement date no earlier than
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
@@ -1014,6 +1016,11 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             return why;
         if (k.kind == Kind::Repair)
             if (const QString why = stockdraw::dropWasteReturns(p, id, true); !why.isEmpty())
+                return why;
+        // Requisitions quoting its part lines would name lines that are gone.
+        if (k.kind != Kind::Engineering)
+            if (const QString why = stockdraw::quotingRequisition(p, k.kind == Kind::Repair ? 2 : 1, id, code(o));
+                !why.isEmpty())
                 return why;
         if (const QString why = stockBack(p, k, id); !why.isEmpty())
             return why;

@@ -55,6 +55,7 @@ const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零�
 const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不符！");
 const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
 const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
+const QString kQuotedByRequisition = QStringLiteral("服务单【%1】的配件已被领用单【%2】引用，不能删除！");
 
 // The store classes of a kind: company (0) or staff (1) store, good goods (0) or waste (1).
 struct StoreClass {
@@ -501,6 +502,16 @@ QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting)
             p.db.exec(QStringLiteral("delete from st_draw where drawid = ?"), {b.value(0)});
         }
     return {};
+}
+
+QString quotingRequisition(ProcCall &p, int referBillType, qint64 orderId, const QString &orderCode)
+{
+    const QVariant code = p.db.scalar(
+        QStringLiteral("select min(h.billcode) from st_drawdetail d join st_draw h on h.drawid = d.drawid join "
+                       "aa_goodsdetail g on g.goodsdetailid = d.referbillid join aa_workdetail w on w.workdetailid = "
+                       "g.workdetailid where d.referbilltype = ? and w.billtype = ? and w.referbillid = ?"),
+        {referBillType, workBillType(referBillType), orderId});
+    return code.isNull() || !code.isValid() ? QString() : kQuotedByRequisition.arg(orderCode, code.toString());
 }
 
 } // namespace vendrel::server::stockdraw

@@ -23,5 +23,10 @@ qint64 makeWasteReturn(ProcCall &p, qint64 repairId);
 // Deletes the order's open waste-return bills. An audited one stays; when the order
 // itself is being deleted it refuses ("退废品单【code】已审核，不能删除！").
 QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting);
+// The refusal of deleting a repair (referBillType 2) or installation (1) order while a
+// requisition's row quotes one of its part lines ("服务单【order】的配件已被领用单【code】
+// 引用，不能删除！"): the row would name a line that is gone. Empty when none does (a
+// repair's open waste returns go with it first, dropWasteReturns).
+QString quotingRequisition(ProcCall &p, int referBillType, qint64 orderId, const QString &orderCode);
 
 } // namespace vendrel::server::stockdraw

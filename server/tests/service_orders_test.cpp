@@ -1979,6 +1979,52 @@ TEST_P(WorkOrdersTest, TheWasteReturnOfPartsFromACompanyStoreIsKeptByTheStorekee
     EXPECT_EQ(draw.result.value(0), QStringLiteral("引用的配件明细不存在或不符！"));
 }
 
+// A repair or installation order whose part lines a requisition quotes is not deleted,
+// whatever the requisition's state: its rows would name lines that are gone. Once the
+// requisition is deleted, the order may go.
+TEST_P(WorkOrdersTest, AnOrderWhosePartsARequisitionQuotesIsNotDeleted)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 staffStore = acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+    for (const int kind : {1, 0}) {
+        SCOPED_TRACE(kind == 1 ? "repair" : "installation");
+        const qint64 id = order(kind, 0);
+        const Answer made = dispatch(
+            {.header = {QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                        QStringLiteral("'2026-01-02 08:00:00',1,null,%1,%2").arg(kind).arg(id), "3", "1", "0"},
+             .insCount = {"1", "0", "1"},
+             .ins = {"technicianid", QString::number(technician), "", "", "",
+                     "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount",
+                     QStringLiteral("%1,%2,0,2,15,null,0,0").arg(staffStore).arg(goods), "", "", ""}});
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+        const qint64 line = count("select max(goodsdetailid) from aa_goodsdetail");
+        const Answer draw = call(
+            AA_EditBill,
+            {texts({"2", "8", "1", "0", "drawid", "billdate,opid,billtype,salesmanid,outstoreid,instoreid",
+                    QStringLiteral("'2026-01-02',57,0,%1,%2,%3").arg(technician).arg(store).arg(staffStore), "1", "0",
+                    "0", "57", "0", ""}),
+             texts({"goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                    QStringLiteral("%1,2,0,0,%2,%3").arg(goods).arg(kind == 1 ? 2 : 1).arg(line), "drawdetailid=0",
+                    QString(), "drawdetailid", QString()}),
+             texts({QString()}), texts({QString()}), QVariant()},
+            4);
+        ASSERT_EQ(draw.status, S_OK_) << draw.result.value(0).toStdString();
+        const qint64 drawId = draw.result.value(2).toLongLong();
+        const int remove = kind == 1 ? 28 : 23;
+        for (const bool scrapped : {false, true}) {
+            if (scrapped)
+                ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "2", "12", QString::number(drawId), "57"}).status, S_OK_);
+            const Answer refused = step(kind, id, remove);
+            EXPECT_EQ(refused.result.value(0), QStringLiteral("服务单【%1】的配件已被领用单【%2】引用，不能删除！")
+                                                   .arg(column(kind, id, "billcode").toString(), draw.result.value(1)));
+            EXPECT_EQ(count("select count(*) from aa_goodsdetail where goodsdetailid = ?", {line}), 1);
+        }
+        ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "1", "8", QString::number(drawId), "57"}).status, S_OK_);
+        const Answer deleted = step(kind, id, remove);
+        EXPECT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
