@@ -881,6 +881,351 @@ TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
     EXPECT_EQ(count("select count(*) from aa_chargeaccount where amount <> 0"), 0);
 }
 
+// ------------------------------------------------------------------ requisitions of service orders
+
+// Requisitions made from repair and installation orders: from a fixed seed, orders with
+// work orders whose parts come from a staff store or a company store, completed, their
+// dispatch done and taken back, cancelled and deleted; 领良品 draws quoting their part
+// lines (as the dispatch desks' 领用开单 makes them) or rows added by hand, 退良品
+// returns, the waste returns a repair's dispatch done leaves, each saved, changed,
+// audited, un-audited, scrapped, brought back and deleted by the stock keeper. After
+// every step the ledgers' checks find nothing, an audited requisition has its journal
+// lines and an open or scrapped one none, a part line is quoted by at most one
+// unscrapped requisition of each kind and only as what it is (its order kind and goods,
+// a draw's in a staff store), the goods of work orders are out of their stores exactly
+// while marked out, and no requisition quotes a line that is gone. At the end everything
+// is taken back and stock is where it began.
+struct ServiceKind {
+    const char *name;
+    int kind;
+    const char *modeColumn;
+    int dispatched, back, remove, referType, pass;
+};
+const ServiceKind kServiceKinds[] = {{"installation", 0, "installmodeid", 5, 16, 23, 1, 21},
+                                     {"repair", 1, "repairmodeid", 8, 21, 28, 2, 26}};
+
+class ServiceRequisitionLives : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 5), QTime(9, 0)));
+        modes[1] = acc().insert("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
+        modes[0] = acc().insert("insert into aa_installmode (name) values ('上门')", {}, "installmodeid");
+        customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        companyStore = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+        staffStore = acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+        goods = {acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 30)", {}, "goodsid"),
+                 acc().insert("insert into aa_goods (tablecode, name, sprice, losestock) values ('G2', '电机', 80, 1)",
+                              {}, "goodsid")};
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
+                               "serviceid");
+        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+        stock::Ledger ledger(acc(), {.operatorId = 1, .administrator = true, .now = fx->clock().now()});
+        for (qint64 g : goods)
+            for (qint64 s : {companyStore, staffStore})
+                ASSERT_TRUE(ledger
+                                .post({.family = stock::kOpeningFamily, .kind = 0, .billId = g * 10 + s, .rowId = g,
+                                       .goodsId = g, .storeId = s, .qty = Decimal::parse(u"20"),
+                                       .price = Decimal::parse(u"10")})
+                                .isEmpty());
+    }
+
+    struct Order {
+        const ServiceKind *k;
+        qint64 id;
+        bool deleted = false;
+    };
+
+    Answer orderStep(const Order &o, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill, {texts({QString::number(o.k->kind), set.isEmpty() ? "0" : "2", QString::number(o.id),
+                                           set, "1", QString::number(action)}),
+                                    QVariant()});
+    }
+    Answer saveDraw(const QStringList &head, QStringList ins = {}, QStringList upd = {})
+    {
+        return call(AA_EditBill, {texts(head), texts(ins << QString()), texts(upd << QString()), texts({QString()}),
+                                  QVariant()},
+                    4);
+    }
+    static QStringList drawHead(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit)
+    {
+        return {"2", "8", QString::number(mode), QString::number(id), "drawid", cols, vals, QString::number(ins),
+                QString::number(upd), "0", "57", QString::number(audit), ""};
+    }
+
+    QStringList problems()
+    {
+        QStringList out = livestest::storeProblems(acc()) + stock::check(acc()) + openitems::check(acc());
+        for (const auto &r : acc().query("select h.drawid, h.billstate from st_draw h where case when exists (select 1 "
+                                         "from st_stockjournal j where j.family = 2 and j.kind = 8 and j.billid = "
+                                         "h.drawid) then 1 else 0 end <> case when h.billstate = 1 then 1 else 0 end")
+                                 .rows)
+            out << QStringLiteral("requisition %1: state %2 and its journal lines disagree")
+                       .arg(r[0].toString(), r[1].toString());
+        for (const auto &r : acc().query("select d.referbilltype, d.referbillid, h.billtype, count(*) from st_drawdetail "
+                                         "d join st_draw h on h.drawid = d.drawid where d.referbilltype > 0 and "
+                                         "h.billstate <> 2 group by d.referbilltype, d.referbillid, h.billtype having "
+                                         "count(*) > 1")
+                                 .rows)
+            out << QStringLiteral("part line %1 (type %2) quoted %3 times by requisitions of kind %4")
+                       .arg(r[1].toString(), r[0].toString(), r[3].toString(), r[2].toString());
+        for (const auto &r :
+             acc()
+                 .query("select d.drawdetailid, d.referbilltype, d.referbillid, h.billtype, d.goodsid, g.goodsid, "
+                        "w.billtype, s.companyflag from st_drawdetail d join st_draw h on h.drawid = d.drawid left "
+                        "join aa_goodsdetail g on g.goodsdetailid = d.referbillid left join aa_workdetail w on "
+                        "w.workdetailid = g.workdetailid left join aa_store s on s.storeid = g.storeid where "
+                        "d.referbilltype > 0")
+                 .rows) {
+            const QString what = QStringLiteral("requisition row %1 of kind %2 quoting line %3 (type %4)")
+                                     .arg(r[0].toString(), r[3].toString(), r[2].toString(), r[1].toString());
+            if (r[5].isNull())
+                out << what + QStringLiteral(": the line is gone");
+            else if (r[4].toLongLong() != r[5].toLongLong() || r[6].toInt() != r[1].toInt() - 1)
+                out << what + QStringLiteral(": of other goods or another order kind");
+            else if (r[3].toInt() == 0 && r[7].toInt() != 1)
+                out << what + QStringLiteral(": a draw of a line outside the staff stores");
+        }
+        for (const auto &r :
+             acc()
+                 .query("select g.goodsdetailid, g.qty, g.outflag, coalesce((select sum(j.qty) from st_stockjournal j "
+                        "where j.family = 50 and j.kind = w.billtype and j.billid = w.referbillid and j.detailid = "
+                        "g.goodsdetailid), 0) from aa_goodsdetail g join aa_workdetail w on w.workdetailid = "
+                        "g.workdetailid where g.outbuy = 0")
+                 .rows)
+            if (money(r[3]) != (r[2].toInt() == 1 ? money((-Decimal::fromVariant(r[1])).toVariant()) : QStringLiteral("0")))
+                out << QStringLiteral("goods line %1 of %2 (out %3): journal net %4")
+                           .arg(r[0].toString(), money(r[1]), r[2].toString(), money(r[3]));
+        return out;
+    }
+
+    QList<qint64> idsOf(const QString &sql, const QVariantList &params = {})
+    {
+        QList<qint64> out;
+        for (const auto &r : acc().query(sql, params).rows)
+            out << r[0].toLongLong();
+        return out;
+    }
+    static QString outcome(const Answer &a)
+    {
+        return a.status == S_OK_ ? QStringLiteral("done") : QStringLiteral("refused: ") + a.result.value(0);
+    }
+
+    QString play(Dice &dice)
+    {
+        QList<int> alive;
+        for (int i = 0; i < orders.size(); ++i)
+            if (!orders[i].deleted)
+                alive << i;
+        const int action = dice.below(100);
+        if (alive.size() < 3 || action < 6) {
+            const ServiceKind &k = kServiceKinds[dice.below(2)];
+            const Answer a = call(
+                ISRP_CreateBill,
+                {texts({QString::number(k.kind), "1", "1"}),
+                 texts({QStringLiteral("billdate,customerid,billtype,") + QString::fromLatin1(k.modeColumn)}),
+                 texts({QStringLiteral("'2026-06-05 09:00:00',%1,0,%2").arg(customer).arg(modes[k.kind])}), QVariant()});
+            if (a.status == S_OK_)
+                orders.append(Order{&k, a.result.value(2).toLongLong()});
+            return QStringLiteral("register %1: %2").arg(QString::fromLatin1(k.name), outcome(a));
+        }
+        Order &o = orders[alive[dice.below(int(alive.size()))]];
+        const QString on = QStringLiteral("%1 %2").arg(QString::fromLatin1(o.k->name)).arg(o.id);
+        if (action < 26) {
+            const QString line = QStringLiteral("%1,%2,%3,%4,20,0,0,0")
+                                     .arg(dice.chance(60) ? staffStore : companyStore)
+                                     .arg(dice.pick(goods))
+                                     .arg(dice.below(2))
+                                     .arg(1 + dice.below(3));
+            const Answer a = call(
+                DP_EditBill1,
+                {texts({QString::number(o.k->kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                        QStringLiteral("'2026-06-05 10:00:00',1,null,%1,%2").arg(o.k->kind).arg(o.id), "3", "1", "0"}),
+                 texts({"1", "1", "1"}),
+                 texts({"technicianid", QString::number(technician), "", "", "",
+                        "serviceid,chargeflag,oldamount,disc,newamount", QStringLiteral("%1,0,40,1,40").arg(service), "",
+                        "", "", "storeid,goodsid,chargeflag,qty,newprice,taxrate,outbuy,costprice", line, "", "", ""}),
+                 texts({"0", "0", "0"}), texts(QStringList()), texts({"0", "0", "0"}), texts(QStringList()), QVariant()});
+            return QStringLiteral("work order of %1 (%2): %3").arg(on, line, outcome(a));
+        }
+        if (action < 44) {
+            const QList<qint64> works =
+                idsOf("select workdetailid from aa_workdetail where billtype = ? and referbillid = ? order by 1",
+                      {o.k->kind, o.id});
+            if (works.isEmpty())
+                return QStringLiteral("no work order of ") + on;
+            const qint64 w = dice.pick(works);
+            const int act = dice.chance(75) ? 2 : dice.chance(50) ? 3 : 4;
+            const QString set = act == 2   ? QStringLiteral("enddate='2026-06-05 12:00:00'")
+                                : act == 3 ? QStringLiteral("cancelid=1,uncomment='重派'")
+                                           : QString();
+            const Answer a = call(DP_EditBill1, {texts({QString::number(o.k->kind), set.isEmpty() ? "0" : "2",
+                                                        QString::number(w), "", set, "0", "1", QString::number(act)}),
+                                                 texts({"0", "0", "0"}), texts(QStringList()), texts({"0", "0", "0"}),
+                                                 texts(QStringList()), texts({"0", "0", "0"}), texts(QStringList()),
+                                                 QVariant()});
+            return QStringLiteral("work order %1 of %2 %3: %4")
+                .arg(w)
+                .arg(on, act == 2 ? "completed" : act == 3 ? "cancelled" : "reopened", outcome(a));
+        }
+        if (action < 48)
+            return QStringLiteral("dispatch done %1: %2").arg(on, outcome(orderStep(o, o.k->dispatched)));
+        if (action < 54)
+            return QStringLiteral("back to dispatch %1: %2").arg(on, outcome(orderStep(o, o.k->back)));
+        if (action < 58) {
+            const Answer a = orderStep(o, o.k->remove);
+            if (a.status == S_OK_)
+                o.deleted = true;
+            return QStringLiteral("delete %1: %2").arg(on, outcome(a));
+        }
+        if (action < 59)
+            return QStringLiteral("cancel %1: %2").arg(on, outcome(orderStep(o, 100, "cancelid=1,uncomment='取消'")));
+        if (action < 75) {
+            // 领用开单 of the order: its completed work orders' part lines in staff stores, as
+            // the desk presets them, or lines the desk would not offer, or rows by hand.
+            const QString offered = dice.chance(75) ? QStringLiteral(" and w.billstate = 1 and s.companyflag = 1")
+                                                    : QString();
+            const RowPacket lines = acc().query(
+                QStringLiteral("select g.goodsdetailid, g.goodsid, g.qty from aa_goodsdetail g join aa_workdetail w on "
+                               "w.workdetailid = g.workdetailid join aa_store s on s.storeid = g.storeid where "
+                               "w.billtype = ? and w.referbillid = ?") +
+                    offered + QStringLiteral(" order by 1"),
+                {o.k->kind, o.id});
+            QStringList ins;
+            for (const auto &l : lines.rows)
+                if (dice.chance(70))
+                    ins << "goodsid,qty,price,goodsamount,referbilltype,referbillid"
+                        << QStringLiteral("%1,%2,0,0,%3,%4")
+                               .arg(l[1].toString(), money(l[2]))
+                               .arg(o.k->referType)
+                               .arg(l[0].toString())
+                        << "drawdetailid=0" << QString() << "drawdetailid";
+            if (ins.isEmpty() || dice.chance(20))
+                ins << "goodsid,qty,price,goodsamount,referbilltype,referbillid"
+                    << QStringLiteral("%1,%2,0,0,0,0").arg(dice.pick(goods)).arg(1 + dice.below(3)) << "drawdetailid=0"
+                    << QString() << "drawdetailid";
+            const Answer a = saveDraw(drawHead(1, 0, "billdate,opid,billtype,salesmanid,outstoreid,instoreid",
+                                               QStringLiteral("'2026-06-05',57,0,%1,%2,%3")
+                                                   .arg(technician)
+                                                   .arg(companyStore)
+                                                   .arg(staffStore),
+                                               int(ins.size() / 5), 0, dice.below(2)),
+                                      ins);
+            return QStringLiteral("draw for %1 (%2 rows): %3").arg(on).arg(ins.size() / 5).arg(outcome(a));
+        }
+        if (action < 78) {
+            const Answer a = saveDraw(drawHead(1, 0, "billdate,opid,billtype,salesmanid,outstoreid,instoreid",
+                                               QStringLiteral("'2026-06-05',57,1,%1,%2,%3")
+                                                   .arg(technician)
+                                                   .arg(staffStore)
+                                                   .arg(companyStore),
+                                               1, 0, dice.below(2)),
+                                      {"goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                                       QStringLiteral("%1,%2,0,0,0,0").arg(dice.pick(goods)).arg(1 + dice.below(3)),
+                                       "drawdetailid=0", QString(), "drawdetailid"});
+            return QStringLiteral("good-goods return: %1").arg(outcome(a));
+        }
+        // The stock keeper on one requisition.
+        const int op = dice.below(6);
+        // 反折废 mostly of a scrapped one.
+        QList<qint64> draws = idsOf(op == 4 && dice.chance(80)
+                                        ? QStringLiteral("select drawid from st_draw where billstate = 2 order by drawid")
+                                        : QStringLiteral("select drawid from st_draw order by drawid"));
+        if (draws.isEmpty())
+            draws = idsOf("select drawid from st_draw order by drawid");
+        if (draws.isEmpty())
+            return QStringLiteral("no requisition");
+        const qint64 d = dice.pick(draws);
+        const QString id = QString::number(d);
+        const int state = int(count("select billstate from st_draw where drawid = ?", {d}));
+        const QString which = QStringLiteral("requisition %1 of kind %2 (state %3)")
+                                  .arg(d)
+                                  .arg(count("select billtype from st_draw where drawid = ?", {d}))
+                                  .arg(state);
+        if (op == 0) {
+            const qint64 row = count("select min(drawdetailid) from st_drawdetail where drawid = ?", {d});
+            const QString cond = QStringLiteral("drawdetailid=%1").arg(row);
+            const QString set = QStringLiteral("qty=%1").arg(1 + dice.below(3));
+            return QStringLiteral("change %1 %2: %3")
+                .arg(which, set, outcome(saveDraw(drawHead(2, d, {}, {}, 0, 1, 0), {}, {set, cond, "drawdetailid=0", cond})));
+        }
+        if (op == 1)
+            return QStringLiteral("audit %1: %2").arg(which, outcome(saveDraw(drawHead(0, d, {}, {}, 0, 0, 1))));
+        if (op == 2)
+            return QStringLiteral("un-audit %1: %2").arg(which, outcome(simple(AA_NoPassDelBill, {"2", "0", "8", id, "57"})));
+        if (op == 3)
+            return QStringLiteral("scrap %1: %2").arg(which, outcome(simple(AA_NoPassDelBill, {"2", "2", "12", id, "57"})));
+        if (op == 4)
+            return QStringLiteral("unscrap %1: %2").arg(which, outcome(simple(AA_NoPassDelBill, {"2", "2", "13", id, "57"})));
+        return QStringLiteral("delete %1: %2").arg(which, outcome(simple(AA_NoPassDelBill, {"2", "1", "8", id, "57"})));
+    }
+
+    qint64 modes[2] = {}, customer = 0, companyStore = 0, staffStore = 0, service = 0, technician = 0;
+    QList<qint64> goods;
+    QList<Order> orders;
+};
+
+TEST_P(ServiceRequisitionLives, EveryStepKeepsRequisitionsAndTheirQuotesInLine)
+{
+    const quint64 seed = livestest::envNumber("VENDREL_REQUISITION_SEED", 20260606);
+    const int steps = int(livestest::envNumber("VENDREL_REQUISITION_STEPS", 300));
+    const bool replay = qEnvironmentVariableIsSet("VENDREL_REQUISITION_SEED");
+    Dice dice(seed);
+    QStringList before;
+    for (const auto &r : acc().query("select goodsid, storeid, stock from aa_partstore where stock <> 0 order by 1, 2").rows)
+        before << QStringLiteral("%1 %2 %3").arg(r[0].toString(), r[1].toString(), money(r[2]));
+    QMap<QString, int> done;
+    for (int n = 1; n <= steps; ++n) {
+        fx->clock().advance(60 * 1000);
+        const QString what = play(dice);
+        if (replay)
+            std::printf("%d %s\n", n, qPrintable(what));
+        if (what.endsWith(QLatin1String(": done")))
+            done[what.section(QLatin1Char(' '), 0, 0)]++;
+        const QStringList wrong = problems();
+        ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << n << ": " << what.toStdString() << "\n  "
+                                     << wrong.join(QStringLiteral("\n  ")).toStdString();
+    }
+    for (const char *step : {"register", "work", "dispatch", "back", "delete", "draw", "good-goods", "change", "audit",
+                             "un-audit", "scrap", "unscrap"})
+        EXPECT_GT(done.value(QString::fromLatin1(step)), 0) << step;
+
+    // The end (store rows first used in the life stay, at 0): the orders back in dispatch
+    // (their goods back in the stores), the requisitions un-audited newest first and
+    // deleted, the orders (a cancelled one ended first) deleted.
+    for (const Order &o : orders)
+        if (!o.deleted)
+            orderStep(o, o.k->back);
+    for (qint64 d : idsOf("select drawid from st_draw where billstate = 1 order by drawid desc")) {
+        const Answer a = simple(AA_NoPassDelBill, {"2", "0", "8", QString::number(d), "57"});
+        EXPECT_EQ(a.status, S_OK_) << "requisition " << d << ": " << a.result.value(0).toStdString();
+    }
+    for (qint64 d : idsOf("select drawid from st_draw order by drawid")) {
+        const Answer a = simple(AA_NoPassDelBill, {"2", "1", "8", QString::number(d), "57"});
+        EXPECT_EQ(a.status, S_OK_) << "requisition " << d << ": " << a.result.value(0).toStdString();
+    }
+    for (Order &o : orders) {
+        if (o.deleted)
+            continue;
+        orderStep(o, o.k->pass);
+        const Answer a = orderStep(o, o.k->remove);
+        EXPECT_EQ(a.status, S_OK_) << QString::fromLatin1(o.k->name).toStdString() << " " << o.id << ": "
+                                   << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(problems().join('\n').toStdString(), "") << "seed " << seed;
+    QStringList after;
+    for (const auto &r : acc().query("select goodsid, storeid, stock from aa_partstore where stock <> 0 order by 1, 2").rows)
+        after << QStringLiteral("%1 %2 %3").arg(r[0].toString(), r[1].toString(), money(r[2]));
+    EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString()) << "seed " << seed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceRequisitionLives,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineeringLives, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
