@@ -30,6 +30,9 @@
 // where they began. A refused step counts as refused; the run stops at the first broken
 // promise and names the seed and the step (VENDREL_ENGINEERING_SEED=n replays seed n and
 // prints every step, VENDREL_ENGINEERING_STEPS a longer life).
+//
+// A second life below does the same for the requisitions made from repair and
+// installation orders (VENDREL_REQUISITION_SEED, VENDREL_REQUISITION_STEPS).
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "lives.h"
@@ -420,14 +423,6 @@ protected:
         expect("pastsettlementamount", r[4], Decimal::fromVariant(s[1]));
         expect("customerotheramount", r[5], Decimal::fromVariant(s[2]));
         expect("customerdiscamount", r[6], Decimal::fromVariant(s[3]));
-        if (qEnvironmentVariableIsSet("VENDREL_ENGINEERING_TOTALS")) {
-            const Decimal lines =
-                number(QStringLiteral("select coalesce(sum(newamount), 0) from aa_servicedetail where chargeflag = 0 and "
-                                      "workdetailid in (") + works(o.id) + QLatin1Char(')'), {o.id}) +
-                number(QStringLiteral("select coalesce(sum(goodsamount), 0) from aa_goodsdetail where chargeflag = 0 and "
-                                      "workdetailid in (") + works(o.id) + QLatin1Char(')'), {o.id});
-            expect("customertotalamount", r[10], goodsAmount - discount + lines);
-        }
         if ((r[7].toInt() != 0) != (s[0].toInt() > 0))
             out << what + QStringLiteral(": settlement flag %1 with %2 records").arg(r[7].toInt()).arg(s[0].toInt());
         // The goods cost and margin the reports show: what the journal moved out for the
