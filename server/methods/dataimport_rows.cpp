@@ -521,11 +521,16 @@ Cells cellsOf(const Request &captions, const Request &values, qint32 n)
     return cells;
 }
 
-// Element 4 of the header as the error-log line names it, read without failing.
+// Element 4 of the header as the error-log line names it, read without failing: a
+// row number, or what the client sent instead cut to a short prefix, so that no
+// request writes a line of its own length into the log.
 QString rowContext(CallContext &c)
 {
+    constexpr int kShown = 40;
     const QVariantList header = c.args.value(0).toList();
-    const QString row = header.size() > 4 ? header[4].toString().trimmed() : QString();
+    QString row = header.size() > 4 ? header[4].toString().trimmed() : QString();
+    if (row.size() > kShown)
+        row = row.left(kShown) + QStringLiteral("...");
     return QStringLiteral("\t行数(") + row + QLatin1Char(')');
 }
 

@@ -283,6 +283,21 @@ TEST_P(DataImportTest, AMalformedRequestFailsWithOneLogLine)
     }
 }
 
+// The row number is the client's: a text of a megabyte in its place is named by a
+// short prefix, not written whole into the log line.
+TEST_P(DataImportTest, ALongRowNumberIsCutInTheLogLine)
+{
+    const QString row(1024 * 1024, QLatin1Char('7'));
+    const int before = logLines();
+    const Answer a = call(AA_InputData, {texts({"x", "0", "1", "0", row}), texts({""}), texts({""}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    const QStringList lines = fx->errorLogLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("\t行数(%1...)").arg(QString(40, QLatin1Char('7')))))
+        << lines.last().left(200).toStdString();
+    EXPECT_LT(lines.last().size(), 300);
+}
+
 TEST_P(DataImportTest, AnOperatorNeedsTheImportRightOfTheKind)
 {
     record(QStringLiteral("aa_inputtrouble"));
