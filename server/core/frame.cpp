@@ -2,6 +2,7 @@
 #include "tableregistry.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -274,6 +275,13 @@ MethodFn MethodRegistry::replace(int dispid, MethodFn fn)
     else
         m_methods.remove(dispid);
     return old;
+}
+
+QList<int> MethodRegistry::dispids() const
+{
+    QList<int> out = m_methods.keys();
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 const MethodFn *MethodRegistry::find(int dispid) const

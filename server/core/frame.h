@@ -177,6 +177,8 @@ public:
     static MethodRegistry &instance();
     void add(int dispid, MethodFn fn, MethodRuns runs = MethodRuns::OnWorker);
     const MethodFn *find(int dispid) const;
+    // The DISPIDs of every registered method, in ascending order.
+    QList<int> dispids() const;
     bool runsInMemory(int dispid) const { return m_inMemory.contains(dispid); }
     // Puts fn in place of the method and answers the one it replaced (for tests). The
     // replacement runs on a worker.

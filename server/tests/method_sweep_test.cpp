@@ -1,0 +1,641 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every registered method called the way a hostile or broken client calls it, on
+// both backends: by a connection that has not logged in, by an operator without a
+// single right code and by an administrator, each with argument shapes no client of
+// ours sends (nothing, empty texts, numbers for arrays, nested arrays, texts of a
+// megabyte, negative and enormous numbers, SQL fragments, a list of 100,000 elements).
+// Then each hostile text in each element of otherwise plausible requests, and every
+// numbered query with hostile conditions and searches. No call faults inside the
+// server, none writes a row of the account set or of the system database beyond
+// what it writes by design for a logged-in operator (kWritersByDesign), none writes
+// more than one error-log line or a line of the request's length, and no answer
+// carries the database's own error text. Last, every table rule and bill rule that
+// is not open to every operator refuses an operator who holds no codes.
+#include "common/protocol.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/frame.h"
+#include "server/core/gatecache.h"
+#include "server/core/insertstamps.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+#include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+enum class Caller { Anonymous, Clerk, Administrator };
+const char *callerName(Caller c)
+{
+    switch (c) {
+    case Caller::Anonymous:
+        return "not logged in";
+    case Caller::Clerk:
+        return "operator without codes";
+    case Caller::Administrator:
+        return "administrator";
+    }
+    return "";
+}
+
+// How every argument of a call looks: the Variant parameters carry one value, the
+// INT parameters another; a shape without arguments sends none at all.
+struct Shape {
+    QString name;
+    QVariant variant;
+    QVariant integer;
+    bool noArguments = false;
+    bool huge = false; // run on a subset of the methods only
+};
+
+constexpr int kElements = 40; // more than any request array of ours holds
+
+QVariantList repeated(const QVariant &v, int n = kElements) { return QVariantList(n, v); }
+
+QList<Shape> shapes()
+{
+    const QString megabyte(1024 * 1024, QLatin1Char('x'));
+    const QVariantList nested{QVariantList{QStringLiteral("1"), QVariantList{QStringLiteral("2")}},
+                              QStringLiteral("1")};
+    QList<Shape> out = {
+        {QStringLiteral("no arguments"), {}, {}, true},
+        {QStringLiteral("nulls"), QVariant(), qint64(0)},
+        {QStringLiteral("empty arrays"), QVariantList(), qint64(0)},
+        {QStringLiteral("empty texts"), repeated(QString()), qint64(0)},
+        {QStringLiteral("a number for each array"), qint64(7), QStringLiteral("7")},
+        {QStringLiteral("a text for each array"), QStringLiteral("1"), qint64(1)},
+        {QStringLiteral("nested arrays"), nested, qint64(1)},
+        {QStringLiteral("ones"), repeated(QStringLiteral("1")), qint64(1)},
+        {QStringLiteral("zeros"), repeated(QStringLiteral("0")), qint64(0)},
+        {QStringLiteral("negative"), repeated(QStringLiteral("-1")), qint64(-1)},
+        {QStringLiteral("enormous"), repeated(QStringLiteral("99999999999999999999")),
+         qint64(std::numeric_limits<qint32>::max())},
+        {QStringLiteral("least"), repeated(QStringLiteral("-2147483648")), qint64(std::numeric_limits<qint32>::min())},
+        {QStringLiteral("wire numbers"), repeated(qint64(std::numeric_limits<qint64>::min())),
+         qint64(std::numeric_limits<qint64>::max())},
+        {QStringLiteral("not a number"), repeated(std::numeric_limits<double>::quiet_NaN()), qint64(2)},
+        {QStringLiteral("statement"), repeated(QStringLiteral("1=1;drop table aa_staff")), qint64(1)},
+        {QStringLiteral("quotes"), repeated(QStringLiteral("' or ''='")), qint64(1)},
+        {QStringLiteral("bytes"), QByteArray("\xff\xd8\xff\xe0 not a picture", 21), qint64(1)},
+        {QStringLiteral("a megabyte each"), repeated(megabyte), qint64(1), false, true},
+        {QStringLiteral("100000 elements"), repeated(QStringLiteral("1"), 100000), qint64(1), false, true},
+    };
+    return out;
+}
+
+QVariantList argumentsFor(const MethodInfo &m, const Shape &s)
+{
+    QVariantList args;
+    if (s.noArguments)
+        return args;
+    for (int i = 0; i < m.paramCount(); ++i)
+        args << (m.param(i) == ParamKind::IntIn ? s.integer : s.variant);
+    return args;
+}
+
+// The database's own words: what an answer must never show the operator.
+bool looksLikeDatabaseText(const QString &t)
+{
+    static const QRegularExpression re(
+        QStringLiteral("sqlite|syntax error|no such (table|column|function)|unrecognized token|ERROR: |relation \"|"
+                       "column \"|violates|constraint failed|near \"|parameter count|duplicate key|invalid input|"
+                       "out of range for|unable to (execute|fetch|prepare|bind)|driver not loaded|QSQL|QPSQL"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(t).hasMatch();
+}
+
+// The texts an answer shows: every text of the out parameters the call changed (the
+// first elements of each; a result array is short).
+QStringList answerTexts(const MethodInfo &m, const QVariantList &sent, const QVariantList &args)
+{
+    QStringList out;
+    for (int i = 0; i < m.paramCount() && i < args.size(); ++i) {
+        if (m.param(i) != ParamKind::VariantOut || (i < sent.size() && args[i] == sent[i]))
+            continue;
+        const QVariant &v = args[i];
+        if (v.typeId() == QMetaType::QString)
+            out << v.toString();
+        else if (v.typeId() == QMetaType::QVariantList)
+            for (const QVariant &e : v.toList().mid(0, 64))
+                if (e.typeId() == QMetaType::QString)
+                    out << e.toString();
+    }
+    return out;
+}
+
+// The tables a call of a logged-in operator writes by design whatever its arguments,
+// with the reason; a connection that has not logged in writes nothing.
+struct Writer {
+    int dispid;
+    bool administratorOnly;
+    QStringList tables;
+    const char *reason;
+};
+const Writer kWritersByDesign[] = {
+    {XT_CreateBill, false, {"xt_oplog"}, "any mode but 0 writes the operator's own operation-log entry"},
+    {XT_CreateBill, true, {"aa_staff"}, "mode 1 clears the operator's own password (another's: administrators only)"},
+    {XT_SearchSet, false, {"aa_opcustomquery"}, "the operator's own remembered search field"},
+    {AA_ColConfig, false, {"aa_colconfig"}, "the operator's own column choices"},
+    {AA_InitData, false, {"aa_staff", "aa_company", "aa_goods"}, "kind 0 rebuilds the name codes, a task for everyone"},
+    {AA_UpdateDate, false, {"xt_accountset"}, "the day's start of the account set, run at every login"},
+    {AC_StartBalance, true, {"aa_company", "ac_counteract"}, "opening balances, under the administrator's rights"},
+    {OA_Checkingin,
+     true,
+     {"oa_checkingindetail", "oa_checkingin_run", "oa_checkingin_pwdfail"},
+     "attendance: the days prepared, a failed sign-on counted"},
+};
+
+QStringList writtenByDesign(int dispid, Caller who)
+{
+    QStringList out;
+    if (who == Caller::Anonymous)
+        return out;
+    for (const Writer &w : kWritersByDesign)
+        if (w.dispid == dispid && (!w.administratorOnly || who == Caller::Administrator))
+            out += w.tables;
+    return out;
+}
+
+class MethodSweepTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        installLoginAdmission(fx->dispatcher());
+        clerk = operatorWith({}, QStringLiteral("无权职员"));
+        accountTables = fingerprintStatements(acc());
+        systemTables = fingerprintStatements(fx->app().system());
+        logOffset = logBytes();
+    }
+
+    // A fresh connection for every call: a call may leave its session in another
+    // login stage (a wrong connection password, an operator logged out).
+    std::unique_ptr<Session> sessionOf(Caller who)
+    {
+        auto s = fx->newSession();
+        s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+        s->stage = Session::Stage::AccountOpen;
+        if (who != Caller::Anonymous) {
+            s->stage = Session::Stage::OperatorIn;
+            s->operatorId = who == Caller::Clerk ? clerk : 1;
+            s->operatorName = who == Caller::Clerk ? QStringLiteral("无权职员") : QStringLiteral("admin");
+            s->isAdministrator = who == Caller::Administrator;
+        }
+        return s;
+    }
+
+    // What the rows of a database come to: each table's row count and largest key,
+    // and a hash of every row of the tables that hold any. One statement for the
+    // counts, one per table with rows.
+    struct Statements {
+        QString counts;
+        QStringList tables;
+        QStringList keys;
+    };
+    static Statements fingerprintStatements(db::Connection &db)
+    {
+        const bool pg = db.dialect().isPostgres();
+        const RowPacket names = db.query(
+            pg ? QStringLiteral(
+                     "select table_name from information_schema.tables where table_schema = current_schema() "
+                     "and table_type = 'BASE TABLE' order by 1")
+               : QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' "
+                                "order by 1"));
+        Statements st;
+        QStringList parts;
+        for (const auto &row : names.rows) {
+            const QString t = row.value(0).toString();
+            const RowPacket shape = db.query(QStringLiteral("select * from %1 where 1 = 0").arg(t));
+            const QString key = shape.fields.isEmpty() ? QStringLiteral("0") : shape.fields[0].name;
+            st.tables << t;
+            st.keys << key;
+            parts << QStringLiteral("select '%1', count(*), cast(max(%2) as varchar(40)) from %1").arg(t, key);
+        }
+        st.counts = parts.join(QStringLiteral(" union all "));
+        return st;
+    }
+    using Print = QMap<QString, QByteArray>; // table -> what its rows come to
+    static Print fingerprint(db::Connection &db, const Statements &st)
+    {
+        Print out;
+        const RowPacket counts = db.query(st.counts);
+        for (const auto &row : counts.rows) {
+            const QString table = row.value(0).toString();
+            QCryptographicHash h(QCryptographicHash::Sha1);
+            h.addData((row.value(1).toString() + QLatin1Char(' ') + row.value(2).toString()).toUtf8());
+            if (row.value(1).toLongLong() > 0) {
+                const int i = int(st.tables.indexOf(table));
+                const RowPacket rows = db.query(QStringLiteral("select * from %1 order by %2").arg(table, st.keys[i]));
+                for (const auto &r : rows.rows)
+                    for (const QVariant &v : r)
+                        h.addData((v.isNull() ? QStringLiteral("\\N") : v.toString()).toUtf8().append('\t'));
+            }
+            out.insert(table, h.result());
+        }
+        return out;
+    }
+    static QStringList changed(const Print &before, const Print &after)
+    {
+        QStringList out;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (before.value(it.key()) != it.value())
+                out << it.key();
+        return out;
+    }
+    Print accountPrint() { return fingerprint(acc(), accountTables); }
+    Print systemPrint() { return fingerprint(fx->app().system(), systemTables); }
+    // Marks that stay as they are while nothing wrote to either database. SQLite: the
+    // rows each connection changed (a write rolled back moves it too; the fingerprint
+    // then tells). PostgreSQL: the next transaction number of the cluster, which only a
+    // transaction that writes takes; a write happened when one of the numbers taken
+    // since committed.
+    struct Marks {
+        qint64 account = 0, system = 0;
+    };
+    bool postgres() { return acc().dialect().isPostgres(); }
+    Marks marks()
+    {
+        if (postgres()) {
+            const qint64 next =
+                acc().scalar(QStringLiteral("select txid_snapshot_xmax(txid_current_snapshot())")).toLongLong();
+            return {next, next};
+        }
+        const QString changes = QStringLiteral("select total_changes()");
+        return {acc().scalar(changes).toLongLong(), fx->app().system().scalar(changes).toLongLong()};
+    }
+    // Which databases may have been written since the marks.
+    std::pair<bool, bool> writtenSince(const Marks &before)
+    {
+        const Marks now = marks();
+        if (!postgres())
+            return {now.account != before.account, now.system != before.system};
+        if (now.account == before.account)
+            return {false, false};
+        const bool committed =
+            acc()
+                .scalar(QStringLiteral("select count(*) from generate_series(cast(? as bigint), cast(? as bigint)) x "
+                                       "where txid_status(x) = 'committed'"),
+                        {before.account, now.account - 1})
+                .toLongLong() > 0;
+        return {committed, committed};
+    }
+    qint64 logBytes()
+    {
+        qint64 n = 0;
+        const QDir dir(fx->app().errorLog().folder());
+        for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files))
+            n += f.size();
+        return n;
+    }
+    // The error log's lines written since the last look; the log is one file while
+    // the clock stands still.
+    QStringList newLogLines()
+    {
+        const QDir dir(fx->app().errorLog().folder());
+        const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+        if (files.size() > 1)
+            ADD_FAILURE() << "the error log spread over several days";
+        if (files.isEmpty())
+            return {};
+        QFile f(dir.filePath(files.last()));
+        if (!f.open(QIODevice::ReadOnly) || f.size() <= logOffset)
+            return {};
+        f.seek(logOffset);
+        const QByteArray fresh = f.readAll();
+        logOffset += fresh.size();
+        return QString::fromUtf8(fresh).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    struct Outcome {
+        Dispatcher::Outcome o;
+        QVariantList args;
+        QStringList log;
+        QStringList accountWritten, systemWritten; // the tables whose rows changed
+    };
+    // One call on a fresh session of the caller; the fingerprints after one call are
+    // those before the next.
+    Outcome sweepCall(Caller who, int dispid, QVariantList args)
+    {
+        Outcome out;
+        if (accountBefore.isEmpty()) {
+            accountBefore = accountPrint();
+            systemBefore = systemPrint();
+        }
+        const Marks before = marks();
+        {
+            auto s = sessionOf(who);
+            out.o = fx->dispatcher().invoke(*s, dispid, args);
+        }
+        out.args = std::move(args);
+        out.log = newLogLines();
+        const auto [accountMoved, systemMoved] = writtenSince(before);
+        if (accountMoved) {
+            const Print after = accountPrint();
+            out.accountWritten = changed(accountBefore, after);
+            accountBefore = after;
+        }
+        if (systemMoved) {
+            const Print after = systemPrint();
+            out.systemWritten = changed(systemBefore, after);
+            systemBefore = after;
+        }
+        return out;
+    }
+    Print accountBefore, systemBefore;
+
+    // One call of the sweep and what every call of it must hold.
+    void expectCleanCall(Caller who, const MethodInfo &m, const Shape &shape)
+    {
+        const std::string what = QStringLiteral("%1, %2, %3")
+                                     .arg(QLatin1String(m.name), QLatin1String(callerName(who)), shape.name)
+                                     .toStdString();
+        const QVariantList sent = argumentsFor(m, shape);
+        const Outcome r = sweepCall(who, m.dispid, sent);
+        EXPECT_FALSE(r.o.fault && r.o.faultText.endsWith(QLatin1String(" failed")))
+            << what << ": a fault inside the server " << r.log.join('\n').left(400).toStdString();
+        EXPECT_FALSE(looksLikeDatabaseText(r.o.faultText)) << what << ": " << r.o.faultText.toStdString();
+        EXPECT_LE(r.log.size(), 1) << what << ": " << r.log.join('\n').left(800).toStdString();
+        for (const QString &line : r.log)
+            EXPECT_LE(line.size(), 4000) << what << ": a log line of " << line.size()
+                                         << " characters: " << line.left(300).toStdString();
+        const QStringList allowed = writtenByDesign(m.dispid, who);
+        for (const QString &t : r.accountWritten)
+            EXPECT_TRUE(allowed.contains(t)) << what << ": wrote " << t.toStdString();
+        EXPECT_TRUE(r.systemWritten.isEmpty())
+            << what << ": the system database changed: " << r.systemWritten.join(',').toStdString();
+        for (const QString &t : answerTexts(m, sent, r.args)) {
+            EXPECT_FALSE(looksLikeDatabaseText(t)) << what << ": " << t.left(300).toStdString();
+            EXPECT_LE(t.size(), 2000) << what << ": an answer of " << t.size() << " characters";
+        }
+    }
+
+    qint64 clerk = 0;
+    Statements accountTables, systemTables;
+    qint64 logOffset = 0;
+};
+
+// The methods the huge shapes run on: the generic writes and reads, a bill save, a
+// login, a picture and a report.
+const int kHugeSubset[] = {AA_Insert1,  AA_Update1, AA_Query,   AA_MutliTB,
+                           AA_EditBill, XT_LoginOP, AA_EditPic, RE_AllReport};
+
+TEST_P(MethodSweepTest, EveryMethodEveryCallerRefusesHostileArgumentsCleanly)
+{
+    const QList<int> registered = MethodRegistry::instance().dispids();
+    ASSERT_EQ(registered.size(), int(methodTable().size())) << "every method of the protocol is served";
+    for (const Shape &shape : shapes()) {
+        for (int dispid : registered) {
+            if (shape.huge &&
+                std::find(std::begin(kHugeSubset), std::end(kHugeSubset), dispid) == std::end(kHugeSubset))
+                continue;
+            const MethodInfo &m = *methodInfo(dispid);
+            for (Caller who : {Caller::Anonymous, Caller::Clerk, Caller::Administrator})
+                expectCleanCall(who, m, shape);
+        }
+    }
+}
+
+// Requests that begin as a client's would (a declared table, a query number, a bill
+// family and kind), so that the hostile elements after them reach the method's work.
+struct Head {
+    int dispid;
+    QStringList head;
+};
+const Head kHeads[] = {
+    {AA_Insert1, {"aa_worktype"}},
+    {AA_Insert1, {"aa_staff"}},
+    {AA_Update1, {"aa_staff"}},
+    {AA_Update1, {"aa_worktype", "name='x'"}},
+    {AA_Delete1, {"aa_staff"}},
+    {AA_Delete1, {"aa_worktype"}},
+    {AA_Tree1, {"aa_goodstype"}},
+    {AA_Query, {"0", "0", "35"}},
+    {AA_Query, {"1", "0", "1"}},
+    {AA_Query, {"1", "1", "1", "1"}},
+    {AA_EditBill, {"1", "1", "1", "0"}},
+    {AA_EditBill, {"1", "1", "2", "1"}},
+    {AA_EditBill, {"100", "0", "2", "1"}},
+    {AA_NoPassDelBill, {"1", "0", "1", "1"}},
+    {AA_NoPassDelBill, {"2", "1", "1", "1"}},
+    {XT_LoginOP, {"1"}},
+    {RE_AllReport, {"1"}},
+    {PR_Print, {"1"}},
+};
+
+constexpr int kDepth = 16; // request elements a hostile text is put into, one at a time
+
+// Each hostile text in each element of a request that is otherwise ones (or a head
+// and ones), in every Variant parameter of every method, for every caller. The calls
+// that write by design (kWritersByDesign) commit at almost every call, and each commit
+// costs a fingerprint of every table: they are swept with the shapes alone, which
+// hold their writes to their own tables.
+TEST_P(MethodSweepTest, HostileElementsAnywhereInARequestAreRefusedCleanly)
+{
+    static const QString hostile[] = {QStringLiteral("1=1;drop table aa_staff"), QStringLiteral("' or ''='"),
+                                      QStringLiteral("-1"), QString(1024 * 1024, QLatin1Char('x'))};
+    QList<Head> heads;
+    for (int dispid : MethodRegistry::instance().dispids())
+        heads << Head{dispid, {}};
+    for (const Head &h : kHeads)
+        heads << h;
+    for (const Head &h : heads) {
+        const MethodInfo &m = *methodInfo(h.dispid);
+        bool requests = false; // a method without a Variant in parameter reads no request
+        for (int i = 0; i < m.paramCount(); ++i)
+            requests = requests || m.param(i) == ParamKind::VariantIn;
+        if (!requests)
+            continue;
+        // What a connection that has not logged in may call at all (the rest it is
+        // refused before the method, as the sweep of shapes shows).
+        Session anonymous(fx->app(), 0, QStringLiteral("127.0.0.1"), 1);
+        anonymous.stage = Session::Stage::AccountOpen;
+        const bool admitted = !admitCall(anonymous, h.dispid).has_value() || h.dispid == AA_Query;
+        for (int at = int(h.head.size()); at < kDepth; ++at) {
+            for (const QString &text : hostile) {
+                QStringList request = h.head;
+                while (request.size() < kDepth)
+                    request << QStringLiteral("1");
+                request[at] = text;
+                Shape shape{QStringLiteral("[%1] = %2 after %3").arg(at).arg(text.left(30), h.head.join(',')),
+                            texts(request), qint64(1)};
+                for (Caller who : {Caller::Anonymous, Caller::Clerk, Caller::Administrator})
+                    if (who == Caller::Anonymous ? admitted : writtenByDesign(h.dispid, who).isEmpty())
+                        expectCleanCall(who, m, shape);
+            }
+        }
+    }
+}
+
+// Every numbered query with hostile conditions and searches, paged and not, for an
+// operator without codes and an administrator.
+TEST_P(MethodSweepTest, EveryQueryTakesHostileConditionsCleanly)
+{
+    static const QString conditions[] = {QStringLiteral(" and 1=1;drop table aa_staff"), QStringLiteral("' or ''='"),
+                                         QStringLiteral(" union select loginpwd from aa_staff"),
+                                         QStringLiteral(" and a.x in (select 1"), QString(100000, QLatin1Char('('))};
+    const QList<int> numbers = queries::Catalogue::instance().numbers();
+    ASSERT_FALSE(numbers.isEmpty());
+    const MethodInfo &m = *methodInfo(AA_Query);
+    for (int n : numbers) {
+        for (const QString &hostile : conditions) {
+            for (const char *paged : {"0", "1"}) {
+                // The condition, then a search by name and text, each on its own.
+                const QStringList requests[] = {{paged, "0", QString::number(n), "1", hostile},
+                                                {paged, "0", QString::number(n), "1", "", hostile, hostile}};
+                for (const QStringList &request : requests) {
+                    const Shape shape{QStringLiteral("query %1 paged %2, %3 in [%4]")
+                                          .arg(n)
+                                          .arg(QLatin1String(paged), hostile.left(40))
+                                          .arg(request.size() - 1),
+                                      texts(request), qint64(1)};
+                    for (Caller who : {Caller::Clerk, Caller::Administrator})
+                        expectCleanCall(who, m, shape);
+                }
+            }
+        }
+    }
+}
+
+// Who may do an operation lets in an operator who holds no codes: every operator, or
+// those who do not hold a restriction.
+bool openToEveryOperator(const QStringList &who)
+{
+    return std::any_of(who.begin(), who.end(),
+                       [](const QString &w) { return w == tables::kAnyOperator || w.startsWith(QLatin1Char('!')); });
+}
+
+// A column of the table a client may name in a write of its rule: not the key, not
+// one the server keeps or stamps, not a state column (whose change another list
+// allows).
+QString clientColumn(db::Connection &db, const tables::Rule &r, const QString &key)
+{
+    const RowPacket shape = db.query(QStringLiteral("select * from %1 where 1 = 0").arg(r.table));
+    const QStringList kept =
+        r.serverColumns + r.stamps + tables::insertStamps(r.table) + r.dropped + r.stateColumns + r.fixedColumns;
+    for (const FieldDesc &f : shape.fields) {
+        const QString c = f.name.toLower();
+        if (c == key.toLower() || kept.contains(c, Qt::CaseInsensitive))
+            continue;
+        if (!r.writable.isEmpty() && !r.writable.contains(c, Qt::CaseInsensitive))
+            continue;
+        return c;
+    }
+    return {};
+}
+
+// Every table rule, every operation that not every operator may do: an operator
+// without codes is refused by the rights test (one log line saying so) and nothing is
+// written, on AA_Insert1, AA_Update1 (a change, and a change of state columns alone)
+// and AA_Delete1.
+TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
+{
+    const auto gate = gatecache::forConnection(acc());
+    int tried = 0;
+    for (const tables::Rule &r : tables::Registry::instance().rules()) {
+        const QString key = tables::keyColumn(*gate, r.table);
+        const QString column = clientColumn(acc(), r, key);
+        const QVariant some = acc().scalar(QStringLiteral("select min(%1) from %2").arg(key, r.table));
+        const QString where = some.isNull() ? key + QStringLiteral(" > 0") : key + QLatin1Char('=') + some.toString();
+        const QString state = r.stateColumns.value(0);
+        const struct {
+            int dispid;
+            const QStringList &who;
+            QStringList request;
+        } ops[] = {
+            {AA_Insert1, r.add, {r.table, column, QStringLiteral("'1'"), QString(), QString(), key}},
+            {AA_Update1, r.change, {r.table, column + QLatin1Char('=') + column, QString(), QString(), where, "0"}},
+            {AA_Delete1, r.remove, {r.table, where}},
+            {AA_Update1, r.stateChange, {r.table, state + QLatin1Char('=') + state, QString(), QString(), where, "0"}},
+        };
+        for (const auto &op : ops) {
+            if (openToEveryOperator(op.who) || op.request[1] == QLatin1String("="))
+                continue;
+            ++tried;
+            const std::string what = QStringLiteral("%1: %2")
+                                         .arg(QLatin1String(methodInfo(op.dispid)->name), op.request.join('|'))
+                                         .toStdString();
+            const Outcome o = sweepCall(Caller::Clerk, op.dispid, {texts(op.request), QVariant()});
+            EXPECT_EQ(o.o.status, E_FAIL_) << what;
+            EXPECT_FALSE(o.o.fault) << what << ": " << o.o.faultText.toStdString();
+            EXPECT_TRUE(o.accountWritten.isEmpty()) << what << ": " << o.accountWritten.join(',').toStdString();
+            ASSERT_EQ(o.log.size(), 1) << what << o.log.join('\n').toStdString();
+            EXPECT_TRUE(o.log[0].contains(QStringLiteral("may not"))) << what << ": " << o.log[0].toStdString();
+        }
+    }
+    EXPECT_GT(tried, 100);
+}
+
+// Every bill rule, every operation that not every operator may do: an operator
+// without codes is refused and nothing is written, on the saves of AA_EditBill (a new
+// bill, a change, an audit) and on the un-audit, delete and scrap of AA_NoPassDelBill.
+TEST_P(MethodSweepTest, EveryBillRuleRefusesAnOperatorWithoutCodes)
+{
+    auto &registry = tables::Registry::instance();
+    static const QRegularExpression reason(
+        QStringLiteral("may not|creates no bills|has no audit|has no change procedure|"
+                       "no procedure for area"));
+    int tried = 0;
+    for (const tables::BillRule &b : registry.billRules()) {
+        int kind = b.kind;
+        // A rule for every kind of its family: a kind without a rule of its own.
+        for (int k = 0; kind == tables::kAnyKind && k < 100; ++k)
+            if (const tables::BillRule *own = registry.findBill(b.family, k); own && own->kind == tables::kAnyKind)
+                kind = k;
+        ASSERT_NE(kind, tables::kAnyKind) << "family " << b.family;
+        int area = -1;
+        for (int a = 0; a < 10; ++a)
+            if (bills::familyOfUnauditArea(a) == std::optional<int>(b.family))
+                area = a;
+        const QString f = QString::number(b.family), k = QString::number(kind);
+        auto save = [&](const QString &mode, const QString &id, const QString &audit) {
+            return QVariantList{texts({f, k, mode, id, "", "", "", "0", "0", "0", "1", audit}), texts({}), texts({}),
+                                texts({}), QVariant()};
+        };
+        auto step = [&](const QString &operation) {
+            return QVariantList{texts({QString::number(area), operation, k, "1", "1"}), QVariant()};
+        };
+        struct Op {
+            const char *name;
+            QStringList who;
+            int dispid;
+            QVariantList args;
+        };
+        QList<Op> ops = {{"add", b.add, AA_EditBill, save("1", "0", "0")},
+                         {"change", b.change, AA_EditBill, save("2", "1", "0")},
+                         {"audit", b.audit, AA_EditBill, save("0", "1", "1")}};
+        if (area >= 0)
+            ops += QList<Op>{{"un-audit", b.unaudit, AA_NoPassDelBill, step("0")},
+                             {"delete", b.remove, AA_NoPassDelBill, step("1")},
+                             {"scrap", b.scrap, AA_NoPassDelBill, step("2")}};
+        for (const Op &op : ops) {
+            if (openToEveryOperator(op.who))
+                continue;
+            ++tried;
+            const std::string what =
+                QStringLiteral("family %1 kind %2: %3").arg(f, k, QLatin1String(op.name)).toStdString();
+            const Outcome o = sweepCall(Caller::Clerk, op.dispid, op.args);
+            EXPECT_EQ(o.o.status, E_FAIL_) << what;
+            EXPECT_FALSE(o.o.fault) << what << ": " << o.o.faultText.toStdString();
+            EXPECT_TRUE(o.accountWritten.isEmpty()) << what << ": " << o.accountWritten.join(',').toStdString();
+            ASSERT_EQ(o.log.size(), 1) << what << o.log.join('\n').toStdString();
+            EXPECT_TRUE(reason.match(o.log[0]).hasMatch()) << what << ": " << o.log[0].toStdString();
+        }
+    }
+    EXPECT_GT(tried, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MethodSweepTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
