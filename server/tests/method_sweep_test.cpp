@@ -36,10 +36,14 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-enum class Caller { Anonymous, Clerk, Administrator };
+// Connected: a connection that has opened no account set yet; Anonymous: one that has
+// opened its account set but logged no operator in.
+enum class Caller { Connected, Anonymous, Clerk, Administrator };
 const char *callerName(Caller c)
 {
     switch (c) {
+    case Caller::Connected:
+        return "not connected to an account set";
     case Caller::Anonymous:
         return "not logged in";
     case Caller::Clerk:
@@ -160,7 +164,7 @@ const Writer kWritersByDesign[] = {
 QStringList writtenByDesign(int dispid, Caller who)
 {
     QStringList out;
-    if (who == Caller::Anonymous)
+    if (who == Caller::Anonymous || who == Caller::Connected)
         return out;
     for (const Writer &w : kWritersByDesign)
         if (w.dispid == dispid && (!w.administratorOnly || who == Caller::Administrator))
@@ -184,6 +188,8 @@ protected:
     std::unique_ptr<Session> sessionOf(Caller who)
     {
         auto s = fx->newSession();
+        if (who == Caller::Connected)
+            return s;
         s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
         s->stage = Session::Stage::AccountOpen;
         if (who != Caller::Anonymous) {
@@ -400,7 +406,7 @@ TEST_P(MethodSweepTest, EveryMethodEveryCallerRefusesHostileArgumentsCleanly)
                 std::find(std::begin(kHugeSubset), std::end(kHugeSubset), dispid) == std::end(kHugeSubset))
                 continue;
             const MethodInfo &m = *methodInfo(dispid);
-            for (Caller who : {Caller::Anonymous, Caller::Clerk, Caller::Administrator})
+            for (Caller who : {Caller::Connected, Caller::Anonymous, Caller::Clerk, Caller::Administrator})
                 expectCleanCall(who, m, shape);
         }
     }
