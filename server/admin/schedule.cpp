@@ -95,7 +95,12 @@ void BackupScheduler::runDue()
     const QDateTime now = m_env.now();
     const QList<int> ids = m_plans.keys();
     for (int id : ids) {
-        const Plan plan = m_plans.value(id);
+        Plan &armed = m_plans[id];
+        // A run is never more than a day away: one further off was armed by a clock
+        // that has since been put back, and would wait that long to run again.
+        if (now.secsTo(armed.next) > 24 * 3600)
+            armed.next = nextRun(armed.at, now);
+        const Plan plan = armed;
         if (plan.next > now.addMSecs(1000))
             continue;
         const AdminResult r = runBackup(id);

@@ -35,7 +35,9 @@ QDateTime nextRun(const QTime &at, const QDateTime &now);
 // coarse timer wakes the scheduler at the next run, at least once an hour so that a
 // changed clock is caught up with; runDue() is the work of a wake-up. A database
 // that cannot be reached is logged (kBackupErrorCode) and never ends the server: the
-// schedule read before stays armed, and a failed backup runs again the next day.
+// schedule read before stays armed, and a failed backup runs again the next day. A
+// clock put forward runs a due backup once; a clock put back arms the run again by the
+// clock as it now stands.
 class BackupScheduler : public QObject {
     Q_OBJECT
 public:

@@ -583,6 +583,47 @@ TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
     EXPECT_EQ(sched.armedCount(), 0);
 }
 
+// The server's clock is put right: forward, the missed backup runs once; back (a clock
+// that ran a month ahead is corrected), the daily backup goes on by the clock as it now
+// stands and does not wait for the date the wrong clock had reached.
+TEST_P(AdminTest, ScheduledBackupFollowsAClockPutForwardOrBack)
+{
+    const int id = create(QStringLiteral("时钟"), QStringLiteral("Clk"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("clk/"));
+    const QString dbName = m_admin->find(id)->dbName;
+    const QDate day(2026, 5, 10);
+    m_clock->set(QDateTime(day, QTime(12, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 0), folder, QTime(), QString()).saved);
+    BackupScheduler sched(env);
+    sched.reload();
+    QList<bool> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &) { finished << ok; });
+
+    // Forward by three days: one backup, armed for the day after.
+    m_clock->set(QDateTime(day.addDays(3), QTime(9, 0)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 1);
+    if (!finished[0] && GetParam() == db::Backend::PostgreSQL && findPgTool(QStringLiteral("pg_dump")).isEmpty())
+        GTEST_SKIP() << "pg_dump missing";
+    EXPECT_TRUE(finished[0]) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, day.addDays(3))));
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(4), QTime(2, 0)));
+
+    // Back by a month: nothing is due now, the next backup is the coming 02:00.
+    const QDate back = day.addDays(-30);
+    m_clock->set(QDateTime(back, QTime(12, 0)));
+    sched.runDue();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(back.addDays(1), QTime(2, 0)));
+    m_clock->set(QDateTime(back.addDays(1), QTime(2, 0)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_TRUE(finished[1]) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, back.addDays(1))));
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(back.addDays(2), QTime(2, 0)));
+}
+
 TEST_P(AdminTest, QueryDebuggerIsReadOnlyUnlessAWriteIsConfirmed)
 {
     const int id = create(QStringLiteral("调试"), QStringLiteral("Dbg"));
