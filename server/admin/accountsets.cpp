@@ -306,7 +306,27 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
     if (inFile != row->dbName)
         return AdminResult::failure(QStringLiteral("您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
                                         .arg(inFile, row->dbName));
-    const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file);
+    // The backup is brought to this server's schema before it replaces the set, so a
+    // step that fails on it leaves the set as it was; a backup of a newer server (steps
+    // this one does not know) is not put under a server that would misread it.
+    const auto prepare = [](db::Connection &copy) -> QString {
+        QStringList known;
+        for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+            known << s->id;
+        QStringList unknown;
+        for (const QString &id : appliedSteps(copy))
+            if (!known.contains(id))
+                unknown << id;
+        if (!unknown.isEmpty())
+            return QStringLiteral("该备份文件来自更新版本的服务器程序（本服务器不认识其数据库结构 %1），请先升级服务器程序再恢复。")
+                .arg(unknown.join(QStringLiteral("、")).left(100));
+        const SchemaReport rep = applySchema(copy, SchemaTarget::AccountSet);
+        if (!rep.ok())
+            return rep.failedStep + QStringLiteral(": ") + rep.error;
+        copy.exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        return {};
+    };
+    const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file, prepare);
     m_env.replaced(row->dbName); // a failed swap may have been made halfway
     if (!r.ok)
         return AdminResult::failure(QStringLiteral("恢复失败！\n") + r.error);

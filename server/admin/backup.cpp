@@ -245,7 +245,8 @@ QString backupDatabaseName(const db::ConnectionSettings &server, const QString &
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
+BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
+                              const RestorePreparation &prepare)
 {
     BackupOutcome o;
     if (!db::isSafeDatabaseName(dbName)) {
@@ -258,9 +259,30 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
     const auto restored = [&] {
         db::ChangeCounters::instance().bump(db::connectionKey(db::forDatabase(server, dbName)), {QStringLiteral("*")});
     };
+    // Why the restored copy may not replace the live database (empty: it may).
+    const auto ready = [&](const db::ConnectionSettings &copy) -> QString {
+        if (!prepare)
+            return {};
+        try {
+            auto c = db::Connection::open(copy, db::uniqueConnectionName(QStringLiteral("restore")));
+            return prepare(*c);
+        } catch (const std::exception &e) {
+            const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+            return dbe ? dbe->text() : QString::fromUtf8(e.what());
+        }
+    };
     if (server.backend == db::Backend::SQLite) {
-        const QString live = db::forDatabase(server, dbName).path;
-        o.error = sqliteCopy(file, live, true);
+        const db::ConnectionSettings liveSettings = db::forDatabase(server, dbName);
+        const QString live = liveSettings.path;
+        db::ConnectionSettings staging = liveSettings;
+        staging.path = tempBeside(live);
+        o.error = sqliteCopy(file, staging.path, false);
+        if (o.error.isEmpty())
+            o.error = ready(staging);
+        if (o.error.isEmpty())
+            o.error = sqliteCopy(staging.path, live, true);
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(staging.path + QLatin1String(suffix));
         o.ok = o.error.isEmpty();
         if (o.ok)
             restored();
@@ -286,9 +308,12 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
     args << QStringLiteral("--no-owner") << QStringLiteral("--exit-on-error") << QStringLiteral("--single-transaction")
          << QStringLiteral("--dbname=") + staging << QStringLiteral("--") << file;
     const ToolRun r = runTool(tool, args, target);
-    if (!r.started || r.exitCode != 0) {
-        o.error = !r.started ? unsupported(QStringLiteral("pg_restore")).error
-                             : (r.errors.isEmpty() ? QStringLiteral("pg_restore failed") : r.errors);
+    if (r.started && r.exitCode == 0)
+        o.error = ready(target);
+    if (!r.started || r.exitCode != 0 || !o.error.isEmpty()) {
+        if (o.error.isEmpty())
+            o.error = !r.started ? unsupported(QStringLiteral("pg_restore")).error
+                                 : (r.errors.isEmpty() ? QStringLiteral("pg_restore failed") : r.errors);
         o.unsupported = !r.started;
         try {
             onMaintenance(server, [&](db::Connection &c) {

@@ -1,7 +1,7 @@
 // Backup and restore of one account-set database.
 // SQLite: SQLite's online backup into a temporary file beside the target, renamed
-// over the target only when complete; restore checks the backup and copies it into the live file
-// in one write transaction. PostgreSQL: pg_dump/pg_restore started with argument
+// over the target only when complete; restore copies the backup into a file beside the live
+// one, readies it, and copies that into the live file in one write transaction. PostgreSQL: pg_dump/pg_restore started with argument
 // lists (never through a shell), the password passed in the child's environment;
 // restore goes into a new database that replaces the old one only when it succeeded.
 #pragma once
@@ -10,6 +10,7 @@
 #include "server/core/appserver.h"
 
 #include <QString>
+#include <functional>
 
 namespace vendrel::server::admin {
 
@@ -27,8 +28,14 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
 // The database name recorded in a backup file (empty when it records none); throws
 // db::DbError when the file is no backup.
 QString backupDatabaseName(const db::ConnectionSettings &server, const QString &file);
-// Replaces the database's content with the backup's.
-BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file);
+// Readies the restored copy before it replaces the live database (brings it to this
+// server's schema); answers why it cannot replace it, or an empty text.
+using RestorePreparation = std::function<QString(db::Connection &restored)>;
+// Replaces the database's content with the backup's. The backup goes into a copy
+// beside the live database first; prepare runs on that copy, and the live database is
+// replaced only when both worked. A failure leaves the live database as it was.
+BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
+                              const RestorePreparation &prepare = {});
 
 // The backup the server takes of an account set before its business data is cleared:
 // <home>/backup/<database>_<yyyyMMdd-HHmmss>_clear.bak (a number added when that

@@ -296,6 +296,62 @@ TEST_P(AdminTest, RestoreOfADamagedBackupLeavesTheSetAsItWas)
     EXPECT_EQ(acc->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
 }
 
+// A backup that this server cannot take as it is: one written by a newer server (its
+// database holds a schema step this server does not know), and one on which a step of
+// this server's schema fails. Either is refused with 恢复失败！ and the reason, and the
+// set keeps its rows, its steps and no copy beside it.
+TEST_P(AdminTest, RestoreThatCannotBeBroughtToThisSchemaLeavesTheSetAsItWas)
+{
+    const int id = create(QStringLiteral("结构帐套"), QStringLiteral("Sch2"));
+    const QString dbName = m_admin->find(id)->dbName;
+    const QString future = QStringLiteral("9999-from-a-newer-server");
+    const QString step = QStringLiteral("0900-install-order-columns"); // adds a column: fails when run twice
+    const QString newer = m_home.filePath(QStringLiteral("newer.bak")), failing = m_home.filePath(QStringLiteral("failing.bak"));
+    {
+        auto acc = account(id);
+        ASSERT_EQ(acc->scalar(QStringLiteral("select count(*) from xt_schemasteps where stepid=?"), {step}).toInt(), 1);
+        acc->exec(QStringLiteral("create table t_probe (v varchar(20))"));
+        acc->exec(QStringLiteral("insert into t_probe values ('backup')"));
+        acc->exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(acc->dialect().now()),
+                  {future});
+    }
+    AdminResult r = m_admin->backup(id, newer);
+    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
+        GTEST_SKIP() << r.message.toStdString();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    account(id)->exec(QStringLiteral("delete from xt_schemasteps where stepid=?"), {future});
+    const QVariant appliedAt = account(id)->scalar(QStringLiteral("select appliedat from xt_schemasteps where stepid=?"), {step});
+    account(id)->exec(QStringLiteral("delete from xt_schemasteps where stepid=?"), {step});
+    ASSERT_TRUE(m_admin->backup(id, failing).ok);
+    account(id)->exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, ?)"), {step, appliedAt});
+    account(id)->exec(QStringLiteral("update t_probe set v='live'"));
+
+    struct Case {
+        QString file, why;
+    };
+    for (const Case &c : {Case{newer, QStringLiteral("更新版本的服务器程序")}, Case{failing, step}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        r = m_admin->restore(id, c.file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("恢复失败！"))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(c.why)) << r.message.toStdString();
+        auto acc = account(id);
+        EXPECT_EQ(acc->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("live"));
+        EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from xt_schemasteps where stepid in (?, ?)"), {future, step}).toInt(), 1);
+        if (acc->dialect().isPostgres()) {
+            EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from pg_database where datname like ?"),
+                                  {dbName + QStringLiteral("-%")})
+                          .toInt(),
+                      0);
+        } else {
+            EXPECT_EQ(acc->scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+            const QFileInfo live(acc->settings().path);
+            EXPECT_TRUE(live.absoluteDir().entryList({live.fileName() + QStringLiteral(".tmp-*")}, QDir::Files).isEmpty());
+        }
+    }
+    EXPECT_EQ(m_admin->find(id)->version, kSchemaVersion);
+}
+
 // A restore builds the new database beside the set's and swaps the two: the names it
 // uses for that are never the names of other sets, whose databases it would drop.
 TEST_P(AdminTest, RestoreLeavesTheSetsOfNeighbouringNamesAlone)
