@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sqlite3.h>
 
@@ -188,19 +191,11 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
         if (r.exitCode != 0)
             o.error = r.errors.isEmpty() ? QStringLiteral("pg_dump failed") : r.errors;
     }
-    if (o.error.isEmpty()) {
-        QFile::remove(target + QStringLiteral(".old"));
-        const bool hadOld = QFile::exists(target);
-        if (hadOld && !QFile::rename(target, target + QStringLiteral(".old")))
-            o.error = QStringLiteral("cannot replace %1").arg(target);
-        else if (!QFile::rename(tmp, target)) {
-            o.error = QStringLiteral("cannot write %1").arg(target);
-            if (hadOld)
-                QFile::rename(target + QStringLiteral(".old"), target);
-        } else {
-            QFile::remove(target + QStringLiteral(".old"));
-        }
-    }
+    // rename(2) puts the complete backup in the place of an older file of that name in
+    // one step: there is always one whole file under the name, and no other file beside
+    // it is touched.
+    if (o.error.isEmpty() && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+        o.error = QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(tmp + QLatin1String(suffix));
     o.ok = o.error.isEmpty();

@@ -386,6 +386,34 @@ TEST_P(AdminTest, RestoreLeavesTheSetsOfNeighbouringNamesAlone)
     EXPECT_EQ(account(id)->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("本帐套"));
 }
 
+// A backup over an older file of the same name replaces that file and touches no other:
+// the administrator's own "<name>.old" beside it stays as it was.
+TEST_P(AdminTest, BackupOverAnOlderFileLeavesTheFilesBesideItAlone)
+{
+    const int id = create(QStringLiteral("覆盖备份"), QStringLiteral("Ovr"));
+    const QString folder = m_home.filePath(QStringLiteral("ovr"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/set.bak");
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(file, "an older backup");
+    put(file + QStringLiteral(".old"), "the administrator's own file");
+    const AdminResult r = m_admin->backup(id, file);
+    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
+        GTEST_SKIP() << r.message.toStdString();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    QFile back(file);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_NE(back.read(15), QByteArray("an older backup"));
+    QFile old(file + QStringLiteral(".old"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the administrator's own file"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("set.bak"), QStringLiteral("set.bak.old")}));
+}
+
 // "手动备份" writes where the administrator points it, but never over the server's own
 // files: another set's database, the system database or the server's settings would be
 // replaced by a copy of this set, and the backup would say 备份成功！. Nor over a folder.
