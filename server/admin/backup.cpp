@@ -95,6 +95,16 @@ QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
         err = quickCheck(to, QStringLiteral("the copy"));
         if (err.isEmpty())
             sqlite3_exec(to, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        // A new file (a backup) is one plain file with no write-ahead log: a WAL file
+        // is read only where its -wal and -shm can be made beside it, which a backup on
+        // a read-only disk or share cannot, and reading it leaves them in the backup's
+        // folder.
+        if (err.isEmpty() && !dstMustExist) {
+            char *msg = nullptr;
+            if (sqlite3_exec(to, "pragma journal_mode=delete", nullptr, nullptr, &msg) != SQLITE_OK)
+                err = QString::fromUtf8(msg ? msg : sqlite3_errmsg(to));
+            sqlite3_free(msg);
+        }
     }
     sqlite3_close_v2(from);
     sqlite3_close_v2(to);

@@ -414,6 +414,43 @@ TEST_P(AdminTest, BackupOverAnOlderFileLeavesTheFilesBesideItAlone)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("set.bak"), QStringLiteral("set.bak.old")}));
 }
 
+// A backup is one plain file: an embedded set's backup carries no write-ahead log (a
+// file in that mode is read only where its -wal and -shm can be made beside it, which a
+// backup on a read-only disk or share cannot), and checking or restoring it leaves no
+// file in its folder.
+TEST_P(AdminTest, ABackupIsOneFileThatReadingLeavesAlone)
+{
+    const int id = create(QStringLiteral("单文件备份"), QStringLiteral("One1"));
+    account(id)->exec(QStringLiteral("create table t_probe (v varchar(20))"));
+    account(id)->exec(QStringLiteral("insert into t_probe values ('kept')"));
+    const QString folder = m_home.filePath(QStringLiteral("one"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/one.bak");
+    AdminResult r = m_admin->backup(id, file);
+    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
+        GTEST_SKIP() << r.message.toStdString();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    if (GetParam() == db::Backend::SQLite) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray header = f.read(20);
+        ASSERT_EQ(header.size(), 20);
+        EXPECT_EQ(int(header[18]), 1) << "written in rollback-journal mode";
+        EXPECT_EQ(int(header[19]), 1) << "read in rollback-journal mode";
+    }
+    account(id)->exec(QStringLiteral("update t_probe set v='changed'"));
+    r = m_admin->restore(id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("one.bak")});
+    if (GetParam() == db::Backend::SQLite) {
+        // The set itself keeps its write-ahead log.
+        QFile live(account(id)->settings().path);
+        ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+        EXPECT_EQ(int(live.read(20).at(18)), 2);
+    }
+}
+
 // "手动备份" writes where the administrator points it, but never over the server's own
 // files: another set's database, the system database or the server's settings would be
 // replaced by a copy of this set, and the backup would say 备份成功！. Nor over a folder.
