@@ -81,11 +81,13 @@ bool isBasicData(const QString &table)
     return t.startsWith(QLatin1String("aa_")) && !excluded.contains(t);
 }
 
-// The set's own bookkeeping, never cleared by a copy.
+// The set's own bookkeeping, never cleared by a copy: its version and schema steps,
+// and its bill-number rules, which the copy does not bring (as the clearing keeps
+// them): without them every bill of the set would be refused its code.
 bool isBookkeeping(const QString &table)
 {
     const QString t = table.toLower();
-    return t == QLatin1String("xt_accountset") || t == QLatin1String("xt_schemasteps");
+    return t == QLatin1String("xt_accountset") || t == QLatin1String("xt_schemasteps") || t == QLatin1String("xt_billconfig");
 }
 
 // Whether path names one of the server's own files: its settings (srvlocal.db) or a

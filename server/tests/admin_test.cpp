@@ -534,6 +534,31 @@ TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
     EXPECT_EQ(m_admin->copyBasicData(src, dst).message, QStringLiteral("目标数据库不存在！"));
 }
 
+// The copy brings no bill-number rules: the target keeps its own, as they were set there
+// (a set without them refuses every bill its code, "未定义该单据的编号规则！"), and its
+// running numbers start again with its bills gone.
+TEST_P(AdminTest, CopyBasicDataKeepsTheTargetsBillNumberRules)
+{
+    const int src = create(QStringLiteral("规则源"), QStringLiteral("RSrc"));
+    const int dst = create(QStringLiteral("规则目标"), QStringLiteral("RDst"));
+    account(src)->exec(QStringLiteral("update xt_billconfig set billmark='SRC'"));
+    const auto rules = [&](int id) {
+        return account(id)->query(QStringLiteral("select billconfigid, billtype, billmark, codetype, startno from xt_billconfig "
+                                                 "order by billconfigid"));
+    };
+    {
+        auto d = account(dst);
+        d->exec(QStringLiteral("update xt_billconfig set billmark='DST', startno='001' where billconfigid=1"));
+        d->exec(QStringLiteral("insert into xt_billno (billconfigid, datepart, mark, lastno) values (1, '20260510', '', 7)"));
+    }
+    const RowPacket before = rules(dst);
+    ASSERT_GT(before.rows.size(), 1);
+    const AdminResult r = m_admin->copyBasicData(src, dst);
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << logText().toStdString();
+    EXPECT_EQ(rules(dst).rows, before.rows);
+    EXPECT_EQ(account(dst)->scalar(QStringLiteral("select count(*) from xt_billno")).toInt(), 0);
+}
+
 TEST_P(AdminTest, DisableEnableAndDelete)
 {
     const int id = create(QStringLiteral("停用"), QStringLiteral("Dis"));
