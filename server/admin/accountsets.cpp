@@ -469,6 +469,14 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
                     sets << q(c) + QStringLiteral("=0");
             if (!sets.isEmpty())
                 to->exec(QStringLiteral("update %1 set %2").arg(q(t), sets.join(QLatin1Char(','))));
+            // A machine no longer names the bill it was recorded from, which was not
+            // copied: a new bill of the target under that key would take the source's
+            // machines for its own (as after the clearing).
+            if (t.compare(QLatin1String("aa_devicedetail"), Qt::CaseInsensitive) == 0 &&
+                targetCols.contains(QStringLiteral("referbillid"), Qt::CaseInsensitive) &&
+                targetCols.contains(QStringLiteral("referbilltype"), Qt::CaseInsensitive))
+                to->exec(QStringLiteral("update aa_devicedetail set referbilltype = 0, referbillid = null "
+                                        "where referbillid is not null or referbilltype <> 0"));
         }
         if (pg) {
             // Keys given by the database continue after the copied ones.

@@ -559,6 +559,29 @@ TEST_P(AdminTest, CopyBasicDataKeepsTheTargetsBillNumberRules)
     EXPECT_EQ(account(dst)->scalar(QStringLiteral("select count(*) from xt_billno")).toInt(), 0);
 }
 
+// A customer's machine comes over without the bill it was recorded from (bills are not
+// copied): a new bill of the target under that key would otherwise take the machine,
+// serial numbers and all, for its own.
+TEST_P(AdminTest, CopiedMachinesNameNoBill)
+{
+    const int src = create(QStringLiteral("机器源"), QStringLiteral("MSrc"));
+    const int dst = create(QStringLiteral("机器目标"), QStringLiteral("MDst"));
+    account(src)->exec(QStringLiteral("insert into aa_devicedetail (customerid, sn1, referbilltype, referbillid) "
+                                      "values (1, 'SN-A', 1, 5), (1, 'SN-B', 0, null)"));
+    const AdminResult r = m_admin->copyBasicData(src, dst);
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << logText().toStdString();
+    const RowPacket rows = account(dst)->query(
+        QStringLiteral("select sn1, customerid, referbilltype, referbillid from aa_devicedetail order by sn1"));
+    ASSERT_EQ(rows.rows.size(), 2);
+    for (const auto &row : rows.rows) {
+        SCOPED_TRACE(row[0].toString().toStdString());
+        EXPECT_EQ(row[1].toInt(), 1);
+        EXPECT_EQ(row[2].toInt(), 0);
+        EXPECT_TRUE(row[3].isNull());
+    }
+    EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("SN-A"));
+}
+
 TEST_P(AdminTest, DisableEnableAndDelete)
 {
     const int id = create(QStringLiteral("停用"), QStringLiteral("Dis"));
