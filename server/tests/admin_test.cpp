@@ -203,8 +203,6 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
     const QString file = m_home.filePath(QStringLiteral("b/备份帐套_2024-01-01.bak"));
     QDir().mkpath(m_home.filePath(QStringLiteral("b")));
     AdminResult r = m_admin->backup(id, file);
-    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
-        GTEST_SKIP() << r.message.toStdString();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.message, QStringLiteral("备份成功！"));
     EXPECT_TRUE(QFile::exists(file));
@@ -269,8 +267,6 @@ TEST_P(AdminTest, RestoreOfADamagedBackupLeavesTheSetAsItWas)
     }
     const QString file = m_home.filePath(QStringLiteral("damaged.bak"));
     AdminResult r = m_admin->backup(id, file);
-    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
-        GTEST_SKIP() << r.message.toStdString();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     {
         // The rows of the probe table lie at the end of the file.
@@ -316,8 +312,6 @@ TEST_P(AdminTest, RestoreThatCannotBeBroughtToThisSchemaLeavesTheSetAsItWas)
                   {future});
     }
     AdminResult r = m_admin->backup(id, newer);
-    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
-        GTEST_SKIP() << r.message.toStdString();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     account(id)->exec(QStringLiteral("delete from xt_schemasteps where stepid=?"), {future});
     const QVariant appliedAt = account(id)->scalar(QStringLiteral("select appliedat from xt_schemasteps where stepid=?"), {step});
@@ -372,8 +366,6 @@ TEST_P(AdminTest, RestoreLeavesTheSetsOfNeighbouringNamesAlone)
         make(n, n);
     const QString file = m_home.filePath(QStringLiteral("nb.bak"));
     AdminResult r = m_admin->backup(id, file);
-    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
-        GTEST_SKIP() << r.message.toStdString();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
 
     r = m_admin->restore(id, file);
@@ -402,8 +394,6 @@ TEST_P(AdminTest, BackupOverAnOlderFileLeavesTheFilesBesideItAlone)
     put(file, "an older backup");
     put(file + QStringLiteral(".old"), "the administrator's own file");
     const AdminResult r = m_admin->backup(id, file);
-    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
-        GTEST_SKIP() << r.message.toStdString();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     QFile back(file);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
@@ -427,8 +417,6 @@ TEST_P(AdminTest, ABackupIsOneFileThatReadingLeavesAlone)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/one.bak");
     AdminResult r = m_admin->backup(id, file);
-    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
-        GTEST_SKIP() << r.message.toStdString();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     if (GetParam() == db::Backend::SQLite) {
         QFile f(file);
@@ -730,8 +718,6 @@ TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
     m_clock->set(QDateTime(day.addDays(1), QTime(0, 1)));
     sched.runDue();
     ASSERT_EQ(finished.size(), 1);
-    if (!finished[0] && GetParam() == db::Backend::PostgreSQL && findPgTool(QStringLiteral("pg_dump")).isEmpty())
-        GTEST_SKIP() << "pg_dump missing";
     EXPECT_TRUE(finished[0]) << logText().toStdString();
     EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(id)->dbName, day.addDays(1))));
     // Armed again for the next day, and not run twice.
@@ -773,8 +759,6 @@ TEST_P(AdminTest, ScheduledBackupFollowsAClockPutForwardOrBack)
     m_clock->set(QDateTime(day.addDays(3), QTime(9, 0)));
     sched.runDue();
     ASSERT_EQ(finished.size(), 1);
-    if (!finished[0] && GetParam() == db::Backend::PostgreSQL && findPgTool(QStringLiteral("pg_dump")).isEmpty())
-        GTEST_SKIP() << "pg_dump missing";
     EXPECT_TRUE(finished[0]) << logText().toStdString();
     EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, day.addDays(3))));
     EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(4), QTime(2, 0)));

@@ -72,6 +72,9 @@ TEST_P(BillCrashTest, KilledMidSaveLeavesTheWholeBillOrNone)
     QProcess child;
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
     pe.insert(QString::fromLatin1(kChildEnv), env.join(QLatin1Char('\n')));
+    // A sharded run's shard would filter the child's one test away.
+    pe.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    pe.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(pe);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BillCrashChild.SaveSlowly")});
