@@ -668,8 +668,9 @@ GoodsRecord GoodsEditor::rowRecord(int row, QHash<QString, QString> *lookupTexts
 
 bool GoodsEditor::isChanged() const
 {
-    return !sameGoods(record(), m_snapshot) || m_picture->changed() || (m_editMode == 1 && m_stores->hasChanges()) ||
-           m_parts->hasChanges();
+    // The snapshot as the mode lists show it: a value the mode closes, shown as 0, is no change.
+    return !sameGoods(record(), withModeValues(m_snapshot)) || m_picture->changed() ||
+           (m_editMode == 1 && m_stores->hasChanges()) || m_parts->hasChanges();
 }
 
 // ---------------------------------------------------------------- showing

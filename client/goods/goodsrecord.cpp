@@ -173,6 +173,26 @@ GoodsRecord blankGoods(qint64 presetClass)
 
 bool sameGoods(const GoodsRecord &a, const GoodsRecord &b) { return frames::sameValues(a, b, kColumns, differs); }
 
+GoodsRecord withModeValues(GoodsRecord r)
+{
+    struct ModeColumns {
+        const char *mode, *amount, *rate;
+    };
+    static constexpr ModeColumns kModes[] = {{"dispatchflag", "dispatchamount", "dispatchrate"},
+                                             {"prebatesflag", "prebatesamount", "prebatesrate"},
+                                             {"srebatesflag", "srebatesamount", "srebatesrate"}};
+    for (const ModeColumns &m : kModes) {
+        const QString mode = r.value(QString::fromLatin1(m.mode));
+        if (mode != u"0" && mode != u"1" && mode != u"2")
+            continue;
+        if (mode != u"1")
+            r.insert(QString::fromLatin1(m.amount), QStringLiteral("0"));
+        if (mode != u"2")
+            r.insert(QString::fromLatin1(m.rate), QStringLiteral("0"));
+    }
+    return r;
+}
+
 GoodsCheck checkGoods(const GoodsRecord &r, int mode, bool autoCode)
 {
     const QString full = r.value(QStringLiteral("fullname"));

@@ -46,6 +46,12 @@ GoodsKind goodsKindOf(const QString &column);
 GoodsRecord blankGoods(qint64 presetClass);
 
 bool sameGoods(const GoodsRecord &a, const GoodsRecord &b);
+// The record as the editor shows it once each mode list (commission, purchase rebate,
+// wholesale rebate) has set its amount and rate: the value the mode closes reads "0",
+// both with no mode; a mode of no item leaves both. A stored row may hold a value its
+// mode closes (written by other means than the editor): the editor shows it as 0 and
+// that is not a change of the user's.
+GoodsRecord withModeValues(GoodsRecord r);
 
 using GoodsCheck = frames::RecordCheck;
 GoodsCheck checkGoods(const GoodsRecord &r, int mode, bool autoCode);

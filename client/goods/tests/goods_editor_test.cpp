@@ -308,6 +308,47 @@ TEST_P(GoodsEditorTest, CloseAsksBeforeAChangeIsLost)
     EXPECT_TRUE(h.shown.isEmpty());
 }
 
+// A stored row may hold an amount or a rate its mode closes (another writer's): the
+// editor shows it as 0, and closing the row untouched asks nothing; a save of a change
+// writes the values as shown.
+TEST_P(GoodsEditorTest, ValuesAModeClosesAreNoChangeOfTheUsers)
+{
+    goods("G1", "冰箱",
+          {{"storeid", store("主仓")},
+           {"dispatchflag", 2},
+           {"dispatchamount", 5},
+           {"dispatchrate", 3},
+           {"prebatesflag", 1},
+           {"prebatesamount", 4},
+           {"prebatesrate", 6},
+           {"srebatesflag", 0},
+           {"srebatesamount", 2},
+           {"srebatesrate", 7}});
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G1"));
+    auto e = editor(*list, 1);
+    EXPECT_EQ(text(e.get(), "Edit5"), "0");
+    EXPECT_EQ(text(e.get(), "Edit6"), "3");
+    EXPECT_EQ(text(e.get(), "Edit24"), "4");
+    EXPECT_EQ(text(e.get(), "Edit25"), "0");
+    e->close();
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+
+    e = editor(*list, 1);
+    type(e.get(), "Edit8", "样机");
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
+    const auto stored = [&](const char *column) {
+        return server->scalar(QStringLiteral("select %1 from aa_goods where tablecode='G1'").arg(column)).toDouble();
+    };
+    EXPECT_EQ(stored("dispatchamount"), 0);
+    EXPECT_EQ(stored("dispatchrate"), 3);
+    EXPECT_EQ(stored("prebatesamount"), 4);
+    EXPECT_EQ(stored("prebatesrate"), 0);
+    EXPECT_EQ(stored("srebatesamount"), 0);
+    EXPECT_EQ(stored("srebatesrate"), 0);
+}
+
 // A colour typed that is in no list: added with its name code when the operator
 // agrees and holds the basic-data add right; refused without the right (the text
 // stays, no id); a name of the list typed but not picked is cleared.
