@@ -7,7 +7,10 @@
 // message. Then every form used over a few seeded rows of each table (refreshed, paged,
 // sorted, a row chosen, its viewer, editor and new record left, the commands that write
 // nothing run), every question answered No: no crash, no hang, no server error-log line,
-// no "not available yet" text, no Qt warning of a bad model index or a missing slot.
+// no "not available yet" text, no message that is empty or a database's own text, no
+// question to save a row opened and left untouched, no Qt warning of a bad model index
+// or a missing slot; the same as an operator with browse rights only (held to a store,
+// a department and his own business, his lists scoped so) and as one without rights.
 // And the coverage of the menu: every form class of the menu table is
 // registered or on the not-yet list, no listed class is registered, and every
 // registered form is reached from the menu or says from where.
@@ -33,9 +36,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
@@ -50,6 +53,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -102,6 +106,11 @@ protected:
             w->show();
         return w;
     }
+    // The walk through the forms (below): a few rows seeded in every table the forms
+    // list or write, then the forms that take accepts (all without it) used as the
+    // published session's operator.
+    void seedWalkRows();
+    void walkForms(const std::function<bool(const FormInfo &)> &take = {});
     Headless h;
 };
 
@@ -401,24 +410,47 @@ TEST_P(FormWalker, SystemLayoutsHoldTheListsDeclaredColumns)
         EXPECT_TRUE(systemForms.contains(it.key())) << "no system layout of form number " << it.key();
 }
 
-// Every declared form used as an administrator would look around in it, over a few rows
-// in every table the forms list or write: refreshed; a list paged to the next, last and
-// first page, sorted by each visible column of each grid shown (twice), a row chosen, each
-// page of its tabs shown, its viewer or editor opened and left, a new record started and
-// left; then every command that writes nothing (查询, 刷新, 高级查询 and such dialogs, 导出
-// into a file of the test's folder, 操作日志, 在线帮助), and a list's search in each mode
-// with a text that needs quoting. Every question is answered No, every modal dialog closed as
-// the user's Esc would. Nothing crashes or hangs, the server logs no error, no command
-// says it is not there yet, Qt warns of no bad model index and no missing slot.
-//
-// Left out, as they write or reach out of the program: 保存, 审核 and their kin, 删除,
-// 全部删除, the batch updates (更新…, 批量调价), the workflow steps of the service and
-// engineering desks (派工, 完工, 结算 …), the quoting menus (引用…, whose pickers take
-// rows into a bill), 打印 (prints through the print library and counts the print on the
-// bill), 发送短信 and other messages (sent through the SMS gateway), imports (从Excel导入 …),
-// 播放录音 (runs a player), the pickers' 确定 (hands rows back to no caller) and a double
-// click on a row (the batch dialogs run their step on it).
-TEST_P(FormWalker, UsesEveryDeclaredForm)
+namespace {
+
+// Whether a message shown to the operator is a database's or a driver's own text (or
+// none at all) rather than one of the program's: what a refusal must never show.
+bool unreadable(const QString &text)
+{
+    static const QRegularExpression raw(
+        QStringLiteral("error|sql|syntax|constraint|violat|exception|no such|relation|column|duplicate key|"
+                       "driver|unique|null value|permission denied"),
+        QRegularExpression::CaseInsensitiveOption);
+    return text.trimmed().isEmpty() || raw.match(text).hasMatch();
+}
+
+} // namespace
+
+void FormWalker::seedWalkRows()
+{
+    auto gate = server::gatecache::forConnection(server->account());
+    // The tables the forms write and the main tables (a) of the queries they list.
+    QSet<QString> seeded;
+    const auto seed = [&](const QString &name, QString key) {
+        const gate::Catalogue::Table *t = gate->catalogue().table(name.toLower());
+        if (!t || t->columns.isEmpty() || seeded.contains(name.toLower()))
+            return;
+        seeded.insert(name.toLower());
+        const gate::Column &first = t->columns.first(); // the key, where none is declared
+        if (key.isEmpty() && first.type == gate::ValueType::Integer && first.name.endsWith(u"id", Qt::CaseInsensitive))
+            key = first.name;
+        seedRows(*server, *t, key, 3);
+    };
+    for (const FormInfo &info : FormCatalogue::all())
+        if (!info.table.isEmpty())
+            seed(info.table, info.key);
+    for (const FormInfo &info : FormCatalogue::all())
+        if (const auto *e = info.query > 0 ? server::queries::Catalogue::instance().find(info.query) : nullptr)
+            for (const server::queries::Alias &a : e->aliases)
+                if (a.alias == u"a" && !a.table.isEmpty())
+                    seed(a.table, QString());
+}
+
+void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
 {
     // The forms the program registers itself (the work orders' advanced query), for the
     // walk only: the coverage test reads the areas' forms.
@@ -449,27 +481,6 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
     deskToday() = reports::reportToday() = [now] { return now.date(); };
     billListNow() = editorNow() = [now] { return now; };
     server->clock().set(now);
-    auto gate = server::gatecache::forConnection(server->account());
-    // The tables the forms write and the main tables (a) of the queries they list.
-    QSet<QString> seeded;
-    const auto seed = [&](const QString &name, QString key) {
-        const gate::Catalogue::Table *t = gate->catalogue().table(name.toLower());
-        if (!t || t->columns.isEmpty() || seeded.contains(name.toLower()))
-            return;
-        seeded.insert(name.toLower());
-        const gate::Column &first = t->columns.first(); // the key, where none is declared
-        if (key.isEmpty() && first.type == gate::ValueType::Integer && first.name.endsWith(u"id", Qt::CaseInsensitive))
-            key = first.name;
-        seedRows(*server, *t, key, 3);
-    };
-    for (const FormInfo &info : FormCatalogue::all())
-        if (!info.table.isEmpty())
-            seed(info.table, info.key);
-    for (const FormInfo &info : FormCatalogue::all())
-        if (const auto *e = info.query > 0 ? server::queries::Catalogue::instance().find(info.query) : nullptr)
-            for (const server::queries::Alias &a : e->aliases)
-                if (a.alias == u"a" && !a.table.isEmpty())
-                    seed(a.table, QString());
     QTemporaryDir files;
     int logLines = int(server->fixture().errorLogLines().size());
     QtWarnings warnings;
@@ -477,7 +488,7 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
     h.unanswered = QMessageBox::No;
     int exported = 0;
     for (const FormInfo &info : FormCatalogue::all()) {
-        if (info.testOnly)
+        if (info.testOnly || (take && !take(info)))
             continue;
         SCOPED_TRACE(info.formClass.toStdString());
         h.clear();
@@ -542,8 +553,15 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
                 if (tabs && tabs->count() > 0)
                     tabs->setCurrentIndex(0);
             }
-        for (const QPointer<QAction> &a : commands(Use::Viewer))
+        // A record opened on a stored row and left untouched closes without asking to be saved.
+        for (const QPointer<QAction> &a : commands(Use::Viewer)) {
+            const QStringList before = h.texts();
+            const QString caption = a ? a->text() : QString();
             run(a);
+            const QStringList said = h.texts().mid(before.size());
+            EXPECT_FALSE(said.contains(kAskSaveChanges))
+                << caption.toStdString() << " of an untouched row asks to save";
+        }
         for (const QPointer<QAction> &a : commands(Use::New))
             run(a);
         for (const QPointer<QAction> &a : commands(Use::Look))
@@ -570,8 +588,10 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
         if (!w) // the form deleted itself on closing
             (void)owned.release();
         owned.reset();
-        for (const QString &text : h.texts())
+        for (const QString &text : h.texts()) {
             EXPECT_FALSE(text.contains(u"功能尚未开放")) << text.toStdString();
+            EXPECT_FALSE(unreadable(text)) << "shown: \"" << text.toStdString() << '"';
+        }
         step(QStringLiteral("closed"));
         const QStringList bad = warnings.take();
         EXPECT_TRUE(bad.isEmpty()) << bad.join(QLatin1Char('\n')).toStdString();
@@ -579,6 +599,130 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
         EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
         logLines += int(log.size());
     }
+}
+
+namespace {
+
+// Whether a non-administrator reaches the form: all but those the menu opens for
+// administrators only (the server refuses their reads to anyone else, as requests the
+// program never sends).
+bool forOperators(const FormInfo &info)
+{
+    if (!info.reachedFrom.isEmpty())
+        return true;
+    bool inMenu = false, open = false;
+    for (const MenuEntry &e : menuTable())
+        if (e.kind == MenuKind::Command && e.form == info.formClass) {
+            inMenu = true;
+            open = open || e.hide != u"admin";
+        }
+    return !inMenu || open;
+}
+
+// The keys of a numbered query's rows as the published session's operator reads them,
+// those whose column holds the value only when a column is given.
+QList<qint64> keysOf(int query, const QString &condition, const QString &key, const QString &column = {},
+                     const QVariant &value = {})
+{
+    RowSet rows;
+    if (!OpenQuery(rows, queryRequest(0, 0, query, 1, condition)))
+        return {-1};
+    QList<qint64> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (column.isEmpty() || rows.value(r, column).toLongLong() == value.toLongLong())
+            out << rows.value(r, key).toLongLong();
+    return out;
+}
+
+} // namespace
+
+// Every declared form used as an administrator would look around in it, over a few rows
+// in every table the forms list or write: refreshed; a list paged to the next, last and
+// first page, sorted by each visible column of each grid shown (twice), a row chosen, each
+// page of its tabs shown, its viewer or editor opened and left, a new record started and
+// left; then every command that writes nothing (查询, 刷新, 高级查询 and such dialogs, 导出
+// into a file of the test's folder, 操作日志, 在线帮助), and a list's search in each mode
+// with a text that needs quoting. Every question is answered No, every modal dialog closed as
+// the user's Esc would. Nothing crashes or hangs, the server logs no error, no command
+// says it is not there yet, Qt warns of no bad model index and no missing slot.
+//
+// Left out, as they write or reach out of the program: 保存, 审核 and their kin, 删除,
+// 全部删除, the batch updates (更新…, 批量调价), the workflow steps of the service and
+// engineering desks (派工, 完工, 结算 …), the quoting menus (引用…, whose pickers take
+// rows into a bill), 打印 (prints through the print library and counts the print on the
+// bill), 发送短信 and other messages (sent through the SMS gateway), imports (从Excel导入 …),
+// 播放录音 (runs a player), the pickers' 确定 (hands rows back to no caller) and a double
+// click on a row (the batch dialogs run their step on it).
+TEST_P(FormWalker, UsesEveryDeclaredForm)
+{
+    seedWalkRows();
+    walkForms();
+}
+
+// The same walk as operators who are not administrators, over the same rows. One holds
+// only the browse rights of the forms (no right to add, change, delete, audit or export),
+// is held to one store and one department and sees only his own business as salesman and
+// as technician; the other holds no right code at all. Every refusal either meets is the
+// program's readable text; the lists the server scopes show him only his store's, his own
+// or (without the own-business restriction) his department's rows. The forms the menu
+// opens for administrators only are left out.
+TEST_P(FormWalker, UsesEveryDeclaredFormAsAnOperatorWithBrowseRightsOnly)
+{
+    seedWalkRows();
+    QSet<QString> browse = {QStringLiteral("2700202"), QStringLiteral("2700302")};
+    for (const FormInfo &info : FormCatalogue::all())
+        if (!info.rightItem.isEmpty())
+            browse.insert(Rights::item(info.rightItem).browse);
+    for (const MenuEntry &e : menuTable())
+        if (e.check == CheckKind::Right && e.code.endsWith(u"02")) // not the restrictions of its entries
+            browse.insert(e.code);
+    const QString pw = QStringLiteral("op-pw");
+    const qint64 op = server->addOperator(QStringLiteral("浏览员"), pw, browse.values());
+    const qint64 store =
+        server->insert(QStringLiteral("insert into aa_store (name, namecode, useflag) values ('walk store', 'WS', 0)"),
+                       {}, QStringLiteral("storeid"));
+    const qint64 department = server->insert(
+        QStringLiteral("insert into aa_department (name, namecode, useflag) values ('walk department', 'WD', 0)"), {},
+        QStringLiteral("departmentid"));
+    server->exec(QStringLiteral("insert into aa_staffstore (staffid, storeid) values (?, ?)"), {op, store});
+    server->exec(QStringLiteral("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)"),
+                 {op, department});
+    // Among the seeded rows one stock row of his store, one sale of his (of another
+    // department) and one sale of his department (another salesman's).
+    const auto first = [&](const char *sql) { return server->scalar(QString::fromLatin1(sql)).toLongLong(); };
+    server->exec(QStringLiteral("update aa_partstore set storeid=? where partstoreid=?"),
+                 {store, first("select min(partstoreid) from aa_partstore")});
+    const qint64 ownSale = first("select min(saleid) from ss_sale"),
+                 departmentSale = first("select max(saleid) from ss_sale");
+    ASSERT_NE(ownSale, departmentSale);
+    server->exec(QStringLiteral("update ss_sale set salesmanid=? where saleid=?"), {op, ownSale});
+    server->exec(QStringLiteral("update ss_sale set departmentid=? where saleid=?"), {department, departmentSale});
+    const QString stockCondition = FormCatalogue::find(QStringLiteral("TForm_AA_GoodsItem_PartStock"))->condition;
+    const QList<qint64> storeRows =
+        keysOf(116, stockCondition, QStringLiteral("partstoreid"), QStringLiteral("storeid"), store);
+    ASSERT_EQ(storeRows.size(), 1);
+    ASSERT_EQ(keysOf(59, QString(), QStringLiteral("saleid")).size(), 3);
+
+    QString why;
+    session->logout();
+    session = server->login(op, pw, &why);
+    ASSERT_TRUE(session) << why.toStdString();
+    walkForms(forOperators);
+    EXPECT_EQ(keysOf(116, stockCondition, QStringLiteral("partstoreid")), storeRows);
+    EXPECT_EQ(keysOf(59, QString(), QStringLiteral("saleid")), QList<qint64>{ownSale});
+    // Without the own-business restriction his department's orders.
+    server->exec(QStringLiteral("delete from xt_authoritydetail where tablecode='2700202'"));
+    session->logout();
+    session = server->login(op, pw, &why);
+    ASSERT_TRUE(session) << why.toStdString();
+    EXPECT_EQ(keysOf(59, QString(), QStringLiteral("saleid")), QList<qint64>{departmentSale});
+}
+
+TEST_P(FormWalker, UsesEveryDeclaredFormAsAnOperatorWithoutRights)
+{
+    seedWalkRows();
+    loginOperator({});
+    walkForms(forOperators);
 }
 
 VENDREL_LIVE_BACKENDS(FormWalker);
