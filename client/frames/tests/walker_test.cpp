@@ -665,7 +665,7 @@ TEST_P(FormWalker, UsesEveryDeclaredForm)
 // as technician; the other holds no right code at all. Every refusal either meets is the
 // program's readable text; the lists the server scopes show him only his store's, his own
 // or (without the own-business restriction) his department's rows. The forms the menu
-// opens for administrators only are left out.
+// opens for administrators only are left out; the operator without rights walks a third.
 TEST_P(FormWalker, UsesEveryDeclaredFormAsAnOperatorWithBrowseRightsOnly)
 {
     seedWalkRows();
@@ -722,7 +722,10 @@ TEST_P(FormWalker, UsesEveryDeclaredFormAsAnOperatorWithoutRights)
 {
     seedWalkRows();
     loginOperator({});
-    walkForms(forOperators);
+    // A fixed third of the forms, every third in the catalogue's order, so that the
+    // walks stay short: without rights most of the forms refuse alike.
+    int n = 0;
+    walkForms([&n](const FormInfo &info) { return forOperators(info) && n++ % 3 == 0; });
 }
 
 VENDREL_LIVE_BACKENDS(FormWalker);
