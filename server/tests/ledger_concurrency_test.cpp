@@ -14,6 +14,7 @@
 //   ledgers agree, each store row's stock is the sum of its journal and no two bills
 //   share a code. A failure names the seeds (VENDREL_CONCURRENT_SEED replays others).
 #include "common/protocol.h"
+#include "lives.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
@@ -35,6 +36,10 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using livestest::Dice;
+using livestest::envNumber;
+using livestest::header;
+using livestest::row;
 using vendrel::server::testing::texts;
 
 namespace {
@@ -45,23 +50,6 @@ const QString kAuditedChange = QStringLiteral("单据已审核，不能修改！
 const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 
-// The same numbers on every machine and library (no std:: distribution).
-class Dice {
-public:
-    explicit Dice(quint64 seed) : m_state(seed ? seed : 0x9e3779b97f4a7c15ULL) {}
-    quint64 next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return m_state;
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-
-private:
-    quint64 m_state;
-};
 
 enum class Kind { InOut, Sale, Cash, Transfer, Purchase };
 
@@ -168,25 +156,6 @@ protected:
         return call(s, AA_EditBill,
                     {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
                     4);
-    }
-    // The header of a bill save as each family's form sends it.
-    static QStringList header(int family, int kind, int mode, qint64 id, const char *key, const QString &cols,
-                              const QString &vals, int ins, int audit, int upd = 0)
-    {
-        QStringList h{QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
-                      QString::fromLatin1(key), cols, vals, QString::number(ins), QString::number(upd), "0", "57",
-                      QString::number(audit)};
-        if (family == 0)
-            h << "0" << "";
-        else if (family == 1)
-            h << "0" << "2" << "" << "0"; // no authoriser, no waiver
-        else
-            h << "";
-        return h;
-    }
-    static QStringList row(const char *key, const QString &cols, const QString &vals)
-    {
-        return {cols, vals, QString::fromLatin1(key) + "=0", QString(), QString::fromLatin1(key)};
     }
     Answer saveInOut(Session &s, int billtype, const QList<Line> &lines, int audit)
     {
@@ -342,14 +311,7 @@ protected:
     // Both ledgers, and every store row's stock the sum of its journal.
     QStringList unexplained()
     {
-        QStringList out = stock::check(acc()) + openitems::check(acc());
-        for (const auto &r : acc().query("select a.goodsid, a.storeid, a.stock, coalesce((select sum(j.qty) from "
-                                         "st_stockjournal j where j.goodsid = a.goodsid and j.storeid = a.storeid), 0) "
-                                         "from aa_partstore a")
-                                 .rows)
-            if (Decimal::fromVariant(r.value(2)) != Decimal::fromVariant(r.value(3)))
-                out << QStringLiteral("goods %1 in store %2: stock %3, journal %4")
-                           .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString());
+        QStringList out = stock::check(acc()) + openitems::check(acc()) + livestest::storeProblems(acc());
         // An audited sale has its open item, an open one none.
         for (const auto &r : acc().query("select s.saleid, s.billstate from ss_sale s where s.billstate <> case when exists "
                                          "(select 1 from ac_counteract c where c.billtype = 0 and c.chargetype = 4 and "
@@ -673,12 +635,6 @@ TEST_P(LedgerConcurrency, ABillTakenBackWhileAnotherRestsOnItWinsOrIsRefused)
         }
 }
 
-quint64 envNumber(const char *name, quint64 fallback)
-{
-    bool ok = false;
-    const quint64 v = qEnvironmentVariable(name).toULongLong(&ok);
-    return ok ? v : fallback;
-}
 
 // Four sessions, each a seeded series of steps over the same goods, stores and
 // customers: new stock-in and stock-out bills, sales and receipts, audited or not, and

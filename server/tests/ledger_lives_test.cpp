@@ -34,6 +34,8 @@ namespace {
 
 using livestest::Dice;
 using livestest::envNumber;
+using livestest::header;
+using livestest::row;
 
 enum class Kind {
     Receipt,
@@ -142,25 +144,6 @@ protected:
         return call(AA_EditBill,
                     {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
                     4);
-    }
-    // The header of a bill save as each family's form sends it.
-    static QStringList header(int family, int kind, int mode, qint64 id, const char *key, const QString &cols,
-                              const QString &vals, int ins, int audit, int upd = 0, int del = 0)
-    {
-        QStringList h{QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
-                      QString::fromLatin1(key), cols, vals, QString::number(ins), QString::number(upd),
-                      QString::number(del), "57", QString::number(audit)};
-        if (family == 0)
-            h << "0" << "";
-        else if (family == 1)
-            h << "0" << "2" << "" << "0"; // no authoriser, no waiver
-        else
-            h << "";
-        return h;
-    }
-    static QStringList row(const char *key, const QString &cols, const QString &vals)
-    {
-        return {cols, vals, QString::fromLatin1(key) + "=0", QString(), QString::fromLatin1(key)};
     }
 
     Answer saveInOut(int billtype, const QList<Line> &lines, int audit)

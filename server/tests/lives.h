@@ -60,4 +60,25 @@ inline QStringList storeProblems(vendrel::db::Connection &db)
     return out;
 }
 
+// The header of a bill save as each family's form sends it.
+inline QStringList header(int family, int kind, int mode, qint64 id, const char *key, const QString &cols,
+                          const QString &vals, int ins, int audit, int upd = 0, int del = 0)
+{
+    QStringList h{QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
+                  QString::fromLatin1(key), cols, vals, QString::number(ins), QString::number(upd),
+                  QString::number(del), "57", QString::number(audit)};
+    if (family == 0)
+        h << "0" << "";
+    else if (family == 1)
+        h << "0" << "2" << "" << "0"; // no authoriser, no waiver
+    else
+        h << "";
+    return h;
+}
+// One inserted row of a bill save.
+inline QStringList row(const char *key, const QString &cols, const QString &vals)
+{
+    return {cols, vals, QString::fromLatin1(key) + "=0", QString(), QString::fromLatin1(key)};
+}
+
 } // namespace livestest
