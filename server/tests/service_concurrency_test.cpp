@@ -15,6 +15,7 @@
 // No conflict reaches the operator as a server fault: no error-log line.
 #include "common/decimal.h"
 #include "common/protocol.h"
+#include "lives.h"
 #include "server/core/admission.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
@@ -37,6 +38,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using livestest::money;
 using vendrel::server::testing::texts;
 
 namespace {
@@ -276,7 +278,6 @@ protected:
     // ------------------------------------------------------------------ what must hold
 
     using Problems = QStringList;
-    static QString money(const QVariant &v) { return Decimal::fromVariant(v).rounded(2).toString(); }
 
     // Exactly one of the two answers is a success, the other a refusal with one of the
     // texts; the refusal's text is named in what.
@@ -296,20 +297,7 @@ protected:
     // stores; a line of work-order goods is out exactly while its journal has it out.
     void checkStock(Problems &out)
     {
-        for (const auto &r : acc()
-                                 .query("select s.goodsid, s.stock, coalesce((select sum(j.qty) from st_stockjournal j "
-                                        "where j.goodsid = s.goodsid and j.storeid = s.storeid), 0) from aa_partstore s")
-                                 .rows)
-            if (money(r[1]) != money(r[2]))
-                out << QStringLiteral("store row of goods %1 holds %2, its journal %3")
-                           .arg(r[0].toString(), money(r[1]), money(r[2]));
-        for (const auto &r : acc()
-                                 .query("select g.goodsid, g.goodstock, coalesce((select sum(s.stock) from aa_partstore "
-                                        "s join aa_store t on t.storeid = s.storeid where s.goodsid = g.goodsid and "
-                                        "t.typeflag = 0), 0) from aa_goods g")
-                                 .rows)
-            if (money(r[1]) != money(r[2]))
-                out << QStringLiteral("goods %1 holds %2, its stores %3").arg(r[0].toString(), money(r[1]), money(r[2]));
+        out += livestest::storeProblems(acc());
         for (const auto &r :
              acc()
                  .query("select g.goodsdetailid, g.qty, g.outflag, coalesce((select sum(j.qty) from st_stockjournal j "
