@@ -162,16 +162,22 @@ void checkHeader(ProcCall &p, qint64 id)
 // A quoted part line: of the order kind the row names, of the row's goods, and quoted by
 // no other row of an unscrapped requisition of the same kind. A draw or good-goods return
 // quotes a line in a staff store; a waste return (the one a repair's dispatch done makes
-// of its in-warranty parts) a line wherever its part was taken from.
-void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qint64 referBillId, int billType)
+// of its in-warranty parts) a line wherever its part was taken from. A draw newly quoting
+// a line (newQuote) takes it only from a completed work order, the lines the desk offers:
+// an open work order's lines may still change, a cancelled one's never leave their store.
+// A quote already held (a row changed, a bill back from scrap) keeps a work order
+// reopened since.
+void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qint64 referBillId, int billType,
+                bool newQuote)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, s.companyflag from aa_goodsdetail d join aa_workdetail w on w.workdetailid = "
-                       "d.workdetailid left join aa_store s on s.storeid = d.storeid where d.goodsdetailid = ? and "
-                       "w.billtype = ?"),
+        QStringLiteral("select d.goodsid, s.companyflag, w.billstate from aa_goodsdetail d join aa_workdetail w on "
+                       "w.workdetailid = d.workdetailid left join aa_store s on s.storeid = d.storeid where "
+                       "d.goodsdetailid = ? and w.billtype = ?"),
         {referBillId, workBillType(referBillType)});
     if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() != goodsId ||
-        (billType != 2 && r.rows.first().value(1).toInt() != 1))
+        (billType != 2 && r.rows.first().value(1).toInt() != 1) ||
+        (newQuote && billType == 0 && r.rows.first().value(2).toInt() != 1))
         throw bills::BillRefused(kBadRefer);
     const QVariant taken = p.db.scalar(
         QStringLiteral("select h.billcode from st_drawdetail d join st_draw h on h.drawid = d.drawid where "
@@ -183,8 +189,13 @@ void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qi
 }
 
 // A saved row: goods in use, a quantity above 0, a quote that holds. Price and amount
-// are the ledger's, written at the audit.
-void checkRow(ProcCall &p, qint64 id, qint64 rowId)
+// are the ledger's, written at the audit. heldQuote: the quote the row had before a
+// change ({0, 0} for a new row); the same quote is not new.
+struct Quote {
+    int referBillType = 0;
+    qint64 referBillId = 0;
+};
+void checkRow(ProcCall &p, qint64 id, qint64 rowId, Quote heldQuote = {})
 {
     const RowPacket r = p.db.query(
         QStringLiteral(
@@ -209,7 +220,9 @@ void checkRow(ProcCall &p, qint64 id, qint64 rowId)
     }
     if (workBillType(referBillType) < 0)
         throw bills::BillRefused(kBadRefer);
-    checkQuote(p, rowId, row.value(0).toLongLong(), referBillType, row.value(3).toLongLong(), head(p, id).billType);
+    const qint64 referBillId = row.value(3).toLongLong();
+    const bool newQuote = referBillType != heldQuote.referBillType || referBillId != heldQuote.referBillId;
+    checkQuote(p, rowId, row.value(0).toLongLong(), referBillType, referBillId, head(p, id).billType, newQuote);
     p.db.exec(QStringLiteral("update st_drawdetail set price = 0, goodsamount = 0 where drawdetailid = ?"), {rowId});
 }
 
@@ -255,11 +268,16 @@ int edit(ProcCall &p)
             checkRow(p, id, bills::insertDetail(p, tables()));
             break;
         case 2: {
-            bills::updateDetail(p, tables());
             auto g = bills::gateOf(p.db);
-            checkRow(p, id,
-                     bills::rowIdOf(*g, QStringLiteral("st_drawdetail"), QStringLiteral("drawdetailid"),
-                                    p.text(QStringLiteral("@strCondition"))));
+            const qint64 rowId = bills::rowIdOf(*g, QStringLiteral("st_drawdetail"), QStringLiteral("drawdetailid"),
+                                                p.text(QStringLiteral("@strCondition")));
+            const RowPacket held = p.db.query(
+                QStringLiteral("select referbilltype, referbillid from st_drawdetail where drawdetailid = ?"), {rowId});
+            const Quote before = held.rows.isEmpty() ? Quote{}
+                                                     : Quote{held.rows.first().value(0).toInt(),
+                                                             held.rows.first().value(1).toLongLong()};
+            bills::updateDetail(p, tables());
+            checkRow(p, id, rowId, before);
             break;
         }
         case 3:
@@ -396,7 +414,7 @@ int scrap(ProcCall &p)
                            {id});
             for (const auto &r : rows.rows)
                 checkQuote(p, r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toInt(),
-                           r.value(3).toLongLong(), h.billType);
+                           r.value(3).toLongLong(), h.billType, false);
         } else {
             throw bills::BillRefused(kBadAction);
         }

@@ -1298,6 +1298,41 @@ protected:
         return dispatch({.header = {"1", set.isEmpty() ? "0" : "2", QString::number(work), "", set, "0", "1",
                                     QString::number(action)}});
     }
+    // A dispatch action on a work order of either kind, with the header SET text it brings.
+    Answer actOn(int kind, qint64 work, int action, const QString &set = QString())
+    {
+        return dispatch({.header = {QString::number(kind), set.isEmpty() ? "0" : "2", QString::number(work), "", set,
+                                    "0", "1", QString::number(action)}});
+    }
+    // A work order of order id (kind 0 installation, 1 repair) with a technician and one
+    // goods line of qty in store; answers the work order, the line in *line.
+    qint64 workWithLine(int kind, qint64 id, qint64 store, int qty, qint64 *line)
+    {
+        const Answer made = dispatch(
+            {.header = {QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                        QStringLiteral("'2026-01-02 08:00:00',1,null,%1,%2").arg(kind).arg(id), "3", "1", "0"},
+             .insCount = {"1", "0", "1"},
+             .ins = {"technicianid", QString::number(technician), "", "", "",
+                     "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount",
+                     QStringLiteral("%1,%2,0,%3,15,null,0,0").arg(store).arg(goods).arg(qty), "", "", ""}});
+        EXPECT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+        *line = count("select max(goodsdetailid) from aa_goodsdetail");
+        return count("select max(workdetailid) from aa_workdetail where billtype = ? and referbillid = ?", {kind, id});
+    }
+    // A new 领良品 draw from store into staffStore of one row quoting part line line of an
+    // order of kind (0 installation, 1 repair); answers the save.
+    Answer quotingDraw(int kind, qint64 line, int qty, qint64 store, qint64 staffStore)
+    {
+        return call(AA_EditBill,
+                    {texts({"2", "8", "1", "0", "drawid", "billdate,opid,billtype,salesmanid,outstoreid,instoreid",
+                            QStringLiteral("'2026-01-02',57,0,%1,%2,%3").arg(technician).arg(store).arg(staffStore),
+                            "1", "0", "0", "57", "0", ""}),
+                     texts({"goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                            QStringLiteral("%1,%2,0,0,%3,%4").arg(goods).arg(qty).arg(kind == 1 ? 2 : 1).arg(line),
+                            "drawdetailid=0", QString(), "drawdetailid", QString()}),
+                     texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    }
     qint64 work(qint64 repairId)
     {
         return count("select max(workdetailid) from aa_workdetail where billtype = 1 and referbillid = ?", {repairId});
@@ -1989,25 +2024,10 @@ TEST_P(WorkOrdersTest, AnOrderWhosePartsARequisitionQuotesIsNotDeleted)
     for (const int kind : {1, 0}) {
         SCOPED_TRACE(kind == 1 ? "repair" : "installation");
         const qint64 id = order(kind, 0);
-        const Answer made = dispatch(
-            {.header = {QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
-                        QStringLiteral("'2026-01-02 08:00:00',1,null,%1,%2").arg(kind).arg(id), "3", "1", "0"},
-             .insCount = {"1", "0", "1"},
-             .ins = {"technicianid", QString::number(technician), "", "", "",
-                     "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount",
-                     QStringLiteral("%1,%2,0,2,15,null,0,0").arg(staffStore).arg(goods), "", "", ""}});
-        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
-        const qint64 line = count("select max(goodsdetailid) from aa_goodsdetail");
-        const Answer draw = call(
-            AA_EditBill,
-            {texts({"2", "8", "1", "0", "drawid", "billdate,opid,billtype,salesmanid,outstoreid,instoreid",
-                    QStringLiteral("'2026-01-02',57,0,%1,%2,%3").arg(technician).arg(store).arg(staffStore), "1", "0",
-                    "0", "57", "0", ""}),
-             texts({"goodsid,qty,price,goodsamount,referbilltype,referbillid",
-                    QStringLiteral("%1,2,0,0,%2,%3").arg(goods).arg(kind == 1 ? 2 : 1).arg(line), "drawdetailid=0",
-                    QString(), "drawdetailid", QString()}),
-             texts({QString()}), texts({QString()}), QVariant()},
-            4);
+        qint64 line = 0;
+        const qint64 w = workWithLine(kind, id, staffStore, 2, &line);
+        ASSERT_EQ(actOn(kind, w, 2, "enddate='2026-01-02 17:00:00'").status, S_OK_);
+        const Answer draw = quotingDraw(kind, line, 2, store, staffStore);
         ASSERT_EQ(draw.status, S_OK_) << draw.result.value(0).toStdString();
         const qint64 drawId = draw.result.value(2).toLongLong();
         const int remove = kind == 1 ? 28 : 23;
@@ -2023,6 +2043,58 @@ TEST_P(WorkOrdersTest, AnOrderWhosePartsARequisitionQuotesIsNotDeleted)
         const Answer deleted = step(kind, id, remove);
         EXPECT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
     }
+}
+
+// A draw quotes the part lines the dispatch desk offers: those of completed work orders.
+// A line of a work order still open or cancelled is refused as a line that does not fit;
+// a draw that quoted a completed one keeps its quote when the work order is reopened.
+TEST_P(WorkOrdersTest, ADrawQuotesOnlyPartLinesOfCompletedWorkOrders)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 staffStore = acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+    const QString end = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    const QString cancel = QStringLiteral("cancelid=2,uncomment='重派'");
+    const struct {
+        const char *name;
+        QStringList actions; // action:set pairs taken before the draw
+        bool taken;
+    } cases[] = {
+        {"open", {}, false},
+        {"completed", {"2", end}, true},
+        {"completed and reopened", {"2", end, "4", ""}, false},
+        {"cancelled while open", {"3", cancel}, false},
+        {"cancelled once completed", {"2", end, "3", cancel}, false},
+    };
+    for (const int kind : {1, 0})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(kind == 1 ? "repair" : "installation", c.name).toStdString());
+            const qint64 id = order(kind, 0);
+            qint64 line = 0;
+            const qint64 w = workWithLine(kind, id, staffStore, 2, &line);
+            for (int i = 0; i + 1 < c.actions.size(); i += 2)
+                ASSERT_EQ(actOn(kind, w, c.actions[i].toInt(), c.actions[i + 1]).status, S_OK_) << c.actions[i].toStdString();
+            const qint64 before = count("select count(*) from st_draw");
+            const Answer draw = quotingDraw(kind, line, 2, store, staffStore);
+            if (!c.taken) {
+                EXPECT_EQ(draw.status, E_FAIL_);
+                EXPECT_EQ(draw.result.value(0), QStringLiteral("引用的配件明细不存在或不符！"));
+                EXPECT_EQ(count("select count(*) from st_draw"), before);
+                continue;
+            }
+            ASSERT_EQ(draw.status, S_OK_) << draw.result.value(0).toStdString();
+            // Reopened, the work order leaves the quote as it is: the row still changes.
+            ASSERT_EQ(actOn(kind, w, 4).status, S_OK_);
+            const QString drawId = draw.result.value(2);
+            const QString row = QStringLiteral("drawdetailid=%1")
+                                    .arg(count("select drawdetailid from st_drawdetail where drawid = ?", {drawId}));
+            const Answer changed = call(AA_EditBill,
+                                        {texts({"2", "8", "2", drawId, "drawid", "", "", "0", "1", "0", "57", "0", ""}),
+                                         texts({QString()}), texts({"qty=1", row, "drawdetailid=0", row, QString()}),
+                                         texts({QString()}), QVariant()},
+                                        4);
+            EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+            ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "1", "8", drawId, "57"}).status, S_OK_);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
