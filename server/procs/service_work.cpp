@@ -24,7 +24,8 @@
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
 //   changes in work orders) the prices of new and changed lines are the server's
-//   (service_pricing.cpp), never the client's.
+//   (service_pricing.cpp), never the client's. A goods line a requisition quotes is
+//   not deleted, nor changed to other goods or below the requisition's quantity.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
 //   (with its time), the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
@@ -38,6 +39,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/procs/stock_draw.h"
 #include "server/queries/catalogue.h"
 
 #include <QRegularExpression>
@@ -345,6 +347,27 @@ int changeHeader(ProcCall &p, const Work &w)
     return 0;
 }
 
+// The kind of the requisition quotes of a work order's goods lines (1 installation, 2
+// repair); 0 for a kind whose lines no requisition quotes, or another line table.
+int quoteKind(const Work &w, const LineTable &t)
+{
+    if (t.table != QLatin1String("aa_goodsdetail"))
+        return 0;
+    return w.kind->kind == Kind::Installation ? 1 : w.kind->kind == Kind::Repair ? 2 : 0;
+}
+
+// A goods line a requisition quotes is neither deleted nor changed to other goods or
+// below the quantity the requisition takes: its row would name a line that is gone or
+// no longer holds it. Asked after the write; the refusal rolls it back.
+QString quotesHold(ProcCall &p, const Work &w, const LineTable &t, const RowPacket &lines)
+{
+    if (const int kind = quoteKind(w, t); kind != 0)
+        for (const auto &row : lines.rows)
+            if (const QString why = stockdraw::quotedLineRefusal(p, kind, row.value(0).toLongLong()); !why.isEmpty())
+                return why;
+    return QString();
+}
+
 int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
 {
     auto g = gatecache::forConnection(p.db);
@@ -369,8 +392,10 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
     const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and workdetailid = ?");
     const QVariantList params = where.params + QVariantList{w.id};
     if (op == 2) {
+        const RowPacket ids = p.db.query(QStringLiteral("select %1 from %2").arg(t.key, t.table) + bound, params);
         p.db.exec(QStringLiteral("delete from ") + t.table + bound, params);
-        return 0;
+        const QString why = quotesHold(p, w, t, ids);
+        return why.isEmpty() ? 0 : p.refuse(why);
     }
     const gate::Assignments list = g->assignments(t.table, p.text(QStringLiteral("@strFldContent")));
     if (!list)
@@ -393,7 +418,8 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         if (const QString why = settleLine(p, t, row.value(0).toLongLong()); !why.isEmpty())
             return p.refuse(why);
     }
-    return 0;
+    const QString why = quotesHold(p, w, t, ids);
+    return why.isEmpty() ? 0 : p.refuse(why);
 }
 
 int editWork(ProcCall &p)

@@ -56,6 +56,7 @@ const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不�
 const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
 const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
 const QString kQuotedByRequisition = QStringLiteral("服务单【%1】的配件已被领用单【%2】引用，不能删除！");
+const QString kQuotedLine = QStringLiteral("配件【%1】已被领用单【%2】引用，不能删除或修改！");
 
 // The store classes of a kind: company (0) or staff (1) store, good goods (0) or waste (1).
 struct StoreClass {
@@ -530,6 +531,19 @@ QString quotingRequisition(ProcCall &p, int referBillType, qint64 orderId, const
                        "g.workdetailid where d.referbilltype = ? and w.billtype = ? and w.referbillid = ?"),
         {referBillType, workBillType(referBillType), orderId});
     return code.isNull() || !code.isValid() ? QString() : kQuotedByRequisition.arg(orderCode, code.toString());
+}
+
+QString quotedLineRefusal(ProcCall &p, int referBillType, qint64 lineId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select h.billcode, g.name from st_drawdetail d join st_draw h on h.drawid = d.drawid left join "
+                       "aa_goods g on g.goodsid = d.goodsid left join aa_goodsdetail l on l.goodsdetailid = "
+                       "d.referbillid where d.referbilltype = ? and d.referbillid = ? and (l.goodsdetailid is null or "
+                       "l.goodsid <> d.goodsid or l.qty < d.qty) order by h.billcode"),
+        {referBillType, lineId}, 1);
+    if (r.rows.isEmpty())
+        return QString();
+    return kQuotedLine.arg(r.rows.first().value(1).toString(), r.rows.first().value(0).toString());
 }
 
 } // namespace vendrel::server::stockdraw

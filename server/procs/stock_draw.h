@@ -8,6 +8,8 @@
 //   stockdraw::makeWasteReturn(p, repairId);                      // after the goods left
 //   if (QString why = stockdraw::dropWasteReturns(p, repairId, deleting); !why.isEmpty())
 //       return why;                                               // back moves and delete
+//   if (QString why = stockdraw::quotedLineRefusal(p, 2, lineId); !why.isEmpty())
+//       return why;                                               // after a line's change
 #pragma once
 
 #include <QString>
@@ -28,5 +30,11 @@ QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting);
 // 引用，不能删除！"): the row would name a line that is gone. Empty when none does (a
 // repair's open waste returns go with it first, dropWasteReturns).
 QString quotingRequisition(ProcCall &p, int referBillType, qint64 orderId, const QString &orderCode);
+// The refusal of a delete or change of part line lineId (of an installation order,
+// referBillType 1, or a repair order, 2) that leaves a requisition's row quoting it,
+// whatever the requisition's state, naming a line that is gone, of other goods, or of
+// less than the row's quantity ("配件【goods】已被领用单【code】引用，不能删除或修改！").
+// Asked after the write, inside its transaction; empty when every quote still holds.
+QString quotedLineRefusal(ProcCall &p, int referBillType, qint64 lineId);
 
 } // namespace vendrel::server::stockdraw

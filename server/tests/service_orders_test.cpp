@@ -2045,6 +2045,74 @@ TEST_P(WorkOrdersTest, AnOrderWhosePartsARequisitionQuotesIsNotDeleted)
     }
 }
 
+// A goods line a requisition quotes stays as the requisition's row names it: once its
+// work order is reopened the line is neither deleted nor changed to other goods or below
+// the row's quantity, whatever the requisition's state, and nothing of the change is
+// written. Other changes of it, and a larger quantity, are taken; once the requisition
+// is deleted the line goes too.
+TEST_P(WorkOrdersTest, APartLineARequisitionQuotesIsNeitherDeletedNorChangedAway)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 staffStore = acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+    const qint64 other =
+        acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G2', '电机', 80)", {}, "goodsid");
+    for (const int kind : {1, 0}) {
+        SCOPED_TRACE(kind == 1 ? "repair" : "installation");
+        const qint64 id = order(kind, 0);
+        qint64 line = 0;
+        const qint64 w = workWithLine(kind, id, staffStore, 2, &line);
+        ASSERT_EQ(actOn(kind, w, 2, "enddate='2026-01-02 17:00:00'").status, S_OK_);
+        const Answer draw = quotingDraw(kind, line, 2, store, staffStore);
+        ASSERT_EQ(draw.status, S_OK_) << draw.result.value(0).toStdString();
+        const qint64 drawId = draw.result.value(2).toLongLong();
+        ASSERT_EQ(actOn(kind, w, 4).status, S_OK_) << "reopened";
+        const QString cond = QStringLiteral("goodsdetailid=%1").arg(line);
+        auto changeLine = [&](const QString &set) {
+            return dispatch({.header = {QString::number(kind), "0", QString::number(w), "", "", "3", "1", "1"},
+                             .updCount = {"0", "0", "1"},
+                             .upd = {set, "", "", cond}});
+        };
+        auto deleteLine = [&] {
+            return dispatch({.header = {QString::number(kind), "0", QString::number(w), "", "", "3", "1", "1"},
+                             .delCount = {"0", "0", "1"},
+                             .del = {cond}});
+        };
+        const QString refusal = QStringLiteral("配件【皮带】已被领用单【%1】引用，不能删除或修改！").arg(draw.result.value(1));
+        for (const bool scrapped : {false, true}) {
+            SCOPED_TRACE(scrapped ? "requisition scrapped" : "requisition open");
+            if (scrapped)
+                ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "2", "12", QString::number(drawId), "57"}).status, S_OK_);
+            const struct {
+                const char *name;
+                std::function<Answer()> write;
+            } refused[] = {
+                {"delete", deleteLine},
+                {"other goods", [&] { return changeLine(QStringLiteral("goodsid=%1").arg(other)); }},
+                {"less than the row's quantity", [&] { return changeLine("qty=1,remark='少一个'"); }},
+            };
+            for (const auto &c : refused) {
+                SCOPED_TRACE(c.name);
+                const Answer a = c.write();
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(a.result.value(0), refusal);
+                const RowPacket now =
+                    acc().query("select goodsid, qty, remark from aa_goodsdetail where goodsdetailid = ?", {line});
+                ASSERT_EQ(now.rows.size(), 1);
+                EXPECT_EQ(now.rows[0][0].toLongLong(), goods);
+                EXPECT_DOUBLE_EQ(now.rows[0][1].toDouble(), 2);
+                EXPECT_TRUE(now.rows[0][2].toString().isEmpty());
+            }
+        }
+        const Answer more = changeLine("qty=3,remark='多一个'");
+        EXPECT_EQ(more.status, S_OK_) << more.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(acc().scalar("select qty from aa_goodsdetail where goodsdetailid = ?", {line}).toDouble(), 3);
+        ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "1", "8", QString::number(drawId), "57"}).status, S_OK_);
+        const Answer gone = deleteLine();
+        EXPECT_EQ(gone.status, S_OK_) << gone.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from aa_goodsdetail where goodsdetailid = ?", {line}), 0);
+    }
+}
+
 // A draw quotes the part lines the dispatch desk offers: those of completed work orders.
 // A line of a work order still open or cancelled is refused as a line that does not fit;
 // a draw that quoted a completed one keeps its quote when the work order is reopened.
@@ -2072,7 +2140,8 @@ TEST_P(WorkOrdersTest, ADrawQuotesOnlyPartLinesOfCompletedWorkOrders)
             qint64 line = 0;
             const qint64 w = workWithLine(kind, id, staffStore, 2, &line);
             for (int i = 0; i + 1 < c.actions.size(); i += 2)
-                ASSERT_EQ(actOn(kind, w, c.actions[i].toInt(), c.actions[i + 1]).status, S_OK_) << c.actions[i].toStdString();
+                ASSERT_EQ(actOn(kind, w, c.actions[i].toInt(), c.actions[i + 1]).status, S_OK_)
+                    << c.actions[i].toStdString();
             const qint64 before = count("select count(*) from st_draw");
             const Answer draw = quotingDraw(kind, line, 2, store, staffStore);
             if (!c.taken) {
