@@ -25,7 +25,8 @@
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
 //   changes in work orders) the prices of new and changed lines are the server's
 //   (service_pricing.cpp), never the client's. A goods line a requisition quotes is
-//   not deleted, nor changed to other goods or below the requisition's quantity.
+//   not deleted, nor changed to other goods, below the requisition's quantity or (for a
+//   draw) out of the staff stores.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
 //   (with its time), the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
@@ -356,9 +357,10 @@ int quoteKind(const Work &w, const LineTable &t)
     return w.kind->kind == Kind::Installation ? 1 : w.kind->kind == Kind::Repair ? 2 : 0;
 }
 
-// A goods line a requisition quotes is neither deleted nor changed to other goods or
-// below the quantity the requisition takes: its row would name a line that is gone or
-// no longer holds it. Asked after the write; the refusal rolls it back.
+// A goods line a requisition quotes is neither deleted nor changed to other goods, below
+// the quantity the requisition takes or (for a draw) out of the staff stores: its row
+// would name a line that is gone or no longer holds it. Asked after the write; the
+// refusal rolls it back.
 QString quotesHold(ProcCall &p, const Work &w, const LineTable &t, const RowPacket &lines)
 {
     if (const int kind = quoteKind(w, t); kind != 0)

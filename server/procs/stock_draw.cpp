@@ -538,8 +538,9 @@ QString quotedLineRefusal(ProcCall &p, int referBillType, qint64 lineId)
     const RowPacket r = p.db.query(
         QStringLiteral("select h.billcode, g.name from st_drawdetail d join st_draw h on h.drawid = d.drawid left join "
                        "aa_goods g on g.goodsid = d.goodsid left join aa_goodsdetail l on l.goodsdetailid = "
-                       "d.referbillid where d.referbilltype = ? and d.referbillid = ? and (l.goodsdetailid is null or "
-                       "l.goodsid <> d.goodsid or l.qty < d.qty) order by h.billcode"),
+                       "d.referbillid left join aa_store s on s.storeid = l.storeid where d.referbilltype = ? and "
+                       "d.referbillid = ? and (l.goodsdetailid is null or l.goodsid <> d.goodsid or l.qty < d.qty or "
+                       "(h.billtype <> 2 and coalesce(s.companyflag, 0) <> 1)) order by h.billcode"),
         {referBillType, lineId}, 1);
     if (r.rows.isEmpty())
         return QString();

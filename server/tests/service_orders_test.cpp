@@ -2046,9 +2046,9 @@ TEST_P(WorkOrdersTest, AnOrderWhosePartsARequisitionQuotesIsNotDeleted)
 }
 
 // A goods line a requisition quotes stays as the requisition's row names it: once its
-// work order is reopened the line is neither deleted nor changed to other goods or below
-// the row's quantity, whatever the requisition's state, and nothing of the change is
-// written. Other changes of it, and a larger quantity, are taken; once the requisition
+// work order is reopened the line is neither deleted nor changed to other goods, below
+// the row's quantity or out of the staff stores, whatever the requisition's state, and
+// nothing of the change is written. Other changes of it, and a larger quantity, are taken; once the requisition
 // is deleted the line goes too.
 TEST_P(WorkOrdersTest, APartLineARequisitionQuotesIsNeitherDeletedNorChangedAway)
 {
@@ -2089,18 +2089,20 @@ TEST_P(WorkOrdersTest, APartLineARequisitionQuotesIsNeitherDeletedNorChangedAway
                 {"delete", deleteLine},
                 {"other goods", [&] { return changeLine(QStringLiteral("goodsid=%1").arg(other)); }},
                 {"less than the row's quantity", [&] { return changeLine("qty=1,remark='少一个'"); }},
+                {"a company store", [&] { return changeLine(QStringLiteral("storeid=%1").arg(store)); }},
             };
             for (const auto &c : refused) {
                 SCOPED_TRACE(c.name);
                 const Answer a = c.write();
                 EXPECT_EQ(a.status, E_FAIL_);
                 EXPECT_EQ(a.result.value(0), refusal);
-                const RowPacket now =
-                    acc().query("select goodsid, qty, remark from aa_goodsdetail where goodsdetailid = ?", {line});
+                const RowPacket now = acc().query(
+                    "select goodsid, qty, remark, storeid from aa_goodsdetail where goodsdetailid = ?", {line});
                 ASSERT_EQ(now.rows.size(), 1);
                 EXPECT_EQ(now.rows[0][0].toLongLong(), goods);
                 EXPECT_DOUBLE_EQ(now.rows[0][1].toDouble(), 2);
                 EXPECT_TRUE(now.rows[0][2].toString().isEmpty());
+                EXPECT_EQ(now.rows[0][3].toLongLong(), staffStore);
             }
         }
         const Answer more = changeLine("qty=3,remark='多一个'");
