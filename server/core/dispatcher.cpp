@@ -12,13 +12,6 @@ namespace vendrel::server {
 using wire::MsgType;
 
 namespace {
-// Client text in a fault: a short prefix, so that no request is echoed whole.
-QString clipped(const QString &text)
-{
-    constexpr int kShown = 40;
-    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
-}
-
 // The out parameter that carries a method's result array: its last Variant out.
 int resultArg(const MethodInfo &m)
 {

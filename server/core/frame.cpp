@@ -277,6 +277,12 @@ MethodFn MethodRegistry::replace(int dispid, MethodFn fn)
     return old;
 }
 
+QString clipped(const QString &text)
+{
+    constexpr int kShown = 40;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+}
+
 QList<int> MethodRegistry::dispids() const
 {
     QList<int> out = m_methods.keys();

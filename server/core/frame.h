@@ -163,6 +163,10 @@ void logRefusal(CallContext &c, int code, const QString &reason, const QString &
 qint32 refuse(CallContext &c, Result &res, int resultArg, int code, const QString &reason,
               const QString &message = QString(), const QString &context = QString());
 
+// Client text in a fault or an error-log line: a short prefix ("..." after 40
+// characters), so that no request is echoed or logged whole.
+QString clipped(const QString &text);
+
 // ----------------------------------------------------------------- method registry
 
 using MethodFn = std::function<qint32(CallContext &)>;

@@ -526,12 +526,9 @@ Cells cellsOf(const Request &captions, const Request &values, qint32 n)
 // request writes a line of its own length into the log.
 QString rowContext(CallContext &c)
 {
-    constexpr int kShown = 40;
     const QVariantList header = c.args.value(0).toList();
-    QString row = header.size() > 4 ? header[4].toString().trimmed() : QString();
-    if (row.size() > kShown)
-        row = row.left(kShown) + QStringLiteral("...");
-    return QStringLiteral("\t行数(") + row + QLatin1Char(')');
+    const QString row = header.size() > 4 ? header[4].toString().trimmed() : QString();
+    return QStringLiteral("\t行数(") + clipped(row) + QLatin1Char(')');
 }
 
 } // namespace

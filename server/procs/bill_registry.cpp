@@ -614,6 +614,15 @@ QString drawBillCode(ProcCall &p, int series)
     return r.output(QStringLiteral("@strBillid")).toString();
 }
 
+namespace {
+// Whether the list's statement finds the row whose key is id.
+bool entryHolds(db::Connection &db, const queries::Entry &list, const QString &key, qint64 id)
+{
+    return !queries::run(db, *gateOf(db), list, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
+                .rows.rows.isEmpty();
+}
+} // namespace
+
 bool listShows(ProcCall &p, int query, const QString &key, qint64 id)
 {
     return listShows(p.db, p.session, query, key, id);
@@ -627,17 +636,14 @@ bool listShows(db::Connection &db, Session *session, int query, const QString &k
     if (!list)
         return false;
     const tables::Operator who = tables::operatorOf(session, db);
-    const queries::Entry scoped =
-        queries::forOperator(*list, queries::viewerOf(db, *list, who.id, who.administrator, who.codes));
-    return !queries::run(db, *gateOf(db), scoped, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
-                .rows.rows.isEmpty();
+    return entryHolds(db, queries::forOperator(*list, queries::viewerOf(db, *list, who.id, who.administrator, who.codes)),
+                      key, id);
 }
 
 bool listHolds(db::Connection &db, int query, const QString &key, qint64 id)
 {
     const queries::Entry *list = queries::Catalogue::instance().find(query);
-    return list && !queries::run(db, *gateOf(db), *list, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
-                        .rows.rows.isEmpty();
+    return list && entryHolds(db, *list, key, id);
 }
 
 } // namespace vendrel::server::bills
