@@ -68,10 +68,13 @@ void printTicked(ServiceBatchDialog &d)
     const QString selection = printSelection(ids);
     if (!PrintReport(0, 0, selection, workOrderReport(d.orderKind()), &d).done())
         return;
-    // The counts in slices that keep each update's condition short.
+    // The counts in slices that keep each update's condition short. A slice refused or
+    // lost on the way leaves those before it counted and none after it: the list shows
+    // the counts the server holds, and the print that was done is reported as done.
     constexpr int kSlice = 100;
-    for (qsizetype from = 0; from < ids.size(); from += kSlice) {
-        const QString rows = printSelection(ids.mid(from, kSlice)).mid(3); // "workdetailid in (…)"
+    qsizetype counted = 0;
+    while (counted < ids.size()) {
+        const QString rows = printSelection(ids.mid(counted, kSlice)).mid(3); // "workdetailid in (…)"
         const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
             QVariant in = requestOf({QStringLiteral("aa_workdetail"), QStringLiteral("printqty=printqty+1"),
                                      QStringLiteral("workdetailid<0"), QStringLiteral("workdetailid<0"), rows,
@@ -79,11 +82,13 @@ void printTicked(ServiceBatchDialog &d)
             return disp.AA_Update1(in, result);
         });
         if (!frames::reportWrite(&d, a, frames::kSaveFailed))
-            return;
+            break;
+        counted = std::min(ids.size(), counted + kSlice);
     }
     RowSet &list = d.rows();
-    for (int r : d.markedRows())
-        list.setValue(r, u"printqty", list.value(r, u"printqty").toInt() + 1);
+    const QVector<int> marked = d.markedRows();
+    for (qsizetype i = 0; i < counted; ++i)
+        list.setValue(marked[i], u"printqty", list.value(marked[i], u"printqty").toInt() + 1);
     list.acceptChanges();
     d.setProperty("Processed", true);
     d.setProperty("saved", true);

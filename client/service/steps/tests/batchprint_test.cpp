@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 using namespace steptest;
@@ -110,6 +111,53 @@ TEST_P(BatchPrintTest, AFailedPrintCountsNothing)
     d->setMark(0, false);
     trigger(d.get(), "confirm");
     EXPECT_EQ(h.last(), QStringLiteral("您还未选择派工单！"));
+}
+
+// A count refused on the way (the counts go in slices of a hundred): the work orders
+// counted before it show their count in the list as the server holds it, none after it
+// is counted, the refusal is shown, and the print that was done is reported as done.
+TEST_P(BatchPrintTest, ACountRefusedOnTheWayLeavesTheOnesBeforeItCountedInTheList)
+{
+    const Order o = create(1);
+    QVector<qint64> works;
+    for (int i = 0; i < 150; ++i)
+        works << server->insert(
+            "insert into aa_workdetail (billcode, billtype, billstate, referbillid) values (?, 1, 0, ?)",
+            {QStringLiteral("PS%1").arg(i, 3, 10, QLatin1Char('0')), o.id}, "workdetailid");
+    auto d = printDialog(1, 0);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 150);
+    trigger(d.get(), "markAll");
+    QVector<qint64> ticked;
+    for (int r : d->markedRows())
+        ticked << d->keyOf(r);
+    ASSERT_EQ(ticked.size(), 150);
+
+    // The server refuses the count naming the 121st ticked work order.
+    const QRegularExpression refused(QStringLiteral("\\b%1\\b").arg(ticked[120]));
+    auto &methods = vendrel::server::MethodRegistry::instance();
+    const vendrel::server::MethodFn real = methods.replace(vendrel::AA_Update1, {});
+    methods.replace(vendrel::AA_Update1, [&](vendrel::server::CallContext &c) {
+        if (!c.request(0).text(4).contains(refused))
+            return real(c);
+        vendrel::server::Result res(1);
+        res.set(0, QStringLiteral("记录正在使用，请稍后再试！"));
+        c.answer(1, res);
+        return vendrel::E_FAIL_;
+    });
+    const std::shared_ptr<void> restore(nullptr, [&](void *) { methods.replace(vendrel::AA_Update1, real); });
+
+    PrintFolder printer(session.get(), 4, 503);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), QStringLiteral("记录正在使用，请稍后再试！"));
+    for (int i = 0; i < ticked.size(); ++i) {
+        const int counted = i < 100 ? 1 : 0;
+        EXPECT_EQ(printqty(ticked[i]).toInt(), counted) << i;
+        const int row = d->rows().find(d->rows().fieldIndex(u"workdetailid"), ticked[i]);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(d->rows().value(row, u"printqty").toInt(), counted) << "the list as the server holds it: " << i;
+    }
+    EXPECT_TRUE(d->processed()) << "the work orders were printed";
 }
 
 TEST_P(BatchPrintTest, EngineeringWorkOrdersHideTheMachineColumns)
