@@ -26,6 +26,7 @@
 #include "client/stock/stockbill.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <cmath>
 
 namespace {
@@ -59,13 +60,27 @@ BillListDecl finished(BillListDecl d)
 
 double number(const RowSet &rows, int r, const char *field) { return rows.value(r, QString::fromLatin1(field)).toDouble(); }
 
-int rowOfGoods(const RowSet &rows, qint64 goods)
-{
-    for (int r = 0; r < rows.rowCount(); ++r)
-        if (rows.value(r, u"goodsid").toLongLong() == goods)
-            return r;
-    return -1;
-}
+// The bill's rows by goods (the first row of each), so that a pick or an import of a
+// whole store finds each of its goods at once, not by a walk over the rows taken so far.
+class GoodsRows {
+public:
+    explicit GoodsRows(const RowSet &rows)
+    {
+        m_at.reserve(rows.rowCount());
+        const int f = rows.fieldIndex(u"goodsid");
+        for (int r = 0; r < rows.rowCount(); ++r)
+            add(rows.value(r, f).toLongLong(), r);
+    }
+    int find(qint64 goods) const { return m_at.value(goods, -1); }
+    void add(qint64 goods, int row)
+    {
+        if (!m_at.contains(goods))
+            m_at.insert(goods, row);
+    }
+
+private:
+    QHash<qint64, int> m_at;
+};
 
 // The goods columns of a row taken from a picker's or an import's row.
 void copyGoods(RowSet &rows, int r, const RowSet &from, int k, const char *code, const char *name, const char *model)
@@ -141,13 +156,16 @@ void takePicked(BillForm &f, const RowSet &picked)
 {
     RowSet &rows = f.detail().rows();
     rows.disableControls();
+    GoodsRows onBill(rows);
     int last = -1;
     for (int k = 0; k < picked.rowCount(); ++k) {
         if (!picked.value(k, u"by_selectflag").toBool())
             continue;
-        int r = rowOfGoods(rows, picked.value(k, u"goodsid").toLongLong());
+        const qint64 goods = picked.value(k, u"goodsid").toLongLong();
+        int r = onBill.find(goods);
         if (r < 0) {
             r = rows.appendRow();
+            onBill.add(goods, r);
             copyStoreArea(rows, r, picked, k);
             copyGoods(rows, r, picked, k, "by_goodsno", "by_goodsname", "by_goodsmodal");
             rows.setValue(r, u"accqty", picked.value(k, u"stock"));
@@ -169,13 +187,15 @@ void takeImported(BillForm &f, const RowSet &imported)
 {
     RowSet &rows = f.detail().rows();
     rows.disableControls();
+    GoodsRows onBill(rows);
     for (int k = 0; k < imported.rowCount(); ++k) {
         const qint64 goods = imported.value(k, u"goodsid").toLongLong();
         if (goods <= 0)
             continue;
-        int r = rowOfGoods(rows, goods);
+        int r = onBill.find(goods);
         if (r < 0) {
             r = rows.appendRow();
+            onBill.add(goods, r);
             copyStoreArea(rows, r, imported, k);
             copyGoods(rows, r, imported, k, "by_goodsno", "by_goodsname", "by_goodsmodal");
             rows.setValue(r, u"accqty", imported.value(k, u"accqty"));
@@ -427,9 +447,12 @@ Figures figuresOf(const RowSet &rows, int r)
     return {number(rows, r, "oldprice"), number(rows, r, "newprice"), number(rows, r, "disc")};
 }
 
+// The property is let go of before the insert, so that the map changes in place instead
+// of being copied whole for every row posted (a pick of a whole store posts them all).
 void remember(BillForm &f, const RowSet &rows, int r)
 {
     QVariantMap m = f.property(kBefore).toMap();
+    f.setProperty(kBefore, QVariant());
     const Figures x = figuresOf(rows, r);
     m.insert(rows.value(r, u"goodsid").toString(), QVariantList{x.oldPrice, x.newPrice, x.rate});
     f.setProperty(kBefore, m);
@@ -491,12 +514,15 @@ void takePicked(BillForm &f, const RowSet &picked)
     RowSet &rows = f.detail().rows();
     const double rate = rateOf(f);
     rows.disableControls();
+    GoodsRows onBill(rows);
     for (int k = 0; k < picked.rowCount(); ++k) {
         if (!picked.value(k, u"selectflag").toBool() || picked.value(k, u"goodstock").toDouble() <= 0)
             continue;
-        int r = rowOfGoods(rows, picked.value(k, u"goodsid").toLongLong());
+        const qint64 goods = picked.value(k, u"goodsid").toLongLong();
+        int r = onBill.find(goods);
         if (r < 0) {
             r = rows.appendRow();
+            onBill.add(goods, r);
             copyGoods(rows, r, picked, k, "tablecode", "name", "goodsmodal");
             rows.setValue(r, u"disc", rate);
         }
@@ -513,14 +539,17 @@ void takeImported(BillForm &f, const RowSet &imported)
 {
     RowSet &rows = f.detail().rows();
     rows.disableControls();
+    GoodsRows onBill(rows);
     for (int k = 0; k < imported.rowCount(); ++k) {
         if (imported.value(k, u"accqty").toDouble() == 0)
             continue;
         const double newPrice = imported.value(k, u"newprice").toDouble();
         const double oldPrice = imported.value(k, u"oldprice").toDouble();
-        int r = rowOfGoods(rows, imported.value(k, u"goodsid").toLongLong());
+        const qint64 goods = imported.value(k, u"goodsid").toLongLong();
+        int r = onBill.find(goods);
         if (r < 0) {
             r = rows.appendRow();
+            onBill.add(goods, r);
             copyGoods(rows, r, imported, k, "by_goodsno", "by_goodsname", "by_goodsmodal");
             rows.setValue(r, u"accqty", imported.value(k, u"accqty"));
         }

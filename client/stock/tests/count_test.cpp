@@ -88,6 +88,36 @@ TEST_P(CountForms, RowsComeFromTheStoreAndAPickedAgainGoodsKeepsItsCount)
     EXPECT_DOUBLE_EQ(server->scalar("select plamount from st_baldetail where goodsid=?", {aircon}).toDouble(), -7.5);
 }
 
+// A pick of many goods, one of them twice and one already on the bill: each goods gets
+// one row, in the order picked, and the row already there keeps its typed count.
+TEST_P(CountForms, AGoodsPickedTwiceInOnePickGetsOneRow)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(aircon, 10, 2.5)};
+    auto entry = open<BillForm>("TForm_ST_Bal");
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+    trigger(entry.get(), "addRows");
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    rows.setValue(0, u"qty", 7);
+    entry->postRow(0);
+
+    areas.picked.clear();
+    for (int i = 0; i < 300; ++i)
+        areas.picked << line(fan + 1000 + i, 1, 1);
+    areas.picked.insert(150, line(fan, 3, 4));
+    areas.picked << line(fan, 3, 4) << line(aircon, 10, 2.5);
+    trigger(entry.get(), "addRows");
+    ASSERT_EQ(rows.rowCount(), 302);
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), aircon);
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "qty"), 7) << "the typed count stays";
+    EXPECT_EQ(rows.value(151, u"goodsid").toLongLong(), fan);
+    EXPECT_DOUBLE_EQ(cell(*entry, 151, "accqty"), 3);
+    EXPECT_EQ(rows.value(301, u"goodsid").toLongLong(), fan + 1299);
+}
+
 // The same pick through the goods area's real one-store picker: each ticked stock row
 // comes as its goods (not the stock row's key) in its place in the store, with the
 // store's book stock and cost, and the audit saves them so.
@@ -315,3 +345,4 @@ TEST_P(CountForms, EachListOffersItsSearchModes)
 }
 
 VENDREL_LIVE_BACKENDS(CountForms);
+
