@@ -21,13 +21,13 @@ const QString kLabel = QStringLiteral("以下为<b><font color=red>%1</font></b>
 namespace {
 
 // What a row that succeeded becomes: removed from the list, or unmarked. Answers
-// whether it was removed.
+// whether it was removed. A removed row leaves the view at once and the change log
+// when the run ends.
 bool afterSuccess(RowSet &rows, int row, int storage, const BatchStep &step,
                   const std::function<void(int storageRow)> &unmark)
 {
     if (step.after == AfterSuccess::Remove) {
         rows.deleteRow(row);
-        rows.acceptChanges();
         return true;
     }
     if (step.after == AfterSuccess::Unmark && unmark)
@@ -74,20 +74,22 @@ BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int
     const int current = rows.currentRow() >= 0 ? rows.storageRow(rows.currentRow()) : -1;
     auto progress = StartProgress(owner, rows.rowCount(), kProgressProcessing);
     rows.disableControls();
+    bool removed = false;
     if (step.sendAll && sentTogether(rows, selected, step, unmark, &o)) {
         progress->step(o.visited);
+        removed = step.after == AfterSuccess::Remove && !o.succeeded.isEmpty();
     } else {
         int r = 0;
         while (r < rows.rowCount()) {
             const int storage = rows.storageRow(r);
             ++o.visited;
-            bool removed = false;
+            bool gone = false;
             if (selected(storage)) {
                 rows.setCurrentRow(r);
                 const WriteAnswer a = step.send(r);
                 if (a.ok) {
                     o.succeeded << step.successLine(r);
-                    removed = afterSuccess(rows, r, storage, step, unmark);
+                    gone = afterSuccess(rows, r, storage, step, unmark);
                 } else if (a.raised) {
                     o.failed << step.raisedLine(r);
                 } else {
@@ -95,12 +97,18 @@ BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int
                 }
             }
             progress->step();
-            if (!removed)
+            removed = removed || gone;
+            if (!gone)
                 ++r;
         }
     }
-    rows.enableControls();
     const int back = step.returnToCurrent && current >= 0 ? rows.rowOfStorage(current) : -1;
+    // The removed rows leave the change log once: settling it after each of them (a pass
+    // over every row) made a delete of a whole list's marked rows grow with the square
+    // of its rows.
+    if (removed)
+        rows.acceptChanges();
+    rows.enableControls();
     if (back >= 0)
         rows.setCurrentRow(back);
     else
