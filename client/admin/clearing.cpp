@@ -18,6 +18,7 @@
 #include "client/main/weblinks.h"
 #include "client/session/appsrvdisp.h"
 #include "common/protocol.h"
+#include "platform/widgets/busycursor.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,7 +65,13 @@ private:
         // AA_InitData 1 and its reason.
         QVariantList args{QVariant(qint64(1)), QVariant()};
         ServerCalls *server = clientContext().server;
-        const CallStatus st = server ? server->call(AA_InitData, args) : CallStatus::Broken;
+        CallStatus st = CallStatus::Broken;
+        if (server) {
+            // The whole account set is backed up and cleared: the window waits under the
+            // wait cursor.
+            const vendrel::widgets::BusyCursor busy;
+            st = server->call(AA_InitData, args);
+        }
         if (st == CallStatus::Ok) {
             setProperty("saved", true);
             accept();

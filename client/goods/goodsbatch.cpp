@@ -10,6 +10,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/widgets/busycursor.h"
 
 #include <QDateTime>
 #include <functional>
@@ -198,7 +199,13 @@ void initialise(FrameWindow &form, const Initialisation &i)
 {
     if (!AskYesNo(&form, QString::fromUtf8(i.question)))
         return;
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &) { return d.AA_InitData(i.kind); });
+    frames::WriteAnswer a;
+    {
+        // The task runs over every goods (and store) of the set: the window waits for it
+        // under the wait cursor.
+        const vendrel::widgets::BusyCursor busy;
+        a = frames::callServer([&](AppSrvDisp &d, QVariant &) { return d.AA_InitData(i.kind); });
+    }
     ShowMessage(&form, QString::fromUtf8(a.ok ? i.done : i.failed));
 }
 

@@ -12,6 +12,7 @@
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "common/protocol.h"
+#include "platform/widgets/busycursor.h"
 #include "formregistry.h"
 #include "lunar.h"
 #include "membership.h"
@@ -1184,7 +1185,12 @@ void TForm_main::initData(int kind, const QString &question)
     ClientContext &ctx = clientContext();
     QVariantList args{QVariant(qint64(kind)), QVariant()};
     QString err;
-    const CallStatus st = ctx.server ? ctx.server->call(AA_InitData, args, &err) : CallStatus::Broken;
+    CallStatus st = CallStatus::Broken;
+    if (ctx.server) {
+        // A whole-table job: the window waits for it under the wait cursor.
+        const vendrel::widgets::BusyCursor busy;
+        st = ctx.server->call(AA_InitData, args, &err);
+    }
     ctx.lastSrvResult = statusCode(st);
     ShowMessage(this, st == CallStatus::Ok ? QStringLiteral("初始化成功！") : QStringLiteral("初始化失败！"));
 }

@@ -13,6 +13,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "common/protocol.h"
+#include "platform/widgets/busycursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -79,6 +80,7 @@ public:
 
 private:
     std::unique_ptr<QLabel> m_label;
+    const vendrel::widgets::BusyCursor m_busy; // a report over a long range holds the window
 };
 
 // A grid title of two levels ("产品|编号") over two lines.

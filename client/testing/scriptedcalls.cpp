@@ -4,6 +4,10 @@
 #include "client/common/clientcontext.h"
 #include "common/protocol.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
+
 namespace vendrel::client::testing {
 
 namespace {
@@ -54,9 +58,22 @@ void ScriptedCalls::breakOn(int dispid, int times)
     m_scripts[dispid] = Script{times, Outcome::Break, {}, {}, {}};
 }
 
+namespace {
+// Whether the wait cursor is up, asked on the GUI thread only.
+bool waitCursorShown()
+{
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    const QCursor *c = QGuiApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+} // namespace
+
 CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
 {
     const QVariantList sent = args;
+    const bool busy = waitCursorShown();
     std::optional<Script> script;
     bool broken = false;
     {
@@ -97,7 +114,7 @@ CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
         st = m_inner.call(dispid, args, error);
     }
     std::lock_guard lock(m_mutex);
-    calls.append({dispid, sent, st});
+    calls.append({dispid, sent, st, busy});
     return st;
 }
 

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -304,6 +305,9 @@ TEST_P(AdminFormsTest, ClearingWaitsForTheOtherOperatorAndLeavesABackup)
     press(w.get(), "BitBtn1");
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+    ASSERT_EQ(calls.count(AA_InitData), 2);
+    EXPECT_TRUE(calls.callsOf(AA_InitData).last().busy) << "the clearing runs under the wait cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QDir(server->fixture().home() + "/backup").entryList({"*.bak"}).size(), 1);
 }
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -270,6 +271,36 @@ TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)
         h.clear();
         trigger(list.get(), "copyGoods");
         EXPECT_EQ(h.last() == kNoRightText, !c.copy) << who.toStdString();
+    }
+}
+
+// The two whole-set tasks of the list ask first, then run on the server under the wait
+// cursor, which comes back when the answer is in.
+TEST_P(GoodsList, TheInitialisationsAskThenRunOnTheServerUnderTheWaitCursor)
+{
+    goods("G1", "冰箱");
+    auto list = open();
+    ASSERT_TRUE(list);
+    vendrel::client::testing::ScriptedCalls calls(*clientContext().server);
+    struct Case {
+        const char *command;
+        qint64 kind;
+        const char *done;
+    };
+    for (const Case &c : {Case{"initStores", 2, "初始化成功！"}, Case{"initModels", 4, "添加成功！"}}) {
+        SCOPED_TRACE(c.command);
+        const int before = calls.count(AA_InitData);
+        h.clear();
+        h.answers.push_back(QMessageBox::No);
+        trigger(list.get(), c.command);
+        EXPECT_EQ(calls.count(AA_InitData), before) << "answering No sends nothing";
+        trigger(list.get(), c.command);
+        ASSERT_EQ(calls.count(AA_InitData), before + 1);
+        const vendrel::client::testing::ScriptedCalls::Call call = calls.callsOf(AA_InitData).last();
+        EXPECT_EQ(call.args.value(0).toLongLong(), c.kind);
+        EXPECT_TRUE(call.busy) << "the call runs under the wait cursor";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "and the cursor comes back";
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.done));
     }
 }
 

@@ -278,6 +278,8 @@ TEST_P(MainWindowTest, InitialisationAsksThenCallsTheServer)
         w.runCommand(QStringLiteral("N300"));
         EXPECT_EQ(kinds(), QVector<qint64>{3});
         EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化成功！"));
+        EXPECT_TRUE(f.calls.callsOf(AA_InitData).last().busy) << "a whole-table job runs under the wait cursor";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "and the cursor comes back";
         f.calls.refuse(AA_InitData, QString());
         w.runCommand(QStringLiteral("N69"));
         EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化失败！"));

@@ -4,8 +4,9 @@
 // footer sums; 查询 builds the exact condition (a quote doubled, an empty combo choice
 // adding nothing) and 刷新 keeps the last one; 明细 on an empty grid opens nothing and
 // otherwise opens 销售明细 with the condition narrowed to the row, by the statistic the
-// rows were loaded under; 单据 opens the sale bill view-only in the editor of its kind;
-// 导出 needs the report's export right, the drill-down's none.
+// rows were loaded under; a load runs under the wait cursor; 单据 opens the sale bill
+// view-only in the editor of its kind; 导出 needs the report's export right, the
+// drill-down's none.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -99,9 +101,15 @@ TEST_P(SalesReportForms, AFailedLoadLeavesTheGridEmptyWithoutAMessage)
     EXPECT_TRUE(w->rows().isEmpty());
     EXPECT_NE(clientContext().lastSrvResult, 0);
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    ScriptedCalls calls(*clientContext().server);
     press(w.get(), "SpeedButton3");
     EXPECT_EQ(w->rows().rowCount(), 2);
     EXPECT_EQ(count("select count(*) from ss_sale"), 3);
+    // A load over a long range holds the window: it runs under the wait cursor, which
+    // comes back when the rows are in.
+    ASSERT_FALSE(calls.calls.isEmpty());
+    EXPECT_TRUE(std::all_of(calls.calls.cbegin(), calls.calls.cend(), [](const auto &c) { return c.busy; }));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
