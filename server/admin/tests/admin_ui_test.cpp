@@ -1,12 +1,15 @@
 // The server program's windows, offscreen: the refusals while the service runs, the
 // stop and exit rules, account-set creation typed in Chinese, the query debugger's
-// confirmation before a write, and the login log's marking of abnormal ends.
+// confirmation before a write, the login log's marking of abnormal ends, and the wait
+// cursor over a window's long step.
 #include "server/admin/loginlog.h"
 #include "server/admin/ui/mainwindow.h"
 #include "server/admin/ui/windows.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -154,6 +159,30 @@ TEST_F(UiTest, WindowsAndTheBackupScheduleOutliveADatabaseThatIsGone)
     ASSERT_EQ(lines.size(), codes.size()) << lines.join('\n').toStdString();
     for (int i = 0; i < codes.size(); ++i)
         EXPECT_TRUE(lines[i].startsWith(QStringLiteral("错误代码：") + codes[i])) << lines[i].toStdString();
+}
+
+// A window's step (a backup, a restore, a copy) runs under the wait cursor, which is
+// taken back when it ends, also when it fails.
+TEST_F(UiTest, AWindowsStepRunsUnderTheWaitCursor)
+{
+    const AdminEnv env = window->runtime().adminEnv();
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    std::optional<Qt::CursorShape> during;
+    const auto seen = [&] {
+        const QCursor *c = QGuiApplication::overrideCursor();
+        during = c ? c->shape() : Qt::ArrowCursor;
+    };
+    EXPECT_TRUE(attempt(nullptr, env, QStringLiteral("帐套管理"), seen));
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    during.reset();
+    EXPECT_FALSE(attempt(nullptr, env, QStringLiteral("帐套管理"), [&] {
+        seen();
+        throw std::runtime_error("database gone");
+    }));
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "server/admin/hostruntime.h"
 #include "server/admin/schedule.h"
+#include "platform/widgets/busycursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +48,13 @@ bool ask(QWidget *w, const QString &text, const QString &caption) { return Promp
 
 bool attempt(QWidget *w, ErrorLog *log, const QString &where, const std::function<void()> &step)
 {
-    const AdminResult r = guarded(log, kWindowErrorCode, where, step);
+    // A backup, restore or copy of a large set holds the window for minutes: the wait
+    // cursor shows that it works.
+    AdminResult r;
+    {
+        const widgets::BusyCursor busy;
+        r = guarded(log, kWindowErrorCode, where, step);
+    }
     if (!r.ok)
         info(w, kDatabaseFailed + r.message);
     return r.ok;

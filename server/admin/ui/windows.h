@@ -34,10 +34,10 @@ struct Prompts {
 void info(QWidget *w, const QString &text, const QString &caption = QStringLiteral("提示"));
 bool ask(QWidget *w, const QString &text, const QString &caption = QStringLiteral("询问"));
 
-// Runs a window's step that reaches a database. A failure (a database gone, a lost
-// connection) never leaves the step into the event loop, which would end the
-// server: it is logged once (kWindowErrorCode, where) and shown as kDatabaseFailed
-// with its text. Answers whether the step ran through.
+// Runs a window's step that reaches a database, under the wait cursor. A failure (a
+// database gone, a lost connection) never leaves the step into the event loop, which
+// would end the server: it is logged once (kWindowErrorCode, where) and shown as
+// kDatabaseFailed with its text. Answers whether the step ran through.
 inline const QString kDatabaseFailed = QStringLiteral("操作失败！详细信息：");
 bool attempt(QWidget *w, ErrorLog *log, const QString &where, const std::function<void()> &step);
 inline bool attempt(QWidget *w, const AdminEnv &env, const QString &where, const std::function<void()> &step)
