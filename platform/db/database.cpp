@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QTimeZone>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -437,6 +438,35 @@ SqliteQueryFunction::SqliteQueryFunction(const char *name, int arguments, const 
 
 // ---------------------------------------------------------------- Connection
 
+namespace {
+
+// The statements that give a PostgreSQL session this process's time zone, the one whose
+// wall-clock times the server stamps and compares: its name first, then its present
+// offset from UTC for a name the database does not know. Qt's driver sends a date-time
+// as an instant in UTC, which the database turns into a timestamp without zone by the
+// session's zone. Left at the database server's own zone (its settings'), every stamp
+// of a server in another zone was stored moved by the difference: a row stamped 00:00
+// on 11 March in Beijing was stored as 16:00 on 10 March by a database kept in UTC,
+// read back so, and fell into the 10th's day ranges, groupings and date texts.
+QStringList sessionTimeZones()
+{
+    QStringList out;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_+\\-/]*$"));
+    // A name Qt took from the settings only where it agrees with the clock's own zone.
+    if (plainName.match(name).hasMatch() && QTimeZone(name.toUtf8()).offsetFromUtc(now) == now.offsetFromUtc())
+        out << QStringLiteral("set time zone '%1'").arg(name);
+    const int minutes = now.offsetFromUtc() / 60;
+    out << QStringLiteral("set time zone interval '%1%2:%3' hour to minute")
+               .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
+               .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0'));
+    return out;
+}
+
+} // namespace
+
 std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const QString &name)
 {
     std::unique_ptr<Connection> c(new Connection);
@@ -482,6 +512,18 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         c->exec(QStringLiteral("pragma mmap_size=0"));
     } else {
         c->exec(QStringLiteral("set client_min_messages to warning"));
+        const QStringList zones = sessionTimeZones();
+        for (qsizetype i = 0; i < zones.size(); ++i) {
+            try {
+                c->exec(zones[i]);
+                break;
+            } catch (const DbError &) {
+                // A zone name this database does not know changes nothing of the
+                // session; the offset that follows it is always known.
+                if (i + 1 == zones.size())
+                    throw;
+            }
+        }
         if (s.statementTimeoutMs > 0)
             c->exec(QStringLiteral("set statement_timeout = %1").arg(s.statementTimeoutMs));
     }

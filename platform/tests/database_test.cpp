@@ -5,7 +5,10 @@
 #include "platform/testing/pgcluster.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -28,6 +31,31 @@ protected:
     }
     ConnectionSettings settings;
     std::unique_ptr<Connection> conn;
+};
+
+// The process's time zone while the guard lives, given as the TZ variable gives it to
+// the C library and to Qt.
+class ProcessZone {
+public:
+    explicit ProcessZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ProcessZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ProcessZone(const ProcessZone &) = delete;
+    ProcessZone &operator=(const ProcessZone &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
 };
 
 std::string backendName(const ::testing::TestParamInfo<Backend> &i)
@@ -363,6 +391,35 @@ TEST_P(DatabaseTest, PreparedAndPlainStatementsReadTheSameCells)
     EXPECT_EQ(conn->exec(QStringLiteral("insert into cells (id, n) values (?, ?)"), {11, 1}), 1);
     // A row limit stops the reading.
     EXPECT_EQ(conn->query(QStringLiteral("select id from cells where id > ? order by id"), {0}, 2).rows.size(), 2);
+}
+
+// A date-time the server writes is held as the wall-clock time of the server's zone,
+// whatever zone the database server itself keeps: its date text, a day range written as
+// texts and the value read back all name the same day and time. Two zones eleven hours
+// apart, so that at least one differs from the database's own.
+TEST_P(DatabaseTest, DateTimesAreHeldAsTheWallClockTimesOfTheServersZone)
+{
+    for (const char *zone : {"Asia/Shanghai", "America/Sao_Paulo"}) {
+        SCOPED_TRACE(zone);
+        ProcessZone inZone(zone);
+        const QDateTime justAfterMidnight(QDate(2026, 3, 11), QTime(0, 0, 5));
+        ASSERT_EQ(justAfterMidnight.offsetFromUtc(), QTimeZone(zone).offsetFromUtc(justAfterMidnight));
+        auto c = Connection::open(settings, uniqueConnectionName("zone"));
+        c->exec(QStringLiteral("delete from goods"));
+        c->insert(QStringLiteral("insert into goods (strName, dtDate) values ('a', ?)"), {justAfterMidnight}, "iid");
+        EXPECT_EQ(c->scalar(QStringLiteral("select ") + c->dialect().formatDate(QStringLiteral("dtDate"), 120) +
+                            QStringLiteral(" from goods"))
+                      .toString()
+                      .toStdString(),
+                  "2026-03-11 00:00:05");
+        EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from goods where dtDate >= '2026-03-11' and "
+                                           "dtDate < '2026-03-12'"))
+                      .toLongLong(),
+                  1);
+        const RowPacket back = c->query(QStringLiteral("select dtDate from goods"));
+        ASSERT_EQ(back.rows.size(), 1);
+        EXPECT_EQ(back.value(0, "dtDate").toDateTime().toString(Qt::ISODate).toStdString(), "2026-03-11T00:00:05");
+    }
 }
 
 TEST(StatementCache, StarColumnsAreToldFromCountsAndProducts)
