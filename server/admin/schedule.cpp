@@ -103,9 +103,12 @@ void BackupScheduler::runDue()
         const Plan plan = armed;
         if (plan.next > now.addMSecs(1000))
             continue;
-        const AdminResult r = runBackup(id);
+        // The backup of the run's day: a wake-up just before a run at midnight is still
+        // the previous day by the clock, and its file would replace that day's backup.
+        const QDateTime runAt = std::max(now, plan.next);
+        const AdminResult r = runBackup(id, runAt.date());
         if (m_plans.contains(id))
-            m_plans[id].next = nextRun(plan.at, std::max(now, plan.next));
+            m_plans[id].next = nextRun(plan.at, runAt);
         emit backupFinished(id, r.ok, r.message);
     }
     armTimer();
@@ -124,7 +127,7 @@ void BackupScheduler::armTimer()
     m_timer.start(int(ms));
 }
 
-AdminResult BackupScheduler::runBackup(int id)
+AdminResult BackupScheduler::runBackup(int id, const QDate &day)
 {
     AdminResult r = AdminResult::failure(QStringLiteral("备份失败！"));
     const AdminResult g = guarded(m_env, kBackupErrorCode, QStringLiteral("自动备份"), [&] {
@@ -133,7 +136,8 @@ AdminResult BackupScheduler::runBackup(int id)
         if (!row || row->disabled || row->backupPath.isEmpty())
             return;
         QDir().mkpath(row->backupPath);
-        const QString file = scheduledBackupFile(row->backupPath, row->dbName, m_env.now().date());
+        const QString file =
+            scheduledBackupFile(row->backupPath, row->dbName, day.isValid() ? day : m_env.now().date());
         r = admin.backup(id, file);
         if (!r.ok && m_env.log)
             m_env.log->write(kBackupErrorCode, r.message.section(QLatin1Char('\n'), 1),

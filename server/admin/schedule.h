@@ -48,8 +48,9 @@ public:
     // Backs up every set whose run is due by the clock, arms each for its next day,
     // and sets the timer for the next run.
     void runDue();
-    // Runs one set's daily backup now.
-    AdminResult runBackup(int id);
+    // Runs one set's daily backup now, into the file of the given day (today by the
+    // clock when none is given).
+    AdminResult runBackup(int id, const QDate &day = QDate());
     int armedCount() const { return int(m_plans.size()); }
     QDateTime nextRunOf(int id) const { return m_plans.value(id).next; }
 

@@ -777,6 +777,54 @@ TEST_P(AdminTest, ScheduledBackupFollowsAClockPutForwardOrBack)
     EXPECT_EQ(sched.nextRunOf(id), QDateTime(back.addDays(2), QTime(2, 0)));
 }
 
+// A daily backup at midnight woken a moment early (the scheduler's coarse timer may be
+// up to a second early) is the backup of the day that begins, on the last day of a
+// month and of the year too: each day keeps a file of its own and none replaces the
+// day before's. A late wake-up files it under the day it ran.
+TEST_P(AdminTest, AMidnightBackupWokenEarlyIsFiledUnderTheDayItBelongsTo)
+{
+    const int id = create(QStringLiteral("午夜"), QStringLiteral("Mid"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("mid/"));
+    const QString dbName = m_admin->find(id)->dbName;
+    m_clock->set(QDateTime(QDate(2026, 1, 30), QTime(12, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(0, 0), folder, QTime(12, 0), QString()).saved);
+    BackupScheduler sched(env);
+    sched.reload();
+    QList<bool> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &) { finished << ok; });
+    struct Wake {
+        QDateTime at;
+        QDate file;
+    };
+    const Wake wakes[] = {
+        {QDateTime(QDate(2026, 1, 31), QTime(0, 0, 0, 300)), QDate(2026, 1, 31)},
+        {QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59, 400)), QDate(2026, 2, 1)},
+        {QDateTime(QDate(2026, 2, 2), QTime(0, 0, 1)), QDate(2026, 2, 2)},
+        {QDateTime(QDate(2026, 2, 2), QTime(23, 59, 59, 900)), QDate(2026, 2, 3)},
+    };
+    for (const Wake &w : wakes) {
+        SCOPED_TRACE(w.at.toString(Qt::ISODateWithMs).toStdString());
+        m_clock->set(w.at);
+        const qsizetype before = finished.size();
+        sched.runDue();
+        ASSERT_EQ(finished.size(), before + 1);
+        EXPECT_TRUE(finished.last()) << logText().toStdString();
+        EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, w.file)));
+        EXPECT_EQ(sched.nextRunOf(id), QDateTime(w.file.addDays(1), QTime(0, 0)));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+
+    // Across the year's end.
+    m_clock->set(QDateTime(QDate(2026, 12, 31), QTime(12, 0)));
+    sched.reload();
+    m_clock->set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 500)));
+    sched.runDue();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, QDate(2027, 1, 1))));
+    EXPECT_FALSE(QFile::exists(scheduledBackupFile(folder, dbName, QDate(2026, 12, 31))));
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(QDate(2027, 1, 2), QTime(0, 0)));
+}
+
 TEST_P(AdminTest, QueryDebuggerIsReadOnlyUnlessAWriteIsConfirmed)
 {
     const int id = create(QStringLiteral("调试"), QStringLiteral("Dbg"));
