@@ -224,6 +224,44 @@ TEST_P(DataTest, BillNumbersAndNumberedInserts)
     EXPECT_EQ(a.result[0], QStringLiteral("自动创建编号失败，请手动输入编号！"));
 }
 
+// The running numbers start again exactly when the date part of the code changes: a
+// draw in the last millisecond of a day belongs to that day, the first of the next day
+// to the next, through 29 February and the turn of the year, for every way of writing
+// the date; a rule without a date part counts on.
+TEST_P(DataTest, RunningNumbersStartAgainWithTheDatePartAtMidnight)
+{
+    const QDateTime draws[] = {
+        QDateTime(QDate(2028, 2, 28), QTime(23, 59, 59, 999)), QDateTime(QDate(2028, 2, 29), QTime(0, 0)),
+        QDateTime(QDate(2028, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(2029, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(2029, 1, 1), QTime(0, 0, 1))};
+    const struct {
+        const char *codetype;
+        const char *codes[5];
+    } cases[] = {
+        {"年月日", {"WX202802280001", "WX202802290001", "WX202812310001", "WX202901010001", "WX202901010002"}},
+        {"月日年", {"WX022820280001", "WX022920280001", "WX123120280001", "WX010120290001", "WX010120290002"}},
+        {"年月", {"WX2028020001", "WX2028020002", "WX2028120001", "WX2029010001", "WX2029010002"}},
+        {"月年", {"WX0220280001", "WX0220280002", "WX1220280001", "WX0120290001", "WX0120290002"}},
+        {"年", {"WX20280001", "WX20280002", "WX20280003", "WX20290001", "WX20290002"}},
+        {"自定义", {"WX0001", "WX0002", "WX0003", "WX0004", "WX0005"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codetype);
+        fx->account().exec("update xt_billconfig set codetype=?, separator='', startno='0001' where billconfigid=22",
+                           {QString::fromUtf8(c.codetype)});
+        fx->account().exec("delete from xt_billno");
+        for (int i = 0; i < int(std::size(draws)); ++i) {
+            SCOPED_TRACE(draws[i].toString(Qt::ISODateWithMs).toStdString());
+            fx->clock().set(draws[i]);
+            // The preview shows the code the draw then takes.
+            EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "2", "1", "0", ""}).result[0], c.codes[i]);
+            const Answer a = simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""});
+            ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(a.result[0], c.codes[i]);
+        }
+    }
+}
+
 TEST_P(DataTest, MultiTableSaveWithPicture)
 {
     fx->account().exec("insert into aa_store (name) values ('主仓')");
