@@ -43,11 +43,9 @@ namespace servicerules = vendrel::server::servicerules;
 using vendrel::FieldType;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
-using vendrel::server::FragmentRefused;
 namespace gatecache = vendrel::server::gatecache;
 
 constexpr int kFamily = 3;
-const QString kDay = QStringLiteral("yyyy-MM-dd");
 
 const QString kShould = QStringLiteral("case when a.billtype = 0 then a.aramount else a.apamount end");
 const QString kFact = QStringLiteral("case when a.billtype = 0 then a.factaramount else a.factapamount end");
@@ -131,11 +129,8 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     const QDate from = r.shape == Shape::Day ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
     const QDate bound =
         r.shape == Shape::Day ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
-    if (bound <= from)
-        throw FragmentRefused(QStringLiteral("the range runs backwards"));
     const QString day = db.dialect().formatDate(QStringLiteral("a.billdate"), 23);
-    return audited +
-           QStringLiteral(" and %1 >= '%2' and %1 < '%3'").arg(day, from.toString(kDay), bound.toString(kDay));
+    return audited + QStringLiteral(" and ") + queries::rangeCondition(day, from, bound);
 }
 
 QList<gate::Relation> billRelations()

@@ -76,11 +76,9 @@ namespace gate = vendrel::gate;
 namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
 using vendrel::db::Connection;
-using vendrel::server::FragmentRefused;
 
 constexpr int kFamily = 11;
 constexpr int kEnded = 4;
-const QString kDay = QStringLiteral("yyyy-MM-dd");
 
 const QString kSums =
     QStringLiteral("count(*) as by_contract_qty, sum(a.ep_contractamount) as by_contract_amount, "
@@ -124,9 +122,7 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     const QDate from = r.shape == Shape::Day ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
     const QDate bound =
         r.shape == Shape::Day ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
-    if (bound <= from)
-        throw FragmentRefused(QStringLiteral("the range runs backwards"));
-    return where + QStringLiteral(" and %1 >= '%2' and %1 < '%3'").arg(day, from.toString(kDay), bound.toString(kDay));
+    return where + QStringLiteral(" and ") + queries::rangeCondition(day, from, bound);
 }
 
 queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)

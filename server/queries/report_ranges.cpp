@@ -7,6 +7,8 @@ namespace vendrel::server::queries {
 
 namespace {
 const QString kDay = QStringLiteral("yyyy-MM-dd");
+// The last year a four-digit date text holds.
+constexpr int kLastYear = 9999;
 }
 
 QDate reportDay(const QString &text)
@@ -34,9 +36,22 @@ QString rangeCondition(const QString &dayExpression, RangeKind kind, const QStri
 {
     const QDate first = kind == RangeKind::Days ? reportDay(from) : reportMonth(from);
     const QDate bound = kind == RangeKind::Days ? reportDay(to).addDays(1) : reportMonth(to);
+    return rangeCondition(dayExpression, first, bound);
+}
+
+QString rangeCondition(const QString &dayExpression, const QDate &first, const QDate &bound)
+{
     if (bound <= first)
         throw FragmentRefused(QStringLiteral("the range runs backwards"));
-    return QStringLiteral("%1 >= '%2' and %1 < '%3'").arg(dayExpression, first.toString(kDay), bound.toString(kDay));
+    return QStringLiteral("%1 >= '%2' and %3")
+        .arg(dayExpression, first.toString(kDay), beforeDay(dayExpression, bound));
+}
+
+QString beforeDay(const QString &dayExpression, const QDate &bound)
+{
+    if (bound.year() > kLastYear)
+        return QStringLiteral("%1 is not null").arg(dayExpression);
+    return QStringLiteral("%1 < '%2'").arg(dayExpression, bound.toString(kDay));
 }
 
 } // namespace vendrel::server::queries

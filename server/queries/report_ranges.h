@@ -20,4 +20,12 @@ QDate reportMonth(const QString &text);
 enum class RangeKind { Days, Months };
 QString rangeCondition(const QString &dayExpression, RangeKind kind, const QString &from, const QString &to);
 
+// The same condition of the days [first, bound) the server made. A bound past the last
+// day a date text holds (9999-12-31) bounds nothing: its text, "10000-01-01", sorts
+// before every date, and a range up to the last day would hold no row at all.
+QString rangeCondition(const QString &dayExpression, const QDate &first, const QDate &bound);
+// "expr < 'bound'" over a date or its text; for a bound past 9999-12-31 "expr is not
+// null", which every dated row meets.
+QString beforeDay(const QString &dayExpression, const QDate &bound);
+
 } // namespace vendrel::server::queries

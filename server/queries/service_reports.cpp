@@ -40,9 +40,6 @@ namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
-using vendrel::server::FragmentRefused;
-
-const QString kDay = QStringLiteral("yyyy-MM-dd");
 
 // What the repair and the installation reports differ in.
 struct OrderKind {
@@ -129,9 +126,7 @@ QString whereOf(Connection &db, const OrderKind &k, const Report &r, const servi
         from = queries::reportMonth(q.dateFrom);
         bound = queries::reportMonth(q.dateTo);
     }
-    if (bound <= from)
-        throw FragmentRefused(QStringLiteral("the range runs backwards"));
-    return where + QStringLiteral(" and %1 >= '%2' and %1 < '%3'").arg(day, from.toString(kDay), bound.toString(kDay));
+    return where + QStringLiteral(" and ") + queries::rangeCondition(day, from, bound);
 }
 
 queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &r, const servicerules::ReportRequest &q)

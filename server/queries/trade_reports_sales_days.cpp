@@ -62,7 +62,6 @@ using vendrel::server::FragmentRefused;
 
 constexpr int kSalesFamily = 1;
 constexpr int kDay = 0, kMonth = 1, kRanking = 4, kLines = 17, kOneProduct = 23;
-const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
 // The goods lines of the ended installation (kind 0) or repair (1) orders, as sale
 // lines of billtype 2 or 3. An order bears the time it was registered: its billdate is
@@ -188,10 +187,7 @@ QString measures()
 // The fixed range of a day or month report (days the server made, written as literals).
 QString rangeOf(const QDate &from, const QDate &bound)
 {
-    if (bound <= from)
-        throw FragmentRefused(QStringLiteral("the range runs backwards"));
-    return QStringLiteral(" and a.by_billdate >= '%1' and a.by_billdate < '%2'")
-        .arg(from.toString(kDayFormat), bound.toString(kDayFormat));
+    return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.by_billdate"), from, bound);
 }
 
 queries::TradeReport reportOver(Connection &db, int number, const QString &where)

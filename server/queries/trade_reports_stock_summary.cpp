@@ -24,6 +24,7 @@
 //   under 2700202 only his own bills as salesman, else his departments' bills.
 // - Under 2702602 a non-administrator receives the amounts as null and may name neither
 //   them nor the cost.
+#include "report_ranges.h"
 #include "stock_movements.h"
 #include "trade_reports.h"
 
@@ -76,7 +77,8 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
         vendrel::server::gatecache::require(g.condition(q.condition2, movementScope), "condition");
     const gate::Fragment goods =
         vendrel::server::gatecache::require(g.condition(q.condition1, goodsScope), "condition");
-    const QString from = dayOf(q.dateFrom).toString(kDay), end = dayOf(q.dateTo).addDays(1).toString(kDay);
+    const QString from = dayOf(q.dateFrom).toString(kDay);
+    const QString untilEnd = queries::beforeDay(QStringLiteral("a.billdate"), dayOf(q.dateTo).addDays(1));
 
     const QString in = QStringLiteral("a.inoutflag = '入库'");
     const QString before = QStringLiteral("a.billdate < '%1'").arg(from);
@@ -89,8 +91,8 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
                        "sum(case when not (%1) and not (%2) then a.amount else 0 end) as oa")
             .arg(before, in);
     const QString inner = QStringLiteral("select a.goodsid, ") + sums + QStringLiteral(" from ") +
-                          queries::stockMovements(db.dialect(), true) + QStringLiteral(" where a.billdate < '") + end +
-                          QStringLiteral("' and ") + queries::forOperator(moves, viewer).where + kept.andClause() +
+                          queries::stockMovements(db.dialect(), true) + QStringLiteral(" where ") + untilEnd +
+                          QStringLiteral(" and ") + queries::forOperator(moves, viewer).where + kept.andClause() +
                           QStringLiteral(" group by a.goodsid");
     RowPacket rows = db.query(
         QStringLiteral("select a.goodsid as by_id, a.tablecode as by_name, a.name as by_goodsname, "

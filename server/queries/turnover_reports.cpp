@@ -51,10 +51,8 @@ namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
-using vendrel::server::FragmentRefused;
 
 constexpr int kTurnoverFamily = 4;
-const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
 enum class Shape { Day, Month, Rows };
 
@@ -160,10 +158,7 @@ QString periodOf(const Report &r, const servicerules::ReportRequest &q)
         from = queries::reportMonth(q.dateFrom);
         bound = queries::reportMonth(q.dateTo);
     }
-    if (bound <= from)
-        throw FragmentRefused(QStringLiteral("the range runs backwards"));
-    return QStringLiteral(" and a.by_billdate >= '%1' and a.by_billdate < '%2'")
-        .arg(from.toString(kDayFormat), bound.toString(kDayFormat));
+    return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.by_billdate"), from, bound);
 }
 
 RowPacket turnoverReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const Report &r)

@@ -146,6 +146,9 @@ TEST_P(SalesDayReports, DaysMonthsAndRankingsSumTheAuditedBills)
     // Both days of the range count; the day after the range does not.
     EXPECT_EQ(report({"1", "0", "2026-06-01", "2026-06-01", ""}).rows.size(), 1);
     EXPECT_EQ(report({"1", "0", "2026-06-02", "2026-06-02", ""}).rows.size(), 0);
+    // A range up to the last day a date picker offers holds every later day too.
+    EXPECT_EQ(report({"1", "0", "2026-06-02", "9999-12-31", ""}).rows.size(), 1);
+    EXPECT_EQ(report({"1", "0", "9999-12-31", "9999-12-31", ""}).rows.size(), 0);
 
     // May up to June: the bound is the month after the last.
     RowPacket months = report({"1", "1", "20265", "20267", ""});

@@ -133,6 +133,8 @@ TEST_P(StockSummaryReports, TheSummaryGivesOpeningPeriodAndClosingStockOfTheMove
         QStringList rows;
     } cases[] = {
         {"2026-06-05", "2026-06-20", "", good, {"B2: 0/0 2/100 0/0 2/100", "K1: 3/300 0/0 1/100 2/200"}},
+        // Up to the last day a date picker offers: every later movement is in the period.
+        {"2026-06-05", "9999-12-31", "", good, {"B2: 0/0 2/100 0/0 2/100", "K1: 3/300 0/0 1/100 2/200"}},
         // The period's last day is whole; what came later has no row.
         {"2026-06-01", "2026-06-04", "", good, {"K1: 0/0 3/300 0/0 3/300"}},
         {"2026-06-05", "2026-06-20", "", in, {"B2: 0/0 2/100 0/0 2/100", "K1: 3/300 0/0 0/0 3/300"}},
