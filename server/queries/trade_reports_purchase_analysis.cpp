@@ -20,6 +20,7 @@
 //   all its lines, by_pavg their average weighted by quantity (价税合计 over quantity
 //   of all lines; the plain average of the prices when the quantities add up to 0).
 // - Rows carry by_id, the goods id, and are ordered by goods code.
+#include "report_ranges.h"
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
@@ -94,9 +95,9 @@ RowPacket months(Connection &db, const gate::Gate &g, const servicerules::Report
                       .arg(m);
     }
     // The bounds are days the server made, written as literals.
-    const QString where = QStringLiteral("a.billstate = 1 and a.billdate >= '%1-01-01' and a.billdate < '%2-01-01'")
-                              .arg(year, 4, 10, QLatin1Char('0'))
-                              .arg(year + 1, 4, 10, QLatin1Char('0'));
+    const QString where =
+        QStringLiteral("a.billstate = 1 and ") +
+        queries::rangeCondition(QStringLiteral("a.billdate"), QDate(year, 1, 1), QDate(year + 1, 1, 1));
     return queries::runTradeReport(db, g, q, reportOf(kMonths, where, select, kByGoods));
 }
 

@@ -84,6 +84,9 @@ TEST_P(PurchaseAnalyses, AYearsPurchasesNetOfReturnsMonthByMonth)
     EXPECT_NEAR(number(rows, 0, "by_goodsamt12"), 0, 1e-9);
 
     EXPECT_EQ(report(0, "2025", "").rows.size(), 1);
+    // The last year a date text holds: its bound, the next year's first day, is past it.
+    bill(0, "9999-12-31", fridge, "1", "40", "50", 1, 0);
+    EXPECT_EQ(report(0, "9999", "").rows.size(), 1);
     EXPECT_EQ(report(0, "2026", " and f.tablecode like '%K%'").rows.size(), 1);
     actAs(own);
     const RowPacket mine = report(0, "2026", "");
