@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/db/changes.h"
 
+#include "platform/db/database.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -25,6 +27,13 @@ Counters &counters()
 }
 
 } // namespace
+
+QString databaseKey(const ConnectionSettings &s)
+{
+    if (s.backend == Backend::SQLite)
+        return QStringLiteral("sqlite:") + s.path;
+    return QStringLiteral("pg:%1:%2/%3").arg(s.host).arg(s.port).arg(s.database);
+}
 
 ChangeCounters &ChangeCounters::instance()
 {

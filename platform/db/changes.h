@@ -9,6 +9,10 @@
 // changes the schema bumps every table of its database. A rolled-back write bumps
 // nothing. A counter is bumped only after its write is visible, so that a value
 // worked out under the counters read first is never stale under them.
+//
+// The counters are kept per database, whatever login reaches it (databaseKey): an
+// account set with a login of its own is written by the administration with the
+// server's login too (a restore), and read by the workers with its own.
 #pragma once
 
 #include <QSet>
@@ -18,10 +22,16 @@
 
 namespace vendrel::db {
 
+struct ConnectionSettings;
+
+// The database that settings reach, without the login: "sqlite:<file>" or
+// "pg:<host>:<port>/<database>". What ChangeCounters are kept under.
+QString databaseKey(const ConnectionSettings &s);
+
 class ChangeCounters {
 public:
     static ChangeCounters &instance();
-    // The counters of tables (lower case) of database (connectionKey()); the first is
+    // The counters of tables (lower case) of database (databaseKey()); the first is
     // the database's schema counter.
     QVector<quint64> versions(const QString &database, const QStringList &tables) const;
     // Bumps the tables of database; "*" stands for every table.

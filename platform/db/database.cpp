@@ -691,7 +691,7 @@ void Connection::publishWrites()
 {
     if (m_written.isEmpty())
         return;
-    ChangeCounters::instance().bump(connectionKey(m_settings), m_written);
+    ChangeCounters::instance().bump(databaseKey(m_settings), m_written);
     m_written.clear();
 }
 

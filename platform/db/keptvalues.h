@@ -43,7 +43,7 @@ public:
         for (const QString &t : m_tables)
             if (db.wroteInTransaction(t))
                 return std::nullopt;
-        const QString database = connectionKey(db.settings());
+        const QString database = databaseKey(db.settings());
         return Terms{database + QLatin1Char('\n') + key, ChangeCounters::instance().versions(database, m_tables)};
     }
 

@@ -262,7 +262,7 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
     // under the change counters) goes with its old content: a restore writes past every
     // connection.
     const auto restored = [&] {
-        db::ChangeCounters::instance().bump(db::connectionKey(db::forDatabase(server, dbName)), {QStringLiteral("*")});
+        db::ChangeCounters::instance().bump(db::databaseKey(db::forDatabase(server, dbName)), {QStringLiteral("*")});
     };
     // Why the restored copy may not replace the live database (empty: it may).
     const auto ready = [&](const db::ConnectionSettings &copy) -> QString {

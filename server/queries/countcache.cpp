@@ -138,7 +138,7 @@ std::optional<qint64> kept(db::Connection &db, const gate::Catalogue &catalogue,
 {
     if (db.inTransaction())
         return std::nullopt;
-    const QString database = db::connectionKey(db.settings());
+    const QString database = db::databaseKey(db.settings());
     const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
     return lookup(keyOf(database, sql, params, viewer), versions);
 }
@@ -148,7 +148,7 @@ qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString
 {
     if (db.inTransaction())
         return compute();
-    const QString database = db::connectionKey(db.settings());
+    const QString database = db::databaseKey(db.settings());
     const QString key = keyOf(database, sql, params, viewer);
     const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
     if (const std::optional<qint64> n = lookup(key, versions))
@@ -167,7 +167,7 @@ std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate:
 {
     if (db.inTransaction())
         return nullptr;
-    const QString database = db::connectionKey(db.settings());
+    const QString database = db::databaseKey(db.settings());
     const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
     return lookupBoundaries(keyOf(database, sql, params, viewer), versions);
 }
@@ -178,7 +178,7 @@ std::shared_ptr<const Boundaries> boundariesForJump(db::Connection &db, const ga
 {
     if (db.inTransaction())
         return nullptr;
-    const QString database = db::connectionKey(db.settings());
+    const QString database = db::databaseKey(db.settings());
     const QString key = keyOf(database, sql, params, viewer);
     // The counters are read before the walk: a write meanwhile leaves these boundaries
     // under counters that no later request holds.

@@ -19,7 +19,9 @@
 #include "server/core/dispatcher.h"
 #include "server/core/session.h"
 #include "server/core/passwords.h"
+#include "server/core/gatecache.h"
 #include "server/core/testing/serverfixture.h"
+#include "server/queries/countcache.h"
 
 #include "common/protocol.h"
 
@@ -92,6 +94,55 @@ protected:
     std::unique_ptr<AccountSetAdmin> m_admin;
     QStringList m_dbs;
 };
+
+// A set with a login of its own ("修改帐号") is read by the server with that login and
+// restored with the server's: a list's count the server kept before the restore is not
+// answered after it, whichever login wrote the database.
+TEST_P(AdminTest, ARestoreForgetsTheCountsKeptOfTheSetWhateverLoginReadsIt)
+{
+    const int id = create(QStringLiteral("登录帐套"), QStringLiteral("Own"));
+    const bool pg = GetParam() == db::Backend::PostgreSQL;
+    const QString role = QStringLiteral("vown_") + m_tag.toLower();
+    if (pg) {
+        auto server = db::Connection::open(m_app->options().dbServer, db::uniqueConnectionName(QStringLiteral("ownrole")));
+        server->exec(QStringLiteral("create role %1 login superuser password 'own pw'").arg(role));
+        const AdminResult r = m_admin->changeLogin(id, role, role, QStringLiteral("own pw"), QStringLiteral("own pw"));
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        ASSERT_EQ(account(id)->settings().user, role);
+        ASSERT_NE(m_app->options().dbServer.user, role);
+    }
+    {
+        auto acc = account(id);
+        acc->exec(QStringLiteral("create table t_probe (k integer)"));
+        acc->exec(QStringLiteral("insert into t_probe values (1), (2)"));
+    }
+    const QString file = m_home.filePath(QStringLiteral("own.bak"));
+    ASSERT_TRUE(m_admin->backup(id, file).ok);
+    auto acc = account(id);
+    acc->exec(QStringLiteral("insert into t_probe values (3)"));
+    const QString sql = QStringLiteral("select count(*) from t_probe");
+    const auto counted = [&](db::Connection &c) {
+        return queries::countcache::count(c, gatecache::forConnection(c)->catalogue(), sql, {}, -1,
+                                          [&] { return c.scalar(sql).toLongLong(); });
+    };
+    EXPECT_EQ(counted(*acc), 3);
+    acc.reset();
+
+    const AdminResult r = m_admin->restore(id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    acc = account(id);
+    EXPECT_EQ(acc->scalar(sql).toLongLong(), 2);
+    EXPECT_EQ(counted(*acc), 2) << "the count kept before the restore";
+    acc.reset();
+    if (pg) {
+        // The set's databases go with the test; the role then owns nothing.
+        const db::ConnectionSettings server = m_app->options().dbServer;
+        TearDown();
+        m_app.reset();
+        auto c = db::Connection::open(server, db::uniqueConnectionName(QStringLiteral("ownrole2")));
+        c->exec(QStringLiteral("drop role %1").arg(role));
+    }
+}
 
 TEST_P(AdminTest, CreateMakesTheDatabaseTheRowAndTheFirstAdministrator)
 {
@@ -218,7 +269,7 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
     }
     // What was worked out from the set's tables before the restore is not taken after it:
     // every change counter of its database moves.
-    const QString key = db::connectionKey(account(id)->settings());
+    const QString key = db::databaseKey(account(id)->settings());
     const QStringList tables{QStringLiteral("t_probe"), QStringLiteral("xt_billconfig")};
     const QVector<quint64> before = db::ChangeCounters::instance().versions(key, tables);
     r = m_admin->restore(id, file);
