@@ -67,9 +67,11 @@ inline AdminResult guarded(const AdminEnv &env, int code, const QString &where, 
     return guarded(env.log, code, where, step);
 }
 
-// Error-log codes of the administration: a daily backup or its schedule, and a
-// window of the server program that could not reach a database.
+// Error-log codes of the administration: a daily backup or its schedule, a window of
+// the server program that could not reach a database, and the claim on the data.
 inline constexpr int kBackupErrorCode = 20004;
 inline constexpr int kWindowErrorCode = 20006;
+// The server's claim on its data refused at the start, or lost to another server.
+inline constexpr int kServingErrorCode = 20007;
 
 } // namespace vendrel::server::admin

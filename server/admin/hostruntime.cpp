@@ -151,6 +151,8 @@ bool HostRuntime::openCore()
     m_app = std::make_unique<AppServer>(opt);
     m_app->setServiceStarted(false);
     installClearingBackup(*m_app);
+    if (!claimData(opt))
+        return false;
     try {
         m_app->prepareSystemDatabase();
     } catch (const db::DbError &e) {
@@ -160,6 +162,58 @@ bool HostRuntime::openCore()
         return false;
     }
     return true;
+}
+
+namespace {
+
+// "名称(数据库)" of each set the system database lists; none when it cannot be read.
+QStringList listedSets(const db::ConnectionSettings &system)
+{
+    QStringList out;
+    try {
+        auto c = db::Connection::open(system, db::uniqueConnectionName(QStringLiteral("served")));
+        for (const QVariantList &r :
+             c->query(QStringLiteral("select accountname, databasename from xt_sysinfo order by sysinfoid")).rows)
+            out << QStringLiteral("%1(%2)").arg(r.value(0).toString(), r.value(1).toString());
+    } catch (const db::DbError &) {
+        // A system database not made yet, or not readable: the text names it alone.
+    }
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<ServingClaim> HostRuntime::takeClaim(QString *refusal)
+{
+    const ServerOptions &opt = m_app->options();
+    const db::ConnectionSettings system = m_app->databaseSettings(opt.systemDbName);
+    QString holder, error;
+    auto claim = ServingClaim::take(system, &holder, &error);
+    if (!claim && refusal)
+        *refusal = holder.isEmpty() ? error : servedElsewhereText(opt.systemDbName, listedSets(system), holder);
+    return claim;
+}
+
+bool HostRuntime::claimData(const ServerOptions &opt)
+{
+    try {
+        // The lock of a PostgreSQL claim lives in the system database.
+        if (opt.dbServer.backend == db::Backend::PostgreSQL)
+            db::createDatabase(opt.dbServer, opt.systemDbName);
+    } catch (const db::DbError &e) {
+        m_app->errorLog().write(20002, e.text());
+        m_failure = Failure::SystemDatabase;
+        m_error = e.text();
+        return false;
+    }
+    m_claim.reset(); // a start again after a failed one: its own claim refuses nobody
+    QString refusal;
+    if ((m_claim = takeClaim(&refusal)))
+        return true;
+    m_app->errorLog().write(kServingErrorCode, refusal);
+    m_failure = Failure::Served;
+    m_error = refusal;
+    return false;
 }
 
 bool HostRuntime::openHost(quint16 port)
@@ -282,6 +336,7 @@ bool HostRuntime::restartCore()
         m_host->stop();
     m_host.reset();
     m_app.reset();
+    m_claim.reset(); // the new login may reach other data
     if (!openCore())
         return false;
     if (!openHost(keepPort ? keepPort : m_app->options().port))
@@ -308,6 +363,9 @@ bool HostRuntime::stop(int waitMs)
     m_host.reset();
     if (m_app)
         m_app->setClientCountObserver({});
+    // A call that did not end may still write: the claim then stays until the process ends.
+    if (ended)
+        m_claim.reset();
     return ended;
 }
 

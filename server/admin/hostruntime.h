@@ -1,6 +1,8 @@
 // The server program's start-up and running state, shared by the window and the
 // headless mode. Start-up order:
-//   1. settings (srvlocal.db; the embedded database on first start)
+//   1. settings (srvlocal.db; the embedded database on first start), and the claim on
+//      the data (servingclaim.h): a second server on the same system database ends
+//      here, before it writes anything
 //   2. the system database (created and brought up to date)
 //   3. the first account set when the system lists none, with its administrator
 //   4. the schema upgrade of every account set in use
@@ -13,6 +15,7 @@
 
 #include "address.h"
 #include "schedule.h"
+#include "servingclaim.h"
 #include "server/core/appserver.h"
 #include "server/core/dispatcher.h"
 #include "server/core/serverhost.h"
@@ -79,7 +82,8 @@ public:
         // The server's clock (null: the machine's).
         std::shared_ptr<const Clock> clock;
     };
-    enum class Failure { None, Settings, SystemDatabase, Port };
+    // Served: another server holds the claim on the same data (error(): who).
+    enum class Failure { None, Settings, SystemDatabase, Served, Port };
 
     explicit HostRuntime(Options o, QObject *parent = nullptr);
     ~HostRuntime() override;
@@ -125,6 +129,8 @@ signals:
 
 private:
     bool openCore();
+    bool claimData(const ServerOptions &opt);
+    std::unique_ptr<ServingClaim> takeClaim(QString *refusal);
     bool openHost(quint16 port);
     void step(const QString &name) { m_steps << name; }
     Options m_options;
@@ -136,6 +142,7 @@ private:
     UpdateCheck m_update;
     UpgradeReport m_upgrade;
     AddressStatus m_address;
+    std::unique_ptr<ServingClaim> m_claim; // held from the settings step until stop()
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<ServerHost> m_host;
     std::unique_ptr<BackupScheduler> m_scheduler;

@@ -1,6 +1,6 @@
 // The server program's start-up: the order of its steps, the first account set with
-// its administrator, one server per folder, the stopped service over the wire, and a
-// second start that finds everything in place.
+// its administrator, one server per folder and per set of data, the stopped service over
+// the wire, and a second start that finds everything in place.
 #include "platform/net/socketconnection.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
@@ -12,6 +12,7 @@
 #include "common/protocol.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -49,7 +50,7 @@ protected:
     void TearDown() override
     {
         if (GetParam() == db::Backend::PostgreSQL && !m_pg.host.isEmpty()) {
-            for (const QString &n : {m_sample, m_system})
+            for (const QString &n : {m_sample, m_system, m_otherSample, m_otherSystem})
                 try {
                     db::dropDatabase(m_pg, n);
                 } catch (...) {
@@ -68,11 +69,57 @@ protected:
         return o;
     }
 
+    // The options of a server in another folder whose settings name the same data: the
+    // same PostgreSQL server, or the embedded files of this test's folder.
+    HostRuntime::Options sameData(const QString &home)
+    {
+        DbConfig c;
+        if (GetParam() == db::Backend::PostgreSQL) {
+            c = *LocalConfig(m_home.path()).dbConfig();
+        } else {
+            c.dataDir = QDir(m_home.path()).filePath(QStringLiteral("data"));
+        }
+        LocalConfig(home).saveDbConfig(c);
+        HostRuntime::Options o = options();
+        o.home = home;
+        return o;
+    }
+    // The options of a server in another folder with data of its own.
+    HostRuntime::Options otherData(const QString &home)
+    {
+        HostRuntime::Options o = sameData(home);
+        if (GetParam() == db::Backend::PostgreSQL) {
+            o.systemDbName = m_otherSystem;
+            o.firstSetDbName = m_otherSample;
+        } else {
+            LocalConfig(home).saveDbConfig(DbConfig{});
+        }
+        return o;
+    }
+    // The error log's lines of a server folder, every day's.
+    static QString errorLogOf(const QString &home)
+    {
+        QString out;
+        const QDir dir(QDir(home).filePath(QStringLiteral("ErrorLog")));
+        for (const QString &f : dir.entryList(QDir::Files)) {
+            QFile file(dir.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                out += QString::fromUtf8(file.readAll());
+        }
+        return out;
+    }
+    int loggedOn(HostRuntime &rt)
+    {
+        return rt.adminEnv().openAccount(m_sample)->scalar(QStringLiteral("select count(*) from aa_staff where loginstate<>0")).toInt();
+    }
+
     QTemporaryDir m_home;
     db::ConnectionSettings m_pg;
     const QString m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
     const QString m_system = QStringLiteral("hsys_") + m_tag;
     const QString m_sample = QStringLiteral("Sample_") + m_tag;
+    const QString m_otherSystem = QStringLiteral("hsys2_") + m_tag;
+    const QString m_otherSample = QStringLiteral("Sample2_") + m_tag;
 };
 
 TEST_P(HostAppTest, StartsInOrderWithAFirstAccountSetAndItsAdministrator)
@@ -164,11 +211,51 @@ TEST_P(HostAppTest, GeneratedPasswordAndBusyPort)
     EXPECT_TRUE(first.firstSet().passwordGenerated);
     EXPECT_EQ(first.firstSet().adminPassword.size(), 12);
 
-    HostRuntime::Options o = options();
+    // A server of other data on the same port (one on the same data ends before the port).
+    QTemporaryDir home2;
+    HostRuntime::Options o = otherData(home2.path());
     o.port = first.port();
     HostRuntime second(o);
     EXPECT_FALSE(second.start());
     EXPECT_EQ(second.failure(), HostRuntime::Failure::Port);
+}
+
+// A second server on the same data (another folder whose settings name the same
+// databases, or the same embedded files) ends its start before it writes anything: it
+// would log off the first one's operators, upgrade their sets and run their daily
+// backups a second time, and each process would keep counts, settings and rights the
+// other's writes leave behind. Its text names the data and the server that holds it;
+// once the first one stops, it starts.
+TEST_P(HostAppTest, ASecondServerOnTheSameDataIsRefusedAtItsStartUntilTheFirstStops)
+{
+    HostRuntime first(options());
+    ASSERT_TRUE(first.start()) << first.error().toStdString();
+    first.adminEnv().openAccount(m_sample)->exec(QStringLiteral("update aa_staff set loginstate=1"));
+    const int on = loggedOn(first);
+    ASSERT_GT(on, 0);
+
+    QTemporaryDir home2;
+    const HostRuntime::Options o = sameData(home2.path());
+    {
+        HostRuntime second(o);
+        EXPECT_FALSE(second.start());
+        EXPECT_EQ(second.failure(), HostRuntime::Failure::Served);
+        EXPECT_EQ(second.steps(), QStringList{QStringLiteral("settings")});
+        const QString e = second.error();
+        EXPECT_TRUE(e.startsWith(QStringLiteral("系统数据库【%1】及其帐套（试用帐套(%2)）已由另一个服务器程序（").arg(m_system, m_sample)))
+            << e.toStdString();
+        EXPECT_TRUE(e.contains(QStringLiteral(":%1").arg(QCoreApplication::applicationPid()))) << e.toStdString();
+        EXPECT_TRUE(e.endsWith(QStringLiteral("服务，同一套数据只能由一个服务器服务，请先停止那个服务器！"))) << e.toStdString();
+        EXPECT_TRUE(errorLogOf(home2.path()).contains(QStringLiteral("20007"))) << errorLogOf(home2.path()).toStdString();
+        EXPECT_TRUE(errorLogOf(home2.path()).contains(m_system));
+    }
+    EXPECT_EQ(loggedOn(first), on) << "the first server's operators stay logged on";
+
+    ASSERT_TRUE(first.stop());
+    HostRuntime second(o);
+    ASSERT_TRUE(second.start()) << second.error().toStdString();
+    EXPECT_FALSE(second.firstSet().created);
+    EXPECT_EQ(loggedOn(second), 0);
 }
 
 // A port in srvlocal.db that no socket can have (a file edited by hand, or written by an
