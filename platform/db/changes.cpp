@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vendrel::db {
 
 namespace {
@@ -16,6 +18,8 @@ const QString kEveryTable = QStringLiteral("*");
 struct Counters {
     QMutex lock;
     quint64 sequence = 0;
+    // The sequence number of the last bump of every table of every database.
+    quint64 everyDatabase = 0;
     // database -> table -> the sequence number of its last bump
     QHash<QString, QHash<QString, quint64>> last;
 };
@@ -48,7 +52,7 @@ QVector<quint64> ChangeCounters::versions(const QString &database, const QString
     const QHash<QString, quint64> of = c.last.value(database);
     QVector<quint64> out;
     out.reserve(tables.size() + 1);
-    out << of.value(kEveryTable);
+    out << std::max(of.value(kEveryTable), c.everyDatabase);
     for (const QString &t : tables)
         out << of.value(t);
     return out;
@@ -64,6 +68,13 @@ void ChangeCounters::bump(const QString &database, const QSet<QString> &tables)
     const quint64 n = ++c.sequence;
     for (const QString &t : tables)
         of[t] = n;
+}
+
+void ChangeCounters::bumpEveryDatabase()
+{
+    Counters &c = counters();
+    QMutexLocker l(&c.lock);
+    c.everyDatabase = ++c.sequence;
 }
 
 QString writtenTable(const QString &sql)

@@ -36,6 +36,9 @@ public:
     QVector<quint64> versions(const QString &database, const QStringList &tables) const;
     // Bumps the tables of database; "*" stands for every table.
     void bump(const QString &database, const QSet<QString> &tables);
+    // Bumps every table of every database, those not seen yet too: what was worked out
+    // before may have been written past this process meanwhile.
+    void bumpEveryDatabase();
 
 private:
     ChangeCounters() = default;

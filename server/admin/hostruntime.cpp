@@ -3,8 +3,11 @@
 #include "accountsets.h"
 #include "backup.h"
 #include "common/protocol.h"
+#include "platform/db/changes.h"
+#include "server/core/gatecache.h"
 #include "server/core/localconfig.h"
 #include "server/core/storage.h"
+#include "server/core/tableregistry.h"
 
 #include <QDir>
 #include <sodium.h>
@@ -114,6 +117,9 @@ HostRuntime::HostRuntime(Options o, QObject *parent)
     m_daily.setInterval(86400000);
     m_daily.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_daily, &QTimer::timeout, this, [this] { refreshAddress(); });
+    m_claimCheck.setInterval(30000);
+    m_claimCheck.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_claimCheck, &QTimer::timeout, this, [this] { keepClaim(); });
 }
 
 HostRuntime::~HostRuntime() { stop(); }
@@ -181,6 +187,16 @@ QStringList listedSets(const db::ConnectionSettings &system)
     return out;
 }
 
+// What this process worked out from the databases (counts and page boundaries, kept
+// settings, gates, operators' rights) is not taken under a new claim: another server
+// may have written the data while none was held.
+void forgetWorkedOut()
+{
+    db::ChangeCounters::instance().bumpEveryDatabase();
+    gatecache::invalidateAll();
+    tables::rightsChanged();
+}
+
 } // namespace
 
 std::unique_ptr<ServingClaim> HostRuntime::takeClaim(QString *refusal)
@@ -208,12 +224,91 @@ bool HostRuntime::claimData(const ServerOptions &opt)
     }
     m_claim.reset(); // a start again after a failed one: its own claim refuses nobody
     QString refusal;
-    if ((m_claim = takeClaim(&refusal)))
+    if (auto claim = takeClaim(&refusal)) {
+        adoptClaim(std::move(claim));
         return true;
+    }
+    m_claimLost = refusal;
     m_app->errorLog().write(kServingErrorCode, refusal);
     m_failure = Failure::Served;
     m_error = refusal;
     return false;
+}
+
+bool HostRuntime::holdClaim(QString *holder, QString *error)
+{
+    if (!m_app || !m_claim)
+        return false;
+    if (m_claim->isHeld())
+        return true;
+    QString who, why;
+    auto again = ServingClaim::take(m_app->databaseSettings(m_app->options().systemDbName), &who, &why);
+    if (holder)
+        *holder = who;
+    if (error)
+        *error = why;
+    if (!again)
+        return false;
+    adoptClaim(std::move(again));
+    return true;
+}
+
+void HostRuntime::adoptClaim(std::unique_ptr<ServingClaim> claim)
+{
+    m_claim = std::move(claim);
+    m_claimLost.clear();
+    m_claimTrouble = false;
+    forgetWorkedOut();
+}
+
+bool HostRuntime::keepClaim()
+{
+    // No claim: lost to another server, until the service is started again.
+    if (!m_app || !m_claim)
+        return false;
+    QString holder, error;
+    if (holdClaim(&holder, &error))
+        return true;
+    if (holder.isEmpty()) {
+        // Nobody else can take it while the database cannot be reached either; logged
+        // once until the claim stands again.
+        if (!m_claimTrouble)
+            m_app->errorLog().write(kServingErrorCode, error);
+        m_claimTrouble = true;
+        return false;
+    }
+    m_claim.reset();
+    const QString text = claimLostText(m_app->options().systemDbName, holder);
+    m_claimLost = text;
+    m_app->errorLog().write(kServingErrorCode, text);
+    m_scheduler.reset();
+    m_app->setServiceStarted(false);
+    emit progress(text);
+    emit serviceChanged(false);
+    return false;
+}
+
+QString HostRuntime::administrationRefusal() const
+{
+    if (const QString r = startedRefusal(serviceStarted()); !r.isEmpty())
+        return r;
+    return m_app && !m_claim ? m_claimLost : QString();
+}
+
+void HostRuntime::startScheduler()
+{
+    m_scheduler = std::make_unique<BackupScheduler>(adminEnv());
+    connect(m_scheduler.get(), &BackupScheduler::backupFinished, this, &HostRuntime::backupFinished);
+    // A claim lost a moment ago (noticed by the next check) runs no backup meanwhile:
+    // the server that holds the data runs it. The loss is dealt with once the
+    // scheduler's run has ended.
+    m_scheduler->setMayRun([this] {
+        if (holdClaim())
+            return true;
+        QMetaObject::invokeMethod(this, [this] { keepClaim(); }, Qt::QueuedConnection);
+        return false;
+    });
+    m_scheduler->reload();
 }
 
 bool HostRuntime::openHost(quint16 port)
@@ -289,10 +384,9 @@ bool HostRuntime::start()
         return false;
 
     step(QStringLiteral("service"));
-    m_scheduler = std::make_unique<BackupScheduler>(env);
-    connect(m_scheduler.get(), &BackupScheduler::backupFinished, this, &HostRuntime::backupFinished);
-    m_scheduler->reload();
+    startScheduler();
     m_daily.start();
+    m_claimCheck.start();
     m_app->setServiceStarted(true);
     emit serviceChanged(true);
     return true;
@@ -306,6 +400,18 @@ bool HostRuntime::setServiceStarted(bool on, QString *refusal)
         if (refusal)
             *refusal = QStringLiteral("当前还有（%1）个客户端连接服务器，请先将所有客户端退出后再停止服务！").arg(m_app->clientCount());
         return false;
+    }
+    if (on && !m_claim) {
+        // The claim was lost to another server while this one served.
+        QString why;
+        auto claim = takeClaim(&why);
+        if (!claim) {
+            if (refusal)
+                *refusal = why;
+            return false;
+        }
+        adoptClaim(std::move(claim));
+        startScheduler();
     }
     m_app->setServiceStarted(on);
     emit serviceChanged(on);
@@ -331,6 +437,7 @@ bool HostRuntime::restartCore()
         return false;
     const quint16 keepPort = port();
     m_daily.stop();
+    m_claimCheck.stop();
     m_scheduler.reset();
     if (m_host)
         m_host->stop();
@@ -341,16 +448,16 @@ bool HostRuntime::restartCore()
         return false;
     if (!openHost(keepPort ? keepPort : m_app->options().port))
         return false;
-    m_scheduler = std::make_unique<BackupScheduler>(adminEnv());
-    connect(m_scheduler.get(), &BackupScheduler::backupFinished, this, &HostRuntime::backupFinished);
-    m_scheduler->reload();
+    startScheduler();
     m_daily.start();
+    m_claimCheck.start();
     return true;
 }
 
 bool HostRuntime::stop(int waitMs)
 {
     m_daily.stop();
+    m_claimCheck.stop();
     m_scheduler.reset();
     bool ended = true;
     if (m_host && !m_host->stop(waitMs)) {

@@ -108,8 +108,19 @@ public:
     QString home() const { return m_options.home; }
 
     bool serviceStarted() const { return m_app && m_app->serviceStarted(); }
-    // "停止服务": refused (false, with the text) while clients are connected.
+    // "停止服务": refused (false, with the text) while clients are connected. "开启服务"
+    // after the claim on the data was lost takes it again; refused (false, with the
+    // text) while another server holds it.
     bool setServiceStarted(bool on, QString *refusal);
+    // The work of the claim's timer: whether the claim on the data still stands, taken
+    // again when its connection dropped. When another server holds it meanwhile, this
+    // one stops serving and runs no scheduled job (logged, kServingErrorCode); when the
+    // database cannot be reached, the next check tries again.
+    bool keepClaim();
+    // Why the administration's commands are refused now: the service runs
+    // (startedRefusal), or the claim on the data was lost to another server, whose
+    // clients work on the databases. Empty: they may run.
+    QString administrationRefusal() const;
     // "刷新动态IP".
     AddressStatus refreshAddress();
     void setHttpSender(std::unique_ptr<HttpSender> s) { m_http = std::move(s); }
@@ -131,6 +142,11 @@ private:
     bool openCore();
     bool claimData(const ServerOptions &opt);
     std::unique_ptr<ServingClaim> takeClaim(QString *refusal);
+    // Whether the claim stands, taken again when its connection dropped (*holder: the
+    // other server that holds it now; *error: why it could not be taken).
+    bool holdClaim(QString *holder = nullptr, QString *error = nullptr);
+    void adoptClaim(std::unique_ptr<ServingClaim> claim);
+    void startScheduler();
     bool openHost(quint16 port);
     void step(const QString &name) { m_steps << name; }
     Options m_options;
@@ -143,11 +159,14 @@ private:
     UpgradeReport m_upgrade;
     AddressStatus m_address;
     std::unique_ptr<ServingClaim> m_claim; // held from the settings step until stop()
+    QString m_claimLost;                   // the text of its loss to another server
+    bool m_claimTrouble = false;           // its database unreachable, logged once
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<ServerHost> m_host;
     std::unique_ptr<BackupScheduler> m_scheduler;
     std::unique_ptr<HttpSender> m_http;
     QTimer m_daily;
+    QTimer m_claimCheck;
 };
 
 } // namespace vendrel::server::admin

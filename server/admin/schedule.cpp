@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace vendrel::server::admin {
 
@@ -94,6 +95,7 @@ void BackupScheduler::runDue()
     // A coarse timer may wake up to a second early.
     const QDateTime now = m_env.now();
     const QList<int> ids = m_plans.keys();
+    std::optional<bool> mayRun; // asked once, when a backup is due
     for (int id : ids) {
         Plan &armed = m_plans[id];
         // A run is never more than a day away: one further off was armed by a clock
@@ -103,6 +105,12 @@ void BackupScheduler::runDue()
         const Plan plan = armed;
         if (plan.next > now.addMSecs(1000))
             continue;
+        if (!mayRun)
+            mayRun = !m_mayRun || m_mayRun();
+        if (!*mayRun) {
+            armed.next = nextRun(plan.at, std::max(now, plan.next));
+            continue;
+        }
         // The backup of the run's day: a wake-up just before a run at midnight is still
         // the previous day by the clock, and its file would replace that day's backup.
         const QDateTime runAt = std::max(now, plan.next);

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 namespace vendrel::server::admin {
 
 struct ScheduleSave {
@@ -43,6 +45,9 @@ class BackupScheduler : public QObject {
 public:
     explicit BackupScheduler(AdminEnv env, QObject *parent = nullptr);
 
+    // Asked before the due backups of a wake-up run: false skips them, each armed for
+    // its next day (another server serves the data now and runs them).
+    void setMayRun(std::function<bool()> mayRun) { m_mayRun = std::move(mayRun); }
     // Reads the schedule of every set in use and arms one run per set.
     void reload();
     // Backs up every set whose run is due by the clock, arms each for its next day,
@@ -66,6 +71,7 @@ private:
     AdminEnv m_env;
     QTimer m_timer;
     QMap<int, Plan> m_plans;
+    std::function<bool()> m_mayRun;
 };
 
 } // namespace vendrel::server::admin

@@ -1,10 +1,14 @@
 // The server program's start-up: the order of its steps, the first account set with
 // its administrator, one server per folder and per set of data, the stopped service over
 // the wire, and a second start that finds everything in place.
+#include "platform/db/changes.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
+#include "platform/testing/waitfor.h"
 #include "server/admin/hostruntime.h"
+#include "server/admin/servingclaim.h"
+#include "server/core/clock.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
 #include "server/core/testing/serverfixture.h"
@@ -18,6 +22,10 @@
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -107,6 +115,62 @@ protected:
                 out += QString::fromUtf8(file.readAll());
         }
         return out;
+    }
+    // Another server holding the data of the system database at system, until reset:
+    // on PostgreSQL a session that locks it once the claim's session has ended; on
+    // SQLite a lock on the file made again after the claim's was removed by hand. Null
+    // when it could not be taken.
+    struct OtherServer {
+        std::unique_ptr<db::Connection> pg;
+        int fd = -1;
+        ~OtherServer()
+        {
+            if (pg)
+                pg->scalar(QStringLiteral("select pg_advisory_unlock(%1, %2)")
+                               .arg(ServingClaim::kLockClass)
+                               .arg(ServingClaim::kLockObject));
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    std::unique_ptr<OtherServer> takeOver(const db::ConnectionSettings &system)
+    {
+        auto other = std::make_unique<OtherServer>();
+        if (GetParam() == db::Backend::PostgreSQL) {
+            endClaimSession(system);
+            other->pg = db::Connection::open(system, db::uniqueConnectionName(QStringLiteral("other")));
+            other->pg->scalar(
+                QStringLiteral("select set_config('application_name', 'VendrelSrv@other-machine:4242', false)"));
+            if (!other->pg->scalar(QStringLiteral("select pg_try_advisory_lock(%1, %2)")
+                                       .arg(ServingClaim::kLockClass)
+                                       .arg(ServingClaim::kLockObject))
+                     .toBool())
+                other->pg.reset();
+            return other->pg ? std::move(other) : nullptr;
+        }
+        const QString path = servingLockFile(system);
+        if (!QFile::remove(path))
+            return nullptr;
+        other->fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray note("VendrelSrv@other-machine:4242\n");
+        if (other->fd < 0 || ::flock(other->fd, LOCK_EX | LOCK_NB) != 0 ||
+            ::write(other->fd, note.constData(), size_t(note.size())) != note.size())
+            return nullptr;
+        return other;
+    }
+    // Ends the PostgreSQL session that holds the claim (a restart of the database
+    // server, or an administrator's pg_terminate_backend), and waits until it is gone.
+    static void endClaimSession(const db::ConnectionSettings &system)
+    {
+        auto c = db::Connection::open(system, db::uniqueConnectionName(QStringLiteral("killer")));
+        const QString holders = QStringLiteral("from pg_locks where locktype = 'advisory' and objsubid = 2 "
+                                               "and classid = %1 and objid = %2")
+                                    .arg(ServingClaim::kLockClass)
+                                    .arg(ServingClaim::kLockObject);
+        c->scalar(QStringLiteral("select count(pg_terminate_backend(pid)) ") + holders);
+        // The session ends a moment after it is told to.
+        ASSERT_TRUE(vendrel::testing::waitFor(
+            [&] { return c->scalar(QStringLiteral("select count(*) ") + holders).toInt() == 0; }));
     }
     int loggedOn(HostRuntime &rt)
     {
@@ -256,6 +320,101 @@ TEST_P(HostAppTest, ASecondServerOnTheSameDataIsRefusedAtItsStartUntilTheFirstSt
     ASSERT_TRUE(second.start()) << second.error().toStdString();
     EXPECT_FALSE(second.firstSet().created);
     EXPECT_EQ(loggedOn(second), 0);
+}
+
+// The claim's connection dropped (a restart of the database server): the next check
+// takes it again. Taken meanwhile by another server: this one stops serving, its
+// administration and scheduled backups stop with it, and it starts again only once
+// the other has let go. Whatever it had worked out from the data before is not taken
+// under a claim taken again: the other server may have written meanwhile.
+TEST_P(HostAppTest, AClaimLostToAnotherServerStopsTheServiceUntilItIsFreeAgain)
+{
+    HostRuntime rt(options());
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    EXPECT_TRUE(rt.keepClaim());
+    const db::ConnectionSettings system = rt.app().databaseSettings(m_system);
+    const QString sample = db::databaseKey(rt.adminEnv().accountSettings(m_sample));
+    const QStringList staff{QStringLiteral("aa_staff")};
+    QVector<quint64> counters = db::ChangeCounters::instance().versions(sample, staff);
+    const auto countersMoved = [&] {
+        const QVector<quint64> now = db::ChangeCounters::instance().versions(sample, staff);
+        const bool moved = now != counters;
+        counters = now;
+        return moved;
+    };
+
+    if (GetParam() == db::Backend::PostgreSQL) {
+        endClaimSession(system);
+        EXPECT_TRUE(rt.keepClaim()) << "taken again";
+        EXPECT_TRUE(rt.serviceStarted());
+        EXPECT_TRUE(countersMoved()) << "kept under the claim taken again";
+        EXPECT_TRUE(rt.keepClaim());
+        EXPECT_FALSE(countersMoved()) << "forgotten at every check";
+    }
+    auto other = takeOver(system);
+    ASSERT_TRUE(other);
+
+    EXPECT_FALSE(rt.keepClaim());
+    EXPECT_FALSE(rt.serviceStarted());
+    const QString lost = QStringLiteral("系统数据库【%1】已由另一个服务器程序（VendrelSrv@other-machine:4242").arg(m_system);
+    EXPECT_TRUE(rt.administrationRefusal().startsWith(lost)) << rt.administrationRefusal().toStdString();
+    EXPECT_TRUE(errorLogOf(m_home.path()).contains(lost));
+    QString refusal;
+    EXPECT_FALSE(rt.setServiceStarted(true, &refusal));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("VendrelSrv@other-machine:4242"))) << refusal.toStdString();
+    EXPECT_FALSE(rt.serviceStarted());
+    countersMoved();
+
+    // The other server ends.
+    other.reset();
+    ASSERT_TRUE(rt.setServiceStarted(true, &refusal)) << refusal.toStdString();
+    EXPECT_TRUE(rt.serviceStarted());
+    EXPECT_TRUE(countersMoved()) << "kept while the other server served";
+    EXPECT_TRUE(rt.keepClaim());
+    EXPECT_EQ(rt.administrationRefusal(), QStringLiteral("当前服务已开启，请先停止服务！"));
+    EXPECT_EQ(rt.scheduler().armedCount(), 0); // the schedule is read again (no set has a daily backup)
+}
+
+// A daily backup falls due between the loss of the claim and the check that notices
+// it: the server that holds the data runs it, this one does not run it a second time,
+// and the loss is dealt with at once.
+TEST_P(HostAppTest, ADailyBackupDueAfterTheClaimWasLostIsLeftToTheServerThatHoldsIt)
+{
+    auto clock = std::make_shared<ManualClock>();
+    const QDate day(2026, 3, 9);
+    clock->set(QDateTime(day, QTime(1, 0)));
+    HostRuntime::Options o = options();
+    o.clock = clock;
+    HostRuntime rt(o);
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    const AdminEnv env = rt.adminEnv();
+    const QList<AccountSetRow> sets = AccountSetAdmin(env).list(true);
+    ASSERT_EQ(sets.size(), 1);
+    const QString folder = QDir(m_home.path()).filePath(QStringLiteral("daily/"));
+    ASSERT_TRUE(saveSchedule(env, sets[0].id, QTime(2, 0), folder, QTime(), QString()).saved);
+    rt.scheduler().reload();
+    QList<bool> finished;
+    QObject::connect(&rt.scheduler(), &BackupScheduler::backupFinished,
+                     [&](int, bool ok, const QString &) { finished << ok; });
+    const auto file = [&](const QDate &d) { return scheduledBackupFile(folder, m_sample, d); };
+
+    // Held: the backup runs.
+    clock->set(QDateTime(day, QTime(2, 0)));
+    rt.scheduler().runDue();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished[0]);
+    EXPECT_TRUE(QFile::exists(file(day)));
+
+    auto other = takeOver(rt.app().databaseSettings(m_system));
+    ASSERT_TRUE(other);
+    clock->set(QDateTime(day.addDays(1), QTime(2, 0)));
+    rt.scheduler().runDue();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(QFile::exists(file(day.addDays(1))));
+    EXPECT_TRUE(rt.serviceStarted()) << "noticed once the scheduler's run has ended";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rt.serviceStarted());
+    EXPECT_TRUE(rt.administrationRefusal().contains(QStringLiteral("VendrelSrv@other-machine:4242")));
 }
 
 // A port in srvlocal.db that no socket can have (a file edited by hand, or written by an

@@ -213,7 +213,7 @@ void MainWindow::showAddress(const AddressStatus &s)
 
 bool MainWindow::refusedWhileStarted()
 {
-    const QString r = startedRefusal(m_runtime.serviceStarted());
+    const QString r = m_runtime.administrationRefusal();
     info(this, r);
     return !r.isEmpty();
 }
@@ -263,7 +263,10 @@ void MainWindow::openQueryDebugger()
 
 void MainWindow::openDbConfig()
 {
-    if (refusedWhileStarted())
+    // Also after the claim on the data was lost: the way to serve other data.
+    const QString started = startedRefusal(m_runtime.serviceStarted());
+    info(this, started);
+    if (!started.isEmpty())
         return;
     std::optional<LocalConfig> local;
     if (!openSettings(local))
