@@ -417,6 +417,32 @@ TEST_P(HostAppTest, ADailyBackupDueAfterTheClaimWasLostIsLeftToTheServerThatHold
     EXPECT_TRUE(rt.administrationRefusal().contains(QStringLiteral("VendrelSrv@other-machine:4242")));
 }
 
+// The window starts again once the database settings are mended, in the same process:
+// the claim its failed start took does not refuse it.
+TEST_P(HostAppTest, AStartAgainAfterAFailedOneIsNotRefusedByItsOwnClaim)
+{
+    const bool pg = GetParam() == db::Backend::PostgreSQL;
+    const QString file = QDir(m_home.path()).filePath(QStringLiteral("data/%1.db").arg(m_system));
+    // The system database cannot be written: read-only on PostgreSQL, a folder in place
+    // of its file on SQLite.
+    const auto unwritable = [&](bool on) {
+        if (!pg) {
+            ASSERT_TRUE(on ? QDir().mkpath(file) : QDir().rmdir(file));
+            return;
+        }
+        db::createDatabase(m_pg, m_system);
+        auto c = db::Connection::open(m_pg, db::uniqueConnectionName(QStringLiteral("ro")));
+        c->exec(QStringLiteral("alter database \"%1\" set default_transaction_read_only = %2")
+                    .arg(m_system, on ? QStringLiteral("on") : QStringLiteral("off")));
+    };
+    HostRuntime rt(options());
+    unwritable(true);
+    EXPECT_FALSE(rt.start());
+    EXPECT_EQ(rt.failure(), HostRuntime::Failure::SystemDatabase) << rt.error().toStdString();
+    unwritable(false);
+    EXPECT_TRUE(rt.start()) << rt.error().toStdString();
+}
+
 // A port in srvlocal.db that no socket can have (a file edited by hand, or written by an
 // older version that took any integer) ends the start as a busy port does; it is not
 // cut down to another port, on which no client would look for the server.
