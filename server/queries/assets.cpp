@@ -47,7 +47,7 @@ Entry receipts()
     e.number = 183;
     e.select = QStringLiteral("a.*, %1, b.name as by_op, c.name as by_emp, d.name as by_provider, e.name as "
                               "by_traffic, f.name as by_department, g.name as by_salesman")
-                   .arg(QLatin1String(kState));
+                   .arg(QString::fromUtf8(kState));
     e.from = QStringLiteral("st_assetsin a left join aa_staff b on b.staffid = a.opid left join aa_staff c on "
                             "c.staffid = a.empid left join aa_company d on d.companyid = a.providerid left join "
                             "aa_traffic e on e.trafficid = a.trafficid left join aa_department f on f.departmentid = "
@@ -90,7 +90,7 @@ Entry borrows()
     e.number = 185;
     e.select = QStringLiteral("a.*, case a.billtype when 0 then '借用' else '归还' end as by_billtype, %1, "
                               "b.name as by_op, c.name as by_emp, d.name as by_department, e.name as by_salesman")
-                   .arg(QLatin1String(kState));
+                   .arg(QString::fromUtf8(kState));
     e.from = QStringLiteral("st_assetsborrow a left join aa_staff b on b.staffid = a.opid left join aa_staff c on "
                             "c.staffid = a.empid left join aa_department d on d.departmentid = a.departmentid left "
                             "join aa_staff e on e.staffid = a.salesmanid");

@@ -44,7 +44,7 @@ Entry orderHeaders()
 {
     Entry e;
     e.number = 39;
-    e.select = QStringLiteral("a.*, ") + QString::fromLatin1(kHeaderNames);
+    e.select = QStringLiteral("a.*, ") + QString::fromUtf8(kHeaderNames);
     e.from = QStringLiteral("pp_order a") + QString::fromLatin1(kHeaderJoins);
     e.aliases = headerAliases("pp_order");
     e.orderBy = QStringLiteral("a.billdate, a.orderid");
@@ -87,7 +87,7 @@ Entry billHeaders()
 {
     Entry e;
     e.number = 41;
-    e.select = QStringLiteral("a.*, ") + QString::fromLatin1(kHeaderNames) +
+    e.select = QStringLiteral("a.*, ") + QString::fromUtf8(kHeaderNames) +
                QStringLiteral(", case a.billtype when 0 then '采购入库' when 1 then '采购退货' else '' end as "
                               "by_billtype, j.name as by_invoice");
     e.from = QStringLiteral("pp_purchase a") + QString::fromLatin1(kHeaderJoins) +

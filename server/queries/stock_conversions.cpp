@@ -23,7 +23,7 @@ Entry combineBills()
                               "b.name as by_op, c.name as by_emp, d.name as by_store, g.name as by_department, "
                               "h.name as by_salesman, i.tablecode as by_goodsno, i.name as by_goodsname, "
                               "i.goodsmodal as by_goodsmodal, u.name as by_goodsunit")
-                   .arg(QLatin1String(kState));
+                   .arg(QString::fromUtf8(kState));
     e.from =
         QStringLiteral("st_discombin a left join aa_staff b on b.staffid = a.opid left join aa_staff c on c.staffid = "
                        "a.empid left join aa_store d on d.storeid = a.storeid left join aa_department g on "
@@ -108,7 +108,7 @@ Entry reconditionBills()
     e.select = QStringLiteral("a.*, case a.billtype when 0 then '报废单' else '翻新单' end as by_billtype, %1, "
                               "b.name as by_op, c.name as by_emp, d.name as by_outstore, e.name as by_instore, "
                               "g.name as by_department, h.name as by_salesman")
-                   .arg(QLatin1String(kState));
+                   .arg(QString::fromUtf8(kState));
     e.from =
         QStringLiteral("st_disrecondition a left join aa_staff b on b.staffid = a.opid left join aa_staff c on "
                        "c.staffid = a.empid left join aa_store d on d.storeid = a.outstoreid left join aa_store e on "

@@ -22,7 +22,7 @@ Entry countBills()
     e.select = QStringLiteral("a.*, case a.billtype when 0 then '盘点良品' else '盘点废品' end as by_billtype, %1, "
                               "b.name as by_op, c.name as by_emp, d.name as by_store, g.name as by_department, "
                               "h.name as by_salesman")
-                   .arg(QLatin1String(kState));
+                   .arg(QString::fromUtf8(kState));
     e.from = QStringLiteral("st_bal a left join aa_staff b on b.staffid = a.opid left join aa_staff c on c.staffid = "
                             "a.empid left join aa_store d on d.storeid = a.storeid left join aa_department g on "
                             "g.departmentid = a.departmentid left join aa_staff h on h.staffid = a.salesmanid");
@@ -63,7 +63,7 @@ Entry adjustBills()
     e.number = 110;
     e.select = QStringLiteral("a.*, %1, b.name as by_op, c.name as by_emp, g.name as by_department, "
                               "h.name as by_salesman")
-                   .arg(QLatin1String(kState));
+                   .arg(QString::fromUtf8(kState));
     e.from = QStringLiteral("st_adjust a left join aa_staff b on b.staffid = a.opid left join aa_staff c on c.staffid = "
                             "a.empid left join aa_department g on g.departmentid = a.departmentid left join aa_staff h "
                             "on h.staffid = a.salesmanid");

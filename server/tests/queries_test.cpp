@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -49,6 +51,30 @@ TEST_P(QueriesTest, EveryEntryRunsWithItsColumns)
             }
         }
     }
+}
+
+// The Chinese texts a statement writes into its rows (a bill's 未审核 and 已审核) reach
+// the client as they are spelt, never read byte by byte as Latin-1 letters.
+TEST_P(QueriesTest, TheTextsOfEveryStatementKeepTheirChinese)
+{
+    for (const int n : queries::Catalogue::instance().numbers()) {
+        const queries::Entry *e = queries::Catalogue::instance().find(n);
+        for (const QString &text : {e->select, e->from, e->orderBy, e->mode1Select})
+            EXPECT_FALSE(std::any_of(text.cbegin(), text.cend(),
+                                     [](QChar c) { return c.unicode() >= 0x80 && c.unicode() <= 0xff; }))
+                << "query " << n << ": " << text.toStdString();
+    }
+    fx->account().exec(QStringLiteral("insert into st_assetsin (billcode, billstate) values ('ZC1', 0), ('ZC2', 1)"));
+    ASSERT_EQ(query(0, 0, 183, 1, QStringLiteral(" and a.billcode like 'ZC%'")).status, S_OK_);
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 2);
+    QStringList states;
+    for (int r = 0; r < rows.rows.size(); ++r)
+        states << rows.value(r, QStringLiteral("by_billstate")).toString();
+    QStringList expected{QStringLiteral("已审核"), QStringLiteral("未审核")};
+    states.sort();
+    expected.sort();
+    EXPECT_EQ(states, expected);
 }
 
 TEST_P(QueriesTest, PagesAndCountsAreExact)
