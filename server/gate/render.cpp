@@ -1151,6 +1151,11 @@ QString Renderer::gen(int n, T hint)
         static const char *ops[] = {"", " + ", " - ", " * ", " / ", " % "};
         const QString sa = gen(x.a, isLiteral(x.a) && isNumeric(tb) ? tb : t);
         const QString sb = gen(x.b, isLiteral(x.b) && isNumeric(ta) ? ta : t);
+        // SQLite holds a whole amount of a decimal column as an integer and divides two
+        // integers to a whole number: a quotient of decimals keeps its fraction, as
+        // PostgreSQL's numeric does.
+        if (x.op == OpDiv && !m_pg && (t == T::Dec || t == T::Flt))
+            return QStringLiteral("(cast(") + sa + QStringLiteral(" as real) / ") + sb + QLatin1Char(')');
         return QLatin1Char('(') + sa + QLatin1String(ops[x.op]) + sb + QLatin1Char(')');
     }
     case NK::Cmp: {

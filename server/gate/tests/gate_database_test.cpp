@@ -231,6 +231,10 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
         {"isnull(a.remark,'')<>'' and upper(a.billcode)='SO-004'", {4}},
         {"not (a.useflag=1)", {1, 2, 4, 5, 6}},
         {"a.totalamount*2 > 10 and a.billstate+1=1", {1}},
+        // A decimal quotient keeps its fraction: 20.00 / 3 and 5.00 / 2 are not cut to
+        // whole numbers (SQLite holds such amounts as integers).
+        {"a.totalamount / 3 > 6.5", {1, 2, 3}},
+        {"a.totalamount / (a.billstate + 2) = 2.5", {6}},
         {"a.saleid % 2 = 0 and a.billstate % 2 = 0", {4, 6}},
         {"datediff(month, a.billdate, '2024-02-15') = 1", {4, 5}},
         {"dateadd(day, 1, a.billdate) = '2024-01-06'", {4}},
