@@ -40,8 +40,9 @@ const QString kFrom =
                    "left join aa_company c on c.companyid = a.providerid left join aa_unit u on u.unitid = f.unitid");
 
 // The arrived and outstanding parts of a line's amount, for sum() or alone.
-const QString kArrived = QStringLiteral("case when b.qty <> 0 then b.goodsamount * b.referqty / b.qty else 0 end");
-const QString kOutstanding = QStringLiteral("case when b.qty <> 0 then b.goodsamount * b.notqty / b.qty else 0 end");
+// (SQLite divides whole numbers to a whole number: the 1.0 keeps the cents.)
+const QString kArrived = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.referqty / b.qty else 0 end");
+const QString kOutstanding = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.notqty / b.qty else 0 end");
 
 QString rate(const QString &arrived, const QString &ordered)
 {

@@ -56,8 +56,9 @@ const QString kArrivalJoins =
                    "join pp_purchase r on r.purchaseid = t.purchaseid");
 
 // The sold and open parts of a line's amount, for sum() or alone.
-const QString kSold = QStringLiteral("case when b.qty <> 0 then b.goodsamount * b.referqty / b.qty else 0 end");
-const QString kOpen = QStringLiteral("case when b.qty <> 0 then b.goodsamount * b.notqty / b.qty else 0 end");
+// (SQLite divides whole numbers to a whole number: the 1.0 keeps the cents.)
+const QString kSold = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.referqty / b.qty else 0 end");
+const QString kOpen = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.notqty / b.qty else 0 end");
 
 const QString kGoods = QStringLiteral("f.tablecode as by_goodsno, f.name as by_goodsname, "
                                       "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, ");

@@ -146,6 +146,22 @@ TEST_P(SalesOrderReports, TheSummaryAndTheLinesShowOrderedSoldAndOpen)
     EXPECT_FALSE(lines.value(0, "by_revdate").isNull());
 }
 
+// A line whose amount does not share out evenly over its quantity keeps the cents of
+// its sold and open parts on both backends (whole amounts are integers on SQLite).
+TEST_P(SalesOrderReports, TheSoldAndOpenAmountsKeepTheirFraction)
+{
+    const qint64 third = order("X3", 1, "2026-06-30 00:00:00", own);
+    line(third, fridge, 3, 100, 1);
+    const RowPacket lines = report(3, " and a.billcode='X3'");
+    ASSERT_EQ(lines.rows.size(), 1);
+    EXPECT_NEAR(lines.value(0, "by_referamount").toDouble(), 100.0 / 3, 1e-6);
+    EXPECT_NEAR(lines.value(0, "by_notamount").toDouble(), 200.0 / 3, 1e-6);
+    const RowPacket goods = report(2, " and f.tablecode like '%B%'");
+    ASSERT_EQ(goods.rows.size(), 1);
+    EXPECT_NEAR(goods.value(0, "by_referamount").toDouble(), 200 + 100.0 / 3, 1e-6);
+    EXPECT_NEAR(goods.value(0, "by_notamount").toDouble(), 200.0 / 3, 1e-6);
+}
+
 TEST_P(SalesOrderReports, EachFragmentOfTheFormsNarrowsTheLines)
 {
     struct Case {
