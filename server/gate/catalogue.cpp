@@ -136,7 +136,7 @@ Catalogue Catalogue::fromConnection(db::Connection &c)
     QSet<QString> functions;
     if (c.dialect().isPostgres()) {
         const RowPacket p = c.query(QStringLiteral(
-            "select table_name, column_name, data_type, character_maximum_length, numeric_scale "
+            "select table_name, column_name, data_type, character_maximum_length, numeric_scale, is_nullable "
             "from information_schema.columns where table_schema = current_schema() "
             "order by table_name, ordinal_position"));
         QString current;
@@ -150,6 +150,7 @@ Catalogue Catalogue::fromConnection(db::Connection &c)
                 cols.clear();
             }
             cols << columnFromPg(row.at(1).toString(), row.at(2).toString(), row.at(3), row.at(4));
+            cols.last().notNull = row.at(5).toString() == QLatin1String("NO");
         }
         if (!current.isEmpty())
             cat.addTable(current, cols);
@@ -163,10 +164,13 @@ Catalogue Catalogue::fromConnection(db::Connection &c)
             "select name from sqlite_master where type in ('table', 'view') order by name"));
         for (const auto &row : t.rows) {
             const QString table = row.at(0).toString();
-            const RowPacket p = c.query(QStringLiteral("select name, type from pragma_table_info(?)"), {table});
+            const RowPacket p =
+                c.query(QStringLiteral("select name, type, \"notnull\", pk from pragma_table_info(?)"), {table});
             QList<Column> cols;
-            for (const auto &r : p.rows)
+            for (const auto &r : p.rows) {
                 cols << columnFromDecl(r.at(0).toString(), r.at(1).toString());
+                cols.last().notNull = r.at(2).toInt() != 0 || r.at(3).toInt() != 0;
+            }
             cat.addTable(table, cols);
         }
         try {

@@ -45,6 +45,8 @@ struct Column {
     // A 0/1 flag stored in an integer column: a value or SET list stores -1, any other
     // non-zero number and 'true' as 1, 0 and 'false' as 0, as a bit column would.
     bool flag = false;
+    // The table never holds null in it (declared not null, or the table's own key).
+    bool notNull = false;
 };
 
 // A function of the account-set database that client fragments may call, such as

@@ -287,6 +287,73 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
     return f;
 }
 
+// The terms of an order by list, split at the commas outside parentheses and quotes.
+QStringList orderTerms(const QString &orderBy)
+{
+    QStringList out;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < orderBy.size(); ++i) {
+        const QChar c = orderBy[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        else if (!quoted && depth == 0 && c == QLatin1Char(',')) {
+            out << orderBy.mid(from, i - from).trimmed();
+            from = i + 1;
+        }
+    }
+    out << orderBy.mid(from).trimmed();
+    return out;
+}
+
+// Whether an order term is a column of one of the entry's tables that never holds null.
+bool neverNull(const gate::Catalogue &cat, const Entry &e, const QString &term)
+{
+    static const QRegularExpression column(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)$"));
+    const auto m = column.match(term);
+    if (!m.hasMatch())
+        return false;
+    for (const Alias &a : e.aliases) {
+        if (a.alias.compare(m.captured(1), Qt::CaseInsensitive) != 0 || a.table.isEmpty())
+            continue;
+        const gate::Catalogue::Table *t = cat.table(a.table);
+        const gate::Column *c = t ? t->column(m.captured(2).toLower()) : nullptr;
+        return c && c->notNull;
+    }
+    return false;
+}
+
+// An order by list of the entry as the backend is to run it. SQLite sorts nulls first
+// in an ascending term and last in a descending one, PostgreSQL the other way round:
+// there every term that may be null says SQLite's place, so that a list holds its rows
+// in the same order on both (and a list read backward is the same list reversed).
+QString placedOrder(const gate::Gate &g, const Entry &e, const QString &orderBy)
+{
+    if (!g.dialect().isPostgres() || orderBy.isEmpty())
+        return orderBy;
+    static const QRegularExpression direction(QStringLiteral("^(.*?)(\\s+(asc|desc))?$"),
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression placed(QStringLiteral("\\snulls\\s+(first|last)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString &term : orderTerms(orderBy)) {
+        const auto m = direction.match(term);
+        if (placed.match(term).hasMatch() || neverNull(g.catalogue(), e, m.captured(1).trimmed())) {
+            out << term;
+            continue;
+        }
+        const bool desc = m.captured(3).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        out << term + (desc ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first"));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition, const SearchArgument &search)
@@ -315,7 +382,7 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
     s.where = where;
     s.select = QStringLiteral("select ") + select + QStringLiteral(" from ") + from + where;
     if (!e.orderBy.isEmpty())
-        s.select += QStringLiteral(" order by ") + e.orderBy;
+        s.select += QStringLiteral(" order by ") + placedOrder(g, e, e.orderBy);
     s.countFrom = e.countFrom.isEmpty() ? from : e.countFrom;
     s.count = QStringLiteral("select count(*) from ") + s.countFrom + where;
     s.params = w.params;
@@ -468,7 +535,8 @@ RowPacket rowsOfKeys(db::Connection &db, const gate::Gate &g, const Entry &e, co
         select += QStringLiteral(", ") + e.mode1Select;
     const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + s.from +
                         QStringLiteral(" where a.") + keyColumn + QStringLiteral(" in (select k.") + keyColumn +
-                        QStringLiteral(" from (") + inner + QStringLiteral(") k) order by ") + e.orderBy;
+                        QStringLiteral(" from (") + inner + QStringLiteral(") k) order by ") +
+                        placedOrder(g, e, e.orderBy);
     return db.query(sql, params);
 }
 
@@ -603,7 +671,7 @@ bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const St
         return false;
     const bool fromEnd = offset > total / 2;
     qint64 innerOffset = std::max<qint64>(0, fromEnd ? total - offset - take : offset);
-    QString order = fromEnd ? reversedOrder(e.orderBy) : e.orderBy;
+    QString order = placedOrder(g, e, fromEnd ? reversedOrder(e.orderBy) : e.orderBy);
     QVariantList params = s.params;
     QString where = s.where;
     if (innerOffset >= kSeekDepth) {
@@ -612,7 +680,7 @@ bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const St
         if (j > 0) {
             where = whereAfter(s, sortTerms(e), b->keys[j - 1], &params);
             innerOffset = offset - j * countcache::kBoundaryEvery;
-            order = e.orderBy;
+            order = placedOrder(g, e, e.orderBy);
         }
     }
     const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
@@ -731,7 +799,7 @@ KeyStatement keyStatement(db::Connection &db, const gate::Gate &g, const Entry &
         where = keyedWhere(s, terms, r.step == PageRequest::Step::After,
                            anchorValues(db.dialect(), g, e, terms, r.anchor), &params);
     }
-    const QString order = backward ? reversedOrder(e.orderBy) : e.orderBy;
+    const QString order = placedOrder(g, e, backward ? reversedOrder(e.orderBy) : e.orderBy);
     const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
                           reducedFrom(s.from, where + QLatin1Char(' ') + order) + where + QStringLiteral(" order by ") +
                           order + pageLimit(db.dialect(), take, 0, &params);

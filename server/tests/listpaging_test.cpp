@@ -134,6 +134,54 @@ TEST_P(ListPagingTest, KeyedPagesHoldEveryRowOnceWhateverTheSortValues)
     walk("a.logflag desc, a.opdate desc, a.oplogid desc");
 }
 
+// Lines without a value in a sort column stand where the list has always shown them,
+// on either backend: first in an ascending order, last in a descending one, in the
+// whole list and on its pages.
+TEST_P(ListPagingTest, RowsWithoutASortValueStandFirstAscendingAndLastDescending)
+{
+    const QList<qint64> ids = {
+        acc().insert("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (1, 0, 1, "
+                     "'2024-01-02 08:00:00', 'b')",
+                     {}, "oplogid"),
+        acc().insert("insert into xt_oplog (billid, logflag, opid, opcontent) values (2, 0, 1, null)", {}, "oplogid"),
+        acc().insert("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (3, 0, 1, "
+                     "'2024-01-01 08:00:00', 'a')",
+                     {}, "oplogid")};
+    auto g = gatecache::forConnection(acc());
+    struct Case {
+        const char *order;
+        QList<qint64> expected;
+    } const cases[] = {
+        {"a.opdate, a.oplogid", {ids[1], ids[2], ids[0]}},
+        {"a.opdate desc, a.oplogid desc", {ids[0], ids[2], ids[1]}},
+        {"a.opcontent, a.oplogid", {ids[1], ids[2], ids[0]}},
+        {"a.opcontent desc, a.oplogid", {ids[0], ids[2], ids[1]}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        const queries::Entry e = logList(c.order);
+        EXPECT_EQ(idsOf(queries::run(acc(), *g, e, false, 0, 1, QString(), 0).rows), c.expected);
+        QList<qint64> paged;
+        queries::PageRequest r;
+        for (r.page = 1; r.page <= 3; ++r.page)
+            paged += idsOf(queries::run(acc(), *g, e, 0, QString(), 1, r).rows);
+        EXPECT_EQ(paged, c.expected);
+        // From the last page backward.
+        r = {};
+        r.page = 3;
+        r.step = queries::PageRequest::Step::Last;
+        queries::Page p = queries::run(acc(), *g, e, 0, QString(), 1, r);
+        QList<qint64> back = idsOf(p.rows);
+        for (r.page = 2; r.page >= 1; --r.page) {
+            r.step = p.firstKey.isEmpty() ? queries::PageRequest::Step::Offset : queries::PageRequest::Step::Before;
+            r.anchor = p.firstKey;
+            p = queries::run(acc(), *g, e, 0, QString(), 1, r);
+            back = idsOf(p.rows) + back;
+        }
+        EXPECT_EQ(back, c.expected);
+    }
+}
+
 TEST_P(ListPagingTest, TheLogListPagesByKeyOverTheWire)
 {
     for (int i = 0; i < 7; ++i)
