@@ -1233,6 +1233,11 @@ ConnectionSettings forDatabase(const ConnectionSettings &server, const QString &
     return s;
 }
 
+QString newDatabaseOptions()
+{
+    return QStringLiteral("encoding 'UTF8' lc_collate 'C' lc_ctype 'C' template template0");
+}
+
 void createDatabase(const ConnectionSettings &server, const QString &dbName)
 {
     if (!isSafeDatabaseName(dbName))
@@ -1244,7 +1249,7 @@ void createDatabase(const ConnectionSettings &server, const QString &dbName)
     }
     auto c = Connection::open(maintenanceSettings(server), uniqueConnectionName(QStringLiteral("create")));
     if (c->scalar(QStringLiteral("select count(*) from pg_database where datname=?"), {dbName}).toInt() == 0)
-        c->exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(c->dialect().quoteIdent(dbName)));
+        c->exec(QStringLiteral("create database %1 %2").arg(c->dialect().quoteIdent(dbName), newDatabaseOptions()));
 }
 
 void dropDatabase(const ConnectionSettings &server, const QString &dbName)

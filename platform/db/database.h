@@ -253,6 +253,10 @@ ConnectionSettings forDatabase(const ConnectionSettings &server, const QString &
 // dbName must be [A-Za-z0-9_]. Throws DbError.
 void createDatabase(const ConnectionSettings &server, const QString &dbName);
 void dropDatabase(const ConnectionSettings &server, const QString &dbName);
+// What follows "create database <name>" on PostgreSQL: UTF-8 under the C locale, so
+// that texts sort by their characters' code points and like and upper() fold only
+// ASCII letters, as on SQLite, whatever locale the server was set up with.
+QString newDatabaseOptions();
 bool isSafeDatabaseName(const QString &name);
 
 QString uniqueConnectionName(const QString &prefix);

@@ -302,7 +302,7 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         onMaintenance(server, [&](db::Connection &c) {
             const QString q = c.dialect().quoteIdent(staging);
             c.exec(QStringLiteral("drop database if exists %1 with (force)").arg(q));
-            c.exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(q));
+            c.exec(QStringLiteral("create database %1 %2").arg(q, db::newDatabaseOptions()));
         });
     } catch (const db::DbError &e) {
         o.error = e.text();
