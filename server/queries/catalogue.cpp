@@ -311,28 +311,21 @@ QStringList orderTerms(const QString &orderBy)
     return out;
 }
 
-// Whether an order term is a column of one of the entry's tables that never holds null.
-bool neverNull(const gate::Catalogue &cat, const Entry &e, const QString &term)
+// Whether an order term is a column that never holds null of a table behind an alias.
+bool neverNull(const gate::Catalogue &cat, const QHash<QString, QString> &tables, const QString &term)
 {
     static const QRegularExpression column(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)$"));
     const auto m = column.match(term);
     if (!m.hasMatch())
         return false;
-    for (const Alias &a : e.aliases) {
-        if (a.alias.compare(m.captured(1), Qt::CaseInsensitive) != 0 || a.table.isEmpty())
-            continue;
-        const gate::Catalogue::Table *t = cat.table(a.table);
-        const gate::Column *c = t ? t->column(m.captured(2).toLower()) : nullptr;
-        return c && c->notNull;
-    }
-    return false;
+    const gate::Catalogue::Table *t = cat.table(tables.value(m.captured(1).toLower()));
+    const gate::Column *c = t ? t->column(m.captured(2).toLower()) : nullptr;
+    return c && c->notNull;
 }
 
-// An order by list of the entry as the backend is to run it. SQLite sorts nulls first
-// in an ascending term and last in a descending one, PostgreSQL the other way round:
-// there every term that may be null says SQLite's place, so that a list holds its rows
-// in the same order on both (and a list read backward is the same list reversed).
-QString placedOrder(const gate::Gate &g, const Entry &e, const QString &orderBy)
+} // namespace
+
+QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, const QString &orderBy)
 {
     if (!g.dialect().isPostgres() || orderBy.isEmpty())
         return orderBy;
@@ -344,7 +337,7 @@ QString placedOrder(const gate::Gate &g, const Entry &e, const QString &orderBy)
     QStringList out;
     for (const QString &term : orderTerms(orderBy)) {
         const auto m = direction.match(term);
-        if (placed.match(term).hasMatch() || neverNull(g.catalogue(), e, m.captured(1).trimmed())) {
+        if (placed.match(term).hasMatch() || neverNull(g.catalogue(), tables, m.captured(1).trimmed())) {
             out << term;
             continue;
         }
@@ -352,6 +345,22 @@ QString placedOrder(const gate::Gate &g, const Entry &e, const QString &orderBy)
         out << term + (desc ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first"));
     }
     return out.join(QStringLiteral(", "));
+}
+
+namespace {
+
+// An order by list of the entry as the backend is to run it (placeNulls over the
+// entry's aliases), so that a list holds its rows in the same order on both backends
+// and a list read backward is the same list reversed.
+QString placedOrder(const gate::Gate &g, const Entry &e, const QString &orderBy)
+{
+    if (!g.dialect().isPostgres())
+        return orderBy;
+    QHash<QString, QString> tables;
+    for (const Alias &a : e.aliases)
+        if (!a.table.isEmpty() && !tables.contains(a.alias.toLower()))
+            tables.insert(a.alias.toLower(), a.table);
+    return placeNulls(g, tables, orderBy);
 }
 
 } // namespace

@@ -249,6 +249,13 @@ bool namesOneRecord(const QStringList &columns, const QString &condition);
 std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Entry &e,
                                           const Viewer &viewer);
 
+// An order by list as the backend is to run it. SQLite sorts nulls first in an
+// ascending term and last in a descending one, PostgreSQL the other way round: there
+// every term that may be null gets SQLite's place (a column of a table behind an alias
+// of tables, lower case, that the catalogue knows never holds null keeps the term as
+// it stands, so that the table's indexes still serve it).
+QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, const QString &orderBy);
+
 // Builds the statement of an entry for a client condition and search. Throws
 // FragmentRefused (server/core/gatecache.h) when the gate refuses the condition, or
 // the entry has no search of that name.

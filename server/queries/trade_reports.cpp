@@ -5,6 +5,25 @@
 
 namespace vendrel::server::queries {
 
+namespace {
+
+// The report's group by and order by, its rows without a value in a sort column placed
+// as on SQLite (placeNulls over the tables the condition may name).
+QString placedTail(const gate::Gate &g, const TradeReport &r)
+{
+    const qsizetype at = r.tail.lastIndexOf(QLatin1String(" order by "), -1, Qt::CaseInsensitive);
+    if (!g.dialect().isPostgres() || at < 0)
+        return r.tail;
+    QHash<QString, QString> tables;
+    for (const gate::Relation &rel : r.relations)
+        if (!rel.table.isEmpty())
+            tables.insert(rel.alias.toLower(), rel.table);
+    constexpr qsizetype kWords = 10; // " order by "
+    return r.tail.left(at + kWords) + placeNulls(g, tables, r.tail.mid(at + kWords));
+}
+
+} // namespace
+
 RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
                          const TradeReport &r)
 {
@@ -18,7 +37,7 @@ RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicer
     const gate::Fragment w = gatecache::require(g.condition(q.condition1, scope), "condition");
     const QString where = forOperator(r.bills, viewer).where;
     RowPacket rows = db.query(QStringLiteral("select ") + r.select + QStringLiteral(" from ") + r.from +
-                                  QStringLiteral(" where ") + where + w.andClause() + r.tail,
+                                  QStringLiteral(" where ") + where + w.andClause() + placedTail(g, r),
                               w.params);
     maskRows(masked, rows);
     return rows;

@@ -104,6 +104,18 @@ TEST_P(PurchaseOrderReports, TheArrivedAndOutstandingAmountsKeepTheirFraction)
     EXPECT_NEAR(lines.value(0, "by_notamount").toDouble(), 200.0 / 3, 1e-6);
 }
 
+// Goods without a code stand first in the summary, on either backend.
+TEST_P(PurchaseOrderReports, GoodsWithoutACodeStandFirstInTheSummary)
+{
+    const qint64 fan = acc().insert("insert into aa_goods (tablecode, name) values (null, '风扇')", {}, "goodsid");
+    line(open, fan, 1, 50, 0);
+    const RowPacket goods = report(2, "");
+    ASSERT_EQ(goods.rows.size(), 3);
+    EXPECT_EQ(goods.value(0, "by_goodsid").toLongLong(), fan);
+    EXPECT_EQ(goods.value(1, "by_goodsid").toLongLong(), fridge);
+    EXPECT_EQ(goods.value(2, "by_goodsid").toLongLong(), aircon);
+}
+
 TEST_P(PurchaseOrderReports, EachFragmentOfTheFormsNarrowsTheLines)
 {
     struct Case {
