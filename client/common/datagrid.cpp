@@ -120,8 +120,51 @@ protected:
         }
         return current;
     }
+    // Tab goes from cell to cell and, past the last shown cell of the last row (Shift+Tab:
+    // before the first cell), on to the window's next box, also from a cell being
+    // edited: the view's own step wrapped round to the first cell and kept the keyboard
+    // in the rows for good.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (tabKeyNavigation() && atEdge(next))
+            return QWidget::focusNextPrevChild(next);
+        return QTableView::focusNextPrevChild(next);
+    }
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool next = hint == QAbstractItemDelegate::EditNextItem;
+        const bool leave = (next || hint == QAbstractItemDelegate::EditPreviousItem) && atEdge(next);
+        QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::SubmitModelCache : hint);
+        if (leave)
+            QWidget::focusNextPrevChild(next);
+    }
 
 private:
+    // Whether the current cell is the last shown one (next) or the first (!next), or
+    // there is no cell to go to at all.
+    bool atEdge(bool next) const
+    {
+        const QAbstractItemModel *m = model();
+        if (!m || m->rowCount() == 0 || m->columnCount() == 0)
+            return true;
+        const QModelIndex at = currentIndex();
+        if (!at.isValid())
+            return false; // the first Tab enters the cells
+        const QHeaderView *h = horizontalHeader();
+        int edgeColumn = -1;
+        for (int v = 0; v < h->count(); ++v) {
+            const int c = h->logicalIndex(next ? h->count() - 1 - v : v);
+            if (!isColumnHidden(c)) {
+                edgeColumn = c;
+                break;
+            }
+        }
+        int edgeRow = next ? m->rowCount() - 1 : 0;
+        while (edgeRow >= 0 && edgeRow < m->rowCount() && isRowHidden(edgeRow))
+            edgeRow += next ? -1 : 1;
+        return at.column() == edgeColumn && at.row() == edgeRow;
+    }
+
     DataGrid *m_grid;
     int m_footerHeight = 0;
 };

@@ -390,6 +390,9 @@ void BillForm::showEvent(QShowEvent *e)
     if (m_loaded)
         return;
     m_loaded = true;
+    // In the rows Enter goes on to the next cell as Tab does (the cells' delegates are
+    // the hooks' by now).
+    new EnterMovesToNextCell(m_detail->grid()->view());
     load();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -45,6 +46,7 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
         QAction *del = menu->addAction(buttons ? decl.deleteCaption : QStringLiteral("删除明细"));
         del->setObjectName(QStringLiteral("deleteRow"));
         if (buttons) {
+            m_deleteAsks = true;
             connect(del, &QAction::triggered, this, [this] { askDeleteRow(); });
             auto *bar = new QHBoxLayout;
             for (QAction *a : {add, del}) {
@@ -63,6 +65,7 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
     } else {
         buildDialogCommands(menu, l);
     }
+    m_grid->view()->installEventFilter(this);
     m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &p) { menu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
@@ -73,6 +76,7 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
 void DetailGrid::buildDialogCommands(QMenu *menu, QVBoxLayout *layout)
 {
     m_grid->setEditable(false);
+    m_deleteAsks = true;
     auto *bar = new QHBoxLayout;
     struct Entry {
         const char *name, *caption;
@@ -128,6 +132,7 @@ void DetailGrid::takeRowsFrom(QAction *add, const QList<QAction *> &more)
     auto *deleteRow = menu ? menu->findChild<QAction *>(QStringLiteral("deleteRow")) : nullptr;
     if (!add || !addRow || !deleteRow)
         return;
+    m_deleteAsks = true;
     addRow->disconnect(this);
     addRow->setText(add->text());
     connect(addRow, &QAction::triggered, add, &QAction::trigger);
@@ -176,6 +181,24 @@ bool DetailGrid::loadWhere(const QString &condition)
 }
 
 int DetailGrid::appendRow() { return m_rows->appendRow(); }
+
+// Del on a row of the grid (no cell open): the popup's 删除明细, after the question.
+bool DetailGrid::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_grid->view() && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (k->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ControlModifier) &&
+            !m_grid->view()->indexWidget(m_grid->view()->currentIndex())) {
+            auto *del = findChild<QAction *>(QStringLiteral("deleteRow"));
+            if (del && del->isEnabled() && m_rowsEditable && !m_rows->isEmpty() && m_rows->currentRow() >= 0 &&
+                (m_deleteAsks || AskYesNo(this, kAskDelete)))
+                del->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
 
 void DetailGrid::deleteCurrentRow()
 {

@@ -5,6 +5,8 @@
 // columns, and the pending changes become the three change lists of the bill methods.
 // A grid whose rows a dialog keeps (DetailDecl::editorClass) is read-only and offers
 // 新增, 修改, 删除 and 全部删除 instead.
+// Del (or Ctrl+Del) on a row, with no cell being edited, deletes it after the question
+// where rows may be removed, as the popup's 删除明细 does.
 #pragma once
 
 #include "client/frames/formdecl.h"
@@ -55,6 +57,9 @@ public:
     // 删除明细 and 全部删除 ask first, and the form's further commands follow a separator.
     void takeRowsFrom(QAction *add, const QList<QAction *> &more = {});
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void buildDialogCommands(QMenu *menu, QVBoxLayout *layout);
     void runEditor(int mode);
@@ -68,6 +73,7 @@ private:
     RowSet *m_rows;
     DataGrid *m_grid;
     bool m_rowsEditable = true;
+    bool m_deleteAsks = false; // the popup's 删除明细 asks before it deletes
 };
 
 } // namespace vendrel::client::frames

@@ -18,7 +18,9 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -26,6 +28,22 @@ using namespace vendrel;
 using namespace frametest;
 
 namespace {
+// The first and last shown column of a grid, as it reads.
+int firstShown(const QTableView *v)
+{
+    for (int i = 0; i < v->horizontalHeader()->count(); ++i)
+        if (const int c = v->horizontalHeader()->logicalIndex(i); !v->isColumnHidden(c))
+            return c;
+    return -1;
+}
+int lastShown(const QTableView *v)
+{
+    for (int i = v->horizontalHeader()->count() - 1; i >= 0; --i)
+        if (const int c = v->horizontalHeader()->logicalIndex(i); !v->isColumnHidden(c))
+            return c;
+    return -1;
+}
+
 class BillFrames : public LiveServerTest {
 protected:
     // What a receipt settles and where its money goes (the server refuses a receipt
@@ -188,6 +206,84 @@ TEST_P(BillFrames, RowCommandsChangeOnlyAnOpenBillsRows)
         remove->trigger();
         EXPECT_EQ(rows.rowCount(), 1) << c.state << c.viewOnly; // the added row or none
         EXPECT_EQ(bill->detail().hasChanges(), c.changes) << c.state << c.viewOnly;
+    }
+}
+
+// The keyboard in a bill's rows: Tab and Enter go from cell to cell, Tab past the last
+// cell (Shift+Tab before the first) leaves the rows for the window's next box, also
+// from a cell being edited, and Del or Ctrl+Del on a row asks before it deletes it,
+// in an open bill only.
+TEST_P(BillFrames, RowKeysGoCellToCellLeaveAtTheEndsAndDeleteAfterTheQuestion)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    struct Case {
+        int state;
+        Qt::KeyboardModifiers mods;
+        bool deletes;
+    };
+    for (const Case &c : {Case{0, Qt::NoModifier, true}, Case{0, Qt::ControlModifier, true},
+                          Case{1, Qt::NoModifier, false}}) {
+        SCOPED_TRACE(c.state);
+        const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
+                                         "values ('SK9', '2013-11-20 09:00:00', ?, ?)",
+                                         {c.state, partner}, "cashid");
+        for (double amount : {100.0, 200.0})
+            server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, ?)",
+                         {id, openItem(partner, 500), amount});
+        auto bill = open<BillForm>("TSample_CashBill", billArguments({.id = id}));
+        ASSERT_TRUE(bill);
+        QApplication::setActiveWindow(bill.get());
+        QTableView *view = bill->detail().grid()->view();
+        const QAbstractItemModel *m = view->model();
+        ASSERT_EQ(m->rowCount(), 2);
+        const int first = firstShown(view), last = lastShown(view);
+        ASSERT_LT(first, last);
+        const auto keyIn = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), k, mods);
+            QApplication::processEvents();
+        };
+
+        view->setFocus();
+        view->setCurrentIndex(m->index(0, first));
+        keyIn(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), view);
+        EXPECT_EQ(view->currentIndex().row(), 0);
+        EXPECT_GT(view->currentIndex().column(), first) << "Tab goes to the next cell";
+        view->setCurrentIndex(m->index(0, last));
+        keyIn(Qt::Key_Return);
+        EXPECT_EQ(view->currentIndex(), m->index(1, first)) << "Enter goes on from a row's last cell to the next row";
+        view->setCurrentIndex(m->index(1, last));
+        keyIn(Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), view) << "Tab past the last cell leaves the rows";
+        EXPECT_TRUE(bill->isAncestorOf(QApplication::focusWidget()));
+        view->setFocus();
+        view->setCurrentIndex(m->index(0, first));
+        keyIn(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(QApplication::focusWidget(), view) << "Shift+Tab before the first cell leaves the rows";
+        if (c.state == 0) {
+            view->setFocus();
+            view->setCurrentIndex(m->index(1, last));
+            view->edit(view->currentIndex());
+            ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "the cell is open";
+            keyIn(Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), view) << "Tab in the last cell being edited leaves the rows";
+            EXPECT_FALSE(view->isAncestorOf(QApplication::focusWidget()));
+        }
+
+        view->setFocus();
+        view->setCurrentIndex(m->index(0, first));
+        h.clear();
+        h.answers = {QMessageBox::No};
+        keyIn(Qt::Key_Delete, c.mods);
+        EXPECT_EQ(h.texts(), c.deletes ? QStringList{kAskDelete} : QStringList{});
+        EXPECT_EQ(m->rowCount(), 2) << "No keeps the row";
+        h.answers = {QMessageBox::Yes};
+        keyIn(Qt::Key_Delete, c.mods);
+        EXPECT_EQ(m->rowCount(), c.deletes ? 1 : 2);
+        EXPECT_EQ(bill->detail().hasChanges(), c.deletes);
+        h.answers.clear();
+        bill->hide();
     }
 }
 
