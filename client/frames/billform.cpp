@@ -143,9 +143,9 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     buildHeader(this, grid);
     lay->addLayout(grid);
     lay->addWidget(m_detail, 1);
-    if (decl.panel)
-        if (QWidget *panel = decl.panel(*this))
-            lay->addWidget(panel);
+    QWidget *panel = decl.panel ? decl.panel(*this) : nullptr;
+    if (panel)
+        lay->addWidget(panel);
     if (!plain)
         lay->addLayout(bar);
     buildBar(bar);
@@ -157,6 +157,21 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
         m_titleBar->addWidget(m_totalLabel);
         connect(&m_detail->rows(), &RowSet::rowsRemoved, this, [this] { showTotals(); });
     }
+
+    // Tab goes as the window reads: the title bar's choices, the header, the rows, the
+    // strip under them, the buttons. (The grid, made first, led the way before.)
+    const auto widgetsOf = [](QLayout *l) {
+        QList<QWidget *> out;
+        for (int i = 0; i < l->count(); ++i)
+            if (QWidget *w = l->itemAt(i)->widget())
+                out << w;
+        return out;
+    };
+    QList<QWidget *> order = widgetsOf(m_titleBar);
+    for (QWidget *c : std::as_const(m_controls))
+        order << c;
+    order << m_detail << panel << widgetsOf(bar);
+    chainFocus(this, order);
 
     connect(m_detail->grid(), &DataGrid::currentRowChanged, this, [this](int row) { rowEntered(row); });
     if (!decl.minimumSize.isEmpty())
@@ -396,6 +411,25 @@ void BillForm::showEvent(QShowEvent *e)
     load();
 }
 
+void BillForm::focusFirstBox()
+{
+    QWidget *first = m_decl.firstFocus.isEmpty() ? nullptr : control(m_decl.firstFocus);
+    if (!first || !first->isEnabled())
+        first = nullptr;
+    for (int i = 0; !first && i < m_controls.size(); ++i)
+        if (QWidget *c = m_controls[i]; c && c->isEnabled() && c->isVisibleTo(this) && !isReadOnlyBox(c))
+            first = c;
+    if (!first && m_detail->isVisibleTo(this) && m_detail->grid()->isEnabled())
+        first = m_detail->grid()->view();
+    if (!first)
+        return;
+    first->setFocus(Qt::OtherFocusReason);
+    if (auto *e = qobject_cast<QLineEdit *>(first))
+        e->end(false);
+    else if (auto *p = qobject_cast<PickerCombo *>(first); p && p->lineEdit())
+        p->lineEdit()->end(false);
+}
+
 QStringList BillForm::values() const
 {
     QStringList out;
@@ -438,6 +472,7 @@ void BillForm::load()
         }
         m_loadFailed = !reloadRows() || m_loadFailed;
         applyState();
+        focusFirstBox();
         if (!m_loadFailed && m_decl.loaded)
             m_decl.loaded(*this, head); // may narrow what applyState enabled
     } else {
@@ -449,6 +484,7 @@ void BillForm::load()
         }
         reloadRows();
         applyState();
+        focusFirstBox();
         if (m_decl.newBill)
             m_decl.newBill(*this); // may narrow what applyState enabled
     }

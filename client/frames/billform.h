@@ -102,6 +102,9 @@ public:
 protected:
     bool canClose() override;
     void showEvent(QShowEvent *e) override;
+    // The focus on the declared first box, else the first header box that takes input,
+    // else the rows.
+    void focusFirstBox();
     bool event(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 

@@ -676,6 +676,9 @@ struct BillDecl {
     BillMode mode = BillMode::Plain;
     QVector<BillPicker> pickers;
     int headerColumns = 1;    // label and control pairs side by side in the header grid
+    // The header box a bill opens (and every new bill starts) at; empty: the first box
+    // that takes input. A newBill or loaded hook that sets the focus itself has the last word.
+    QString firstFocus;
     QString rowsCondition;    // appended to the rows query's condition (" and a.typeflag=0")
     QString viewOnlyCaption;  // the caption of a bill opened view-only; the caption when empty
     QString printRight;       // Entry: the right that enables the print box (empty: none needed)

@@ -10,12 +10,16 @@
 #include "common/text.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
 #include <cmath>
@@ -337,10 +341,92 @@ void FrameWindow::reject()
 void FrameWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // A list embedded in another window (a picker's bills) leaves Esc to that window:
+        // closing itself only hid the list inside it.
+        if (!isWindow()) {
+            e->ignore();
+            return;
+        }
         close();
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+bool isReadOnlyBox(const QWidget *w)
+{
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->isReadOnly();
+    if (const auto *m = qobject_cast<const QPlainTextEdit *>(w))
+        return m->isReadOnly();
+    if (const auto *t = qobject_cast<const QTextEdit *>(w))
+        return t->isReadOnly();
+    if (const auto *s = qobject_cast<const QAbstractSpinBox *>(w))
+        return s->isReadOnly();
+    return false;
+}
+
+namespace {
+
+// A widget Tab may stop at: one that takes the focus by Tab, shown and enabled in the
+// window, and no read-only box.
+bool tabStop(const QWidget *window, const QWidget *w)
+{
+    return w && w != window && w->window() == window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !w->focusProxy() && w->isVisibleTo(window) && w->isEnabled() && !isReadOnlyBox(w);
+}
+
+} // namespace
+
+bool FrameWindow::focusNextPrevChild(bool next)
+{
+    if (!isWindow())
+        return QDialog::focusNextPrevChild(next); // the window it stands in decides
+    const QWidget *start = focusWidget();
+    // Each step as Qt takes it, on past the read-only boxes (a whole chain of them ends
+    // where it started).
+    for (int guard = 0; guard < 500; ++guard) {
+        if (!QDialog::focusNextPrevChild(next))
+            return false;
+        const QWidget *now = focusWidget();
+        if (!now || now == start || !isReadOnlyBox(now))
+            return true;
+    }
+    return true;
+}
+
+void FrameWindow::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_keysSet || !isWindow())
+        return;
+    m_keysSet = true;
+    for (QPlainTextEdit *m : findChildren<QPlainTextEdit *>())
+        m->setTabChangesFocus(true);
+    for (QTextEdit *t : findChildren<QTextEdit *>())
+        t->setTabChangesFocus(true);
+    if (QWidget *f = focusWidget(); f && f != this && !isReadOnlyBox(f))
+        return;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (tabStop(this, w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void chainFocus(QWidget *window, const QList<QWidget *> &parts)
+{
+    QList<QWidget *> stops;
+    for (QWidget *part : parts) {
+        if (!part)
+            continue;
+        for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+            if ((w == part || part->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                !w->focusProxy() && !stops.contains(w))
+                stops << w;
+    }
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 // ---------------------------------------------------------------- FormCatalogue

@@ -172,6 +172,14 @@ protected:
     virtual void closing() {}
     void keyPressEvent(QKeyEvent *e) override;
 
+    // The keyboard's way through the window: Tab and Shift+Tab pass over boxes that
+    // are read-only (a shown value takes no typing), a multi-line box hands Tab on as a
+    // line does, and a window opened with its focus on no box or on a read-only one
+    // starts at the first box that takes the focus. A subclass's own first focus, set
+    // after this showEvent or before the window was shown, holds.
+    bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent *e) override;
+
     // The right check of a command: false (with the refusal shown) when not held.
     bool allowed(const QString &right);
     // The author check of 修改 (change) or 删除 of a row: false (with the rule's text shown) when
@@ -181,7 +189,15 @@ protected:
 private:
     QMenu *m_popup;
     bool m_closed = false;
+    bool m_keysSet = false;
 };
+
+// Whether the widget is a text, number or date box that is read-only (it shows a value).
+bool isReadOnlyBox(const QWidget *w);
+// Puts the focus stops of each part (a widget and what it holds) one after another in
+// the window's Tab order, each part's own stops in the order they had; widgets of no
+// part keep their place.
+void chainFocus(QWidget *window, const QList<QWidget *> &parts);
 
 // ---------------------------------------------------------------- declared forms
 

@@ -312,6 +312,7 @@ BillDecl cashBillOfMode(BillMode mode)
                       },
                   .next = "remark"}};
     d.headerColumns = 2;
+    d.firstFocus = "companyid";
     d.viewOnlyCaption = "单据明细";
     d.commands = {{.name = "quote", .caption = "引用单据", .needsRow = false, .run = [](FrameWindow &f) {
                        f.setProperty("quoted", true);

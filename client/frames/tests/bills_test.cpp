@@ -36,6 +36,11 @@ int firstShown(const QTableView *v)
             return c;
     return -1;
 }
+std::string name(const QWidget *w)
+{
+    return w ? (QString::fromLatin1(w->metaObject()->className()) + '#' + w->objectName()).toStdString()
+             : std::string("<nothing>");
+}
 int lastShown(const QTableView *v)
 {
     for (int i = v->horizontalHeader()->count() - 1; i >= 0; --i)
@@ -206,6 +211,54 @@ TEST_P(BillFrames, RowCommandsChangeOnlyAnOpenBillsRows)
         remove->trigger();
         EXPECT_EQ(rows.rowCount(), 1) << c.state << c.viewOnly; // the added row or none
         EXPECT_EQ(bill->detail().hasChanges(), c.changes) << c.state << c.viewOnly;
+    }
+}
+
+// A bill opens at the box its description names (the entry form at its partner), else
+// at its first box, and 新单 starts there again; Tab goes from the last header box to
+// the rows and from the rows' last cell on to the buttons, not back to the header.
+TEST_P(BillFrames, BillOpensAtItsFirstBoxAndTabGoesHeaderRowsButtons)
+{
+    const struct {
+        const char *form, *first;
+    } cases[] = {{"TSample_CashBill", "billdate"}, {"TSample_CashEntry", "companyid"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto bill = open<BillForm>(c.form);
+        ASSERT_TRUE(bill);
+        QApplication::setActiveWindow(bill.get());
+        QApplication::processEvents();
+        const auto focusIn = [&](const char *name) {
+            QWidget *box = bill->findChild<QWidget *>(name);
+            QWidget *f = QApplication::focusWidget();
+            return box && f && (f == box || box->isAncestorOf(f));
+        };
+        EXPECT_TRUE(focusIn(c.first)) << "opens at " << name(QApplication::focusWidget());
+        if (auto *next = bill->findChild<QAction *>(QStringLiteral("newBill"))) {
+            bill->findChild<QLineEdit *>("remark")->setFocus();
+            next->trigger();
+            QApplication::processEvents();
+            EXPECT_TRUE(focusIn(c.first)) << "新单 starts at " << name(QApplication::focusWidget());
+        }
+
+        QTableView *view = bill->detail().grid()->view();
+        bill->findChild<QWidget *>("chargeaccountid")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), view) << "Tab from the last header box goes to "
+                                                     << name(QApplication::focusWidget());
+        bill->detail().appendRow();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, lastShown(view)));
+        QTest::keyClick(view, Qt::Key_Tab);
+        QWidget *after = QApplication::focusWidget();
+        ASSERT_TRUE(after && after != view && bill->isAncestorOf(after));
+        for (const char *field : {"billdate", "companyid", "aramount", "factaramount", "remark", "chargeaccountid"}) {
+            QWidget *box = bill->findChild<QWidget *>(field);
+            EXPECT_FALSE(box && (box == after || box->isAncestorOf(after)))
+                << "Tab from the rows goes back to the header's " << field;
+        }
+        bill->detail().rows().deleteRow(0);
+        bill->hide();
     }
 }
 
