@@ -395,6 +395,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
                     oneColumn("departmentid", 25, "该业务部门不存在，请重新选择！", "salesmanid"),
                     frames::salesmanBox(QStringLiteral("remark"))},
         .headerColumns = 3,
+        .firstFocus = "companyid", // a bill starts at its partner
         .viewOnlyCaption = "单据明细",
         .printRight = editor ? "" : v.printRight,
         .printBoxCaption = v.printBox,

@@ -162,6 +162,7 @@ BillDecl signIn()
                          },
                      .next = "checktime"}},
         .headerColumns = 2,
+        .firstFocus = "signmanid", // the signer is what the clerk gives
         .minimumSize = {760, 420},
         .loaded = loaded,
         .fieldChanged =
