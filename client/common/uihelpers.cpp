@@ -433,7 +433,8 @@ bool EnterChain::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-EnterMovesToNextCell::EnterMovesToNextCell(QTableView *view) : QObject(view), m_view(view)
+EnterMovesToNextCell::EnterMovesToNextCell(QTableView *view, std::function<void()> pastEnd)
+    : QObject(view), m_view(view), m_pastEnd(std::move(pastEnd))
 {
     view->installEventFilter(this);
     const auto afterEditor = [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
@@ -482,6 +483,8 @@ void EnterMovesToNextCell::moveOn()
     if (column >= m->columnCount()) {
         ++row;
         column = shownFrom(0);
+        if (row >= m->rowCount() && m_pastEnd)
+            m_pastEnd();
     }
     if (row < m->rowCount() && column < m->columnCount())
         m_view->setCurrentIndex(m->index(row, column));

@@ -187,12 +187,14 @@ private:
 
 // Enter in a grid's view moves to the next shown cell of the row, from the row's last
 // cell to the next row's first; in a cell being edited it keeps the text and moves on
-// too. Watches the view (and the delegates it has when made) and lives as long as it.
+// too. From the last row's last cell it runs pastEnd, where given, and moves on into
+// the row that added, if any. Watches the view (and the delegates it has when made)
+// and lives as long as it.
 //
 //   new EnterMovesToNextCell(grid->view()); // after the view's delegates are set
 class EnterMovesToNextCell : public QObject {
 public:
-    explicit EnterMovesToNextCell(QTableView *view);
+    explicit EnterMovesToNextCell(QTableView *view, std::function<void()> pastEnd = {});
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -203,6 +205,7 @@ private:
     void moveOn();
 
     QTableView *m_view;
+    std::function<void()> m_pastEnd;
 };
 
 } // namespace vendrel::client

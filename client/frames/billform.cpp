@@ -405,9 +405,9 @@ void BillForm::showEvent(QShowEvent *e)
     if (m_loaded)
         return;
     m_loaded = true;
-    // In the rows Enter goes on to the next cell as Tab does (the cells' delegates are
-    // the hooks' by now).
-    new EnterMovesToNextCell(m_detail->grid()->view());
+    // In the rows Enter goes on to the next cell as Tab does, and from the last cell
+    // into a new row where the rows are typed (the cells' delegates are the hooks' by now).
+    new EnterMovesToNextCell(m_detail->grid()->view(), [this] { m_detail->addTypedRow(); });
     load();
 }
 

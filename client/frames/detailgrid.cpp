@@ -133,6 +133,7 @@ void DetailGrid::takeRowsFrom(QAction *add, const QList<QAction *> &more)
     if (!add || !addRow || !deleteRow)
         return;
     m_deleteAsks = true;
+    m_rowsByCommand = true;
     addRow->disconnect(this);
     addRow->setText(add->text());
     connect(addRow, &QAction::triggered, add, &QAction::trigger);
@@ -182,12 +183,32 @@ bool DetailGrid::loadWhere(const QString &condition)
 
 int DetailGrid::appendRow() { return m_rows->appendRow(); }
 
-// Del on a row of the grid (no cell open): the popup's 删除明细, after the question.
+void DetailGrid::addTypedRow()
+{
+    auto *add = findChild<QAction *>(QStringLiteral("addRow"));
+    const bool typed = m_decl.editorClass.isEmpty() && !m_decl.addRows && !m_rowsByCommand;
+    if (!typed || !add || !add->isEnabled() || !m_rowsEditable ||
+        (!m_rows->isEmpty() && isEmptyNewRow(m_rows->rowCount() - 1)))
+        return;
+    add->trigger();
+    const QVector<int> shown = m_grid->visibleColumns();
+    QTableView *view = m_grid->view();
+    if (!shown.isEmpty() && m_rows->currentRow() >= 0)
+        view->setCurrentIndex(view->model()->index(m_rows->currentRow(), shown.first()));
+}
+
+// Del on a row of the grid (no cell open): the popup's 删除明细, after the question;
+// Insert: a row added where the user types them.
 bool DetailGrid::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_grid->view() && e->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(e);
         const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (k->key() == Qt::Key_Insert && mods == Qt::NoModifier &&
+            !m_grid->view()->indexWidget(m_grid->view()->currentIndex())) {
+            addTypedRow();
+            return true;
+        }
         if (k->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ControlModifier) &&
             !m_grid->view()->indexWidget(m_grid->view()->currentIndex())) {
             auto *del = findChild<QAction *>(QStringLiteral("deleteRow"));
@@ -212,16 +233,19 @@ void DetailGrid::dropEmptyRows()
 {
     if (!m_decl.editorClass.isEmpty() || m_decl.addRows)
         return; // rows of a dialog or a chooser, never typed: none is an empty row
-    for (int r = m_rows->rowCount() - 1; r >= 0; --r) {
-        if (m_rows->status(m_rows->storageRow(r)) != RowStatus::Inserted)
-            continue;
-        bool empty = true;
-        for (const Column &c : m_decl.columns)
-            if (c.editable && m_rows->fieldIndex(c.field) >= 0 && !m_rows->value(r, c.field).toString().isEmpty())
-                empty = false;
-        if (empty)
+    for (int r = m_rows->rowCount() - 1; r >= 0; --r)
+        if (isEmptyNewRow(r))
             m_rows->deleteRow(r);
-    }
+}
+
+bool DetailGrid::isEmptyNewRow(int row) const
+{
+    if (m_rows->status(m_rows->storageRow(row)) != RowStatus::Inserted)
+        return false;
+    for (const Column &c : m_decl.columns)
+        if (c.editable && m_rows->fieldIndex(c.field) >= 0 && !m_rows->value(row, c.field).toString().isEmpty())
+            return false;
+    return true;
 }
 
 QString DetailGrid::validate()

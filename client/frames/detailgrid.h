@@ -6,7 +6,8 @@
 // A grid whose rows a dialog keeps (DetailDecl::editorClass) is read-only and offers
 // 新增, 修改, 删除 and 全部删除 instead.
 // Del (or Ctrl+Del) on a row, with no cell being edited, deletes it after the question
-// where rows may be removed, as the popup's 删除明细 does.
+// where rows may be removed, as the popup's 删除明细 does. Where the user types the rows,
+// Insert adds one as 增加明细 does (and in a bill so does Enter past the last cell).
 #pragma once
 
 #include "client/frames/formdecl.h"
@@ -38,6 +39,10 @@ public:
     bool load(qint64 id);
     bool loadWhere(const QString &condition);
     int appendRow();
+    // 增加明细 by the keyboard: a row added, its first cell current, where the user types
+    // the rows (no chooser or dialog keeps them) and may change them, unless the last
+    // row is a new one still empty.
+    void addTypedRow();
     void deleteCurrentRow();
     bool hasChanges() const;
     // Drops inserted rows whose editable cells are all empty (none in a grid whose rows
@@ -62,6 +67,8 @@ protected:
 
 private:
     void buildDialogCommands(QMenu *menu, QVBoxLayout *layout);
+    // An inserted row whose editable cells are all empty.
+    bool isEmptyNewRow(int row) const;
     void runEditor(int mode);
     void addByDialog();
     void editByDialog();
@@ -73,7 +80,8 @@ private:
     RowSet *m_rows;
     DataGrid *m_grid;
     bool m_rowsEditable = true;
-    bool m_deleteAsks = false; // the popup's 删除明细 asks before it deletes
+    bool m_deleteAsks = false;    // the popup's 删除明细 asks before it deletes
+    bool m_rowsByCommand = false; // a form's chooser command adds the rows (takeRowsFrom)
 };
 
 } // namespace vendrel::client::frames

@@ -340,6 +340,61 @@ TEST_P(BillFrames, RowKeysGoCellToCellLeaveAtTheEndsAndDeleteAfterTheQuestion)
     }
 }
 
+// Where the user types the rows, Insert and Enter past the last cell (also from a cell
+// being edited) add a row and go to its first cell; an empty new last row takes no
+// other, and the rows of an audited bill get none.
+TEST_P(BillFrames, InsertAndEnterPastTheLastCellAddARowToAnOpenBill)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    for (const int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        const bool adds = state == 0;
+        const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
+                                         "values ('SK10', '2013-11-20 09:00:00', ?, ?)",
+                                         {state, partner}, "cashid");
+        server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 100)",
+                     {id, openItem(partner, 500)});
+        auto bill = open<BillForm>("TSample_CashBill", billArguments({.id = id}));
+        ASSERT_TRUE(bill);
+        QApplication::setActiveWindow(bill.get());
+        QTableView *view = bill->detail().grid()->view();
+        const QAbstractItemModel *m = view->model();
+        ASSERT_EQ(m->rowCount(), 1);
+        const int first = firstShown(view), last = lastShown(view);
+        const auto keyIn = [](Qt::Key k) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+            QApplication::processEvents();
+        };
+
+        view->setFocus();
+        view->setCurrentIndex(m->index(0, last));
+        keyIn(Qt::Key_Insert);
+        ASSERT_EQ(m->rowCount(), adds ? 2 : 1) << "Insert";
+        if (!adds) {
+            keyIn(Qt::Key_Return);
+            EXPECT_EQ(m->rowCount(), 1) << "Enter past the last cell of an audited bill";
+            bill->hide();
+            continue;
+        }
+        EXPECT_EQ(view->currentIndex(), m->index(1, first));
+        view->setCurrentIndex(m->index(1, last));
+        keyIn(Qt::Key_Return);
+        keyIn(Qt::Key_Insert);
+        EXPECT_EQ(m->rowCount(), 2) << "the empty new row takes no other";
+        view->setCurrentIndex(m->index(1, last));
+        view->edit(view->currentIndex());
+        ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "the cell is open";
+        QTest::keyClicks(QApplication::focusWidget(), "50");
+        keyIn(Qt::Key_Return); // the editor closes, then the grid moves on: both queued
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m->rowCount() == 3; }, 10000))
+            << "Enter in the last cell being edited";
+        EXPECT_EQ(view->currentIndex(), m->index(2, first));
+        EXPECT_EQ(bill->detail().rows().value(1, u"amount").toDouble(), 50.0);
+        bill->hide();
+    }
+}
+
 // An entry form: the new-bill hook, a picker's kept id sent, a refused row post that
 // keeps the row current, the check before the save, then after each success the
 // message, the print when ticked and a new bill (nothing read again).
