@@ -17,8 +17,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
@@ -244,8 +244,8 @@ TEST_P(BillFrames, BillOpensAtItsFirstBoxAndTabGoesHeaderRowsButtons)
         QTableView *view = bill->detail().grid()->view();
         bill->findChild<QWidget *>("chargeaccountid")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), view) << "Tab from the last header box goes to "
-                                                     << name(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget(), view)
+            << "Tab from the last header box goes to " << name(QApplication::focusWidget());
         bill->detail().appendRow();
         view->setFocus();
         view->setCurrentIndex(view->model()->index(0, lastShown(view)));
@@ -275,8 +275,8 @@ TEST_P(BillFrames, RowKeysGoCellToCellLeaveAtTheEndsAndDeleteAfterTheQuestion)
         Qt::KeyboardModifiers mods;
         bool deletes;
     };
-    for (const Case &c : {Case{0, Qt::NoModifier, true}, Case{0, Qt::ControlModifier, true},
-                          Case{1, Qt::NoModifier, false}}) {
+    for (const Case &c :
+         {Case{0, Qt::NoModifier, true}, Case{0, Qt::ControlModifier, true}, Case{1, Qt::NoModifier, false}}) {
         SCOPED_TRACE(c.state);
         const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
                                          "values ('SK9', '2013-11-20 09:00:00', ?, ?)",
