@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/testing/backends.h"
 #include "server/core/gatecache.h"
+#include "server/gate/gate.h"
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/catalogue.h"
 
@@ -260,6 +261,9 @@ struct Answers {
 
 void runAll(ServerFixture &fx, Answers &out)
 {
+    // Every query's day, also where its SQL reads today's date: the two backends' runs
+    // are compared, and a run over midnight would otherwise compare two days.
+    const gate::ScopedNow today(QDateTime(QDate(2026, 12, 21), QTime(12, 0)));
     db::Connection &db = fx.account();
     auto g = gatecache::forConnection(db);
     out.seeded = seed(db, g->catalogue());
