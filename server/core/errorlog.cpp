@@ -6,13 +6,32 @@
 namespace vendrel::server {
 
 namespace {
-QString oneLine(QString s)
+
+// The longest message or context a line keeps: a database's text may quote a whole
+// statement, conditions the client built included.
+constexpr qsizetype kLongestField = 4000;
+
+// One field of a line. Line breaks and every other control character become spaces: a
+// tab of a message would read as a field of its own, an escape sequence would drive the
+// terminal of whoever reads the log. A context keeps its tabs, which separate its
+// fields. A longer field is cut at kLongestField characters.
+QString field(QString s, bool keepTabs)
 {
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (QChar &ch : s) {
+        const char16_t u = ch.unicode();
+        if ((u < 0x20 && !(keepTabs && u == u'\t')) || (u >= 0x7f && u <= 0x9f))
+            ch = QLatin1Char(' ');
+    }
+    if (s.size() > kLongestField) {
+        qsizetype keep = kLongestField;
+        if (s.at(keep - 1).isHighSurrogate())
+            --keep;
+        s = s.left(keep) + QStringLiteral("...");
+    }
     return s;
 }
+
 } // namespace
 
 ErrorLog::ErrorLog(QString folder, std::shared_ptr<const Clock> clock)
@@ -22,9 +41,9 @@ ErrorLog::ErrorLog(QString folder, std::shared_ptr<const Clock> clock)
 
 QString ErrorLog::line(int code, const QString &message, const QString &context, const QDateTime &at)
 {
-    return QStringLiteral("错误代码：") + QString::number(code) + QStringLiteral("\t错误信息：") + oneLine(message)
-           + oneLine(context) + QStringLiteral("\t时间：") + at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-           + QStringLiteral("\r\n");
+    return QStringLiteral("错误代码：") + QString::number(code) + QStringLiteral("\t错误信息：") +
+           field(message, false) + field(context, true) + QStringLiteral("\t时间：") +
+           at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("\r\n");
 }
 
 QString ErrorLog::fileFor(const QDate &day) const
@@ -38,9 +57,15 @@ void ErrorLog::write(const QString &text, const QDate &day)
     std::lock_guard lock(m_mutex);
     QDir().mkpath(m_folder);
     QFile f(fileFor(day.isValid() ? day : m_clock->now().date()));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: the line goes out in one write, which no other writer of the file
+    // (a second server on the folder) splits.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
-    f.write(bytes);
+    const qint64 before = f.size();
+    // A line written in part (the disk full) is taken back: the next line would be glued
+    // to it.
+    if (f.write(bytes) != bytes.size())
+        f.resize(before);
 }
 
 void ErrorLog::write(int code, const QString &message, const QString &context)

@@ -19,14 +19,16 @@ public:
     QString folder() const { return m_folder; }
 
     // Builds a complete line: "错误代码：<code>\t错误信息：<message><context>\t时间：<time>\r\n".
-    // Line breaks inside message and context become spaces, so every line ends with
-    // exactly one CR LF.
+    // Line breaks and other control characters inside message and context become
+    // spaces (the context keeps its tabs), so every line ends with exactly one CR LF and
+    // holds no field it was not given; each of the two is cut at 4000 characters.
     static QString line(int code, const QString &message, const QString &context = {},
                         const QDateTime &at = QDateTime::currentDateTime());
 
     // Appends a line to the file of the day (today by the clock when null), created
     // with its folder when missing. Lines from several threads never interleave. A
-    // line that cannot be written is lost; the caller's outcome never depends on it.
+    // line that cannot be written is lost, and one written in part is taken back; the
+    // caller's outcome never depends on it.
     void write(const QString &line, const QDate &day = QDate());
     void write(int code, const QString &message, const QString &context = {});
 

@@ -18,12 +18,15 @@
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QThread>
+#include <QtEndian>
 #include <condition_variable>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -291,6 +294,70 @@ TEST(ErrorLog, LinesAreWholeOneCrLfEachAndFilesAreDaily)
         EXPECT_EQ(l.count(c), 200) << "interleaved line " << i;
     }
     EXPECT_TRUE(QFile::exists(home.path() + "/ErrorLog/2026-12-15.txt"));
+}
+
+// What a line carries comes from the database's texts and so from the client (a
+// statement's own words, a condition the client built): it stays one line of its own
+// fields, whatever it holds.
+TEST(ErrorLog, ALineHoldsOnlyItsOwnFieldsAndABoundedText)
+{
+    const QDateTime at(QDate(2026, 12, 16), QTime(9, 5, 7));
+    struct Case {
+        QString message, context, shown, shownContext;
+    };
+    const QString esc = QStringLiteral("\x1b[2J\x1b]0;x\x07");
+    const std::vector<Case> cases = {
+        {QStringLiteral("near \"a\t时间：2000-01-01\": syntax error"), QString(),
+         QStringLiteral("near \"a 时间：2000-01-01\": syntax error"), QString()},
+        {QStringLiteral("bad") + esc + QChar(0) + QChar(0x85) + QChar(0x7f), QStringLiteral("\t定位：a\x1b\tb"),
+         QStringLiteral("bad [2J ]0;x    "), QStringLiteral("\t定位：a \tb")},
+        {QString(5000, QLatin1Char('x')), QString(), QString(4000, QLatin1Char('x')) + QStringLiteral("..."),
+         QString()},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.message.left(30).toStdString());
+        EXPECT_EQ(ErrorLog::line(10002, k.message, k.context, at),
+                  QStringLiteral("错误代码：10002\t错误信息：") + k.shown + k.shownContext +
+                      QStringLiteral("\t时间：2026-12-16 09:05:07\r\n"));
+    }
+}
+
+// A full disk (here: the process may make files no larger than the log already is, and a
+// few bytes) lets a line go out only in part: it is taken back, so the line written once
+// there is room again is not glued to a piece of it.
+TEST(ErrorLog, ALineWrittenInPartIsTakenBack)
+{
+    QTemporaryDir home;
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    ErrorLog log(home.path() + "/ErrorLog", clock);
+    log.write(10001, QStringLiteral("first"));
+    QFile f(log.fileFor(QDate(2026, 12, 16)));
+    const qint64 size = f.size();
+    ASSERT_GT(size, 0);
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+    });
+    rlimit full = old;
+    full.rlim_cur = rlim_t(size + 10);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    log.write(10002, QStringLiteral("does not fit"));
+    EXPECT_EQ(f.size(), size);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    restore.dismiss();
+
+    log.write(10003, QStringLiteral("room again"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10001\t错误信息：first\t")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("错误代码：10003\t错误信息：room again\t")));
+    EXPECT_TRUE(lines[2].isEmpty());
 }
 
 TEST(Schema, StepsRunOnceAndAFailedStepResumes)
