@@ -550,8 +550,17 @@ void Connection::watchStatements()
     }
     // Qt names the handle after libpq's struct.
     if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
-        if (PGconn *pg = *static_cast<PGconn *const *>(h.constData()))
+        if (PGconn *pg = *static_cast<PGconn *const *>(h.constData())) {
+            m_pg = pg;
             m_pgCancel = PQgetCancel(pg);
+        }
+}
+
+bool Connection::noteIfBroken()
+{
+    if (m_pg && PQstatus(static_cast<PGconn *>(m_pg)) == CONNECTION_BAD)
+        m_lost = true;
+    return m_lost;
 }
 
 int Connection::progress(void *self)
@@ -642,7 +651,11 @@ void Connection::startTransaction(const QString &sqliteBegin, const QString &pos
         throw DbError(DbError::Kind::Statement, kInterruptedText);
     if (!m_db->transaction()) {
         const QSqlError e = m_db->lastError();
-        throw DbError(ping() ? DbError::Kind::Transaction : DbError::Kind::Connection, errorText(e));
+        if (noteIfBroken() || !ping()) {
+            m_lost = true;
+            throw DbError(DbError::Kind::Connection, errorText(e));
+        }
+        throw DbError(DbError::Kind::Transaction, errorText(e));
     }
     m_inTx = true;
     if (postgresFirst.isEmpty())
@@ -666,7 +679,8 @@ void Connection::commit()
         m_inTx = false;
         m_written.clear();
         m_db->rollback();
-        throw DbError(DbError::Kind::Transaction, errorText(e));
+        // Whether the server committed before the connection went is not known here.
+        throw DbError(noteIfBroken() ? DbError::Kind::Connection : DbError::Kind::Transaction, errorText(e));
     }
     m_inTx = false;
     publishWrites();
@@ -1030,7 +1044,7 @@ DbError Connection::errorOf(const QSqlQuery &q)
             k = DbError::Kind::Connection;
         else if (!state.isEmpty())
             k = DbError::Kind::Statement;
-        else if (!m_inTx && !ping())
+        else if (noteIfBroken() || (!m_inTx && !ping()))
             k = DbError::Kind::Connection;
     } else if (m_interrupted.load()) {
         return DbError(DbError::Kind::Statement, kInterruptedText);

@@ -243,6 +243,11 @@ private:
     std::atomic<bool> m_interrupted{false};
     void *m_sqlite = nullptr; // sqlite3*
     void *m_pgCancel = nullptr; // PGcancel*
+    void *m_pg = nullptr;       // PGconn*
+    // PostgreSQL: libpq knows the connection is gone (the server ended it, went down or
+    // the network dropped it). Marks it lost: its failure reads as a lost connection,
+    // a failed commit included, and its owner opens a new one.
+    bool noteIfBroken();
 };
 
 // A server-level login (SQLite: path is the data folder; PostgreSQL: host and user)

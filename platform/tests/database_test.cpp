@@ -5,8 +5,10 @@
 #include "platform/testing/pgcluster.h"
 
 #include <QDir>
-#include <QTimeZone>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -531,6 +533,69 @@ TEST_P(DatabaseTest, TimeLimitsWriteLocksAndInterrupts)
     a->rollback();
     EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from goods where fQty = 2")).toInt(), 0);
 }
+
+// PostgreSQL: a connection the server ended (a restart, a dropped network, an
+// administrator ending it) while its owner was not looking. libpq learns it only at the
+// next statement: whatever that is, it fails as a lost connection and the connection
+// says it is no longer usable, so that its owner opens a new one in its place.
+class EndedConnectionTest : public DatabaseTest {
+protected:
+    void endFromOutside(Connection &c)
+    {
+        const qint64 pid = c.scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+        ASSERT_TRUE(conn->scalar(QStringLiteral("select pg_terminate_backend(?)"), {pid}).toBool());
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000 &&
+               conn->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}).toInt() > 0)
+            QThread::yieldCurrentThread();
+    }
+};
+
+TEST_P(EndedConnectionTest, TheNextStatementFailsAsALostConnectionAndMarksItUnusable)
+{
+    const QString insert = QStringLiteral("insert into goods (strName) values ('x')");
+    struct Case {
+        const char *name;
+        bool exclusiveWrites;
+        std::function<void(Connection &)> before, next;
+    };
+    const std::vector<Case> cases = {
+        {"begin", false, {}, [](Connection &c) { c.begin(); }},
+        {"begin under the write lock", true, {}, [](Connection &c) { c.begin(); }},
+        {"read outside a transaction",
+         false,
+         {},
+         [](Connection &c) { c.scalar(QStringLiteral("select count(*) from goods")); }},
+        {"statement in a transaction", false, [](Connection &c) { c.begin(); }, [&](Connection &c) { c.exec(insert); }},
+        {"commit", false,
+         [&](Connection &c) {
+             c.begin();
+             c.exec(insert);
+         },
+         [](Connection &c) { c.commit(); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ConnectionSettings s = settings;
+        s.exclusiveWrites = k.exclusiveWrites;
+        auto c = Connection::open(s, uniqueConnectionName("dbt"));
+        if (k.before)
+            k.before(*c);
+        endFromOutside(*c);
+        try {
+            k.next(*c);
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.text().toStdString();
+        }
+        EXPECT_FALSE(c->usable());
+        c->rollback();
+        EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from goods")).toInt(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EndedConnectionTest, ::testing::Values(Backend::PostgreSQL), backendName);
 
 TEST(DatabaseNames, OnlyPlainNamesAreSafe)
 {
