@@ -1237,6 +1237,19 @@ ConnectionSettings maintenanceSettings(const ConnectionSettings &server)
 }
 } // namespace
 
+QString existingFileProblem(const ConnectionSettings &s)
+{
+    if (s.backend != Backend::SQLite)
+        return {};
+    const QFileInfo f(s.path);
+    if (!f.exists())
+        return QStringLiteral("database file %1 is missing").arg(s.path);
+    // A write-ahead log beside it may hold what was written to the file so far.
+    if (f.isFile() && f.size() == 0 && QFileInfo(s.path + QStringLiteral("-wal")).size() == 0)
+        return QStringLiteral("database file %1 is empty").arg(s.path);
+    return {};
+}
+
 ConnectionSettings forDatabase(const ConnectionSettings &server, const QString &dbName)
 {
     ConnectionSettings s = server;

@@ -27,8 +27,8 @@ db::ConnectionSettings AdminEnv::accountSettings(const QString &dbName) const
 namespace {
 std::unique_ptr<db::Connection> openExisting(const db::ConnectionSettings &s, const QString &name)
 {
-    if (s.backend == db::Backend::SQLite && !QFile::exists(s.path))
-        throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("database file %1 is missing").arg(s.path));
+    if (const QString problem = db::existingFileProblem(s); !problem.isEmpty())
+        throw db::DbError(db::DbError::Kind::Connection, problem);
     return db::Connection::open(s, db::uniqueConnectionName(name));
 }
 } // namespace

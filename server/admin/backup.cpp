@@ -188,6 +188,11 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
             o.error = QStringLiteral("数据库文件不存在：%1").arg(settings.path);
             return o;
         }
+        // An emptied file would give a backup of an empty database that looks like one.
+        if (!db::existingFileProblem(settings).isEmpty()) {
+            o.error = QStringLiteral("数据库文件是空的：%1").arg(settings.path);
+            return o;
+        }
         o.error = sqliteCopy(settings.path, tmp, false);
     } else {
         const QString tool = findPgTool(QStringLiteral("pg_dump"));

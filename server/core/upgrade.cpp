@@ -3,8 +3,6 @@
 #include "platform/db/transaction.h"
 #include "schema.h"
 
-#include <QFileInfo>
-
 namespace vendrel::server {
 
 bool UpgradeReport::ok() const
@@ -51,22 +49,26 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
         try {
             if (!db::isSafeDatabaseName(su.dbName))
                 throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
-            // Opening a missing SQLite file would make an empty database, which the
-            // steps and the stamp would then turn into an empty set of that name.
+            // Opening a missing or empty SQLite file would make an empty database, which
+            // the steps and the stamp would then turn into an empty set of that name.
             const db::ConnectionSettings settings = env.settingsFor(su.dbName);
-            if (settings.backend == db::Backend::SQLite && !QFileInfo::exists(settings.path))
-                throw db::DbError(db::DbError::Kind::Connection,
-                                  QStringLiteral("database file %1 is missing").arg(settings.path));
+            if (const QString problem = db::existingFileProblem(settings); !problem.isEmpty())
+                throw db::DbError(db::DbError::Kind::Connection, problem);
             acc = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("upg")));
-            if (acc->tableExists(QStringLiteral("xt_accountset"))) {
-                const RowPacket v = acc->query(QStringLiteral("select versionno from xt_accountset"), {}, 1);
-                if (v.rows.isEmpty()) {
-                    su.skipped = true;
-                    report.sets << su;
-                    continue;
-                }
-                su.fromVersion = v.rows[0][0].toInt();
+            // Every set holds its version row from its first step on: a database without
+            // it (emptied, made anew by hand, another program's) is no account set, and
+            // the steps are not put into it.
+            if (!acc->tableExists(QStringLiteral("xt_accountset")))
+                throw db::DbError(
+                    db::DbError::Kind::Other,
+                    QStringLiteral("database %1 holds no account set (no table xt_accountset)").arg(su.dbName));
+            const RowPacket v = acc->query(QStringLiteral("select versionno from xt_accountset"), {}, 1);
+            if (v.rows.isEmpty()) {
+                su.skipped = true;
+                report.sets << su;
+                continue;
             }
+            su.fromVersion = v.rows[0][0].toInt();
         } catch (const std::exception &e) {
             // Unreachable now; tried again at the next start.
             su.skipped = true;

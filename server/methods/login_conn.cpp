@@ -5,8 +5,6 @@
 #include "server/core/frame.h"
 #include "server/core/localconfig.h"
 
-#include <QFileInfo>
-
 using namespace vendrel;
 using namespace vendrel::server;
 
@@ -132,9 +130,9 @@ VENDREL_METHOD(XT_LoginAccount)
                     throw db::DbError(db::DbError::Kind::Connection,
                                       QStringLiteral("account set %1: the database name is not usable").arg(id));
                 const db::ConnectionSettings settings = c.app.databaseSettings(dbName);
-                if (settings.backend == db::Backend::SQLite && !QFileInfo::exists(settings.path))
+                if (const QString problem = db::existingFileProblem(settings); !problem.isEmpty())
                     throw db::DbError(db::DbError::Kind::Connection,
-                                      QStringLiteral("account set %1: database file %2 is missing").arg(id).arg(dbName));
+                                      QStringLiteral("account set %1: %2").arg(id).arg(problem));
                 s.openAccount(settings, id, dbName);
             } catch (const db::DbError &e) {
                 c.app.errorLog().write(10023, e.text());

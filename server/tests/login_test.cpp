@@ -16,6 +16,8 @@
 #include "server/core/serverhost.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -268,6 +270,25 @@ TEST_P(LoginTest, AccountSetLogin)
     const QStringList log = fx->errorLogLines();
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("错误代码：10023"))) << log.last().toStdString();
+
+    // SQLite: a set's file emptied under the server is left as it is; opening it would
+    // write a new database of no account set into it.
+    if (GetParam() == db::Backend::SQLite) {
+        const QString emptied = makeDatabase(kSchemaVersion);
+        const QString path = fx->app().databaseSettings(emptied).path;
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        ASSERT_TRUE(QFile::resize(path, 0));
+        a = account(*s, addSet(QStringLiteral("清空帐套"), emptied));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(2).startsWith(QStringLiteral("登陆帐套失败！"))) << a.result.value(2).toStdString();
+        EXPECT_FALSE(s->hasAccount());
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+        const QStringList lines = fx->errorLogLines();
+        ASSERT_EQ(lines.size(), log.size() + 1);
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("错误代码：10023"))) << lines.last().toStdString();
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("is empty"))) << lines.last().toStdString();
+    }
 }
 
 TEST_P(LoginTest, SystemRowsForTheProvider)

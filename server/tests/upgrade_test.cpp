@@ -15,6 +15,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace vendrel;
 using namespace vendrel::server;
 
@@ -156,8 +159,11 @@ TEST_P(UpgradeTest, FailingStepIsLoggedOtherSetsGoOnAndTheNextStartResumes)
 
 TEST_P(UpgradeTest, FailedStampRollsBothVersionsBackAndLogs30002)
 {
-    // No version table at all: the steps run, the stamp cannot be written.
-    const int a = addSet(QStringLiteral("无版本表"), 0, false);
+    // A version row that takes no new number: the steps run, the stamp cannot be written.
+    const int a = addSet(QStringLiteral("版本受限"), 0, false);
+    open(m_dbs[0])->exec(
+        QStringLiteral("create table xt_accountset (accountsetid integer, versionno integer check (versionno < 93))"));
+    open(m_dbs[0])->exec(QStringLiteral("insert into xt_accountset values (1, 0)"));
     const int b = addSet(QStringLiteral("正常"), 12);
     const UpgradeReport r = run();
     ASSERT_EQ(r.sets.size(), 2);
@@ -168,7 +174,7 @@ TEST_P(UpgradeTest, FailedStampRollsBothVersionsBackAndLogs30002)
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：30002\t"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("\t帐套名称：无版本表\t数据库版本：0\t时间：")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\t帐套名称：版本受限\t数据库版本：0\t时间：")));
 }
 
 TEST_P(UpgradeTest, UnreachableSetIsSkippedAndLogged)
@@ -203,6 +209,67 @@ TEST_P(UpgradeTest, SetWhoseDatabaseIsGoneIsSkippedAndNotMadeAnew)
         EXPECT_THROW(open(m_dbs[0]), db::DbError);
     EXPECT_EQ(systemVersion(ok), 93);
     EXPECT_EQ(accountVersion(m_dbs[1]), 93);
+}
+
+// A database listed as a set that holds no set (a file emptied, a database made anew by
+// hand, another program's database) is reported and left as it is: the steps and the
+// stamp would turn it into an empty set under that name, taken for the set at the next
+// login.
+TEST_P(UpgradeTest, ADatabaseThatHoldsNoAccountSetIsReportedAndLeftAsItIs)
+{
+    const bool sqlite = GetParam() == db::Backend::SQLite;
+    struct Case {
+        const char *name;
+        std::function<void(const QString &dbName)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"清空",
+         [&](const QString &dbName) {
+             db::dropDatabase(m_app->options().dbServer, dbName);
+             if (sqlite)
+                 QFile(m_app->databaseSettings(dbName).path).open(QIODevice::WriteOnly); // an empty file
+             else
+                 db::createDatabase(m_app->options().dbServer, dbName);
+         }},
+        {"别的库",
+         [&](const QString &dbName) {
+             auto c = open(dbName);
+             c->exec(QStringLiteral("drop table xt_accountset"));
+             c->exec(QStringLiteral("create table other_program (a integer)"));
+         }},
+    };
+    QList<int> ids;
+    for (const Case &k : cases) {
+        ids << addSet(QString::fromUtf8(k.name), 90);
+        k.damage(m_dbs.last());
+    }
+    const int ok = addSet(QStringLiteral("好"), 90);
+    const auto fileBytes = [&](const QString &dbName) {
+        QFile f(m_app->databaseSettings(dbName).path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    const QByteArray emptied = sqlite ? fileBytes(m_dbs[0]) : QByteArray();
+
+    const UpgradeReport r = run();
+    ASSERT_EQ(r.sets.size(), int(cases.size()) + 1);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), int(cases.size())) << lines.join(QLatin1Char('\n')).toStdString();
+    if (sqlite) {
+        EXPECT_EQ(fileBytes(m_dbs[0]), emptied); // still the empty file: nothing was written into it
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("is empty"))) << lines[0].toStdString();
+    }
+    for (int i = 0; i < int(cases.size()); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(r.sets[i].skipped);
+        EXPECT_TRUE(r.sets[i].applied.isEmpty());
+        EXPECT_FALSE(r.sets[i].stamped);
+        EXPECT_EQ(systemVersion(ids[i]), 90);
+        EXPECT_FALSE(open(m_dbs[i])->tableExists(QStringLiteral("xt_schemasteps")));
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("错误代码：30001\t错误信息："))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("帐套名称：") + QString::fromUtf8(cases[i].name)));
+    }
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("holds no account set"))) << lines[1].toStdString();
+    EXPECT_EQ(systemVersion(ok), 93);
 }
 
 TEST_P(UpgradeTest, LoginStatesAreResetAtStart)
