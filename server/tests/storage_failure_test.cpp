@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A bill save whose database fails under it, on both backends: SQLite's file full (the
+// connection may not grow the file, as a full disk would leave it) and PostgreSQL's
+// connection ended by the database in the middle of the save or between two calls (the
+// database restarted, the network dropped). The save fails, writes nothing, leaves one
+// error-log line, and the next save goes through (a lost connection is opened again).
+// A backup the disk cannot hold, or of a file emptied under the server, leaves no file
+// that looks like a backup.
+#include "bill_fixture.h"
+#include "server/admin/backup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
+
+using namespace billtest;
+
+namespace {
+
+// While it lives, this process and the programs it starts may make files no larger
+// than the given size, as a disk with that much room left: a write past it fails
+// (EFBIG) in place of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
+class StorageFailureTest : public BillFixture {
+protected:
+    QStringList manyRows(int n)
+    {
+        QStringList rows;
+        for (int i = 0; i < n; ++i)
+            rows << insertedRow("goods,qty", QStringLiteral("'%1',%2").arg(QString(40, QLatin1Char('g'))).arg(i));
+        return rows;
+    }
+    Answer saveNext()
+    {
+        return save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'下一张'", 1, 0, 0, 0),
+                    insertedRow("goods,qty", "'A',1"));
+    }
+};
+
+TEST_P(StorageFailureTest, ASaveTheDatabaseFailsUnderWritesNothingAndTheNextSaveGoesThrough)
+{
+    Answer failed;
+    if (GetParam() == db::Backend::SQLite) {
+        // The file may not grow: the header fits, the rows do not.
+        acc().exec(QStringLiteral("pragma max_page_count=%1").arg(acc().scalar("pragma page_count").toLongLong()));
+        failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'满'", 300, 0, 0, 0), manyRows(300));
+        acc().exec(QStringLiteral("pragma max_page_count=1073741823"));
+    } else {
+        // Another connection holds the rows' table; once the save waits for it, the
+        // database ends the save's connection.
+        const qint64 pid = acc().scalar("select pg_backend_pid()").toLongLong();
+        std::atomic<bool> holding{false}, ended{false};
+        std::thread holder([&] {
+            auto c = db::Connection::open(fx->app().databaseSettings(fx->accountDbName()), "holder");
+            c->begin();
+            c->exec("lock table tb_billrow in access exclusive mode");
+            holding = true;
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 30000 &&
+                   c->scalar("select count(*) from pg_stat_activity where pid = ? and wait_event_type = 'Lock'", {pid})
+                           .toInt() == 0)
+                QThread::yieldCurrentThread();
+            c->exec("select pg_terminate_backend(?)", {pid});
+            ended = true;
+            c->rollback();
+        });
+        while (!holding)
+            QThread::yieldCurrentThread();
+        failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'断开'", 3, 0, 0, 0), manyRows(3));
+        holder.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(failed.result.value(0), QStringLiteral("保存失败！"));
+    }
+    EXPECT_EQ(failed.status, E_FAIL_);
+    EXPECT_TRUE(failed.result.value(1).isEmpty()); // no bill code
+    EXPECT_EQ(failed.result.value(2), QStringLiteral("0"));
+    const QStringList lines = fx->errorLogLines();
+    ASSERT_EQ(lines.size(), 1) << dump().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10011\t错误信息："))) << lines[0].toStdString();
+
+    const Answer next = saveNext();
+    EXPECT_EQ(next.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(count("select count(*) from tb_billrow"), 1);
+    EXPECT_EQ(count("select count(*) from tb_bill where name = '下一张'"), 1);
+}
+
+// The older backup under the name stays whole, and nothing is left beside it; once there
+// is room again the backup goes through.
+TEST_P(StorageFailureTest, ABackupTheDiskCannotHoldFailsAndLeavesTheOlderBackupAsItWas)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(
+            save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'备份'", 300, 0, 0, 0), manyRows(300)).status,
+            S_OK_)
+            << dump().toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("set.bak"));
+    const db::ConnectionSettings settings = fx->app().databaseSettings(fx->accountDbName());
+    const admin::BackupOutcome first = admin::backupDatabase(settings, file);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    const QByteArray older = fileBytes(file);
+    ASSERT_GT(older.size(), 8192);
+
+    admin::BackupOutcome full;
+    {
+        const FileSizeLimit limit(older.size() / 2);
+        full = admin::backupDatabase(settings, file);
+    }
+    EXPECT_FALSE(full.ok);
+    EXPECT_FALSE(full.error.isEmpty());
+    EXPECT_EQ(fileBytes(file), older);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("set.bak")});
+
+    const admin::BackupOutcome again = admin::backupDatabase(settings, file);
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+}
+
+// SQLite opens an empty file as an empty database: its backup would be a whole, sound
+// file of no account set, which a later restore would put in the set's place.
+TEST(EmptiedDatabaseFile, GivesNoBackup)
+{
+    QTemporaryDir dir;
+    db::ConnectionSettings settings;
+    settings.backend = db::Backend::SQLite;
+    settings.path = dir.filePath(QStringLiteral("Sample.db"));
+    ASSERT_TRUE(QFile(settings.path).open(QIODevice::WriteOnly));
+    const QString file = dir.filePath(QStringLiteral("set.bak"));
+    {
+        QFile older(file);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older backup");
+    }
+
+    const admin::BackupOutcome b = admin::backupDatabase(settings, file);
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.error, QStringLiteral("数据库文件是空的：") + settings.path);
+    EXPECT_EQ(fileBytes(file), QByteArray("older backup"));
+    EXPECT_EQ(QFileInfo(settings.path).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("Sample.db"), QStringLiteral("set.bak")}));
+}
+
+// PostgreSQL only: an embedded file has no connection to lose.
+class LostConnectionTest : public StorageFailureTest {};
+
+// The connection the calls use is ended while no call runs: libpq learns it only at the
+// next call's first statement. That call fails as any save the database fails, and every
+// later call gets a new connection in place of the ended one.
+TEST_P(LostConnectionTest, AConnectionEndedBetweenCallsFailsOneCallAndTheNextGetsANewOne)
+{
+    ASSERT_EQ(saveNext().status, S_OK_) << dump().toStdString();
+    const qint64 pid = acc().scalar("select pg_backend_pid()").toLongLong();
+    {
+        auto killer = db::Connection::open(fx->app().databaseSettings(fx->accountDbName()), "killer");
+        ASSERT_TRUE(killer->scalar("select pg_terminate_backend(?)", {pid}).toBool());
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000 &&
+               killer->scalar("select count(*) from pg_stat_activity where pid = ?", {pid}).toInt() > 0)
+            QThread::yieldCurrentThread();
+    }
+
+    const Answer failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'断开'", 1, 0, 0, 0),
+                               insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(failed.status, E_FAIL_);
+    EXPECT_EQ(failed.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_TRUE(failed.result.value(1).isEmpty());
+    const QStringList lines = fx->errorLogLines();
+    ASSERT_EQ(lines.size(), 1) << dump().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10011\t错误信息："))) << lines[0].toStdString();
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(saveNext().status, S_OK_) << i << dump().toStdString();
+    EXPECT_NE(acc().scalar("select pg_backend_pid()").toLongLong(), pid);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 3);
+    EXPECT_EQ(count("select count(*) from tb_bill where name = '断开'"), 0);
+    EXPECT_EQ(fx->errorLogLines().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LostConnectionTest, ::testing::Values(db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageFailureTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
