@@ -163,8 +163,11 @@ protected:
     static void endClaimSession(const db::ConnectionSettings &system)
     {
         auto c = db::Connection::open(system, db::uniqueConnectionName(QStringLiteral("killer")));
+        // Of this system database only: the tests of other processes hold the same keys
+        // in their own databases of the cluster.
         const QString holders = QStringLiteral("from pg_locks where locktype = 'advisory' and objsubid = 2 "
-                                               "and classid = %1 and objid = %2")
+                                               "and classid = %1 and objid = %2 and database = (select oid "
+                                               "from pg_database where datname = current_database())")
                                     .arg(ServingClaim::kLockClass)
                                     .arg(ServingClaim::kLockObject);
         c->scalar(QStringLiteral("select count(pg_terminate_backend(pid)) ") + holders);
