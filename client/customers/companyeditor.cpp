@@ -338,6 +338,7 @@ void CompanyEditor::build()
         m_deviceGrid->setObjectName(QStringLiteral("DBGridEh2"));
         m_deviceGrid->setRowSet(m_devices);
         m_deviceGrid->setColumns(frames::gridColumns(frames::deviceColumns(false)));
+        holdCommandTo(QStringLiteral("deleteAllDevices"), m_deviceGrid);
         frames::RowStyle::install(m_deviceGrid, frames::flagSet(QStringLiteral("useflag")));
         attachPopup(m_deviceGrid->view());
         lay->addWidget(m_deviceGrid, 1);

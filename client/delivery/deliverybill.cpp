@@ -748,6 +748,7 @@ QWidget *buildBars(BillForm &f, const Variant &v)
         QObject::connect(b, &QToolButton::clicked, a, &QAction::trigger);
         row->addWidget(b);
     }
+    f.holdCommandTo(QStringLiteral("N4Action"), f.detail().grid());
     auto *quoteButton = new QToolButton(strip);
     quoteButton->setObjectName(QStringLiteral("SpdOperator"));
     quoteButton->setText(QStringLiteral("引用单据"));

@@ -129,8 +129,12 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
                     m_decl.print(m_id, this);
             });
     }
-    for (const Command &c : decl.commands)
+    for (const Command &c : decl.commands) {
         addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_detail->rows().isEmpty()); });
+        // 全部删除 (Shift+Del) clears the rows: its key is the grid's, as in the rows' popup.
+        if (c.shortcut == QKeySequence(Qt::SHIFT | Qt::Key_Delete))
+            holdCommandTo(c.name, m_detail->grid());
+    }
     addStandardCommand(
         cmd::close, [this] { close(); }, false);
 

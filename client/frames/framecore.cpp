@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextEdit>
@@ -255,7 +256,18 @@ QAction *FrameWindow::command(const QString &name) const
     for (QAction *a : actions())
         if (a->objectName() == name)
             return a;
-    return nullptr;
+    // A command held to a part of the window is the part's action, still the window's child.
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void FrameWindow::holdCommandTo(const QString &name, QWidget *part)
+{
+    QAction *a = command(name);
+    if (!a || !part || a->parent() != this)
+        return;
+    removeAction(a);
+    part->addAction(a);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 }
 
 void FrameWindow::setCommandEnabled(const QString &name, bool on)
@@ -459,10 +471,76 @@ const FormInfo *FormCatalogue::find(const QString &formClass)
     return nullptr;
 }
 
+namespace {
+
+// The keyboard of a hand-written dialog kept as in a frame's window: Tab and Shift+Tab
+// pass over read-only boxes (a box that turns read-only later too), a multi-line box
+// hands Tab on, and a dialog shown with its focus on no box or on a read-only one starts
+// at the first box that takes the focus.
+class KeyboardFlow : public QObject {
+public:
+    explicit KeyboardFlow(QDialog *dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_dialog && e->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            for (QWidget *w : m_dialog->findChildren<QWidget *>()) {
+                if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+                    m->setTabChangesFocus(true);
+                else if (auto *t = qobject_cast<QTextEdit *>(w))
+                    t->setTabChangesFocus(true);
+                if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
+                    qobject_cast<QAbstractSpinBox *>(w))
+                    w->installEventFilter(this);
+            }
+            if (QWidget *f = m_dialog->focusWidget(); !f || f == m_dialog || isReadOnlyBox(f))
+                if (QWidget *first = stepFrom(m_dialog, true))
+                    first->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (e->type() == QEvent::FocusIn && o != m_dialog) {
+            auto *w = static_cast<QWidget *>(o);
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+            if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason) && isReadOnlyBox(w))
+                if (QWidget *on = stepFrom(w, r == Qt::TabFocusReason))
+                    QMetaObject::invokeMethod(
+                        on, [on = QPointer<QWidget>(on), r] { if (on) on->setFocus(r); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    // The next (previous) widget Tab stops at from w, read-only boxes passed.
+    QWidget *stepFrom(QWidget *w, bool next) const
+    {
+        for (QWidget *c = next ? w->nextInFocusChain() : w->previousInFocusChain(); c && c != w;
+             c = next ? c->nextInFocusChain() : c->previousInFocusChain())
+            if (c != m_dialog && c->window() == m_dialog && (c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                !c->focusProxy() && c->isVisibleTo(m_dialog) && c->isEnabled() && !isReadOnlyBox(c))
+                return c;
+        return nullptr;
+    }
+
+    QDialog *m_dialog;
+    bool m_shown = false;
+};
+
+} // namespace
+
 void registerDeclaredForm(const FormInfo &info)
 {
-    FormCatalogue::add(info);
-    FormRegistry::registerForm(info.formClass, info.factory);
+    FormInfo kept = info;
+    if (info.factory)
+        kept.factory = [made = info.factory](const FormRequest &r, QWidget *owner) -> QWidget * {
+            QWidget *w = made(r, owner);
+            if (auto *d = qobject_cast<QDialog *>(w); d && !qobject_cast<FrameWindow *>(w))
+                new KeyboardFlow(d);
+            return w;
+        };
+    FormCatalogue::add(kept);
+    FormRegistry::registerForm(kept.formClass, kept.factory);
 }
 
 void setArguments(QObject *window, const QVariantMap &args)

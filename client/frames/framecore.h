@@ -150,6 +150,10 @@ public:
     QAction *addStandardCommand(const QString &name, std::function<void()> run, bool inPopup = true);
     void addPopupSeparator();
     QAction *command(const QString &name) const;
+    // Ties the command's shortcut to a part of the window (the grid whose rows it works
+    // on): the key runs it with the focus in that part only, and a box elsewhere keeps
+    // the key for its own use (Shift+Del cuts in a line). Buttons and menus keep it.
+    void holdCommandTo(const QString &name, QWidget *part);
     void setCommandEnabled(const QString &name, bool on);
     QMenu *popup() const { return m_popup; }
     // A flat button for the command, named objectName (e.g. "SpBtAdd").

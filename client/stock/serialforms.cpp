@@ -1033,6 +1033,7 @@ public:
         m_grid->setObjectName(QStringLiteral("DBGridEh2"));
         m_grid->setRowSet(m_rows);
         m_grid->setColumns(columns());
+        holdCommandTo(QStringLiteral("N4"), m_grid);
         m_grid->setFrozenColumns(3);
         m_grid->setEvenRowColour(true);
         attachPopup(m_grid->view());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard in a frame's window, on a window of plain boxes: it opens at the first
 // box that takes typing, Tab and Shift+Tab pass over read-only boxes, a multi-line box
-// hands Tab on, and Esc in a list embedded in another window closes that window.
+// hands Tab on, Esc in a list embedded in another window closes that window, and a
+// command held to a grid runs by its key only there.
 #include "client/frames/framecore.h"
 
 #include <QApplication>
@@ -9,10 +10,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <memory>
 
+using vendrel::client::frames::DialogRegistrar;
+using vendrel::client::frames::FormCatalogue;
+using vendrel::client::frames::FormInfo;
+using vendrel::client::FormRequest;
 using vendrel::client::frames::FrameWindow;
 
 namespace {
@@ -37,6 +44,30 @@ template <typename T> T *box(QWidget *window, const char *name, bool readOnly = 
     window->layout()->addWidget(w);
     return w;
 }
+
+// A hand-written dialog (no frame window) of plain boxes, opening on a read-only one.
+class PlainDialog : public QDialog {
+public:
+    explicit PlainDialog(QWidget *owner) : QDialog(owner)
+    {
+        new QVBoxLayout(this);
+        box<QLineEdit>(this, "code", true)->setFocus();
+        box<QLineEdit>(this, "name");
+        box<QDoubleSpinBox>(this, "total", true);
+        box<QPlainTextEdit>(this, "memo");
+        box<QLineEdit>(this, "remark");
+        auto *ok = new QPushButton(QStringLiteral("确定"), this);
+        ok->setObjectName(QStringLiteral("ok"));
+        layout()->addWidget(ok);
+    }
+};
+
+const DialogRegistrar<PlainDialog> plainDialog([] {
+    FormInfo info;
+    info.formClass = QStringLiteral("TForm_Test_KeysPlainDialog");
+    info.testOnly = true;
+    return info;
+}());
 
 } // namespace
 
@@ -85,4 +116,70 @@ TEST(FrameKeys, EscInAListEmbeddedInAWindowClosesThatWindow)
     ASSERT_EQ(focusName(), "search");
     keyIn(Qt::Key_Escape);
     EXPECT_FALSE(outer.isVisible());
+}
+
+TEST(FrameKeys, ACommandHeldToTheGridRunsByItsKeyThereAndLeavesTheKeyToTheBoxes)
+{
+    FrameWindow w(nullptr);
+    new QVBoxLayout(&w);
+    QLineEdit *remark = box<QLineEdit>(&w, "remark");
+    auto *grid = new QTableWidget(2, 2, &w);
+    grid->setObjectName(QStringLiteral("grid"));
+    w.layout()->addWidget(grid);
+    auto *ok = new QPushButton(QStringLiteral("确定"), &w);
+    ok->setObjectName(QStringLiteral("ok"));
+    w.layout()->addWidget(ok);
+    int cleared = 0;
+    w.addCommand(QStringLiteral("deleteRows"), QStringLiteral("全部删除"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                 [&] { ++cleared; });
+    w.holdCommandTo(QStringLiteral("deleteRows"), grid);
+    ASSERT_NE(w.command(QStringLiteral("deleteRows")), nullptr) << "the window still finds its command";
+    EXPECT_FALSE(w.actions().contains(w.command(QStringLiteral("deleteRows"))));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+
+    remark->setText(QStringLiteral("备注"));
+    remark->selectAll();
+    remark->setFocus();
+    QApplication::processEvents();
+    keyIn(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(remark->text(), QString()) << "Shift+Del cuts in the line";
+    ok->setFocus();
+    QApplication::processEvents();
+    keyIn(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(cleared, 0) << "nor from a button";
+    grid->setFocus();
+    QApplication::processEvents();
+    keyIn(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(cleared, 1) << "the key runs the command in the grid";
+    w.command(QStringLiteral("deleteRows"))->trigger();
+    EXPECT_EQ(cleared, 2);
+}
+
+TEST(FrameKeys, AHandWrittenDialogGoesByTheKeyboardAsAFrameWindowDoes)
+{
+    const FormInfo *info = FormCatalogue::find(QStringLiteral("TForm_Test_KeysPlainDialog"));
+    ASSERT_NE(info, nullptr);
+    FormRequest r;
+    r.formClass = info->formClass;
+    std::unique_ptr<QWidget> w(info->factory(r, nullptr));
+    ASSERT_TRUE(w);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    EXPECT_EQ(focusName(), "name") << "the dialog opens at the first box that takes typing";
+    const std::vector<std::string> forth = {"memo", "remark", "ok", "name"};
+    for (const std::string &next : forth) {
+        keyIn(Qt::Key_Tab);
+        EXPECT_EQ(focusName(), next);
+    }
+    // The box turned read-only after the dialog opened is passed too.
+    w->findChild<QLineEdit *>(QStringLiteral("remark"))->setReadOnly(true);
+    const std::vector<std::string> back = {"ok", "memo", "name"};
+    for (const std::string &next : back) {
+        keyIn(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(focusName(), next);
+    }
 }
