@@ -78,10 +78,23 @@ private:
     Connection &m_c;
 };
 
-DbError::DbError(Kind kind, const QString &text)
-    : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text)
+DbError::DbError(Kind kind, const QString &text, bool damaged)
+    : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text), m_damaged(damaged)
 {
 }
+
+namespace {
+bool damagedCode(int rc)
+{
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+// The last error of a SQLite connection tells a damaged file.
+bool damagedFile(void *sqlite)
+{
+    return sqlite && damagedCode(sqlite3_errcode(static_cast<sqlite3 *>(sqlite)));
+}
+} // namespace
 
 // ---------------------------------------------------------------- Dialect
 
@@ -988,7 +1001,8 @@ private:
         if (m_mismatch)
             return DbError(DbError::Kind::Statement, QStringLiteral("Parameter count mismatch"));
         return DbError(DbError::Kind::Statement,
-                       QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3 *>(m_c.m_sqlite))).trimmed());
+                       QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3 *>(m_c.m_sqlite))).trimmed(),
+                       damagedFile(m_c.m_sqlite));
     }
 
     Connection &m_c;
@@ -1053,7 +1067,11 @@ DbError Connection::errorOf(const QSqlQuery &q)
     }
     if (k == DbError::Kind::Connection)
         m_lost = true;
-    return DbError(k, errorText(e));
+    // Qt's driver gives SQLite's code as the native one (the first statements of a
+    // connection run before its handle is taken).
+    const bool damaged = m_dialect.backend() == Backend::SQLite
+        && (damagedFile(m_sqlite) || damagedCode(e.nativeErrorCode().toInt()));
+    return DbError(k, errorText(e), damaged);
 }
 
 int Connection::exec(const QString &sql, const QVariantList &params)

@@ -63,14 +63,18 @@ QString connectionKey(const ConnectionSettings &s);
 class DbError : public std::runtime_error {
 public:
     enum class Kind { Connection, Statement, Transaction, Other };
-    DbError(Kind kind, const QString &text);
+    DbError(Kind kind, const QString &text, bool damaged = false);
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }
     bool connectionLost() const { return m_kind == Kind::Connection; }
+    // SQLite: the file is no database, or its pages do not hold together (cut short,
+    // overwritten). Trying again, or on a new connection, meets the same damage.
+    bool damaged() const { return m_damaged; }
 
 private:
     Kind m_kind;
     QString m_text;
+    bool m_damaged = false;
 };
 
 // SQL text that differs between the backends. Everything else is written once.

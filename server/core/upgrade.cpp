@@ -46,6 +46,8 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
         const int sysVersion = row[3].toInt();
 
         std::unique_ptr<db::Connection> acc;
+        const SchemaRegistry &reg = env.registry ? *env.registry : SchemaRegistry::instance();
+        QStringList done;
         try {
             if (!db::isSafeDatabaseName(su.dbName))
                 throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
@@ -69,6 +71,21 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
                 continue;
             }
             su.fromVersion = v.rows[0][0].toInt();
+            // A damaged page may first be met here.
+            done = appliedSteps(*acc);
+            // Steps and a stamp go only into a file whose pages hold together: a damaged
+            // page of a table none of them reads would be met only by the vacuum after
+            // them, with the set stamped as upgraded. The check reads the whole file, as
+            // that vacuum does.
+            bool pending = su.fromVersion < env.targetVersion || sysVersion != env.targetVersion;
+            for (const SchemaStep *s : reg.steps(SchemaTarget::AccountSet))
+                pending = pending || !done.contains(s->id);
+            if (pending && acc->dialect().backend() == db::Backend::SQLite) {
+                const QString check = acc->scalar(QStringLiteral("pragma quick_check")).toString();
+                if (check != QLatin1String("ok"))
+                    throw db::DbError(db::DbError::Kind::Other,
+                                      QStringLiteral("database %1 is damaged: %2").arg(su.dbName, check), true);
+            }
         } catch (const std::exception &e) {
             // Unreachable now; tried again at the next start.
             su.skipped = true;
@@ -82,8 +99,6 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
 
         // First pass: the schema steps not yet recorded on this database, each in a
         // transaction of its own.
-        const SchemaRegistry &reg = env.registry ? *env.registry : SchemaRegistry::instance();
-        const QStringList done = appliedSteps(*acc);
         for (const SchemaStep *s : reg.steps(SchemaTarget::AccountSet)) {
             if (done.contains(s->id))
                 continue;

@@ -127,15 +127,14 @@ VENDREL_METHOD(XT_LoginAccount)
             s.closeAccount();
             try {
                 if (!db::isSafeDatabaseName(dbName))
-                    throw db::DbError(db::DbError::Kind::Connection,
-                                      QStringLiteral("account set %1: the database name is not usable").arg(id));
+                    throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the database name is not usable"));
                 const db::ConnectionSettings settings = c.app.databaseSettings(dbName);
                 if (const QString problem = db::existingFileProblem(settings); !problem.isEmpty())
-                    throw db::DbError(db::DbError::Kind::Connection,
-                                      QStringLiteral("account set %1: %2").arg(id).arg(problem));
+                    throw db::DbError(db::DbError::Kind::Connection, problem);
                 s.openAccount(settings, id, dbName);
             } catch (const db::DbError &e) {
-                c.app.errorLog().write(10023, e.text());
+                // The set named: the database's words (a file that is no database) do not.
+                c.app.errorLog().write(10023, QStringLiteral("account set %1: %2").arg(id).arg(e.text()));
                 c.message = refusedLogin(e.text()) ? kOpenRefused : kOpenFailed;
                 status = E_FAIL_;
             }
@@ -151,9 +150,11 @@ VENDREL_METHOD(XT_LoginAccount)
                     s.closeAccount();
                 }
             } catch (const db::DbError &e) {
-                c.app.errorLog().write(10023, e.text());
-                c.message = e.text().contains(QStringLiteral("连接失败")) || e.connectionLost() ? kCheckConnFailed
-                                                                                                   : kCheckFailed;
+                c.app.errorLog().write(10023, QStringLiteral("account set %1: %2").arg(s.accountId()).arg(e.text()));
+                // A damaged file stays damaged at the next login: the log tells what is wrong.
+                c.message = e.damaged() ? kOpenFailed
+                    : e.text().contains(QStringLiteral("连接失败")) || e.connectionLost() ? kCheckConnFailed
+                                                                                           : kCheckFailed;
                 status = E_FAIL_;
                 s.closeAccount();
             }

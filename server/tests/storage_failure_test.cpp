@@ -5,9 +5,13 @@
 // database restarted, the network dropped). The save fails, writes nothing, leaves one
 // error-log line, and the next save goes through (a lost connection is opened again).
 // A backup the disk cannot hold, or of a file emptied under the server, leaves no file
-// that looks like a backup.
+// that looks like a backup. A set's SQLite file that is no database or whose pages are
+// damaged is refused by the login, skipped by the start-up upgrade and given no backup,
+// the other sets served as before.
 #include "bill_fixture.h"
 #include "server/admin/backup.h"
+#include "server/core/schema.h"
+#include "server/core/upgrade.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +20,10 @@
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -54,6 +61,42 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The size of a SQLite file's pages, from its header.
+int pageSize(const QByteArray &file)
+{
+    const int v = (uchar(file.at(16)) << 8) | uchar(file.at(17));
+    return v == 1 ? 65536 : v;
+}
+
+// Overwrites page n (counted from 1) of a SQLite file from the given byte of the page on
+// with bytes no page holds.
+void overwritePage(const QString &path, qint64 page, int from = 0)
+{
+    QByteArray bytes = fileBytes(path);
+    const int size = pageSize(bytes);
+    ASSERT_GT(page, 0);
+    ASSERT_LE(page * size, bytes.size());
+    for (qint64 i = (page - 1) * size + from; i < page * size; ++i)
+        bytes[i] = char(0xff);
+    writeFile(path, bytes);
+}
+
+QByteArray randomBytes(qsizetype n)
+{
+    std::mt19937 gen(92);
+    QByteArray out(n, Qt::Uninitialized);
+    for (char &c : out)
+        c = char(gen() & 0xff);
+    return out;
 }
 
 class StorageFailureTest : public BillFixture {
@@ -213,6 +256,159 @@ TEST_P(LostConnectionTest, AConnectionEndedBetweenCallsFailsOneCallAndTheNextGet
     EXPECT_EQ(count("select count(*) from tb_bill where name = '断开'"), 0);
     EXPECT_EQ(fx->errorLogLines().size(), 1);
 }
+
+// SQLite only: a PostgreSQL database has no file of its own to damage.
+class DamagedFileTest : public StorageFailureTest {
+protected:
+    // The first page of a table's or an index's tree.
+    qint64 rootPage(const QString &dbName, const QString &name)
+    {
+        auto c = db::Connection::open(fx->app().databaseSettings(dbName), db::uniqueConnectionName("root"));
+        return c->scalar("select rootpage from sqlite_master where name = ?", {name}).toLongLong();
+    }
+};
+
+// Each damage to a set's file of its own, listed beside a sound set. The login reads the
+// database's first page, its list of tables and its version row: where one of these is
+// damaged it fails and says to look at the error log, which names the set; the sound set
+// is logged into as before. The upgrade logs the damaged set and goes on; its backup
+// fails and leaves the older backup as it was. Nothing of it all writes into the file.
+TEST_P(DamagedFileTest, ASetWhoseFileIsDamagedIsRefusedSkippedAndGivenNoBackupAndTheOtherSetsAreServed)
+{
+    struct Damage {
+        const char *name;
+        std::function<void(const QString &dbName, const QString &path)> apply;
+        bool logsIn; // no page the login reads is damaged
+    };
+    const std::vector<Damage> damages = {
+        {"一段文字",
+         [](const QString &, const QString &path) {
+             writeFile(path, QByteArrayLiteral("这不是数据库，是一封信。\n").repeated(400));
+         },
+         false},
+        {"乱码", [](const QString &, const QString &path) { writeFile(path, randomBytes(QFileInfo(path).size())); },
+         false},
+        {"截断在页中间",
+         [](const QString &, const QString &path) {
+             const int page = pageSize(fileBytes(path));
+             ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() / 2 / page * page + page / 2));
+         },
+         false},
+        {"文件头损坏",
+         [](const QString &, const QString &path) {
+             QByteArray bytes = fileBytes(path);
+             bytes.replace(0, 100, randomBytes(100));
+             writeFile(path, bytes);
+         },
+         false},
+        {"表目录损坏", [](const QString &, const QString &path) { overwritePage(path, 1, 100); }, false},
+        {"版本页损坏",
+         [this](const QString &dbName, const QString &path) { overwritePage(path, rootPage(dbName, "xt_accountset")); },
+         false},
+        {"升级记录页损坏",
+         [this](const QString &dbName, const QString &path) {
+             overwritePage(path, rootPage(dbName, "xt_schemasteps"));
+         },
+         true},
+        {"升级记录索引页损坏",
+         [this](const QString &dbName, const QString &path) {
+             overwritePage(path, rootPage(dbName, "sqlite_autoindex_xt_schemasteps_1"));
+         },
+         true},
+    };
+    struct Set {
+        int id;
+        QString dbName, path;
+        QByteArray damaged;
+    };
+    std::vector<Set> sets;
+    for (const Damage &d : damages) {
+        Set s;
+        s.dbName = fx->createAccountDatabase(kSchemaVersion);
+        s.path = fx->app().databaseSettings(s.dbName).path;
+        // All of it in the file: pages in a write-ahead log would stand in for the damaged ones.
+        ASSERT_EQ(QFileInfo(s.path + QStringLiteral("-wal")).size(), 0);
+        d.apply(s.dbName, s.path);
+        s.damaged = fileBytes(s.path);
+        s.id = fx->listAccountSet(QString::fromUtf8(d.name), s.dbName);
+        sets.push_back(s);
+    }
+    const QString soundDb = fx->createAccountDatabase(kSchemaVersion);
+    const int sound = fx->listAccountSet(QStringLiteral("完好"), soundDb);
+    const auto login = [&](int id) {
+        const std::unique_ptr<Session> s = fx->newSession();
+        const Answer a = call(*s, XT_LoginAccount, {qint64(id), {}});
+        EXPECT_EQ(s->hasAccount(), a.status == S_OK_);
+        return a;
+    };
+
+    for (size_t i = 0; i < damages.size(); ++i) {
+        SCOPED_TRACE(damages[i].name);
+        const qsizetype before = fx->errorLogLines().size();
+        const Answer a = login(sets[i].id);
+        if (damages[i].logsIn) {
+            EXPECT_EQ(a.status, S_OK_) << dump().toStdString();
+            EXPECT_EQ(fx->errorLogLines().size(), before);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(2), QStringLiteral("登陆帐套失败！详细信息：请查看服务器的错误日志！"));
+            const QStringList lines = fx->errorLogLines();
+            ASSERT_EQ(lines.size(), before + 1) << dump().toStdString();
+            EXPECT_TRUE(
+                lines.last().startsWith(QStringLiteral("错误代码：10023\t错误信息：account set %1: ").arg(sets[i].id)))
+                << lines.last().toStdString();
+        }
+        EXPECT_EQ(login(sound).status, S_OK_) << dump().toStdString();
+        EXPECT_EQ(fileBytes(sets[i].path), sets[i].damaged);
+    }
+
+    const qsizetype before = fx->errorLogLines().size();
+    SchemaRegistry noSteps;
+    UpgradeEnv env;
+    env.system = &fx->app().system();
+    env.settingsFor = [&](const QString &n) { return fx->app().databaseSettings(n); };
+    env.log = &fx->app().errorLog();
+    env.registry = &noSteps;
+    env.targetVersion = kSchemaVersion;
+    const UpgradeReport r = upgradeAccountSets(env);
+    const QStringList lines = fx->errorLogLines().mid(before);
+    ASSERT_EQ(lines.size(), qsizetype(damages.size())) << lines.join('\n').toStdString();
+    for (size_t i = 0; i < damages.size(); ++i) {
+        SCOPED_TRACE(damages[i].name);
+        const auto it =
+            std::find_if(r.sets.begin(), r.sets.end(), [&](const SetUpgrade &u) { return u.sysinfoId == sets[i].id; });
+        ASSERT_NE(it, r.sets.end());
+        EXPECT_TRUE(it->skipped);
+        EXPECT_FALSE(it->stamped);
+        EXPECT_TRUE(lines[qsizetype(i)].startsWith(QStringLiteral("错误代码：30001\t错误信息：")));
+        EXPECT_TRUE(
+            lines[qsizetype(i)].contains(QStringLiteral("\t帐套名称：%1\t").arg(QString::fromUtf8(damages[i].name))))
+            << lines[qsizetype(i)].toStdString();
+    }
+    const auto soundRun =
+        std::find_if(r.sets.begin(), r.sets.end(), [&](const SetUpgrade &u) { return u.sysinfoId == sound; });
+    ASSERT_NE(soundRun, r.sets.end());
+    EXPECT_FALSE(soundRun->skipped || soundRun->failed) << soundRun->error.toStdString();
+    EXPECT_EQ(fx->app().system().scalar("select versionno from xt_sysinfo where sysinfoid = ?", {sound}).toInt(),
+              kSchemaVersion);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("set.bak"));
+    writeFile(file, "older backup");
+    for (size_t i = 0; i < damages.size(); ++i) {
+        SCOPED_TRACE(damages[i].name);
+        const admin::BackupOutcome b = admin::backupDatabase(fx->app().databaseSettings(sets[i].dbName), file);
+        EXPECT_FALSE(b.ok);
+        EXPECT_FALSE(b.error.isEmpty());
+        EXPECT_EQ(fileBytes(file), QByteArray("older backup"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("set.bak")});
+        EXPECT_EQ(fileBytes(sets[i].path), sets[i].damaged);
+    }
+    EXPECT_TRUE(admin::backupDatabase(fx->app().databaseSettings(soundDb), file).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DamagedFileTest, ::testing::Values(db::Backend::SQLite),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, LostConnectionTest, ::testing::Values(db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
