@@ -7,7 +7,7 @@
 // A backup the disk cannot hold, or of a file emptied under the server, leaves no file
 // that looks like a backup. A set's SQLite file that is no database or whose pages are
 // damaged is refused by the login, skipped by the start-up upgrade and given no backup,
-// the other sets served as before.
+// the other sets served as before; a call that meets a damaged page writes nothing.
 #include "bill_fixture.h"
 #include "server/admin/backup.h"
 #include "server/core/schema.h"
@@ -405,6 +405,37 @@ TEST_P(DamagedFileTest, ASetWhoseFileIsDamagedIsRefusedSkippedAndGivenNoBackupAn
         EXPECT_EQ(fileBytes(sets[i].path), sets[i].damaged);
     }
     EXPECT_TRUE(admin::backupDatabase(fx->app().databaseSettings(soundDb), file).ok);
+}
+
+// A save whose rows' table has a damaged page fails as any save the database fails: the
+// header it wrote first is taken back, one line is logged, and the connection is left
+// with no transaction open, so that the calls on the set's sound tables go on.
+TEST_P(DamagedFileTest, ASaveThatMeetsADamagedPageWritesNothing)
+{
+    const db::ConnectionSettings settings = fx->app().databaseSettings(fx->accountDbName());
+    const qint64 rows = acc().scalar("select rootpage from sqlite_master where name = 'tb_billrow'").toLongLong();
+    acc().exec("pragma wal_checkpoint(truncate)");
+    ASSERT_EQ(QFileInfo(settings.path + QStringLiteral("-wal")).size(), 0);
+    // The connections that hold the page in their caches are left; the next call opens a new one.
+    fx->app().forgetConnections(settings);
+    overwritePage(settings.path, rows);
+
+    const Answer failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'坏页'", 1, 0, 0, 0),
+                               insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(failed.status, E_FAIL_);
+    EXPECT_FALSE(failed.fault) << failed.faultText.toStdString();
+    EXPECT_EQ(failed.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_TRUE(failed.result.value(1).isEmpty());
+    const QStringList lines = fx->errorLogLines();
+    ASSERT_EQ(lines.size(), 1) << dump().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10011\t错误信息："))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("malformed"))) << lines[0].toStdString();
+
+    EXPECT_EQ(count("select count(*) from tb_bill"), 0);
+    acc().begin();
+    acc().exec("insert into tb_bill (name) values ('完好的表')");
+    acc().commit();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DamagedFileTest, ::testing::Values(db::Backend::SQLite),
