@@ -388,6 +388,30 @@ bool tabStop(const QWidget *window, const QWidget *w)
            !w->focusProxy() && w->isVisibleTo(window) && w->isEnabled() && !isReadOnlyBox(w);
 }
 
+// The next (previous) widget Tab stops at from w in window, read-only boxes passed.
+QWidget *tabStopFrom(const QWidget *window, QWidget *w, bool next)
+{
+    for (QWidget *c = next ? w->nextInFocusChain() : w->previousInFocusChain(); c && c != w;
+         c = next ? c->nextInFocusChain() : c->previousInFocusChain())
+        if (tabStop(window, c))
+            return c;
+    return nullptr;
+}
+
+// A window as it is first shown: its multi-line boxes hand Tab on, and with its focus
+// on no box or on a read-only one it starts at the first box that takes the focus.
+void openAtFirstStop(QWidget *window)
+{
+    for (QPlainTextEdit *m : window->findChildren<QPlainTextEdit *>())
+        m->setTabChangesFocus(true);
+    for (QTextEdit *t : window->findChildren<QTextEdit *>())
+        t->setTabChangesFocus(true);
+    if (QWidget *f = window->focusWidget(); f && f != window && !isReadOnlyBox(f))
+        return;
+    if (QWidget *first = tabStopFrom(window, window, true))
+        first->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 bool FrameWindow::focusNextPrevChild(bool next)
@@ -413,17 +437,7 @@ void FrameWindow::showEvent(QShowEvent *e)
     if (m_keysSet || !isWindow())
         return;
     m_keysSet = true;
-    for (QPlainTextEdit *m : findChildren<QPlainTextEdit *>())
-        m->setTabChangesFocus(true);
-    for (QTextEdit *t : findChildren<QTextEdit *>())
-        t->setTabChangesFocus(true);
-    if (QWidget *f = focusWidget(); f && f != this && !isReadOnlyBox(f))
-        return;
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (tabStop(this, w)) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    openAtFirstStop(this);
 }
 
 void chainFocus(QWidget *window, const QList<QWidget *> &parts)
@@ -486,25 +500,18 @@ protected:
     {
         if (o == m_dialog && e->type() == QEvent::Show && !m_shown) {
             m_shown = true;
-            for (QWidget *w : m_dialog->findChildren<QWidget *>()) {
-                if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                    m->setTabChangesFocus(true);
-                else if (auto *t = qobject_cast<QTextEdit *>(w))
-                    t->setTabChangesFocus(true);
+            for (QWidget *w : m_dialog->findChildren<QWidget *>())
                 if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
                     qobject_cast<QAbstractSpinBox *>(w))
                     w->installEventFilter(this);
-            }
-            if (QWidget *f = m_dialog->focusWidget(); !f || f == m_dialog || isReadOnlyBox(f))
-                if (QWidget *first = stepFrom(m_dialog, true))
-                    first->setFocus(Qt::OtherFocusReason);
+            openAtFirstStop(m_dialog);
             return false;
         }
         if (e->type() == QEvent::FocusIn && o != m_dialog) {
             auto *w = static_cast<QWidget *>(o);
             const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
             if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason) && isReadOnlyBox(w))
-                if (QWidget *on = stepFrom(w, r == Qt::TabFocusReason))
+                if (QWidget *on = tabStopFrom(m_dialog, w, r == Qt::TabFocusReason))
                     QMetaObject::invokeMethod(
                         on, [on = QPointer<QWidget>(on), r] { if (on) on->setFocus(r); }, Qt::QueuedConnection);
         }
@@ -512,17 +519,6 @@ protected:
     }
 
 private:
-    // The next (previous) widget Tab stops at from w, read-only boxes passed.
-    QWidget *stepFrom(QWidget *w, bool next) const
-    {
-        for (QWidget *c = next ? w->nextInFocusChain() : w->previousInFocusChain(); c && c != w;
-             c = next ? c->nextInFocusChain() : c->previousInFocusChain())
-            if (c != m_dialog && c->window() == m_dialog && (c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-                !c->focusProxy() && c->isVisibleTo(m_dialog) && c->isEnabled() && !isReadOnlyBox(c))
-                return c;
-        return nullptr;
-    }
-
     QDialog *m_dialog;
     bool m_shown = false;
 };
