@@ -126,11 +126,8 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     const QString audited = QStringLiteral("a.billstate = 1");
     if (r.shape != Shape::Day && r.shape != Shape::Month)
         return audited;
-    const QDate from = r.shape == Shape::Day ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
-    const QDate bound =
-        r.shape == Shape::Day ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
     const QString day = db.dialect().formatDate(QStringLiteral("a.billdate"), 23);
-    return audited + QStringLiteral(" and ") + queries::rangeCondition(day, from, bound);
+    return audited + QStringLiteral(" and ") + queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
 }
 
 QList<gate::Relation> billRelations()

@@ -119,10 +119,7 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     if (r.shape == Shape::Group)
         return where;
     const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
-    const QDate from = r.shape == Shape::Day ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
-    const QDate bound =
-        r.shape == Shape::Day ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
-    return where + QStringLiteral(" and ") + queries::rangeCondition(day, from, bound);
+    return where + QStringLiteral(" and ") + queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
 }
 
 queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)

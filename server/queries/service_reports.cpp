@@ -118,15 +118,7 @@ QString whereOf(Connection &db, const OrderKind &k, const Report &r, const servi
     if (r.shape == Shape::Group)
         return where;
     const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
-    QDate from, bound;
-    if (r.shape == Shape::Day) {
-        from = queries::reportDay(q.dateFrom);
-        bound = queries::reportDay(q.dateTo).addDays(1);
-    } else {
-        from = queries::reportMonth(q.dateFrom);
-        bound = queries::reportMonth(q.dateTo);
-    }
-    return where + QStringLiteral(" and ") + queries::rangeCondition(day, from, bound);
+    return where + QStringLiteral(" and ") + queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
 }
 
 queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &r, const servicerules::ReportRequest &q)

@@ -150,15 +150,7 @@ QString sums()
 // The period of a day or month report (days the server made, written as literals).
 QString periodOf(const Report &r, const servicerules::ReportRequest &q)
 {
-    QDate from, bound;
-    if (r.shape == Shape::Day) {
-        from = queries::reportDay(q.dateFrom);
-        bound = queries::reportDay(q.dateTo).addDays(1);
-    } else {
-        from = queries::reportMonth(q.dateFrom);
-        bound = queries::reportMonth(q.dateTo);
-    }
-    return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.by_billdate"), from, bound);
+    return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.by_billdate"), r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
 }
 
 RowPacket turnoverReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const Report &r)
