@@ -418,16 +418,15 @@ bool FrameWindow::focusNextPrevChild(bool next)
 {
     if (!isWindow())
         return QDialog::focusNextPrevChild(next); // the window it stands in decides
-    const QWidget *start = focusWidget();
-    // Each step as Qt takes it, on past the read-only boxes (a whole chain of them ends
-    // where it started).
-    for (int guard = 0; guard < 500; ++guard) {
-        if (!QDialog::focusNextPrevChild(next))
-            return false;
-        const QWidget *now = focusWidget();
-        if (!now || now == start || !isReadOnlyBox(now))
-            return true;
-    }
+    // The next stop along the focus chain, read-only boxes passed. A part that hands
+    // its focus to a box inside it (a grid to its rows) is no stop of its own: Qt would
+    // stop there going forward but not back, and the part, made before the boxes it
+    // stands among, would pull Tab into it from wherever the chain has it.
+    QWidget *from = focusWidget() ? focusWidget() : this;
+    QWidget *to = tabStopFrom(this, from, next);
+    if (!to)
+        return QDialog::focusNextPrevChild(next);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
