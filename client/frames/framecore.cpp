@@ -12,6 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QDateTimeEdit>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -398,14 +399,44 @@ QWidget *tabStopFrom(const QWidget *window, QWidget *w, bool next)
     return nullptr;
 }
 
-// A window as it is first shown: its multi-line boxes hand Tab on, and with its focus
-// on no box or on a read-only one it starts at the first box that takes the focus.
+// A date or time box is one stop: Tab leaves it from any of its parts (the arrow keys
+// go from part to part), where Qt's own box took a Tab for each part first.
+class DateBoxTab : public QObject {
+public:
+    explicit DateBoxTab(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const bool tab = k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool back = k->key() == Qt::Key_Backtab ||
+                          (tab && (k->modifiers() & Qt::ShiftModifier));
+        if (!tab && !back)
+            return false;
+        if (QWidget *to = tabStopFrom(m_window, static_cast<QWidget *>(o), !back))
+            to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+// A window as it is first shown: its multi-line boxes hand Tab on, its date boxes are
+// one stop each, and with its focus on no box or on a read-only one it starts at the
+// first box that takes the focus.
 void openAtFirstStop(QWidget *window)
 {
     for (QPlainTextEdit *m : window->findChildren<QPlainTextEdit *>())
         m->setTabChangesFocus(true);
     for (QTextEdit *t : window->findChildren<QTextEdit *>())
         t->setTabChangesFocus(true);
+    auto *dateTab = new DateBoxTab(window);
+    for (QDateTimeEdit *d : window->findChildren<QDateTimeEdit *>())
+        d->installEventFilter(dateTab);
     if (QWidget *f = window->focusWidget(); f && f != window && !isReadOnlyBox(f))
         return;
     if (QWidget *first = tabStopFrom(window, window, true))

@@ -127,9 +127,19 @@ struct Walk {
     QStringList faults;
 };
 
+// How many widgets of the window Tab may stop at.
+int stopsIn(QWidget *window)
+{
+    int n = 0;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        n += w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(window) &&
+             w->isEnabled() && !isReadOnlyBox(w);
+    return n;
+}
+
 // Tab (or Shift+Tab) from the focus round the window: every stop once, until the
 // focus is back at the start. A grid is left from its last (first) cell, where Tab
-// leaves it; a date box's parts are one stop.
+// leaves it; a date box is one stop, whichever of its parts is current.
 Walk walkFrom(QWidget *window, bool forward)
 {
     Walk out;
@@ -140,7 +150,6 @@ Walk walkFrom(QWidget *window, bool forward)
     }
     out.stops << start;
     QWidget *at = start;
-    int same = 0;
     for (int step = 0; step < 300; ++step) {
         if (auto *view = qobject_cast<QAbstractItemView *>(at); view && view->model()) {
             const QAbstractItemModel *m = view->model();
@@ -153,13 +162,10 @@ Walk walkFrom(QWidget *window, bool forward)
         }
         QWidget *now = focused(window);
         if (now == at) {
-            if (++same > 6) {
+            if (stopsIn(window) > 1)
                 out.faults << QStringLiteral("Tab stays in ") + name(at);
-                return out;
-            }
-            continue;
+            return out; // or the window's one stop
         }
-        same = 0;
         at = now;
         if (at == start || out.stops.contains(at))
             return out;
