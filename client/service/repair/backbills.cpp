@@ -286,8 +286,6 @@ BackHeaderPanel::BackHeaderPanel(const BackTexts &texts, std::function<QWidget *
     m_fee = new QLineEdit(QStringLiteral("0"), this);
     m_fee->setObjectName(QStringLiteral("Edit2"));
     connect(m_fee, &QLineEdit::editingFinished, this, [this] { m_fee->setText(checkedFee(m_fee->text())); });
-    m_remark = new QLineEdit(this);
-    m_remark->setObjectName(QStringLiteral("Edit3"));
 
     grid->addWidget(m_dateLabel, 0, 0);
     grid->addWidget(m_date, 0, 1);
@@ -296,8 +294,7 @@ BackHeaderPanel::BackHeaderPanel(const BackTexts &texts, std::function<QWidget *
     grid->addWidget(m_feeLabel, 0, 4);
     grid->addWidget(m_fee, 0, 5);
     auto *boxes = new QFormLayout;
-    QLineEdit *remark = m_remark;
-    const HeaderBoxes b = addHeaderBoxes(this, boxes, [remark] { return remark; });
+    const HeaderBoxes b = addHeaderBoxes(this, boxes, [this] { return m_remark; });
     m_traffic = b.traffic;
     m_department = b.department;
     m_salesman = b.salesman;
@@ -309,6 +306,9 @@ BackHeaderPanel::BackHeaderPanel(const BackTexts &texts, std::function<QWidget *
         grid->addWidget(field->widget(), 1, 2 * i + 1);
     }
     delete boxes;
+    // Made after the three boxes, which it follows on the page and in Tab.
+    m_remark = new QLineEdit(this);
+    m_remark->setObjectName(QStringLiteral("Edit3"));
     grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
     grid->addWidget(m_remark, 2, 1, 1, 5);
 
