@@ -36,16 +36,22 @@ public:
         setWindowTitle(QStringLiteral("账户转账"));
         auto *form = new QFormLayout;
         auto account = [this](const char *name, const char *notFound) {
-            PickerProfile p = PickerProfile::oneColumn(22, QStringLiteral("chargeaccountid"), QString::fromUtf8(notFound));
+            PickerProfile p =
+                PickerProfile::oneColumn(22, QStringLiteral("chargeaccountid"), QString::fromUtf8(notFound));
             p.baseCondition = QStringLiteral(" useflag=0");
             p.searchCondition += QStringLiteral(" and useflag=0");
             auto *box = new PickerCombo(p, this);
             box->setObjectName(QString::fromLatin1(name));
             return box;
         };
+        // Made in the order the form shows them, which Tab follows.
+        m_date = new QDateEdit(this);
+        m_date->setObjectName(QStringLiteral("DateTimePicker1"));
+        m_date->setCalendarPopup(true);
+        m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         m_out = account("BoxOutChargeaccount", "该付款账户不存在，请重新选择！");
-        m_in = account("BoxInChargeaccount", "该收款账户不存在，请重新选择！");
         m_outBalance = line("Edit6", true);
+        m_in = account("BoxInChargeaccount", "该收款账户不存在，请重新选择！");
         m_inBalance = line("Edit7", true);
         m_amount = line("Edit4");
         m_method = new PickerCombo(PickerProfile::oneColumn(23, QStringLiteral("chargetypeid"),
@@ -56,20 +62,17 @@ public:
                                                           QStringLiteral("该结算项目不存在，请重新选择！")),
                                  this);
         m_item->setObjectName(QStringLiteral("BoxChargeitem"));
+        m_checkno = line("Edit8");
+        m_docno = line("Edit9");
         m_department = new PickerCombo(PickerProfile::oneColumn(25, QStringLiteral("departmentid"),
                                                                 QStringLiteral("该业务部门不存在，请重新选择！")),
                                        this);
         m_department->setObjectName(QStringLiteral("BoxDepartment"));
-        m_salesman = new PickerCombo(frames::PickerProfile::salesmen([this] { return m_department->chosenId(); }), this);
+        m_salesman =
+            new PickerCombo(frames::PickerProfile::salesmen([this] { return m_department->chosenId(); }), this);
         m_salesman->setObjectName(QStringLiteral("BoxSalesman"));
-        m_date = new QDateEdit(this);
-        m_date->setObjectName(QStringLiteral("DateTimePicker1"));
-        m_date->setCalendarPopup(true);
-        m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        m_checkno = line("Edit8");
-        m_docno = line("Edit9");
-        m_remark = line("Edit2");
         m_op = line("EditOP", true);
+        m_remark = line("Edit2");
         form->addRow(QStringLiteral("制单日期："), m_date);
         form->addRow(QStringLiteral("付款账户："), m_out);
         form->addRow(QStringLiteral("账户余款："), m_outBalance);
