@@ -132,38 +132,53 @@ private:
             upper = amount(upperName);
             return pair(lower, upper);
         };
-        place(0, 0, "CheckBox1", "制单日期", dates(m_billFrom, m_billTo, "DateTimePicker1", "DateTimePicker2"));
-        place(1, 0, "CheckBox2", "审核日期", dates(m_auditFrom, m_auditTo, "DateTimePicker3", "DateTimePicker4"));
-        place(2, 0, "CheckBox3", "单据编号", m_code = edit("Edit2"));
-        place(2, 1, "CheckBox4", "单据状态", m_state = fixed("BoxBillState", {{"待审核", 0}, {"已审核", 1}}));
-        place(3, 0, "CheckBox15", "单据属性", m_kind = fixed("BoxTypeflag", {{"收款单", 0}, {"付款单", 1}}));
-        place(3, 1, "CheckBox6", "帐款类别",
-              m_type = fixed("BoxBillType", {{"应收款", 0}, {"预收款", 1}, {"其它收款", 2}, {"应付款", 3},
-                                             {"预付款", 4}, {"其它付款", 5}}));
-        place(4, 0, "CheckBox7", "往来单位", m_company = edit("Edit1"));
-        place(4, 1, "CheckBox19", "实收金额", amounts(m_receivedFrom, m_receivedTo, "Edit5", "Edit4"));
-        place(5, 0, "CheckBox17", "实付金额", amounts(m_paidFrom, m_paidTo, "Edit9", "Edit10"));
-        place(5, 1, "CheckBox18", "结算方式", m_chargetype = lookup("BoxChargetype", 23, {}, "chargetypeid"));
-        place(6, 0, "CheckBox5", "结算账户",
-              m_chargeaccount = lookup("BoxChargeaccount", 22, QStringLiteral(" a.useflag=0"), "chargeaccountid"));
-        place(6, 1, "CheckBox12", "发票类别", m_invoice = lookup("BoxInvoice", 13, {}, "invoiceid"));
-        place(7, 0, "CheckBox13", "发票号码", m_invoiceno = edit("Edit8"));
-        place(7, 1, "CheckBox9", "结算项目", m_chargeitem = lookup("BoxChargeitem", 21, {}, "chargeitemid"));
-        place(8, 0, "CheckBox16", "制单人", m_op = lookup("BoxOP", 35, staff, "staffid"));
-        place(8, 1, "CheckBox23", "审核人", m_emp = lookup("BoxEMP", 35, staff, "staffid"));
-        place(9, 0, "CheckBox11", "业务部门", m_department = lookup("BoxDepartment", 25, {}, "departmentid"));
-        place(9, 1, "CheckBox14", "业务员",
-              m_salesman = lookup("BoxSalesman", 35, QStringLiteral(" a.useflag=0 and a.salesman=1"), "staffid"));
-        place(10, 0, "CheckBox8", "单据备注", m_remark = edit("Edit6"));
-        place(10, 1, "CheckBox10", "显示对冲收付款单", nullptr);
+        place(0, 0, "CheckBox1", "制单日期",
+              [&] { return dates(m_billFrom, m_billTo, "DateTimePicker1", "DateTimePicker2"); });
+        place(1, 0, "CheckBox2", "审核日期",
+              [&] { return dates(m_auditFrom, m_auditTo, "DateTimePicker3", "DateTimePicker4"); });
+        place(2, 0, "CheckBox3", "单据编号", [&] { return m_code = edit("Edit2"); });
+        place(2, 1, "CheckBox4", "单据状态", [&] {
+            return m_state = fixed("BoxBillState", {{"待审核", 0}, {"已审核", 1}});
+        });
+        place(3, 0, "CheckBox15", "单据属性", [&] {
+            return m_kind = fixed("BoxTypeflag", {{"收款单", 0}, {"付款单", 1}});
+        });
+        place(3, 1, "CheckBox6", "帐款类别", [&] {
+            return m_type = fixed(
+                       "BoxBillType",
+                       {{"应收款", 0}, {"预收款", 1}, {"其它收款", 2}, {"应付款", 3}, {"预付款", 4}, {"其它付款", 5}});
+        });
+        place(4, 0, "CheckBox7", "往来单位", [&] { return m_company = edit("Edit1"); });
+        place(4, 1, "CheckBox19", "实收金额", [&] { return amounts(m_receivedFrom, m_receivedTo, "Edit5", "Edit4"); });
+        place(5, 0, "CheckBox17", "实付金额", [&] { return amounts(m_paidFrom, m_paidTo, "Edit9", "Edit10"); });
+        place(5, 1, "CheckBox18", "结算方式",
+              [&] { return m_chargetype = lookup("BoxChargetype", 23, {}, "chargetypeid"); });
+        place(6, 0, "CheckBox5", "结算账户", [&] {
+            return m_chargeaccount = lookup("BoxChargeaccount", 22, QStringLiteral(" a.useflag=0"), "chargeaccountid");
+        });
+        place(6, 1, "CheckBox12", "发票类别", [&] { return m_invoice = lookup("BoxInvoice", 13, {}, "invoiceid"); });
+        place(7, 0, "CheckBox13", "发票号码", [&] { return m_invoiceno = edit("Edit8"); });
+        place(7, 1, "CheckBox9", "结算项目",
+              [&] { return m_chargeitem = lookup("BoxChargeitem", 21, {}, "chargeitemid"); });
+        place(8, 0, "CheckBox16", "制单人", [&] { return m_op = lookup("BoxOP", 35, staff, "staffid"); });
+        place(8, 1, "CheckBox23", "审核人", [&] { return m_emp = lookup("BoxEMP", 35, staff, "staffid"); });
+        place(9, 0, "CheckBox11", "业务部门",
+              [&] { return m_department = lookup("BoxDepartment", 25, {}, "departmentid"); });
+        place(9, 1, "CheckBox14", "业务员", [&] {
+            return m_salesman = lookup("BoxSalesman", 35, QStringLiteral(" a.useflag=0 and a.salesman=1"), "staffid");
+        });
+        place(10, 0, "CheckBox8", "单据备注", [&] { return m_remark = edit("Edit6"); });
+        place(10, 1, "CheckBox10", "显示对冲收付款单", [] { return nullptr; });
     }
 
-    void place(int row, int side, const char *box, const char *caption, QWidget *input)
+    // The tick is made before its input, which it precedes in Tab as on the page.
+    template <typename MakeInput>
+    void place(int row, int side, const char *box, const char *caption, MakeInput makeInput)
     {
         auto *tick = new QCheckBox(QString::fromUtf8(caption), this);
         tick->setObjectName(QString::fromLatin1(box));
         m_grid->addWidget(tick, row, side * 2);
-        if (input)
+        if (QWidget *input = makeInput())
             m_grid->addWidget(input, row, side * 2 + 1);
     }
     // Two inputs with "至" between them.
