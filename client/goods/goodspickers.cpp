@@ -154,8 +154,7 @@ QVector<PickerDecl> pickers()
 class GoodsPicker : public FrameWindow {
 public:
     GoodsPicker(const PickerDecl &decl, const QVariantMap &args, QWidget *owner)
-        : FrameWindow(owner), m_decl(decl), m_rows(new RowSet(this)), m_grid(new DataGrid(this)),
-          m_panels(new StatusPanels(3, this, 105))
+        : FrameWindow(owner), m_decl(decl), m_rows(new RowSet(this)), m_panels(new StatusPanels(3, this, 105))
     {
         setObjectName(decl.formClass);
         setWindowTitle(kCaption);
@@ -299,6 +298,17 @@ private:
             lay->addLayout(storeLine);
         }
 
+        auto *split = new QSplitter(this);
+        auto *treePages = new QTabWidget(split);
+        m_tree = new QTreeWidget(treePages);
+        m_tree->setObjectName(QStringLiteral("TreeView1"));
+        m_tree->setHeaderHidden(true);
+        treePages->addTab(m_tree, QStringLiteral("类别"));
+        FillCategoryTree(true, m_tree, 28, QStringLiteral("goodstypeid"));
+        connect(m_tree, &QTreeWidget::itemClicked, this, [this] { classClicked(); });
+        split->addWidget(treePages);
+        // Made after the class tree, which stands left of it and comes first in Tab.
+        m_grid = new DataGrid(this);
         m_grid->setObjectName(QStringLiteral("DBGridEh1"));
         m_grid->setRowSet(m_rows);
         m_grid->setColumns(frames::gridColumns(m_decl.columns));
@@ -323,15 +333,6 @@ private:
                 SortGridByColumn(m_grid, c);
         });
 
-        auto *split = new QSplitter(this);
-        auto *treePages = new QTabWidget(split);
-        m_tree = new QTreeWidget(treePages);
-        m_tree->setObjectName(QStringLiteral("TreeView1"));
-        m_tree->setHeaderHidden(true);
-        treePages->addTab(m_tree, QStringLiteral("类别"));
-        FillCategoryTree(true, m_tree, 28, QStringLiteral("goodstypeid"));
-        connect(m_tree, &QTreeWidget::itemClicked, this, [this] { classClicked(); });
-        split->addWidget(treePages);
         auto *right = new QSplitter(Qt::Vertical, split);
         right->addWidget(m_grid);
         if (m_decl.kind == Kind::Bills)
@@ -680,7 +681,7 @@ private:
 
     PickerDecl m_decl;
     RowSet *m_rows;
-    DataGrid *m_grid;
+    DataGrid *m_grid = nullptr;
     StatusPanels *m_panels;
     QTreeWidget *m_tree = nullptr;
     QLineEdit *m_search = nullptr;
