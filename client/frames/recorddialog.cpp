@@ -128,8 +128,9 @@ void RecordDialog::focusControl(const QString &name, int page)
 
 void RecordDialog::focusSaveButton()
 {
+    // A button the dialog hides (a 保存新增 it has no use for) takes no focus.
     for (QPushButton *b : {m_saveNew, m_saveExit, m_cancelExit})
-        if (b && b->isEnabled()) {
+        if (b && b->isEnabled() && !b->isHidden()) {
             b->setFocus();
             return;
         }
