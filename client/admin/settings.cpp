@@ -125,8 +125,21 @@ private:
             grid->addWidget(box, n / 2, n % 2);
             return l;
         };
+        // The controls are made group by group, in the order the groups first appear,
+        // so that Tab goes through one group before the next: the table lists the
+        // settings in the row's order, in which some groups come back after others.
+        QStringList groupOrder;
+        for (const SettingField &f : settingFields())
+            if (const QString key = QString::number(f.page) + f.group; !groupOrder.contains(key))
+                groupOrder << key;
+        QVector<const SettingField *> ordered;
+        for (const QString &key : groupOrder)
+            for (const SettingField &f : settingFields())
+                if (QString::number(f.page) + f.group == key)
+                    ordered << &f;
         QStringList folders;
-        for (const SettingField &f : settingFields()) {
+        for (const SettingField *field : ordered) {
+            const SettingField &f = *field;
             QFormLayout *l = groupOf(f);
             QWidget *control = nullptr;
             switch (f.kind) {
