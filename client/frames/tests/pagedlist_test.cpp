@@ -10,6 +10,7 @@
 #include "client/frames/samples/samples.h"
 #include "frametest.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -238,6 +239,34 @@ TEST_P(PagedListFrame, ListTreeUnpagedLoadsAndTheLoadSuffix)
     EXPECT_FALSE(args.contains("treeNodeId"));
     FormRegistry::unregisterForm("TSample_Staff_Edit");
     frames::samples::staffLoadSuffix().clear();
+}
+
+// Tab goes as the list reads, though its grid is made before the bar over it and a
+// chooser puts a box of its own in front of the bar's: the bar, the tree, the grid,
+// the paging buttons.
+TEST_P(PagedListFrame, TabGoesAlongTheBarThenTheTreeThenTheGrid)
+{
+    auto sample = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(sample);
+    PagedListDecl d = sample->declaration();
+    d.extendTop = [](PagedList &, QBoxLayout *bar) {
+        auto *range = new QComboBox(bar->parentWidget());
+        range->setObjectName("ComboBox2");
+        bar->insertWidget(0, range);
+    };
+    PagedList list(d, nullptr);
+    QWidget *grid = list.grid()->view();
+    QStringList chain;
+    for (QWidget *w = list.nextInFocusChain(); w && w != &list; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            chain << (w == grid ? QStringLiteral("<grid>") : w->objectName());
+    const QStringList read{"ComboBox2", "ComboBox1", "Edit1", "SpeedButton3", "SpBtAdd", "SpBtClose",
+                           "TreeView1", "<grid>",    "SpBtFirst", "SpBtAll"};
+    QStringList seen;
+    for (const QString &n : chain)
+        if (read.contains(n))
+            seen << n;
+    EXPECT_EQ(seen.join(", ").toStdString(), read.join(", ").toStdString());
 }
 
 TEST_P(PagedListFrame, RemembersTheSearchModeOfTheOperator)
