@@ -9,6 +9,7 @@
 #include "client/admin/adminforms.h"
 #include "client/admin/adminlogic.h"
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -328,6 +329,7 @@ public:
         m_grid = new QTableWidget(this);
         m_grid->setObjectName(QStringLiteral("StringGrid1"));
         m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        leaveRowsAtTheirEnds(m_grid);
         m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
         m_grid->setToolTip(QStringLiteral("单击右键批量处理"));
         m_grid->verticalHeader()->hide();

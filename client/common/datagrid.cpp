@@ -3,6 +3,7 @@
 #include "gridsort.h"
 
 #include <QAbstractItemDelegate>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -126,45 +127,20 @@ protected:
     // in the rows for good.
     bool focusNextPrevChild(bool next) override
     {
-        if (tabKeyNavigation() && atEdge(next))
+        if (tabKeyNavigation() && atRowsEnd(*this, next))
             return QWidget::focusNextPrevChild(next);
         return QTableView::focusNextPrevChild(next);
     }
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
         const bool next = hint == QAbstractItemDelegate::EditNextItem;
-        const bool leave = (next || hint == QAbstractItemDelegate::EditPreviousItem) && atEdge(next);
+        const bool leave = (next || hint == QAbstractItemDelegate::EditPreviousItem) && atRowsEnd(*this, next);
         QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::SubmitModelCache : hint);
         if (leave)
             QWidget::focusNextPrevChild(next);
     }
 
 private:
-    // Whether the current cell is the last shown one (next) or the first (!next), or
-    // there is no cell to go to at all.
-    bool atEdge(bool next) const
-    {
-        const QAbstractItemModel *m = model();
-        if (!m || m->rowCount() == 0 || m->columnCount() == 0)
-            return true;
-        const QModelIndex at = currentIndex();
-        if (!at.isValid())
-            return false; // the first Tab enters the cells
-        const QHeaderView *h = horizontalHeader();
-        int edgeColumn = -1;
-        for (int v = 0; v < h->count(); ++v) {
-            const int c = h->logicalIndex(next ? h->count() - 1 - v : v);
-            if (!isColumnHidden(c)) {
-                edgeColumn = c;
-                break;
-            }
-        }
-        int edgeRow = next ? m->rowCount() - 1 : 0;
-        while (edgeRow >= 0 && edgeRow < m->rowCount() && isRowHidden(edgeRow))
-            edgeRow += next ? -1 : 1;
-        return at.column() == edgeColumn && at.row() == edgeRow;
-    }
-
     DataGrid *m_grid;
     int m_footerHeight = 0;
 };
@@ -272,7 +248,60 @@ protected:
     }
 };
 
+// A table's Tab passed on at the ends of its rows (leaveRowsAtTheirEnds).
+class RowsEndsTab : public QObject {
+public:
+    explicit RowsEndsTab(QTableView *view) : QObject(view), m_view(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o != m_view || e->type() != QEvent::KeyPress || !m_view->tabKeyNavigation())
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        const bool back =
+            k->key() == Qt::Key_Backtab || (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier));
+        if ((!back && k->key() != Qt::Key_Tab) || !atRowsEnd(*m_view, !back))
+            return false;
+        // With the cells' Tab off for this one key, the view hands it to the window.
+        m_view->setTabKeyNavigation(false);
+        QCoreApplication::sendEvent(m_view, e);
+        m_view->setTabKeyNavigation(true);
+        return true;
+    }
+
+private:
+    QTableView *m_view;
+};
+
 } // namespace detail
+
+bool atRowsEnd(const QTableView &view, bool next)
+{
+    const QAbstractItemModel *m = view.model();
+    if (!m || m->rowCount() == 0 || m->columnCount() == 0)
+        return true;
+    const QModelIndex at = view.currentIndex();
+    if (!at.isValid())
+        return false; // the first Tab enters the cells
+    const QHeaderView *h = view.horizontalHeader();
+    int edgeColumn = -1;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(next ? h->count() - 1 - v : v);
+        if (!view.isColumnHidden(c)) {
+            edgeColumn = c;
+            break;
+        }
+    }
+    int edgeRow = next ? m->rowCount() - 1 : 0;
+    while (edgeRow >= 0 && edgeRow < m->rowCount() && view.isRowHidden(edgeRow))
+        edgeRow += next ? -1 : 1;
+    return at.column() == edgeColumn && at.row() == edgeRow;
+}
+
+void leaveRowsAtTheirEnds(QTableView *view) { new detail::RowsEndsTab(view); }
 
 std::pair<int, int> TitleBand(const QHeaderView *header, int visual)
 {

@@ -30,6 +30,14 @@ class FooterBar;
 // title, or one whose first line no neighbour shares, is a run of its own.
 std::pair<int, int> TitleBand(const QHeaderView *header, int visual);
 
+// Whether the current cell of a table is its last shown cell (next) or its first
+// (!next), or the table has no cell to go to: where Tab (Shift+Tab) leaves its rows.
+bool atRowsEnd(const QTableView &view, bool next);
+// Tab in a table (a QTableWidget of a window's own) goes from cell to cell and, past
+// the last shown cell (Shift+Tab: before the first), on to the window's next box, as
+// in a DataGrid's rows: the table's own step wraps round and keeps the keyboard.
+void leaveRowsAtTheirEnds(QTableView *view);
+
 class DataGrid : public QWidget {
     Q_OBJECT
 public:

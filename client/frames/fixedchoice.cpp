@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/fixedchoice.h"
 
+#include "client/common/datagrid.h"
 #include "client/frames/framecore.h"
 
 #include <QDialog>
@@ -35,6 +36,7 @@ public:
         m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
         m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        leaveRowsAtTheirEnds(m_grid);
         m_grid->setStyleSheet(QStringLiteral("QTableWidget { selection-background-color: rgb(49, 106, 197); "
                                              "selection-color: white; }"));
         QFont bold = m_grid->font();
