@@ -143,6 +143,9 @@ public:
         buttons->addWidget(button("BitBtn2", "审核(&O)", [this] { saveAndReport(true); }));
         buttons->addWidget(button("BitBtn3", "退出(&C)", [this] { close(); }));
         layout->addLayout(buttons);
+        // Tab down the header as it reads (the pickers were made before the date), then the
+        // two sides and the buttons.
+        frames::chainFocusAsLaidOut(this, layout);
 
         // A picked partner brings its balance, department and salesman (query 44's row).
         connect(m_company, &PickerCombo::picked, this, [this] {

@@ -129,6 +129,10 @@ void CatalogueList::setContentPanel(QWidget *panel) { m_body->addWidget(panel); 
 
 void CatalogueList::showEvent(QShowEvent *e)
 {
+    // Tab as the list reads, with what a list adds (a side panel, search boxes on the bar):
+    // the grid, made first, led the way.
+    if (!m_loaded)
+        chainFocusAsLaidOut(this, layout());
     FrameWindow::showEvent(e);
     if (m_loaded)
         return;

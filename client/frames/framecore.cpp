@@ -18,8 +18,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QLayout>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
@@ -403,7 +405,8 @@ QWidget *tabStopFrom(const QWidget *window, QWidget *w, bool next)
 // go from part to part), where Qt's own box took a Tab for each part first.
 class DateBoxTab : public QObject {
 public:
-    explicit DateBoxTab(QWidget *window) : QObject(window), m_window(window) {}
+    explicit DateBoxTab(QWidget *window) : QObject(window), m_window(window) { setObjectName(kName); }
+    static constexpr const char *kName = "dateBoxTab";
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
@@ -425,18 +428,26 @@ private:
     QWidget *m_window;
 };
 
-// A window as it is first shown: its multi-line boxes hand Tab on, its date boxes are
-// one stop each, and with its focus on no box or on a read-only one it starts at the
-// first box that takes the focus.
-void openAtFirstStop(QWidget *window)
+// The window's multi-line boxes hand Tab on and its date boxes are one stop each
+// (again for boxes made since).
+void keysOfBoxes(QWidget *window)
 {
     for (QPlainTextEdit *m : window->findChildren<QPlainTextEdit *>())
         m->setTabChangesFocus(true);
     for (QTextEdit *t : window->findChildren<QTextEdit *>())
         t->setTabChangesFocus(true);
-    auto *dateTab = new DateBoxTab(window);
+    QObject *dateTab = window->findChild<QObject *>(QLatin1String(DateBoxTab::kName), Qt::FindDirectChildrenOnly);
+    if (!dateTab)
+        dateTab = new DateBoxTab(window);
     for (QDateTimeEdit *d : window->findChildren<QDateTimeEdit *>())
-        d->installEventFilter(dateTab);
+        d->installEventFilter(dateTab); // once: a filter installed again only moves to the front
+}
+
+// A window as it is first shown: the keys of its boxes, and with its focus on no box or
+// on a read-only one it starts at the first box that takes the focus.
+void openAtFirstStop(QWidget *window)
+{
+    keysOfBoxes(window);
     if (QWidget *f = window->focusWidget(); f && f != window && !isReadOnlyBox(f))
         return;
     if (QWidget *first = tabStopFrom(window, window, true))
@@ -470,6 +481,8 @@ void FrameWindow::showEvent(QShowEvent *e)
     openAtFirstStop(this);
 }
 
+void FrameWindow::keysOfNewBoxes() { keysOfBoxes(this); }
+
 void chainFocus(QWidget *window, const QList<QWidget *> &parts)
 {
     QList<QWidget *> stops;
@@ -483,6 +496,42 @@ void chainFocus(QWidget *window, const QList<QWidget *> &parts)
     }
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+namespace {
+
+void collectLaidOut(QLayout *layout, QList<QWidget *> &out);
+
+void collectShown(QWidget *w, QList<QWidget *> &out)
+{
+    if (auto *split = qobject_cast<QSplitter *>(w)) {
+        for (int i = 0; i < split->count(); ++i)
+            collectShown(split->widget(i), out);
+    } else if (w->metaObject() == &QWidget::staticMetaObject && w->layout()) {
+        collectLaidOut(w->layout(), out);
+    } else {
+        out << w;
+    }
+}
+
+void collectLaidOut(QLayout *layout, QList<QWidget *> &out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QLayout *inner = item->layout())
+            collectLaidOut(inner, out);
+        else if (QWidget *w = item->widget())
+            collectShown(w, out);
+    }
+}
+
+} // namespace
+
+void chainFocusAsLaidOut(QWidget *window, QLayout *layout)
+{
+    QList<QWidget *> shown;
+    collectLaidOut(layout, shown);
+    chainFocus(window, shown);
 }
 
 // ---------------------------------------------------------------- FormCatalogue

@@ -183,6 +183,8 @@ protected:
     // after this showEvent or before the window was shown, holds.
     bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *e) override;
+    // The same keys for the boxes a subclass makes as it opens, after this showEvent.
+    void keysOfNewBoxes();
 
     // The right check of a command: false (with the refusal shown) when not held.
     bool allowed(const QString &right);
@@ -202,6 +204,10 @@ bool isReadOnlyBox(const QWidget *w);
 // the window's Tab order, each part's own stops in the order they had; widgets of no
 // part keep their place.
 void chainFocus(QWidget *window, const QList<QWidget *> &parts);
+// chainFocus over the parts of a layout in the order it shows them: nested rows, plain
+// panels and splitters opened up, any other widget (a grid, a page control) one part.
+// A window whose grid is made before the bar over it then takes Tab as it reads.
+void chainFocusAsLaidOut(QWidget *window, QLayout *layout);
 
 // ---------------------------------------------------------------- declared forms
 

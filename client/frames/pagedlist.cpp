@@ -141,37 +141,6 @@ void fillListTree(QTreeWidget *tree, const ListTree &t)
     tree->expandAll();
 }
 
-namespace {
-
-// The parts of a layout in the order it shows them: nested rows, plain panels and
-// splitters opened up, any other widget (a grid, a page control) one part.
-void collectLaidOut(QLayout *layout, QList<QWidget *> &out);
-
-void collectShown(QWidget *w, QList<QWidget *> &out)
-{
-    if (auto *split = qobject_cast<QSplitter *>(w)) {
-        for (int i = 0; i < split->count(); ++i)
-            collectShown(split->widget(i), out);
-    } else if (w->metaObject() == &QWidget::staticMetaObject && w->layout()) {
-        collectLaidOut(w->layout(), out);
-    } else {
-        out << w;
-    }
-}
-
-void collectLaidOut(QLayout *layout, QList<QWidget *> &out)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (QLayout *inner = item->layout())
-            collectLaidOut(inner, out);
-        else if (QWidget *w = item->widget())
-            collectShown(w, out);
-    }
-}
-
-} // namespace
-
 qint64 listTreeNodeId(const QTreeWidgetItem *item) { return item ? item->data(0, kNodeIdRole).toLongLong() : 0; }
 
 PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
@@ -403,9 +372,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     // Tab goes as the list reads: the tool bar and its search box (a chooser's own
     // controls put in front of them), the tree, the grid, what is under it, the paging
     // buttons. The grid, made first, led the way before.
-    QList<QWidget *> shown;
-    collectLaidOut(lay, shown);
-    chainFocus(this, shown);
+    chainFocusAsLaidOut(this, lay);
     resize(decl.minimumSize);
 }
 
@@ -544,8 +511,12 @@ void PagedList::showEvent(QShowEvent *e)
     m_search.clear();
     m_searchText.clear();
     m_condition = m_decl.condition;
-    if (m_decl.opening)
+    if (m_decl.opening) {
         m_decl.opening(*this);
+        // The boxes an opening adds (a side panel's) take their keys and their place in Tab.
+        keysOfNewBoxes();
+        chainFocusAsLaidOut(this, layout());
+    }
     openPage();
     if (m_mode) {
         const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);

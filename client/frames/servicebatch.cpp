@@ -184,6 +184,9 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
     }
     if (decl.buildBelow)
         decl.buildBelow(*this, lay);
+    // Tab as the window reads: the bar, the search line, the tree, the grid, what is under
+    // it (the grid, made first, led the way).
+    chainFocusAsLaidOut(this, lay);
     resize(kMinWidth, kMinHeight);
 }
 
