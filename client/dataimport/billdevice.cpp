@@ -67,10 +67,11 @@ public:
         connect(m_barcodeAt, &QLineEdit::editingFinished, this, [this] { leavePosition(m_barcodeAt, 1); });
         connect(m_quantityAt, &QLineEdit::editingFinished, this, [this] { leavePosition(m_quantityAt, 2); });
         connect(m_separator, &QLineEdit::editingFinished, this, [this] { leaveSeparator(); });
-        // Enter: 条码列位置 → 数量列位置 → 分隔符号 → the file → the store box, or 完成.
+        // Enter: 条码列位置 → 数量列位置 → 分隔符号 → the file's "..." (Enter in the file box, as
+        // clicked into: the store box, or 完成).
         connect(m_barcodeAt, &QLineEdit::returnPressed, m_quantityAt, [this] { m_quantityAt->setFocus(); });
         connect(m_quantityAt, &QLineEdit::returnPressed, m_separator, [this] { m_separator->setFocus(); });
-        connect(m_separator, &QLineEdit::returnPressed, this, [this] { fileBox()->setFocus(); });
+        connect(m_separator, &QLineEdit::returnPressed, this, [this] { focusFileChoice(); });
         connect(fileBox(), &QLineEdit::returnPressed, this, [this] {
             if (storeBox()->isEnabled())
                 storeBox()->setFocus();
@@ -186,7 +187,7 @@ private:
         QFile file(fileBox()->text());
         if (!file.open(QIODevice::ReadOnly)) {
             ShowMessage(this, kFileBad);
-            fileBox()->setFocus();
+            focusFileChoice();
             return false;
         }
         const QStringList lines = deviceLines(file.readAll());

@@ -214,7 +214,7 @@ void BillRowImport::addFileRow(QGridLayout *g, int row)
     m_file = new QLineEdit(page);
     m_file->setObjectName(QStringLiteral("Edit1"));
     m_file->setReadOnly(true);
-    auto *browse = new QToolButton(page);
+    auto *browse = m_browse = new QToolButton(page);
     browse->setObjectName(QStringLiteral("SpeedButton1"));
     browse->setText(QStringLiteral("..."));
     auto *line = new QHBoxLayout;
@@ -249,8 +249,14 @@ bool BillRowImport::fileChosen()
     if (refusal.isEmpty())
         return true;
     ShowMessage(this, refusal);
-    m_file->setFocus();
+    focusFileChoice();
     return false;
+}
+
+void BillRowImport::focusFileChoice()
+{
+    if (m_browse)
+        m_browse->setFocus();
 }
 
 // Shown: the counted store in its box, the result rows opened with the bill's detail
@@ -270,8 +276,7 @@ void BillRowImport::showEvent(QShowEvent *e)
         m_store->setEnabled(false);
     }
     openRows();
-    if (m_file)
-        m_file->setFocus();
+    focusFileChoice();
 }
 
 // The bill's rows query; the columns a taken row fills are added where it lacks them

@@ -26,6 +26,7 @@ class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QTreeWidget;
 
 namespace vendrel::client {
@@ -93,9 +94,11 @@ protected:
     void addTemplateLabel(QGridLayout *g, int row);
     void addStoreRow(QGridLayout *g, int row);
     QLineEdit *fileBox() const { return m_file; }
+    // The file is chosen through "..." (the box only shows the path): the focus goes there.
+    void focusFileChoice();
     QComboBox *storeBox() const { return m_store; }
     // The chosen file, checked: an empty box or a file that is gone is refused with its
-    // message (the focus in the box).
+    // message (the focus on "...").
     bool fileChosen();
 
     QPushButton *priorButton() const { return m_prior; }
@@ -131,6 +134,7 @@ private:
 
     QWidget *m_pages = nullptr, *m_current = nullptr;
     QLineEdit *m_file = nullptr;
+    QToolButton *m_browse = nullptr;
     QComboBox *m_store = nullptr;
     DataGrid *m_grid = nullptr;
     QTreeWidget *m_failures = nullptr;

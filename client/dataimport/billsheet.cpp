@@ -154,7 +154,7 @@ private:
         auto sheet = readImportSheet(fileBox()->text(), m_sheets->currentText());
         if (!sheet) {
             ShowMessage(this, kFileBad);
-            fileBox()->setFocus();
+            focusFileChoice();
             return;
         }
         m_sheet = std::move(*sheet);
