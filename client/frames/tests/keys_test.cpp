@@ -3,13 +3,13 @@
 // editors of the lists through their 新增), opened offscreen against a real server,
 // shown and active, and used from the keyboard alone as a clerk types all day:
 // - Tab goes through the window's boxes in the order it reads (top to bottom, left to
-//   right within a line), page by page; it never stops at a hidden, disabled or
+//   right within a line, a form in columns column by column), page by page; it never stops at a hidden, disabled or
 //   read-only box or at a label, no box keeps it, it reaches the save or OK button,
 //   and Shift+Tab goes back the same way;
 // - the window opens at the first box to fill (the box a form names, where it names one);
 // - Enter in a box of a record editor or a bill's header goes on to another place
-//   without closing the window; Enter in a multi-line box starts a new line and
-//   presses no button;
+//   without closing the window; Enter in a multi-line box starts a new line (or, where
+//   the box ends a record's run, goes to its save button) and presses no button;
 // - Esc closes the window, also from a box of a list embedded in it; a record
 //   dialog with a change asks whether to save it first;
 // - no two buttons or labels of a window answer the same Alt key, no two commands the
@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -96,6 +97,13 @@ bool readsBefore(const QWidget *window, const QWidget *a, const QWidget *b)
     if (overlap * 2 >= qMin(ra.height(), rb.height()))
         return ra.left() < rb.left();
     return ra.center().y() < rb.center().y();
+}
+
+// Whether Tab from a to b goes on to a column right of a's (up to its top box): a form
+// in columns reads each column down before the next.
+bool startsColumnRightOf(const QWidget *window, const QWidget *a, const QWidget *b)
+{
+    return placeIn(window, b).left() > placeIn(window, a).right();
 }
 
 QWidget *focused(QWidget *window)
@@ -183,7 +191,7 @@ QStringList tabFaults(QWidget *window, const QString &page)
     for (const QString &f : forth.faults)
         faults << page + f;
     for (const QPointer<QWidget> &w : forth.stops) {
-        if (!w)
+        if (!w || w == forth.stops.first()) // the start is where the window put the focus
             continue;
         if (isReadOnlyBox(w) || !w->isEnabled() || !w->isVisible() || qobject_cast<QLabel *>(w.data()))
             faults << page + QStringLiteral("Tab stops at ") + name(w) +
@@ -201,7 +209,7 @@ QStringList tabFaults(QWidget *window, const QString &page)
                 first = i;
         std::rotate(boxes.begin(), boxes.begin() + first, boxes.end());
         for (qsizetype i = 1; i < boxes.size(); ++i)
-            if (readsBefore(window, boxes[i], boxes[i - 1]))
+            if (readsBefore(window, boxes[i], boxes[i - 1]) && !startsColumnRightOf(window, boxes[i - 1], boxes[i]))
                 faults << page + QStringLiteral("Tab goes from ") + name(boxes[i - 1]) + QStringLiteral(" back to ") +
                               name(boxes[i]);
     }
@@ -235,6 +243,37 @@ QStringList tabFaults(QWidget *window, const QString &page)
             faults << page + QStringLiteral("Shift+Tab goes another way: ") + b.join(QStringLiteral(", ")) +
                           QStringLiteral("; Tab went: ") + f.join(QStringLiteral(", "));
         }
+    }
+    return faults;
+}
+
+// The faults of Tab round the window's current page and then round each other page of
+// its page controls.
+QStringList everyPageFaults(QWidget *window)
+{
+    QStringList faults = tabFaults(window, QString());
+    for (QTabWidget *pages : window->findChildren<QTabWidget *>()) {
+        if (!pages->isVisible() || pages->window() != window)
+            continue;
+        const int was = pages->currentIndex();
+        for (int p = 0; p < pages->count(); ++p) {
+            if (p == was || !pages->isTabEnabled(p))
+                continue;
+            pages->setCurrentIndex(p);
+            QApplication::processEvents();
+            QWidget *first = nullptr;
+            for (QWidget *w = pages->widget(p)->nextInFocusChain(); w && w != pages->widget(p) && !first;
+                 w = w->nextInFocusChain())
+                if (pages->widget(p)->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                    (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !isReadOnlyBox(w))
+                    first = w;
+            if (!first)
+                continue;
+            first->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            faults << tabFaults(window, QStringLiteral("page ") + pages->tabText(p) + QStringLiteral(": "));
+        }
+        pages->setCurrentIndex(was);
     }
     return faults;
 }
@@ -380,7 +419,8 @@ protected:
         const bool recordDialog = qobject_cast<RecordDialog *>(window) != nullptr;
         const bool enterChain = recordDialog || qobject_cast<BillForm *>(window) != nullptr;
 
-        // The first focus.
+        // The first focus, in a window with boxes to fill (a viewer of read-only boxes may
+        // open at one, to read or copy from).
         QWidget *start = focused(window);
         const Walk round = walkFrom(window, true);
         if (start)
@@ -388,7 +428,7 @@ protected:
         QApplication::processEvents();
         bool typing = false;
         for (const QPointer<QWidget> &w : round.stops)
-            typing = typing || (w && isBox(w) && !qobject_cast<QAbstractItemView *>(w.data()));
+            typing = typing || (w && isBox(w) && !isReadOnlyBox(w) && !qobject_cast<QAbstractItemView *>(w.data()));
         if (typing) {
             ASSERT_NE(start, nullptr) << "no focus on opening";
             EXPECT_FALSE(isReadOnlyBox(start)) << "opens at a read-only box " << name(start).toStdString();
@@ -410,30 +450,7 @@ protected:
         }
 
         // Tab round each page.
-        QStringList faults = tabFaults(window, QString());
-        for (QTabWidget *pages : window->findChildren<QTabWidget *>()) {
-            if (!pages->isVisible() || pages->window() != window)
-                continue;
-            const int was = pages->currentIndex();
-            for (int p = 0; p < pages->count(); ++p) {
-                if (p == was || !pages->isTabEnabled(p))
-                    continue;
-                pages->setCurrentIndex(p);
-                QApplication::processEvents();
-                QWidget *first = nullptr;
-                for (QWidget *w = pages->widget(p)->nextInFocusChain(); w && w != pages->widget(p) && !first;
-                     w = w->nextInFocusChain())
-                    if (pages->widget(p)->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-                        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !isReadOnlyBox(w))
-                        first = w;
-                if (!first)
-                    continue;
-                first->setFocus(Qt::OtherFocusReason);
-                QApplication::processEvents();
-                faults << tabFaults(window, QStringLiteral("page ") + pages->tabText(p) + QStringLiteral(": "));
-            }
-            pages->setCurrentIndex(was);
-        }
+        QStringList faults = everyPageFaults(window);
         faults << keyFaults(window) << keptShortcuts(window, round.stops) << pickerFaults(window, round.stops);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 
@@ -460,7 +477,12 @@ protected:
                                             << h.texts().mid(said).join(QLatin1Char('|')).toStdString();
             if (!w || !window->isVisible())
                 break;
-            if (multi) {
+            // A remark that ends a record's run may send Enter to its save button.
+            const auto *toSave = qobject_cast<const QPushButton *>(focused(window));
+            if (multi && toSave && toSave->text().startsWith(u"保存")) {
+                if (auto *t = qobject_cast<QPlainTextEdit *>(w.data()))
+                    EXPECT_EQ(t->toPlainText(), before) << "Enter to save breaks the line of " << name(w).toStdString();
+            } else if (multi) {
                 EXPECT_TRUE(focused(window) == w) << "Enter leaves the multi-line " << name(w).toStdString();
                 if (auto *p = qobject_cast<QPlainTextEdit *>(w.data())) {
                     EXPECT_EQ(p->toPlainText().count(QLatin1Char('\n')), before.count(QLatin1Char('\n')) + 1);
@@ -553,3 +575,42 @@ TEST_P(FormKeys, EveryEditorBillAndDialogGoesByTheKeyboard)
 }
 
 VENDREL_LIVE_BACKENDS(FormKeys);
+
+// Every list, tree, chooser and viewer window: Tab goes round it as it reads, page by
+// page, it opens with the focus in it, and Esc closes it. (A part shown inside another
+// window and a notice shown without taking the keyboard are left out.)
+TEST_P(FormKeys, EveryListGoesByTheKeyboard)
+{
+    for (const FormInfo &info : FormCatalogue::all()) {
+        if (info.testOnly || info.frame == u"editor" || info.frame == u"bill" || info.frame == u"dialog" ||
+            info.frame == u"embedded")
+            continue;
+        SCOPED_TRACE(info.formClass.toStdString());
+        h.clear();
+        h.unanswered = QMessageBox::No;
+        FormRequest r;
+        r.formClass = info.formClass;
+        r.caption = info.caption;
+        r.args = info.args;
+        std::unique_ptr<QWidget> owned(info.factory(r, nullptr));
+        ASSERT_TRUE(owned) << info.formClass.toStdString();
+        QPointer<QWidget> w = owned.get();
+        if (w->testAttribute(Qt::WA_ShowWithoutActivating))
+            continue;
+        activate(w);
+        QWidget *start = focused(w);
+        EXPECT_NE(start, nullptr) << "no focus on opening";
+        const QStringList faults = everyPageFaults(w);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        if (start && w->isAncestorOf(start))
+            start->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        key(w, Qt::Key_Escape);
+        EXPECT_FALSE(w && w->isVisible()) << "Esc keeps the window open (focus " << name(start).toStdString() << ")";
+        if (w)
+            w->hide();
+        QApplication::processEvents();
+        if (!w)
+            (void)owned.release();
+    }
+}
