@@ -527,6 +527,17 @@ protected:
         if (window->isVisible())
             window->hide();
     }
+    // The form as the menu opens it, with no message waiting for an answer.
+    std::unique_ptr<QWidget> open(const FormInfo &info)
+    {
+        h.clear();
+        h.unanswered = QMessageBox::No;
+        FormRequest r;
+        r.formClass = info.formClass;
+        r.caption = info.caption;
+        r.args = info.args;
+        return std::unique_ptr<QWidget>(info.factory(r, nullptr));
+    }
     Headless h;
 };
 
@@ -538,13 +549,7 @@ TEST_P(FormKeys, EveryEditorBillAndDialogGoesByTheKeyboard)
     for (const FormInfo &info : FormCatalogue::all()) {
         if (info.testOnly)
             continue;
-        h.clear();
-        h.unanswered = QMessageBox::No;
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.caption = info.caption;
-        r.args = info.args;
-        std::unique_ptr<QWidget> owned(info.factory(r, nullptr));
+        std::unique_ptr<QWidget> owned = open(info);
         ASSERT_TRUE(owned) << info.formClass.toStdString();
         QPointer<QWidget> w = owned.get();
         if (info.frame == u"editor" || info.frame == u"bill" || info.frame == u"dialog") {
@@ -586,13 +591,7 @@ TEST_P(FormKeys, EveryListGoesByTheKeyboard)
             info.frame == u"embedded")
             continue;
         SCOPED_TRACE(info.formClass.toStdString());
-        h.clear();
-        h.unanswered = QMessageBox::No;
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.caption = info.caption;
-        r.args = info.args;
-        std::unique_ptr<QWidget> owned(info.factory(r, nullptr));
+        std::unique_ptr<QWidget> owned = open(info);
         ASSERT_TRUE(owned) << info.formClass.toStdString();
         QPointer<QWidget> w = owned.get();
         if (w->testAttribute(Qt::WA_ShowWithoutActivating))
