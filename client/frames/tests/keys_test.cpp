@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard walk: every record editor, bill form and dialog of every area (the
-// editors of the lists through their 新增), opened offscreen against a real server,
-// shown and active, and used from the keyboard alone as a clerk types all day:
+// editors of the lists through their 新增 and 修改), opened offscreen against a real
+// server, shown and active, and used from the keyboard alone as a clerk types all day:
 // - Tab goes through the window's boxes in the order it reads (top to bottom, left to
 //   right within a line, a form in columns column by column), page by page; it never stops at a hidden, disabled or
 //   read-only box or at a label, no box keeps it, it reaches the save or OK button,
@@ -555,20 +555,24 @@ TEST_P(FormKeys, EveryEditorBillAndDialogGoesByTheKeyboard)
         if (info.frame == u"editor" || info.frame == u"bill" || info.frame == u"dialog") {
             checkWindow(info.formClass, w);
         } else {
-            // A list's editor, as its 新增 opens it.
+            // A list's editor, as its 新增 opens it and as its 修改 opens it on the current row.
             w->show();
             QApplication::processEvents();
-            QAction *add = nullptr;
-            for (QAction *a : w->findChildren<QAction *>())
-                if (a->objectName() == cmd::add && a->isEnabled())
-                    add = a;
-            if (add) {
+            for (const QString &command : {cmd::add, cmd::edit}) {
+                QAction *run = nullptr;
+                for (QAction *a : w->findChildren<QAction *>())
+                    if (a && a->objectName() == command && a->isEnabled())
+                        run = a;
+                if (!run || !w)
+                    continue;
+                const QString how = command == cmd::add ? QStringLiteral(" 新增 ") : QStringLiteral(" 修改 ");
                 h.drivers.push_back([&](QDialog *editor) {
-                    checkWindow(info.formClass + QStringLiteral(" 新增 ") + editor->objectName(), editor);
+                    checkWindow(info.formClass + how + editor->objectName(), editor);
                     return int(QDialog::Rejected);
                 });
-                add->trigger();
+                run->trigger();
                 QApplication::processEvents();
+                h.drivers.clear(); // none left for a later window where no dialog came
             }
         }
         if (w)
