@@ -31,9 +31,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -77,7 +77,10 @@ bool isBox(const QWidget *w)
            qobject_cast<const QRadioButton *>(w) || qobject_cast<const QAbstractItemView *>(w);
 }
 
-bool isMultiLine(const QWidget *w) { return qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w); }
+bool isMultiLine(const QWidget *w)
+{
+    return qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
+}
 
 // A single-line box that takes typing or a choice (no tick, no grid).
 bool isLine(const QWidget *w)
@@ -438,10 +441,12 @@ protected:
             if (const auto *bill = qobject_cast<const BillForm *>(window)) {
                 const BillDecl &d = bill->declaration();
                 if (!d.firstFocus.isEmpty())
-                    EXPECT_TRUE(start == bill->control(d.firstFocus) || bill->control(d.firstFocus)->isAncestorOf(start))
+                    EXPECT_TRUE(start == bill->control(d.firstFocus) ||
+                                bill->control(d.firstFocus)->isAncestorOf(start))
                         << "opens at " << name(start).toStdString() << ", not at " << d.firstFocus.toStdString();
                 else
-                    EXPECT_TRUE(inBillHeader(bill, start)) << "opens outside the header, at " << name(start).toStdString();
+                    EXPECT_TRUE(inBillHeader(bill, start))
+                        << "opens outside the header, at " << name(start).toStdString();
             } else if (recordDialog) {
                 QWidget *expected = firstBoxRead(window, round);
                 EXPECT_TRUE(expected == start || (expected && expected->isAncestorOf(start)))

@@ -260,8 +260,8 @@ TEST_P(PagedListFrame, TabGoesAlongTheBarThenTheTreeThenTheGrid)
     for (QWidget *w = list.nextInFocusChain(); w && w != &list; w = w->nextInFocusChain())
         if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
             chain << (w == grid ? QStringLiteral("<grid>") : w->objectName());
-    const QStringList read{"ComboBox2", "ComboBox1", "Edit1", "SpeedButton3", "SpBtAdd", "SpBtClose",
-                           "TreeView1", "<grid>",    "SpBtFirst", "SpBtAll"};
+    const QStringList read{"ComboBox2", "ComboBox1", "Edit1",  "SpeedButton3", "SpBtAdd",
+                           "SpBtClose", "TreeView1", "<grid>", "SpBtFirst",    "SpBtAll"};
     QStringList seen;
     for (const QString &n : chain)
         if (read.contains(n))
