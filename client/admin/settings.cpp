@@ -161,7 +161,6 @@ private:
             case SettingKind::Memo: {
                 auto *m = new QPlainTextEdit(l->parentWidget());
                 m->setMaximumHeight(60);
-                m->setTabChangesFocus(true); // Tab goes on to the next setting
                 control = m;
                 l->addRow(f.caption, m);
                 break;

@@ -60,6 +60,22 @@ protected:
                               {partner, ++m_source, total}, "counteractid");
     }
     qint64 account() { return server->insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid"); }
+    // A receipt of the partner in the state, one row of each amount, open in the sample
+    // form and active.
+    std::unique_ptr<BillForm> cashBillWithRows(const char *code, int state, qint64 partner,
+                                               const QList<double> &amounts)
+    {
+        const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
+                                         "values (?, '2013-11-20 09:00:00', ?, ?)",
+                                         {QString::fromLatin1(code), state, partner}, "cashid");
+        for (double amount : amounts)
+            server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, ?)",
+                         {id, openItem(partner, 500), amount});
+        auto bill = open<BillForm>("TSample_CashBill", billArguments({.id = id}));
+        if (bill)
+            QApplication::setActiveWindow(bill.get());
+        return bill;
+    }
     Headless h;
     int m_source = 0;
 };
@@ -278,24 +294,13 @@ TEST_P(BillFrames, RowKeysGoCellToCellLeaveAtTheEndsAndDeleteAfterTheQuestion)
     for (const Case &c :
          {Case{0, Qt::NoModifier, true}, Case{0, Qt::ControlModifier, true}, Case{1, Qt::NoModifier, false}}) {
         SCOPED_TRACE(c.state);
-        const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
-                                         "values ('SK9', '2013-11-20 09:00:00', ?, ?)",
-                                         {c.state, partner}, "cashid");
-        for (double amount : {100.0, 200.0})
-            server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, ?)",
-                         {id, openItem(partner, 500), amount});
-        auto bill = open<BillForm>("TSample_CashBill", billArguments({.id = id}));
+        auto bill = cashBillWithRows("SK9", c.state, partner, {100.0, 200.0});
         ASSERT_TRUE(bill);
-        QApplication::setActiveWindow(bill.get());
         QTableView *view = bill->detail().grid()->view();
         const QAbstractItemModel *m = view->model();
         ASSERT_EQ(m->rowCount(), 2);
         const int first = firstShown(view), last = lastShown(view);
         ASSERT_LT(first, last);
-        const auto keyIn = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-            QTest::keyClick(QApplication::focusWidget(), k, mods);
-            QApplication::processEvents();
-        };
 
         view->setFocus();
         view->setCurrentIndex(m->index(0, first));
@@ -350,22 +355,12 @@ TEST_P(BillFrames, InsertAndEnterPastTheLastCellAddARowToAnOpenBill)
     for (const int state : {0, 1}) {
         SCOPED_TRACE(state);
         const bool adds = state == 0;
-        const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
-                                         "values ('SK10', '2013-11-20 09:00:00', ?, ?)",
-                                         {state, partner}, "cashid");
-        server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 100)",
-                     {id, openItem(partner, 500)});
-        auto bill = open<BillForm>("TSample_CashBill", billArguments({.id = id}));
+        auto bill = cashBillWithRows("SK10", state, partner, {100.0});
         ASSERT_TRUE(bill);
-        QApplication::setActiveWindow(bill.get());
         QTableView *view = bill->detail().grid()->view();
         const QAbstractItemModel *m = view->model();
         ASSERT_EQ(m->rowCount(), 1);
         const int first = firstShown(view), last = lastShown(view);
-        const auto keyIn = [](Qt::Key k) {
-            QTest::keyClick(QApplication::focusWidget(), k);
-            QApplication::processEvents();
-        };
 
         view->setFocus();
         view->setCurrentIndex(m->index(0, last));

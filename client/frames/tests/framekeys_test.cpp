@@ -4,6 +4,7 @@
 // hands Tab on, Esc in a list embedded in another window closes that window, and a
 // command held to a grid runs by its key only there.
 #include "client/frames/framecore.h"
+#include "frametest.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -21,14 +22,9 @@ using vendrel::client::frames::FormCatalogue;
 using vendrel::client::frames::FormInfo;
 using vendrel::client::FormRequest;
 using vendrel::client::frames::FrameWindow;
+using frametest::keyIn;
 
 namespace {
-
-void keyIn(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QTest::keyClick(QApplication::focusWidget(), k, mods);
-    QApplication::processEvents();
-}
 
 std::string focusName()
 {

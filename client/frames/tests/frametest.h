@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <memory>
 
 namespace frametest {
@@ -34,6 +35,13 @@ using vendrel::client::testing::focusIn;
 using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 using vendrel::client::testing::ScriptedCalls;
+
+// One key to the widget with the focus, and what it queued done.
+inline void keyIn(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), k, mods);
+    QApplication::processEvents();
+}
 
 // The texts of a request array.
 inline QStringList texts(const QVariantList &l)

@@ -97,7 +97,6 @@ public:
             auto *m = new QPlainTextEdit(this);
             m->setObjectName(QString::fromLatin1(name));
             m->setFixedHeight(48);
-            m->setTabChangesFocus(true); // Tab goes on to the next box
             grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
             grid->addWidget(m, row++, 1);
             return m;
