@@ -415,8 +415,7 @@ protected:
             return false;
         const auto *k = static_cast<QKeyEvent *>(e);
         const bool tab = k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        const bool back = k->key() == Qt::Key_Backtab ||
-                          (tab && (k->modifiers() & Qt::ShiftModifier));
+        const bool back = k->key() == Qt::Key_Backtab || (tab && (k->modifiers() & Qt::ShiftModifier));
         if (!tab && !back)
             return false;
         if (QWidget *to = tabStopFrom(m_window, static_cast<QWidget *>(o), !back))
@@ -592,7 +591,12 @@ protected:
             if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason) && isReadOnlyBox(w))
                 if (QWidget *on = tabStopFrom(m_dialog, w, r == Qt::TabFocusReason))
                     QMetaObject::invokeMethod(
-                        on, [on = QPointer<QWidget>(on), r] { if (on) on->setFocus(r); }, Qt::QueuedConnection);
+                        on,
+                        [on = QPointer<QWidget>(on), r] {
+                            if (on)
+                                on->setFocus(r);
+                        },
+                        Qt::QueuedConnection);
         }
         return false;
     }

@@ -127,7 +127,9 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     if (r.shape != Shape::Day && r.shape != Shape::Month)
         return audited;
     const QString day = db.dialect().formatDate(QStringLiteral("a.billdate"), 23);
-    return audited + QStringLiteral(" and ") + queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
+    return audited + QStringLiteral(" and ") +
+           queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months,
+                                   q.dateFrom, q.dateTo);
 }
 
 QList<gate::Relation> billRelations()

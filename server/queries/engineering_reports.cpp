@@ -119,7 +119,9 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
     if (r.shape == Shape::Group)
         return where;
     const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
-    return where + QStringLiteral(" and ") + queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
+    return where + QStringLiteral(" and ") +
+           queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months,
+                                   q.dateFrom, q.dateTo);
 }
 
 queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
@@ -152,7 +154,8 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
                       .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
         t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + kSums;
         // The rows without a group first on both backends (PostgreSQL puts nulls last).
-        t.tail = QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
+        t.tail =
+            QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
         break;
     }
     }

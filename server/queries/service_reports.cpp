@@ -118,7 +118,9 @@ QString whereOf(Connection &db, const OrderKind &k, const Report &r, const servi
     if (r.shape == Shape::Group)
         return where;
     const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
-    return where + QStringLiteral(" and ") + queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
+    return where + QStringLiteral(" and ") +
+           queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months,
+                                   q.dateFrom, q.dateTo);
 }
 
 queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &r, const servicerules::ReportRequest &q)

@@ -41,8 +41,10 @@ const QString kFrom =
 
 // The arrived and outstanding parts of a line's amount, for sum() or alone.
 // (SQLite divides whole numbers to a whole number: the 1.0 keeps the cents.)
-const QString kArrived = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.referqty / b.qty else 0 end");
-const QString kOutstanding = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.notqty / b.qty else 0 end");
+const QString kArrived =
+    QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.referqty / b.qty else 0 end");
+const QString kOutstanding =
+    QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.notqty / b.qty else 0 end");
 
 QString rate(const QString &arrived, const QString &ordered)
 {

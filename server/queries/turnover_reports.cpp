@@ -150,7 +150,10 @@ QString sums()
 // The period of a day or month report (days the server made, written as literals).
 QString periodOf(const Report &r, const servicerules::ReportRequest &q)
 {
-    return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.by_billdate"), r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
+    return QStringLiteral(" and ") +
+           queries::rangeCondition(QStringLiteral("a.by_billdate"),
+                                   r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months,
+                                   q.dateFrom, q.dateTo);
 }
 
 RowPacket turnoverReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const Report &r)

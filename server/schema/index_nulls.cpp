@@ -27,18 +27,19 @@ VENDREL_SCHEMA_STEP(acc_9900_index_nulls_first, AccountSet, "9900-index-nulls-fi
         "and not exists (select 1 from pg_depend d where d.refobjid = x.indexrelid and d.deptype = 'n') "
         "order by i.relname"));
     for (const auto &row : indexes.rows) {
-        const vendrel::RowPacket columns = db.query(
-            QStringLiteral("select a.attname, a.attnotnull from pg_index x "
-                           "cross join lateral unnest(x.indkey::int2[]) with ordinality as k(attnum, ord) "
-                           "join pg_attribute a on a.attrelid = x.indrelid and a.attnum = k.attnum "
-                           "where x.indexrelid = ? order by k.ord"),
-            {row.at(0)});
+        const vendrel::RowPacket columns =
+            db.query(QStringLiteral("select a.attname, a.attnotnull from pg_index x "
+                                    "cross join lateral unnest(x.indkey::int2[]) with ordinality as k(attnum, ord) "
+                                    "join pg_attribute a on a.attrelid = x.indrelid and a.attnum = k.attnum "
+                                    "where x.indexrelid = ? order by k.ord"),
+                     {row.at(0)});
         QStringList terms;
         bool nullable = false;
         for (const auto &c : columns.rows) {
             const bool notNull = c.at(1).toBool();
             nullable = nullable || !notNull;
-            terms << db.dialect().quoteIdent(c.at(0).toString()) + (notNull ? QString() : QStringLiteral(" nulls first"));
+            terms << db.dialect().quoteIdent(c.at(0).toString()) +
+                         (notNull ? QString() : QStringLiteral(" nulls first"));
         }
         if (!nullable || terms.isEmpty())
             continue;

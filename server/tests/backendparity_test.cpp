@@ -12,8 +12,8 @@
 #include "platform/db/database.h"
 #include "platform/testing/backends.h"
 #include "server/core/gatecache.h"
-#include "server/gate/gate.h"
 #include "server/core/testing/serverfixture.h"
+#include "server/gate/gate.h"
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
@@ -85,7 +85,8 @@ QVariant valueOf(const gate::Column &c, int row, int column, Fill fill)
     case gate::ValueType::Date: {
         if (null)
             return QVariant();
-        const QDateTime at = QDateTime::fromString(QString::fromLatin1(kTimes[v]), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime at =
+            QDateTime::fromString(QString::fromLatin1(kTimes[v]), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return c.type == gate::ValueType::Date ? QVariant(at.date()) : QVariant(at);
     }
     default:
@@ -109,8 +110,9 @@ QStringList seed(db::Connection &db, const gate::Catalogue &cat)
         // rows after them; the settings tables keep theirs alone.
         qint64 base = 0;
         try {
-            base = db.scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(t->columns.first().name, t->name))
-                       .toLongLong();
+            base =
+                db.scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(t->columns.first().name, t->name))
+                    .toLongLong();
         } catch (const db::DbError &) {
             continue;
         }
@@ -137,7 +139,9 @@ QStringList seed(db::Connection &db, const gate::Catalogue &cat)
                     continue;
                 QVariantList values;
                 for (int c = 0; c < t->columns.size(); ++c)
-                    values << (c == 0 ? QVariant(qint64(base + r + 1)) : valueOf(t->columns[c], r, int(byName.indexOf(t->columns[c].name.toLower())), fill));
+                    values << (c == 0 ? QVariant(qint64(base + r + 1))
+                                      : valueOf(t->columns[c], r, int(byName.indexOf(t->columns[c].name.toLower())),
+                                                fill));
                 try {
                     db.exec(sql, values);
                     ++took;
@@ -245,7 +249,8 @@ QStringList conditionsFor(const gate::Catalogue &cat, const queries::Entry &e)
             << QStringLiteral(" and %1 > '乙'").arg(text);
     if (!date.isEmpty())
         out << QStringLiteral(" and %1 between '2026-12-21' and '2026-12-21'").arg(date)
-            << QStringLiteral(" and %1 = '2026-12-21'").arg(date) << QStringLiteral(" and %1 >= '2026-12-21'").arg(date);
+            << QStringLiteral(" and %1 = '2026-12-21'").arg(date)
+            << QStringLiteral(" and %1 >= '2026-12-21'").arg(date);
     if (!whole.isEmpty())
         out << QStringLiteral(" and %1 / 2 = 1").arg(whole);
     return out;
@@ -279,9 +284,8 @@ void runAll(ServerFixture &fx, Answers &out)
             for (const char *t : kSearchTexts)
                 asks.append({QString(), {s.name, QString::fromUtf8(t)}});
         for (const auto &[condition, search] : asks) {
-            const QString name = QStringLiteral("query %1%2 search %3=%4")
-                                     .arg(number)
-                                     .arg(condition, search.name, search.text);
+            const QString name =
+                QStringLiteral("query %1%2 search %3=%4").arg(number).arg(condition, search.name, search.text);
             auto attempt = [&](const std::function<QStringList()> &fn) -> QStringList {
                 try {
                     return fn();
@@ -291,9 +295,8 @@ void runAll(ServerFixture &fx, Answers &out)
                     return {QStringLiteral("error: ") + err.text().left(200)};
                 }
             };
-            const QStringList all = attempt([&] {
-                return rowTexts(queries::run(db, *g, e, false, 0, 1, condition, 0, search).rows, database);
-            });
+            const QStringList all = attempt(
+                [&] { return rowTexts(queries::run(db, *g, e, false, 0, 1, condition, 0, search).rows, database); });
             out.prints[name] = all;
             if (!e.paged || all.size() == 1 && all.first().startsWith(QLatin1String("error")))
                 continue;
@@ -310,7 +313,8 @@ void runAll(ServerFixture &fx, Answers &out)
                 queries::Page p = queries::run(db, *g, e, 0, condition, kPageSize, r, search);
                 QStringList seen = rowTexts(p.rows, database);
                 for (r.page = 2; r.page <= p.pageCount; ++r.page) {
-                    r.step = p.lastKey.isEmpty() ? queries::PageRequest::Step::Offset : queries::PageRequest::Step::After;
+                    r.step =
+                        p.lastKey.isEmpty() ? queries::PageRequest::Step::Offset : queries::PageRequest::Step::After;
                     r.anchor = p.lastKey;
                     p = queries::run(db, *g, e, 0, condition, kPageSize, r, search);
                     seen += rowTexts(p.rows, database);
@@ -326,17 +330,19 @@ void runAll(ServerFixture &fx, Answers &out)
                 queries::Page p = queries::run(db, *g, e, 0, condition, kPageSize, r, search);
                 QStringList seen = rowTexts(p.rows, database);
                 for (r.page = r.page - 1; r.page >= 1; --r.page) {
-                    r.step = p.firstKey.isEmpty() ? queries::PageRequest::Step::Offset : queries::PageRequest::Step::Before;
+                    r.step =
+                        p.firstKey.isEmpty() ? queries::PageRequest::Step::Offset : queries::PageRequest::Step::Before;
                     r.anchor = p.firstKey;
                     p = queries::run(db, *g, e, 0, condition, kPageSize, r, search);
                     seen = rowTexts(p.rows, database) + seen;
                 }
                 return seen;
             });
-            for (const auto &[walk, rows] :
-                 {std::pair("by number", byNumber), std::pair("by key forward", forward), std::pair("by key backward", backward)})
+            for (const auto &[walk, rows] : {std::pair("by number", byNumber), std::pair("by key forward", forward),
+                                             std::pair("by key backward", backward)})
                 if (rows != all)
-                    out.faults << name + QStringLiteral(": ") + QLatin1String(walk) + QStringLiteral(" differs from the list");
+                    out.faults << name + QStringLiteral(": ") + QLatin1String(walk) +
+                                      QStringLiteral(" differs from the list");
         }
     }
 }

@@ -17,12 +17,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using frametest::keyIn;
+using vendrel::client::FormRequest;
 using vendrel::client::frames::DialogRegistrar;
 using vendrel::client::frames::FormCatalogue;
 using vendrel::client::frames::FormInfo;
-using vendrel::client::FormRequest;
 using vendrel::client::frames::FrameWindow;
-using frametest::keyIn;
 
 namespace {
 
