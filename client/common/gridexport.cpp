@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 #include <QUrl>
 #include <memory>
@@ -170,7 +171,8 @@ std::optional<lxw_datetime> excelDateTime(const QVariant &v, FieldType t)
     return x;
 }
 
-QByteArray cellUtf8(QString s)
+// A text cell's bytes: without the blanks at its ends, cut to Excel's limit.
+QByteArray cellUtf8(QStringView s)
 {
     s = s.trimmed();
     if (s.size() > kMaxCellChars) {
@@ -180,6 +182,16 @@ QByteArray cellUtf8(QString s)
         s.truncate(cut);
     }
     return s.toUtf8();
+}
+
+// The same of a text cell on one line: its line breaks become blanks.
+QByteArray lineUtf8(QStringView s)
+{
+    QByteArray b = cellUtf8(s);
+    for (char &ch : b)
+        if (ch == '\r' || ch == '\n')
+            ch = ' ';
+    return b;
 }
 
 bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path, int rowsPerSheet,
@@ -216,22 +228,31 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
     format_set_pattern(titleFmt, LXW_PATTERN_SOLID);
     format_set_bg_color(titleFmt, 0x808080); // ColorIndex 16
     format_set_font_color(titleFmt, LXW_COLOR_BLACK);
-    // One cell format per column: text "@", numbers with the column's places, dates.
+    // One cell format per number format: text "@", numbers with the column's places,
+    // dates. Columns that would have equal formats share one, as the library finds the
+    // index of a format that equals an earlier one by hashing it again at every cell.
+    QHash<QByteArray, lxw_format *> formatOf;
     QVector<lxw_format *> cellFmt(cols.size());
     for (int i = 0; i < cols.size(); ++i) {
-        lxw_format *f = base(workbook_add_format(wb));
+        QByteArray numFormat;
         switch (cols[i].type) {
-        case FieldType::String: format_set_num_format(f, "@"); break;
-        case FieldType::Date: format_set_num_format(f, "yyyy-mm-dd"); break;
-        case FieldType::DateTime: format_set_num_format(f, "yyyy-mm-dd hh:mm:ss"); break;
+        case FieldType::String: numFormat = "@"; break;
+        case FieldType::Date: numFormat = "yyyy-mm-dd"; break;
+        case FieldType::DateTime: numFormat = "yyyy-mm-dd hh:mm:ss"; break;
         case FieldType::Float:
         case FieldType::Decimal:
             if (cols[i].decimals > 0)
-                format_set_num_format(f, ("0." + QByteArray(cols[i].decimals, '0')).constData());
+                numFormat = "0." + QByteArray(cols[i].decimals, '0');
             else if (cols[i].decimals == 0)
-                format_set_num_format(f, "0");
+                numFormat = "0";
             break;
         default: break;
+        }
+        lxw_format *&f = formatOf[numFormat];
+        if (!f) {
+            f = base(workbook_add_format(wb));
+            if (!numFormat.isEmpty())
+                format_set_num_format(f, numFormat.constData());
         }
         cellFmt[i] = f;
     }
@@ -283,9 +304,11 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
                     }
                     break;
                 }
-                default: // text (and bytes as their text): always a string cell, never a formula
-                    e = worksheet_write_string(ws, xr, xc, cellUtf8(oneLine(m->cellText(r, c.index))).constData(),
-                                               cellFmt[i]);
+                case FieldType::String:
+                    e = worksheet_write_string(ws, xr, xc, lineUtf8(v.toString()).constData(), cellFmt[i]);
+                    break;
+                default: // bytes and the like as their text: always a string cell, never a formula
+                    e = worksheet_write_string(ws, xr, xc, lineUtf8(m->cellText(r, c.index)).constData(), cellFmt[i]);
                 }
                 if (e != LXW_NO_ERROR) {
                     *error = QString::fromUtf8(lxw_strerror(e));
