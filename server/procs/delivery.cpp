@@ -29,7 +29,8 @@
 // - Stock moves only through generated stock bills: dispatch done makes the open bill
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
-//   removes that while open.
+//   removes that while open; while that bill stands, the stock keeper's un-audit of the
+//   order's out bill is refused (the returned units would come in twice).
 // - The sign-in names a signer; without a sign time it is signed at the server's now.
 // - Money through the open-item ledger: the shop settlement is a receivable of the
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
@@ -100,6 +101,7 @@ const QString kNoStore = QStringLiteral("第%1行仓库不能为空！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
 const QString kInstalled = QStringLiteral("配送单【%1】已被安装单引用，不能返回调度！");
+const QString kReturnStands = QStringLiteral("配送单【%1】签收退回的入库单【%2】已生成，请先取消签收！");
 
 constexpr int kCodeSeries = 15;
 constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
@@ -968,6 +970,20 @@ void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
                       {qty.toVariant(), r.rows.first().value(1)});
 }
 
+// What a 送货 order's sign-in sent back rests on the goods having left: while its return
+// bill stands (open, to be audited, or audited), the goods that left stay out, or the
+// returned units would come into the store a second time.
+QString returnStands(ProcCall &p, qint64 expressId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select i.billcode, e.billcode from st_inout i join ex_express e on "
+                                                  "e.expressid = i.referbillid where i.referbilltype = ? and "
+                                                  "i.referbillid = ?"),
+                                   {int(stockbills::Source::DeliveryBack), expressId}, 1);
+    if (r.rows.isEmpty())
+        return {};
+    return kReturnStands.arg(r.rows.first().value(1).toString(), r.rows.first().value(0).toString());
+}
+
 // The delivery rows as the source of generated stock bills, each with its counter.
 stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *counter, bool passOn)
 {
@@ -978,7 +994,8 @@ stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *count
             .detail = QStringLiteral("ex_expressdetail"),
             .detailKey = QStringLiteral("expressdetailid"),
             .counter = QString::fromLatin1(counter),
-            .moved = passOn ? passOnMoved : nullptr};
+            .moved = passOn ? passOnMoved : nullptr,
+            .unauditRefusal = source == stockbills::Source::DeliveryOut ? returnStands : nullptr};
 }
 
 const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty", true));

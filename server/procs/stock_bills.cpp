@@ -305,6 +305,10 @@ void unauditBill(ProcCall &p, const KindSpec &k, qint64 id)
     const BillState s = billState(p, k, id);
     if (s.state != 1)
         throw bills::BillRefused(kNotAudited);
+    if (s.referBillType > 0)
+        if (const auto src = sourceSpec(s.referBillType); src && src->unauditRefusal)
+            if (const QString why = src->unauditRefusal(p, s.referBillId); !why.isEmpty())
+                throw bills::BillRefused(why);
     if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
         throw bills::BillRefused(why);
     count(p, k, id, s, -1);

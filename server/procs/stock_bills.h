@@ -27,7 +27,7 @@
 // un-audit; it never posts stock itself. The generated bill is an open in/out bill that
 // the stock keeper audits (or the source's audit at once, auditGenerated); its audit
 // raises the source rows' counter by the rows' quantities (and runs the source's moved
-// hook), its un-audit lowers it again.
+// hook), its un-audit lowers it again (unless the source refuses it, unauditRefusal).
 //
 //   static const stockbills::SourceRegistrar src({.source = stockbills::Source::PurchaseIn,
 //       .header = "pp_purchase", .key = "purchaseid", .code = "billcode",
@@ -117,6 +117,9 @@ struct SourceSpec {
     // Run for each row after its counter moved (qty negative at the un-audit): a source
     // whose rows quote rows of other bills passes the moved quantity on to them.
     std::function<void(ProcCall &p, qint64 sourceRowId, const Decimal &qty)> moved{};
+    // Asked before an audited bill of the source is un-audited: the refusal while what
+    // the source did since rests on the goods having moved, empty when they may come back.
+    std::function<QString(ProcCall &p, qint64 sourceId)> unauditRefusal{};
 };
 void registerSource(const SourceSpec &spec);
 void unregisterSource(Source s);

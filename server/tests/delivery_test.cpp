@@ -197,6 +197,7 @@ protected:
     {
         return save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "1", "1", ""});
     }
+    Answer unauditStock(qint64 inout) { return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(inout), "1"}); }
     double stock()
     {
         return acc()
@@ -905,6 +906,49 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
     EXPECT_EQ(acc().scalar("select billtype from st_inout where inoutid = ?", {pulled}).toInt(), 0);
 }
 
+// The units a customer sent back at the sign-in come in by the return bill, which rests
+// on the goods having left: while it stands, open or audited, the stock keeper cannot
+// take the order's out bill back (the units would come into the store twice); once the
+// sign-in is undone, he can.
+TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileItsReturnStands)
+{
+    ASSERT_EQ(stockIn(10), QString());
+    const qint64 id = inAudit();
+    const qint64 out = generated(4, id);
+    ASSERT_EQ(auditStock(out).status, S_OK_);
+    ASSERT_DOUBLE_EQ(stock(), 8);
+    ASSERT_EQ(signIn(id, "1"), QString());
+    const qint64 back = generated(24, id);
+    ASSERT_GT(back, 0);
+    const QString code = value(id, "billcode").toString();
+    const QString backCode = acc().scalar("select billcode from st_inout where inoutid = ?", {back}).toString();
+    const QString refusal =
+        QStringLiteral("配送单【%1】签收退回的入库单【%2】已生成，请先取消签收！").arg(code, backCode);
+
+    // Open return bill, then audited: the out bill stays audited either way.
+    for (const bool audited : {false, true}) {
+        if (audited)
+            ASSERT_EQ(auditStock(back).status, S_OK_);
+        const double before = stock();
+        const Answer a = unauditStock(out);
+        EXPECT_NE(a.status, S_OK_) << "return bill audited " << audited;
+        EXPECT_EQ(a.result.value(0), refusal);
+        EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {out}).toInt(), 1);
+        EXPECT_DOUBLE_EQ(stock(), before);
+        EXPECT_DOUBLE_EQ(acc().scalar("select outqty from ex_expressdetail where expressid = ?", {id}).toDouble(), 2);
+    }
+    EXPECT_DOUBLE_EQ(stock(), 9) << "two left, one came back";
+
+    // The sign-in undone (its return bill first taken back), the out bill may follow.
+    ASSERT_EQ(unauditStock(back).status, S_OK_);
+    ASSERT_EQ(step(id, 4).status, S_OK_);
+    ASSERT_EQ(generated(24, id), 0);
+    const Answer a = unauditStock(out);
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 10);
+    EXPECT_DOUBLE_EQ(acc().scalar("select outqty from ex_expressdetail where expressid = ?", {id}).toDouble(), 0);
+}
+
 // The goods of a 送货 order are held once while they wait to leave: by the order in
 // dispatch, then by its open stock-out bill, and by nothing once that bill is audited.
 TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)
@@ -1044,9 +1088,14 @@ TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
 
     // Goods coming back at the sign-in do not undo what the delivery moved.
     ASSERT_EQ(signIn(id, "1"), QString());
-    ASSERT_EQ(auditStock(generated(24, id)).status, S_OK_);
+    const qint64 back = generated(24, id);
+    ASSERT_EQ(auditStock(back).status, S_OK_);
     EXPECT_DOUBLE_EQ(moved(), 2);
 
+    // The out bill's un-audit lowers it again (the return taken back first: it rests on it).
+    ASSERT_EQ(unauditStock(back).status, S_OK_);
+    ASSERT_EQ(step(id, 4).status, S_OK_);
+    EXPECT_DOUBLE_EQ(moved(), 2);
     const Answer undone = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(out), "1"});
     ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString();
     EXPECT_DOUBLE_EQ(moved(), 0);
