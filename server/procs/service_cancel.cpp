@@ -9,11 +9,14 @@
 // - One order per call, an order that already carries a cancel reason (the reason is
 //   given with the cancellation itself, never by this update), inside the operator's
 //   scope of the order list.
-// - Afterwards the order still carries a reason, one of the cancel reasons.
+// - Afterwards the order still carries a reason, one of the cancel reasons, and a
+//   remark of at most 200 bytes (the column's width).
 // - The tables' rules also name a repair or installation order's 0/1 flags for every
 //   write of the table (the order editor's change, a registration's row): whatever
 //   number a client sends for one is stored as 0 or 1.
 #include "service_engine.h"
+
+#include "common/text.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -24,6 +27,7 @@ namespace {
 const QString kOneOrder = QStringLiteral("一次只能修改一张服务单的取消原因！");
 const QString kNoReasonYet = QStringLiteral("服务单【%1】没有取消原因，不能修改！");
 const QString kChooseReason = QStringLiteral("取消原因不能为空，请重新选择！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 
 const OrderKind &kindOfTable(const QString &table)
 {
@@ -61,6 +65,10 @@ QString afterReasonChange(const tables::RowWrite &w)
                         {key})
                 .toLongLong() == 0)
             return kChooseReason;
+    for (const QVariant &key : w.keys)
+        if (textWidth(w.p.db.scalar(QStringLiteral("select uncomment from %1 where %2 = ?").arg(k.table, k.key), {key})
+                          .toString()) > kCancelRemarkWidth)
+            return kRemarkTooLong;
     return QString();
 }
 

@@ -35,6 +35,9 @@ struct OrderKind {
     QString caption;  // "维修单" ...
 };
 
+// The width in bytes of an order's cancel remark (uncomment).
+constexpr int kCancelRemarkWidth = 200;
+
 // Null for an unknown kind number.
 const OrderKind *kindOf(int kind);
 const OrderKind &kindOf(Kind kind);

@@ -32,7 +32,8 @@
 //   no record is left.
 // - The manufacturer's total (service + goods + other + road subsidy + carfare -
 //   discount) is never below 0.
-// - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's
+// - Cancelling needs a reason, one of the cancel reasons (aa_cancel), and a remark of at
+//   most 200 bytes (kCancelRemarkWidth), cancels the order's
 //   open work orders (their lines leave what the customer and the manufacturer owe),
 //   removes the automatic commission lines an earlier move to audit left and
 //   sends the order to the audit desk; passing the audit then ends it in 20 instead of 4,
@@ -100,6 +101,7 @@ const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！"
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符！");
+const QString kCancelRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kPaidTooMuch = QStringLiteral("服务单【%1】的本次现结不能大于应收金额！");
 const QString kProviderDiscount = QStringLiteral("服务单【%1】的厂商优惠金额不能大于结算金额！");
@@ -486,6 +488,8 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
     }
     if (column == QLatin1String("invoiceno") && textWidth(item.value.toString()) > 50)
         return kInvoiceTooLong;
+    if (column == QLatin1String("uncomment") && textWidth(item.value.toString()) > kCancelRemarkWidth)
+        return kCancelRemarkTooLong;
     if (column == QLatin1String("chargetypeid") && item.value.toLongLong() <= 0)
         return kNoChargeType;
     if (column == QLatin1String("batchchargeid") && !isOpenBatch(p, item.value.toLongLong()))

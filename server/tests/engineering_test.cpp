@@ -544,6 +544,12 @@ TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWh
     EXPECT_DOUBLE_EQ(lines.rows[1].value(2).toDouble(), 3);
     EXPECT_EQ(count("select count(*) from st_stockjournal"), 0) << "nothing moves before the stock keeper's audit";
 
+    // A remark wider than its column (101 Chinese characters, 202 bytes) is refused.
+    const Answer wide =
+        step(id, 100, QStringLiteral("cancelid=%1,uncomment='%2'").arg(reason).arg(QString(101, QChar(0x957F))));
+    EXPECT_EQ(wide.status, E_FAIL_);
+    EXPECT_EQ(wide.result.value(0), QStringLiteral("备注内容太长！"));
+    EXPECT_EQ(state(id), 2);
     const Answer cancelled = step(id, 100, cancel);
     ASSERT_EQ(cancelled.status, S_OK_) << cancelled.result.value(0).toStdString();
     EXPECT_EQ(state(id), 3);
