@@ -23,7 +23,9 @@
 //   the taking back withdraws both, and is refused once a cash bill settled the item.
 // - Sent to construction, the rows without delivery leave by one generated stock-out
 //   bill (source: the order; the audited bill counts the rows' outinqty); a cancel
-//   deletes it while it is open and is refused once it is audited.
+//   deletes it while it is open and is refused once it is audited. The rows with
+//   delivery leave by the delivery orders that quote them: a cancel is refused while
+//   one of them is not cancelled.
 // - With the setting saleoutvalidstock, an order is saved and confirmed only while its
 //   rows of each goods and store (together) ask no more than the store's stock less
 //   what open bills reserve there (goods that may go below zero are not held by it).
@@ -78,6 +80,7 @@ const QString kConfirmed = QStringLiteral("工程单【%1】已确定！");
 const QString kWrongKind = QStringLiteral("单据类型错误！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kDelivered = QStringLiteral("工程单【%1】已被配送单引用，不能删除！");
+const QString kDeliveryStands = QStringLiteral("工程单【%1】已被配送单【%2】引用，请先取消配送单！");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能工程开单！");
 
 constexpr int kCodeSeries = 37;
@@ -535,6 +538,23 @@ QString engineeringStockOut(ProcCall &p, qint64 orderId)
 QString engineeringStockRemoved(ProcCall &p, qint64 orderId)
 {
     return stockbills::removeOpen(p, stockbills::Source::Engineering, orderId);
+}
+
+// A delivery order not cancelled that quotes the order's rows holds its cancel: it still
+// takes their goods to the customer, who would owe nothing for them once the order is
+// cancelled.
+QString engineeringDeliveryStands(ProcCall &p, qint64 orderId)
+{
+    const RowPacket quoting = p.db.query(
+        QStringLiteral("select e.billcode, x.billcode from ex_expressdetail d join ex_express x on x.expressid = "
+                       "d.expressid join ep_engineeringdetail r on r.engineeringdetailid = d.referbillid join "
+                       "ep_engineering e on e.engineeringid = r.engineeringid where d.referbilltype = %1 and "
+                       "r.engineeringid = ? and coalesce(x.cancelid, 0) <= 0 order by x.expressid")
+            .arg(kEngineeringDeliveryRow),
+        {orderId});
+    if (quoting.rows.isEmpty())
+        return {};
+    return kDeliveryStands.arg(quoting.rows.first().value(0).toString(), quoting.rows.first().value(1).toString());
 }
 
 // Any delivery row counts, of a cancelled delivery order too: its own delete still

@@ -991,9 +991,12 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             p.db.scalar(QStringLiteral("select count(*) from aa_cancel where cancelid = ?"), {o.integer("cancelid")})
                     .toLongLong() == 0)
             return kNoCancelReason;
-        if (k.kind == Kind::Engineering)
+        if (k.kind == Kind::Engineering) {
+            if (const QString why = engineeringDeliveryStands(p, id); !why.isEmpty())
+                return why;
             if (const QString why = engineeringStockRemoved(p, id); !why.isEmpty())
                 return why;
+        }
         p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, cancelid = ?, uncomment = ? where "
                                  "billtype = ? and referbillid = ? and billstate = 0"),
                   {o.integer("cancelid"), o.value("uncomment"), k.workBilltype, id});

@@ -509,6 +509,39 @@ TEST_P(EngineeringTest, TakingBackUndoesTheLedgerUnlessACashBillSettledIt)
     EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
 }
 
+// A delivery order quoting the order's rows takes their goods to the customer: the
+// cancel waits until it is cancelled itself.
+TEST_P(EngineeringTest, CancelWaitsForTheDeliveriesQuotingTheOrder)
+{
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    const QString cancel = QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason);
+    Row delivered = row(uncapped);
+    delivered.deliver = QStringLiteral("1");
+    const qint64 id = saved(header(), {delivered}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const qint64 line =
+        acc().scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {id}).toLongLong();
+    const qint64 express = acc().insert("insert into ex_express (billcode, billstate, billtype, customerid, billdate) "
+                                        "values ('PS0001', 0, 0, ?, '2026-01-05')",
+                                        {customer}, "expressid");
+    acc().exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, referbilltype, referbillid) "
+               "values (?, ?, ?, 1, 5, ?)",
+               {express, uncapped, store, line});
+
+    const Answer held = step(id, 100, cancel);
+    EXPECT_EQ(held.status, E_FAIL_);
+    EXPECT_TRUE(held.result.value(0).contains(QStringLiteral("已被配送单【PS0001】引用，请先取消配送单！")))
+        << held.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 2);
+    EXPECT_EQ(acc().scalar("select coalesce(cancelid, 0) from ep_engineering where engineeringid = ?", {id}).toLongLong(),
+              0);
+
+    acc().exec("update ex_express set cancelid = ?, billstate = 1 where expressid = ?", {reason, express});
+    const Answer cancelled = step(id, 100, cancel);
+    ASSERT_EQ(cancelled.status, S_OK_) << cancelled.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 3);
+}
+
 // 转入施工 sends the rows without delivery out by one open generated stock-out bill; the
 // cancel deletes that bill while it is open and is refused once the stock keeper audited it.
 TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWhileOpen)
@@ -588,6 +621,13 @@ TEST_P(EngineeringTest, ACancelledOrderQuotedByDeliveryOrdersIsNotDeleted)
         call(AA_EditBill, {texts(head), texts(quoting), texts({QString()}), texts({QString()}), QVariant()}, 4);
     ASSERT_EQ(delivery.status, S_OK_) << delivery.result.value(0).toStdString();
     const QString deliveryId = delivery.result.value(2);
+    // The delivery order is cancelled first: while it stands it holds the order's cancel.
+    const QStringList cancelDelivery = {
+        "4", "2", "2", deliveryId, "expressid", "", QStringLiteral("cancelid=%1,uncomment='不送了'").arg(reason),
+        "0", "0", "0", "1", "1", ""};
+    const Answer deliveryCancelled = call(
+        AA_EditBill, {texts(cancelDelivery), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    ASSERT_EQ(deliveryCancelled.status, S_OK_) << deliveryCancelled.result.value(0).toStdString();
 
     ASSERT_EQ(step(id, 100, QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason)).status, S_OK_);
     ASSERT_EQ(step(id, 11).status, S_OK_);
@@ -598,11 +638,14 @@ TEST_P(EngineeringTest, ACancelledOrderQuotedByDeliveryOrdersIsNotDeleted)
                                            .arg(value(id, "billcode").toString()));
     EXPECT_EQ(count("select count(*) from ep_engineeringdetail where engineeringid = ?", {id}), 1);
 
-    // Once the delivery order is gone, so may the order go.
-    const QStringList remove = {"4", "10", "0", deliveryId, "expressid", "", "", "0", "0", "0", "1", "1", ""};
-    const Answer removed =
-        call(AA_EditBill, {texts(remove), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    ASSERT_EQ(removed.status, S_OK_) << removed.result.value(0).toStdString();
+    // Once the delivery order is gone (its cancel passed at the audit desk, then
+    // deleted), so may the order go.
+    for (const char *kind : {"9", "10"}) {
+        const QStringList last = {"4", kind, "0", deliveryId, "expressid", "", "", "0", "0", "0", "1", "1", ""};
+        const Answer done =
+            call(AA_EditBill, {texts(last), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        ASSERT_EQ(done.status, S_OK_) << kind << ": " << done.result.value(0).toStdString();
+    }
     const Answer deleted = step(id, 13);
     EXPECT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
     EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ?", {id}), 0);
