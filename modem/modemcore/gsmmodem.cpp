@@ -66,6 +66,21 @@ QByteArray answerLine(const at::Reply &r, const QByteArray &prefix)
     return QByteArray();
 }
 
+// The line holding the message of the listing header at `header`: the next one that is no report. A modem may
+// write a report ("^RSSI:17", "+CREG: 1,...") between a header and its message; a PDU or UCS-2 body never
+// starts with "+" or "^". -1 when another header or the end comes first.
+qsizetype bodyOf(const QList<QByteArray> &lines, qsizetype header)
+{
+    for (qsizetype i = header + 1; i < lines.size(); ++i) {
+        const QByteArray l = lines.at(i).trimmed();
+        if (l.startsWith("+CMGL:"))
+            return -1;
+        if (!l.startsWith('+') && !l.startsWith('^'))
+            return i;
+    }
+    return -1;
+}
+
 // "(1/3)" pieces of a long text in text mode, each with its counter within 70 units.
 QStringList numberedPieces(const QString &text)
 {
@@ -218,11 +233,15 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
     const at::Reply r = m_at.run("AT+CMGL=4", m_o.listingTimeoutMs, m_o.commandTimeoutMs);
     if (!r.ok())
         return out;
-    for (qsizetype i = 0; i + 1 < r.lines.size(); ++i) {
+    for (qsizetype i = 0; i < r.lines.size(); ++i) {
         if (!r.lines.at(i).startsWith("+CMGL:"))
             continue;
         const std::optional<int> index = at::listingIndex(r.lines.at(i));
-        const QByteArray hex = r.lines.at(++i).trimmed();
+        const qsizetype body = bodyOf(r.lines, i);
+        if (body < 0)
+            continue;
+        i = body;
+        const QByteArray hex = r.lines.at(body).trimmed();
         if (!index)
             continue;
         QString why;
@@ -248,12 +267,16 @@ QList<StoredMessage> GsmModem::receiveText()
         m_at.run("AT+CMGL=\"" + ucs2Hex(QStringLiteral("ALL")) + '"', m_o.listingTimeoutMs, m_o.commandTimeoutMs);
     if (!r.ok())
         return out;
-    for (qsizetype i = 0; i + 1 < r.lines.size(); ++i) {
+    for (qsizetype i = 0; i < r.lines.size(); ++i) {
         if (!r.lines.at(i).startsWith("+CMGL:"))
             continue;
         const QList<QByteArray> f = fields(r.lines.at(i));
         const std::optional<int> index = at::listingIndex(r.lines.at(i));
-        const QByteArray body = r.lines.at(++i);
+        const qsizetype bodyLine = bodyOf(r.lines, i);
+        if (bodyLine < 0)
+            continue;
+        i = bodyLine;
+        const QByteArray body = r.lines.at(bodyLine);
         if (!index)
             continue;
         const QString from = fromUcs2Hex(f.value(2));

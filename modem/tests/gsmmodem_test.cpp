@@ -220,6 +220,55 @@ TEST(GsmModem, ListingsYieldWholeAndJoinedMessagesAndKeepWhatDoesNotDecode)
     EXPECT_TRUE(m.remove(4));
 }
 
+// Huawei-based modems write "^RSSI:", "^BOOT:" and the like whenever they please, also between a listing's
+// header and its message: that line is no part of the message, and the message after it is read, not stored
+// as undecodable and deleted.
+TEST(GsmModem, AReportWrittenInsideAListingIsNoPartOfTheMessages)
+{
+    const QString hello = QStringLiteral("00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D");
+    const QString world = QStringLiteral("00440D91683119325476F80000622112500035230C0500032A0202D06536FB0D");
+    const struct {
+        const char *name;
+        bool text;
+        QString listing;
+    } cases[] = {
+        {"pdu",
+         false,
+         QStringLiteral("+CMGL: 2,1,,30|^RSSI:17|") + hello + QStringLiteral("|+CMGL: 3,1,,30|^BOOT:1,0,0,0|") +
+             world + QStringLiteral("|OK")},
+        {"text",
+         true,
+         QStringLiteral("+CMGL: 2,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
+                        "\"26/12/21,06:00:00+32\"|^RSSI:17|4F60597D|"
+                        "+CMGL: 3,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
+                        "\"26/12/21,06:00:01+32\"|^DSFLOWRPT:1,2|4E16754C|OK")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice d;
+        if (c.text)
+            d.on("AT\\+CMGF=0", {"ERROR"}).on("AT\\+CMGF=1|AT\\+CSCS=.*|AT\\+CSMP=.*", {"OK"});
+        d.on("AT\\+CMGL=.*", {c.listing});
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        ASSERT_EQ(m.textMode(), c.text);
+        const QList<modem::StoredMessage> got = m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 0)));
+        ASSERT_EQ(got.size(), c.text ? 2 : 1);
+        for (const modem::StoredMessage &s : got)
+            EXPECT_FALSE(s.text.startsWith(modem::kUndecodable)) << s.text.toStdString();
+        if (c.text) {
+            EXPECT_EQ(got[0].text, QStringLiteral("你好"));
+            EXPECT_EQ(got[0].indexes, QList<int>{2});
+            EXPECT_EQ(got[1].text, QStringLiteral("世界"));
+            EXPECT_EQ(got[1].indexes, QList<int>{3});
+        } else {
+            EXPECT_EQ(got[0].text, QStringLiteral("hellohello"));
+            EXPECT_EQ(got[0].indexes, (QList<int>{2, 3}));
+        }
+    }
+}
+
 TEST(GsmModem, GarbageAndOverlongLinesNeverStopTheEngine)
 {
     ScriptedDevice d;
