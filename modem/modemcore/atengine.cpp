@@ -121,10 +121,25 @@ Reply Engine::waitFinal(Reply r, qint64 deadline, bool promptEnds, int quietMs)
     }
 }
 
+void Engine::dropStale()
+{
+    // Bounded, so that a line that never stops writing cannot hold the command back.
+    for (qsizetype read = 0; read < 16 * kMaxLine && !m_lost && m_dev.isOpen();) {
+        if (m_dev.bytesAvailable() <= 0 && !m_dev.waitForReadyRead(0))
+            break;
+        const QByteArray bytes = m_dev.read(kMaxLine);
+        if (bytes.isEmpty())
+            break;
+        read += bytes.size();
+        keep(m_reader.feed(bytes));
+    }
+    m_reader.dropPartial();
+    m_lines.clear();
+}
+
 Reply Engine::run(const QByteArray &command, int timeoutMs, int quietMs)
 {
-    // Whatever a command that timed out left behind is not this command's answer.
-    m_lines.clear();
+    dropStale();
     if (!write(command + '\r'))
         return Reply::ended(Reply::End::PortLost);
     return waitFinal(Reply{}, now() + timeoutMs, false, quietMs);
@@ -132,7 +147,7 @@ Reply Engine::run(const QByteArray &command, int timeoutMs, int quietMs)
 
 Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs)
 {
-    m_lines.clear();
+    dropStale();
     if (!write(command + '\r'))
         return Reply::ended(Reply::End::PortLost);
     const qint64 deadline = now() + timeoutMs;

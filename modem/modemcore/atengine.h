@@ -63,6 +63,9 @@ private:
     std::optional<Line> nextLine(qint64 deadline);
     bool readMore(qint64 deadline);
     bool write(const QByteArray &bytes);
+    // Before a command: what the modem wrote since the last one ended (the late answer of a command that
+    // timed out, the start of a line) is no answer of the next and is dropped; its unsolicited reports are kept.
+    void dropStale();
     void keep(const QList<Line> &lines);
     Reply waitFinal(Reply r, qint64 deadline, bool promptEnds, int quietMs = 0);
 

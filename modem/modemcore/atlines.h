@@ -50,6 +50,8 @@ public:
     // Lines dropped for their length since the start.
     int droppedLines() const { return m_dropped; }
     qsizetype buffered() const { return m_buffer.size(); }
+    // Forgets the line begun so far (an overlong one is still dropped to its end).
+    void dropPartial() { m_buffer.clear(); }
 
 private:
     QByteArray m_buffer;

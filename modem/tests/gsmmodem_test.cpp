@@ -148,6 +148,25 @@ TEST(GsmModem, ThePduGoesOutWithItsLengthAndAReportMidSendIsKept)
     EXPECT_FALSE(m.waitForNews(0));
 }
 
+// What a modem writes after its command timed out (a slow network's late +CMGS) is no answer of the next
+// command: the next message waits for its own prompt and its own result, and a report among the late lines
+// is kept.
+TEST(GsmModem, ALateAnswerIsNoAnswerOfTheNextCommand)
+{
+    ScriptedDevice d;
+    d.on("AT\\+CMGS=\\d+", {"> "}).on("<pdu>.*", {"", "+CMGS: 10|OK"});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    ASSERT_EQ(m.send(QStringLiteral("8613912345678"), QStringLiteral("你好")).kind, SendOutcome::Kind::Retry);
+    d.inject("\r\n+CMGS: 9\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",4\r\n");
+    const SendOutcome o = m.send(QStringLiteral("8613912345678"), QStringLiteral("再见"));
+    EXPECT_EQ(o.kind, SendOutcome::Kind::Sent) << o.reason.toStdString();
+    EXPECT_EQ(o.references, QStringLiteral("10"));
+    EXPECT_EQ(d.commands.filter(QRegularExpression(QStringLiteral("^<pdu>"))).size(), 2);
+    EXPECT_TRUE(m.waitForNews(0));
+}
+
 TEST(GsmModem, TextModeSendsCountedPiecesInUcs2)
 {
     ScriptedDevice d;
