@@ -88,12 +88,13 @@ bool Agent::ensureChannel()
 {
     if (m_gateway)
         return m_gateway->ready();
-    if (m_modem && !m_modem->lost())
+    if (m_modem && !m_modem->lost() && !m_modemSilent)
         return true;
     if (m_modem) {
-        m_event(QStringLiteral("串口已断开"));
+        m_event(m_modem->lost() ? QStringLiteral("串口已断开") : QStringLiteral("短信猫无应答，重新启动"));
         m_modem.reset();
         m_port.reset();
+        m_modemSilent = false;
     }
     if (backingOff(m_channelRetryAt, m_channelBackoff))
         return false;
@@ -212,6 +213,8 @@ bool Agent::sendOne()
         break;
     }
     m_journal.replace(pending, r);
+    if (o.channelDown && m_modem)
+        m_modemSilent = true;
     flushJournal();
     return true;
 }

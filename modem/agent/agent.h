@@ -4,7 +4,8 @@
 // web gateway), and with the modem read what arrived (on a new-message report and every 30 s idle).
 // Nothing is lost and nothing sent twice: every report goes to the journal first and leaves it once the
 // server took it, and no message is taken while the journal still holds a report; a lost server, a
-// refused report or a lost port is tried again with a back-off of up to 60 s. Events for the window name numbers
+// refused report or a lost port is tried again with a back-off of up to 60 s, and a modem that did not answer a
+// message is started again before the next one is taken. Events for the window name numbers
 // and states, never a message's text.
 #pragma once
 
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<Gateway> m_gateway;
     std::atomic_bool m_stop{false};
     bool m_replaced = false;
+    bool m_modemSilent = false; // the modem did not answer a message: it is started again before the next
     qint64 m_serverRetryAt = 0, m_channelRetryAt = 0, m_reportRetryAt = 0, m_nextListing = 0;
     int m_serverBackoff = 0, m_channelBackoff = 0, m_reportBackoff = 0;
     QString m_lastServerError, m_lastChannelError, m_lastReportError;

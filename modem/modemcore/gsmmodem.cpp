@@ -176,6 +176,9 @@ SendOutcome GsmModem::outcomeOf(const at::Reply &r) const
             o.reason = QStringLiteral("网络拒绝：") + r.describe();
         }
         break;
+    // A modem that does not answer at all is hung, or its line is gone: it is started again before the next
+    // message, which would otherwise wait out the same silence.
+    case at::Reply::End::TimedOut:
     case at::Reply::End::PortLost: o.channelDown = true; break;
     default: break;
     }

@@ -58,7 +58,8 @@ public:
     // the SIM stayed locked).
     QString start();
     bool textMode() const { return m_text; }
-    // Sends text to number (international digits): Sent once every part got +CMGS.
+    // Sends text to number (international digits): Sent once every part got +CMGS. Silence or a lost port
+    // mark the outcome channelDown: the modem must be started again.
     SendOutcome send(const QString &number, const QString &text);
     // Lists the SIM's messages: whole ones and those whose parts are complete (or waited for too long,
     // marked incomplete). A PDU that does not decode comes back as "[无法解码]" and its hex, to be deleted.

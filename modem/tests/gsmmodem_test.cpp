@@ -96,7 +96,8 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
         {"barred", "你好", {"> "}, {"+CMS ERROR: 21"}, K::Refused, "网络拒绝：+CMS ERROR: 21"},
         {"plain error", "你好", {"> "}, {"ERROR"}, K::Retry, "ERROR"},
         {"no prompt", "你好", {"OK"}, {}, K::Retry, "无发送提示符"},
-        {"silence", "你好", {"> "}, {""}, K::Retry, "调制解调器无应答"},
+        {"silence", "你好", {"> "}, {""}, K::Retry, "调制解调器无应答", true},
+        {"no prompt ever", "你好", {""}, {}, K::Retry, "调制解调器无应答", true},
         // Cut off after a part went out: sent, so that no part reaches the recipient twice.
         {"second part fails", longText, {"> "}, {"+CMGS: 1|OK", "ERROR"}, K::Sent, "1", false, "仅发出1/3条：ERROR"},
         {"third part refused",

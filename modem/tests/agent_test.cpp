@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent's loop in-process, on both backends: a real server on loopback, the modem played by script (a new
+// script for each time the agent opens the port). A modem that stops answering is started again before the next
+// message is taken, so that a hung modem costs one attempt of one message, not every message of the queue.
+#include "agent/agent.h"
+#include "common/protocol.h"
+#include "platform/testing/serverthread.h"
+#include "scripteddevice.h"
+#include "server/core/localconfig.h"
+#include "server/core/passwords.h"
+#include "server/core/schema.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using modem::testing::ScriptedDevice;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSetName = QStringLiteral("短信帐套");
+const QString kKey = QStringLiteral("agent-key-of-the-test");
+
+using Script = std::function<void(ScriptedDevice &)>;
+
+void ready(ScriptedDevice &d)
+{
+    d.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0|AT\\+CMGD=\\d+", {"OK"})
+        .on("AT\\+CPIN\\?", {"+CPIN: READY|OK"})
+        .on("AT\\+CREG\\?", {"+CREG: 0,1|OK"})
+        .on("AT\\+CMGL=4", {"OK"})
+        .on("AT\\+CMGS=\\d+", {"> "});
+}
+
+class AgentLoop : public MethodTest {
+protected:
+    void prepare() override
+    {
+        acc().exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        fx->listAccountSet(kSetName, fx->accountDbName());
+        LocalConfig(fx->home()).saveSmsAgentKeyHash(kSetName, passwords::hash(kKey));
+        acc().exec(QStringLiteral("delete from oa_sms"));
+        fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        host = fx->startHost();
+    }
+    void TearDown() override
+    {
+        stopAgent();
+        host.reset();
+        MethodTest::TearDown();
+    }
+    modem::AgentSettings settings()
+    {
+        modem::AgentSettings s;
+        s.link.port = host->port();
+        s.link.accountSet = kSetName;
+        s.link.agentKey = kKey;
+        s.portName = QStringLiteral("scripted");
+        s.modem.registrationWaitMs = 0;
+        s.journalPath = home.filePath(QStringLiteral("journal"));
+        s.sliceMs = 20;
+        s.listEveryMs = 3600 * 1000;
+        return s;
+    }
+    // Runs the agent on a thread of its own; the n-th port it opens plays scripts[n] (the last one repeats).
+    void startAgent(const modem::AgentSettings &s, QList<Script> scripts)
+    {
+        auto opener = [this, scripts](const QString &, QString *) -> std::unique_ptr<QIODevice> {
+            auto d = std::make_unique<ScriptedDevice>();
+            scripts.value(std::min<qsizetype>(opens++, scripts.size() - 1))(*d);
+            return d;
+        };
+        agent = std::make_unique<modem::Agent>(s, opener, [this](const QString &e) {
+            std::lock_guard lock(eventsMutex);
+            events << e;
+        });
+        thread = std::thread([this] { agent->run(); });
+    }
+    void stopAgent()
+    {
+        if (!agent)
+            return;
+        agent->stop();
+        thread.join();
+        agent.reset();
+    }
+    template <typename F> bool eventually(F condition)
+    {
+        QDeadlineTimer patience(60000);
+        while (!condition()) {
+            if (patience.hasExpired())
+                return condition();
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    QString allEvents()
+    {
+        std::lock_guard lock(eventsMutex);
+        return events.join(QLatin1Char('\n'));
+    }
+    qint64 queue(const QString &number, const QString &text)
+    {
+        const Answer a = call(OA_Mysms, {texts({"0", "0", "1", text, "1", "0"}), texts({number}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_);
+        return acc().scalar(QStringLiteral("select max(smsid) from oa_sms")).toLongLong();
+    }
+    int state(qint64 id)
+    {
+        return acc().scalar(QStringLiteral("select billstate from oa_sms where smsid = ?"), {id}).toInt();
+    }
+
+    std::unique_ptr<vendrel::testing::ServerThread> host;
+    QTemporaryDir home;
+    std::atomic_int opens{0};
+    std::unique_ptr<modem::Agent> agent;
+    std::thread thread;
+    std::mutex eventsMutex;
+    QStringList events;
+};
+
+TEST_P(AgentLoop, AModemThatStopsAnsweringIsStartedAgainBeforeTheNextMessageIsTaken)
+{
+    const qint64 first = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    const qint64 second = queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    const Script hangsOnTheMessage = [](ScriptedDevice &d) {
+        d.on("<pdu>.*", {""});
+        ready(d);
+    };
+    const Script hung = [](ScriptedDevice &d) { d.on(".*", {""}); };
+    const Script answers = [](ScriptedDevice &d) {
+        d.on("<pdu>.*", {"+CMGS: 5|OK"});
+        ready(d);
+    };
+    startAgent(settings(), {hangsOnTheMessage, hung, answers});
+    ASSERT_TRUE(eventually([&] { return state(second) != 0 && state(second) != 5; })) << allEvents().toStdString();
+    EXPECT_EQ(state(second), 1) << "sent once the modem answered again, not failed on the hung one";
+    EXPECT_EQ(state(first), 2);
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendtimes from oa_sms where smsid = ?"), {first}).toInt(), 1);
+    EXPECT_EQ(opens.load(), 3) << allEvents().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AgentLoop, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
