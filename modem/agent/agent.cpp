@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <utility>
+
 namespace modem {
 namespace {
 
@@ -174,8 +176,22 @@ void Agent::report(const Report &r)
     flushJournal();
 }
 
+bool Agent::journalSound()
+{
+    if (m_journal.sound() || m_journal.recover()) {
+        if (std::exchange(m_journalTold, false))
+            m_event(QStringLiteral("日志文件已恢复"));
+        return true;
+    }
+    if (!std::exchange(m_journalTold, true))
+        m_event(kJournalUnusable + m_s.journalPath);
+    return false;
+}
+
 bool Agent::sendOne()
 {
+    if (!journalSound())
+        return false;
     Job job;
     QString why;
     const ServerLink::Answer a = m_link.take(&job, &why);
@@ -194,6 +210,12 @@ bool Agent::sendOne()
     // before the answer tells the server so at its next start, and the message's claim does not run out
     // into a second sending. The answer takes that entry's place.
     const qint64 pending = m_journal.add(outcome(Report::Kind::Refused, job.smsId, channel, kSendInterrupted));
+    if (!m_journal.sound()) {
+        m_event(QStringLiteral("短信 %1 未发送：%2").arg(job.smsId).arg(kJournalUnwritable));
+        m_journal.replace(pending, outcome(Report::Kind::Failed, job.smsId, channel, kJournalUnwritable));
+        flushJournal();
+        return true;
+    }
     const SendOutcome o = m_gateway ? m_gateway->send(cleaned(job.mobile), job.content) : m_modem->send(*number, job.content);
     Report r;
     switch (o.kind) {

@@ -27,6 +27,10 @@ inline const QString kBadNumber = QStringLiteral("号码无效");
 // What the server is told of a message whose sending the agent did not see end (it stopped
 // or died meanwhile): it may or may not have gone out, so it is not sent again by itself.
 inline const QString kSendInterrupted = QStringLiteral("发送中断，未知是否已发出，请核实后再重发");
+// What the server is told of a message taken while the journal could not keep the report on it: it did not go out,
+// since the agent, should it stop while sending, could not tell the server so and the message would go out twice.
+inline const QString kJournalUnwritable = QStringLiteral("日志文件无法写入，未发送");
+inline const QString kJournalUnusable = QStringLiteral("日志文件无法读写，暂停发送：");
 
 struct AgentSettings {
     enum class Channel { Modem, Gateway };
@@ -61,6 +65,8 @@ private:
     // Tells the server what the journal holds; false when the server is gone, refuses the agent or could not
     // keep a report (the journal then still holds it, and no message may be taken).
     bool flushJournal();
+    // Whether a message may be taken: the journal must keep what becomes of it.
+    bool journalSound();
     bool sendOne();
     void receive();
     void report(const Report &r);
@@ -83,6 +89,7 @@ private:
     qint64 m_serverRetryAt = 0, m_channelRetryAt = 0, m_reportRetryAt = 0, m_nextListing = 0;
     int m_serverBackoff = 0, m_channelBackoff = 0, m_reportBackoff = 0;
     QString m_lastServerError, m_lastChannelError, m_lastReportError;
+    bool m_journalTold = false; // the journal's trouble is in the events
 };
 
 } // namespace modem

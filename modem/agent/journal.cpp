@@ -53,29 +53,62 @@ std::optional<Journal::Entry> fromJson(const QJsonObject &o, const QString &acco
 
 Journal::Journal(QString path, QString accountSet) : m_path(std::move(path)), m_accountSet(std::move(accountSet))
 {
+    m_read = read(&m_entries);
+    for (const Entry &e : std::as_const(m_entries))
+        m_next = std::max(m_next, e.seq + 1);
+}
+
+bool Journal::read(QList<Entry> *into)
+{
     QFile f(m_path);
+    if (!f.exists())
+        return true;
     if (!f.open(QIODevice::ReadOnly))
-        return;
+        return false;
     while (!f.atEnd()) {
         const QJsonDocument d = QJsonDocument::fromJson(f.readLine());
         if (!d.isObject())
             continue;
-        if (const std::optional<Entry> e = fromJson(d.object(), m_accountSet)) {
-            m_entries.append(*e);
-            m_next = std::max(m_next, e->seq + 1);
-        }
+        if (const std::optional<Entry> e = fromJson(d.object(), m_accountSet))
+            into->append(*e);
     }
+    return true;
+}
+
+bool Journal::recover()
+{
+    if (!m_read) {
+        QList<Entry> file;
+        if (!read(&file))
+            return false;
+        // What was given meanwhile follows what the file held, numbered after it.
+        qint64 next = 1;
+        for (const Entry &e : std::as_const(file))
+            next = std::max(next, e.seq + 1);
+        for (Entry &e : m_entries)
+            e.seq = next++;
+        m_entries = file + m_entries;
+        m_next = next;
+        m_read = true;
+    }
+    if (!m_written)
+        write();
+    return sound();
 }
 
 bool Journal::write()
 {
+    m_written = false;
+    if (!m_read)
+        return false;
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (const Entry &e : std::as_const(m_entries))
         f.write(QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n');
-    return f.commit();
+    m_written = f.commit();
+    return m_written;
 }
 
 QList<Journal::Entry> Journal::entries() const

@@ -5,6 +5,8 @@
 // a repeated report without harm. A report of a sending (sent, failed, refused) is never left: without it
 // the message would be sent again. Only a received message, whose copy stays on the SIM and is read
 // again, is left after kMaxRefusals. One file "journal" in the agent's home, a JSON object a line.
+// A file that is there but cannot be read is never written over (what it holds would be lost): the journal then
+// keeps what it is given in memory alone, as it does when a write fails, and says so (sound()).
 // Each report belongs to the account set whose message it tells of: a journal opened for another set (new
 // settings) neither shows nor tells it, and keeps it in the file until an agent of its own set is back, since
 // a message number means another message in another set.
@@ -30,6 +32,12 @@ public:
     // Reads what the file holds (lines that do not read are skipped), for the agent of `accountSet`.
     explicit Journal(QString path, QString accountSet = QString());
 
+    // Whether what the journal holds is in its file: the file was read (or is not there yet) and the last write
+    // went through.
+    bool sound() const { return m_read && m_written; }
+    // Tries again what failed (reading the file, then writing it); answers sound().
+    bool recover();
+
     // Adds a report and writes the file; answers its number. False write: the report is still kept in memory.
     qint64 add(const Report &r);
     // Puts r in the place of the entry seq (its refusals start again) and writes the file.
@@ -43,10 +51,13 @@ public:
 
 private:
     bool write();
+    // The entries of the file; false when it is there but cannot be read.
+    bool read(QList<Entry> *into);
     QString m_path;
     QString m_accountSet;
     QList<Entry> m_entries; // of every set
     qint64 m_next = 1;
+    bool m_read = true, m_written = true;
 };
 
 } // namespace modem

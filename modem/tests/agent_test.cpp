@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's loop in-process, on both backends: a real server on loopback, the modem played by script (a new
 // script for each time the agent opens the port). A modem that stops answering is started again before the next
-// message is taken, so that a hung modem costs one attempt of one message, not every message of the queue.
+// message is taken, so that a hung modem costs one attempt of one message, not every message of the queue. Nothing
+// is sent while the journal cannot keep what becomes of it.
 #include "agent/agent.h"
 #include "common/protocol.h"
 #include "platform/testing/serverthread.h"
@@ -12,6 +13,8 @@
 #include "server/core/testing/methodtest.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -149,6 +152,40 @@ TEST_P(AgentLoop, AModemThatStopsAnsweringIsStartedAgainBeforeTheNextMessageIsTa
     EXPECT_EQ(state(first), 2);
     EXPECT_EQ(acc().scalar(QStringLiteral("select sendtimes from oa_sms where smsid = ?"), {first}).toInt(), 1);
     EXPECT_EQ(opens.load(), 3) << allEvents().toStdString();
+}
+
+// Without a journal that keeps the report on a message, an agent that stopped while sending could not tell the
+// server, and the message would go out again once its claim ran out: the message taken is not sent but failed
+// with the reason, nothing more is taken, and sending goes on once the journal can be written again.
+TEST_P(AgentLoop, NothingIsSentWhileTheJournalCannotBeWritten)
+{
+    const qint64 first = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    const qint64 second = queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    // The journal's folder is a file: no write can go through.
+    const QString folder = home.filePath(QStringLiteral("state"));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    modem::AgentSettings s = settings();
+    s.journalPath = QDir(folder).filePath(QStringLiteral("journal"));
+    startAgent(s, {[](ScriptedDevice &d) {
+                   d.on("<pdu>.*", {"+CMGS: 5|OK"});
+                   ready(d);
+               }});
+    ASSERT_TRUE(eventually([&] {
+        return state(second) != 0 || (state(first) == 2 && allEvents().contains(modem::kJournalUnusable));
+    })) << allEvents().toStdString();
+    EXPECT_EQ(state(first), 2) << "not sent without its journal";
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {first}).toString(),
+              modem::kJournalUnwritable);
+    EXPECT_EQ(state(second), 0) << "nothing more taken";
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(eventually([&] { return state(second) == 1; })) << allEvents().toStdString();
+    EXPECT_EQ(state(first), 2);
+    EXPECT_TRUE(allEvents().contains(QStringLiteral("日志文件已恢复")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AgentLoop, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
