@@ -14,10 +14,10 @@ namespace {
 
 constexpr int kFirstBackoffMs = 1000;
 
-// The number as the gateway takes it: what was queued without blanks, dashes and brackets.
+// The number as the gateway takes it: what was queued in ASCII forms, without blanks, dashes and brackets.
 QString cleaned(const QString &raw)
 {
-    QString out = raw;
+    QString out = raw.normalized(QString::NormalizationForm_KC);
     out.remove(QRegularExpression(QStringLiteral("[\\s\\-()（）]")));
     return out;
 }

@@ -224,7 +224,9 @@ std::optional<Deliver> fail(QString *error, const char *why)
 
 std::optional<QString> normalizeNumber(const QString &raw, const QString &countryCode)
 {
-    QString s = raw;
+    // Full-width digits, "＋", "－" and the ideographic blank (a Chinese input method's full-width mode) are
+    // the ASCII ones.
+    QString s = raw.normalized(QString::NormalizationForm_KC);
     s.remove(QRegularExpression(QStringLiteral("[\\s\\-()（）]")));
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
     static const QRegularExpression nationalMobile(QStringLiteral("^1[3-9][0-9]{9}$"));

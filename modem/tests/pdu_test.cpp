@@ -114,6 +114,10 @@ TEST(Pdu, NumbersAreNormalisedOrRefused)
         // The country code in front of a national mobile, without "+".
         {"8613912345678", "8613912345678"},    {"86 139 1234 5678", "8613912345678"}, {"8612912345678", nullptr},
         {"861391234567", nullptr},
+        // Typed with a Chinese input method in its full-width mode, or pasted from such a text.
+        {"１３９１２３４５６７８", "8613912345678"}, {"＋８６ １３９－１２３４－５６７８", "8613912345678"},
+        {"139　1234　5678", "8613912345678"},       {"（１３９）１２３４５６７８", "8613912345678"},
+        {"１３９一二三四五六七八", nullptr},
     };
     for (const auto &c : cases) {
         const std::optional<QString> got = pdu::normalizeNumber(QString::fromUtf8(c.raw), QStringLiteral("86"));
