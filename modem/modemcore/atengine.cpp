@@ -154,7 +154,7 @@ Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload
     Reply r = waitFinal(Reply{}, deadline, true);
     if (r.end != Reply::End::Prompt) {
         if (r.end == Reply::End::TimedOut)
-            write(QByteArray(1, '\x1b')); // leave the modem's input mode, should it be in it after all
+            cancelInput(); // leave the modem's input mode, should it be in it after all
         if (r.end == Reply::End::Ok)
             r.end = Reply::End::NoPrompt;
         return r;

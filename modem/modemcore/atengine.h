@@ -47,6 +47,8 @@ public:
     // waits for the final result. Without a prompt the answer ends as it came (End::TimedOut, an error), or
     // End::NoPrompt when the modem said OK instead.
     Reply runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs);
+    // Esc: a modem waiting for a message's text leaves that mode without sending it; any other ignores it.
+    void cancelInput() { write(QByteArray(1, '\x1b')); }
     // Reads what the modem writes without a command, waiting at most ms (0: only what is there) or until
     // an unsolicited report came.
     void poll(int ms);

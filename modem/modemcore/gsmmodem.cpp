@@ -123,6 +123,10 @@ QString GsmModem::start()
 {
     at::Reply r;
     for (int i = 0; i < 3 && !r.ok(); ++i) {
+        // A modem that does not answer may still wait for the text of a message an earlier run began (it takes
+        // every command as that text): Esc ends that without sending it.
+        if (r.end == at::Reply::End::TimedOut && i > 0)
+            m_at.cancelInput();
         r = m_at.run("AT", m_o.commandTimeoutMs);
         if (r.end == at::Reply::End::PortLost)
             return r.describe();

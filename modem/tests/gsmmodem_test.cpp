@@ -75,6 +75,43 @@ TEST(GsmModem, StartsUpOrSaysWhy)
     }
 }
 
+namespace {
+
+// A modem left waiting for a message's text (an agent stopped between the prompt and the message): it takes
+// whatever comes as that text, answering nothing, until Esc cancels it or Ctrl-Z sends it.
+class WaitingForText : public ScriptedDevice {
+public:
+    bool waiting = true;
+    QByteArray swallowed;
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        qint64 i = 0;
+        for (; waiting && i < len; ++i) {
+            if (data[i] == '\x1b' || data[i] == '\x1a')
+                waiting = false;
+            else
+                swallowed.append(data[i]);
+        }
+        if (i < len)
+            ScriptedDevice::writeData(data + i, len - i);
+        return len;
+    }
+};
+
+} // namespace
+
+TEST(GsmModem, AModemLeftWaitingForAMessagesTextIsCancelledNotSentGarbage)
+{
+    WaitingForText d;
+    readyModem(d);
+    GsmModem m(d, quick());
+    EXPECT_EQ(m.start(), QString());
+    EXPECT_FALSE(d.waiting);
+    EXPECT_EQ(d.swallowed, QByteArray("AT\r")) << "the first AT goes into the text, the next find the modem";
+}
+
 TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
 {
     using K = SendOutcome::Kind;
