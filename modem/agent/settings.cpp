@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace modem {
@@ -26,6 +27,16 @@ ModemOptions::Format formatOf(const QString &name)
     return ModemOptions::Format::Auto;
 }
 
+// A country code as people write it ("+86", "0086", full-width digits): its digits, the form numbers take it in.
+QString countryDigits(const QString &typed)
+{
+    QString digits = typed.normalized(QString::NormalizationForm_KC);
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits;
+}
+
 } // namespace
 
 QString settingsPath(const QString &home) { return QDir(home).filePath(kSettingsFile); }
@@ -47,7 +58,7 @@ AgentSettings loadSettings(const QString &home)
     s.modem.pin = ini.value("modem/pin").toString();
     s.modem.centre = ini.value("modem/centre").toString();
     s.modem.validity = std::clamp(ini.value("modem/validity", s.modem.validity).toInt(), 0, 255);
-    s.countryCode = ini.value("modem/countryCode", s.countryCode).toString();
+    s.countryCode = countryDigits(ini.value("modem/countryCode", s.countryCode).toString());
     s.gateway.host = ini.value("gateway/host").toString();
     s.gateway.user = ini.value("gateway/user").toString();
     s.gateway.password = ini.value("gateway/password").toString();

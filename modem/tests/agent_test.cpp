@@ -2,9 +2,11 @@
 // The agent's loop in-process, on both backends: a real server on loopback, the modem played by script (a new
 // script for each time the agent opens the port). A modem that stops answering is started again before the next
 // message is taken, so that a hung modem costs one attempt of one message, not every message of the queue. Nothing
-// is sent while the journal cannot keep what becomes of it.
+// is sent while the journal cannot keep what becomes of it. A country code is read as its digits.
 #include "agent/agent.h"
+#include "agent/settings.h"
 #include "common/protocol.h"
+#include "modemcore/pdu.h"
 #include "platform/testing/serverthread.h"
 #include "scripteddevice.h"
 #include "server/core/localconfig.h"
@@ -186,6 +188,27 @@ TEST_P(AgentLoop, NothingIsSentWhileTheJournalCannotBeWritten)
     ASSERT_TRUE(eventually([&] { return state(second) == 1; })) << allEvents().toStdString();
     EXPECT_EQ(state(first), 2);
     EXPECT_TRUE(allEvents().contains(QStringLiteral("日志文件已恢复")));
+}
+
+// A country code as people write it ("+86", "0086", full-width) is its digits: with the "+" every national number
+// would be given up as no number.
+TEST(AgentSettings, ACountryCodeIsKeptAsItsDigits)
+{
+    const struct {
+        const char *typed, *kept;
+    } cases[] = {{"86", "86"}, {"+86", "86"}, {" 0086 ", "86"}, {"＋８６", "86"}, {"", ""}};
+    for (const auto &c : cases) {
+        QTemporaryDir home;
+        modem::AgentSettings s;
+        s.countryCode = QString::fromUtf8(c.typed);
+        ASSERT_TRUE(modem::saveSettings(home.path(), s));
+        const modem::AgentSettings loaded = modem::loadSettings(home.path());
+        EXPECT_EQ(loaded.countryCode, QString::fromUtf8(c.kept)) << c.typed;
+        if (*c.kept)
+            EXPECT_EQ(modem::pdu::normalizeNumber(QStringLiteral("13912345678"), loaded.countryCode),
+                      QStringLiteral("8613912345678"))
+                << c.typed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AgentLoop, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
