@@ -79,6 +79,15 @@ QStringList valuesOf(const RowPacket &o, bool repair)
             dateText(o.value(0, QStringLiteral("buydate")), false)};
 }
 
+// At most the queue's 500 UTF-16 units, never between the halves of a surrogate pair.
+QString queuedText(const QString &text)
+{
+    constexpr qsizetype kContentUnits = 500;
+    if (text.size() <= kContentUnits)
+        return text;
+    return text.left(text.at(kContentUnits - 1).isHighSurrogate() ? kContentUnits - 1 : kContentUnits);
+}
+
 } // namespace
 
 int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
@@ -122,7 +131,7 @@ int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
                           .integer(QStringLiteral("@iFlag"), 0)
                           .integer(QStringLiteral("@iTbid"), 0)
                           .text(QStringLiteral("@strNo"), mobile, 20)
-                          .text(QStringLiteral("@strContent"), text.left(500), 1000)
+                          .text(QStringLiteral("@strContent"), queuedText(text), 1000)
                           .integer(QStringLiteral("@billtype"), 0)
                           .integer(QStringLiteral("@iOperatorid"), op),
                       QString(), p.session, p.app);

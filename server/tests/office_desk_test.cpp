@@ -422,6 +422,18 @@ TEST_P(SmsRulesTest, ACompletedRepairQueuesTheMatchingTypelessRulesOfItsMoment)
     EXPECT_EQ(queued(), QStringList{QStringLiteral("13912345678:安装完工")});
 }
 
+// A filled template longer than the queue's column is cut to it, never between the halves of a surrogate pair
+// (the recipient would get a broken character at its end).
+TEST_P(SmsRulesTest, ALongFilledTemplateIsCutToTheQueueWithoutHalvingACharacter)
+{
+    rule(0, QString(495, QChar(0x5B57)) + QStringLiteral("<联系人>"));
+    const qint64 repair = order("rp_repair", "repairid", QStringLiteral("13912345678"));
+    acc().exec("update rp_repair set linkman = ? where repairid = ?",
+               {QString(4, QChar(0x5B57)) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("尾"), repair});
+    ASSERT_EQ(step(1, repair, 8).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(acc().scalar("select content from oa_sms").toString(), QString(499, QChar(0x5B57)));
+}
+
 TEST_P(SmsRulesTest, AnOrderWithoutAMobileCompletesWithoutMessages)
 {
     rule(0, QStringLiteral("无类别"));
