@@ -88,8 +88,14 @@ bool Agent::ensureServer()
 
 bool Agent::ensureChannel()
 {
-    if (m_gateway)
-        return m_gateway->ready();
+    if (m_gateway) {
+        const bool up = m_gateway->ready();
+        const QString why = up ? QString() : m_gateway->suspendedWhy();
+        if (why != m_lastChannelError)
+            m_event(why.isEmpty() ? QStringLiteral("短信网关：正常") : QStringLiteral("短信网关暂停：") + why);
+        m_lastChannelError = why;
+        return up;
+    }
     if (m_modem && !m_modem->lost() && !m_modemSilent)
         return true;
     if (m_modem) {

@@ -26,6 +26,21 @@ QString percent(const QString &text) { return QString::fromLatin1(QUrl::toPercen
 // The longest answer read: the gateway's are a line, and a host that streams more is no gateway.
 constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
+// Errors by which a request never reached the gateway: no message can have gone out.
+bool neverReached(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownNetworkError: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 Gateway::Gateway(GatewayOptions options) : m_o(std::move(options)), m_net(std::make_unique<QNetworkAccessManager>()) {}
@@ -90,6 +105,8 @@ int Gateway::request(const QUrl &url, QString *why)
         *why = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError
                    ? QStringLiteral("网关无应答")
                    : QStringLiteral("网关请求失败（%1）").arg(int(reply->error()));
+        if (neverReached(reply->error()))
+            code = kNoConnection;
     } else {
         const QString body = QString::fromLatin1(reply->read(4096));
         // The gateway's own answer line alone: another text that happens to end in ":1" is no sending.
@@ -103,6 +120,12 @@ int Gateway::request(const QUrl &url, QString *why)
     return code;
 }
 
+void Gateway::suspend(const QString &why, qint64 waitMs)
+{
+    m_suspendedWhy = why;
+    m_recheckAt = now() + waitMs;
+}
+
 bool Gateway::ready()
 {
     if (m_suspendedWhy.isEmpty())
@@ -110,14 +133,19 @@ bool Gateway::ready()
     if (now() < m_recheckAt)
         return false;
     QString why;
-    // Only an account the gateway calls invalid or without balance stays suspended; any other answer,
-    // none included, lets the channel send again, as at the start.
+    // A gateway still out of reach is asked again after the shorter wait. Only an account the gateway calls
+    // invalid or without balance stays suspended; any other answer, none included, lets the channel send again,
+    // as at the start.
     const int code = request(address(QString(), QString()), &why);
+    if (code == kNoConnection) {
+        suspend(kGatewayUnreachable, m_o.reconnectMs);
+        return false;
+    }
     if (code != 0 && code != 2) {
         m_suspendedWhy.clear();
         return true;
     }
-    m_recheckAt = now() + m_o.recheckMs;
+    suspend(code == 0 ? kGatewayAccountInvalid : kGatewayNoBalance, m_o.recheckMs);
     return false;
 }
 
@@ -137,9 +165,12 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
         switch (code) {
         case 0:
         case 2:
-            m_suspendedWhy = code == 0 ? kGatewayAccountInvalid : kGatewayNoBalance;
-            m_recheckAt = now() + m_o.recheckMs;
+            suspend(code == 0 ? kGatewayAccountInvalid : kGatewayNoBalance, m_o.recheckMs);
             o.reason = m_suspendedWhy;
+            o.channelDown = true;
+            break;
+        case kNoConnection:
+            suspend(kGatewayUnreachable, m_o.reconnectMs);
             o.channelDown = true;
             break;
         case 3:

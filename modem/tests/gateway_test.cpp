@@ -18,9 +18,9 @@ namespace {
 // Answers every GET with the next of its bodies (the last repeats); an empty body: no answer at all.
 class TinyHttp {
 public:
-    explicit TinyHttp(QStringList bodies) : m_bodies(std::move(bodies))
+    explicit TinyHttp(QStringList bodies, quint16 port = 0) : m_bodies(std::move(bodies))
     {
-        m_server.listen(QHostAddress::LocalHost);
+        m_server.listen(QHostAddress::LocalHost, port);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection())
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
@@ -170,6 +170,42 @@ TEST(Gateway, ASuspendedChannelSendsAgainUnlessTheCheckAnswersNoAccountOrNoBalan
         ASSERT_EQ(http.targets.size(), 2);
         EXPECT_TRUE(http.targets.last().endsWith(QLatin1String("&Msg=smsAU&enc=1&longrev=0&gb=1")));
     }
+}
+
+// A gateway out of reach (no network, a host that refuses) cannot have sent anything: the message fails for now and
+// the channel waits until the gateway answers again, instead of failing every queued message in turn.
+TEST(Gateway, AGatewayOutOfReachSuspendsTheChannelUntilItAnswersAgain)
+{
+    quint16 port = 0;
+    {
+        QTcpServer reserve;
+        ASSERT_TRUE(reserve.listen(QHostAddress::LocalHost));
+        port = reserve.serverPort();
+    }
+    qint64 clock = 0;
+    GatewayOptions o;
+    o.host = QStringLiteral("127.0.0.1:%1").arg(port);
+    o.user = QStringLiteral("shop");
+    o.password = QStringLiteral("pw");
+    o.timeoutMs = 2000;
+    o.steadyMs = [&clock] { return clock; };
+    Gateway g(o);
+    const SendOutcome failed = g.send(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    EXPECT_EQ(failed.kind, SendOutcome::Kind::Retry);
+    EXPECT_TRUE(failed.channelDown);
+    EXPECT_FALSE(g.ready()) << "no further message is taken";
+    EXPECT_EQ(g.suspendedWhy(), modem::kGatewayUnreachable);
+    clock += 60 * 1000;
+    EXPECT_FALSE(g.ready()) << "still out of reach";
+
+    TinyHttp http({"return value is:1"}, port);
+    ASSERT_EQ(QString::number(port), http.host().section(QLatin1Char(':'), 1));
+    EXPECT_FALSE(g.ready()) << "asked again only after its wait";
+    EXPECT_TRUE(http.targets.isEmpty());
+    clock += 60 * 1000;
+    EXPECT_TRUE(g.ready());
+    ASSERT_EQ(http.targets.size(), 1);
+    EXPECT_TRUE(http.targets.last().endsWith(QLatin1String("&Msg=smsAU&enc=1&longrev=0&gb=1")));
 }
 
 } // namespace
