@@ -81,10 +81,14 @@ bool Journal::recover()
         QList<Entry> file;
         if (!read(&file))
             return false;
-        // What was given meanwhile follows what the file held, numbered after it.
+        // What was given meanwhile follows what the file held, numbered after it. The SIM indexes of what the file
+        // held are an earlier run's: the modem running now may hold other messages there (those copies are listed
+        // again, and the server keeps a message once).
         qint64 next = 1;
-        for (const Entry &e : std::as_const(file))
+        for (Entry &e : file) {
             next = std::max(next, e.seq + 1);
+            e.report.indexes.clear();
+        }
         for (Entry &e : m_entries)
             e.seq = next++;
         m_entries = file + m_entries;
