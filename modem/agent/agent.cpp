@@ -38,6 +38,7 @@ Agent::Agent(AgentSettings settings, PortOpener openPort, EventSink event)
     : m_s(std::move(settings)), m_openPort(std::move(openPort)), m_event(std::move(event)), m_link(m_s.link),
       m_journal(m_s.journalPath, m_s.link.accountSet)
 {
+    m_s.modem.stopping = [this] { return m_stop.load(); };
     if (m_s.channel == AgentSettings::Channel::Gateway)
         m_gateway = std::make_unique<Gateway>(m_s.gateway);
 }

@@ -107,6 +107,8 @@ GsmModem::GsmModem(QIODevice &device, ModemOptions options) : m_o(std::move(opti
 QString GsmModem::registration()
 {
     for (int i = 0; i < m_o.registrationChecks; ++i) {
+        if (stopping())
+            return kStartStopped;
         const at::Reply r = m_at.run("AT+CREG?", m_o.commandTimeoutMs);
         if (r.end == at::Reply::End::PortLost)
             return r.describe();
@@ -123,6 +125,8 @@ QString GsmModem::start()
 {
     at::Reply r;
     for (int i = 0; i < 3 && !r.ok(); ++i) {
+        if (stopping())
+            return kStartStopped;
         // A modem that does not answer may still wait for the text of a message an earlier run began (it takes
         // every command as that text): Esc ends that without sending it.
         if (r.end == at::Reply::End::TimedOut && i > 0)

@@ -25,6 +25,7 @@ inline const QString kSimNotReady = QStringLiteral("SIM卡未就绪");
 inline const QString kPinRefused = QStringLiteral("PIN码错误，请改正设置");
 inline const QString kNotRegistered = QStringLiteral("网络未注册");
 inline const QString kUndecodable = QStringLiteral("[无法解码]");
+inline const QString kStartStopped = QStringLiteral("已停止");
 
 struct ModemOptions {
     enum class Format { Auto, Pdu, Text };
@@ -40,6 +41,8 @@ struct ModemOptions {
     std::function<qint64()> steadyMs; // the clock of the time-outs; the machine's by default
     int registrationChecks = 30; // AT+CREG? this many times, waiting registrationWaitMs between
     int registrationWaitMs = 2000;
+    // The start-up gives up between its commands once this answers true (the agent stops).
+    std::function<bool()> stopping;
 };
 
 // A message found on the SIM, whole or joined from its parts, with the indexes to delete once stored.
@@ -74,6 +77,7 @@ public:
     bool lost() const { return m_at.lost(); }
 
 private:
+    bool stopping() const { return m_o.stopping && m_o.stopping(); }
     QString registration();
     SendOutcome sendPdu(const QString &number, const QString &text);
     SendOutcome sendText(const QString &number, const QString &text);

@@ -112,6 +112,21 @@ TEST(GsmModem, AModemLeftWaitingForAMessagesTextIsCancelledNotSentGarbage)
     EXPECT_EQ(d.swallowed, QByteArray("AT\r")) << "the first AT goes into the text, the next find the modem";
 }
 
+// A modem waiting for a network may take a minute to start: an agent told to stop (退出) does not wait it out.
+TEST(GsmModem, AStartWaitingForTheNetworkEndsWhenTheAgentStops)
+{
+    ScriptedDevice d;
+    d.on("AT\\+CREG\\?", {"+CREG: 0,2|OK"});
+    readyModem(d);
+    ModemOptions o = quick();
+    o.registrationChecks = 30;
+    o.stopping = [&d] { return d.commands.count(QStringLiteral("AT+CREG?")) >= 2; };
+    GsmModem m(d, o);
+    EXPECT_FALSE(m.start().isEmpty());
+    EXPECT_EQ(d.commands.count(QStringLiteral("AT+CREG?")), 2);
+    EXPECT_FALSE(d.commands.contains(QStringLiteral("AT+CMGF=0")));
+}
+
 TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
 {
     using K = SendOutcome::Kind;
