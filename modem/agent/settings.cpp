@@ -43,6 +43,12 @@ QString settingsPath(const QString &home) { return QDir(home).filePath(kSettings
 
 bool settingsExist(const QString &home) { return QFile::exists(settingsPath(home)); }
 
+bool settingsReadable(const QString &home)
+{
+    QFile f(settingsPath(home));
+    return !f.exists() || f.open(QIODevice::ReadOnly);
+}
+
 AgentSettings loadSettings(const QString &home)
 {
     QSettings ini(settingsPath(home), QSettings::IniFormat);

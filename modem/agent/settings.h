@@ -11,9 +11,13 @@
 namespace modem {
 
 inline const QString kSettingsFile = QStringLiteral("modem.ini");
+inline const QString kSettingsUnreadable = QStringLiteral("配置文件无法读取：");
 
 QString settingsPath(const QString &home);
 bool settingsExist(const QString &home);
+// False when the file is there but cannot be read (another user's, after a run as an administrator): its values
+// would silently be the defaults.
+bool settingsReadable(const QString &home);
 AgentSettings loadSettings(const QString &home);
 // Writes the file (0600); false when it cannot be written.
 bool saveSettings(const QString &home, const AgentSettings &s);

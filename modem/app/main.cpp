@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // modem: the SMS agent program. `modem [--home DIR] [--headless] [--test-modem]`.
 // One agent per home folder (a lock file); without a settings file the headless agent ends with 2, the
-// windowed one asks for the settings. SIGTERM and SIGINT let the command in progress end, then the program
-// ends with 0. Exit codes: 0 stopped, 1 start-up failure, 2 no settings, 3 another agent (here, or a newer
-// login of the account set's agent elsewhere).
+// windowed one asks for the settings; a settings file that cannot be read ends either with 1. SIGTERM and SIGINT let
+// the command in progress end, then the program ends with 0. Exit codes: 0 stopped, 1 start-up failure, 2 no settings,
+// 3 another agent (here, or a newer login of the account set's agent elsewhere).
 #include "agent/settings.h"
 #include "agentthread.h"
 
@@ -123,7 +123,8 @@ int runHeadless(QCoreApplication &app, const QString &home)
     QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &app, [&] {
         if (!watcher.files().contains(path))
             watcher.addPath(path); // a file written anew leaves the watch
-        if (stopping || !settingsExist(home))
+        // A file being written, or one that cannot be read, leaves the agent on the settings it has.
+        if (stopping || !settingsExist(home) || !settingsReadable(home))
             return;
         printEvent(QStringLiteral("设置已更改"));
         std::unique_ptr<app::AgentThread> old = std::move(agent);
@@ -180,6 +181,15 @@ int main(int argc, char **argv)
 #endif
         printLine(stderr, kAlreadyRunning);
         return 3;
+    }
+    if (!settingsReadable(home)) {
+        const QString why = kSettingsUnreadable + settingsPath(home);
+#ifdef VENDREL_MODEM_WINDOW
+        if (!headless)
+            vendrel::client::ShowMessage(nullptr, why, QStringLiteral("Pellockv3.2"));
+#endif
+        printLine(stderr, why);
+        return 1;
     }
     if (!settingsExist(home) && headless) {
         printLine(stderr, kNoSettings);

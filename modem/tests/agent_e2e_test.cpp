@@ -5,7 +5,8 @@
 // stored and then deleted; SIGTERM ends the program with 0. A second agent of the same home is refused.
 // A report the server missed while it was down is told after its restart, and nothing goes out twice; so is
 // a report the server refused again and again while its database was away. A message whose sending an
-// agent did not see end is given up, never sent twice. A wrong PIN is sent once, not until the SIM locks.
+// agent did not see end is given up, never sent twice. A wrong PIN is sent once, not until the SIM locks. A
+// settings file that cannot be read ends the program.
 #include "agent/agent.h"
 #include "agent/settings.h"
 #include "common/protocol.h"
@@ -368,6 +369,24 @@ TEST_P(AgentEndToEnd, WithoutSettingsTheHeadlessAgentEndsWithTwo)
     ASSERT_TRUE(agent.waitForFinished(60000));
     EXPECT_EQ(agent.exitCode(), 2);
     EXPECT_TRUE(QString::fromUtf8(agent.readAllStandardError()).contains(QStringLiteral("配置文件不存在！")));
+}
+
+// A settings file the agent cannot read would otherwise leave it running on empty settings, failing to connect
+// for a reason nobody can see.
+TEST(ModemProgram, ASettingsFileThatCannotBeReadEndsTheAgentWithOne)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(modem::kSettingsFile)) << "a folder in the file's place: no one reads it";
+    QProcess agent;
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    const bool ended = agent.waitForFinished(60000);
+    if (!ended) {
+        agent.kill();
+        agent.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(agent.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(agent.readAllStandardError()).contains(modem::kSettingsUnreadable));
 }
 
 TEST(ModemProgram, TestModemChecksSimNetworkAndCentre)
