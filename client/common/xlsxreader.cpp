@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/common/xlsxreader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -17,7 +18,12 @@ quint32 u32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint3
 // No part of a workbook the import windows read comes near this; a larger one is no
 // workbook of ours (or a package built to exhaust memory).
 constexpr quint32 kMaxPart = 64u << 20;
+// All parts together, and the package file itself: entries of the central directory may
+// share one compressed part, so that a small file states any number of large parts.
+constexpr quint64 kMaxPackage = 256u << 20;
 
+// The part, which must inflate to exactly its stated size: a size that lies is a
+// damaged package (a larger one would leave the rest of the buffer unwritten).
 std::optional<QByteArray> inflateRaw(const QByteArray &in, qsizetype outSize)
 {
     if (outSize < 0 || quint64(outSize) > kMaxPart)
@@ -31,13 +37,15 @@ std::optional<QByteArray> inflateRaw(const QByteArray &in, qsizetype outSize)
     zs.next_out = reinterpret_cast<Bytef *>(out.data());
     zs.avail_out = uInt(out.size());
     const int rc = inflate(&zs, Z_FINISH);
+    const uLong written = zs.total_out;
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
+    if (rc != Z_STREAM_END || written != uLong(outSize))
         return std::nullopt;
     return out;
 }
 
 constexpr int kMaxColumns = 16384; // XFD, the last column a sheet has
+constexpr int kMaxRows = 1048576;  // the last row a sheet has
 
 // "B12" -> (11, 1)
 QPair<int, int> cellRef(const QString &r)
@@ -48,6 +56,28 @@ QPair<int, int> cellRef(const QString &r)
         ++i;
     }
     return {r.mid(i).toInt() - 1, col - 1};
+}
+
+// A cell's own reference: one to three letters and a row number, inside the sheet.
+std::optional<QPair<int, int>> cellOf(const QString &r)
+{
+    static const QRegularExpression kRef(QStringLiteral("^[A-Za-z]{1,3}[1-9][0-9]{0,6}$"));
+    if (!kRef.match(r).hasMatch())
+        return std::nullopt;
+    const QPair<int, int> at = cellRef(r);
+    if (at.first < 0 || at.first >= kMaxRows || at.second < 0 || at.second >= kMaxColumns)
+        return std::nullopt;
+    return at;
+}
+
+// A row's number, 0-based: none unless it is a row of the sheet.
+std::optional<int> rowOf(const QString &r)
+{
+    bool ok = false;
+    const int n = r.toInt(&ok);
+    if (!ok || n < 1 || n > kMaxRows)
+        return std::nullopt;
+    return n - 1;
 }
 // "Sheet1!$A$3:$D$20", "'客户 资料'!A3:D20" or "Sheet1!$B$2" as a block of one sheet;
 // none for anything else (a formula, a constant, a list of blocks).
@@ -131,6 +161,68 @@ int XlsxSheet::rowCount() const
     return n;
 }
 
+namespace {
+
+// One entry of the central directory, where its data lies in the package.
+struct ZipEntry {
+    QString name;
+    int method = 0;
+    quint32 crc = 0, csize = 0, usize = 0;
+    qsizetype data = 0;
+};
+
+// The entries of the central directory; none, with the reason, when it is damaged or
+// states more than a workbook holds (checked before anything is inflated).
+std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, const char **why)
+{
+    qsizetype eocd = -1;
+    for (qsizetype i = zip.size() - 22; i >= 0 && i >= zip.size() - 22 - 65535; --i)
+        if (u32(zip, i) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd < 0) {
+        *why = "no end of central directory";
+        return std::nullopt;
+    }
+    const int count = u16(zip, eocd + 10);
+    qsizetype p = u32(zip, eocd + 16);
+    QVector<ZipEntry> entries;
+    quint64 total = 0;
+    for (int e = 0; e < count; ++e) {
+        *why = "bad central directory";
+        if (p + 46 > zip.size() || u32(zip, p) != 0x02014b50)
+            return std::nullopt;
+        ZipEntry z;
+        z.method = u16(zip, p + 10);
+        z.crc = u32(zip, p + 16);
+        z.csize = u32(zip, p + 20);
+        z.usize = u32(zip, p + 24);
+        const int nlen = u16(zip, p + 28), xlen = u16(zip, p + 30), clen = u16(zip, p + 32);
+        const quint32 local = u32(zip, p + 42);
+        if (p + 46 + nlen > zip.size())
+            return std::nullopt;
+        z.name = QString::fromUtf8(zip.mid(p + 46, nlen));
+        p += 46 + nlen + xlen + clen;
+        *why = "bad local header";
+        if (quint64(local) + 30 > quint64(zip.size()) || u32(zip, local) != 0x04034b50)
+            return std::nullopt;
+        z.data = local + 30 + u16(zip, local + 26) + u16(zip, local + 28);
+        *why = "bad entry size";
+        if (quint64(z.data) + z.csize > quint64(zip.size()) || z.usize > kMaxPart ||
+            (z.method == 0 && z.csize != z.usize))
+            return std::nullopt;
+        total += z.usize;
+        *why = "package too large";
+        if (total > kMaxPackage)
+            return std::nullopt;
+        entries << z;
+    }
+    return entries;
+}
+
+} // namespace
+
 std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error)
 {
     auto fail = [&](const char *why) -> std::optional<QMap<QString, QByteArray>> {
@@ -138,100 +230,123 @@ std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *e
             *error = QString::fromLatin1(why);
         return std::nullopt;
     };
-    qsizetype eocd = -1;
-    for (qsizetype i = zip.size() - 22; i >= 0 && i >= zip.size() - 22 - 65535; --i)
-        if (u32(zip, i) == 0x06054b50) {
-            eocd = i;
-            break;
-        }
-    if (eocd < 0)
-        return fail("no end of central directory");
-    const int entries = u16(zip, eocd + 10);
-    qsizetype p = u32(zip, eocd + 16);
+    const char *why = "";
+    const std::optional<QVector<ZipEntry>> entries = zipEntries(zip, &why);
+    if (!entries)
+        return fail(why);
     QMap<QString, QByteArray> files;
-    for (int e = 0; e < entries; ++e) {
-        if (p + 46 > zip.size() || u32(zip, p) != 0x02014b50)
-            return fail("bad central directory");
-        const int method = u16(zip, p + 10);
-        const quint32 csize = u32(zip, p + 20), usize = u32(zip, p + 24);
-        const int nlen = u16(zip, p + 28), xlen = u16(zip, p + 30), clen = u16(zip, p + 32);
-        const quint32 local = u32(zip, p + 42);
-        if (p + 46 + nlen > zip.size())
-            return fail("bad central directory");
-        const QString name = QString::fromUtf8(zip.mid(p + 46, nlen));
-        p += 46 + nlen + xlen + clen;
-        if (quint64(local) + 30 > quint64(zip.size()) || u32(zip, local) != 0x04034b50)
-            return fail("bad local header");
-        const qsizetype data = local + 30 + u16(zip, local + 26) + u16(zip, local + 28);
-        if (quint64(data) + csize > quint64(zip.size()) || usize > kMaxPart)
-            return fail("bad entry size");
-        const QByteArray raw = zip.mid(data, csize);
-        if (method == 0) {
-            files.insert(name, raw);
-        } else if (method == 8) {
-            auto out = inflateRaw(raw, usize);
-            if (!out)
-                return fail("inflate failed");
-            files.insert(name, *out);
-        } else {
+    for (const ZipEntry &z : *entries) {
+        const QByteArray raw = zip.mid(z.data, z.csize);
+        std::optional<QByteArray> out;
+        if (z.method == 0)
+            out = raw;
+        else if (z.method == 8)
+            out = inflateRaw(raw, z.usize);
+        else
             return fail("unknown compression");
-        }
+        if (!out)
+            return fail("inflate failed");
+        // A spoiled byte of a stored part (or one that still inflates) is caught here.
+        if (quint32(crc32(0, reinterpret_cast<const Bytef *>(out->constData()), uInt(out->size()))) != z.crc)
+            return fail("bad checksum");
+        files.insert(z.name, *out);
     }
     return files;
 }
 
+namespace {
+
+// A part that is there must be well-formed XML; a missing one reads as empty.
+bool partFailed(const QByteArray &part, const QXmlStreamReader &x, QString *error)
+{
+    if (part.isEmpty() || !x.hasError())
+        return false;
+    if (error)
+        *error = x.errorString();
+    return true;
+}
+
+// The shared texts (when a writer uses them), in their order.
+std::optional<QStringList> sharedStrings(const XlsxBook &book, QString *error)
+{
+    const QByteArray part = book.files.value(QStringLiteral("xl/sharedStrings.xml"));
+    QXmlStreamReader x(part);
+    QStringList shared;
+    QString cur;
+    bool inSi = false, inPhonetic = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"si") {
+            inSi = true;
+            cur.clear();
+        } else if (x.name() == u"rPh") {
+            // The reading of the text (a phonetic run) is no part of the text.
+            inPhonetic = x.isStartElement();
+        } else if (x.isStartElement() && x.name() == u"t" && inSi && !inPhonetic) {
+            cur += unescapedText(x.readElementText());
+        } else if (x.isEndElement() && x.name() == u"si") {
+            shared << cur;
+            inSi = false;
+        }
+    }
+    if (partFailed(part, x, error))
+        return std::nullopt;
+    return shared;
+}
+
+// The shared text a cell names by its index; none for an index the table lacks.
+std::optional<QString> sharedText(const QStringList &shared, const QString &index)
+{
+    bool ok = false;
+    const int i = index.trimmed().toInt(&ok);
+    if (!ok || i < 0 || i >= shared.size())
+        return std::nullopt;
+    return shared[i];
+}
+
+} // namespace
+
 std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](const QString &why) -> std::optional<XlsxBook> {
         if (error)
-            *error = f.errorString();
+            *error = why;
         return std::nullopt;
-    }
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    if (quint64(f.size()) > kMaxPackage)
+        return fail(QStringLiteral("package too large"));
     auto files = unzip(f.readAll(), error);
     if (!files)
         return std::nullopt;
     XlsxBook book;
     book.files = *files;
-    // Shared strings (when a writer uses them).
-    QStringList shared;
-    {
-        QXmlStreamReader x(book.files.value(QStringLiteral("xl/sharedStrings.xml")));
-        QString cur;
-        bool inSi = false, inPhonetic = false;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == u"si") {
-                inSi = true;
-                cur.clear();
-            } else if (x.name() == u"rPh") {
-                // The reading of the text (a phonetic run) is no part of the text.
-                inPhonetic = x.isStartElement();
-            } else if (x.isStartElement() && x.name() == u"t" && inSi && !inPhonetic) {
-                cur += unescapedText(x.readElementText());
-            } else if (x.isEndElement() && x.name() == u"si") {
-                shared << cur;
-                inSi = false;
-            }
-        }
-    }
+    const std::optional<QStringList> shared = sharedStrings(book, error);
+    if (!shared)
+        return std::nullopt;
     // Sheet names in workbook order, each with its part: by the workbook's relationships
     // where it names them, else sheet1.xml ... in that order.
     QHash<QString, QString> targets;
     {
-        QXmlStreamReader x(book.files.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        const QByteArray part = book.files.value(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        QXmlStreamReader x(part);
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == u"Relationship") {
                 QString target = x.attributes().value(QLatin1String("Target")).toString();
                 target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), target);
+                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), QDir::cleanPath(target));
             }
         }
+        if (partFailed(part, x, error))
+            return std::nullopt;
     }
     QStringList names, parts;
     {
-        QXmlStreamReader x(book.files.value(QStringLiteral("xl/workbook.xml")));
+        const QByteArray part = book.files.value(QStringLiteral("xl/workbook.xml"));
+        QXmlStreamReader x(part);
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == u"definedName") {
@@ -250,6 +365,8 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                 parts << targets.value(rel, QStringLiteral("xl/worksheets/sheet%1.xml").arg(names.size()));
             }
         }
+        if (partFailed(part, x, error))
+            return std::nullopt;
     }
     for (int s = 0; s < names.size(); ++s) {
         XlsxSheet sheet;
@@ -260,18 +377,30 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         int row = -1, nextColumn = 0;
         XlsxCell cell;
         bool inCell = false, inPhonetic = false;
-        while (!x.atEnd()) {
+        // A reference outside the sheet, or a shared text the table lacks, is a damaged part.
+        QString damaged;
+        while (!x.atEnd() && damaged.isEmpty()) {
             x.readNext();
             if (x.isStartElement()) {
                 if (x.name() == u"row") {
                     const QString r = x.attributes().value(QLatin1String("r")).toString();
-                    row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+                    const std::optional<int> n = r.isEmpty() ? std::optional<int>(row + 1) : rowOf(r);
+                    if (!n || *n >= kMaxRows)
+                        damaged = QStringLiteral("bad row reference");
+                    else
+                        row = *n;
                     nextColumn = 0;
                 } else if (x.name() == u"c") {
                     inCell = true;
                     cell = XlsxCell{};
                     const QString r = x.attributes().value(QLatin1String("r")).toString();
-                    at = r.isEmpty() ? QPair<int, int>{qMax(row, 0), nextColumn} : cellRef(r);
+                    const auto ref =
+                        r.isEmpty() ? std::optional<QPair<int, int>>({qMax(row, 0), nextColumn}) : cellOf(r);
+                    if (!ref || ref->second >= kMaxColumns) {
+                        damaged = QStringLiteral("bad cell reference");
+                        break;
+                    }
+                    at = *ref;
                     nextColumn = at.second + 1;
                     row = at.first;
                     cell.type = x.attributes().value(QLatin1String("t")).toString();
@@ -287,7 +416,14 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     ++book.formulaCount;
                 } else if (inCell && x.name() == u"v") {
                     const QString v = x.readElementText();
-                    cell.value = cell.type == u"s" ? shared.value(v.toInt()) : cell.type == u"str" ? unescapedText(v) : v;
+                    if (cell.type == u"s") {
+                        const std::optional<QString> text = sharedText(*shared, v);
+                        if (!text)
+                            damaged = QStringLiteral("bad shared string index");
+                        cell.value = text.value_or(QString());
+                    } else {
+                        cell.value = cell.type == u"str" ? unescapedText(v) : v;
+                    }
                 } else if (inCell && x.name() == u"rPh") {
                     inPhonetic = true;
                 } else if (inCell && x.name() == u"t" && !inPhonetic) {
@@ -300,11 +436,10 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                 inCell = false;
             }
         }
-        if (x.hasError()) {
-            if (error)
-                *error = x.errorString();
-            return std::nullopt;
-        }
+        if (!damaged.isEmpty())
+            return fail(damaged);
+        if (x.hasError())
+            return fail(x.errorString());
         book.sheets.append(sheet);
     }
     return book;

@@ -3,7 +3,9 @@
 // cells with their type and value, any formula elements) and the workbook's names of
 // cell blocks. The import windows read
 // their workbooks with it, the export tests the workbooks they wrote. A package is
-// untrusted: sizes are bounded and a damaged part fails the read, never the program.
+// untrusted: each part and the whole are bounded in size, every part must inflate to
+// its stated size and checksum, and a damaged part (XML that is not well-formed, a cell
+// outside the sheet, a shared text the table lacks) fails the read, never the program.
 #pragma once
 
 #include <QByteArray>

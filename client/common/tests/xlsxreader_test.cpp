@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The .xlsx reader over packages a user may bring: a sound workbook cut short or with
+// any byte spoiled, parts whose stated sizes lie, a small file stating huge parts,
+// entry names that climb out of the package, hostile XML, and references to cells and
+// shared texts that the sheet or the table lacks. Each either reads or fails with a
+// reason; none takes the program down or reads what is not in the workbook.
+#include "client/common/xlsxreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace vendrel::client;
+
+namespace {
+
+void put16(QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); }
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, quint16(v & 0xffff));
+    put16(b, quint16(v >> 16));
+}
+
+QByteArray deflated(const QByteArray &data)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+struct Part {
+    QString name;
+    QByteArray data;
+    bool deflate = true;
+    qint64 statedSize = -1; // the size the directory states (-1: the true one)
+    int copies = 1;         // directory entries that all name this one stored part
+    bool spoiled = false;   // its last stored byte changed after its checksum was taken
+};
+
+// A zip package as a writer of workbooks makes one, or with the lies a part asks for.
+QByteArray package(const QVector<Part> &parts)
+{
+    QByteArray out, directory;
+    int entries = 0;
+    for (const Part &p : parts) {
+        const QByteArray n = p.name.toUtf8();
+        QByteArray stored = p.deflate ? deflated(p.data) : p.data;
+        if (p.spoiled)
+            stored.back() = char(stored.back() ^ 1);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(p.data.constData()), uInt(p.data.size())));
+        const quint32 size = p.statedSize < 0 ? quint32(p.data.size()) : quint32(p.statedSize);
+        const quint16 method = p.deflate ? 8 : 0;
+        const quint32 offset = quint32(out.size());
+        put32(out, 0x04034b50);
+        for (quint16 v : {quint16(20), quint16(0), method, quint16(0), quint16(0)})
+            put16(out, v);
+        put32(out, crc);
+        put32(out, quint32(stored.size()));
+        put32(out, size);
+        put16(out, quint16(n.size()));
+        put16(out, 0);
+        out += n + stored;
+        for (int c = 0; c < p.copies; ++c, ++entries) {
+            put32(directory, 0x02014b50);
+            for (quint16 v : {quint16(20), quint16(20), quint16(0), method, quint16(0), quint16(0)})
+                put16(directory, v);
+            put32(directory, crc);
+            put32(directory, quint32(stored.size()));
+            put32(directory, size);
+            const QByteArray entryName = c == 0 ? n : n + QByteArray::number(c);
+            put16(directory, quint16(entryName.size()));
+            for (quint16 v : {0, 0, 0, 0})
+                put16(directory, v);
+            put32(directory, 0);
+            put32(directory, offset);
+            directory += entryName;
+        }
+    }
+    const quint32 at = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    for (const int v : {0, 0, entries, entries})
+        put16(out, quint16(v));
+    put32(out, quint32(directory.size()));
+    put32(out, at);
+    put16(out, 0);
+    return out;
+}
+
+const QByteArray kWorkbook = R"(<workbook xmlns:r="r"><sheets><sheet name="客户" r:id="rId1"/></sheets></workbook>)";
+const QByteArray kRels = R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
+const QByteArray kShared = "<sst><si><t>编号</t></si><si><t>全称</t></si></sst>";
+
+QByteArray sheetXml(const QByteArray &rows) { return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"; }
+
+const QByteArray kRows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>
+<row r="2"><c r="A2" t="inlineStr"><is><t>C001</t></is></c><c r="B2"><v>12.5</v></c></row>)";
+
+// A workbook of the customers' sheet with these parts in place of the usual ones.
+QVector<Part> book(const QByteArray &sheet = sheetXml(kRows), const QByteArray &shared = kShared)
+{
+    return {{"xl/workbook.xml", kWorkbook},
+            {"xl/_rels/workbook.xml.rels", kRels},
+            {"xl/sharedStrings.xml", shared},
+            {"xl/worksheets/sheet1.xml", sheet}};
+}
+
+struct Read {
+    std::optional<XlsxBook> book;
+    QString error;
+};
+
+// Each read from a new file, removed after (a file cut short and written again in place
+// would be flushed to the disk each time).
+Read readBytes(const QByteArray &bytes)
+{
+    static const QTemporaryDir dir;
+    static int n = 0;
+    const QString path = dir.filePath(QStringLiteral("book%1.xlsx").arg(++n));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    Read r;
+    r.book = readXlsx(path, &r.error);
+    QFile::remove(path);
+    return r;
+}
+
+// Billion laughs: each entity ten of the one before, far past any text of a cell.
+QByteArray laughs()
+{
+    QByteArray dtd = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i <= 9; ++i) {
+        dtd += "<!ENTITY l" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            dtd += "&l" + QByteArray::number(i - 1) + ";";
+        dtd += "\">";
+    }
+    return dtd + "]><sst><si><t>&l9;</t></si></sst>";
+}
+
+} // namespace
+
+TEST(XlsxReader, ASoundPackageReadsItsCells)
+{
+    const Read r = readBytes(package(book()));
+    ASSERT_TRUE(r.book) << r.error.toStdString();
+    ASSERT_EQ(r.book->sheets.size(), 1);
+    const XlsxSheet &s = r.book->sheets[0];
+    EXPECT_EQ(s.name, "客户");
+    EXPECT_EQ(s.text(0, 0), "编号");
+    EXPECT_EQ(s.text(0, 1), "全称");
+    EXPECT_EQ(s.text(1, 0), "C001");
+    EXPECT_EQ(s.text(1, 1), "12.5");
+}
+
+// Every length of the package cut short, and every byte of it spoiled in turn: the read
+// fails or reads, and never reads past the package.
+TEST(XlsxReader, EveryCutAndEverySpoiledByteOfAPackageIsSurvived)
+{
+    const QByteArray whole = package(book());
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(readBytes(whole.left(n)).book) << "a package cut short has no directory";
+    }
+    for (qsizetype at = 0; at < whole.size(); ++at) {
+        SCOPED_TRACE(at);
+        QByteArray spoiled = whole;
+        spoiled[at] = char(spoiled[at] ^ 0x5a);
+        const Read r = readBytes(spoiled);
+        EXPECT_TRUE(r.book || !r.error.isEmpty()) << "a failure gives its reason";
+    }
+}
+
+TEST(XlsxReader, DamagedPackagesFailWithTheirReason)
+{
+    const QByteArray sheet = sheetXml(kRows);
+    QByteArray deepSheet = "<worksheet><sheetData>";
+    for (int i = 0; i < 100000; ++i)
+        deepSheet += "<x>";
+    struct Case {
+        const char *what;
+        QVector<Part> parts;
+        const char *error; // nullptr: the package reads
+    } cases[] = {
+        {"a part larger than its stated size",
+         {{"xl/workbook.xml", kWorkbook, true, kWorkbook.size() - 10}},
+         "inflate failed"},
+        {"a part smaller than its stated size: the rest would be whatever the memory held",
+         {{"xl/workbook.xml", kWorkbook, true, kWorkbook.size() + 4096}},
+         "inflate failed"},
+        {"a stored part whose sizes disagree",
+         {{"xl/workbook.xml", kWorkbook, false, kWorkbook.size() + 1}},
+         "bad entry size"},
+        {"a stored part with a spoiled byte", {{"xl/workbook.xml", kWorkbook, false, -1, 1, true}}, "bad checksum"},
+        {"a part stated larger than any workbook part",
+         {{"xl/workbook.xml", kWorkbook, true, qint64(65) << 20}},
+         "bad entry size"},
+        {"one compressed part named by many entries of the directory",
+         {{"xl/media/zeros.bin", QByteArray(60 << 20, '\0'), true, -1, 8}},
+         "package too large"},
+        {"entities that expand past any text", book(sheet, laughs()), ""},
+        {"an entity the document does not declare", book(sheet, "<sst><si><t>&xxe;</t></si></sst>"), ""},
+        {"shared texts cut short", book(sheet, "<sst><si><t>编号</t></si><si><t>全"), ""},
+        {"a shared text past the table", book(sheetXml(R"(<row r="1"><c r="A1" t="s"><v>2</v></c></row>)")),
+         "bad shared string index"},
+        {"a shared text by no number", book(sheetXml(R"(<row r="1"><c r="A1" t="s"><v>x</v></c></row>)")),
+         "bad shared string index"},
+        {"a negative shared text", book(sheetXml(R"(<row r="1"><c r="A1" t="s"><v>-1</v></c></row>)")),
+         "bad shared string index"},
+        {"a column past XFD", book(sheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")), "bad cell reference"},
+        {"a row past the last", book(sheetXml(R"(<row><c r="A1048577"><v>1</v></c></row>)")), "bad cell reference"},
+        {"row 0", book(sheetXml(R"(<row><c r="A0"><v>1</v></c></row>)")), "bad cell reference"},
+        {"a reference that is no cell", book(sheetXml(R"(<row><c r="1A"><v>1</v></c></row>)")), "bad cell reference"},
+        {"a row numbered past the sheet", book(sheetXml(R"(<row r="2000000000"><c><v>1</v></c></row>)")),
+         "bad row reference"},
+        {"a row by no number", book(sheetXml(R"(<row r="zwei"><c><v>1</v></c></row>)")), "bad row reference"},
+        {"cells without references running past XFD",
+         book(sheetXml(R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)")), "bad cell reference"},
+        {"elements nested a hundred thousand deep and never closed", book(deepSheet), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = readBytes(package(c.parts));
+        EXPECT_FALSE(r.book);
+        if (*c.error)
+            EXPECT_EQ(r.error.toStdString(), c.error);
+        else
+            EXPECT_FALSE(r.error.isEmpty());
+    }
+}
+
+// The last cell a sheet has reads where it stands; an entry whose name climbs out of the
+// package is only a name (nothing is written), and a relationship's target is taken
+// with its dots resolved.
+TEST(XlsxReader, TheLastCellAndOddNamesRead)
+{
+    QVector<Part> parts =
+        book(sheetXml(R"(<row r="1048576"><c r="XFD1048576" t="inlineStr"><is><t>末</t></is></c></row>)"));
+    parts[1].data =
+        R"(<Relationships><Relationship Id="rId1" Target="./../xl/worksheets/sheet1.xml"/></Relationships>)";
+    parts << Part{"../../outside.txt", "x"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a/b/book.xlsx");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("a/b")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(package(parts));
+    f.close();
+    QString why;
+    const auto r = readXlsx(path, &why);
+    ASSERT_TRUE(r) << why.toStdString();
+    ASSERT_EQ(r->sheets.size(), 1);
+    EXPECT_EQ(r->sheets[0].text(1048575, 16383), "末");
+    EXPECT_EQ(r->sheets[0].rowCount(), 1048576);
+    EXPECT_FALSE(QFile::exists(dir.filePath("outside.txt")));
+    EXPECT_EQ(r->files.value("../../outside.txt"), "x");
+}
