@@ -81,12 +81,16 @@ bool date1904(const XlsxBook &book)
     return false;
 }
 
-// A serial date of the workbook as the server reads it; the number itself when it is none.
+// A serial date of the workbook as the server reads it, the day the workbook shows; the
+// number itself when it is no day of the calendar. The 1900 system counts a 1900-02-29
+// that never was (serial 60): the serials before it count from 1899-12-31, those after
+// from 1899-12-30. Its serial 0 ("1900-01-00") is no day either: a time of day below 1
+// is given alone, as the workbook shows it, and no date field reads it.
 QString dateText(const QString &serial, bool from1904)
 {
     bool ok = false;
     const double v = serial.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < 0 || v > 2958465) // 9999-12-31
+    if (!ok || !std::isfinite(v) || v < 0 || v > 2958465) // 9999-12-31 of the 1900 system
         return serial;
     const double whole = std::floor(v);
     // Seconds of the day, rounded as Excel shows them.
@@ -96,11 +100,16 @@ QString dateText(const QString &serial, bool from1904)
         seconds -= 86400;
         ++days;
     }
-    const QDate base = from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const QTime time = QTime(0, 0).addSecs(seconds);
+    if (!from1904 && (days == 0 || days == 60))
+        return days == 0 && seconds > 0 ? time.toString(QStringLiteral("hh:mm:ss")) : serial;
+    const QDate base = from1904 ? QDate(1904, 1, 1) : days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
     const QDate d = base.addDays(days);
+    if (d > QDate(9999, 12, 31))
+        return serial;
     if (seconds == 0)
         return d.toString(QStringLiteral("yyyy-MM-dd"));
-    return QDateTime(d, QTime(0, 0).addSecs(seconds)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return QDateTime(d, time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 // A cell that holds its date as a text of the calendar ("2024-03-05T08:30:00", which

@@ -228,6 +228,63 @@ TEST(ImportSheetReading, CellsWithoutReferencesFollowTheOneBefore)
     EXPECT_EQ(sheet->rows[2].cells, (QStringList{"", "8"}));
 }
 
+// Serial dates as the workbook shows them, in both of its date systems: the 1900
+// system's day 60 (its 1900-02-29) and day 0 (its 1900-01-00) are no days of the
+// calendar, so they go as the number (or the time of day alone) that no date input
+// reads; numbers outside the calendar go as they are written.
+TEST(ImportSheetReading, SerialDatesNearTheStartOfEachDateSystem)
+{
+    struct Case {
+        const char *serial;
+        const char *in1900;
+        const char *in1904;
+    } cases[] = {
+        {"1", "1900-01-01", "1904-01-02"},
+        {"31.5", "1900-01-31 12:00:00", "1904-02-01 12:00:00"},
+        {"59", "1900-02-28", "1904-02-29"},
+        {"60", "60", "1904-03-01"},
+        {"61", "1900-03-01", "1904-03-02"},
+        {"45356.3541666667", "2024-03-05 08:30:00", "2028-03-06 08:30:00"},
+        {"0", "0", "1904-01-01"},
+        {"0.5", "12:00:00", "1904-01-01 12:00:00"},
+        {"0.9999999", "1900-01-01", "1904-01-02"},
+        {"-1", "-1", "-1"},
+        {"2957003", "9995-12-30", "9999-12-31"},
+        {"2958465", "9999-12-31", "2958465"},
+        {"2958466", "2958466", "2958466"},
+        {"abc", "abc", "abc"},
+    };
+    QTemporaryDir dir;
+    for (const bool from1904 : {false, true}) {
+        QByteArray rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>购买日期</t></is></c></row>)";
+        int r = 2;
+        for (const Case &c : cases)
+            rows += QStringLiteral(R"(<row r="%1"><c r="A%1" s="1"%2><v>%3</v></c></row>)")
+                        .arg(r++)
+                        .arg(QString::fromLatin1(c.serial) == "abc" ? QStringLiteral(" t=\"str\"") : QString())
+                        .arg(QString::fromLatin1(c.serial))
+                        .toUtf8();
+        const QString path = dir.filePath(from1904 ? "1904.xlsx" : "1900.xlsx");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(storedZip(
+            {{"xl/workbook.xml", QByteArray("<workbook><workbookPr date1904=\"") + (from1904 ? "1" : "0") +
+                                     R"("/><sheets><sheet name="机器" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+             {"xl/styles.xml", R"(<styleSheet><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs>
+                                  </styleSheet>)"},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}}));
+        f.close();
+        QString why;
+        const auto sheet = readImportSheet(path, QStringLiteral("机器"), &why);
+        ASSERT_TRUE(sheet) << why.toStdString();
+        ASSERT_EQ(sheet->rows.size(), qsizetype(std::size(cases)));
+        for (qsizetype i = 0; i < sheet->rows.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].serial) + (from1904 ? " in 1904" : " in 1900"));
+            EXPECT_EQ(sheet->rows[i].cells.value(0).toStdString(), from1904 ? cases[i].in1904 : cases[i].in1900);
+        }
+    }
+}
+
 TEST(ImportRowCall, TheArraysOfOneRowAndItsKey)
 {
     const ImportSheet sheet = sheetOf({"客户编码", "名字", "备注"}, {{" C001 ", "张\t三\x01", ""}});
