@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -96,7 +97,10 @@ DeviceLine deviceLine(const QString &line, const QString &separator, int barcode
 
 QStringList deviceLines(const QByteArray &bytes)
 {
-    QString text = fromGbk(bytes);
+    // A file saved again by an editor may open with a byte-order mark: it names the
+    // file's encoding and is no part of the first barcode.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    QString text = marked ? QStringDecoder(*marked).decode(bytes) : fromGbk(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);

@@ -55,8 +55,8 @@ struct DeviceLine {
     QString barcode, quantity;
 };
 DeviceLine deviceLine(const QString &line, const QString &separator, int barcodeAt, int quantityAt);
-// The lines of a device's file (GBK): each ends at CR LF, LF or CR; the break after the
-// last line starts no further line.
+// The lines of a device's file (GBK, or what its byte-order mark names): each ends at
+// CR LF, LF or CR; the break after the last line starts no further line.
 QStringList deviceLines(const QByteArray &bytes);
 
 // One row as read: its number in the file (the messages name it), its key and value,

@@ -59,6 +59,14 @@ TEST(DeviceLines, FieldsByPositionAndTheLastFieldFillsWhatIsStillEmpty)
     EXPECT_EQ(deviceLines("a,1\n\nb,2"), (QStringList{"a,1", "", "b,2"})) << "a blank line is a line";
     EXPECT_EQ(deviceLines(toGbk(QStringLiteral("条码,1"))), QStringList{QStringLiteral("条码,1")});
     EXPECT_TRUE(deviceLines("").isEmpty());
+    // Saved again by an editor: the byte-order mark names the encoding and is no part of
+    // the first barcode.
+    EXPECT_EQ(deviceLines("\xEF\xBB\xBF" + QStringLiteral("6901234567890,3\r\n条码,1").toUtf8()),
+              (QStringList{"6901234567890,3", "条码,1"}));
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : QStringLiteral("6901234567890,3\r\n"))
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    EXPECT_EQ(deviceLines(utf16), QStringList{"6901234567890,3"});
 }
 
 QStringList entries(QWidget *w, const char *name, int column = 0)
