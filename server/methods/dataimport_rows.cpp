@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace vendrel;
@@ -28,6 +30,8 @@ namespace {
 
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 constexpr int kErrorCode = 10034;
+// Below 10^14: a quantity column (decimal 18,4) holds fourteen digits before its point.
+constexpr double kLargestNumber = 99999999999999.99;
 
 // Who may not import: the holders of the restriction of the master data (every kind but
 // the orders) or of the business data; administrators always may.
@@ -393,7 +397,11 @@ std::optional<QVariant> convert(const Input &in, const QString &cell)
     switch (in.cell) {
     case Cell::Number: {
         const double v = QLocale::c().toDouble(t, &ok);
-        return ok && std::isfinite(v) ? std::optional<QVariant>(v) : std::nullopt;
+        // A number no column of the imports holds (a quantity's fourteen digits before its
+        // point, a whole number's 32 bits) is one typed wrong, not a failure of the database
+        // (nor, where the database takes it, a figure no sum can carry).
+        const double largest = in.type == Type::Integer ? double(std::numeric_limits<qint32>::max()) : kLargestNumber;
+        return ok && std::isfinite(v) && std::abs(v) <= largest ? std::optional<QVariant>(v) : std::nullopt;
     }
     case Cell::Whole:
     case Cell::Flag: {

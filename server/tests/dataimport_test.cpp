@@ -170,6 +170,12 @@ TEST_P(DataImportTest, ACellThatDoesNotConvertRefusesTheRow)
     };
     const Case cases[] = {
         {"a price of letters", 0, {"参考进价"}, {"abc"}, "参考进价【abc】不正确！"},
+        {"a price no column holds", 0, {"参考售价"}, {"1e14"}, "参考售价【1e14】不正确！"},
+        {"the largest price a column holds", 0, {"参考售价"}, {"-99999999999999.99"}, nullptr},
+        {"credit no column holds", 1, {"信用金额"}, {"1e300"}, "信用金额【1e300】不正确！"},
+        {"credit days past a whole number", 1, {"信用天数"}, {"1e30"}, "信用天数【1e30】不正确！"},
+        {"the most credit days", 1, {"信用天数"}, {"2147483647"}, nullptr},
+        {"a time limit no column holds", 8, {"时限"}, {"1e20"}, "时限【1e20】不正确！"},
         {"a flag word", 0, {"赠品标志"}, {"是"}, "赠品标志【是】不正确！"},
         {"a discount of letters", 1, {"服务折扣"}, {"x"}, "服务折扣【x】不正确！"},
         {"credit days of letters", 1, {"信用天数"}, {"abc"}, "信用天数【abc】不正确！"},
@@ -189,7 +195,7 @@ TEST_P(DataImportTest, ACellThatDoesNotConvertRefusesTheRow)
         m_calls = 0;
         const Answer a = importRow(c.kind, c.captions, c.cells);
         if (!c.message) {
-            EXPECT_EQ(a.status, S_OK_) << "a text cell converts";
+            EXPECT_EQ(a.status, S_OK_) << "the cell converts";
             continue;
         }
         EXPECT_EQ(a.status, E_FAIL_);
