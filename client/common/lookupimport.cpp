@@ -38,6 +38,42 @@ std::optional<QVector<CsvLine>> readCsvLines(const QString &path, QString *error
     return out;
 }
 
+std::optional<QStringList> csvFields(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false, closed = false; // inside quotes; after a field's closing quote
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c != QLatin1Char('"'))
+                field += c;
+            else if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"'))
+                field += line[++i];
+            else
+                quoted = false, closed = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+            closed = false;
+        } else if (closed) {
+            if (!c.isSpace())
+                return std::nullopt;
+        } else if (c == QLatin1Char('"') && field.trimmed().isEmpty()) {
+            field.clear();
+            quoted = true;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    fields << field;
+    return fields;
+}
+
+QString csvQuotesError(int line) { return csvLineError(line, QStringLiteral("引号不成对")); }
+
 QString csvLineError(int line, const QString &what) { return QStringLiteral("第%1行：%2").arg(line).arg(what); }
 
 bool replaceLookupFile(const QString &path, const QString &connectionPrefix,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -24,6 +25,14 @@ struct CsvLine {
 // The file's lines that are not blank; none, with the reason, when the file cannot be
 // opened or is not UTF-8.
 std::optional<QVector<CsvLine>> readCsvLines(const QString &path, QString *error);
+
+// The fields of a line, separated by commas. A field in double quotes (as a spreadsheet
+// writes one when asked to quote its texts) may hold commas, and "" stands for one quote;
+// the quotes are no part of the field. None when a quote is left open or text follows a
+// closing one.
+std::optional<QStringList> csvFields(const QString &line);
+// The message of a line whose quotes do not pair.
+QString csvQuotesError(int line);
 
 // "第N行：what".
 QString csvLineError(int line, const QString &what);

@@ -45,8 +45,12 @@ bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *e
     QVector<Region> rows;
     QHash<qint64, int> levelOf;
     for (const CsvLine &l : *lines) {
-        const QString &line = l.text;
-        const QStringList f = line.split(QLatin1Char(','));
+        const std::optional<QStringList> fields = csvFields(l.text);
+        if (!fields) {
+            *error = csvQuotesError(l.number);
+            return false;
+        }
+        const QStringList &f = *fields;
         bool okId = false, okLevel = false, okUp = true;
         Region r;
         if (f.size() >= 1)

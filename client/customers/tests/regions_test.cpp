@@ -140,6 +140,7 @@ TEST(RegionImport, ABrokenListKeepsTheOldFileAGoodOneBringsTowns)
         {"level 5", good + "6,辛村,5,4\n"},
         {"not UTF-8", QByteArray("1,\xbc\xd7,1,\n")},
         {"three columns", QByteArray("1,甲省,1\n")},
+        {"a quote left open", QByteArray("1,\"甲省,1,\n")},
     };
     for (const Case &c : bad) {
         QString error;
@@ -156,6 +157,14 @@ TEST(RegionImport, ABrokenListKeepsTheOldFileAGoodOneBringsTowns)
     const auto towns = book.children(4, 3);
     ASSERT_EQ(towns.size(), 2);
     EXPECT_EQ(towns[0].name, "丁镇");
+
+    // The same list as a spreadsheet writes it with its texts quoted.
+    const QByteArray quoted = "\"id\",\"name\",\"level\",\"upid\"\r\n"
+                              "1,\"甲省\",1,\"\"\r\n2,\"乙市\",2,1\r\n";
+    ASSERT_TRUE(importRegions(writeFile(dir, "quoted.csv", quoted), city, &error)) << error.toStdString();
+    DistrictBook again(city);
+    ASSERT_EQ(again.provinces().size(), 1);
+    EXPECT_EQ(again.provinces()[0].name, "甲省");
 }
 
 // Twelve-digit codes (beyond 32 bits) down to the towns: every level lists the

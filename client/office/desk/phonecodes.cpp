@@ -26,11 +26,10 @@ struct PhoneCode {
 
 // One line "code,num,city": an area code (0 and two or three digits) or a mobile
 // prefix (seven digits from 1), the other empty, and a city.
-bool parseLine(const QString &line, PhoneCode *out, QString *why)
+bool parseLine(const QStringList &f, PhoneCode *out, QString *why)
 {
     static const QRegularExpression area(QStringLiteral("^0\\d{2,3}$"));
     static const QRegularExpression mobile(QStringLiteral("^1\\d{6}$"));
-    const QStringList f = line.split(QLatin1Char(','));
     if (f.size() != 3) {
         *why = QStringLiteral("应为三列：区号,手机号段,城市");
         return false;
@@ -91,9 +90,14 @@ bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QStrin
     QSet<QString> seen;
     for (const CsvLine &l : *lines) {
         const QString &line = l.text;
+        const std::optional<QStringList> fields = csvFields(line);
+        if (!fields) {
+            *error = csvQuotesError(l.number);
+            return false;
+        }
         PhoneCode r;
         QString why;
-        if (!parseLine(line, &r, &why)) {
+        if (!parseLine(*fields, &r, &why)) {
             if (l.number == 1 && !line.at(0).isDigit() && !line.startsWith(QLatin1Char(',')))
                 continue; // a heading line
             *error = csvLineError(l.number, why);

@@ -37,7 +37,8 @@ TEST(PhoneCodes, TheCityComesFromTheAreaCodeElseFromTheMobilePrefix)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("phone.db"));
     const QString csv = dir.filePath(QStringLiteral("codes.csv"));
-    ASSERT_TRUE(writeFile(csv, "code,num,city\r\n027,,武汉市\n0755,,深圳市\n,1390271,武汉市\n,1380755,深圳市\n"));
+    ASSERT_TRUE(writeFile(csv, "code,num,city\r\n027,,武汉市\n0755,,深圳市\n,1390271,武汉市\n,1380755,深圳市\n"
+                               "\"0571\",\"\",\"杭州市\"\n"));
     QString error;
     ASSERT_TRUE(office::importPhoneCodes(csv, db, &error)) << error.toStdString();
     struct Case {
@@ -46,10 +47,10 @@ TEST(PhoneCodes, TheCityComesFromTheAreaCodeElseFromTheMobilePrefix)
         {"02788886666", "武汉市"},  // three-digit area code
         {"027-8888666", "武汉市"},  // area code and dash
         {"0755-2666888", "深圳市"}, // four-digit area code with its dash
+        {"057188886666", "杭州市"}, // a line with its fields quoted
         {"13902711234", "武汉市"},  // a mobile by its first seven digits
         {"013807551234", "深圳市"}, // the same dialled with a leading 0
-        {"13912345678", "未知"},
-        {"", "未知"},
+        {"13912345678", "未知"},    {"", "未知"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(office::phoneCity(db, QString::fromUtf8(c.number)), QString::fromUtf8(c.city)) << c.number;
@@ -73,6 +74,7 @@ TEST(PhoneCodes, ABadListIsRefusedWithItsLineAndTheOldFileStays)
         {"027,1390271,错\n", "第1行：区号与手机号段须有且只有一个"},
         {"027,,武汉市\n027,,汉口\n", "第2行：重复：027"},
         {"027,武汉市\n", "第1行：应为三列：区号,手机号段,城市"},
+        {"027,,\"武汉市\n", "第1行：引号不成对"},
         {"code,num,city\n", "文件中没有号码："},
         {"\xff\xfe", "文件不是UTF-8编码："},
     };
