@@ -375,6 +375,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         QPair<int, int> at{0, 0};
         // A row or cell may leave out its reference: it follows the one before.
         int row = -1, nextColumn = 0;
+        int widthsUpTo = 0; // the last column (from 1) a width is given for
         XlsxCell cell;
         bool inCell = false, inPhonetic = false;
         // A reference outside the sheet, or a shared text the table lacks, is a damaged part.
@@ -408,9 +409,15 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                         cell.type = QStringLiteral("n");
                     cell.style = x.attributes().value(QLatin1String("s")).toInt();
                 } else if (x.name() == u"col") {
-                    const int mn = x.attributes().value(QLatin1String("min")).toInt(), mx = x.attributes().value(QLatin1String("max")).toInt();
-                    for (int c = qMax(mn, 1); c <= qMin(mx, kMaxColumns); ++c)
-                        sheet.colWidths[c - 1] = x.attributes().value(QLatin1String("width")).toDouble();
+                    // Column ranges follow each other without overlapping: of a range over
+                    // columns given already only those after them count, so that a range
+                    // repeated many times costs nothing.
+                    const int mn = x.attributes().value(QLatin1String("min")).toInt(),
+                              mx = qMin(x.attributes().value(QLatin1String("max")).toInt(), kMaxColumns);
+                    const double width = x.attributes().value(QLatin1String("width")).toDouble();
+                    for (int c = qMax(mn, widthsUpTo + 1); c <= mx; ++c)
+                        sheet.colWidths[c - 1] = width;
+                    widthsUpTo = qMax(widthsUpTo, mx);
                 } else if (inCell && x.name() == u"f") {
                     cell.formula = true;
                     ++book.formulaCount;

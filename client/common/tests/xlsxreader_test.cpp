@@ -267,3 +267,21 @@ TEST(XlsxReader, TheLastCellAndOddNamesRead)
     EXPECT_FALSE(QFile::exists(dir.filePath("outside.txt")));
     EXPECT_EQ(r->files.value("../../outside.txt"), "x");
 }
+
+// Column ranges follow each other: a range over columns given already adds only the
+// columns after them, so a range over the whole sheet repeated many times reads at once.
+TEST(XlsxReader, AColumnWidthIsTheFirstRangesOverIt)
+{
+    QByteArray cols = R"(<cols><col min="1" max="2" width="5"/><col min="2" max="3" width="7"/>)";
+    for (int i = 0; i < 20000; ++i)
+        cols += R"(<col min="1" max="16384" width="9"/>)";
+    cols += "</cols>";
+    const Read r = readBytes(package(book("<worksheet>" + cols + "<sheetData>" + kRows + "</sheetData></worksheet>")));
+    ASSERT_TRUE(r.book) << r.error.toStdString();
+    const QMap<int, double> &w = r.book->sheets[0].colWidths;
+    EXPECT_EQ(w.size(), 16384);
+    EXPECT_EQ(w.value(0), 5);
+    EXPECT_EQ(w.value(1), 5);
+    EXPECT_EQ(w.value(2), 7);
+    EXPECT_EQ(w.value(16383), 9);
+}
