@@ -266,10 +266,21 @@ bool partFailed(const QByteArray &part, const QXmlStreamReader &x, QString *erro
     return true;
 }
 
-// The shared texts (when a writer uses them), in their order.
-std::optional<QStringList> sharedStrings(const XlsxBook &book, QString *error)
+// A part by its name, which a package compares without regard to case.
+QByteArray partOf(const XlsxBook &book, const QString &name)
 {
-    const QByteArray part = book.files.value(QStringLiteral("xl/sharedStrings.xml"));
+    if (const auto it = book.files.constFind(name); it != book.files.cend())
+        return *it;
+    for (auto it = book.files.cbegin(); it != book.files.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return *it;
+    return {};
+}
+
+// The shared texts (when a writer uses them), in their order.
+std::optional<QStringList> sharedStrings(const XlsxBook &book, const QString &partName, QString *error)
+{
+    const QByteArray part = partOf(book, partName);
     QXmlStreamReader x(part);
     QStringList shared;
     QString cur;
@@ -323,29 +334,33 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         return std::nullopt;
     XlsxBook book;
     book.files = *files;
-    const std::optional<QStringList> shared = sharedStrings(book, error);
-    if (!shared)
-        return std::nullopt;
     // Sheet names in workbook order, each with its part: by the workbook's relationships
-    // where it names them, else sheet1.xml ... in that order.
+    // where it names them, else sheet1.xml ... in that order; the shared texts likewise.
     QHash<QString, QString> targets;
+    QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
     {
-        const QByteArray part = book.files.value(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        const QByteArray part = partOf(book, QStringLiteral("xl/_rels/workbook.xml.rels"));
         QXmlStreamReader x(part);
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == u"Relationship") {
                 QString target = x.attributes().value(QLatin1String("Target")).toString();
                 target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), QDir::cleanPath(target));
+                target = QDir::cleanPath(target);
+                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), target);
+                if (x.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/sharedStrings")))
+                    sharedPart = target;
             }
         }
         if (partFailed(part, x, error))
             return std::nullopt;
     }
+    const std::optional<QStringList> shared = sharedStrings(book, sharedPart, error);
+    if (!shared)
+        return std::nullopt;
     QStringList names, parts;
     {
-        const QByteArray part = book.files.value(QStringLiteral("xl/workbook.xml"));
+        const QByteArray part = partOf(book, QStringLiteral("xl/workbook.xml"));
         QXmlStreamReader x(part);
         while (!x.atEnd()) {
             x.readNext();
@@ -371,7 +386,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
     for (int s = 0; s < names.size(); ++s) {
         XlsxSheet sheet;
         sheet.name = names[s];
-        QXmlStreamReader x(book.files.value(parts[s]));
+        QXmlStreamReader x(partOf(book, parts[s]));
         QPair<int, int> at{0, 0};
         // A row or cell may leave out its reference: it follows the one before.
         int row = -1, nextColumn = 0;

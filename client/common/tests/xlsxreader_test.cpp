@@ -268,6 +268,21 @@ TEST(XlsxReader, TheLastCellAndOddNamesRead)
     EXPECT_EQ(r->files.value("../../outside.txt"), "x");
 }
 
+// The shared texts are where the workbook's relationships put them, and a part's name
+// is compared without regard to case, as the package compares it.
+TEST(XlsxReader, PartsAreFoundByTheirRelationshipsWhateverTheirCase)
+{
+    QVector<Part> parts = book();
+    parts[1].data = R"(<Relationships><Relationship Id="rId1" Target="Worksheets/Sheet1.xml"/>
+        <Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings"
+                      Target="strings/texts.xml"/></Relationships>)";
+    parts[2].name = "xl/strings/texts.xml";
+    const Read r = readBytes(package(parts));
+    ASSERT_TRUE(r.book) << r.error.toStdString();
+    EXPECT_EQ(r.book->sheets[0].text(0, 1), "全称");
+    EXPECT_EQ(r.book->sheets[0].text(1, 0), "C001");
+}
+
 // Column ranges follow each other: a range over columns given already adds only the
 // columns after them, so a range over the whole sheet repeated many times reads at once.
 TEST(XlsxReader, AColumnWidthIsTheFirstRangesOverIt)
