@@ -467,12 +467,18 @@ stockbills::Source movingSource(const Order &o)
     return o.billType == 1 ? stockbills::Source::DeliveryPull : stockbills::Source::DeliveryOut;
 }
 
+// The rows that move stock with their unit cost coming in: a row hauling the goods of a
+// purchase receipt's row brings them in at the price they were bought at, one hauling a
+// sale return's row at the cost its sale gave them, as those bills' own generated rows
+// do; any other row at the goods' cost.
 QList<stockbills::GeneratedRow> rowsToMove(ProcCall &p, qint64 id, bool returned)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.expressdetailid, d.goodsid, d.storeid, %1, coalesce(g.costprice, 0) from "
-                       "ex_expressdetail d left join aa_goods g on g.goodsid = d.goodsid where d.expressid = ? and "
-                       "d.outinflag = 1 and %1 > 0 order by d.expressdetailid")
+        QStringLiteral("select d.expressdetailid, d.goodsid, d.storeid, %1, coalesce(pu.newprice, sa.costprice, "
+                       "g.costprice, 0) from ex_expressdetail d left join aa_goods g on g.goodsid = d.goodsid "
+                       "left join pp_purchasedetail pu on d.referbilltype = 2 and pu.purchasedetailid = d.referbillid "
+                       "left join ss_saledetail sa on d.referbilltype = 3 and sa.saledetailid = d.referbillid "
+                       "where d.expressid = ? and d.outinflag = 1 and %1 > 0 order by d.expressdetailid")
             .arg(returned ? QStringLiteral("d.factqty") : QStringLiteral("d.qty")),
         {id});
     QList<stockbills::GeneratedRow> rows;

@@ -615,6 +615,57 @@ TEST_P(DeliveryTest, QuotedRowsAreTheGoodsOfRowsThePickersOffer)
     }
 }
 
+// A 拉货 order hauling the goods of a bill row brings them in at that bill's cost, as the
+// bill's own generated rows would: a purchase receipt's row at the price it was bought
+// at, a sale return's row at the cost its sale gave it; a row of its own at the goods'
+// cost. Before, every hauled row came in at the goods' cost (here 100).
+TEST_P(DeliveryTest, HauledRowsComeInAtTheCostOfTheBillRowTheyQuote)
+{
+    const qint64 receipt =
+        acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CG', 0, 1)", {}, "purchaseid");
+    const qint64 back = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                     "('XT', 1, 1, ?)",
+                                     {customer}, "saleid");
+    const struct {
+        const char *name;
+        int referType;
+        qint64 referId;
+        double cost;
+    } cases[] = {
+        {"row of its own", 0, 0, 100},
+        {"purchase receipt row", 2,
+         acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, newprice, pull) values "
+                      "(?, ?, ?, 5, 130, 1)",
+                      {receipt, goods, store}, "purchasedetailid"),
+         130},
+        {"sale return row", 3,
+         acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, costprice, deliver) values "
+                      "(?, ?, ?, 5, 90, 1)",
+                      {back, goods, store}, "saledetailid"),
+         90},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Row r;
+        r.referType = c.referType;
+        r.referId = c.referId;
+        const qint64 id = created({r}, 1);
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        const qint64 in = generated(5, id);
+        ASSERT_GT(in, 0);
+        EXPECT_DOUBLE_EQ(acc().scalar("select price from st_inoutdetail where inoutid = ?", {in}).toDouble(), c.cost);
+        const Answer audited = auditStock(in);
+        ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(
+            acc()
+                .scalar("select price from st_stockjournal where family = 2 and kind = 0 and billid = ?", {in})
+                .toDouble(),
+            c.cost);
+        // Out again, so that the next row comes into an empty store at its own cost.
+        ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(in), "1"}).status, S_OK_);
+    }
+}
+
 // A saved order's rows show under 引用单号 the code of the bill their source row belongs
 // to, purchase receipts and returns as well as sale bills.
 TEST_P(DeliveryTest, QuotedRowsNameTheBillTheyQuote)
