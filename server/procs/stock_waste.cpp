@@ -28,6 +28,8 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
+const QString kTooLargeTotal = QStringLiteral("单据的总金额太大！");
 
 struct Head {
     int state = 0;
@@ -79,13 +81,21 @@ void checkHeader(ProcCall &p, qint64 id)
 // The total is the sum of the rows' amounts.
 void total(ProcCall &p, qint64 id)
 {
-    p.db.exec(QStringLiteral("update st_wastemanage set totalamount = coalesce((select sum(goodsamount) from "
-                             "st_wastemanagedetail where wastemanageid = ?), 0) where wastemanageid = ?"),
-              {id, id});
+    Decimal sum;
+    for (const auto &r : p.db.query(QStringLiteral("select goodsamount from st_wastemanagedetail where "
+                                                   "wastemanageid = ?"),
+                                    {id})
+                             .rows)
+        sum += Decimal::fromVariant(r.value(0));
+    if (!Decimal::storable(sum))
+        throw bills::BillRefused(kTooLargeTotal);
+    p.db.exec(QStringLiteral("update st_wastemanage set totalamount = ? where wastemanageid = ?"),
+              {sum.toVariant(), id});
 }
 
-// A saved row: goods in use, a quantity above 0, a price not below 0; the amount is
-// price × qty.
+// A saved row: goods in use, a quantity above 0, a price not below 0, each as its column
+// holds it (a larger figure would be read as 0 or wrapped); the amount is price × qty,
+// and the bill's total what the rows' amounts add up to, both within their columns.
 void checkRow(ProcCall &p, qint64 rowId)
 {
     const RowPacket r =
@@ -100,14 +110,15 @@ void checkRow(ProcCall &p, qint64 rowId)
         throw bills::BillRefused(kNoGoods);
     if (row.value(3).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(row.value(2).toString()));
-    const Decimal qty = Decimal::fromVariant(row.value(0));
+    const QString name = row.value(2).toString();
+    const Decimal qty = stockbills::storedFigure(row.value(0), kTooLarge.arg(name));
     if (!qty.isPositive())
-        throw bills::BillRefused(kBadQty.arg(row.value(2).toString()));
-    const Decimal price = Decimal::fromVariant(row.value(1)).rounded(Decimal::kPricePlaces);
+        throw bills::BillRefused(kBadQty.arg(name));
+    const Decimal price = stockbills::storedFigure(row.value(1), kTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
-        throw bills::BillRefused(kBadPrice.arg(row.value(2).toString()));
+        throw bills::BillRefused(kBadPrice.arg(name));
     p.db.exec(QStringLiteral("update st_wastemanagedetail set goodsamount = ? where wastemanagedetailid = ?"),
-              {qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+              {stockbills::storedProduct(qty, price, kTooLarge.arg(name)).toVariant(), rowId});
 }
 
 // Rows leave the waste store at its cost; the manufacturer owes the bill's total.

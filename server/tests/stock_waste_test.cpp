@@ -194,6 +194,9 @@ TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
         {"a good-goods store", maker, good, "1", "2", "仓库【良品仓】不是废品仓库！"},
         {"a zero quantity", maker, waste, "0", "2", "产品【空调】的数量必须大于零！"},
         {"a price below 0", maker, waste, "1", "-2", "产品【空调】的单价不能小于零！"},
+        // Each figure fits its column, their amount would not (and was stored as it came).
+        {"an amount beyond what a column holds", maker, waste, "100000000", "100000000",
+         "产品【空调】的数量、单价或金额太大！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +212,13 @@ TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
         EXPECT_EQ(count("select count(*) from st_wastemanage"), 0);
     }
+    // Two amounts each within its column, whose total is not.
+    const QString big = QStringLiteral("%1,600000,100000000,0").arg(goods);
+    const Answer total = save(header(1, 0, QStringLiteral("billdate,opid,providerid,storeid"),
+                                     QStringLiteral("'2024-06-01',57,%1,%2").arg(maker).arg(waste), 2, 0),
+                              row(big) + row(big));
+    EXPECT_EQ(total.result.value(0), QStringLiteral("单据的总金额太大！"));
+    EXPECT_EQ(count("select count(*) from st_wastemanage"), 0);
     // The amounts and the total are the server's, whatever the client sent.
     const qint64 id = billOf(newBill(maker, waste, "3", "2.5"));
     ASSERT_GT(id, 0) << log().toStdString();
