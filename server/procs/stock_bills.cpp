@@ -145,7 +145,7 @@ void checkHeader(ProcCall &p, const KindSpec &k, qint64 id)
 }
 
 // A saved row names goods and a store in use, a store the operator may use, a
-// quantity above 0 and a price of at least 0 (an incoming row's price is the cost its
+// quantity above 0 and a price of at least 0, each as its column holds it (an incoming row's price is the cost its
 // goods enter the store at); its amount is the server's price × qty, and a row a
 // client saved names no source row.
 void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
@@ -167,12 +167,12 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
         throw bills::BillRefused(kNoStore);
     if (row.value(7).toInt() != 0)
         throw bills::BillRefused(kStoreStopped.arg(row.value(6).toString()));
-    const Decimal qty = Decimal::fromVariant(row.value(2));
+    const QString name = row.value(4).toString();
+    const Decimal qty = storedFigure(row.value(2), kTooLarge.arg(name));
     if (!qty.isPositive())
-        throw bills::BillRefused(kBadQty.arg(row.value(4).toString()));
+        throw bills::BillRefused(kBadQty.arg(name));
     if (const QString why = stock::storeRefusal(p, row.value(1).toLongLong()); !why.isEmpty())
         throw bills::BillRefused(why);
-    const QString name = row.value(4).toString();
     const Decimal price = storedFigure(row.value(3), kTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(kBadPrice.arg(name));

@@ -37,7 +37,8 @@ const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金
 
 // ---------------------------------------------------------------- shared checks
 
-// Goods in use (and dismountable when asked) in a quantity above 0; answers their name.
+// Goods in use (and dismountable when asked) in a quantity above 0 that its column
+// holds; answers their name.
 QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismountable = false)
 {
     const RowPacket r =
@@ -49,9 +50,10 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
         throw bills::BillRefused(kGoodsStopped.arg(g.value(0).toString()));
     if (dismountable && g.value(2).toInt() != 1)
         throw bills::BillRefused(kNotDismountable.arg(g.value(0).toString()));
-    if (!Decimal::fromVariant(qty).isPositive())
-        throw bills::BillRefused(kBadQty.arg(g.value(0).toString()));
-    return g.value(0).toString();
+    const QString name = g.value(0).toString();
+    if (!stockbills::storedFigure(qty, kTooLarge.arg(name)).isPositive())
+        throw bills::BillRefused(kBadQty.arg(name));
+    return name;
 }
 
 Decimal journalPrice(ProcCall &p, int kind, qint64 id, qint64 rowId)

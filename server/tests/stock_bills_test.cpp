@@ -231,6 +231,10 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
          "产品【空调】的数量必须大于零！"},
         {"negative price", header(1, 0, cols, vals, 1, 0, 1), row(rowValues(store1, "3", "-2")),
          "产品【空调】的单价不能小于零！"},
+        // A quantity its column holds and the figures do not (it was read wrapped, and
+        // the audit moved some other quantity).
+        {"a quantity beyond the figures", header(1, 0, cols, vals, 1, 0, 1),
+         row(rowValues(store1, "2000000000000000", "0")), "产品【空调】的数量、单价或金额太大！"},
         {"a store outside the clerk's", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store2, "1", "1")),
          "您没有该仓库的操作权限！"},
         {"a stopped store", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(stopped, "1", "1")), "仓库【停用仓】已停用！"},

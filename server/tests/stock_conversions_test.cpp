@@ -263,6 +263,29 @@ TEST_P(StockConversionsTest, DismantleNeverBringsAComponentInBelowZero)
     EXPECT_DOUBLE_EQ(figure("select sum(goodsamount) from st_discombindetail"), 100);
 }
 
+// A quantity its column holds but the figures do not is refused with the row's message;
+// it was read wrapped, and the audit moved some other quantity.
+TEST_P(StockConversionsTest, AQuantityBeyondTheFiguresIsRefused)
+{
+    const char *huge = "2000000000000000";
+    const struct {
+        const char *what;
+        Answer answer;
+        const char *table;
+    } cases[] = {
+        {"scrap row", recondition(0, good, waste, huge, 0), "st_disrecondition"},
+        {"dismantled set", combine(0, set, huge, {part(indoor, good, "1", "0")}, 0), "st_discombin"},
+        {"assembled part", combine(1, set, "1", {part(indoor, good, huge, "0")}, 0), "st_discombin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.answer.status, E_FAIL_);
+        EXPECT_TRUE(c.answer.result.value(0).endsWith(QStringLiteral("的数量、单价或金额太大！")))
+            << c.answer.result.value(0).toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(c.table))), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
