@@ -75,6 +75,7 @@ namespace gate = vendrel::gate;
 namespace bills = vendrel::server::bills;
 
 const QString kNotOpenRow = QStringLiteral("只能终止已审核申请单的未完成明细！");
+constexpr int kApplicationList = 214;
 
 // 调拨开单 adds (2200703) and audits (2200707); the editor changes (2200704); 调拨查询
 // deletes (2200805), audits (2200807) and un-audits (2200808). An application is
@@ -147,17 +148,21 @@ gate::Fragment readClosing(vendrel::server::ProcCall &, const gate::Gate &, cons
                     QStringLiteral("escqty"));
 }
 
-// Only open rows (something left, not closed) of audited applications are closed.
+// Only open rows (something left, not closed) of audited applications are closed, and
+// only of applications the operator's list (申请查询, query 214) shows him.
 QString closableRows(const RowWrite &w)
 {
     for (const QVariant &key : w.keys) {
-        const QVariant open = w.p.db.scalar(
-            QStringLiteral("select count(*) from st_applyallotdetail d join st_applyallot h on h.applyallotid = "
+        const vendrel::RowPacket open = w.p.db.query(
+            QStringLiteral("select h.applyallotid from st_applyallotdetail d join st_applyallot h on h.applyallotid = "
                            "d.applyallotid where d.applyallotdetailid = ? and h.billstate = 1 and d.escqty = 0 and "
                            "d.qty > d.referqty"),
             {key});
-        if (open.toLongLong() == 0)
+        if (open.rows.isEmpty())
             return kNotOpenRow;
+        if (!bills::listShows(w.p, kApplicationList, QStringLiteral("applyallotid"),
+                              open.rows.first().value(0).toLongLong()))
+            return bills::kOutOfScope;
     }
     return {};
 }

@@ -441,16 +441,21 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
         qint64 row;
         const char *set, *right;
         bool accepted;
+        bool ownRowsOnly = false; // 2700202: his list shows only his own salesman's bills
     } cases[] = {
         {"without a right", audited, "escqty=notqty", "2203103", false},
         {"another value", audited, "escqty=5", "2203104", false},
         {"a row of an unaudited application", open, "escqty=notqty", "2203104", false},
+        {"a row of an application his list does not show", audited, "escqty=notqty", "2203104", false, true},
         {"under the application's change right", audited, "escqty=notqty", "2203104", true},
         {"a row closed already", audited, "escqty=notqty", "2200703", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        QStringList rights{QString::fromLatin1(c.right)};
+        if (c.ownRowsOnly)
+            rights << QStringLiteral("2700202");
+        actAs(operatorWith(rights));
         EXPECT_EQ(close(c.row, c.set).status, c.accepted ? S_OK_ : E_FAIL_) << log().toStdString();
     }
     EXPECT_DOUBLE_EQ(figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {audited}), 3);
