@@ -69,6 +69,15 @@ constexpr SourceKind kKinds[] = {
 
 Decimal money(const QVariant &v) { return Decimal::fromVariant(v).rounded(kMoneyPlaces); }
 
+// A money column moved by the delta bound after it, rounded to the cent in the statement:
+// SQLite adds decimal columns as binary fractions, and without the rounding a partner
+// whose items are all settled would keep a remainder such as 5.6e-17 (listed as owing,
+// missed by a search for his amount). PostgreSQL's numeric adds exactly either way.
+QString movedMoney(const QString &column)
+{
+    return QStringLiteral("round(%1 + ?, %2)").arg(column).arg(kMoneyPlaces);
+}
+
 // Whether part lies between 0 and total (either sign of total).
 bool within(Decimal part, Decimal total)
 {
@@ -214,10 +223,13 @@ bool Ledger::shift(qint64 partner, Side side, Decimal delta)
 {
     if (delta.isZero())
         return true;
-    const QString column = side == Side::Receivable ? QStringLiteral("ar") : QStringLiteral("ap");
+    // Each side's statement is made once.
+    static const QString receivable = QStringLiteral("update aa_company set ar = %1, balance = %2 where companyid = ?")
+                                          .arg(movedMoney(QStringLiteral("ar")), movedMoney(QStringLiteral("balance")));
+    static const QString payable = QStringLiteral("update aa_company set ap = %1, balance = %2 where companyid = ?")
+                                       .arg(movedMoney(QStringLiteral("ap")), movedMoney(QStringLiteral("balance")));
     const Decimal toBalance = side == Side::Receivable ? delta : -delta;
-    return m_db.exec(QStringLiteral("update aa_company set %1 = %1 + ?, balance = balance + ? where companyid = ?").arg(column),
-                     {delta.toVariant(), toBalance.toVariant(), partner}) > 0;
+    return m_db.exec(side == Side::Receivable ? receivable : payable, {delta.toVariant(), toBalance.toVariant(), partner}) > 0;
 }
 
 bool Ledger::partnerExists(qint64 partner)
@@ -409,7 +421,8 @@ QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kin
     // it did not (an account gone or stopped, or nothing to book).
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     if (!amount.isZero() &&
-        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ? and useflag = 0"),
+        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
+                      QStringLiteral(" where chargeaccountid = ? and useflag = 0"),
                   {amount.toVariant(), accountId}) > 0) {
         journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
         return QString();
@@ -449,7 +462,8 @@ void Ledger::journal(qint64 accountId, Decimal signedAmount, int family, int kin
     if (amount.isZero())
         return;
     journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
-    m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ?"),
+    m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
+                  QStringLiteral(" where chargeaccountid = ?"),
               {amount.toVariant(), accountId});
 }
 
@@ -459,8 +473,9 @@ QString Ledger::unbook(int family, int kind, qint64 sourceId)
                                                       "where family = ? and kind = ? and billid = ? group by chargeaccountid"),
                                        {family, kind, sourceId});
     for (const auto &r : lines.rows)
-        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount - ? where chargeaccountid = ?"),
-                  {money(r.value(1)).toVariant(), r.value(0)});
+        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
+                      QStringLiteral(" where chargeaccountid = ?"),
+                  {(-money(r.value(1))).toVariant(), r.value(0)});
     if (!lines.rows.isEmpty())
         m_db.exec(QStringLiteral("delete from ac_accountjournal where family = ? and kind = ? and billid = ?"),
                   {family, kind, sourceId});

@@ -68,6 +68,18 @@ VENDREL_SCHEMA_STEP(acc_0402_open_items, AccountSet, "0402-open-items")
     });
 }
 
+// Partners' figures and accounts' amounts to the cent: on SQLite the ledger once added its
+// deltas as binary fractions, which left remainders such as 5.6e-17 on partners whose
+// items are all settled (PostgreSQL's numeric holds cents exactly).
+VENDREL_SCHEMA_STEP(acc_1380_cash_figures_to_the_cent, AccountSet, "1380-cash-figures-to-the-cent")
+{
+    if (db.dialect().isPostgres())
+        return;
+    db.exec(QStringLiteral("update aa_company set ar = round(ar, 2), ap = round(ap, 2), balance = round(balance, 2) "
+                           "where ar <> round(ar, 2) or ap <> round(ap, 2) or balance <> round(balance, 2)"));
+    db.exec(QStringLiteral("update aa_chargeaccount set amount = round(amount, 2) where amount <> round(amount, 2)"));
+}
+
 // Times a cash bill was printed (the cash bill query counts its prints); the list's
 // pages read by date and key from an index.
 VENDREL_SCHEMA_STEP(acc_0960_cash_printqty, AccountSet, "0960-cash-printqty")

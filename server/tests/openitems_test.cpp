@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
+#include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,56 @@ TEST_P(OpenItemsTest, NoClientFragmentWritesWhatTheLedgerKeeps)
     EXPECT_DOUBLE_EQ(figure("ar", a), 100);
     EXPECT_EQ(count("select count(*) from ac_accountjournal"), 1);
     EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ?", {cash}), 1);
+}
+
+// A partner's figures and an account's amount hold exactly the cents their items and
+// lines add up to, however many deltas moved them: the receivables query lists the
+// partners "a.balance<>0 or a.ar<>0 or a.ap<>0" and finds them by "a.ar=" an amount, so a
+// partner whose items are all settled must read 0, not a binary remainder of the sums.
+TEST_P(OpenItemsTest, FiguresHoldExactCentsAfterManyDeltas)
+{
+    openitems::Ledger l = ledger();
+    const Side R = Side::Receivable, P = Side::Payable;
+    const char *const totals[] = {"0.1", "0.2", "0.7", "10.01", "0.03"};
+    qint64 source = 0;
+    QList<qint64> items;
+    for (const char *t : totals) {
+        ASSERT_EQ(l.post(item(R, 11, ++source, a, t)), QString());
+        items << itemOf(R, 11, source);
+        ASSERT_EQ(l.post(item(P, 25, source, a, t)), QString());
+        ASSERT_EQ(l.book(cash, d(t), 9, 11, source), QString());
+    }
+    auto exact = [&](const QString &condition) {
+        return count(QStringLiteral("select count(*) from aa_company where companyid = ? and ") + condition, {a});
+    };
+    EXPECT_EQ(exact("ar = 11.04 and ap = 11.04 and balance = 0"), 1);
+    EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ? and amount = 11.04", {cash}), 1);
+    for (const qint64 i : items)
+        ASSERT_EQ(l.counteract(i, Decimal::fromVariant(acc().scalar("select totalamount from ac_counteract where "
+                                                                     "counteractid = ?",
+                                                                     {i}))),
+                  QString());
+    EXPECT_EQ(exact("ar = 0 and ap = 11.04 and balance = -11.04"), 1);
+    for (const char *t : totals)
+        ASSERT_EQ(l.book(cash, -d(t), 9, 11, 100), QString());
+    ASSERT_EQ(l.writeOff(itemOf(P, 25, 4), true), QString());
+    ASSERT_EQ(l.writeOff(itemOf(P, 25, 4), false), QString());
+    for (qint64 s = 1; s <= source; ++s)
+        ASSERT_EQ(l.withdraw(P, 25, s), QString());
+    EXPECT_EQ(exact("(balance <> 0 or ar <> 0 or ap <> 0)"), 0);
+    EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ? and amount = 0", {cash}), 1);
+    ASSERT_EQ(l.unbook(9, 11, 100), QString());
+    EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ? and amount = 11.04", {cash}), 1);
+    EXPECT_EQ(openitems::check(acc()), QStringList());
+
+    // Figures an earlier server left with such remainders are brought to the cent once.
+    acc().exec("update aa_company set ar = 0.1 + 0.2, balance = 0.1 + 0.2 - 11.04 where companyid = ?", {a});
+    acc().exec("update aa_chargeaccount set amount = 0.7 - 0.1 - 0.6 where chargeaccountid = ?", {bank});
+    for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (s->id == QLatin1String("1380-cash-figures-to-the-cent"))
+            s->apply(acc());
+    EXPECT_EQ(exact("ar = 0.3 and balance = -10.74"), 1);
+    EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ? and amount = 0", {bank}), 1);
 }
 
 TEST(OpenItemKinds, EachKindHasOneSideAndACaption)
