@@ -73,10 +73,7 @@ Decimal money(const QVariant &v) { return Decimal::fromVariant(v).rounded(kMoney
 // SQLite adds decimal columns as binary fractions, and without the rounding a partner
 // whose items are all settled would keep a remainder such as 5.6e-17 (listed as owing,
 // missed by a search for his amount). PostgreSQL's numeric adds exactly either way.
-QString movedMoney(const QString &column)
-{
-    return QStringLiteral("round(%1 + ?, %2)").arg(column).arg(kMoneyPlaces);
-}
+QString movedMoney(const QString &column) { return QStringLiteral("round(%1 + ?, %2)").arg(column).arg(kMoneyPlaces); }
 
 // Whether part lies between 0 and total (either sign of total).
 bool within(Decimal part, Decimal total)
@@ -229,7 +226,8 @@ bool Ledger::shift(qint64 partner, Side side, Decimal delta)
     static const QString payable = QStringLiteral("update aa_company set ap = %1, balance = %2 where companyid = ?")
                                        .arg(movedMoney(QStringLiteral("ap")), movedMoney(QStringLiteral("balance")));
     const Decimal toBalance = side == Side::Receivable ? delta : -delta;
-    return m_db.exec(side == Side::Receivable ? receivable : payable, {delta.toVariant(), toBalance.toVariant(), partner}) > 0;
+    return m_db.exec(side == Side::Receivable ? receivable : payable,
+                     {delta.toVariant(), toBalance.toVariant(), partner}) > 0;
 }
 
 bool Ledger::partnerExists(qint64 partner)

@@ -334,8 +334,8 @@ TEST_P(OpenItemsTest, FiguresHoldExactCentsAfterManyDeltas)
     EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ? and amount = 11.04", {cash}), 1);
     for (const qint64 i : items)
         ASSERT_EQ(l.counteract(i, Decimal::fromVariant(acc().scalar("select totalamount from ac_counteract where "
-                                                                     "counteractid = ?",
-                                                                     {i}))),
+                                                                    "counteractid = ?",
+                                                                    {i}))),
                   QString());
     EXPECT_EQ(exact("ar = 0 and ap = 11.04 and balance = -11.04"), 1);
     for (const char *t : totals)
