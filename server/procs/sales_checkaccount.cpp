@@ -225,11 +225,12 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
 }
 
 // The header's own checks, in the order the entry form makes them, after the server
-// set the total from the rows.
+// set the total from the rows (to the cent: SQLite sums decimal columns as binary
+// fractions).
 void checkHeader(ProcCall &p, qint64 id)
 {
-    p.db.exec(QStringLiteral("update ss_checkaccount set totalamount = (select coalesce(sum(amount), 0) from "
-                             "ss_checkaccountdetail d where d.checkaccountid = ss_checkaccount.checkaccountid) "
+    p.db.exec(QStringLiteral("update ss_checkaccount set totalamount = round((select coalesce(sum(amount), 0) from "
+                             "ss_checkaccountdetail d where d.checkaccountid = ss_checkaccount.checkaccountid), 2) "
                              "where checkaccountid = ?"),
               {id});
     const Header h = headerOf(p, id);

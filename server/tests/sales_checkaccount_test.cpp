@@ -205,6 +205,9 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
     EXPECT_DOUBLE_EQ(figure("select totalamount from ss_checkaccount where checkaccountid = ?", {id}), 75.5);
     EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 0);
     EXPECT_FALSE(acc().scalar("select billcode from ss_checkaccount where checkaccountid = ?", {id}).toString().isEmpty());
+    // The total is held to the cent, as a search of the list by amount compares it.
+    const qint64 cents = made(0, countrySide, {{sale(1), "0.1"}, {sale(1), "0.2"}});
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where checkaccountid = ? and totalamount = 0.3", {cents}), 1);
 
     // The editor's SET list always names the total: the server's stands; the programme stays.
     const qint64 r = acc().scalar("select min(checkaccountdetailid) from ss_checkaccountdetail where checkaccountid = ?",
