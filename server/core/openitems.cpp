@@ -545,7 +545,7 @@ QString itemsFrom()
                           "left join aa_staff bs on bs.staffid = b.salesmanid");
 }
 
-bool inScope(ProcCall &p, qint64 itemId)
+QString scopeCondition(ProcCall &p)
 {
     queries::Entry e;
     e.select = QStringLiteral("a.counteractid");
@@ -554,9 +554,15 @@ bool inScope(ProcCall &p, qint64 itemId)
                  {QStringLiteral("bs"), QStringLiteral("aa_staff")}};
     e.scopes = itemScopes();
     const tables::Operator who = tables::operatorOf(p.session, p.db);
-    const queries::Entry scoped = queries::forOperator(e, queries::viewerOf(p.db, e, who.id, who.administrator, who.codes));
-    const QString where = scoped.where.isEmpty() ? QString() : QStringLiteral(" and (") + scoped.where + QLatin1Char(')');
-    return p.db.scalar(QStringLiteral("select count(*) from ") + e.from + QStringLiteral(" where a.counteractid = ?") + where,
+    return queries::forOperator(e, queries::viewerOf(p.db, e, who.id, who.administrator, who.codes)).where;
+}
+
+bool inScope(ProcCall &p, qint64 itemId)
+{
+    const QString scope = scopeCondition(p);
+    const QString where = scope.isEmpty() ? QString() : QStringLiteral(" and (") + scope + QLatin1Char(')');
+    return p.db.scalar(QStringLiteral("select count(*) from ") + itemsFrom() + QStringLiteral(" where a.counteractid = ?") +
+                           where,
                        {itemId})
                .toLongLong() > 0;
 }

@@ -160,6 +160,9 @@ QString itemsFrom();
 // Whether the call's operator sees the item in the item lists (administrators and the
 // server's own work see every item); false for an item that is not there.
 bool inScope(ProcCall &p, qint64 itemId);
+// The condition over itemsFrom() that keeps the item lists to the call's operator; empty
+// for administrators and the server's own work.
+QString scopeCondition(ProcCall &p);
 
 // What does not add up: one text per partner figure or account amount that its items
 // or journal do not explain; empty when all agree.

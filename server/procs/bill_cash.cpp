@@ -386,6 +386,54 @@ CheckedRows checkRows(ProcCall &p, const CashBill &b)
 
 QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
 
+// The rows a save writes name only items that the operator's item lists show him, as
+// the open-item picker lists them; a row naming another's item is refused as one that
+// is gone. Rows that were there before the call (an editor's other rows, another
+// operator's) are not his to answer for. For an operator the lists restrict, the rows
+// as they stood are noted at the call's first change of the bill's rows, and the check
+// step looks at the rows it does not find among them.
+QString itemScopeKey() { return QStringLiteral("ac_cash.itemscope"); }
+QString rowsBeforeKey(qint64 id) { return QStringLiteral("ac_cash.rowsbefore:") + QString::number(id); }
+
+// The item lists' condition for the call's operator, found once per call.
+QString itemScope(ProcCall &p)
+{
+    if (const QVariant known = bills::callMemo().value(itemScopeKey()); known.isValid())
+        return known.toString();
+    const QString scope = openitems::scopeCondition(p);
+    bills::callMemo().insert(itemScopeKey(), scope);
+    return scope;
+}
+
+QString rowMark(const QVariant &row, const QVariant &item) { return row.toString() + QLatin1Char(':') + item.toString(); }
+
+void noteRowsBefore(ProcCall &p, qint64 id)
+{
+    if (itemScope(p).isEmpty() || bills::callMemo().contains(rowsBeforeKey(id)))
+        return;
+    QStringList marks;
+    for (const auto &r :
+         p.db.query(QStringLiteral("select cashdetailid, counteractid from ac_cashdetail where cashid = ?"), {id}).rows)
+        marks << rowMark(r.value(0), r.value(1));
+    bills::callMemo().insert(rowsBeforeKey(id), marks);
+}
+
+void requireWrittenItemsInScope(ProcCall &p, qint64 id)
+{
+    const QVariant noted = bills::callMemo().value(rowsBeforeKey(id));
+    if (!noted.isValid())
+        return;
+    const QStringList before = noted.toStringList();
+    const RowPacket rows = p.db.query(QStringLiteral("select d.cashdetailid, d.counteractid, (select count(*) from ") +
+                                          openitems::itemsFrom() +
+                                          QStringLiteral(" where a.counteractid = d.counteractid and (") + itemScope(p) +
+                                          QStringLiteral(")) from ac_cashdetail d where d.cashid = ?"),
+                                      {id});
+    for (const auto &r : rows.rows)
+        if (!r.value(1).isNull() && r.value(2).toLongLong() == 0 && !before.contains(rowMark(r.value(0), r.value(1))))
+            throw bills::BillRefused(kRowItemGone);
+}
+
 // The second bill of a pair against the first: an offsetting settles one partner's
 // items through one account; a transfer moves money between two accounts on one day;
 // both bills carry one amount.
@@ -609,8 +657,14 @@ VENDREL_PROCEDURE(ac_editbill)
             keepBill(b);
             break;
         }
-        case 1: bills::insertDetailBatched(p, t); break;
-        case 2: bills::updateDetail(p, t); break;
+        case 1:
+            noteRowsBefore(p, id);
+            bills::insertDetailBatched(p, t);
+            break;
+        case 2:
+            noteRowsBefore(p, id);
+            bills::updateDetail(p, t);
+            break;
         case 3: bills::deleteDetail(p, t); break;
         default: throw bills::BillRefused(QStringLiteral("操作类型错误！"));
         }
@@ -621,7 +675,8 @@ VENDREL_PROCEDURE(ac_editbill)
 // ac_checkbill: the whole of cash bill @iTbid of kind @iFlag after a save: its header,
 // its rows, and rows that sum to its amount to the cent (types 应收款 and 应付款) or no
 // rows (the other types); a bill of a pair still has its other bill's amount, and the
-// same partner and account (offsetting) or another account (transfer).
+// same partner and account (offsetting) or another account (transfer); the rows the
+// save wrote name items within the operator's scope of the item lists.
 VENDREL_PROCEDURE(ac_checkbill)
 {
     return bills::guarded(p, [&] {
@@ -630,6 +685,7 @@ VENDREL_PROCEDURE(ac_checkbill)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         cashState(p, id, kind);
         checkBill(p, billOf(p, id));
+        requireWrittenItemsInScope(p, id);
         return 0;
     });
 }

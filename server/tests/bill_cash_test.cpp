@@ -911,6 +911,77 @@ TEST_P(BillCashTest, BadDebtRightsAndScope)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// A receipt's rows settle only items the clerk's item lists show him, as the open-item
+// picker lists them: under 2700202 the items he made. A row naming another's item,
+// written by a new bill, an added row or a changed one, is refused as gone and nothing
+// is kept; the rows that stood before (added by an administrator) stay his bill's, and
+// changing his own rows or the header beside them is his to do.
+TEST_P(BillCashTest, ARowSettlesOnlyAnItemInTheClerksScope)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 clerk = operatorWith({"2300103", "2300104", "2300107", "2700202"});
+    const qint64 mine = openItem(c, 0, 300), other = openItem(c, 0, 200), third = openItem(c, 0, 100);
+    fx->account().exec("update ac_counteract set opid = ? where counteractid = ?", {clerk, mine});
+    fx->account().exec("update ac_counteract set opid = ? where counteractid <> ?", {operatorWith({}), mine});
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,salesmanid");
+    auto receipt = [&](const QString &amount, const QStringList &rows, int audit) {
+        return save(cashHeader(0, 1, 0, cols,
+                               QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3,%4").arg(amount).arg(c).arg(cash).arg(clerk),
+                               int(rows.size() / 5), audit),
+                    rows);
+    };
+    // A change of the bill: its SET list (none: header mode 0), inserted and changed rows.
+    auto edit = [&](qint64 id, const QString &set, const QStringList &inserted, const QStringList &changed, int audit) {
+        QStringList head = cashHeader(0, set.isEmpty() ? 0 : 2, id, "", set, int(inserted.size() / 5), audit);
+        head[8] = QString::number(changed.size() / 4);
+        return save(head, inserted, changed);
+    };
+    const QString gone = QStringLiteral("往来单据不存在，请刷新后重试！");
+    actAs(clerk);
+    Answer a = receipt("250", cashRow(mine, "50") + cashRow(other, "200"), 1);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), gone);
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    a = receipt("50", cashRow(mine, "50"), 0);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const qint64 row = count("select cashdetailid from ac_cashdetail where cashid = ?", {id});
+
+    struct Case {
+        const char *what;
+        QString set;
+        QStringList inserted, changed;
+        bool done;
+    };
+    const QString key = QStringLiteral("cashdetailid=%1").arg(row);
+    const Case cases[] = {
+        {"another's item added", "aramount=250,factaramount=250", cashRow(other, "200"), {}, false},
+        {"the row moved to another's item", {}, {}, {QStringLiteral("counteractid=%1").arg(other), key, "cashdetailid=0", key},
+         false},
+        {"his own row changed", "aramount=60,factaramount=60", {}, {"amount=60", key, "cashdetailid=0", key}, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        a = edit(id, k.set, k.inserted, k.changed, 0);
+        EXPECT_EQ(a.status, k.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!k.done)
+            EXPECT_EQ(a.result.value(0), gone);
+        EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ? and counteractid <> ?", {id, mine}), 0);
+    }
+    // An administrator adds another's item; the clerk still changes the bill's header and
+    // his own row beside it, and audits it.
+    actAs(1, true);
+    ASSERT_EQ(edit(id, "aramount=160,factaramount=160", cashRow(third, "100"), {}, 0).status, S_OK_) << dump().toStdString();
+    actAs(clerk);
+    a = edit(id, "remark='改',aramount=170,factaramount=170", {}, {"amount=70", key, "cashdetailid=0", key}, 1);
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    EXPECT_DOUBLE_EQ(settled(mine), 70);
+    EXPECT_DOUBLE_EQ(settled(third), 100);
+    EXPECT_DOUBLE_EQ(settled(other), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 // The item lists change the reminder date and remark of one item in scope at a time.
 TEST_P(BillCashTest, ReminderDateAndRemarkOfOneItem)
 {
