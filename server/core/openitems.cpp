@@ -561,8 +561,8 @@ bool inScope(ProcCall &p, qint64 itemId)
 {
     const QString scope = scopeCondition(p);
     const QString where = scope.isEmpty() ? QString() : QStringLiteral(" and (") + scope + QLatin1Char(')');
-    return p.db.scalar(QStringLiteral("select count(*) from ") + itemsFrom() + QStringLiteral(" where a.counteractid = ?") +
-                           where,
+    return p.db.scalar(QStringLiteral("select count(*) from ") + itemsFrom() +
+                           QStringLiteral(" where a.counteractid = ?") + where,
                        {itemId})
                .toLongLong() > 0;
 }

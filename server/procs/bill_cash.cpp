@@ -405,7 +405,10 @@ QString itemScope(ProcCall &p)
     return scope;
 }
 
-QString rowMark(const QVariant &row, const QVariant &item) { return row.toString() + QLatin1Char(':') + item.toString(); }
+QString rowMark(const QVariant &row, const QVariant &item)
+{
+    return row.toString() + QLatin1Char(':') + item.toString();
+}
 
 void noteRowsBefore(ProcCall &p, qint64 id)
 {
@@ -424,11 +427,11 @@ void requireWrittenItemsInScope(ProcCall &p, qint64 id)
     if (!noted.isValid())
         return;
     const QStringList before = noted.toStringList();
-    const RowPacket rows = p.db.query(QStringLiteral("select d.cashdetailid, d.counteractid, (select count(*) from ") +
-                                          openitems::itemsFrom() +
-                                          QStringLiteral(" where a.counteractid = d.counteractid and (") + itemScope(p) +
-                                          QStringLiteral(")) from ac_cashdetail d where d.cashid = ?"),
-                                      {id});
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select d.cashdetailid, d.counteractid, (select count(*) from ") +
+                       openitems::itemsFrom() + QStringLiteral(" where a.counteractid = d.counteractid and (") +
+                       itemScope(p) + QStringLiteral(")) from ac_cashdetail d where d.cashid = ?"),
+                   {id});
     for (const auto &r : rows.rows)
         if (!r.value(1).isNull() && r.value(2).toLongLong() == 0 && !before.contains(rowMark(r.value(0), r.value(1))))
             throw bills::BillRefused(kRowItemGone);

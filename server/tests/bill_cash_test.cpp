@@ -926,10 +926,11 @@ TEST_P(BillCashTest, ARowSettlesOnlyAnItemInTheClerksScope)
     const QString cols =
         QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,salesmanid");
     auto receipt = [&](const QString &amount, const QStringList &rows, int audit) {
-        return save(cashHeader(0, 1, 0, cols,
-                               QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3,%4").arg(amount).arg(c).arg(cash).arg(clerk),
-                               int(rows.size() / 5), audit),
-                    rows);
+        return save(
+            cashHeader(0, 1, 0, cols,
+                       QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3,%4").arg(amount).arg(c).arg(cash).arg(clerk),
+                       int(rows.size() / 5), audit),
+            rows);
     };
     // A change of the bill: its SET list (none: header mode 0), inserted and changed rows.
     auto edit = [&](qint64 id, const QString &set, const QStringList &inserted, const QStringList &changed, int audit) {
@@ -957,7 +958,10 @@ TEST_P(BillCashTest, ARowSettlesOnlyAnItemInTheClerksScope)
     const QString key = QStringLiteral("cashdetailid=%1").arg(row);
     const Case cases[] = {
         {"another's item added", "aramount=250,factaramount=250", cashRow(other, "200"), {}, false},
-        {"the row moved to another's item", {}, {}, {QStringLiteral("counteractid=%1").arg(other), key, "cashdetailid=0", key},
+        {"the row moved to another's item",
+         {},
+         {},
+         {QStringLiteral("counteractid=%1").arg(other), key, "cashdetailid=0", key},
          false},
         {"his own row changed", "aramount=60,factaramount=60", {}, {"amount=60", key, "cashdetailid=0", key}, true},
     };
@@ -972,7 +976,8 @@ TEST_P(BillCashTest, ARowSettlesOnlyAnItemInTheClerksScope)
     // An administrator adds another's item; the clerk still changes the bill's header and
     // his own row beside it, and audits it.
     actAs(1, true);
-    ASSERT_EQ(edit(id, "aramount=160,factaramount=160", cashRow(third, "100"), {}, 0).status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(edit(id, "aramount=160,factaramount=160", cashRow(third, "100"), {}, 0).status, S_OK_)
+        << dump().toStdString();
     actAs(clerk);
     a = edit(id, "remark='改',aramount=170,factaramount=170", {}, {"amount=70", key, "cashdetailid=0", key}, 1);
     EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
