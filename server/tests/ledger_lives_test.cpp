@@ -420,8 +420,10 @@ protected:
                                      .rows)
                 out << QStringLiteral("%1 %2: state %3 and its journal lines disagree")
                            .arg(QString::fromLatin1(table), r.value(0).toString(), r.value(1).toString());
-        // Cash bills: audited ones have their account lines, open ones none.
-        for (const auto &r : acc().query("select h.cashid, h.billstate from ac_cash h where h.billstate <> case when exists "
+        // Cash bills: audited ones have their account lines, open ones none; a bill that
+        // pays nothing (its discount takes the whole amount) moves no account.
+        for (const auto &r : acc().query("select h.cashid, h.billstate from ac_cash h where case when h.billstate = 1 and "
+                                         "h.factaramount + h.factapamount <> 0 then 1 else 0 end <> case when exists "
                                          "(select 1 from ac_accountjournal j where j.family = 3 and j.kind = case when "
                                          "h.billtype = 0 then 0 else 1 end and j.billid = h.cashid) then 1 else 0 end")
                                  .rows)
