@@ -37,6 +37,10 @@ Column columnFromDecl(const QString &name, const QString &declRaw)
                || first == QLatin1String("smallmoney")) {
         c.type = ValueType::Decimal;
         c.scale = nums.size() >= 2 ? nums[1] : (first.endsWith(QLatin1String("money")) ? 4 : (nums.size() == 1 ? 0 : -1));
+        c.precision = !nums.isEmpty()                        ? nums[0]
+                      : first == QLatin1String("money")      ? 19
+                      : first == QLatin1String("smallmoney") ? 10
+                                                             : -1;
     } else if (first == QLatin1String("real") || first == QLatin1String("float") || first == QLatin1String("double")) {
         c.type = ValueType::Float;
     } else if (first == QLatin1String("timestamp") || first == QLatin1String("datetime") || first == QLatin1String("smalldatetime")
@@ -55,7 +59,8 @@ Column columnFromDecl(const QString &name, const QString &declRaw)
     return c;
 }
 
-Column columnFromPg(const QString &name, const QString &dataType, const QVariant &charLen, const QVariant &scale)
+Column columnFromPg(const QString &name, const QString &dataType, const QVariant &charLen, const QVariant &scale,
+                    const QVariant &precision)
 {
     Column c;
     c.name = name;
@@ -65,6 +70,7 @@ Column columnFromPg(const QString &name, const QString &dataType, const QVariant
     } else if (t == QLatin1String("numeric")) {
         c.type = ValueType::Decimal;
         c.scale = scale.isNull() ? -1 : scale.toInt();
+        c.precision = precision.isNull() ? -1 : precision.toInt();
     } else if (t == QLatin1String("real") || t == QLatin1String("double precision")) {
         c.type = ValueType::Float;
     } else if (t.startsWith(QLatin1String("timestamp"))) {
@@ -136,7 +142,8 @@ Catalogue Catalogue::fromConnection(db::Connection &c)
     QSet<QString> functions;
     if (c.dialect().isPostgres()) {
         const RowPacket p = c.query(QStringLiteral(
-            "select table_name, column_name, data_type, character_maximum_length, numeric_scale, is_nullable "
+            "select table_name, column_name, data_type, character_maximum_length, numeric_scale, is_nullable, "
+            "numeric_precision "
             "from information_schema.columns where table_schema = current_schema() "
             "order by table_name, ordinal_position"));
         QString current;
@@ -149,7 +156,7 @@ Catalogue Catalogue::fromConnection(db::Connection &c)
                 current = t;
                 cols.clear();
             }
-            cols << columnFromPg(row.at(1).toString(), row.at(2).toString(), row.at(3), row.at(4));
+            cols << columnFromPg(row.at(1).toString(), row.at(2).toString(), row.at(3), row.at(4), row.at(6));
             cols.last().notNull = row.at(5).toString() == QLatin1String("NO");
         }
         if (!current.isEmpty())

@@ -254,6 +254,7 @@ private:
     QString litText(int n, bool *isString, bool *negative) const;
     QString genFlag(int n, const Column &col, T ct);
     bool numberAtScale(int n, int scale) const;
+    void refuseBeyondDigits(int n, const Column &col, int pos);
 
     const Catalogue &m_cat;
     const db::Dialect &m_d;

@@ -1399,6 +1399,8 @@ QString Renderer::genAssign(int n, const Column &col)
                 refuseAt(QStringLiteral("text too long for column '%1' (%2 characters, at most %3)")
                              .arg(shortName(col.name)).arg(len).arg(col.size), pos);
         }
+        if (ct == T::Dec && col.precision > 0 && col.scale >= 0 && col.scale <= col.precision)
+            refuseBeyondDigits(n, col, pos);
         s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
     } else {
         s = gen(n);
@@ -1428,6 +1430,46 @@ QString Renderer::genAssign(int n, const Column &col)
     if (!m_pg && ct == T::Dec && col.scale >= 0 && !(isLiteral(n) && numberAtScale(n, col.scale)))
         s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
     return s;
+}
+
+// A literal for a decimal column whose whole part has more digits than the column holds
+// is refused: PostgreSQL fails the statement, SQLite would store it as it came.
+void Renderer::refuseBeyondDigits(int n, const Column &col, int pos)
+{
+    int core = n;
+    while (m_ast.nodes[core].kind == NK::Paren)
+        core = m_ast.nodes[core].a;
+    const Node &x = m_ast.nodes[core];
+    const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+    const int allowed = col.precision - col.scale;
+    // The whole digits of a plain number are counted, not read as a double
+    // (9999999999999999.99 is 1e16 as one).
+    const auto wholeDigits = [](QStringView t) {
+        if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+'))
+            t = t.mid(1);
+        if (const qsizetype point = t.indexOf(u'.'); point >= 0)
+            t = t.left(point);
+        while (!t.isEmpty() && t.front() == u'0')
+            t = t.mid(1);
+        return t.size();
+    };
+    bool beyond = false;
+    if (tk.kind == Tk::Number && !tk.exponent) {
+        beyond = wholeDigits(m_text.mid(tk.pos, tk.len)) > allowed;
+    } else if (tk.kind == Tk::Number || tk.kind == Tk::String) {
+        const QString text = tk.kind == Tk::Number ? m_text.mid(tk.pos, tk.len).toString() : m_lx.strings[tk.str].trimmed();
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (!ok)
+            return;
+        beyond = text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? !(std::abs(v) < std::pow(10.0, allowed))
+                                                                       : wholeDigits(text) > allowed;
+    }
+    if (beyond)
+        refuseAt(QStringLiteral("number too large for column '%1' (at most %2 digits before the point)")
+                     .arg(shortName(col.name))
+                     .arg(allowed),
+                 pos);
 }
 
 // A number literal that round(x, scale) on SQLite stores as it is. round() prints the

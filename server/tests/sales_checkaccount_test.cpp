@@ -144,18 +144,15 @@ TEST_P(Reconciliation, RowsAreStoredOnlyForTheProgrammesUnclaimedAuditedRetailSa
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message).replace("XS%1", code)) << log().toStdString();
         EXPECT_EQ(count("select count(*) from ss_checkaccount"), before + (*c.message ? 0 : 1));
     }
-    // An amount beyond what the column holds is refused (by the database itself on
-    // PostgreSQL), never read as 0 and summed into the total.
+    // An amount beyond what the column holds is refused on both backends (by the
+    // fragment gate, as the database itself would on PostgreSQL), never read as 0 and
+    // summed into the total.
     {
         const qint64 before = count("select count(*) from ss_checkaccount");
         const qint64 s = sale(1);
         const Answer a = create(0, countrySide, {{s, "1844674407370956"}});
         EXPECT_NE(a.status, S_OK_);
         EXPECT_EQ(count("select count(*) from ss_checkaccount"), before);
-        if (GetParam() == db::Backend::SQLite)
-            EXPECT_EQ(a.result.value(0),
-                      QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(100)之间！")
-                          .arg(acc().scalar("select billcode from ss_sale where saleid = ?", {s}).toString()));
     }
     // The same sale bill twice in one bill is refused as well.
     const qint64 twice = sale(1);

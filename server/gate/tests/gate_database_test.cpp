@@ -532,6 +532,53 @@ TEST_P(GateDatabase, ValueAndSetListsWriteTheSameValues)
     EXPECT_EQ(saleIds(w), QList<int>{7});
 }
 
+// A literal whose whole part has more digits than its decimal column holds is refused
+// in a value list and a SET list on both backends: PostgreSQL would fail the statement
+// and SQLite would store the figure as it came.
+TEST_P(GateDatabase, DecimalLiteralsBeyondTheirColumnsDigitsAreRefused)
+{
+    conn->exec(QStringLiteral("create table gate_digits (id integer primary key, m %1, q %2)")
+                   .arg(conn->dialect().decimal(18, 2), conn->dialect().decimal(18, 4)));
+    const Gate g(Catalogue::fromConnection(*conn), conn->dialect());
+    const Column *m = g.catalogue().table(QStringLiteral("gate_digits"))->column(QStringLiteral("m"));
+    EXPECT_EQ(m->precision, 18);
+    EXPECT_EQ(m->scale, 2);
+    struct Case {
+        const char *column;
+        const char *value;
+        bool ok;
+    } cases[] = {
+        {"m", "9999999999999999.99", true},
+        {"m", "-9999999999999999", true},
+        {"m", "10000000000000000", false},
+        {"m", "-10000000000000000.5", false},
+        {"m", "1e20", false},
+        {"m", "1e15", true},
+        {"m", "'123456789012345678'", false},
+        {"m", "'12.5'", true},
+        {"q", "99999999999999.9999", true},
+        {"q", "100000000000000", false},
+        {"q", "2000000000000000", false},
+        {"q", "-100000000000000.5", false},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+        const QString column = QString::fromLatin1(c.column), value = QString::fromLatin1(c.value);
+        const Fragment values = g.valueList(QStringLiteral("gate_digits"), {QStringLiteral("id"), column},
+                                            QStringLiteral("%1,%2").arg(++id).arg(value));
+        EXPECT_EQ(values.ok, c.ok) << values.reason.toStdString();
+        const Fragment set = g.setList(QStringLiteral("gate_digits"), column + QLatin1Char('=') + value);
+        EXPECT_EQ(set.ok, c.ok) << set.reason.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(values.reason.contains(QLatin1String("number too large"))) << values.reason.toStdString();
+            continue;
+        }
+        conn->exec(QStringLiteral("insert into gate_digits (id, %1) values (%2)").arg(column, values.sql),
+                   values.params);
+    }
+}
+
 // On SQLite a value for a decimal column with a scale is written round(x, scale),
 // except a number literal that round() leaves as it is. Such a literal stores exactly as
 // it stores through round(): the same storage class and the same value, to the last bit
