@@ -255,6 +255,7 @@ private:
     QString genFlag(int n, const Column &col, T ct);
     bool numberAtScale(int n, int scale) const;
     void refuseBeyondDigits(int n, const Column &col, int pos);
+    const Token &literalToken(int n, bool *negative = nullptr) const;
 
     const Catalogue &m_cat;
     const db::Dialect &m_d;

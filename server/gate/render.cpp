@@ -1389,12 +1389,9 @@ QString Renderer::genAssign(int n, const Column &col)
         if (isDateish(ct) && isNumeric(et))
             refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
         if (ct == T::Text && col.size > 0) {
-            int core = n;
-            while (m_ast.nodes[core].kind == NK::Paren)
-                core = m_ast.nodes[core].a;
-            const Node &c = m_ast.nodes[core];
-            const Token &tk = m_lx.toks[c.kind == NK::Neg ? m_ast.nodes[c.a].tok : c.tok];
-            const int len = tk.kind == Tk::String ? int(m_lx.strings[tk.str].size()) : tk.len + (c.kind == NK::Neg ? 1 : 0);
+            bool negative = false;
+            const Token &tk = literalToken(n, &negative);
+            const int len = tk.kind == Tk::String ? int(m_lx.strings[tk.str].size()) : tk.len + (negative ? 1 : 0);
             if (len > col.size)
                 refuseAt(QStringLiteral("text too long for column '%1' (%2 characters, at most %3)")
                              .arg(shortName(col.name)).arg(len).arg(col.size), pos);
@@ -1432,15 +1429,24 @@ QString Renderer::genAssign(int n, const Column &col)
     return s;
 }
 
-// A literal for a decimal column whose whole part has more digits than the column holds
-// is refused: PostgreSQL fails the statement, SQLite would store it as it came.
-void Renderer::refuseBeyondDigits(int n, const Column &col, int pos)
+// The token of a literal (n, isLiteral): a number or text inside its parentheses, a
+// negative number's digits (with *negative set).
+const Token &Renderer::literalToken(int n, bool *negative) const
 {
     int core = n;
     while (m_ast.nodes[core].kind == NK::Paren)
         core = m_ast.nodes[core].a;
     const Node &x = m_ast.nodes[core];
-    const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+    if (negative)
+        *negative = x.kind == NK::Neg;
+    return m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+}
+
+// A literal for a decimal column whose whole part has more digits than the column holds
+// is refused: PostgreSQL fails the statement, SQLite would store it as it came.
+void Renderer::refuseBeyondDigits(int n, const Column &col, int pos)
+{
+    const Token &tk = literalToken(n);
     const int allowed = col.precision - col.scale;
     // The whole digits of a plain number are counted, not read as a double
     // (9999999999999999.99 is 1e16 as one).
@@ -1483,11 +1489,7 @@ bool Renderer::numberAtScale(int n, int scale) const
 {
     constexpr int kMaxPlaces = 4;
     constexpr int kMaxDigits = 15;
-    int core = n;
-    while (m_ast.nodes[core].kind == NK::Paren)
-        core = m_ast.nodes[core].a;
-    const Node &x = m_ast.nodes[core];
-    const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+    const Token &tk = literalToken(n);
     ShortNumber number;
     return tk.kind == Tk::Number && !tk.exponent && shortNumber(m_text.mid(tk.pos, tk.len), false, &number) &&
            number.places <= std::min(scale, kMaxPlaces) && number.whole + scale <= kMaxDigits;
@@ -1497,11 +1499,7 @@ bool Renderer::numberAtScale(int n, int scale) const
 // 'true' are 1, zero, '' and 'false' are 0.
 QString Renderer::genFlag(int n, const Column &col, T ct)
 {
-    int core = n;
-    while (m_ast.nodes[core].kind == NK::Paren)
-        core = m_ast.nodes[core].a;
-    const Node &x = m_ast.nodes[core];
-    const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+    const Token &tk = literalToken(n);
     bool on = false;
     if (tk.kind == Tk::String) {
         const QString v = m_lx.strings[tk.str].trimmed().toLower();
