@@ -648,7 +648,9 @@ QString afterWorkChange(const tables::RowWrite &w)
         if (!from.isValid() || !to.isValid() || to < from)
             return kRestartEarly;
         const double hours = double(qRound64(double(from.secsTo(to)) / 0.36)) / 10000.0;
-        w.p.db.exec(QStringLiteral("update aa_workdetail set pausehours = pausehours + ? where workdetailid = ?"),
+        // Held to its 4 places: SQLite adds the hours as binary fractions.
+        w.p.db.exec(QStringLiteral("update aa_workdetail set pausehours = round(pausehours + ?, 4) where "
+                                   "workdetailid = ?"),
                     {hours, key});
     }
     return QString();

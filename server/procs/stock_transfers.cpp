@@ -6,7 +6,8 @@
 //   billtype) and different. A row may quote an open row of an audited application of
 //   the same type (referbilltype 1) whose store is the transfer's in store (申请调入) or
 //   out store (申请拨出); the application row's referqty counts what its quoting rows
-//   hold, at every save and delete of an open transfer.
+//   hold, at every save and delete of an open transfer, to the quantities' 4 places
+//   (SQLite adds decimals as binary fractions: 0.1 + 0.2 would hold 0.30000000000000004).
 // - An application moves no stock; its application type (filedtype) and stock type
 //   (billtype) stay as it was made; while a transfer quotes one of its rows it is not
 //   un-audited.
@@ -158,10 +159,11 @@ const char *const kQuotingRows =
 
 void addQuoted(ProcCall &p, qint64 applicationRow, const Decimal &qty)
 {
-    p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = referqty + ? where applyallotdetailid = ?"),
+    p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = round(referqty + ?, 4) where "
+                             "applyallotdetailid = ?"),
               {qty.toVariant(), applicationRow});
-    p.db.exec(QStringLiteral("update st_applyallotdetail set notqty = case when qty > referqty then qty - referqty "
-                             "else 0 end where applyallotdetailid = ?"),
+    p.db.exec(QStringLiteral("update st_applyallotdetail set notqty = case when qty > referqty then round(qty - referqty, "
+                             "4) else 0 end where applyallotdetailid = ?"),
               {applicationRow});
 }
 

@@ -373,6 +373,17 @@ TEST_P(StockTransfersTest, QuotedRowsCountInTheApplicationAndBlockItsUnaudit)
     EXPECT_DOUBLE_EQ(referQty(row), 4);
     EXPECT_DOUBLE_EQ(notQty(row), 1);
 
+    // Parts of a unit add up to the exact quantity (no binary fraction left over on SQLite).
+    const qint64 tenth = billOf(newTransfer(0, storeA, storeB, "0.1", row));
+    const qint64 fifth = billOf(newTransfer(0, storeA, storeB, "0.2", row));
+    ASSERT_GT(tenth, 0) << log().toStdString();
+    ASSERT_GT(fifth, 0) << log().toStdString();
+    EXPECT_EQ(referQty(row), 4.3);
+    EXPECT_EQ(notQty(row), 0.7);
+    ASSERT_EQ(state(1, 1, tenth).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(state(1, 1, fifth).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(referQty(row), 4);
+
     const Answer quoted = state(0, 14, application);
     EXPECT_EQ(quoted.result.value(0), QStringLiteral("该申请单已被调拨单引用，不能反审核！"));
     EXPECT_EQ(billState("st_applyallot", "applyallotid", application), 1);
