@@ -263,7 +263,13 @@ void Agent::receive()
 
 int Agent::run()
 {
-    while (!m_stop && !m_replaced) {
+    const auto passed = [this] {
+        if (m_passed)
+            m_passed();
+    };
+    for (;; passed()) {
+        if (m_stop || m_replaced)
+            break;
         if (!ensureServer() || !flushJournal()) {
             if (!m_replaced)
                 wait(m_s.sliceMs);

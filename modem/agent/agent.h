@@ -58,6 +58,9 @@ public:
     int run();
     // From any thread: the command in progress ends, then run() returns.
     void stop() { m_stop = true; }
+    // Called on run()'s thread each time a pass of its loop ends (what it sent and told the server is done), so
+    // that a watcher waits for the agent's work instead of polling.
+    void onPass(std::function<void()> passed) { m_passed = std::move(passed); }
 
 private:
     bool ensureServer();
@@ -78,6 +81,7 @@ private:
     AgentSettings m_s;
     PortOpener m_openPort;
     EventSink m_event;
+    std::function<void()> m_passed;
     ServerLink m_link;
     Journal m_journal;
     std::unique_ptr<QIODevice> m_port;

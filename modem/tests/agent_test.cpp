@@ -14,14 +14,14 @@
 #include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -90,6 +90,12 @@ protected:
             std::lock_guard lock(eventsMutex);
             events << e;
         });
+        agent->onPass([this] {
+            // Taken and left, so that a waiter between its check and its wait misses no pass.
+            std::unique_lock lock(passMutex);
+            lock.unlock();
+            passed.notify_all();
+        });
         thread = std::thread([this] { agent->run(); });
     }
     void stopAgent()
@@ -100,15 +106,11 @@ protected:
         thread.join();
         agent.reset();
     }
+    // Whether the condition holds after one of the agent's passes, within a generous bound.
     template <typename F> bool eventually(F condition)
     {
-        QDeadlineTimer patience(60000);
-        while (!condition()) {
-            if (patience.hasExpired())
-                return condition();
-            QThread::msleep(20);
-        }
-        return true;
+        std::unique_lock lock(passMutex);
+        return passed.wait_for(lock, std::chrono::seconds(60), condition);
     }
     QString allEvents()
     {
@@ -133,6 +135,8 @@ protected:
     std::thread thread;
     std::mutex eventsMutex;
     QStringList events;
+    std::mutex passMutex;
+    std::condition_variable passed;
 };
 
 TEST_P(AgentLoop, AModemThatStopsAnsweringIsStartedAgainBeforeTheNextMessageIsTaken)

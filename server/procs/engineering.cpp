@@ -43,6 +43,8 @@
 
 #include <QDate>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -540,38 +542,42 @@ QString engineeringStockRemoved(ProcCall &p, qint64 orderId)
     return stockbills::removeOpen(p, stockbills::Source::Engineering, orderId);
 }
 
-// A delivery order not cancelled that quotes the order's rows holds its cancel: it still
-// takes their goods to the customer, who would owe nothing for them once the order is
-// cancelled.
-QString engineeringDeliveryStands(ProcCall &p, qint64 orderId)
+namespace {
+
+// The order's code and the first delivery order quoting its rows (of those not
+// cancelled when liveOnly); nothing when none does.
+std::optional<std::pair<QString, QString>> quotingDelivery(ProcCall &p, qint64 orderId, bool liveOnly)
 {
     const RowPacket quoting = p.db.query(
         QStringLiteral("select e.billcode, x.billcode from ex_expressdetail d join ex_express x on x.expressid = "
                        "d.expressid join ep_engineeringdetail r on r.engineeringdetailid = d.referbillid join "
                        "ep_engineering e on e.engineeringid = r.engineeringid where d.referbilltype = %1 and "
-                       "r.engineeringid = ? and coalesce(x.cancelid, 0) <= 0 order by x.expressid")
-            .arg(kEngineeringDeliveryRow),
+                       "r.engineeringid = ?%2 order by x.expressid limit 1")
+            .arg(kEngineeringDeliveryRow)
+            .arg(liveOnly ? QStringLiteral(" and coalesce(x.cancelid, 0) <= 0") : QString()),
         {orderId});
     if (quoting.rows.isEmpty())
-        return {};
-    return kDeliveryStands.arg(quoting.rows.first().value(0).toString(), quoting.rows.first().value(1).toString());
+        return std::nullopt;
+    return std::pair{quoting.rows.first().value(0).toString(), quoting.rows.first().value(1).toString()};
+}
+
+} // namespace
+
+// A delivery order not cancelled that quotes the order's rows holds its cancel: it still
+// takes their goods to the customer, who would owe nothing for them once the order is
+// cancelled.
+QString engineeringDeliveryStands(ProcCall &p, qint64 orderId)
+{
+    const auto quoting = quotingDelivery(p, orderId, true);
+    return quoting ? kDeliveryStands.arg(quoting->first, quoting->second) : QString();
 }
 
 // Any delivery row counts, of a cancelled delivery order too: its own delete still
 // counts the row it quotes.
 QString engineeringDeliveries(ProcCall &p, qint64 orderId)
 {
-    const qint64 quoting =
-        p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail d join ep_engineeringdetail e on "
-                                   "e.engineeringdetailid = d.referbillid where d.referbilltype = %1 and "
-                                   "e.engineeringid = ?")
-                        .arg(kEngineeringDeliveryRow),
-                    {orderId})
-            .toLongLong();
-    if (quoting == 0)
-        return {};
-    return kDelivered.arg(
-        p.db.scalar(QStringLiteral("select billcode from ep_engineering where engineeringid = ?"), {orderId}).toString());
+    const auto quoting = quotingDelivery(p, orderId, false);
+    return quoting ? kDelivered.arg(quoting->first) : QString();
 }
 
 } // namespace vendrel::server::orders

@@ -9,13 +9,13 @@
 #include "client/common/textutil.h"
 #include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
+#include "client/testing/zippackage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
-#include <zlib.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -149,52 +149,13 @@ TEST(ImportSheetReading, ANamedBlockReadsAsASheetOfItsOwn)
 
 namespace {
 
-void put16(QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); }
-void put32(QByteArray &b, quint32 v)
-{
-    put16(b, quint16(v & 0xffff));
-    put16(b, quint16(v >> 16));
-}
-
 // A zip package of stored parts, as a small writer of workbooks makes one.
 QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &parts)
 {
-    QByteArray out, directory;
-    for (const auto &[name, data] : parts) {
-        const QByteArray n = name.toUtf8();
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-        const quint32 offset = quint32(out.size());
-        put32(out, 0x04034b50);
-        for (quint16 v : {20, 0, 0, 0, 0})
-            put16(out, quint16(v));
-        put32(out, crc);
-        put32(out, quint32(data.size()));
-        put32(out, quint32(data.size()));
-        put16(out, quint16(n.size()));
-        put16(out, 0);
-        out += n + data;
-        put32(directory, 0x02014b50);
-        for (quint16 v : {20, 20, 0, 0, 0, 0})
-            put16(directory, v);
-        put32(directory, crc);
-        put32(directory, quint32(data.size()));
-        put32(directory, quint32(data.size()));
-        put16(directory, quint16(n.size()));
-        for (quint16 v : {0, 0, 0, 0})
-            put16(directory, v);
-        put32(directory, 0);
-        put32(directory, offset);
-        directory += n;
-    }
-    const quint32 at = quint32(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    for (const int v : {0, 0, int(parts.size()), int(parts.size())})
-        put16(out, quint16(v));
-    put32(out, quint32(directory.size()));
-    put32(out, at);
-    put16(out, 0);
-    return out;
+    QVector<vendrel::client::testing::zip::Part> stored;
+    for (const auto &[name, data] : parts)
+        stored.append({name, data, false});
+    return vendrel::client::testing::zip::package(stored);
 }
 
 } // namespace
