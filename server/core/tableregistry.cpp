@@ -84,6 +84,9 @@ const QString kOperatorKey = QStringLiteral("tables.operator");
 
 struct CachedOperator {
     qint64 id = -1;
+    // The account set the entry was read in: staff ids repeat across sets.
+    int accountId = -1;
+    QString accountDb;
     quint64 generation = 0;
     bool loginAdministrator = false; // the session's flag the entry was made for
     bool administrator = false;
@@ -187,7 +190,8 @@ Operator operatorOf(Session *s, db::Connection &db)
     const quint64 generation = g_rightsGeneration.load();
     const auto it = s->values.constFind(kOperatorKey);
     const CachedOperator cached = it != s->values.constEnd() ? it->value<CachedOperator>() : CachedOperator{};
-    const bool mine = cached.id == op.id && cached.loginAdministrator == s->isAdministrator;
+    const bool mine = cached.id == op.id && cached.accountId == s->accountId() &&
+                      cached.accountDb == s->accountDbName() && cached.loginAdministrator == s->isAdministrator;
     if (mine && cached.generation == generation) {
         op.administrator = cached.administrator;
         op.codes = cached.codes;
@@ -201,7 +205,8 @@ Operator operatorOf(Session *s, db::Connection &db)
     const quint64 readAt = mine ? cached.generation : s->rightsGeneration != 0 ? s->rightsGeneration : generation;
     op.administrator = s->isAdministrator;
     if (readAt == generation && op.administrator) {
-        s->values.insert(kOperatorKey, QVariant::fromValue(CachedOperator{op.id, generation, true, true, {}}));
+        s->values.insert(kOperatorKey, QVariant::fromValue(CachedOperator{
+                                           op.id, s->accountId(), s->accountDbName(), generation, true, true, {}}));
         return op;
     }
     const OperatorRights rights = buildRightsTexts(db, op.id);
@@ -211,7 +216,8 @@ Operator operatorOf(Session *s, db::Connection &db)
         for (const QString &code : rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts))
             op.codes.insert(code);
     s->values.insert(kOperatorKey,
-                     QVariant::fromValue(CachedOperator{op.id, generation, s->isAdministrator, op.administrator, op.codes}));
+                     QVariant::fromValue(CachedOperator{op.id, s->accountId(), s->accountDbName(), generation,
+                                                        s->isAdministrator, op.administrator, op.codes}));
     return op;
 }
 

@@ -772,6 +772,55 @@ TEST_P(LoginTest, AdministratorRightsFollowTheGroupsWhileLoggedIn)
     EXPECT_TRUE(mayDo(*b));
 }
 
+// Staff ids repeat across account sets: the rights a connection acts with are those
+// of the set it entered last, never those its operator of the same id held elsewhere.
+TEST_P(LoginTest, RightsAreThoseOfTheAccountSetEnteredLast)
+{
+    const qint64 staff = 900;
+    const QString otherDb = makeDatabase(kSchemaVersion);
+    const int other = addSet(QStringLiteral("第二帐套"), otherDb);
+    auto b = db::Connection::open(fx->app().databaseSettings(otherDb), db::uniqueConnectionName("lt2"));
+    // In the first set he may add work types (0101103); in the second he holds another code.
+    struct Set {
+        db::Connection &db;
+        QString code;
+    };
+    for (const Set &set : {Set{*acc, QStringLiteral("0101103")}, Set{*b, QStringLiteral("0200102")}}) {
+        set.db.exec(QStringLiteral("insert into aa_staff (staffid, tablecode, name, loginpwd, loginflag) "
+                                   "values (?, 'cy', 'cy', ?, 1)"),
+                    {staff, passwords::hash("c")});
+        const qint64 g = set.db.insert(QStringLiteral("insert into xt_authority (name, sysflag) values ('G', 0)"), {},
+                                       QStringLiteral("authorityid"));
+        set.db.exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)"),
+                    {g, set.code});
+        set.db.exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) values (?, ?)"), {staff, g});
+    }
+    auto addWorkType = [&](Session &s, const QString &name) {
+        return call(s, AA_Insert1, {QVariantList{"aa_worktype", "name", "'" + name + "'", "", "", "worktypeid"}, {}})
+            .status;
+    };
+    const auto workTypes = [](db::Connection &db) {
+        return db.scalar(QStringLiteral("select count(*) from aa_worktype where name like 'wt%'")).toLongLong();
+    };
+    auto s = entered();
+    ASSERT_EQ(login(*s, staff, "c", "{A1}").status, S_OK_);
+    EXPECT_EQ(addWorkType(*s, "wt1"), S_OK_);
+
+    ASSERT_EQ(account(*s, other).status, S_OK_);
+    const Answer inB = login(*s, staff, "c", "{B1}");
+    ASSERT_EQ(inB.status, S_OK_);
+    EXPECT_EQ(inB.result.value(3), "0200102");
+    EXPECT_EQ(addWorkType(*s, "wt2"), E_FAIL_);
+    EXPECT_EQ(workTypes(*b), 0);
+
+    // Back in the first set he has his rights there again.
+    ASSERT_EQ(account(*s, setId).status, S_OK_);
+    ASSERT_EQ(login(*s, staff, "c", "{A2}").status, S_OK_);
+    EXPECT_EQ(addWorkType(*s, "wt3"), S_OK_);
+    EXPECT_EQ(workTypes(*acc), 2);
+    b.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
