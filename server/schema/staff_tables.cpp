@@ -254,7 +254,8 @@ const QString kAdministratorStaff = QStringLiteral(
     "where sa.staffid = aa_staff.staffid and sg.sysflag = 1)");
 
 // After a delete of staff: his stores, price levels, departments and group memberships
-// go with him (a later member must not inherit them).
+// go with him (a later member must not inherit them). The memberships are rights: a
+// deleted member still connected acts without them from now on.
 void staffFollow(Connection &db, vendrel::server::tables::Op op, const QVariantList &)
 {
     if (op != vendrel::server::tables::Op::Delete)
@@ -263,6 +264,7 @@ void staffFollow(Connection &db, vendrel::server::tables::Op op, const QVariantL
         db.exec(QStringLiteral("delete from %1 where not exists (select 1 from aa_staff s where s.staffid = "
                                "%1.staffid)")
                     .arg(QLatin1String(table)));
+    vendrel::server::tables::rightsChanged();
 }
 
 // A member's lists are part of his record: the add right writes them only in the

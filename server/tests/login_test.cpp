@@ -772,6 +772,47 @@ TEST_P(LoginTest, AdministratorRightsFollowTheGroupsWhileLoggedIn)
     EXPECT_TRUE(mayDo(*b));
 }
 
+// Deleting a member takes his rights groups along, and with them what his open
+// connection may do: a deleted administrator or clerk acts with no rights at once.
+TEST_P(LoginTest, ADeletedMemberLosesHisRightsOnTheConnectionHeStillHolds)
+{
+    const qint64 boss =
+        acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
+    acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
+    const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
+    const qint64 deputy = addStaff("deputy", passwords::hash("d"));
+    join(deputy, administrators);
+    const qint64 clerk = addStaff("clerk", passwords::hash("c"));
+    const qint64 from = addGroup("A", 0, {"0101103"}), to = addGroup("B", 0);
+    join(clerk, from);
+    auto b = entered(), d = entered(), c = entered();
+    ASSERT_EQ(login(*b, boss, "pw", "{B}").status, S_OK_);
+    ASSERT_EQ(login(*d, deputy, "d", "{D}").status, S_OK_);
+    ASSERT_EQ(login(*c, clerk, "c", "{C}").status, S_OK_);
+    // Copying a group's codes is for administrators only.
+    auto copyGroup = [&](Session &s) {
+        return call(s, XT_Authority1, {QVariantList{QString::number(from), QString::number(to), "0"}, {}}).status;
+    };
+    int n = 0;
+    // A work type takes 0101103; an administrator holds every right.
+    auto addWorkType = [&](Session &s) {
+        const QString name = QStringLiteral("'wt%1'").arg(++n);
+        return call(s, AA_Insert1, {QVariantList{"aa_worktype", "name", name, "", "", "worktypeid"}, {}}).status;
+    };
+    EXPECT_EQ(copyGroup(*d), S_OK_);
+    // Their rights as read after that change of a group.
+    EXPECT_EQ(addWorkType(*d), S_OK_);
+    EXPECT_EQ(addWorkType(*c), S_OK_);
+    for (const qint64 gone : {deputy, clerk})
+        ASSERT_EQ(call(*b, AA_Delete1, {QVariantList{"aa_staff", "staffid=" + QString::number(gone)}, {}}).status,
+                  S_OK_);
+    EXPECT_EQ(addWorkType(*d), E_FAIL_);
+    EXPECT_EQ(addWorkType(*c), E_FAIL_);
+    EXPECT_EQ(copyGroup(*d), E_FAIL_);
+    EXPECT_EQ(addWorkType(*b), S_OK_);
+    EXPECT_EQ(copyGroup(*b), S_OK_);
+}
+
 // Staff ids repeat across account sets: the rights a connection acts with are those
 // of the set it entered last, never those its operator of the same id held elsewhere.
 TEST_P(LoginTest, RightsAreThoseOfTheAccountSetEnteredLast)
