@@ -1,5 +1,6 @@
 #include "localconfig.h"
 
+#include "passwords.h"
 #include "platform/db/transaction.h"
 
 #include <QDir>
@@ -42,10 +43,8 @@ bool connectionPasswordMatches(const QString &stored, const QString &offered)
     if (sodium_init() < 0)
         return false;
     const QByteArray pw = offered.toUtf8();
-    if (looksHashed(stored)) {
-        const QByteArray h = stored.toLatin1();
-        return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
-    }
+    if (looksHashed(stored))
+        return passwords::matchesHash(stored.toLatin1(), offered);
     // A plain value of an older file: compare digests so that neither the length nor
     // the first differing byte shows in the time taken.
     unsigned char a[crypto_generichash_BYTES], b[crypto_generichash_BYTES];

@@ -111,9 +111,7 @@ Verdict verify(const QVariant &stored, const QString &typed)
     }
     if (isHash(s)) {
         const QByteArray h = s.toLatin1();
-        const QByteArray p = typed.toUtf8();
-        HashSlot slot;
-        v.ok = crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+        v.ok = matchesHash(h, typed);
         if (v.ok)
             v.needsRehash = crypto_pwhash_str_needs_rehash(h.constData(), opsLimit(), memLimit()) != 0;
         return v;
@@ -122,6 +120,14 @@ Verdict verify(const QVariant &stored, const QString &typed)
     v.ok = equalConstantTime(s, typed);
     v.needsRehash = v.ok;
     return v;
+}
+
+bool matchesHash(const QByteArray &hash, const QString &typed)
+{
+    init();
+    const QByteArray p = typed.toUtf8();
+    HashSlot slot;
+    return crypto_pwhash_str_verify(hash.constData(), p.constData(), quint64(p.size())) == 0;
 }
 
 void verifyDummy(const QString &typed)

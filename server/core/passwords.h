@@ -33,6 +33,9 @@ struct Verdict {
 };
 // Checks a typed password against the stored value (null, empty, hash or old clear text).
 Verdict verify(const QVariant &stored, const QString &typed);
+// Whether typed matches a libsodium password hash; takes its turn with the other hash
+// checks and hashes, so that a flood of attempts cannot take the memory.
+bool matchesHash(const QByteArray &hash, const QString &typed);
 // The same work as a real check against a hash, for a name that has no stored value,
 // so that answers take as long for unknown operators as for known ones.
 void verifyDummy(const QString &typed);
