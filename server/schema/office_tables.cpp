@@ -189,12 +189,19 @@ const TextLimit kVehicleTexts[] = {
     {"userdef5", 50, "自定义5太长，请重新输入！"},
 };
 
-// After an insert or change: every text it names within its limit, and no two
-// vehicles sharing a non-empty plate (blanks count as empty).
+// After an insert or change: every text it names within its limit, the maintenance
+// mileage not negative, and no two vehicles sharing a non-empty plate (blanks count as
+// empty).
 QString vehicleAfter(const RowWrite &w)
 {
     if (const QString why = overLimit(w, kVehicleTexts); !why.isEmpty())
         return why;
+    if (w.names.contains(QStringLiteral("maintenancemileage"), Qt::CaseInsensitive))
+        for (const QVariant &k : w.keys)
+            if (w.p.db.scalar(QStringLiteral("select count(*) from oa_vehicle where vehicleid = ? and maintenancemileage < 0"),
+                              {k})
+                    .toLongLong() > 0)
+                return QStringLiteral("保养里程不能为负数！");
     if (!w.names.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
         return QString();
     const qint64 clashes =

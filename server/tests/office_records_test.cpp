@@ -258,6 +258,28 @@ TEST_P(OfficeRecordsTest, VehicleTextsWithinTheirLimits)
     EXPECT_EQ(count("select count(*) from oa_vehicle where adr = '路'"), 1);
 }
 
+// A vehicle's maintenance mileage is never negative, on an insert or a change; 0 and a
+// fraction are kept.
+TEST_P(OfficeRecordsTest, VehicleMileageIsNotNegative)
+{
+    actAs(operatorWith({"2402603", "2402604"}));
+    const Answer a = insert("oa_vehicle", "carno,maintenancemileage", "'京C1',0.5", "vehicleid");
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const QString id = a.result[1];
+    for (const QString &mileage : {QStringLiteral("-5"), QStringLiteral("-0.01")}) {
+        SCOPED_TRACE(mileage.toStdString());
+        const Answer added = insert("oa_vehicle", "carno,maintenancemileage", "'京C2'," + mileage, "vehicleid");
+        EXPECT_EQ(added.status, E_FAIL_);
+        EXPECT_EQ(added.result.value(0), QStringLiteral("保养里程不能为负数！"));
+        const Answer changed = update("oa_vehicle", "maintenancemileage=" + mileage, "vehicleid=" + id);
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), QStringLiteral("保养里程不能为负数！"));
+    }
+    EXPECT_EQ(count("select count(*) from oa_vehicle"), 1);
+    EXPECT_EQ(count("select count(*) from oa_vehicle where maintenancemileage = 0.5"), 1);
+    EXPECT_EQ(update("oa_vehicle", "maintenancemileage=0", "vehicleid=" + id).status, S_OK_) << log().toStdString();
+}
+
 // A note's and an entry's title and text: never empty, and within their limits in bytes
 // (a Chinese character two), on an insert and on a change; nothing of a refused one is
 // written. An entry's text of the whole 4000 bytes its editor allows, and a note's of
