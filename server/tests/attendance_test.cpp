@@ -365,6 +365,15 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
         {{"oa_checkingin_absence", "name,amount", "'病假',0", "", "", "checkingin_absenceid"}, true},
         // Absence types may share a name (another 事假 with its own deduction).
         {{"oa_checkingin_absence", "name,amount", "'事假',80", "", "", "checkingin_absenceid"}, true},
+        // Names and remarks within their bytes, a Chinese character counting two.
+        {{"oa_checkingin_absence", "name", "'" + QString(25, QChar(0x5047)) + "'", "", "", "checkingin_absenceid"}, true},
+        {{"oa_checkingin_absence", "name", "'" + QString(26, QChar(0x5047)) + "'", "", "", "checkingin_absenceid"}, false},
+        {{"oa_checkingin_absence", "name,remark", "'丧假','" + QString(51, QChar(0x5907)) + "'", "", "",
+          "checkingin_absenceid"},
+         false},
+        {{"oa_checkingin_late", "typeflag,startmin,endmin,amount,remark", "1,0,10,1,'" + QString(101, QChar('r')) + "'",
+          "", "", "checkingin_lateid"},
+         false},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -374,6 +383,11 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
     }
     EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 5);
     EXPECT_EQ(count("select count(*) from oa_checkingin_absence where name='事假'"), 2);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_absence"), 4);
+    EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_time", "remark='" + QString(51, QChar(0x5907)) + "'", "week=0", "week<0",
+                                  "week=0", "0"})
+                  .result[0],
+              QStringLiteral("备注内容太长，请重新输入！"));
     EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_absence", "name='事假'", "name='病假'", "checkingin_absenceid<0",
                                   "name='病假'", "0"})
                   .status,
@@ -427,6 +441,18 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
     EXPECT_EQ(simple(AA_Update1, {"oa_salary", "absepay=9999", "salaryid=" + id, "salaryid<0", "salaryid=" + id, "0"})
                   .status,
               E_FAIL_);
+    // The remark within its 100 bytes, a Chinese character counting two.
+    const Answer wide = simple(AA_Update1, {"oa_salary", "remark='" + QString(51, QChar(0x5907)) + "'", "salaryid=" + id,
+                                            "salaryid<0", "salaryid=" + id, "0"});
+    EXPECT_EQ(wide.status, E_FAIL_);
+    EXPECT_EQ(wide.result[0], QStringLiteral("备注内容太长，请重新输入！"));
+    EXPECT_EQ(simple(AA_Update1, {"oa_salary", "remark='" + QString(50, QChar(0x5907)) + "'", "salaryid=" + id,
+                                  "salaryid<0", "salaryid=" + id, "0"})
+                  .status,
+              S_OK_);
+    ASSERT_EQ(simple(AA_Update1, {"oa_salary", "remark='扣''款'", "salaryid=" + id, "salaryid<0", "salaryid=" + id, "0"})
+                  .status,
+              S_OK_);
 
     // A rerun refreshes the staff figures and keeps what was typed.
     acc().exec("update aa_staff set subsidy=200 where staffid=?", {staff});
