@@ -22,7 +22,8 @@
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
 // only. Approving sets the absence type (an existing one), its deduction (>= 0), the
 // remark, the reviewer (the acting operator) and the time, and closes the row. Nobody
-// approves his own row: the reviewer sets the deduction he is paid less by.
+// approves or deletes his own row: the reviewer sets the deduction he is paid less
+// by, and an open row deleted is never deducted.
 //
 // Passwords (oa_checkingin_pwd, oa_checkingin_pwdreset). Kept hashed as operators'
 // passwords are: a null stored value takes any text, the empty text is the empty
@@ -66,6 +67,7 @@ namespace {
 
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnRow = QStringLiteral("不能审核自己的考勤记录！");
+const QString kOwnRowDelete = QStringLiteral("不能删除自己的考勤记录！");
 constexpr int kMaxPrepareDays = 31;
 
 bool holds(ProcCall &p, const QString &code)
@@ -352,8 +354,13 @@ VENDREL_SERVICE_RULE(oa_checkingin_delete)
     if (!holds(p, QStringLiteral("2400305")))
         return p.refuse(kNoRight);
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
-    if (p.db.exec(QStringLiteral("delete from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id}) == 0)
+    const QVariant staff = p.db.scalar(
+        QStringLiteral("select staffid from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id});
+    if (staff.isNull())
         return p.refuse(QStringLiteral("该考勤记录已审核或已删除！"));
+    if (staff.toLongLong() == actingOp(p))
+        return p.refuse(kOwnRowDelete);
+    p.db.exec(QStringLiteral("delete from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id});
     p.message.clear();
     return 0;
 }

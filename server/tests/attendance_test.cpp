@@ -336,7 +336,18 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
     EXPECT_EQ(simple(OA_Checkingin, {"2", wed, absence, "10", "", "0"}).result[0],
               QStringLiteral("该考勤记录已审核或已删除！"));
 
-    actAs(operatorWith({"2400305"}));
+    // Nor does one who may delete rows delete his own open row, which would then never be
+    // deducted.
+    const qint64 deleter = operatorWith({"2400305"});
+    actAs(deleter);
+    const QString mine = QString::number(acc().insert("insert into oa_checkingindetail (billdate, staffid, billstate) "
+                                                      "values (?, ?, 0)",
+                                                      {QDateTime(kWednesday, QTime(0, 0)), deleter},
+                                                      "checkingindetailid"));
+    a = simple(OA_Checkingin, {"3", mine, "0"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("不能删除自己的考勤记录！"));
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=?", {mine}), 1);
     EXPECT_EQ(simple(OA_Checkingin, {"3", wed, "0"}).result[0], QStringLiteral("该考勤记录已审核或已删除！"));
     EXPECT_EQ(simple(OA_Checkingin, {"3", thu, "0"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {staff}), 1);
