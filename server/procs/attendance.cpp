@@ -8,10 +8,10 @@
 // weekday (no work time that weekday: no deduction) and the bands of the sign's kind
 // (0 late arrival, 1 early leave): the minutes late (or early) are counted to the
 // second, and the band holding them (startmin <= minutes <= endmin) gives its
-// amount; of overlapping bands the one with the highest start wins. Being on time
-// gives no deduction whatever the bands say. A row stays open (billstate 0) while it
-// carries a deduction or lacks one of its times, else it is closed (1); an approved
-// row (one with a reviewer) keeps its state.
+// amount, to the cent; of overlapping bands the one with the highest start wins.
+// Being on time gives no deduction whatever the bands say. A row stays open
+// (billstate 0) while it carries a deduction or lacks one of its times, else it is
+// closed (1); an approved row (one with a reviewer) keeps its state.
 //
 // Preparing (oa_checkingin_today). For each past day after the last day prepared (at
 // most 31 days back; the first run prepares yesterday only) that is a workday (its
@@ -20,10 +20,10 @@
 // past days lacking a time and not approved are open. A second run changes nothing.
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
-// only. Approving sets the absence type (an existing one), its deduction (>= 0), the
-// remark, the reviewer (the acting operator) and the time, and closes the row. Nobody
-// approves or deletes his own row: the reviewer sets the deduction he is paid less
-// by, and an open row deleted is never deducted.
+// only. Approving sets the absence type (an existing one), its deduction (>= 0, to the
+// cent), the remark, the reviewer (the acting operator) and the time, and closes the
+// row. Nobody approves or deletes his own row: the reviewer sets the deduction he is
+// paid less by, and an open row deleted is never deducted.
 //
 // Passwords (oa_checkingin_pwd, oa_checkingin_pwdreset). Kept hashed as operators'
 // passwords are: a null stored value takes any text, the empty text is the empty
@@ -68,6 +68,10 @@ namespace {
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnRow = QStringLiteral("不能审核自己的考勤记录！");
 const QString kOwnRowDelete = QStringLiteral("不能删除自己的考勤记录！");
+// A deduction is money: below 10^16 (the whole digits of its column) and kept to the
+// cent, as PostgreSQL's column keeps it; SQLite would store the figure as it came.
+constexpr double kMaxAmount = 1e16;
+double toCent(double amount) { return double(qRound64(amount * 100)) / 100; }
 constexpr int kMaxPrepareDays = 31;
 
 bool holds(ProcCall &p, const QString &code)
@@ -210,7 +214,7 @@ double bandAmount(ProcCall &p, int kind, int seconds)
     const RowPacket r = p.db.query(QStringLiteral("select amount from oa_checkingin_late where typeflag=? and startmin<=? "
                                                   "and endmin>=? order by startmin desc, checkingin_lateid desc"),
                                    {kind, minutes, minutes}, 1);
-    return r.rows.isEmpty() ? 0 : r.rows[0][0].toDouble();
+    return r.rows.isEmpty() ? 0 : toCent(r.rows[0][0].toDouble());
 }
 
 } // namespace
@@ -342,9 +346,12 @@ VENDREL_SERVICE_RULE(oa_checkingin_pass)
         return p.refuse(QStringLiteral("缺勤类别不存在！"));
     if (!(amount >= 0))
         return p.refuse(QStringLiteral("扣款金额不能为负数！"));
-    p.db.exec(QStringLiteral("update oa_checkingindetail set absenceid=?, absenceamount=?, remark=?, empid=?, empdate=?, "
-                             "billstate=1 where checkingindetailid=? and billstate=0"),
-              {absence, amount, p.text(QStringLiteral("@strBZ")), actingOp(p), p.now(), id});
+    if (!(amount < kMaxAmount))
+        return p.refuse(QStringLiteral("扣款金额太大！"));
+    p.db.exec(
+        QStringLiteral("update oa_checkingindetail set absenceid=?, absenceamount=?, remark=?, empid=?, empdate=?, "
+                       "billstate=1 where checkingindetailid=? and billstate=0"),
+        {absence, toCent(amount), p.text(QStringLiteral("@strBZ")), actingOp(p), p.now(), id});
     p.message.clear();
     return 0;
 }

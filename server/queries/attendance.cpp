@@ -23,7 +23,7 @@ using vendrel::server::queries::Registrar;
 // salary rule in server/procs/attendance.cpp): commission lines (billtype 0), positive
 // and negative reward lines (billtype 1, penalties as an amount to deduct) and the
 // deductions of approved attendance rows, each over [first day, first day of the next
-// month).
+// month) and to the cent (SQLite sums decimal columns as binary fractions).
 void completeSalaries(Connection &db, RowPacket &rows)
 {
     const char *names[] = {"by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt"};
@@ -51,12 +51,16 @@ void completeSalaries(Connection &db, RowPacket &rows)
         };
         const QString lines = QStringLiteral("select staffid, %2 from aa_dispatchdetail where staffid in (%1) and "
                                              "billdate >= ? and billdate < ? and %3 group by staffid");
-        sum(0, lines.arg(QStringLiteral("%1"), QStringLiteral("sum(amount)"), QStringLiteral("billtype = 0")));
-        sum(1, lines.arg(QStringLiteral("%1"), QStringLiteral("sum(amount)"), QStringLiteral("billtype = 1 and amount > 0")));
-        sum(2, lines.arg(QStringLiteral("%1"), QStringLiteral("-sum(amount)"), QStringLiteral("billtype = 1 and amount < 0")));
-        sum(3, QStringLiteral("select staffid, sum(lateamount1 + lateamount2 + absenceamount) from oa_checkingindetail "
-                              "where staffid in (%1) and billdate >= ? and billdate < ? and billstate = 1 "
-                              "group by staffid"));
+        sum(0,
+            lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(amount), 2)"), QStringLiteral("billtype = 0")));
+        sum(1, lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(amount), 2)"),
+                         QStringLiteral("billtype = 1 and amount > 0")));
+        sum(2, lines.arg(QStringLiteral("%1"), QStringLiteral("-round(sum(amount), 2)"),
+                         QStringLiteral("billtype = 1 and amount < 0")));
+        sum(3, QStringLiteral(
+                   "select staffid, round(sum(lateamount1 + lateamount2 + absenceamount), 2) from oa_checkingindetail "
+                   "where staffid in (%1) and billdate >= ? and billdate < ? and billstate = 1 "
+                   "group by staffid"));
     }
     for (int n = 0; n < 4; ++n) {
         const QString name = QString::fromLatin1(names[n]);
@@ -162,7 +166,7 @@ const Registrar attendanceQueries({
     // Attendance rows: a the row, b its staff member, c the absence type, e the reviewer.
     {.number = 122,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, c.name as by_absence, e.name as by_emp, "
-               "a.lateamount1 + a.lateamount2 + a.absenceamount as by_totalamount",
+               "round(a.lateamount1 + a.lateamount2 + a.absenceamount, 2) as by_totalamount",
      .from = "oa_checkingindetail a left join aa_staff b on b.staffid = a.staffid "
              "left join oa_checkingin_absence c on c.checkingin_absenceid = a.absenceid "
              "left join aa_staff e on e.staffid = a.empid",

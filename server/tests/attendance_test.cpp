@@ -492,6 +492,61 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
     EXPECT_EQ(count("select count(*) from oa_salary where imonth=10"), 0);
 }
 
+// Deductions and the month's figures are money, kept to the cent and alike on both
+// backends: a band's amount of four places and a typed deduction are rounded, sums of
+// fractions come out exact, and a deduction beyond its column is refused.
+TEST_P(AttendanceTest, FiguresAreKeptToTheCent)
+{
+    const qint64 staff = attendee("甲");
+    acc().exec("insert into oa_checkingin_late (typeflag, startmin, endmin, amount) values (0, 31, 60, 7.125)");
+    at(QDate(2026, 11, 4), QTime(9, 40));
+    ASSERT_EQ(sign(0, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString late =
+        acc().scalar("select checkingindetailid from oa_checkingindetail where staffid=?", {staff}).toString();
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and lateamount1=7.13", {late}),
+              1);
+
+    const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
+    actAs(operatorWith({"2400303"}));
+    const int lines = logLines();
+    for (const char *amount : {"1e20", "10000000000000000"}) {
+        SCOPED_TRACE(amount);
+        const Answer a = simple(OA_Checkingin, {"2", late, absence, amount, "", "0"});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], QStringLiteral("扣款金额太大！"));
+    }
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where billstate=0"), 1);
+    ASSERT_EQ(simple(OA_Checkingin, {"2", late, absence, "10.125", "", "0"}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(
+        count("select count(*) from oa_checkingindetail where checkingindetailid=? and absenceamount=10.13", {late}),
+        1);
+    // Rows of tenths and a fifth add up exactly, in a row's total and in the month's.
+    acc().exec(
+        "insert into oa_checkingindetail (billdate, staffid, lateamount1, lateamount2, absenceamount, billstate) "
+        "values (?, ?, 0.1, 0.2, 0, 1)",
+        {QDateTime(QDate(2026, 11, 5), QTime(0, 0)), staff});
+    const RowPacket rows = query(122, QStringLiteral("a.staffid=%1 and a.lateamount1=0.1").arg(staff));
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.value(0, "by_totalamount").toDouble(), 0.3);
+
+    for (const auto &[type, amount] : {std::pair{0, 0.1}, std::pair{0, 0.2}, std::pair{1, 0.1}, std::pair{1, 0.2},
+                                       std::pair{1, -0.1}, std::pair{1, -0.2}})
+        acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
+                   "values (?, 20, ?, ?, ?)",
+                   {type, staff, amount, QDateTime(QDate(2026, 11, 6), QTime(10, 0))});
+    actAs(1, true);
+    QVariantList november{2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket r = query(127, QStringLiteral("a.iyear=2026 and a.imonth=11 and a.staffid=%1").arg(staff));
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.value(0, "by_dispatchamt").toDouble(), 0.3);
+    EXPECT_EQ(r.value(0, "by_awardamt").toDouble(), 0.3);
+    EXPECT_EQ(r.value(0, "by_fineamt").toDouble(), 0.3);
+    EXPECT_EQ(r.value(0, "by_checkinginamt").toDouble(), 17.56);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AttendanceTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
