@@ -125,10 +125,7 @@ QString settingsRowsHold(const RowWrite &w)
 }
 
 // The remark typed on a salary row, within its bytes.
-QString salaryRowHolds(const RowWrite &w)
-{
-    return overLimit(w, {&kRemark, 1});
-}
+QString salaryRowHolds(const RowWrite &w) { return overLimit(w, {&kRemark, 1}); }
 
 // Of the commission and reward lines, only reward lines of no order (kind 1, entered
 // by hand from the reward list: referbilltype 20 and above) are deleted here.

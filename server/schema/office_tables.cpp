@@ -196,11 +196,11 @@ QString vehicleAfter(const RowWrite &w)
 {
     if (const QString why = overLimit(w, kVehicleTexts); !why.isEmpty())
         return why;
+    const QString negative =
+        QStringLiteral("select count(*) from oa_vehicle where vehicleid = ? and maintenancemileage < 0");
     if (w.names.contains(QStringLiteral("maintenancemileage"), Qt::CaseInsensitive))
         for (const QVariant &k : w.keys)
-            if (w.p.db.scalar(QStringLiteral("select count(*) from oa_vehicle where vehicleid = ? and maintenancemileage < 0"),
-                              {k})
-                    .toLongLong() > 0)
+            if (w.p.db.scalar(negative, {k}).toLongLong() > 0)
                 return QStringLiteral("保养里程不能为负数！");
     if (!w.names.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
         return QString();

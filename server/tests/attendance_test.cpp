@@ -340,10 +340,10 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
     // deducted.
     const qint64 deleter = operatorWith({"2400305"});
     actAs(deleter);
-    const QString mine = QString::number(acc().insert("insert into oa_checkingindetail (billdate, staffid, billstate) "
-                                                      "values (?, ?, 0)",
-                                                      {QDateTime(kWednesday, QTime(0, 0)), deleter},
-                                                      "checkingindetailid"));
+    const QString mine =
+        QString::number(acc().insert("insert into oa_checkingindetail (billdate, staffid, billstate) "
+                                     "values (?, ?, 0)",
+                                     {QDateTime(kWednesday, QTime(0, 0)), deleter}, "checkingindetailid"));
     a = simple(OA_Checkingin, {"3", mine, "0"});
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[0], QStringLiteral("不能删除自己的考勤记录！"));
@@ -395,8 +395,8 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
     EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 5);
     EXPECT_EQ(count("select count(*) from oa_checkingin_absence where name='事假'"), 2);
     EXPECT_EQ(count("select count(*) from oa_checkingin_absence"), 4);
-    EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_time", "remark='" + QString(51, QChar(0x5907)) + "'", "week=0", "week<0",
-                                  "week=0", "0"})
+    EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_time", "remark='" + QString(51, QChar(0x5907)) + "'", "week=0",
+                                  "week<0", "week=0", "0"})
                   .result[0],
               QStringLiteral("备注内容太长，请重新输入！"));
     EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_absence", "name='事假'", "name='病假'", "checkingin_absenceid<0",
@@ -453,17 +453,18 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
                   .status,
               E_FAIL_);
     // The remark within its 100 bytes, a Chinese character counting two.
-    const Answer wide = simple(AA_Update1, {"oa_salary", "remark='" + QString(51, QChar(0x5907)) + "'", "salaryid=" + id,
-                                            "salaryid<0", "salaryid=" + id, "0"});
+    const Answer wide = simple(AA_Update1, {"oa_salary", "remark='" + QString(51, QChar(0x5907)) + "'",
+                                            "salaryid=" + id, "salaryid<0", "salaryid=" + id, "0"});
     EXPECT_EQ(wide.status, E_FAIL_);
     EXPECT_EQ(wide.result[0], QStringLiteral("备注内容太长，请重新输入！"));
     EXPECT_EQ(simple(AA_Update1, {"oa_salary", "remark='" + QString(50, QChar(0x5907)) + "'", "salaryid=" + id,
                                   "salaryid<0", "salaryid=" + id, "0"})
                   .status,
               S_OK_);
-    ASSERT_EQ(simple(AA_Update1, {"oa_salary", "remark='扣''款'", "salaryid=" + id, "salaryid<0", "salaryid=" + id, "0"})
-                  .status,
-              S_OK_);
+    ASSERT_EQ(
+        simple(AA_Update1, {"oa_salary", "remark='扣''款'", "salaryid=" + id, "salaryid<0", "salaryid=" + id, "0"})
+            .status,
+        S_OK_);
 
     // A rerun refreshes the staff figures and keeps what was typed.
     acc().exec("update aa_staff set subsidy=200 where staffid=?", {staff});
