@@ -4,9 +4,10 @@
 // Business rules written down:
 // - A goods SET list holds values and price formulas only. A formula sets an adjustable
 //   price (or costprice2, highenvironmental) from a base price, null counting as 0, by
-//   + - * or / and a number; "/" by zero is refused. by_newprice is the latest audited
-//   purchase price, computed per goods by the server. updatetime and updateopid are the
-//   server's stamps. Holders of 2200307 without 2200204 change prices only.
+//   + - * or / and a number; "/" by zero is refused, and so is a result that its column
+//   cannot hold for any of the goods changed. by_newprice is the latest audited purchase
+//   price, computed per goods by the server. updatetime and updateopid are the server's
+//   stamps. Holders of 2200307 without 2200204 change prices only.
 // - A goods names an existing class and brand (or none: null or 0) and one of the four
 //   attributes 0 配件, 1 整机, 2 材料, 3 工具, checked for the columns a write names.
 // - A goods is deleted only when nothing uses it: no stock in any store, no movement
@@ -49,6 +50,7 @@ const QString kRuleFormula = QStringLiteral("调价公式与调价设置不一�
 const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
 const QString kNoBrand = QStringLiteral("该品牌不存在，请重新选择！");
 const QString kBadKind = QStringLiteral("产品属性只能是配件、整机、材料或工具！");
+const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
 
 // Uses of a goods known to this area; later areas declare theirs as references to
 // aa_goods (tables::ReferenceRegistrar) beside their tables.
@@ -184,6 +186,54 @@ gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::
     }
     out.sql = parts.join(QStringLiteral(", "));
     return out;
+}
+
+QString formulasWithinColumns(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change || w.keys.isEmpty() || !w.p.has(QStringLiteral("@strFldContent")))
+        return QString();
+    ProcCall &p = w.p;
+    auto g = gatecache::forConnection(p.db);
+    const gate::Catalogue::Table *t = g->catalogue().table(QStringLiteral("aa_goods"));
+    const gate::Assignments list =
+        g->assignments(QStringLiteral("aa_goods"), p.text(QStringLiteral("@strFldContent")), {kNewPrice});
+    if (!t || !list)
+        return QString(); // the SET reader refused it already
+    QList<qint64> ids;
+    for (const QVariant &k : w.keys)
+        ids << k.toLongLong();
+    for (const gate::Assignment &a : list.items) {
+        const gate::Column *c = t->column(a.column.toLower());
+        if (a.kind != gate::Assignment::Kind::Formula || !c || c->precision <= 0 || c->scale < 0)
+            continue;
+        QVariantList params;
+        const QString value = formulaSql(p, *g, a, &params);
+        // Whole digits the column holds: 10^(precision - scale) is beyond it.
+        const QString limit = QLatin1Char('1') + QString(c->precision - c->scale, QLatin1Char('0'));
+        const RowPacket over = p.db.query(QStringLiteral("select coalesce(fullname, name, tablecode) from aa_goods "
+                                                         "where goodsid in (%1) and abs(%2) >= %3")
+                                                  .arg(inList(ids), value, limit) +
+                                              p.db.dialect().limit(1),
+                                          params);
+        if (!over.rows.isEmpty()) {
+            static const QList<PriceCaption> others = {{"保外成本价", "costprice2", true},
+                                                       {"节能补贴", "highenvironmental", true}};
+            QString caption = a.column.toLower();
+            for (const QList<PriceCaption> *captions : {&priceCaptions(), &others})
+                for (const PriceCaption &pc : *captions)
+                    if (caption == QLatin1String(pc.column))
+                        caption = QString::fromUtf8(pc.caption);
+            return kPriceTooLarge.arg(over.rows.first().value(0).toString(), caption);
+        }
+    }
+    return QString();
+}
+
+QString beforeGoodsWrite(const tables::RowWrite &w)
+{
+    if (w.op == tables::Op::Change)
+        return formulasWithinColumns(w);
+    return beforeGoodsDelete(w);
 }
 
 QString beforeGoodsDelete(const tables::RowWrite &w)

@@ -36,7 +36,14 @@ QString canonicalFormula(const QString &column1, const QString &column2, const Q
 // goods by the server, a null base counting as 0; every other column only as a value,
 // and only for holders of 2200204 (holders of 2200307 alone change prices only).
 gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text);
-// aa_goods delete (checkBefore): refused while a goods is used (stock, movements, open
+// aa_goods change and delete (checkBefore): formulasWithinColumns for a change,
+// beforeGoodsDelete for a delete.
+QString beforeGoodsWrite(const tables::RowWrite &w);
+// aa_goods change: a price formula whose result for one of the goods changed does not
+// fit its column (a figure beyond it: refused on PostgreSQL by the column, stored as it
+// came on SQLite) is refused before the write, naming the goods and the price.
+QString formulasWithinColumns(const tables::RowWrite &w);
+// aa_goods delete: refused while a goods is used (stock, movements, open
 // bill lines, the references to aa_goods), naming the goods and the use; otherwise its
 // store rows and parts rows go with it.
 QString beforeGoodsDelete(const tables::RowWrite &w);

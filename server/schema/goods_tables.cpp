@@ -173,7 +173,7 @@ const Registrar goodsRules({
      .flags = {"useflag", "losestock", "dismounting", "pull", "deliver", "install", "qift", "checksn"},
      .unique = {{"tablecode"}},
      .setReader = goods::readGoodsSetList,
-     .checkBefore = goods::beforeGoodsDelete,
+     .checkBefore = goods::beforeGoodsWrite,
      .checkAfter = goods::goodsNamesHold},
     // The editor's store grid: limits and places; stock and cost are the ledger's, the
     // opening figures go through it as an opening movement. A row's goods and store are

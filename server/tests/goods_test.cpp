@@ -634,6 +634,63 @@ TEST_P(GoodsTest, PriceSetListsTakeFormulasOfPricesOnly)
     EXPECT_EQ(update("sprice=1"), E_FAIL_);
 }
 
+// A price formula whose result a price column cannot hold (16 whole digits, 14 for the
+// out-of-warranty cost) is refused for the whole change, one goods or a batch, with the
+// goods and the price named and no log line: PostgreSQL failed the statement as a
+// database error, SQLite stored the figure as it came.
+TEST_P(GoodsTest, PriceFormulasKeepTheirResultsWithinTheirColumns)
+{
+    const qint64 g = goodsNamed("空调", "K1"), h = goodsNamed("冰箱", "K2");
+    acc().exec("update aa_goods set pprice=12345678, sprice=1, lprice3=9999999999990000 where goodsid=?", {g});
+    acc().exec("update aa_goods set pprice=2, sprice=1 where goodsid=?", {h});
+    struct Case {
+        const char *set;
+        const char *message; // null: taken
+    };
+    const Case cases[] = {
+        {"sprice=pprice*100000000", nullptr},                               // 1234567800000000: 16 digits
+        {"sprice=pprice*1000000000", "产品【空调】调价后的参考售价太大！"}, // 17 digits
+        {"lprice1=isnull(pprice,0)*-1000000000", "产品【空调】调价后的批发价1太大！"},
+        {"lprice4=lprice3+10000", "产品【空调】调价后的批发价4太大！"},
+        {"lprice4=lprice3-10000", nullptr},
+        {"costprice2=pprice*10000000", "产品【空调】调价后的保外成本价太大！"}, // 15 digits, 14 held
+        {"costprice2=pprice*1000000", nullptr},
+        {"highenvironmental=pprice*1000000000", "产品【空调】调价后的节能补贴太大！"},
+        {"sprice=2,lprice2=pprice*1000000000", "产品【空调】调价后的批发价2太大！"},
+    };
+    const auto one = [&](const QString &set) {
+        return simple(AA_Update1, {"aa_goods", set, QStringLiteral("goodsid=%1").arg(g), " goodsid<0",
+                                   QStringLiteral("goodsid=%1").arg(g), "0"});
+    };
+    const auto both = [&](const QString &set) {
+        return simple(AA_Update1, {"aa_goods", set, "", " goodsid<0", "", "0", "", "", "", "",
+                                   QStringLiteral("%1,%2").arg(h).arg(g)});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        for (const std::function<Answer(const QString &)> &send :
+             {std::function<Answer(const QString &)>(one), std::function<Answer(const QString &)>(both)}) {
+            acc().exec(
+                "update aa_goods set sprice=1, lprice1=0, lprice2=0, lprice4=0, costprice2=0, highenvironmental=0");
+            const int lines = logLines();
+            const Answer a = send(QString::fromLatin1(c.set));
+            EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+            if (!c.message) {
+                EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                continue;
+            }
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+            EXPECT_EQ(count("select count(*) from aa_goods where sprice=1 and lprice1=0 and lprice2=0 and lprice4=0 "
+                            "and costprice2=0 and highenvironmental=0"),
+                      2);
+        }
+    }
+    EXPECT_EQ(value("select costprice2 from aa_goods where goodsid=?", {g}).toDouble(), 0.0);
+    ASSERT_EQ(one("sprice=pprice*100000000").status, S_OK_);
+    EXPECT_EQ(value("select sprice from aa_goods where goodsid=?", {g}).toDouble(), 1234567800000000.0);
+}
+
 // The goods list's batch changes name a class, a brand and an attribute of the goods:
 // a class or brand that does not exist (deleted since the picker was filled, or made
 // up) and an attribute outside 配件 整机 材料 工具 are refused, one goods or many;
