@@ -4,6 +4,7 @@
 // procedures, which pass them through the fragment gate.
 #include "data_common.h"
 
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
@@ -391,6 +392,10 @@ ProcArgs saveUpdateArgs(const QString &table, const QString &set, const QString 
 // A stored picture is a whole JPEG picture of at most this size, as AA_EditPic stores
 // them: a start marker alone would store bytes that no viewer can show.
 constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
+// The picture's file name as the picture row keeps it (aa_pic.name), in bytes.
+constexpr int kPictureNameBytes = 50;
+const QString kPictureFailed = QStringLiteral("图片错误，请重新导入！");
+const QString kPictureNameTooLong = QStringLiteral("图片名称太长，请修改文件名后重新导入！");
 
 // The picture step of a multi-table save: the picture row through aa_picconfig,
 // the file staged in files (moved into place after the commit).
@@ -400,6 +405,7 @@ struct PictureStep {
 };
 
 struct PictureFailure {};
+struct PictureNameTooLong {};
 
 // Whose pictures a record's save changes, by picture kind: the order pictures need
 // one of their desks' "图片管理" codes, as AA_EditPic does; a goods picture or a staff
@@ -454,7 +460,7 @@ VENDREL_METHOD(AA_MutliTB)
     qint64 masterId = 0;
     QString code;
     qint64 picId = 0;
-    bool pictureFailed = false;
+    QString pictureRefusal; // the answer of a failed picture step
     storage::FileChanges files(c.app);
 
     WriteSpec spec{10007, kSaveFailed, QString()};
@@ -542,6 +548,8 @@ VENDREL_METHOD(AA_MutliTB)
                     if (ps.kind < 0 || ps.kind > 3 || ps.action < 0 || ps.action > 2)
                         throw PictureFailure();
                     checkPictureOwner(c, tx.db(), ps, updateFlag == 0, masterTable, masterId, owner);
+                    if (ps.action != 2 && textWidth(ps.name) > kPictureNameBytes)
+                        throw PictureNameTooLong();
                     const QString folder = storage::folder(c.app, c.session, tx.db(), ps.kind);
                     const ProcResult out = tx.run(QStringLiteral("aa_picconfig"),
                                                   ProcArgs()
@@ -564,10 +572,15 @@ VENDREL_METHOD(AA_MutliTB)
                     }
                 } catch (const FragmentRefused &) {
                     throw;
+                } catch (const PictureNameTooLong &) {
+                    // A name its row cannot hold: the picture itself may be sound, so the
+                    // text says what to do, as AA_EditPic's does.
+                    pictureRefusal = kPictureNameTooLong;
+                    throw Refusal();
                 } catch (...) {
                     // Any failure of the picture step, a refusal included, fails the
                     // save with the picture text and no log line.
-                    pictureFailed = true;
+                    pictureRefusal = kPictureFailed;
                     throw Refusal();
                 }
             }
@@ -582,8 +595,8 @@ VENDREL_METHOD(AA_MutliTB)
             logRefusal(c, 10007, QStringLiteral("picture file not stored: ") + failures.join(QLatin1Char(',')));
     } else {
         files.discard();
-        if (pictureFailed) {
-            c.message = QStringLiteral("图片错误，请重新导入！");
+        if (!pictureRefusal.isEmpty()) {
+            c.message = pictureRefusal;
         } else if (!refused && c.message.isEmpty()) {
             c.message = kSaveFailed;
         }

@@ -327,6 +327,45 @@ TEST_P(GoodsTest, PicturesAreJpegFilesWrittenOnlyAfterTheCommit)
     EXPECT_EQ(count("select count(*) from aa_pic where name='new.jpg'"), 0);
 }
 
+// A picture's file name is kept in its row (50 bytes): a longer one refuses the save
+// with a text that says what to do, as an order picture's does, instead of taking a
+// sound picture for a broken one ("图片错误，请重新导入！", which importing it again never
+// mends); a name that fits, Chinese counted two bytes, is stored as it came.
+TEST_P(GoodsTest, APictureNameBeyondItsRowIsRefusedForWhatItIs)
+{
+    const QString longName = QString(24, QChar(0x56fe)) + QStringLiteral(".jpg"); // 52 bytes
+    const QString fitting = QString(23, QChar(0x56fe)) + QStringLiteral(".jpg");  // 50 bytes
+    const auto files = [&] { return QDir(pictureFolder()).entryList(QDir::Files).size(); };
+    // A new goods with its picture: nothing of it is stored.
+    Save s = newGoods("N1", "fullname", "'带图新品'");
+    s.pic = {"2", "0", "0", "0", longName, "1"};
+    s.picData = kJpeg;
+    const int lines = logLines();
+    Answer a = save(s);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("图片名称太长，请修改文件名后重新导入！"));
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='N1'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_pic"), 0);
+    EXPECT_EQ(files(), 0);
+    EXPECT_EQ(logLines(), lines);
+    s.pic[4] = fitting;
+    a = save(s);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 goods = a.result[1].toLongLong();
+    EXPECT_EQ(value("select name from aa_pic where goodsid=?", {goods}).toString(), fitting);
+    EXPECT_EQ(files(), 1);
+    // Replacing it under a long name: the stored picture and its name stay.
+    Save r = change(goods, "remark='换图'");
+    r.pic = {"2", "1", QString::number(goods), a.result[3], longName, "1"};
+    r.picData = kJpeg2;
+    a = save(r);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("图片名称太长，请修改文件名后重新导入！"));
+    EXPECT_EQ(value("select name from aa_pic where goodsid=?", {goods}).toString(), fitting);
+    EXPECT_TRUE(value("select remark from aa_goods where goodsid=?", {goods}).isNull());
+    EXPECT_EQ(logLines(), lines);
+}
+
 // ------------------------------------------------------------------ delete
 
 TEST_P(GoodsTest, DeleteRefusesAGoodsInUseNamingTheUse)
