@@ -2,6 +2,7 @@
 
 #include "accountsettings.h"
 #include "appserver.h"
+#include "procedures.h"
 #include "session.h"
 
 #include <QDir>
@@ -262,6 +263,36 @@ void FileChanges::discard()
         if (!op.temp.isEmpty())
             QFile::remove(op.temp);
     m_ops.clear();
+}
+
+void dropOwnerPictures(ProcCall &p, int kind, const QVariantList &owners)
+{
+    if (owners.isEmpty() || (kind != GoodsPicture && kind != StaffPicture))
+        return;
+    const QString column = kind == GoodsPicture ? QStringLiteral("goodsid") : QStringLiteral("staffid");
+    QStringList marks, pics;
+    for (int i = 0; i < owners.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString where = column + QStringLiteral(" in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    for (const auto &r : p.db.query(QStringLiteral("select picid from aa_pic where ") + where, owners).rows)
+        pics << QString::number(kind) + QLatin1Char(':') + r.value(0).toString();
+    if (pics.isEmpty())
+        return;
+    p.db.exec(QStringLiteral("delete from aa_pic where ") + where, owners);
+    const QString earlier = p.outputs().value(QStringLiteral("@strPics")).toString();
+    p.out(QStringLiteral("@strPics"),
+          earlier.isEmpty() ? pics.join(QLatin1Char(',')) : earlier + QLatin1Char(',') + pics.join(QLatin1Char(',')));
+}
+
+void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,
+                        FileChanges &files)
+{
+    for (const QString &pic : pics.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int kind = pic.section(QLatin1Char(':'), 0, 0).toInt();
+        if (kind != GoodsPicture && kind != StaffPicture)
+            continue;
+        files.remove(picturePath(folder(app, s, db, kind), pic.section(QLatin1Char(':'), 1).toLongLong()));
+    }
 }
 
 } // namespace vendrel::server::storage

@@ -24,6 +24,7 @@
 namespace vendrel::server {
 
 class AppServer;
+class ProcCall;
 class Session;
 
 namespace storage {
@@ -65,6 +66,17 @@ QString documentPath(const QString &folder, qint64 rowId);
 bool isJpegPicture(const QByteArray &bytes);
 // Whether path lies under the root (after resolving "." and "..").
 bool underRoot(const AppServer &app, const QString &path);
+
+// Inside a procedure deleting goods (kind GoodsPicture) or staff (StaffPicture): deletes
+// the picture rows of those owners and adds their files to the output "@strPics"
+// ("kind:picid", joined by ","), which the deleting method removes once the deletion
+// committed (removePictureFiles). A record that later took a deleted one's key (after
+// the key counters were set back) would otherwise show its pictures as its own.
+void dropOwnerPictures(ProcCall &p, int kind, const QVariantList &owners);
+class FileChanges;
+// The files that "@strPics" of a procedure's answer names, removed at commit.
+void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,
+                        FileChanges &files);
 
 // File work that belongs to one database transaction.
 class FileChanges {

@@ -209,16 +209,27 @@ VENDREL_METHOD(AA_Update1)
     return st;
 }
 
-// AA_Delete1: [0] table, [1] condition of the rows to delete.
+// AA_Delete1: [0] table, [1] condition of the rows to delete. The picture files of
+// deleted goods and staff go once the deletion committed.
 VENDREL_METHOD(AA_Delete1)
 {
     const Request r = c.request(0);
     const QString table = r.text(0), condition = r.text(1);
     Result res(1);
-    const qint32 st = runWrite(c, WriteSpec{10004, QStringLiteral("删除失败！"), QString()}, ruled(c, [&](WriteTx &tx) {
-                                   tx.run(QStringLiteral("aa_delete1"),
-                                          deleteArgs(table, condition));
-                               }));
+    storage::FileChanges files(c.app);
+    const qint32 st =
+        runWrite(c, WriteSpec{10004, QStringLiteral("删除失败！"), QString()}, ruled(c, [&](WriteTx &tx) {
+                     const ProcResult out = tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, condition));
+                     storage::removePictureFiles(c.app, c.session, tx.db(),
+                                                 out.output(QStringLiteral("@strPics")).toString(), files);
+                 }));
+    if (st == S_OK_) {
+        QStringList failures;
+        if (!files.commit(&failures))
+            logRefusal(c, 10004, QStringLiteral("picture file not removed: ") + failures.join(QLatin1Char(',')));
+    } else {
+        files.discard();
+    }
     res.set(0, c.message);
     c.answer(1, res);
     return st;

@@ -12,8 +12,8 @@
 //   attributes 0 配件, 1 整机, 2 材料, 3 工具, checked for the columns a write names.
 // - A goods is deleted only when nothing uses it: no stock in any store, no movement
 //   in the journal, no open bill line, no registered use (machine models, other goods'
-//   parts, contracts, promotion plans); its zero-stock store rows and its parts rows go
-//   with it.
+//   parts, contracts, promotion plans); its zero-stock store rows, its parts rows and
+//   its pictures go with it.
 // - A store row with stock is not deleted. Its goods and store are fixed once it exists.
 //   Its opening figures post an opening movement, and may be set or changed only while
 //   the goods has no other journal line in that store (after that they would add stock
@@ -28,6 +28,7 @@
 #include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
+#include "server/core/storage.h"
 
 namespace vendrel::server::goods {
 
@@ -268,6 +269,7 @@ QString beforeGoodsDelete(const tables::RowWrite &w)
     }
     p.db.exec(QStringLiteral("delete from aa_partstore where goodsid in (%1)").arg(inList(ids)));
     p.db.exec(QStringLiteral("delete from aa_dismountingconfig where goodsid in (%1)").arg(inList(ids)));
+    storage::dropOwnerPictures(p, storage::GoodsPicture, w.keys);
     return QString();
 }
 

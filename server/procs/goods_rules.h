@@ -45,7 +45,7 @@ QString beforeGoodsWrite(const tables::RowWrite &w);
 QString formulasWithinColumns(const tables::RowWrite &w);
 // aa_goods delete: refused while a goods is used (stock, movements, open
 // bill lines, the references to aa_goods), naming the goods and the use; otherwise its
-// store rows and parts rows go with it.
+// store rows, parts rows and pictures go with it.
 QString beforeGoodsDelete(const tables::RowWrite &w);
 // aa_goods insert and update (checkAfter): the class and brand a write names exist (or
 // are none) and its attribute is one of the four.

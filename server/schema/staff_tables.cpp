@@ -9,7 +9,8 @@
 //   a member who leaves (useflag set) is no customer's salesman any more, in the same
 //   transaction; a non-administrator does not change his own login flag; nobody
 //   deletes himself, nor a member still named on orders, work orders, commission
-//   lines or bills (leaving is the way out); an administrator who may log in remains.
+//   lines or bills (leaving is the way out); a member deleted takes his photo along; an
+//   administrator who may log in remains.
 // - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights, 0101703 for
 //   the rows of a new member saved with them, 0101704 for any other write; a
 //   non-administrator does not add, change or delete his own rows. An empty list means
@@ -19,6 +20,7 @@
 #include "server/core/formula.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
+#include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 
 #include <QStringList>
@@ -207,6 +209,10 @@ QString staffBefore(const RowWrite &w)
 {
     if (w.op == Op::Delete && selectsOperator(w))
         return kDeleteSelf;
+    // A member deleted takes his photo along (the delete is refused as a whole when he
+    // is still named somewhere).
+    if (w.op == Op::Delete)
+        vendrel::server::storage::dropOwnerPictures(w.p, vendrel::server::storage::StaffPicture, w.keys);
     if (w.op == Op::Change && !w.who.administrator && names(w, "loginflag") && selectsOperator(w))
         return kOwnLoginFlag;
     // Without the change right, an operator sets only his own work area (the map's

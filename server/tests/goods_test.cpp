@@ -434,6 +434,72 @@ TEST_P(GoodsTest, DeleteRefusesAGoodsInUseNamingTheUse)
     EXPECT_EQ(a.result[0], QStringLiteral("仓库【主仓】中还有该产品的库存，不能删除！"));
 }
 
+// A goods or a staff member deleted takes its pictures along: their rows and files go
+// once the delete committed, and only then. They stayed behind, and once the key
+// counters were set back (初始化主键值) the next record took the deleted one's key and
+// showed its picture as its own.
+TEST_P(GoodsTest, ADeletedGoodsOrMemberTakesItsPicturesAlong)
+{
+    struct Owner {
+        const char *table, *key, *folder, *kind;
+    };
+    const Owner owners[] = {{"aa_goods", "goodsid", "goodspic", "2"}, {"aa_staff", "staffid", "staffpic", "3"}};
+    int n = 0;
+    for (const Owner &o : owners) {
+        SCOPED_TRACE(o.table);
+        const QString table = QString::fromLatin1(o.table), key = QString::fromLatin1(o.key);
+        const QString folder =
+            QDir(fx->home())
+                .filePath(QStringLiteral("files/%1/%2").arg(fx->accountDbName(), QString::fromLatin1(o.folder)));
+        const auto files = [&] { return QDir(folder).entryList(QDir::Files).size(); };
+        const auto create = [&](bool picture) {
+            const QString code = QStringLiteral("D%1").arg(++n);
+            Save s;
+            s.tables.clear();
+            s.insCounts.clear();
+            s.insert = {
+                table, "name,tablecode", "'带图记录','" + code + "'", "tablecode='" + code + "'", "编号", key, "0", ""};
+            if (picture) {
+                s.pic = {QString::fromLatin1(o.kind), "0", "0", "0", "front.jpg", "1"};
+                s.picData = kJpeg;
+            }
+            const Answer a = save(s);
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString()
+                                       << fx->errorLogLines().join('\n').toStdString();
+            return a.result.value(1).toLongLong();
+        };
+        const auto picture = [&](qint64 id) {
+            return call(AA_ViewPic, {texts({QString::fromLatin1(o.kind), QString::number(id)}), QVariant(), QVariant()},
+                        2)
+                .result.value(0);
+        };
+        const qint64 id = create(true);
+        ASSERT_EQ(files(), 1);
+        ASSERT_EQ(picture(id), QStringLiteral("1"));
+        const Answer d = simple(AA_Delete1, {table, QStringLiteral("%1=%2").arg(key).arg(id)});
+        ASSERT_EQ(d.status, S_OK_) << d.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from aa_pic where %1=?").arg(key), {id}), 0);
+        EXPECT_EQ(files(), 0);
+        // The next record after the counters were set back: the deleted one's key, no picture.
+        QVariantList rekey{3, QVariant()};
+        ASSERT_EQ(fx->call(AA_InitData, rekey).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const qint64 next = create(false);
+        EXPECT_EQ(next, id);
+        EXPECT_EQ(picture(next), QStringLiteral("0"));
+    }
+    // A delete refused keeps the picture with its record.
+    const qint64 kept = [&] {
+        Save s = newGoods("K1", "fullname,name", "'在用','在用'");
+        s.pic = {"2", "0", "0", "0", "front.jpg", "1"};
+        s.picData = kJpeg;
+        return save(s).result.value(1).toLongLong();
+    }();
+    stockIn(kept, store1, "1");
+    EXPECT_EQ(simple(AA_Delete1, {"aa_goods", QStringLiteral("goodsid=%1").arg(kept)}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {kept}), 1);
+    EXPECT_EQ(QDir(pictureFolder()).entryList(QDir::Files).size(), 1);
+}
+
 TEST_P(GoodsTest, PartsAreOtherGoodsWithAPositiveQuantity)
 {
     const qint64 goods = goodsNamed("整机", "Z1"), part = goodsNamed("压缩机", "Y1");
