@@ -1,0 +1,442 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sale bills, retail and wholesale, sale-outs and returns, taken through their whole
+// cycle on both backends, step by step through the real methods: saved quoting sales-order
+// rows (partly, fully, more than is open), changed row by row, audited, refused where a
+// later bill rests on them, un-audited, audited again and deleted, with their generated
+// stock bills audited by the stock keeper or (with saleinout) by the sale's own audit.
+// After every step the stock ledger and the open-item ledger find nothing unexplained,
+// every audited sale has its one open item of its amount due and its generated stock bill
+// and every open one neither, and each quoted row counts exactly the rows that quote it
+// now (an order row what sales take, a sale-out row what returns send back). At the end
+// every figure is back where it began.
+#include "common/protocol.h"
+#include "lives.h"
+#include "server/core/openitems.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+using livestest::header;
+using livestest::row;
+
+const QString kSaleColumns = QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,payamount,"
+                                            "chargetypeid,chargedate,discamount");
+const QString kSaleRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
+                                               "discamount,qift,deliver,typeflag,referbilltype,referbillid");
+
+// A sale bill of the cycle.
+struct Sale {
+    qint64 id = 0;
+    int typeflag = 0, billtype = 0;
+};
+
+class SalesCycles : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        cash = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                            "chargetypeid");
+        // Opening stock that stays: 20 at 50.
+        const Answer in = save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,0", 1, 1),
+                               row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                   QStringLiteral("%1,%2,20,50,0,0").arg(goods).arg(store)));
+        ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString() << log().toStdString();
+    }
+
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(
+            AA_EditBill,
+            {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
+    }
+
+    // An audited sales order of rows of these quantities at 100; answers its rows.
+    QList<qint64> order(const QStringList &qtys)
+    {
+        QStringList ins;
+        for (const QString &q : qtys)
+            ins << row("orderdetailid", "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount",
+                       QStringLiteral("%1,%2,%3,100,1,100,0,0,0,0").arg(goods).arg(store).arg(q));
+        const Answer a = save(header(1, 0, 1, 0, "orderid", "billdate,opid,customerid",
+                                     QStringLiteral("'2026-06-01',57,%1").arg(customer), int(qtys.size()), 1),
+                              ins);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        QList<qint64> out;
+        for (const auto &r : acc().query("select orderdetailid from ss_orderdetail where orderid = ? order by "
+                                         "orderdetailid",
+                                         {a.result.value(2)})
+                                 .rows)
+            out << r.value(0).toLongLong();
+        return out;
+    }
+
+    // A sale row: its quantity, price, row discount, whether it is delivered, and what it quotes.
+    struct SaleRow {
+        QString qty, price = QStringLiteral("100"), discount = QStringLiteral("0");
+        int deliver = 0, referType = 0;
+        qint64 referId = 0;
+    };
+    QString saleRowValues(const SaleRow &r)
+    {
+        return QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,%5,0,%6,0,%7,%8")
+            .arg(goods)
+            .arg(store)
+            .arg(r.qty, r.price, r.discount)
+            .arg(r.deliver)
+            .arg(r.referType)
+            .arg(r.referId);
+    }
+    // A new sale bill (typeflag 0 retail, 1 wholesale; billtype 0 sale-out, 1 return) paid
+    // pay now in cash, with the rows' discounts as its whole-bill discount.
+    Answer sale(int typeflag, int billtype, const QList<SaleRow> &rows, const QString &pay, int audit, Sale *made)
+    {
+        QStringList ins;
+        Decimal discount;
+        for (const SaleRow &r : rows) {
+            ins << row("saledetailid", kSaleRowColumns, saleRowValues(r));
+            discount += Decimal::parse(r.discount);
+        }
+        const Answer a = save(header(1, 1, 1, 0, "saleid", kSaleColumns,
+                                     QStringLiteral("%1,0,'2026-06-02',%2,57,%3,%4,%5,'2026-06-02',%6")
+                                         .arg(billtype)
+                                         .arg(typeflag)
+                                         .arg(customer)
+                                         .arg(pay)
+                                         .arg(cash)
+                                         .arg(discount.toString()),
+                                     int(rows.size()), audit),
+                              ins);
+        if (made)
+            *made = {a.status == S_OK_ ? a.result.value(2).toLongLong() : 0, typeflag, billtype};
+        return a;
+    }
+    QList<qint64> rowsOf(const Sale &s)
+    {
+        QList<qint64> out;
+        for (const auto &r : acc().query("select saledetailid from ss_saledetail where saleid = ? order by saledetailid",
+                                         {s.id})
+                                 .rows)
+            out << r.value(0).toLongLong();
+        return out;
+    }
+    Answer changeRow(const Sale &s, qint64 rowId, const QString &set, int audit = 0)
+    {
+        const QString cond = QStringLiteral("saledetailid=%1").arg(rowId);
+        return save(header(1, 1, 0, s.id, "saleid", {}, {}, 0, audit, 1, 0), {},
+                    {set, cond, QStringLiteral("saledetailid=0"), cond});
+    }
+    Answer changeHeader(const Sale &s, const QString &set) { return save(header(1, 1, 2, s.id, "saleid", {}, set, 0, 0)); }
+    Answer addRow(const Sale &s, const SaleRow &r)
+    {
+        return save(header(1, 1, 0, s.id, "saleid", {}, {}, 1, 0),
+                    row("saledetailid", kSaleRowColumns, saleRowValues(r)));
+    }
+    Answer deleteRow(const Sale &s, qint64 rowId)
+    {
+        return save(header(1, 1, 0, s.id, "saleid", {}, {}, 0, 0, 0, 1), {}, {},
+                    {QStringLiteral("saledetailid=%1").arg(rowId)});
+    }
+    Answer audit(const Sale &s) { return save(header(1, 1, 0, s.id, "saleid", {}, {}, 0, 1)); }
+    Answer unaudit(const Sale &s) { return simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(s.id), "57"}); }
+    Answer remove(const Sale &s) { return simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(s.id), "57"}); }
+    // The sale's generated stock bill, audited or un-audited by the stock keeper.
+    qint64 generated(const Sale &s)
+    {
+        return acc()
+            .scalar("select inoutid from st_inout where referbilltype in (2, 3, 22, 23) and referbillid = ?", {s.id})
+            .toLongLong();
+    }
+    Answer keeperAudit(const Sale &s)
+    {
+        return save({"2", "0", "0", QString::number(generated(s)), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
+    }
+    Answer keeperUnaudit(const Sale &s)
+    {
+        return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(generated(s)), "57"});
+    }
+
+    // Everything the bills and the ledgers must agree on now.
+    QStringList problems()
+    {
+        QStringList out = stock::check(acc());
+        out += openitems::check(acc());
+        for (const auto &r : acc().query("select goodsid, storeid, stock from aa_partstore where stock < 0").rows)
+            out << QStringLiteral("goods %1 below 0 in store %2: %3")
+                       .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        // Audited stock bills have their journal lines, open ones none.
+        for (const auto &r : acc()
+                                 .query("select h.inoutid, h.billstate from st_inout h where h.billstate <> case when "
+                                        "exists (select 1 from st_stockjournal j where j.family = 2 and j.kind = 0 and "
+                                        "j.billid = h.inoutid) then 1 else 0 end")
+                                 .rows)
+            out << QStringLiteral("st_inout %1: state %2 and its journal lines disagree")
+                       .arg(r.value(0).toString(), r.value(1).toString());
+        // Quoted rows count the rows quoting them now, and an order row what is still open.
+        for (const auto &[table, key, type, open] :
+             {std::tuple{"ss_orderdetail", "orderdetailid", 1, true}, std::tuple{"ss_saledetail", "saledetailid", 2, false}})
+            for (const auto &r :
+                 acc()
+                     .query(QStringLiteral("select d.%1, d.qty, d.referqty, %3, coalesce((select sum(q.qty) from "
+                                           "ss_saledetail q where q.referbilltype = %4 and q.referbillid = d.%1), 0) "
+                                           "from %2 d")
+                                .arg(QString::fromLatin1(key), QString::fromLatin1(table),
+                                     open ? QStringLiteral("d.notqty") : QStringLiteral("0"))
+                                .arg(type))
+                     .rows) {
+                const Decimal qty = Decimal::fromVariant(r.value(1)), quoted = Decimal::fromVariant(r.value(4));
+                if (Decimal::fromVariant(r.value(2)) != quoted)
+                    out << QStringLiteral("%1 %2: referqty %3, quoting rows %4")
+                               .arg(QString::fromLatin1(table), r.value(0).toString(), r.value(2).toString(),
+                                    quoted.toString());
+                const Decimal left = qty > quoted ? qty - quoted : Decimal();
+                if (open && Decimal::fromVariant(r.value(3)) != left)
+                    out << QStringLiteral("%1 %2: notqty %3, open %4")
+                               .arg(QString::fromLatin1(table), r.value(0).toString(), r.value(3).toString(),
+                                    left.toString());
+            }
+        // A sale row's moved quantity is what its audited generated rows moved.
+        for (const auto &r : acc()
+                                 .query("select d.saledetailid, d.outinqty, coalesce((select sum(x.qty) from "
+                                        "st_inoutdetail x join st_inout h on h.inoutid = x.inoutid where h.billstate = 1 "
+                                        "and h.referbilltype in (2, 3, 22, 23) and x.referbillid = d.saledetailid), 0) "
+                                        "from ss_saledetail d")
+                                 .rows)
+            if (Decimal::fromVariant(r.value(1)) != Decimal::fromVariant(r.value(2)))
+                out << QStringLiteral("sale row %1: outinqty %2, audited generated rows %3")
+                           .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        // An audited sale has one item of its amount due (a retail one less its rows'
+        // subsidies) and, with rows to move, its generated stock bill; an open sale neither.
+        for (const auto &r :
+             acc()
+                 .query("select s.saleid, s.billstate, s.factamount - case when s.typeflag = 0 then coalesce((select "
+                        "sum(d.subsidy) from ss_saledetail d where d.saleid = s.saleid), 0) else 0 end, (select "
+                        "count(*) from ac_counteract c where c.referbillid = s.saleid and c.chargetype = case "
+                        "s.billtype * 2 + s.typeflag when 0 then 3 when 1 then 4 when 2 then 23 else 24 end), (select "
+                        "sum(c.totalamount) from ac_counteract c where c.referbillid = s.saleid and c.chargetype = "
+                        "case s.billtype * 2 + s.typeflag when 0 then 3 when 1 then 4 when 2 then 23 else 24 end), "
+                        "(select count(*) from st_inout h where h.referbilltype in (2, 3, 22, 23) and h.referbillid = "
+                        "s.saleid), (select count(*) from ss_saledetail d where d.saleid = s.saleid and d.deliver = 0) "
+                        "from ss_sale s")
+                 .rows) {
+            const bool audited = r.value(1).toInt() == 1;
+            const QString id = r.value(0).toString();
+            if (r.value(3).toLongLong() != (audited ? 1 : 0))
+                out << QStringLiteral("sale %1 (state %2) has %3 open items").arg(id, r.value(1).toString(), r.value(3).toString());
+            else if (audited && livestest::money(r.value(4)) != livestest::money(r.value(2)))
+                out << QStringLiteral("sale %1: item of %2, due %3").arg(id, livestest::money(r.value(4)),
+                                                                         livestest::money(r.value(2)));
+            const qint64 bills = audited && r.value(6).toLongLong() > 0 ? 1 : 0;
+            if (r.value(5).toLongLong() != bills)
+                out << QStringLiteral("sale %1 (state %2) has %3 generated stock bills")
+                           .arg(id, r.value(1).toString(), r.value(5).toString());
+        }
+        return out;
+    }
+
+    // The figures to be found again at the end: stock and costs, the customer's and the
+    // account's money, the items and the journal lines.
+    QStringList figures()
+    {
+        QStringList out;
+        for (const char *sql : {"select goodsid, storeid, stock, costprice from aa_partstore order by goodsid, storeid",
+                                "select goodsid, goodstock, wastestock, costprice from aa_goods order by goodsid",
+                                "select companyid, ar, ap, balance from aa_company order by companyid",
+                                "select chargeaccountid, amount, 0, 0 from aa_chargeaccount order by chargeaccountid",
+                                "select count(*), 0, 0, 0 from ac_counteract",
+                                "select count(*), 0, 0, 0 from st_stockjournal"})
+            for (const auto &r : acc().query(QString::fromLatin1(sql)).rows)
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(r.value(0).toString(), livestest::money(r.value(1)), livestest::money(r.value(2)),
+                                livestest::money(r.value(3)));
+        return out;
+    }
+
+    // One step: what it is, the answer, whether it must be done (else refused) and, when
+    // refused, the start of the message it must give.
+    void step(const char *what, const Answer &a, bool done, const QString &refusal = {})
+    {
+        if (done)
+            EXPECT_EQ(a.status, S_OK_) << what << ": " << a.result.value(0).toStdString() << log().toStdString();
+        else {
+            EXPECT_NE(a.status, S_OK_) << what << " was done";
+            EXPECT_TRUE(a.result.value(0).startsWith(refusal))
+                << what << ": " << a.result.value(0).toStdString() << ", not " << refusal.toStdString();
+        }
+        EXPECT_EQ(problems().join('\n').toStdString(), "") << "after " << what;
+    }
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    double stock() { return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}); }
+    double orderFigure(const char *column, qint64 row)
+    {
+        return figure(QStringLiteral("select %1 from ss_orderdetail where orderdetailid = ?").arg(QString::fromLatin1(column)),
+                      {row});
+    }
+    double ar() { return figure("select ar from aa_company where companyid = ?", {customer}); }
+    double ap() { return figure("select ap from aa_company where companyid = ?", {customer}); }
+    double cashAmount() { return figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 customer = 0, store = 0, goods = 0, account = 0, cash = 0;
+};
+
+// A wholesale sale-out quoting two order rows, changed through every kind of row change,
+// audited, moved by the stock keeper, taken back in part by a return, and undone.
+TEST_P(SalesCycles, AWholesaleSaleQuotingOrderRowsAndItsReturnComeBackToTheOpeningFigures)
+{
+    const QStringList opening = figures();
+    const QList<qint64> orderRows = order({"5", "3"});
+    ASSERT_EQ(orderRows.size(), 2);
+    EXPECT_EQ(problems().join('\n').toStdString(), "");
+
+    Sale w;
+    step("a sale quoting two of five, three of three and a row by hand",
+         sale(1, 0, {{.qty = "2", .referType = 1, .referId = orderRows[0]},
+                     {.qty = "3", .referType = 1, .referId = orderRows[1]},
+                     {.qty = "1"}},
+              "100", 0, &w),
+         true);
+    ASSERT_GT(w.id, 0);
+    const QList<qint64> rows = rowsOf(w);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[0]), 3);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[1]), 0);
+
+    Sale other;
+    step("another sale quoting more than is open of the first row",
+         sale(1, 0, {{.qty = "4", .referType = 1, .referId = orderRows[0]}}, "0", 0, &other), false,
+         QStringLiteral("产品【空调】的数量超过销售订单的未售数量(3)！"));
+    step("the first row takes all five", changeRow(w, rows[0], QStringLiteral("qty=5")), true);
+    step("and then six", changeRow(w, rows[0], QStringLiteral("qty=6")), false,
+         QStringLiteral("产品【空调】的数量超过销售订单的未售数量(5)！"));
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRows[0]), 5);
+    step("the second row quotes nothing any more", changeRow(w, rows[1], QStringLiteral("referbilltype=0,referbillid=0")),
+         true);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[1]), 3);
+    step("and quotes its order row again", changeRow(w, rows[1], QStringLiteral("referbilltype=1,referbillid=%1").arg(orderRows[1])),
+         true);
+    step("a row added quoting the closed-out second order row",
+         addRow(w, {.qty = "1", .referType = 1, .referId = orderRows[1]}), false,
+         QStringLiteral("产品【空调】的数量超过销售订单的未售数量(0)！"));
+    step("the second row deleted", deleteRow(w, rows[1]), true);
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRows[1]), 0);
+    step("the header paid more than is due", changeHeader(w, QStringLiteral("payamount=601")), false,
+         QStringLiteral("本次现结金额(601)大于应结金额(600)！"));
+
+    // Six units at 100: 600 due, 100 paid at the sale.
+    step("the audit", audit(w), true);
+    EXPECT_DOUBLE_EQ(ar(), 500);
+    EXPECT_DOUBLE_EQ(cashAmount(), 100);
+    EXPECT_DOUBLE_EQ(stock(), 20) << "the stock keeper has not moved it yet";
+    step("a change of the audited bill", changeRow(w, rows[0], QStringLiteral("qty=4")), false,
+         QStringLiteral("单据已审核，不能修改！"));
+    step("its delete", remove(w), false, QStringLiteral("单据已审核，不能删除！"));
+    step("the order's un-audit while the sale quotes it",
+         simple(AA_NoPassDelBill, {"1", "0", "0", QString::number(
+                                                     acc().scalar("select orderid from ss_orderdetail where orderdetailid = ?",
+                                                                  {orderRows[0]}).toLongLong()),
+                                   "57"}),
+         false, QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+    step("the stock keeper's audit", keeperAudit(w), true);
+    EXPECT_DOUBLE_EQ(stock(), 14);
+    step("the sale's un-audit while its stock has moved", unaudit(w), false, QString());
+
+    Sale r;
+    step("a return of two quoting the sale-out row",
+         sale(1, 1, {{.qty = "2", .referType = 2, .referId = rows[0]}}, "50", 1, &r), true);
+    step("a second return beyond what is left",
+         sale(1, 1, {{.qty = "4", .referType = 2, .referId = rows[0]}}, "0", 0, nullptr), false,
+         QStringLiteral("产品【空调】的退货数量超过可退数量(3)！"));
+    // The return owes the customer 200, 50 of them paid back at once.
+    EXPECT_DOUBLE_EQ(ap(), 150);
+    EXPECT_DOUBLE_EQ(cashAmount(), 50);
+    step("the return's stock", keeperAudit(r), true);
+    EXPECT_DOUBLE_EQ(stock(), 16);
+    step("the sale's stock un-audited while a return quotes it", keeperUnaudit(w), true);
+    step("the sale's un-audit while a return quotes it", unaudit(w), false,
+         QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+    step("the sale's stock again", keeperAudit(w), true);
+
+    step("the return's un-audit while its stock has come in", unaudit(r), false, QString());
+    step("the return's stock un-audited", keeperUnaudit(r), true);
+    step("the return's un-audit", unaudit(r), true);
+    step("the return's re-audit", audit(r), true);
+    step("the return's second un-audit", unaudit(r), true);
+    step("the return deleted", remove(r), true);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {rows[0]}), 0);
+
+    step("the sale's stock un-audited", keeperUnaudit(w), true);
+    step("the sale's un-audit", unaudit(w), true);
+    EXPECT_DOUBLE_EQ(ar(), 0);
+    step("its re-audit alone", audit(w), true);
+    EXPECT_DOUBLE_EQ(ar(), 500);
+    step("its second un-audit", unaudit(w), true);
+    step("a change of the open bill", changeRow(w, rows[0], QStringLiteral("qty=2")), true);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[0]), 3);
+    step("the sale deleted", remove(w), true);
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRows[0]), 0);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[0]), 5);
+    EXPECT_EQ(figures(), opening);
+}
+
+// Retail bills under saleinout: the sale's own audit moves its stock and its un-audit
+// moves it back; a return moves the goods in the same way, and delivered rows stay out
+// of the generated bill.
+TEST_P(SalesCycles, RetailBillsUnderSaleInOutMoveTheirStockWithTheirAuditAndBack)
+{
+    acc().exec("update xt_accountset set saleinout = 1");
+    const QStringList opening = figures();
+    const QList<qint64> orderRows = order({"4"});
+    ASSERT_EQ(orderRows.size(), 1);
+
+    Sale s;
+    step("a retail sale saved and audited at once, one row quoting the order, one delivered",
+         sale(0, 0, {{.qty = "3", .discount = "10", .referType = 1, .referId = orderRows[0]}, {.qty = "1", .deliver = 1}},
+              "190", 1, &s),
+         true);
+    ASSERT_GT(s.id, 0);
+    EXPECT_DOUBLE_EQ(stock(), 17) << "the delivered row has not left";
+    // 400 less 10 due, 190 paid.
+    EXPECT_DOUBLE_EQ(ar(), 200);
+    EXPECT_DOUBLE_EQ(cashAmount(), 190);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[0]), 1);
+    const QList<qint64> rows = rowsOf(s);
+
+    Sale r;
+    step("a retail return of two, audited at once", sale(0, 1, {{.qty = "2", .referType = 2, .referId = rows[0]}}, "0", 1, &r),
+         true);
+    EXPECT_DOUBLE_EQ(stock(), 19);
+    step("a wholesale return of the retail row", sale(1, 1, {{.qty = "1", .referType = 2, .referId = rows[0]}}, "0", 0, nullptr),
+         false, QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！"));
+    step("the sale's un-audit while the return quotes it", unaudit(s), false,
+         QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+    step("the return's un-audit", unaudit(r), true);
+    EXPECT_DOUBLE_EQ(stock(), 17);
+    step("the return deleted", remove(r), true);
+    step("the sale's un-audit", unaudit(s), true);
+    EXPECT_DOUBLE_EQ(stock(), 20);
+    step("its re-audit", audit(s), true);
+    EXPECT_DOUBLE_EQ(stock(), 17);
+    step("its second un-audit", unaudit(s), true);
+    step("its row quoting the whole order row", changeRow(s, rows[0], QStringLiteral("qty=4")), true);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[0]), 0);
+    step("the sale deleted", remove(s), true);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[0]), 4);
+    EXPECT_EQ(figures(), opening);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SalesCycles, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
