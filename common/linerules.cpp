@@ -32,6 +32,17 @@ LineTotals lineTotals(Decimal price, Decimal qty, Decimal taxRate)
     return {amount, tax, amount + tax};
 }
 
+std::optional<LineTotals> storedLineTotals(Decimal price, Decimal qty, Decimal taxRate)
+{
+    if (!Decimal::storable(price) || !Decimal::storable(qty) || !Decimal::storable(taxRate))
+        return std::nullopt;
+    const std::optional<Decimal> amount = qty.storedTimes(price);
+    const std::optional<Decimal> tax = amount ? amount->storedTimes(taxRate) : std::nullopt;
+    if (!tax || !Decimal::storable(*amount + *tax))
+        return std::nullopt;
+    return LineTotals{*amount, *tax, *amount + *tax};
+}
+
 bool isSaleType(int value)
 {
     return value == int(SaleType::Ordinary) || value == int(SaleType::Rural) || value == int(SaleType::TradeIn) ||

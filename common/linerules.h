@@ -37,6 +37,9 @@ struct LineTotals {
     bool operator==(const LineTotals &) const = default;
 };
 LineTotals lineTotals(Decimal price, Decimal qty, Decimal taxRate);
+// lineTotals, or nothing when a figure or an amount is beyond what a stored column holds
+// (Decimal::storable), so that no amount is ever computed wrapped.
+std::optional<LineTotals> storedLineTotals(Decimal price, Decimal qty, Decimal taxRate);
 
 // The sale types of a sale bill (ss_sale.saletype).
 enum class SaleType { Ordinary = 0, Rural = 1, TradeIn = 2, EnergySaving = 5 };

@@ -21,7 +21,8 @@
 //   its rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
 //   least one row.
 // - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
-//   (wholesale) by the shared line rules; costprice from the goods. A retail sale-out
+//   (wholesale) by the shared line rules, each figure, amount and the bill's total within
+//   what its column holds; costprice from the goods. A retail sale-out
 //   row takes the promotion plan in force when the setting promotionplan is on.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes, but a free gift (business price 0), a discount (nor a
@@ -131,6 +132,8 @@ const QString kInstalled = QStringLiteral("该单据已被安装单引用，不�
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
 const QString kInvoiceRepeated = QStringLiteral("发票号码【%1】已在销售单【%2】中使用，不能重复！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
+const QString kTotalTooLarge = QStringLiteral("单据的总金额太大！");
 
 const bills::BillTables &saleTables()
 {
@@ -582,6 +585,9 @@ struct RowFigures {
     Decimal qty, oldPrice, disc, newPrice, taxRate, rebate, amount, tax, total, subsidy;
     bool gift = false;
     int typeflag = 0;
+    // Every figure is one a column holds (a quantity column holds more digits than a
+    // figure does: such a quantity would be read wrapped).
+    bool storable = true;
 };
 
 // A checked row's server prices and amounts.
@@ -628,6 +634,8 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
 {
     if (!g.inUse)
         throw bills::BillRefused(kGoodsStopped.arg(g.name));
+    if (!r.storable)
+        throw bills::BillRefused(kTooLarge.arg(g.name));
     if (!r.qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(g.name));
     if (r.typeflag != 0)
@@ -671,7 +679,10 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
         case bills::PriceWaiver::State::Proven: bills::callMemo().insert(QStringLiteral("ss_sale.waived"), w.staffId); break;
         }
     }
-    // The amounts now, so that the bill's totals need no second pass.
+    // The amounts now, so that the bill's totals need no second pass; none of them may
+    // grow beyond what its column holds.
+    if (!lr::storedLineTotals(prices.newPrice, r.qty, r.taxRate))
+        throw bills::BillRefused(kTooLarge.arg(g.name));
     out = {prices, rowAmounts(m_b, r.qty, prices.newPrice, r.taxRate, r.rebate, g)};
     return 0;
 }
@@ -697,8 +708,12 @@ void writeChecked(ProcCall &p, qint64 rowId, const RowFigures &r, const CheckedR
 template <typename Cell>
 RowFigures figuresOf(const Cell &cell, int at)
 {
-    auto dec = [&](int i) { return Decimal::fromVariant(cell(at + i)); };
     RowFigures r;
+    auto dec = [&](int i) {
+        const std::optional<Decimal> d = Decimal::fromStored(cell(at + i));
+        r.storable = r.storable && d.has_value();
+        return d.value_or(Decimal());
+    };
     r.goodsId = cell(at).toLongLong();
     r.qty = dec(1);
     r.oldPrice = dec(2);
@@ -1043,6 +1058,9 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
             manyCosts = true;
         BillTotals &t = out.kept.totals;
         t.goods += a.line.total;
+        // Checked at every row: each is below the limit, so the sum cannot wrap before.
+        if (!Decimal::storable(t.goods))
+            throw bills::BillRefused(kTotalTooLarge);
         t.subsidy += a.subsidy;
         t.rowDiscounts += k.discount;
         ++t.rows;

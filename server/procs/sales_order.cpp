@@ -15,7 +15,8 @@
 //   address and remark at most 100 bytes (GBK); at least one row.
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
 //   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
-//   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount.
+//   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount, each
+//   figure and amount within what its column holds.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes a discount (nor a price ratio newprice/oldprice, nor a
 //   price below 0) below the smaller of his lowdisc1 and lowdisc2, or, when the save
@@ -72,6 +73,7 @@ const QString kBelowQuoted = QStringLiteral("产品【%1】的订货数量不能
 const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部销售，不能终止！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 using bills::kOutOfScope;
 
 const bills::BillTables &orderTables()
@@ -197,18 +199,28 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
     const QString name = row.value(7).toString();
     if (row.value(8).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(name));
-    const Decimal qty = Decimal::fromVariant(row.value(1));
-    const Decimal quoted = Decimal::fromVariant(row.value(6));
+    // Figures as a column holds them: a quantity column holds more digits than a figure
+    // does, and such a quantity would be read wrapped.
+    auto figure = [&](int i) {
+        const std::optional<Decimal> d = Decimal::fromStored(row.value(i));
+        if (!d)
+            throw bills::BillRefused(kTooLarge.arg(name));
+        return *d;
+    };
+    const Decimal qty = figure(1);
+    const Decimal quoted = figure(6);
     if (!qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     if (qty < quoted)
         throw bills::BillRefused(kBelowQuoted.arg(name, quoted.toString()));
-    const Decimal oldPrice = Decimal::fromVariant(row.value(2)), disc = Decimal::fromVariant(row.value(3)),
-                  newPrice = Decimal::fromVariant(row.value(4));
+    const Decimal oldPrice = figure(2), disc = figure(3), newPrice = figure(4);
     if (const std::optional<Decimal> low = lowestDiscount(p, orderId))
         if (lr::belowLowestDiscount({oldPrice, disc, newPrice}, *low))
             throw bills::BillRefused(kLowDisc);
-    const lr::LineTotals t = lr::lineTotals(newPrice, qty, Decimal::fromVariant(row.value(5)));
+    const std::optional<lr::LineTotals> totals = lr::storedLineTotals(newPrice, qty, figure(5));
+    if (!totals)
+        throw bills::BillRefused(kTooLarge.arg(name));
+    const lr::LineTotals &t = *totals;
     const Decimal open = qty - quoted;
     p.db.exec(QStringLiteral("update ss_orderdetail set notqty = ?, amount = ?, taxamount = ?, goodsamount = ? "
                              "where orderdetailid = ?"),

@@ -1651,6 +1651,53 @@ TEST_P(SaleBills, InvoiceNumbersOfSaleOutsDoNotRepeatWhenTheSettingIsOn)
     EXPECT_EQ(value("select invoiceno from ss_sale where saleid = ?", {other.result[2]}).toString(), QStringLiteral("FP009"));
 }
 
+// A quantity the column holds (16 whole digits) but no figure does, and amounts that
+// grow beyond their columns (14 whole digits) from figures that each fit, are refused
+// with their reason on both backends: nothing is stored and no error is logged.
+TEST_P(SaleBills, FiguresBeyondWhatTheColumnsHoldAreRefusedWithTheirReason)
+{
+    const char *tooLarge = "产品【空调】的数量、单价或金额太大！";
+    struct Case {
+        const char *what;
+        QList<Row> rows;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"a quantity of 16 digits", {Row{.qty = "2000000000000000"}}, tooLarge},
+        {"an amount of 15 digits", {Row{.qty = "100000000", .oldprice = "1000000", .disc = "1", .newprice = "1000000"}},
+         tooLarge},
+        {"a price whose tax takes the total beyond",
+         {Row{.qty = "1", .oldprice = "90000000000000", .disc = "1", .newprice = "90000000000000"}}, tooLarge},
+        {"two rows whose sum is beyond",
+         {Row{.qty = "1", .oldprice = "50000000000000", .disc = "1", .newprice = "50000000000000"},
+          Row{.qty = "1", .oldprice = "50000000000000", .disc = "1", .newprice = "50000000000000"}},
+         "单据的总金额太大！"},
+        {"the largest that fits",
+         {Row{.qty = "1", .oldprice = "80000000000000", .disc = "1", .newprice = "80000000000000"}},
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const int lines = logLines();
+        const Answer a = create({.typeflag = 1}, c.rows);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (*c.message ? 0 : 1));
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(figure("select max(totalamount) from ss_sale"), 93600000000000);
+
+    // A row changed beyond is refused as a new one is, and the row keeps its figures.
+    const Answer a = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const qint64 rowId = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
+    const QString cond = QStringLiteral("saledetailid=%1").arg(rowId);
+    const Answer changed = save(header(0, id, {}, {}, 0, 1, 0), {},
+                                {QStringLiteral("qty=3000000000000000"), cond, QStringLiteral("saledetailid=0"), cond});
+    EXPECT_EQ(changed.result.value(0), QString::fromUtf8(tooLarge)) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select qty from ss_saledetail where saleid = ?", {id}), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -499,6 +499,37 @@ TEST_P(SalesOrders, HistoryPriceIsTheCustomersLatestAuditedOrderRow)
     EXPECT_DOUBLE_EQ(rows.value(0, "disc").toDouble(), 0.9);
 }
 
+// A quantity the column holds (16 whole digits) but no figure does, and amounts that
+// grow beyond their columns (14 whole digits), are refused with their reason on both
+// backends, with nothing stored and nothing logged.
+TEST_P(SalesOrders, FiguresBeyondWhatTheColumnsHoldAreRefusedWithTheirReason)
+{
+    const char *tooLarge = "产品【空调】的数量、单价或金额太大！";
+    struct Case {
+        const char *what;
+        Row row;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"a quantity of 16 digits", {.qty = "2000000000000000"}, tooLarge},
+        {"an amount of 15 digits", {.qty = "100000000", .oldprice = "1000000", .disc = "1", .newprice = "1000000"},
+         tooLarge},
+        {"a price whose tax takes the total beyond",
+         {.qty = "1", .oldprice = "90000000000000", .disc = "1", .newprice = "90000000000000"}, tooLarge},
+        {"the largest that fits", {.qty = "1", .oldprice = "80000000000000", .disc = "1", .newprice = "80000000000000"},
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = value("select count(*) from ss_order").toLongLong();
+        const int lines = logLines();
+        const Answer a = create({c.row});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_order").toLongLong(), before + (*c.message ? 0 : 1));
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(figure("select max(goodsamount) from ss_orderdetail"), 93600000000000);
+}
+
 // Sale bills quoting order rows (1) and sale-out rows (2).
 class OrderQuotes : public SalesOrders {
 protected:
