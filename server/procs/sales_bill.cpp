@@ -470,20 +470,22 @@ std::optional<CountedSource> countedSource(int type)
 }
 
 // Brings the source row's referqty (and an order row's notqty) up to the rows that
-// quote it now; answers its qty and the new referqty.
+// quote it now, to the quantities' 4 places (SQLite adds decimals as binary fractions:
+// 0.1 + 0.7 would hold 0.7999999999999999 and leave the row open); answers its qty and
+// the new referqty.
 std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q)
 {
     const std::optional<CountedSource> s = countedSource(q.type);
     if (!s || q.id <= 0)
         return {};
     const QString table = QString::fromLatin1(s->table), key = QString::fromLatin1(s->key);
-    p.db.exec(QStringLiteral("update %1 set referqty = (select coalesce(sum(d.qty), 0) from ss_saledetail d where "
-                             "d.referbilltype = ? and d.referbillid = ?) where %2 = ?")
+    p.db.exec(QStringLiteral("update %1 set referqty = round((select coalesce(sum(d.qty), 0) from ss_saledetail d "
+                             "where d.referbilltype = ? and d.referbillid = ?), 4) where %2 = ?")
                   .arg(table, key),
               {q.type, q.id, q.id});
     if (q.type == kQuotesOrder)
-        p.db.exec(QStringLiteral("update ss_orderdetail set notqty = case when qty > referqty then qty - referqty "
-                                 "else 0 end where orderdetailid = ?"),
+        p.db.exec(QStringLiteral("update ss_orderdetail set notqty = case when qty > referqty then "
+                                 "round(qty - referqty, 4) else 0 end where orderdetailid = ?"),
                   {q.id});
     const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {q.id});
     if (r.rows.isEmpty())

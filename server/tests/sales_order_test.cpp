@@ -678,6 +678,30 @@ TEST_P(OrderQuotes, AQuotingRowKeepsItsSourceRowsGoods)
     EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 1);
 }
 
+// What quoting rows of fractional quantities take of an order row or a sale-out row is
+// counted to its places on both backends: an order row quoted whole by 0.1 and 0.7 is
+// closed out, with nothing left open (SQLite added them as binary fractions).
+TEST_P(OrderQuotes, FractionalQuotesCountToTheQuantitysPlaces)
+{
+    const qint64 order = made({Row{.qty = "0.8"}}, 1);
+    const qint64 row = firstRow(order);
+    for (const char *qty : {"0.1", "0.7"})
+        EXPECT_EQ(sale({.referId = row, .qty = qty}).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where orderdetailid = ? and referqty = qty and notqty = 0",
+                    {row}),
+              1);
+    EXPECT_EQ(count("select count(*) from ss_order a where" + kOpenOrders + " and a.orderid = ?", {order}), 0);
+
+    const Answer sold = sale({.referType = 0, .qty = "0.8"}, 1);
+    ASSERT_EQ(sold.status, S_OK_) << log().toStdString();
+    const qint64 saleRow =
+        value("select saledetailid from ss_saledetail where saleid = ?", {sold.result[2]}).toLongLong();
+    for (const char *qty : {"0.1", "0.7"})
+        EXPECT_EQ(sale({.billtype = 1, .referType = 2, .referId = saleRow, .qty = qty}).status, S_OK_)
+            << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_saledetail where saledetailid = ? and referqty = qty", {saleRow}), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesOrders, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
