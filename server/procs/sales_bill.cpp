@@ -54,9 +54,11 @@
 //   become the customer's record once the save is finished (customers_contacts.h).
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
 //   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
-//   returns; 5 an audited sales contract in force, only on retail sale-outs. The
-//   rows quoting one order or sale-out row never exceed its qty; the source's referqty
-//   (and an order row's notqty) follows every save, change and removal of them.
+//   returns; 5 an audited sales contract in force, only on retail sale-outs. A row
+//   that comes to quote an order or sale-out row names one of a bill the operator's
+//   list shows him (the open-order and sale pickers' scope). The rows quoting one
+//   order or sale-out row never exceed its qty; the source's referqty (and an order
+//   row's notqty) follows every save, change and removal of them.
 #include "common/linerules.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
@@ -446,6 +448,8 @@ struct Quote {
     bool operator==(const Quote &) const = default;
 };
 constexpr int kQuotesOrder = 1, kQuotesSale = 2, kQuotesContract = 5;
+// The lists of the quoted bills: the sales orders and the sale bills.
+constexpr int kOrderList = 50, kSaleList = 59;
 
 Quote quoteOf(ProcCall &p, qint64 rowId)
 {
@@ -493,9 +497,25 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q)
     return {Decimal::fromVariant(r.rows.first().value(0)), Decimal::fromVariant(r.rows.first().value(1))};
 }
 
+// Whether the operator's list of the source's bills (query, keyed by key) shows the bill
+// that holds the source row; asked once per bill and call.
+bool sourceShown(ProcCall &p, int query, const char *key, const QString &billOfRow, qint64 rowId)
+{
+    const qint64 bill = p.db.scalar(billOfRow, {rowId}).toLongLong();
+    const QString memo = QStringLiteral("ss_sale.sourceShown:%1:%2").arg(query).arg(bill);
+    auto &m = bills::callMemo();
+    if (const QVariant v = m.value(memo); v.isValid())
+        return v.toBool();
+    const bool shown = bills::listShows(p, query, QString::fromLatin1(key), bill);
+    m.insert(memo, shown);
+    return shown;
+}
+
 // The quote of a row just inserted or changed (fresh: it names this source for the
 // first time): the kind fits the bill, the source stands, and the rows quoting it stay
-// within its quantity. A row that quotes nothing passes.
+// within its quantity. A fresh quote names a row of a bill the operator's list shows him
+// (the pickers offer no other); to him any other is not there. A row that quotes nothing
+// passes.
 void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
 {
     const Quote q = quoteOf(p, rowId);
@@ -521,6 +541,9 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
                         {q.id})
                 .toLongLong() == 0)
             throw bills::BillRefused(kOrderRowClosed);
+        if (fresh && !sourceShown(p, kOrderList, "orderid",
+                                  QStringLiteral("select orderid from ss_orderdetail where orderdetailid = ?"), q.id))
+            throw bills::BillRefused(kOrderRowClosed);
         sameGoods(*countedSource(q.type));
         const auto [qty, quoted] = recount(p, q);
         if (quoted > qty)
@@ -535,6 +558,9 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
                                        "h.typeflag = ?"),
                         {q.id, b.typeflag})
                 .toLongLong() == 0)
+            throw bills::BillRefused(kSaleRowUnfit);
+        if (fresh && !sourceShown(p, kSaleList, "saleid",
+                                  QStringLiteral("select saleid from ss_saledetail where saledetailid = ?"), q.id))
             throw bills::BillRefused(kSaleRowUnfit);
         sameGoods(*countedSource(q.type));
         const auto [qty, quoted] = recount(p, q);

@@ -702,6 +702,52 @@ TEST_P(OrderQuotes, FractionalQuotesCountToTheQuantitysPlaces)
     EXPECT_EQ(count("select count(*) from ss_saledetail where saledetailid = ? and referqty = qty", {saleRow}), 1);
 }
 
+// A clerk bound to his own bills (2700202) quotes only order rows and sale-out rows of
+// bills his lists show him, as the pickers offer them; another salesman's are not there
+// for him, and their counters stay.
+TEST_P(OrderQuotes, QuotesKeepToTheBillsTheClerksListsShowHim)
+{
+    const qint64 clerk = operatorWith({"2700202", "0400403"});
+    const qint64 colleague = operatorWith({});
+    auto ownedBy = [&](const char *table, const char *key, qint64 id, qint64 salesman) {
+        acc().exec(QStringLiteral("update %1 set salesmanid = ? where %2 = ?").arg(QString::fromLatin1(table),
+                                                                                   QString::fromLatin1(key)),
+                   {salesman, id});
+    };
+    const qint64 hisOrder = made({Row{.qty = "3"}}, 1), theirOrder = made({Row{.qty = "3"}}, 1);
+    ownedBy("ss_order", "orderid", hisOrder, clerk);
+    ownedBy("ss_order", "orderid", theirOrder, colleague);
+    auto soldRow = [&](qint64 salesman) {
+        const Answer a = sale({.referType = 0, .qty = "2"}, 1);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        ownedBy("ss_sale", "saleid", a.result.value(2).toLongLong(), salesman);
+        return value("select saledetailid from ss_saledetail where saleid = ?", {a.result.value(2)}).toLongLong();
+    };
+    const qint64 hisSale = soldRow(clerk), theirSale = soldRow(colleague);
+
+    actAs(clerk);
+    struct Case {
+        const char *what;
+        Sale sale;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"a row of another salesman's order", {.referId = firstRow(theirOrder)},
+         "引用的销售订单明细不存在、未审核或已终止！"},
+        {"a row of his own order", {.referId = firstRow(hisOrder)}, ""},
+        {"a return of another salesman's sale", {.billtype = 1, .referType = 2, .referId = theirSale},
+         "引用的销售出库单明细不存在、未审核或类型不符！"},
+        {"a return of his own sale", {.billtype = 1, .referType = 2, .referId = hisSale}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", firstRow(theirOrder)), 0);
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", firstRow(hisOrder)), 1);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {theirSale}), 0);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {hisSale}), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesOrders, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
