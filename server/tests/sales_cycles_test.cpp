@@ -436,6 +436,199 @@ TEST_P(SalesCycles, RetailBillsUnderSaleInOutMoveTheirStockWithTheirAuditAndBack
     EXPECT_EQ(figures(), opening);
 }
 
+// A seeded life of the trade desk: sale-outs and returns, retail and wholesale, quoting
+// order rows and sale rows (within, to the last unit and beyond what is open), changed,
+// audited, un-audited and deleted, their stock moved by the stock keeper or by the audit
+// as saleinout comes and goes. After every step the checks above find nothing, and a
+// refused step changed nothing. At the end everything is undone and the opening
+// figures are found again. VENDREL_SALES_SEED and VENDREL_SALES_STEPS replay a life.
+TEST_P(SalesCycles, ASeededLifeOfSalesAndReturnsKeepsTheLedgersAndCountersAndUndoesToTheOpening)
+{
+    const quint64 seed = livestest::envNumber("VENDREL_SALES_SEED", 20260603);
+    const int steps = int(livestest::envNumber("VENDREL_SALES_STEPS", 150));
+    livestest::Dice dice(seed);
+    const QStringList opening = figures();
+    QList<qint64> orderRows = order({"5", "2.5", "4"});
+    orderRows += order({"3"});
+    QList<Sale> sales;
+
+    auto state = [&](const Sale &s) {
+        return acc().scalar("select billstate from ss_sale where saleid = ?", {s.id}).toInt();
+    };
+    auto keeperState = [&](const Sale &s) {
+        return acc().scalar("select billstate from st_inout where inoutid = ?", {generated(s)}).toInt();
+    };
+    // What a refused step must leave as it was.
+    auto snapshot = [&] {
+        QStringList out = figures();
+        for (const char *sql :
+             {"select saleid, billstate, factamount, payamount, 0 from ss_sale order by saleid",
+              "select saledetailid, qty, referqty, outinqty, referbillid from ss_saledetail order by saledetailid",
+              "select orderdetailid, qty, referqty, notqty, escqty from ss_orderdetail order by orderdetailid",
+              "select inoutid, billstate, referbilltype, referbillid, 0 from st_inout order by inoutid"})
+            for (const auto &r : acc().query(QString::fromLatin1(sql)).rows)
+                out << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(r.value(0).toString(), livestest::money(r.value(1)), livestest::money(r.value(2)),
+                                livestest::money(r.value(3)), r.value(4).toString());
+        return out;
+    };
+    auto qtyOf = [&](livestest::Dice &d) { return d.pick(QStringList{"1", "2", "0.5", "3", "1.5"}); };
+    auto saleRows = [&](const QList<Sale> &of, int billtype, int wantState) {
+        QList<std::pair<Sale, qint64>> out;
+        for (const Sale &s : of)
+            if (s.billtype == billtype && (wantState < 0 || state(s) == wantState))
+                for (qint64 r : rowsOf(s))
+                    out.append({s, r});
+        return out;
+    };
+    const int lines = logLines();
+    for (int i = 0; i < steps; ++i) {
+        const QStringList before = snapshot();
+        QString what;
+        Answer a;
+        bool tried = true;
+        switch (dice.below(10)) {
+        case 0:
+        case 1: { // a sale-out of one to three rows, some quoting order rows
+            const int typeflag = dice.below(2);
+            QList<SaleRow> rows;
+            for (int n = 1 + dice.below(3); n > 0; --n) {
+                SaleRow r{.qty = qtyOf(dice)};
+                if (typeflag == 0 && dice.chance(30))
+                    r.discount = QStringLiteral("5");
+                if (dice.chance(50)) {
+                    r.referType = 1;
+                    r.referId = dice.pick(orderRows);
+                }
+                rows << r;
+            }
+            Sale made;
+            what = QStringLiteral("a sale-out of typeflag %1").arg(typeflag);
+            a = sale(typeflag, 0, rows, dice.chance(40) ? QStringLiteral("20") : QStringLiteral("0"),
+                     dice.chance(40) ? 1 : 0, &made);
+            if (made.id > 0)
+                sales << made;
+            break;
+        }
+        case 2: { // a return of an audited sale-out's row, within or beyond what is left
+            const auto sold = saleRows(sales, 0, 1);
+            if (sold.isEmpty()) {
+                tried = false;
+                break;
+            }
+            const auto &[source, rowId] = dice.pick(sold);
+            Sale made;
+            what = QStringLiteral("a return of sale row %1").arg(rowId);
+            a = sale(source.typeflag, 1, {{.qty = qtyOf(dice), .referType = 2, .referId = rowId}},
+                     dice.chance(30) ? QStringLiteral("10") : QStringLiteral("0"), dice.chance(50) ? 1 : 0, &made);
+            if (made.id > 0)
+                sales << made;
+            break;
+        }
+        case 3: { // a row of an open bill changed
+            const auto open = saleRows(sales, dice.below(2), 0);
+            if (open.isEmpty()) {
+                tried = false;
+                break;
+            }
+            const auto &[bill, rowId] = dice.pick(open);
+            what = QStringLiteral("row %1 of sale %2 changed").arg(rowId).arg(bill.id);
+            a = changeRow(bill, rowId, QStringLiteral("qty=") + qtyOf(dice), dice.chance(20) ? 1 : 0);
+            break;
+        }
+        case 4: { // a row of an open bill deleted
+            const auto open = saleRows(sales, dice.below(2), 0);
+            if (open.isEmpty()) {
+                tried = false;
+                break;
+            }
+            const auto &[bill, rowId] = dice.pick(open);
+            what = QStringLiteral("row %1 of sale %2 deleted").arg(rowId).arg(bill.id);
+            a = deleteRow(bill, rowId);
+            break;
+        }
+        case 5:
+        case 6: { // an audit or an un-audit
+            if (sales.isEmpty()) {
+                tried = false;
+                break;
+            }
+            const Sale &s = dice.pick(sales);
+            const bool audited = state(s) == 1;
+            what = QStringLiteral("sale %1 %2").arg(s.id).arg(audited ? "un-audited" : "audited");
+            a = audited ? unaudit(s) : audit(s);
+            break;
+        }
+        case 7: { // the stock keeper's audit or un-audit of a generated bill
+            QList<Sale> moving;
+            for (const Sale &s : sales)
+                if (generated(s) > 0)
+                    moving << s;
+            if (moving.isEmpty()) {
+                tried = false;
+                break;
+            }
+            const Sale &s = dice.pick(moving);
+            const bool audited = keeperState(s) == 1;
+            what = QStringLiteral("the stock of sale %1 %2").arg(s.id).arg(audited ? "un-audited" : "audited");
+            a = audited ? keeperUnaudit(s) : keeperAudit(s);
+            break;
+        }
+        case 8: { // a delete
+            if (sales.isEmpty()) {
+                tried = false;
+                break;
+            }
+            const int at = dice.below(int(sales.size()));
+            what = QStringLiteral("sale %1 deleted").arg(sales[at].id);
+            a = remove(sales[at]);
+            if (a.status == S_OK_)
+                sales.removeAt(at);
+            break;
+        }
+        default: { // saleinout switched
+            const int on = dice.below(2);
+            acc().exec("update xt_accountset set saleinout = ?", {on});
+            tried = false;
+            break;
+        }
+        }
+        if (!tried)
+            continue;
+        SCOPED_TRACE(QStringLiteral("seed %1 step %2: %3").arg(seed).arg(i).arg(what).toStdString());
+        ASSERT_EQ(problems().join('\n').toStdString(), "") << a.result.value(0).toStdString();
+        if (a.status != S_OK_) {
+            ASSERT_EQ(snapshot(), before) << "refused with " << a.result.value(0).toStdString();
+            ASSERT_FALSE(a.result.value(0).isEmpty());
+        }
+        ASSERT_EQ(logLines(), lines) << log().toStdString();
+    }
+
+    // Everything undone: the stock that left comes back before the stock that came in
+    // leaves again, then the returns' audits and bills go before the sale-outs'.
+    std::stable_sort(sales.begin(), sales.end(), [](const Sale &x, const Sale &y) { return x.billtype < y.billtype; });
+    for (const Sale &s : sales)
+        if (generated(s) > 0 && keeperState(s) == 1) {
+            const Answer a = keeperUnaudit(s);
+            ASSERT_EQ(a.status, S_OK_) << "seed " << seed << ", sale " << s.id << ": "
+                                       << a.result.value(0).toStdString();
+        }
+    std::reverse(sales.begin(), sales.end());
+    for (const Sale &s : sales) {
+        SCOPED_TRACE(QStringLiteral("seed %1: undoing sale %2").arg(seed).arg(s.id).toStdString());
+        if (state(s) == 1) {
+            const Answer a = unaudit(s);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        }
+        const Answer a = remove(s);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        ASSERT_EQ(problems().join('\n').toStdString(), "");
+    }
+    for (qint64 r : orderRows)
+        EXPECT_DOUBLE_EQ(orderFigure("referqty", r), 0);
+    EXPECT_EQ(figures(), opening);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesCycles, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
