@@ -27,7 +27,8 @@
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
 //   of a form that opens the open-order picker (the sale bills, the purchase orders) or
 //   of the sales order; it then leaves the open-order picker and the open lines.
-// - Print: "printqty=printqty+1" alone, under the print right (0400106, 0400206).
+// - Print: "printqty=printqty+1" alone, on one order in the operator's scope, under the
+//   print right (0400106, 0400206).
 #include "common/linerules.h"
 #include "common/text.h"
 #include "server/core/admission.h"
@@ -294,11 +295,8 @@ QString beforeClose(const tables::RowWrite &w)
 }
 
 using tables::Rule;
+// The order's print count is kept with the sale bills' (sales_printcount.cpp).
 const tables::Registrar orderTablesRule({
-    {.table = "ss_order",
-     .setReader = tables::readPrintCount,
-     .stateColumns = {"printqty"},
-     .stateChange = {"0400106", "0400206"}},
     {.table = "ss_orderdetail",
      .setReader = tables::readRowClose,
      .checkBefore = beforeClose,

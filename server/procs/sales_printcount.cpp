@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one change the sale list and the reconciliation list write into a bill itself: a
-// done print counts ("printqty=printqty+1" alone) on one bill that the operator's list
-// shows, under the list's print right (sale bills 0400506, reconciliation bills
-// 0400706). Every other change of these bills goes through the bill methods.
+// The one change the sale, sales-order and reconciliation lists write into a bill
+// itself: a done print counts ("printqty=printqty+1" alone) on one bill that the
+// operator's list shows, under the print right (sale bills 0400506, sales orders 0400106
+// of the entry form and 0400206 of the list, reconciliation bills 0400706). Every other
+// change of these bills goes through the bill methods.
 #include "server/core/billregistry.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -61,6 +62,11 @@ const tables::Registrar printCounts({
      .checkBefore = beforePrintCount<59>,
      .stateColumns = {"printqty"},
      .stateChange = {"0400506"}},
+    {.table = "ss_order",
+     .setReader = readPrintCount,
+     .checkBefore = beforePrintCount<50>,
+     .stateColumns = {"printqty"},
+     .stateChange = {"0400106", "0400206"}},
     {.table = "ss_checkaccount",
      .setReader = readPrintCount,
      .checkBefore = beforePrintCount<67>,

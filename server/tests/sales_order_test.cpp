@@ -481,6 +481,33 @@ TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns
     EXPECT_EQ(rows.status, S_OK_) << rows.result.value(0).toStdString() << log().toStdString();
 }
 
+// A done print counts on one order his list shows the clerk: a clerk bound to his own
+// orders (2700202) counts no print on another salesman's, and no condition counts many.
+TEST_P(SalesOrders, APrintCountsOnOneOrderTheClerkSees)
+{
+    const qint64 clerk = operatorWith({"2700202", "0400206"});
+    const qint64 his = made({Row{}}, 1), theirs = made({Row{}}, 1);
+    acc().exec("update ss_order set salesmanid = ? where orderid = ?", {clerk, his});
+    acc().exec("update ss_order set salesmanid = ? where orderid = ?", {operatorWith({}), theirs});
+    actAs(clerk);
+    struct Case {
+        const char *what;
+        QString condition;
+        bool counted;
+    } cases[] = {
+        {"another salesman's order", QStringLiteral("orderid=%1").arg(theirs), false},
+        {"every order", QStringLiteral("orderid>0"), false},
+        {"his own order", QStringLiteral("orderid=%1").arg(his), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(update("ss_order", "printqty=printqty+1", c.condition).status, c.counted ? S_OK_ : E_FAIL_)
+            << log().toStdString();
+    }
+    EXPECT_EQ(count("select printqty from ss_order where orderid = ?", {his}), 1);
+    EXPECT_EQ(count("select printqty from ss_order where orderid = ?", {theirs}), 0);
+}
+
 TEST_P(SalesOrders, HistoryPriceIsTheCustomersLatestAuditedOrderRow)
 {
     auto history = [&] {
