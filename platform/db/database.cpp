@@ -326,6 +326,22 @@ FieldType typeFromValue(const QVariant &v)
     }
 }
 
+// A SQLite column without a declared type (an expression) takes the type of its first
+// value that is not null; a whole-number field whose later value is a real becomes
+// real, or the reals of that column would reach the client as whole numbers.
+// *open: no value seen yet; *watch: the field may still turn real (cleared once it is
+// typed otherwise).
+void guessFieldType(FieldDesc &field, const QVariant &v, bool *open, bool *watch)
+{
+    if (*open) {
+        field.type = typeFromValue(v);
+        *open = false;
+    } else if (v.typeId() == QMetaType::Double) {
+        field.type = FieldType::Float;
+    }
+    *watch = field.type == FieldType::Integer;
+}
+
 FieldType typeFromPg(const QSqlField &f)
 {
     switch (f.metaType().id()) {
@@ -915,16 +931,17 @@ public:
                 m_entry->fieldsPrepared = prepared;
             }
         }
+        // The columns typed by their values: a whole number first and a real later (a sum
+        // of 100 on one row and of 30.5 on the next) make the field real.
+        QVector<bool> byValue = guessed;
         for (bool more = hasRow(); more; more = step()) {
             if (maxRows >= 0 && p.rows.size() >= maxRows)
                 break;
             QVector<QVariant> row(n);
             for (int i = 0; i < n; ++i) {
                 QVariant v = value(i);
-                if (guessed[i] && !v.isNull()) {
-                    p.fields[i].type = typeFromValue(v);
-                    guessed[i] = false;
-                }
+                if (byValue[i] && !v.isNull())
+                    guessFieldType(p.fields[i], v, &guessed[i], &byValue[i]);
                 row[i] = std::move(v);
             }
             p.rows.append(std::move(row));
@@ -1118,16 +1135,15 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
             p.fields[i].size = f.length() > 0 && p.fields[i].type == FieldType::String ? f.length() : 0;
         }
     }
+    QVector<bool> byValue = guessed;
     while (q.next()) {
         if (maxRows >= 0 && p.rows.size() >= maxRows)
             break;
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
             QVariant v = q.value(i);
-            if (guessed[i] && !v.isNull()) {
-                p.fields[i].type = typeFromValue(v);
-                guessed[i] = false;
-            }
+            if (byValue[i] && !v.isNull())
+                guessFieldType(p.fields[i], v, &guessed[i], &byValue[i]);
             row[i] = std::move(v);
         }
         p.rows.append(std::move(row));

@@ -307,6 +307,37 @@ TEST_P(DatabaseTest, KeptStatementsDescribeTheirFieldsAsTheTablesAreNow)
     EXPECT_EQ(int(again.fields[1].type), int(one.fields[1].type));
 }
 
+// A column without a declared type (a sum) is typed by its values: a whole number on
+// the first row and a real on a later one make it real, or the later rows' fractions
+// reach the client as whole numbers (sums of 100 and of 30.5 as 100 and 31).
+TEST_P(DatabaseTest, AnExpressionWholeFirstAndRealLaterIsReal)
+{
+    conn->exec(QStringLiteral("create table sums (id integer primary key, g integer, v %1)")
+                   .arg(conn->dialect().decimal(18, 2)));
+    for (const QVariantList &r : {QVariantList{1, 1, QStringLiteral("100")}, QVariantList{2, 2, QStringLiteral("30.5")},
+                                  QVariantList{3, 3, QStringLiteral("7")}})
+        conn->exec(QStringLiteral("insert into sums (id, g, v) values (?, ?, ?)"), r);
+    // Without parameters through Qt's driver, with one prepared through SQLite's calls.
+    for (const auto &[sql, params] :
+         {std::pair{QStringLiteral("select g, sum(v) as s from sums group by g order by g"), QVariantList{}},
+          std::pair{QStringLiteral("select g, sum(v) as s from sums where g > ? group by g order by g"),
+                    QVariantList{0}}}) {
+        SCOPED_TRACE(sql.toStdString());
+        for (int run = 0; run < 2; ++run) {
+            const RowPacket p = conn->query(sql, params);
+            ASSERT_EQ(p.rows.size(), 3);
+            EXPECT_NE(int(p.fields[1].type), int(FieldType::Integer));
+            const std::optional<RowPacket> sent = RowPacket::fromCbor(p.toCbor());
+            ASSERT_TRUE(sent.has_value());
+            QList<double> got;
+            for (int i = 0; i < 3; ++i)
+                got << sent->value(i, QStringLiteral("s")).toDouble();
+            EXPECT_EQ(got, (QList<double>{100, 30.5, 7}));
+            EXPECT_EQ(int(p.fields[0].type), int(FieldType::Integer));
+        }
+    }
+}
+
 // Only a star that stands for a table's columns keeps a statement from staying
 // prepared; counts and products stay prepared like any other statement.
 // A statement with parameters runs prepared (on SQLite through SQLite's own calls), one
