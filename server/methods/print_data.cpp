@@ -7,6 +7,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/tableregistry.h"
+#include "server/queries/report_figures.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -89,7 +90,10 @@ VENDREL_METHOD(RE_AllReport)
         q.codes = who.codes;
         auto g = gatecache::forConnection(db);
         try {
-            return (*fn)(db, *g, q);
+            RowPacket rows = (*fn)(db, *g, q);
+            if (!db.dialect().isPostgres())
+                queries::exactFigures(rows);
+            return rows;
         } catch (const FragmentRefused &e) {
             throw FragmentRefused(QStringLiteral("RE_AllReport: ") + e.text());
         }

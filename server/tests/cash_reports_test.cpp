@@ -126,6 +126,36 @@ TEST_P(CashReports, DaysAndMonthsSumTheAuditedReceiptsAndPayments)
     }
 }
 
+// Money as the cents it is on both backends: SQLite sums reals as binary fractions
+// (0.1 and 0.2 made 0.30000000000000004, a day that received and paid 0.3 netted
+// 5.6e-17, shown so in the grid), and a column typed by its first row's whole sum
+// (100) carried the later rows' cents to the client cut to whole numbers.
+TEST_P(CashReports, DaySumsAreExactToTheCentAndKeepTheirCentsOnTheWire)
+{
+    bill(0, "2026-07-01", jia, cash, "100", "0", 0, 0, QDateTime(QDate(2026, 7, 1), QTime(9, 0)));
+    bill(0, "2026-07-02", jia, cash, "0.1", "0", 0, 0, QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
+    bill(0, "2026-07-02", jia, cash, "0.2", "0", 0, 0, QDateTime(QDate(2026, 7, 2), QTime(9, 1)));
+    bill(1, "2026-07-02", yi, cash, "0.3", "0", 0, 0, QDateTime(QDate(2026, 7, 2), QTime(9, 2)));
+    struct Case {
+        int number;
+        const char *from, *to;
+        int row;
+    };
+    for (const Case &c : {Case{0, "2026-07-01", "2026-07-31", 1}, Case{1, "20266", "20268", 1}}) {
+        SCOPED_TRACE(c.number);
+        // As the client reads it: through the packet's wire form.
+        const std::optional<RowPacket> sent = RowPacket::fromCbor(report(c.number, c.from, c.to, "").toCbor());
+        ASSERT_TRUE(sent.has_value());
+        ASSERT_EQ(sent->rows.size(), 2);
+        const auto at = [&](const char *f) { return sent->value(c.row, QString::fromLatin1(f)).toDouble(); };
+        EXPECT_EQ(at("by_in_should"), c.number == 0 ? 0.3 : 100.3);
+        EXPECT_EQ(at("by_in_fact"), c.number == 0 ? 0.3 : 100.3);
+        EXPECT_EQ(at("by_out_fact"), 0.3);
+        EXPECT_EQ(at("by_total_amt"), c.number == 0 ? 0.0 : 100.0);
+        EXPECT_FALSE(std::signbit(at("by_total_amt")));
+    }
+}
+
 TEST_P(CashReports, GroupsAndBillRowsOfOneDirection)
 {
     const QStringList amounts = {"by_inout_should", "by_inout_disc", "by_inout_fact"};
