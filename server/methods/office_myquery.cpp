@@ -15,6 +15,7 @@
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
 #include "server/core/tableregistry.h"
+#include "server/queries/report_figures.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -166,6 +167,8 @@ VENDREL_METHOD(OA_MyQuery)
         const QString sql = q.sql + acc.dialect().limit(fetch);
         RowPacket rows = acc.dialect().isPostgres() ? runPostgres(acc, sql, q.params, fetch)
                                                      : runSqlite(acc, *g, sql, q.params, fetch);
+        if (!acc.dialect().isPostgres())
+            queries::exactFigures(rows);
         if (!topWithin && rows.rows.size() > cap)
             throw std::runtime_error(
                 QStringLiteral("OA_MyQuery: the statement answers more than %1 rows").arg(cap).toStdString());

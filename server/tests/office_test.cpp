@@ -373,6 +373,20 @@ TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
         EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows) << c.sql;
         EXPECT_EQ(fx->session().queryClt.fields.size(), c.columns) << c.sql;
     }
+    // A sum of money as the cents it is on both backends (SQLite's binary fractions made
+    // 0.30000000000000004 of 0.1 and 0.2), also when the first row's sum is whole.
+    db.exec(QStringLiteral("insert into aa_company (name, startar) values ('甲', 100), ('乙', 0.1), ('乙', 0.2)"));
+    {
+        const Answer sums =
+            run(QStringLiteral("select name, sum(startar) as ar, count(*) as n from aa_company where startar > 0 "
+                               "group by name order by 2 desc"));
+        ASSERT_EQ(sums.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const std::optional<RowPacket> sent = RowPacket::fromCbor(fx->session().queryClt.toCbor());
+        ASSERT_TRUE(sent.has_value());
+        ASSERT_EQ(sent->rows.size(), 2);
+        EXPECT_EQ(sent->value(0, QStringLiteral("ar")).toDouble(), 100.0);
+        EXPECT_EQ(sent->value(1, QStringLiteral("ar")).toDouble(), 0.3);
+    }
     // * leaves the hidden columns out.
     Answer a = run(QStringLiteral("select * from aa_staff"));
     ASSERT_EQ(a.status, S_OK_);
