@@ -251,6 +251,15 @@ void copyTemplate(const db::ConnectionSettings &server, const QString &from, con
 
 } // namespace
 
+QString randomTag(int length)
+{
+    QString tag = QUuid::createUuid().toString(QUuid::Id128).left(length);
+    for (QChar &c : tag)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            c = QChar(c.unicode() + 6);
+    return tag;
+}
+
 std::unique_ptr<db::Connection> openMaintenance(const db::ConnectionSettings &server)
 {
     if (server.backend != db::Backend::PostgreSQL)
@@ -268,8 +277,7 @@ void PoolRefill::add(const QString &templateName)
     m_work.push_back(std::async(std::launch::async, [server = m_server, templateName] {
         try {
             auto c = openPgMaintenance(server);
-            const QString name =
-                poolPrefix(templateName) + QUuid::createUuid().toString(QUuid::Id128).left(10);
+            const QString name = poolPrefix(templateName) + randomTag(10);
             createFromTemplate(*c, templateName, name);
             // Up to two drops for each copy made, so that released copies never pile
             // up while the pool grows to the run's concurrency.

@@ -67,6 +67,11 @@ private:
     std::vector<std::future<void>> m_work;
 };
 
+// A random tag of length letters and digits for a test's database names. Its letters
+// are g-l, never a-f: the lists' tests search texts for "abc", and a name holding it
+// (a database named in a row) would be found on one backend and not on the other.
+QString randomTag(int length);
+
 // A new account-set database dbName on server, a copy of the template; its settings row
 // names the template's database until nameAccountCopy runs on a connection to it.
 // maintenance: openMaintenance's connection of the calling thread, or null for one of its

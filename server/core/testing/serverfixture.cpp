@@ -46,7 +46,7 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     opt.workers = 4;
     if (!vendrel::testing::freshServer(b, &opt.dbServer, why))
         return nullptr;
-    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString tag = randomTag(12);
     opt.systemDbName = QStringLiteral("vsys_") + tag;
     f->m_accountDb = QStringLiteral("vacc_") + tag;
     f->m_backend = b;
@@ -160,7 +160,7 @@ std::unique_ptr<Session> ServerFixture::newSession()
 
 QString ServerFixture::createAccountDatabase(int version)
 {
-    const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString name = QStringLiteral("vacc2_") + randomTag(10);
     copyAccountTemplate(m_app->options().dbServer, name, m_maintenance.get(), m_refill.get());
     m_extraDbs << name;
     auto c = db::Connection::open(m_app->databaseSettings(name), db::uniqueConnectionName("fxa"));
