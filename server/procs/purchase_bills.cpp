@@ -19,7 +19,8 @@
 //   totalamount, above 0 only with a settlement method and date.
 // - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
 //   taxrate, goodsamount = amount + taxamount; a bill row's store is a good-goods store
-//   in use, its rebate follows the goods' purchase rebate terms.
+//   in use, its rebate follows the goods' purchase rebate terms. No figure, amount or
+//   total beyond what its column holds.
 // - Order quotes: 2 an open row of an audited sales order (its counters stay), 3 a row
 //   of an audited shortage application, whose referqty is the sum of the order rows
 //   quoting it at every save and delete.
@@ -42,7 +43,8 @@
 //   the money unbooked and the open generated bill deleted.
 // - 终止: an open row of an audited order is closed by "escqty=notqty" alone, for
 //   holders of a purchase order or bill save right.
-// - Print: "printqty=printqty+1" alone, under the print rights.
+// - Print: "printqty=printqty+1" alone, on one bill the operator's list shows, under
+//   the print rights.
 #include "common/linerules.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
@@ -52,6 +54,7 @@
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/printcounts.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_kinds.h"
 #include "server/queries/catalogue.h"
@@ -105,6 +108,8 @@ const QString kOverReceived = QStringLiteral("产品【%1】的退货数量超�
 const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，不能反审核！");
 const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
+const QString kTotalTooLarge = QStringLiteral("单据的总金额太大！");
 using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
@@ -369,7 +374,9 @@ RowFacts checkedRow(ProcCall &p, const bills::BillTables &t, qint64 rowId)
 // ---------------------------------------------------------------- quoted counters
 
 // Brings a quoted row's referqty up to the rows that quote it now (and an order row's
-// notqty); answers its qty and new referqty. Nothing for a row that quotes nothing.
+// notqty), to the quantities' 4 places (SQLite adds decimals as binary fractions: 0.1 +
+// 0.7 would hold 0.7999999999999999 and leave the row open); answers its qty and new
+// referqty. Nothing for a row that quotes nothing.
 struct Counted {
     const char *table, *key, *by;
     int type;
@@ -391,13 +398,13 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, bool orderRow, int type, qint64
     if (!c || id <= 0)
         return {};
     const QString table = QString::fromLatin1(c->table), key = QString::fromLatin1(c->key);
-    p.db.exec(QStringLiteral("update %1 set referqty = (select coalesce(sum(q.qty), 0) from %2 q where "
-                             "q.referbilltype = ? and q.referbillid = ?) where %3 = ?")
+    p.db.exec(QStringLiteral("update %1 set referqty = round((select coalesce(sum(q.qty), 0) from %2 q where "
+                             "q.referbilltype = ? and q.referbillid = ?), 4) where %3 = ?")
                   .arg(table, QString::fromLatin1(c->by), key),
               {type, id, id});
     if (table == QLatin1String("pp_orderdetail"))
-        p.db.exec(QStringLiteral("update pp_orderdetail set notqty = case when qty > referqty then qty - referqty "
-                                 "else 0 end where orderdetailid = ?"),
+        p.db.exec(QStringLiteral("update pp_orderdetail set notqty = case when qty > referqty then "
+                                 "round(qty - referqty, 4) else 0 end where orderdetailid = ?"),
                   {id});
     const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {id});
     if (r.rows.isEmpty())
@@ -461,7 +468,10 @@ void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
 {
     const RowFacts f = checkedRow(p, orderTables(), rowId);
     checkOrderQuote(p, f, freshQuote);
-    const lr::LineTotals t = lr::lineTotals(f.newPrice, f.qty, f.taxRate);
+    const std::optional<lr::LineTotals> line = lr::storedLineTotals(f.newPrice, f.qty, f.taxRate);
+    if (!line)
+        throw bills::BillRefused(kTooLarge.arg(f.name));
+    const lr::LineTotals &t = *line;
     p.db.exec(QStringLiteral("update pp_orderdetail set amount = ?, taxamount = ?, goodsamount = ?, referqty = 0, "
                              "notqty = qty, escqty = 0 where orderdetailid = ?"),
               {t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(), rowId});
@@ -535,6 +545,14 @@ void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
         throw bills::BillRefused(kNoStore.arg(f.name));
     stockbills::checkStore(p, f.store, 0, kNoStore.arg(f.name));
     checkBillQuote(p, h, f, freshQuote);
+    // No amount of the row (its rebate by the goods' terms included) beyond its column.
+    const std::optional<lr::LineTotals> line = lr::storedLineTotals(f.newPrice, f.qty, f.taxRate);
+    const std::optional<Decimal> rebate = !line               ? std::nullopt
+                                          : f.rebateKind == 1 ? f.qty.storedTimes(f.rebatePerUnit)
+                                          : f.rebateKind == 0 ? std::optional<Decimal>(f.rebate)
+                                                              : line->total.storedTimes(f.rebateRate);
+    if (!rebate)
+        throw bills::BillRefused(kTooLarge.arg(f.name));
     const BillRowAmounts a = billRowAmounts(f);
     p.db.exec(QStringLiteral("update pp_purchasedetail set amount = ?, taxamount = ?, goodsamount = ?, "
                              "rebatesamount = ?, referqty = 0, outinqty = 0, expressqty = 0 where purchasedetailid = ?"),
@@ -553,6 +571,9 @@ BillTotals billTotals(ProcCall &p, qint64 id)
     for (const auto &row : r.rows) {
         t.total += Decimal::fromVariant(row.value(0));
         t.rebates += Decimal::fromVariant(row.value(1));
+        // Each row's figures are below the limit, so the sums cannot wrap before.
+        if (!Decimal::storable(t.total) || !Decimal::storable(t.rebates))
+            throw bills::BillRefused(kTotalTooLarge);
     }
     return t;
 }
@@ -670,9 +691,15 @@ QString beforeClose(const tables::RowWrite &w)
 }
 
 const tables::Registrar countedChanges({
-    {.table = "pp_order", .setReader = tables::readPrintCount, .stateColumns = {"printqty"},
+    {.table = "pp_order",
+     .setReader = tables::readPrintCount,
+     .checkBefore = bills::printCountOnOneListed<39>,
+     .stateColumns = {"printqty"},
      .stateChange = {"0300106", "0300206"}},
-    {.table = "pp_purchase", .setReader = tables::readPrintCount, .stateColumns = {"printqty"},
+    {.table = "pp_purchase",
+     .setReader = tables::readPrintCount,
+     .checkBefore = bills::printCountOnOneListed<41>,
+     .stateColumns = {"printqty"},
      .stateChange = {"0300306", "0300406"}},
     {.table = "pp_orderdetail",
      .setReader = tables::readRowClose,

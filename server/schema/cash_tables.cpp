@@ -148,22 +148,15 @@ const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002"),
 // A client writes a cash or rebate bill only through the bill saves; the one generic change is
 // the print count, raised by one after a print (打印 of the cash bill and rebate
 // queries).
-gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (!form.match(text).hasMatch())
-        throw vendrel::server::tables::WriteRefused(r.table + QStringLiteral(": only the print count may change"));
-    gate::Fragment out;
-    out.ok = true;
-    out.sql = QStringLiteral("printqty = printqty + 1");
-    out.names = {QStringLiteral("printqty")};
-    return out;
-}
-
 const Registrar cashTables({
-    {.table = "ac_cash", .setReader = readPrintCount, .stateColumns = {"printqty"}, .stateChange = {"2300306"}},
-    {.table = "ac_rebate", .setReader = readPrintCount, .stateColumns = {"printqty"}, .stateChange = {"2301006"}},
+    {.table = "ac_cash",
+     .setReader = vendrel::server::tables::readPrintCount,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2300306"}},
+    {.table = "ac_rebate",
+     .setReader = vendrel::server::tables::readPrintCount,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2301006"}},
 });
 
 // An account with journal lines stays: its amount is what they explain.

@@ -93,22 +93,9 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .listKey = "wastemanageid"},
                            BillRule{.family = bills::Stock, .kind = 13, .scrap = {"2202208"}}});
 
-gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (!form.match(text).hasMatch())
-        throw vendrel::server::tables::WriteRefused(r.table + QStringLiteral(": only the print count may change"));
-    gate::Fragment out;
-    out.ok = true;
-    out.sql = QStringLiteral("printqty = printqty + 1");
-    out.names = {QStringLiteral("printqty")};
-    return out;
-}
-
 const Registrar drawTables({
     {.table = "st_draw",
-     .setReader = readPrintCount,
+     .setReader = vendrel::server::tables::readPrintCount,
      .stateColumns = {"printqty"},
      .stateChange = {"2202106", "2202206"}},
 });

@@ -76,22 +76,9 @@ const Registrar inoutBills({BillRule{.family = vendrel::server::bills::Stock,
 
 // A client writes an in/out bill only through the bill save; the one generic change
 // is the print count, raised by one after a print.
-gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &, const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (!form.match(text).hasMatch())
-        throw vendrel::server::tables::WriteRefused(QStringLiteral("st_inout: only the print count may change"));
-    gate::Fragment out;
-    out.ok = true;
-    out.sql = QStringLiteral("printqty = printqty + 1");
-    out.names = {QStringLiteral("printqty")};
-    return out;
-}
-
 const Registrar inoutTables({
     {.table = "st_inout",
-     .setReader = readPrintCount,
+     .setReader = vendrel::server::tables::readPrintCount,
      .stateColumns = {"printqty"},
      .stateChange = {"2200506", "2200606"}},
 });

@@ -135,12 +135,6 @@ gate::Fragment readOnly(const Rule &r, const QString &text, const QString &patte
     return out;
 }
 
-gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
-{
-    return readOnly(r, text, QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
-                    QStringLiteral("printqty = printqty + 1"), QStringLiteral("printqty"));
-}
-
 // 终止 closes the open rest of a row for good: escqty takes the row's own open quantity.
 gate::Fragment readClosing(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
 {
@@ -169,11 +163,11 @@ QString closableRows(const RowWrite &w)
 
 const Registrar transferTables({
     {.table = "st_allot",
-     .setReader = readPrintCount,
+     .setReader = vendrel::server::tables::readPrintCount,
      .stateColumns = {"printqty"},
      .stateChange = {"2200706", "2200806"}},
     {.table = "st_shortstock",
-     .setReader = readPrintCount,
+     .setReader = vendrel::server::tables::readPrintCount,
      .stateColumns = {"printqty"},
      .stateChange = {"2201906", "2202006"}},
     {.table = "st_applyallotdetail",

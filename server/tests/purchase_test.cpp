@@ -671,6 +671,80 @@ TEST_P(Purchasing, PriceHistoryIsTheProvidersAuditedRows)
     }
 }
 
+// No row amount or bill total is ever computed beyond what its column holds: each
+// figure fits, their product does not (10,000,000 × 10,000,000), or each row fits and
+// their sum does not. Nothing is written and nothing logged.
+TEST_P(Purchasing, AmountsBeyondTheirColumnsAreRefusedForWhatTheyAre)
+{
+    const QString tooLarge = QStringLiteral("产品【空调】的数量、单价或金额太大！");
+    const int orders = value("select count(*) from pp_order").toInt();
+    const int bills = value("select count(*) from pp_purchase").toInt();
+    const Row huge{.qty = "10000000", .newprice = "10000000"};
+    EXPECT_EQ(createOrder({huge}).result.value(0), tooLarge);
+    EXPECT_EQ(createBill({}, {huge}).result.value(0), tooLarge);
+    // 50,000,000,000,000 and its tax twice: each row below the limit, the bill above it.
+    const Row half{.qty = "5000000", .newprice = "10000000"};
+    EXPECT_EQ(createBill({}, {half, half}).result.value(0), QStringLiteral("单据的总金额太大！"));
+    EXPECT_EQ(value("select count(*) from pp_order").toInt(), orders);
+    EXPECT_EQ(value("select count(*) from pp_purchase").toInt(), bills);
+    EXPECT_EQ(log(), QString());
+}
+
+// What the receipts quote of an order row is counted to its 4 places: 0.1 and 0.7 of a
+// row of 0.8 leave nothing open (SQLite would hold a binary 1.1e-16 and keep the row in
+// the open rows).
+TEST_P(Purchasing, QuotedQuantitiesAreCountedToTheirPlaces)
+{
+    const qint64 order = madeOrder({Row{.qty = "0.8"}});
+    const qint64 orderRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", order);
+    madeBill({}, {Row{.qty = "0.1", .referType = 1, .referId = orderRow}});
+    madeBill({}, {Row{.qty = "0.7", .referType = 1, .referId = orderRow}});
+    EXPECT_EQ(value("select count(*) from pp_orderdetail where orderdetailid = ? and referqty = 0.8 and notqty = 0",
+                    {orderRow})
+                  .toInt(),
+              1);
+}
+
+// A done print counts on one bill the clerk's list shows him: a clerk bound to his own
+// bills (2700202) counts no print on another salesman's, and no condition counts many.
+TEST_P(Purchasing, APrintCountsOnOneBillTheClerkSees)
+{
+    const qint64 clerk = operatorWith({"2700202", "0300206", "0300406"});
+    const qint64 someone = operatorWith({});
+    struct Kind {
+        const char *table, *key;
+        qint64 his, theirs;
+    } kinds[] = {{"pp_order", "orderid", madeOrder({Row{}}), madeOrder({Row{}})},
+                 {"pp_purchase", "purchaseid", madeBill({}, {Row{}}), madeBill({}, {Row{}})}};
+    for (const Kind &k : kinds) {
+        const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
+        acc().exec(QStringLiteral("update %1 set salesmanid = ? where %2 = ?").arg(table, key), {clerk, k.his});
+        acc().exec(QStringLiteral("update %1 set salesmanid = ? where %2 = ?").arg(table, key), {someone, k.theirs});
+    }
+    actAs(clerk);
+    for (const Kind &k : kinds) {
+        const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
+        SCOPED_TRACE(k.table);
+        struct Case {
+            const char *what;
+            QString condition;
+            bool counted;
+        } cases[] = {
+            {"another salesman's bill", QStringLiteral("%1=%2").arg(key).arg(k.theirs), false},
+            {"every bill", QStringLiteral("%1>0").arg(key), false},
+            {"his own bill", QStringLiteral("%1=%2").arg(key).arg(k.his), true},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(update(k.table, "printqty=printqty+1", c.condition).status, c.counted ? S_OK_ : E_FAIL_)
+                << log().toStdString();
+        }
+        const QString printed = QStringLiteral("select printqty from %1 where %2 = ?").arg(table, key);
+        EXPECT_EQ(value(printed, {k.his}).toInt(), 1);
+        EXPECT_EQ(value(printed, {k.theirs}).toInt(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Purchasing, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
