@@ -4,7 +4,9 @@
 // (kind 1) from 1 to 2, deletion (kind 2) removes it in any state. The state, the
 // code, the maker, the handler and the approver with their times are the server's:
 // a registration names only the twelve columns of the form, a handling changes only
-// the advice and the result type.
+// the advice and the result type. A registration's texts keep to their columns' bytes
+// (GBK: a Chinese character counts two): the form limits only the remark and the
+// content, and the gate only the characters of the contact, phone and address.
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
@@ -20,8 +22,6 @@ namespace {
 constexpr int kJobCodeSeries = 29;
 constexpr int kJobLogKind = 19;
 constexpr int kAdviceBytes = 100;
-constexpr int kRemarkBytes = 100;
-constexpr int kContentBytes = 500;
 
 const QString kNoJob = QStringLiteral("该事务单不存在，请刷新后重试！");
 const QString kNotRegistered = QStringLiteral("该事务单已处理，不能再处理！");
@@ -36,6 +36,21 @@ const QString kNoDepartment = QStringLiteral("该业务部门不存在，请重�
 const QString kNoSalesman = QStringLiteral("该业务员不存在，请重新选择！");
 const QString kAdviceTooLong = QStringLiteral("处理意见太长！");
 const QString kNoResultType = QStringLiteral("处理结果不存在，请重新选择！");
+
+// The texts of a registration with their byte sizes and refusals.
+struct TextRule {
+    const char *column;
+    int bytes;
+    const QString &tooLong;
+};
+const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
+const QString kPhoneTooLong = QStringLiteral("电话太长！");
+const QString kAddressTooLong = QStringLiteral("地址太长！");
+const TextRule kTexts[] = {{"remark", 100, kRemarkTooLong},
+                           {"content", 500, kContentTooLong},
+                           {"linkman", 50, kLinkmanTooLong},
+                           {"phone", 50, kPhoneTooLong},
+                           {"adr", 200, kAddressTooLong}};
 
 // What a registration names; billstate and opid are sent by the form and set by the server.
 const QSet<QString> kRegistered = {"billdate", "billstate", "content", "opid", "jobtypeid", "customerid",
@@ -61,22 +76,22 @@ std::optional<int> stateOf(ProcCall &p, qint64 id)
 // a salesman that exist when named, texts within their byte lengths.
 void checkRegistered(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select jobtypeid, customerid, remark, content, departmentid, "
-                                                  "salesmanid from oa_jobdetail where jobdetailid = ?"),
-                                   {id}, 1);
+    const RowPacket r =
+        p.db.query(QStringLiteral("select jobtypeid, customerid, departmentid, salesmanid, remark, "
+                                  "content, linkman, phone, adr from oa_jobdetail where jobdetailid = ?"),
+                   {id}, 1);
     const auto &row = r.rows.first();
     if (!p.onFile("aa_jobtype", "jobtypeid", row.value(0).toLongLong()))
         throw bills::BillRefused(kNoJobType);
     if (!p.onFile("aa_company", "companyid", row.value(1).toLongLong()))
         throw bills::BillRefused(kNoCustomer);
-    if (row.value(4).toLongLong() != 0 && !p.onFile("aa_department", "departmentid", row.value(4).toLongLong()))
+    if (row.value(2).toLongLong() != 0 && !p.onFile("aa_department", "departmentid", row.value(2).toLongLong()))
         throw bills::BillRefused(kNoDepartment);
-    if (row.value(5).toLongLong() != 0 && !p.onFile("aa_staff", "staffid", row.value(5).toLongLong()))
+    if (row.value(3).toLongLong() != 0 && !p.onFile("aa_staff", "staffid", row.value(3).toLongLong()))
         throw bills::BillRefused(kNoSalesman);
-    if (textWidth(row.value(2).toString()) > kRemarkBytes)
-        throw bills::BillRefused(kRemarkTooLong);
-    if (textWidth(row.value(3).toString()) > kContentBytes)
-        throw bills::BillRefused(kContentTooLong);
+    for (int i = 0; i < int(std::size(kTexts)); ++i)
+        if (textWidth(row.value(4 + i).toString()) > kTexts[i].bytes)
+            throw bills::BillRefused(kTexts[i].tooLong);
 }
 
 } // namespace

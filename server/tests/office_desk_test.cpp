@@ -103,28 +103,54 @@ TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
         {kJobColumns + ",resultid", jobValues() + ",1", "the handler"},
         {kJobColumns + ",advice", jobValues() + ",'x'", "a handling column"},
         {"billdate,billstate,content,opid,customerid", "'2013-11-20',0,'x',1," + QString::number(customer), "no type"},
-        {"billdate,billstate,content,opid,jobtypeid,customerid", "'2013-11-20',0,'x',1," + QString::number(jobType) + ",9999",
-         "no such customer"},
+        {"billdate,billstate,content,opid,jobtypeid,customerid",
+         "'2013-11-20',0,'x',1," + QString::number(jobType) + ",9999", "no such customer"},
         {kJobColumns + ",departmentid", jobValues() + ",9999", "no such department", "该业务部门不存在，请重新选择！"},
         {kJobColumns + ",salesmanid", jobValues() + ",9999", "no such salesman", "该业务员不存在，请重新选择！"},
         {kJobColumns + ",remark", jobValues() + ",'" + QString(51, QChar(0x4e00)) + "'", "remark of 102 bytes"},
         {kJobColumns, jobValues(QString(251, QChar(0x4e00))), "content of 502 bytes"},
+        // The contact, phone and address hold their columns' bytes (they were stored
+        // while their characters fitted).
+        {"billdate,billstate,content,opid,jobtypeid,customerid,linkman",
+         QStringLiteral("'2013-11-20',0,'x',1,%1,%2,'%3'").arg(jobType).arg(customer).arg(QString(26, QChar(0x738b))),
+         "contact of 52 bytes", "联系人太长！"},
+        {"billdate,billstate,content,opid,jobtypeid,customerid,phone",
+         QStringLiteral("'2013-11-20',0,'x',1,%1,%2,'%3转2'")
+             .arg(jobType)
+             .arg(customer)
+             .arg(QString(48, QLatin1Char('1'))),
+         "phone of 51 bytes", "电话太长！"},
+        {"billdate,billstate,content,opid,jobtypeid,customerid,adr",
+         QStringLiteral("'2013-11-20',0,'x',1,%1,%2,'%3'").arg(jobType).arg(customer).arg(QString(101, QChar(0x8def))),
+         "address of 202 bytes", "地址太长！"},
     };
     for (const Case &c : cases) {
+        const int lines = logLines();
         const Answer a = job(0, 1, 0, c.columns, c.values, 0);
         EXPECT_NE(a.status, S_OK_) << c.why.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(a.result.value(0), c.message) << c.why.toStdString();
+            EXPECT_EQ(logLines(), lines) << c.why.toStdString() << " is a refusal, not a failure\n"
+                                         << log().toStdString();
+        }
     }
     EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
     // The longest texts pass, and a department and a salesman on file.
     const qint64 department = acc().insert("insert into aa_department (name) values ('服务部')", {}, "departmentid");
     const qint64 salesman = operatorWith({});
-    const Answer ok = job(0, 1, 0, kJobColumns + ",remark,departmentid,salesmanid",
+    const Answer ok = job(0, 1, 0, kJobColumns + ",remark,departmentid,salesmanid,adr",
                           jobValues(QString(250, QChar(0x4e00))) + ",'" + QString(50, QChar(0x4e00)) + "'," +
-                              QString::number(department) + "," + QString::number(salesman),
+                              QString::number(department) + "," + QString::number(salesman) + ",'" +
+                              QString(100, QChar(0x8def)) + "'",
                           0);
     EXPECT_EQ(ok.status, S_OK_) << ok.result.join('|').toStdString();
+    const Answer contact = job(0, 1, 0, "billdate,billstate,content,opid,jobtypeid,customerid,linkman,phone",
+                               QStringLiteral("'2013-11-20',0,'x',1,%1,%2,'%3','%4'")
+                                   .arg(jobType)
+                                   .arg(customer)
+                                   .arg(QString(25, QChar(0x738b)), QString(50, QLatin1Char('1'))),
+                               0);
+    EXPECT_EQ(contact.status, S_OK_) << contact.result.join('|').toStdString();
     EXPECT_EQ(count("select count(*) from oa_jobdetail where departmentid = ? and salesmanid = ?", {department, salesman}),
               1);
 }

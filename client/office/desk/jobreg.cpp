@@ -41,6 +41,9 @@ const QString kNoJobType = QStringLiteral("事务类别不能为空！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kContentTooLong = QStringLiteral("内容太长！");
+const QString kContactTooLong = QStringLiteral("联系人太长！");
+const QString kPhoneTooLong = QStringLiteral("电话太长！");
+const QString kAddressTooLong = QStringLiteral("地址太长！");
 const QString kSaved = QStringLiteral("保存成功！");
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kCustomerAsk = QStringLiteral("该客户资料不存在，是否新增？");
@@ -352,7 +355,11 @@ private:
         } checks[] = {{m_type->chosenId() <= 0, kNoJobType, m_type},
                       {m_customer->chosenId() <= 0, kNoCustomer, m_customer},
                       {vendrel::textWidth(m_remark->text()) > 100, kRemarkTooLong, m_remark},
-                      {vendrel::textWidth(m_content->toPlainText()) > 500, kContentTooLong, m_content}};
+                      {vendrel::textWidth(m_content->toPlainText()) > 500, kContentTooLong, m_content},
+                      // Their columns' bytes: the server refuses a longer one as a failure.
+                      {vendrel::textWidth(m_contact->text()) > 50, kContactTooLong, m_contact},
+                      {vendrel::textWidth(m_phone->text()) > 50, kPhoneTooLong, m_phone},
+                      {vendrel::textWidth(m_address->text()) > 200, kAddressTooLong, m_address}};
         for (const auto &c : checks)
             if (c.refused) {
                 ShowMessage(this, c.text);

@@ -1022,6 +1022,26 @@ TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
     EXPECT_EQ(text(reg.get(), QStringLiteral("Edit7")), QStringLiteral("赵'六"));
     box("BoxRepairmode")->setChosen(type, QStringLiteral("投诉"));
     reg->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("空调'不制冷"));
+    // The contact, phone and address within their columns' bytes, a Chinese character two;
+    // a longer one is named before anything is sent.
+    const struct {
+        const char *box;
+        QString typed, message;
+    } tooLong[] = {{"Edit7", QString(26, QChar(0x8d75)), QStringLiteral("联系人太长！")},
+                   {"Edit8", QString(51, QLatin1Char('1')), QStringLiteral("电话太长！")},
+                   {"Edit11", QString(101, QChar(0x8def)), QStringLiteral("地址太长！")}};
+    for (const auto &t : tooLong) {
+        SCOPED_TRACE(t.box);
+        auto *edit = reg->findChild<QLineEdit *>(QString::fromLatin1(t.box));
+        const QString kept = edit->text();
+        edit->setText(t.typed);
+        h.clear();
+        press(reg.get(), QStringLiteral("BitBtn1"));
+        EXPECT_EQ(h.last(), t.message);
+        EXPECT_EQ(reg->focusWidget(), edit);
+        edit->setText(kept);
+    }
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
     h.clear();
     press(reg.get(), QStringLiteral("BitBtn1"));
     EXPECT_EQ(h.last(), QStringLiteral("保存成功！")) << h.texts().join('|').toStdString();
