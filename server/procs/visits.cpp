@@ -9,7 +9,8 @@
 //   state (a delivery order: in audit and not cancelled), inside the operator's scope,
 //   by a holder of the kind's 回访客户 right (0700103, 1100103, 1700104).
 // - Department, visitor, visit type and the person visited are required, the first
-//   three on file; the customer's opinion and the remark hold 500 bytes.
+//   three on file; the person visited holds 50 bytes (GBK), the customer's opinion and
+//   the remark 500.
 // - Visits are written once: rows are only added to a new visit.
 // - Each row names a content of the catalogue under a title in use, and a title has
 //   at most one result on a visit.
@@ -27,6 +28,7 @@ using namespace vendrel::server::orders;
 namespace {
 
 constexpr int kVisitSeries = 16;
+constexpr int kPersonBytes = 50;
 const QString kNoKind = QStringLiteral("不支持的回访单类型！");
 const QString kOrderGone = QStringLiteral("该服务单不存在，请刷新后重试！");
 const QString kRightMissing = QStringLiteral("您没有此项权限，请联系管理员！");
@@ -40,6 +42,7 @@ const QString kDepartmentGone = QStringLiteral("该业务部门不存在，请�
 const QString kVisitorGone = QStringLiteral("该回访员不存在，请重新选择！");
 const QString kVisitTypeGone = QStringLiteral("该回访形式不存在，请重新选择！");
 const QString kNoPerson = QStringLiteral("被回访人不能为空，请重新输入！");
+const QString kPersonTooLong = QStringLiteral("被回访人内容太长，请重新输入！");
 const QString kAdviceTooLong = QStringLiteral("客户意见内容太长，请重新输入！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
 const QString kWritten = QStringLiteral("回访单已保存，不能修改！");
@@ -178,6 +181,8 @@ VENDREL_PROCEDURE(vi_checkbill)
         }
         if (r.value(4).toString().trimmed().isEmpty())
             throw bills::BillRefused(kNoPerson);
+        if (textWidth(r.value(4).toString()) > kPersonBytes)
+            throw bills::BillRefused(kPersonTooLong);
         if (textWidth(r.value(5).toString()) > 500)
             throw bills::BillRefused(kAdviceTooLong);
         if (textWidth(r.value(6).toString()) > 500)

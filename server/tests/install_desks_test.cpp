@@ -306,6 +306,15 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
     }
+    // The person visited holds 50 bytes (a name was stored while its characters fitted).
+    for (const QString &person : {QString(26, QChar(0x738b)), QString(25, QChar(0x738b)) + QLatin1Char('w')}) {
+        SCOPED_TRACE(person.size());
+        const int lines = logLines();
+        const Answer a = save(1, settling, person);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("被回访人内容太长，请重新输入！"));
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+    }
     EXPECT_EQ(count("select count(*) from aa_visit", {}), 0) << "nothing of a refused visit stays";
 
     actAs(visitor);
@@ -317,6 +326,7 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
     EXPECT_EQ(acc().scalar("select advice from aa_visit").toString(), QStringLiteral("满意's"));
     EXPECT_TRUE(acc().scalar("select billcode from aa_visit").toString().startsWith(QStringLiteral("HF")));
     ASSERT_EQ(save(2, repair, QStringLiteral("李")).status, S_OK_);
+    ASSERT_EQ(save(2, repair, QString(25, QChar(0x738b))).status, S_OK_) << "a person of 50 bytes";
     EXPECT_EQ(count("select visited from rp_repair where repairid = ?", {repair}), 1);
     EXPECT_EQ(count("select billtype from aa_visit where referbillid = ? and linkman = '李'", {repair}), 2);
 }

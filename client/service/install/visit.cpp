@@ -49,6 +49,7 @@ const QString kCaption = QStringLiteral("回访客户");
 const QString kFailed = QStringLiteral("回访失败！");
 const QString kGoOn = QStringLiteral("本单回访完成，是否继续回访下一单？");
 constexpr int kTextBytes = 500;
+constexpr int kPersonBytes = 50;
 
 // The order's key and viewer by kind.
 struct OrderOf {
@@ -339,6 +340,8 @@ private:
             {ComboItemId(m_visitor) <= 0, {m_visitor, "回访员不能为空，请重新选择！"}},
             {ComboItemId(m_type) <= 0, {m_type, "回访形式不能为空，请重新选择！"}},
             {m_person->text().trimmed().isEmpty(), {m_person, "被回访人不能为空，请重新输入！"}},
+            // The column's bytes: the server refuses a longer name as a failure.
+            {frames::codePageBytes(m_person->text()) > kPersonBytes, {m_person, "被回访人内容太长，请重新输入！"}},
             {frames::codePageBytes(m_advice->toPlainText()) > kTextBytes, {m_advice, "客户意见内容太长，请重新输入！"}},
             {frames::codePageBytes(m_remark->toPlainText()) > kTextBytes, {m_remark, "备注内容太长，请重新输入！"}},
         };

@@ -376,6 +376,11 @@ TEST_P(InstallDesks, AVisitFromTheSettlementDesk)
         pick(d, "ComboBox2", "回访甲");
         pick(d, "ComboBox3", "电话");
         d->findChild<QPlainTextEdit *>("Memo1")->setPlainText("满意's");
+        // The person visited holds 50 bytes, a Chinese character two.
+        d->findChild<QLineEdit *>("Edit7")->setText(QString(26, QChar(0x738b)));
+        press(d, "BitBtn1");
+        EXPECT_EQ(h.last(), "被回访人内容太长，请重新输入！");
+        d->findChild<QLineEdit *>("Edit7")->setText(QString(23, QChar(0x738b)) + "先生"); // 50 bytes
         press(d, "BitBtn1");
         return int(d->result());
     });
