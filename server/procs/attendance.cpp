@@ -20,10 +20,11 @@
 // past days lacking a time and not approved are open. A second run changes nothing.
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
-// only. Approving sets the absence type (an existing one), its deduction (>= 0, to the
-// cent), the remark, the reviewer (the acting operator) and the time, and closes the
-// row. Nobody approves or deletes his own row: the reviewer sets the deduction he is
-// paid less by, and an open row deleted is never deducted.
+// only. Approving sets the absence type (an existing one), its deduction (>= 0, kept to
+// the cent as every money column is, within what a stored figure holds), the remark,
+// the reviewer (the acting operator) and the time, and closes the row. Nobody approves
+// or deletes his own row: the reviewer sets the deduction he is paid less by, and an
+// open row deleted is never deducted.
 //
 // Passwords (oa_checkingin_pwd, oa_checkingin_pwdreset). Kept hashed as operators'
 // passwords are: a null stored value takes any text, the empty text is the empty
@@ -49,6 +50,7 @@
 //                 attendance rows (billstate 1) of the month
 //   payable     = absepay + subsidy + commission + rewards - penalties - attendance
 //                 - otheramount (worked out by the sheet)
+#include "common/decimal.h"
 #include "server/core/admission.h"
 #include "server/core/appserver.h"
 #include "server/core/passwords.h"
@@ -68,9 +70,8 @@ namespace {
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnRow = QStringLiteral("不能审核自己的考勤记录！");
 const QString kOwnRowDelete = QStringLiteral("不能删除自己的考勤记录！");
-// A deduction is money: below 10^16 (the whole digits of its column) and kept to the
-// cent, as PostgreSQL's column keeps it; SQLite would store the figure as it came.
-constexpr double kMaxAmount = 1e16;
+// Money read back kept to the cent, as PostgreSQL's column keeps it; SQLite would hold
+// a sum as binary fractions.
 double toCent(double amount) { return double(qRound64(amount * 100)) / 100; }
 constexpr int kMaxPrepareDays = 31;
 
@@ -334,7 +335,7 @@ VENDREL_SERVICE_RULE(oa_checkingin_pass)
         return p.refuse(kNoRight);
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     const qint64 absence = p.integer(QStringLiteral("@absenceid"));
-    const double amount = p.real(QStringLiteral("@dAmount"));
+    const std::optional<Decimal> typed = Decimal::fromStored(p.in(QStringLiteral("@dAmount")));
     const RowPacket row = p.db.query(
         QStringLiteral("select staffid from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id});
     if (row.rows.isEmpty())
@@ -344,14 +345,15 @@ VENDREL_SERVICE_RULE(oa_checkingin_pass)
     if (p.db.scalar(QStringLiteral("select count(*) from oa_checkingin_absence where checkingin_absenceid=?"), {absence})
             .toLongLong() == 0)
         return p.refuse(QStringLiteral("缺勤类别不存在！"));
-    if (!(amount >= 0))
-        return p.refuse(QStringLiteral("扣款金额不能为负数！"));
-    if (!(amount < kMaxAmount))
+    if (!typed)
         return p.refuse(QStringLiteral("扣款金额太大！"));
+    const Decimal amount = typed->rounded(2);
+    if (amount.isNegative())
+        return p.refuse(QStringLiteral("扣款金额不能为负数！"));
     p.db.exec(
         QStringLiteral("update oa_checkingindetail set absenceid=?, absenceamount=?, remark=?, empid=?, empdate=?, "
                        "billstate=1 where checkingindetailid=? and billstate=0"),
-        {absence, toCent(amount), p.text(QStringLiteral("@strBZ")), actingOp(p), p.now(), id});
+        {absence, amount.toVariant(), p.text(QStringLiteral("@strBZ")), actingOp(p), p.now(), id});
     p.message.clear();
     return 0;
 }

@@ -358,6 +358,42 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
               E_FAIL_);
 }
 
+// The deduction an approval sets is a money figure: kept to the cent on both backends
+// (SQLite kept 12.345 as typed where PostgreSQL rounded it) and refused when no
+// stored figure holds it (SQLite stored 1e20, PostgreSQL failed with an error-log line).
+TEST_P(AttendanceTest, AnApprovedDeductionIsKeptToTheCent)
+{
+    const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
+    actAs(operatorWith({"2400303"}));
+    const struct {
+        const char *typed;
+        const char *message; // empty: approved
+        double stored;
+    } cases[] = {
+        {"12.345", "", 12.35},
+        {"0.1", "", 0.1},
+        {"99999999999999.99", "", 99999999999999.99},
+        {"100000000000000", "扣款金额太大！", 0},
+        {"1e20", "扣款金额太大！", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const qint64 staff = attendee(QString::fromLatin1(c.typed));
+        const QString row = QString::number(
+            acc().insert("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 0)",
+                         {QDateTime(kWednesday, QTime(0, 0)), staff}, "checkingindetailid"));
+        const int lines = logLines();
+        const Answer a = simple(OA_Checkingin, {"2", row, absence, QString::fromLatin1(c.typed), "", "0"});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket r =
+            acc().query("select billstate, absenceamount from oa_checkingindetail where checkingindetailid = ?", {row});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0].value(0).toInt(), *c.message ? 0 : 1);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), c.stored);
+    }
+}
+
 TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
 {
     acc().exec("delete from oa_checkingin_time where week=4");
