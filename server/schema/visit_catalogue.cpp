@@ -24,9 +24,12 @@ using vendrel::server::tables::RowWrite;
 
 const QString kTooLong = QStringLiteral("输入内容太长，请重新输入！");
 const QString kNoTitle = QStringLiteral("回访标题不能为空！");
+const QString kRemarkTooLong = QStringLiteral("备注太长，请重新输入！");
+constexpr int kRemarkBytes = 500;
 
 // A name within its bytes (GBK: a Chinese character counts two): a title's 100, a
-// content's 50; a content under a title that exists.
+// content's 50; a content's remark within 500, as its editor holds it; a content under
+// a title that exists.
 QString namesFit(const RowWrite &w, const QString &table, int bytes)
 {
     const bool content = table == QLatin1String("aa_visitcontent");
@@ -34,7 +37,7 @@ QString namesFit(const RowWrite &w, const QString &table, int bytes)
         const vendrel::RowPacket r = w.p.db.query(
             QStringLiteral("select name%1 from %2 where %3 = ?")
                 .arg(content ? QStringLiteral(", visittitleid, (select count(*) from aa_visittitle t where "
-                                              "t.visittitleid = aa_visitcontent.visittitleid)")
+                                              "t.visittitleid = aa_visitcontent.visittitleid), remark")
                              : QString(),
                      table, w.key),
             {k});
@@ -42,6 +45,8 @@ QString namesFit(const RowWrite &w, const QString &table, int bytes)
             continue;
         if (vendrel::textWidth(r.rows[0].value(0).toString()) > bytes)
             return kTooLong;
+        if (content && vendrel::textWidth(r.rows[0].value(3).toString()) > kRemarkBytes)
+            return kRemarkTooLong;
         // A content stored before its title was required keeps it unnamed until changed.
         const bool titleNamed = w.op == vendrel::server::tables::Op::Add ||
                                 w.names.contains(QStringLiteral("visittitleid"), Qt::CaseInsensitive);

@@ -205,7 +205,7 @@ TEST_P(CataloguesTest, UniqueNamesAndCodesHoldWithoutADuplicateCondition)
 }
 
 // The return-visit catalogue as its editors send it: a title's name holds 100 bytes, a
-// content's 50 (a Chinese character counts two), both are required, and a content
+// content's 50 and its remark 500 (a Chinese character counts two), both names are required, and a content
 // belongs to a title that exists; a refusal has the editor's message and writes
 // nothing.
 TEST_P(CataloguesTest, VisitTitlesAndContentsKeepTheirNamesAndTitles)
@@ -229,6 +229,10 @@ TEST_P(CataloguesTest, VisitTitlesAndContentsKeepTheirNamesAndTitles)
          "'" + wide25 + "',-20,''," + title + ",'Y'", ""},
         {"a content of 51 bytes", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
          "'" + wide25 + "x',5,''," + title + ",'Y'", "输入内容太长，请重新输入！"},
+        {"a content's remark of 500 bytes", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'备注满',0,'" + QString(250, QChar(0x4E00)) + "'," + title + ",'BZM'", ""},
+        {"a content's remark of 502 bytes", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'备注长',0,'" + QString(251, QChar(0x4E00)) + "'," + title + ",'BZC'", "备注太长，请重新输入！"},
         {"a content without a name", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
          "' ',5,''," + title + ",''", "输入内容不能为空！"},
         {"a content without a title", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
