@@ -15,7 +15,8 @@
 //   writes the code (series 39), state, approver and the document's name, type and size.
 // - The contract type (0 sales, 1 repair, 2 installation) never changes once saved.
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
-//   and a customer on file; the texts within their columns' byte sizes (GBK: a Chinese
+//   and a customer on file, and the department, invoice kind and settlement method
+//   when named; the texts within their columns' byte sizes (GBK: a Chinese
 //   character counts two); amounts not below 0.
 // - At least one row. A sales contract lists goods on file, each once; a repair or
 //   installation contract lists machines of its own customer, each once. Prices and
@@ -59,6 +60,9 @@ const QString kNoEnd = QStringLiteral("截至日期不能为空，请重新选�
 const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");
 const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选择！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kNoDepartment = QStringLiteral("该业务部门不存在，请重新选择！");
+const QString kNoInvoice = QStringLiteral("该发票类别不存在，请重新选择！");
+const QString kNoChargeType = QStringLiteral("该结算方式不存在，请重新选择！");
 const QString kBadAmount = QStringLiteral("金额不能小于0！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
@@ -146,6 +150,7 @@ struct Contract {
     QVariant start, end;
     qint64 customer = 0, salesman = 0;
     Decimal amount, nowAmount;
+    qint64 department = 0, invoice = 0, chargeType = 0;
     QStringList texts; // linkman, phone, fax, adr, e_mail, content, invoiceno, remark
 };
 
@@ -167,7 +172,8 @@ Contract contractOf(ProcCall &p, qint64 id)
     for (const TextRule &t : kTexts)
         texts << QString::fromLatin1(t.column);
     const RowPacket r = p.db.query(QStringLiteral("select billstate, billtype, contractno, startdate, enddate, "
-                                                  "customerid, salesmanid, amount, nowamount, %1 "
+                                                  "customerid, salesmanid, amount, nowamount, departmentid, "
+                                                  "invoiceid, chargetypeid, %1 "
                                                   "from oa_draftcontract where draftcontractid = ?")
                                        .arg(texts.join(QStringLiteral(", "))),
                                    {id});
@@ -183,9 +189,12 @@ Contract contractOf(ProcCall &p, qint64 id)
                v.value(6).toLongLong(),
                Decimal::fromVariant(v.value(7)),
                Decimal::fromVariant(v.value(8)),
+               v.value(9).toLongLong(),
+               v.value(10).toLongLong(),
+               v.value(11).toLongLong(),
                {}};
     for (int i = 0; i < int(std::size(kTexts)); ++i)
-        c.texts << v.value(9 + i).toString();
+        c.texts << v.value(12 + i).toString();
     return c;
 }
 
@@ -257,6 +266,17 @@ void checkContract(ProcCall &p, qint64 id)
         throw bills::BillRefused(kBadKind);
     if (!exists(p, "select count(*) from aa_company where companyid = ?", c.customer))
         throw bills::BillRefused(kNoCustomer);
+    // The lookups a contract names are on file: its lists show them by name.
+    const struct {
+        qint64 id;
+        const char *table, *key;
+        const QString &gone;
+    } named[] = {{c.department, "aa_department", "departmentid", kNoDepartment},
+                 {c.invoice, "aa_invoice", "invoiceid", kNoInvoice},
+                 {c.chargeType, "aa_chargetype", "chargetypeid", kNoChargeType}};
+    for (const auto &n : named)
+        if (n.id != 0 && !p.onFile(n.table, n.key, n.id))
+            throw bills::BillRefused(n.gone);
     for (int i = 0; i < int(std::size(kTexts)); ++i)
         if (textWidth(c.texts.value(i)) > kTexts[i].bytes)
             throw bills::BillRefused(QString::fromUtf16(kTexts[i].tooLong));

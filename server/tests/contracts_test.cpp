@@ -25,6 +25,7 @@ struct Contract {
     int kind = 0;
     QString number = "'HT-001'", start = "'2026-06-01'", end = "'2026-12-31'", customer = "C", salesman = "S",
             adr = "'北京路1号'", remark = "null";
+    QString more; // further ",column=value" pairs of the header
     QList<std::pair<QString, QString>> rows = {{"goodsid,newprice,oldprice,serviceqty,servicetype", "G,90,100,0,0"}};
 };
 
@@ -40,6 +41,7 @@ protected:
         goods = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         device = acc().insert("insert into aa_devicedetail (customerid, sn1) values (?, 'SN-A')", {customer},
                               "devicedetailid");
+        department = acc().insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
         othersDevice =
             acc().insert("insert into aa_devicedetail (customerid, sn1) values (?, 'SN-B')", {other}, "devicedetailid");
         fx->clock().set(QDateTime(QDate(2026, 6, 10), QTime(12, 0)));
@@ -82,16 +84,16 @@ protected:
         QStringList ins;
         for (const auto &[cols, vals] : c.rows)
             ins << cols << filled(vals) << "draftcontractdetailid=0" << QString() << "draftcontractdetailid";
-        const QString vals =
-            QStringLiteral("%1,'2026-06-10',57,%2,%3,%4,%5,%6,%7,%8")
-                .arg(c.kind)
-                .arg(c.number, c.start, c.end, c.customer == "C" ? QString::number(customer) : c.customer,
-                     c.salesman == "S" ? QString::number(salesman) : c.salesman, c.adr, c.remark);
-        return saveDoc(header(0, 1, 0,
-                              "billtype,billdate,opid,contractno,startdate,enddate,customerid,salesmanid,adr,"
-                              "remark",
-                              vals, int(c.rows.size()), 0, 0, audit, doc),
-                       ins, {}, {}, bytes);
+        QString cols = "billtype,billdate,opid,contractno,startdate,enddate,customerid,salesmanid,adr,remark";
+        QString vals = QStringLiteral("%1,'2026-06-10',57,%2,%3,%4,%5,%6,%7,%8")
+                           .arg(c.kind)
+                           .arg(c.number, c.start, c.end, c.customer == "C" ? QString::number(customer) : c.customer,
+                                c.salesman == "S" ? QString::number(salesman) : c.salesman, c.adr, c.remark);
+        for (const QString &pair : c.more.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            cols += QLatin1Char(',') + pair.section(QLatin1Char('='), 0, 0);
+            vals += QLatin1Char(',') + pair.section(QLatin1Char('='), 1);
+        }
+        return saveDoc(header(0, 1, 0, cols, vals, int(c.rows.size()), 0, 0, audit, doc), ins, {}, {}, bytes);
     }
     qint64 made(const Contract &c = Contract())
     {
@@ -129,7 +131,7 @@ protected:
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    qint64 customer = 0, other = 0, salesman = 0, goods = 0, device = 0, othersDevice = 0;
+    qint64 customer = 0, other = 0, salesman = 0, goods = 0, device = 0, othersDevice = 0, department = 0;
 };
 
 TEST_P(Contracts, ASaveIsCheckedByTheServer)
@@ -170,6 +172,14 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
              c.rows = {{"goodsid,newprice", "G,-1"}};
          },
          "价格不能小于0！"},
+        {"a department on file", [&](Contract &c) { c.more = QStringLiteral("departmentid=%1").arg(department); }, ""},
+        {"a department not on file",
+         [&](Contract &c) { c.more = QStringLiteral("departmentid=%1").arg(department + 99); },
+         "该业务部门不存在，请重新选择！"},
+        {"an invoice kind not on file", [](Contract &c) { c.more = "invoiceid=9999"; },
+         "该发票类别不存在，请重新选择！"},
+        {"a settlement method not on file", [](Contract &c) { c.more = "chargetypeid=9999"; },
+         "该结算方式不存在，请重新选择！"},
         {"a service mode of 3",
          [&](Contract &c) {
              c.kind = 1;
