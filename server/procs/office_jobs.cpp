@@ -76,10 +76,13 @@ std::optional<int> stateOf(ProcCall &p, qint64 id)
 // a salesman that exist when named, texts within their byte lengths.
 void checkRegistered(ProcCall &p, qint64 id)
 {
-    const RowPacket r =
-        p.db.query(QStringLiteral("select jobtypeid, customerid, departmentid, salesmanid, remark, "
-                                  "content, linkman, phone, adr from oa_jobdetail where jobdetailid = ?"),
-                   {id}, 1);
+    QStringList texts;
+    for (const TextRule &t : kTexts)
+        texts << QString::fromLatin1(t.column);
+    const RowPacket r = p.db.query(QStringLiteral("select jobtypeid, customerid, departmentid, salesmanid, %1 "
+                                                  "from oa_jobdetail where jobdetailid = ?")
+                                       .arg(texts.join(QStringLiteral(", "))),
+                                   {id}, 1);
     const auto &row = r.rows.first();
     if (!p.onFile("aa_jobtype", "jobtypeid", row.value(0).toLongLong()))
         throw bills::BillRefused(kNoJobType);
