@@ -4,6 +4,7 @@
 #include "server/core/tableregistry.h"
 
 #include "common/datetext.h"
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
@@ -986,6 +987,22 @@ gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const Rule &r, con
     static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
                                          QRegularExpression::CaseInsensitiveOption);
     return exactly(r, text, form, QStringLiteral("printqty = printqty + 1"), QStringLiteral("printqty"));
+}
+
+QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits)
+{
+    for (const TextLimit &t : limits) {
+        const QString column = QString::fromLatin1(t.column);
+        if (!w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        for (const QVariant &k : w.keys)
+            if (vendrel::textWidth(
+                    w.p.db
+                        .scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, w.rule.table, w.key), {k})
+                        .toString()) > t.limit)
+                return QString::fromUtf8(t.tooLong);
+    }
+    return QString();
 }
 
 gate::Fragment readRowClose(ProcCall &, const gate::Gate &, const Rule &r, const QString &text)

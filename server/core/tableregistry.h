@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 namespace vendrel::server {
 class Session;
@@ -386,6 +387,18 @@ QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsCha
 // ("printqty=printqty+1") and the closing of an open bill row by 终止 ("escqty=notqty");
 // anything else throws WriteRefused.
 gate::Fragment readPrintCount(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text);
+
+// A text column with its limit in bytes as the editors count them (textWidth: a Chinese
+// character two) and the message of a text that is too long.
+struct TextLimit {
+    const char *column;
+    int limit;
+    const char *tooLong;
+};
+// For a table's checkAfter: the message of the first text the write names that is over
+// its limit in a row it wrote; empty when all hold. The database's own widths count
+// characters on PostgreSQL and nothing on SQLite, so neither holds a text to its bytes.
+QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits);
 gate::Fragment readRowClose(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text);
 
 } // namespace vendrel::server::tables

@@ -7,12 +7,9 @@
 // attendance row's billdate is the day at midnight. Attendance rows are written by
 // the attendance rules only (server/procs/attendance.cpp); of a salary row a client
 // changes the other deduction and the remark.
-#include "common/text.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
-
-#include <span>
 
 using vendrel::db::Connection;
 
@@ -60,33 +57,8 @@ namespace {
 
 using namespace vendrel::server::tables;
 
-// A text column with its limit in bytes as the editors count them (a Chinese character
-// two), and the message of a text that is too long.
-struct TextLimit {
-    const char *column;
-    int limit;
-    const char *tooLong;
-};
 const TextLimit kRemark{"remark", 100, "备注内容太长，请重新输入！"};
 const TextLimit kAbsenceTexts[] = {{"name", 50, "类别太长，请重新输入！"}, kRemark};
-
-// The message of the first text a write names that is over its limit in a row it wrote;
-// empty when all hold. The database's own widths count characters on PostgreSQL and
-// nothing on SQLite, so neither holds a text to its bytes.
-QString overLimit(const RowWrite &w, std::span<const TextLimit> limits)
-{
-    for (const TextLimit &t : limits) {
-        const QString column = QString::fromLatin1(t.column);
-        if (!w.names.contains(column, Qt::CaseInsensitive))
-            continue;
-        for (const QVariant &k : w.keys)
-            if (vendrel::textWidth(
-                    w.p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, w.rule.table, w.key), {k})
-                        .toString()) > t.limit)
-                return QString::fromUtf8(t.tooLong);
-    }
-    return {};
-}
 
 // Values every write of a settings table must keep: weekdays 0..6, start not after
 // end, bands from 0 minutes on and not reversed, no negative amount, texts within
@@ -97,7 +69,7 @@ QString settingsRowsHold(const RowWrite &w)
     if (w.keys.isEmpty())
         return {};
     const bool absence = w.rule.table == QLatin1String("oa_checkingin_absence");
-    if (const QString why = absence ? overLimit(w, kAbsenceTexts) : overLimit(w, {&kRemark, 1}); !why.isEmpty())
+    if (const QString why = absence ? overTextLimit(w, kAbsenceTexts) : overTextLimit(w, {&kRemark, 1}); !why.isEmpty())
         return why;
     QStringList marks;
     for (qsizetype i = 0; i < w.keys.size(); ++i)
@@ -125,7 +97,7 @@ QString settingsRowsHold(const RowWrite &w)
 }
 
 // The remark typed on a salary row, within its bytes.
-QString salaryRowHolds(const RowWrite &w) { return overLimit(w, {&kRemark, 1}); }
+QString salaryRowHolds(const RowWrite &w) { return overTextLimit(w, {&kRemark, 1}); }
 
 // Of the commission and reward lines, only reward lines of no order (kind 1, entered
 // by hand from the reward list: referbilltype 20 and above) are deleted here.

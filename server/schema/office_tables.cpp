@@ -1,13 +1,10 @@
 // Office tables of an account set: internal notices between operators, the outgoing
 // and incoming SMS queue, the columns of shared documents, the saved statements of
 // the user-defined statistics, and the record of telephone calls.
-#include "common/text.h"
 #include "server/core/schema.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/tableregistry.h"
-
-#include <span>
 
 using vendrel::db::Connection;
 
@@ -134,34 +131,11 @@ VENDREL_SCHEMA_STEP(acc_1330_office_vehicletrips, AccountSet, "1330-office-vehic
 // server/schema/office_desk_tables.cpp.
 namespace {
 
+using vendrel::server::tables::overTextLimit;
+using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
-using vendrel::server::tables::ReferenceRegistrar;
-
-// A text column with its limit in bytes as the client counts them, and the message of a
-// text that is too long.
-struct TextLimit {
-    const char *column;
-    int limit;
-    const char *tooLong;
-};
-
-// The message of the first text a write names that is over its limit in a row it wrote;
-// empty when all hold.
-QString overLimit(const RowWrite &w, std::span<const TextLimit> limits)
-{
-    for (const TextLimit &t : limits) {
-        const QString column = QString::fromLatin1(t.column);
-        if (!w.names.contains(column, Qt::CaseInsensitive))
-            continue;
-        for (const QVariant &k : w.keys)
-            if (vendrel::textWidth(
-                    w.p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, w.rule.table, w.key), {k})
-                        .toString()) > t.limit)
-                return QString::fromUtf8(t.tooLong);
-    }
-    return QString();
-}
+using vendrel::server::tables::TextLimit;
 
 // The texts of a vehicle.
 const TextLimit kVehicleTexts[] = {
@@ -194,7 +168,7 @@ const TextLimit kVehicleTexts[] = {
 // empty).
 QString vehicleAfter(const RowWrite &w)
 {
-    if (const QString why = overLimit(w, kVehicleTexts); !why.isEmpty())
+    if (const QString why = overTextLimit(w, kVehicleTexts); !why.isEmpty())
         return why;
     const QString negative =
         QStringLiteral("select count(*) from oa_vehicle where vehicleid = ? and maintenancemileage < 0");
@@ -218,7 +192,7 @@ QString statementAfter(const RowWrite &w)
 {
     static const TextLimit limits[] = {{"name", 50, "方案名称太长，请重新输入！"},
                                        {"mysql", 2000, "SQL语句太长，请重新输入！"}};
-    return overLimit(w, limits);
+    return overTextLimit(w, limits);
 }
 
 // After an insert or change of a note: its title within 50 bytes and its text within
@@ -226,7 +200,7 @@ QString statementAfter(const RowWrite &w)
 QString noteAfter(const RowWrite &w)
 {
     static const TextLimit limits[] = {{"title", 50, "标题内容太长，请重新输入！"}, {"content", 3600, "内容太长！"}};
-    return overLimit(w, limits);
+    return overTextLimit(w, limits);
 }
 
 // After an insert or change of a knowledge-base entry: its title within 100 bytes and
@@ -234,7 +208,7 @@ QString noteAfter(const RowWrite &w)
 QString studyAfter(const RowWrite &w)
 {
     static const TextLimit limits[] = {{"title", 100, "标题内容太长，请重新输入！"}, {"content", 4000, "内容太长！"}};
-    return overLimit(w, limits);
+    return overTextLimit(w, limits);
 }
 
 // A note's or an entry's title and text, which the editors never leave empty.
