@@ -105,6 +105,33 @@ protected:
         EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
         return s;
     }
+    // The administrator (password "pw"), a deputy in the administrators' group and a
+    // clerk in group A (holding code; group B is empty), each logged in on a connection.
+    struct Trio {
+        qint64 administrators = 0, deputy = 0, clerk = 0, from = 0, to = 0;
+        std::unique_ptr<Session> b, d, c;
+    };
+    Trio threeLoggedIn(const QString &code)
+    {
+        Trio t;
+        const qint64 boss =
+            acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
+        acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
+        t.administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
+        t.deputy = addStaff("deputy", passwords::hash("d"));
+        join(t.deputy, t.administrators);
+        t.clerk = addStaff("clerk", passwords::hash("c"));
+        t.from = addGroup("A", 0, {code});
+        t.to = addGroup("B", 0);
+        join(t.clerk, t.from);
+        t.b = entered();
+        t.d = entered();
+        t.c = entered();
+        if (login(*t.b, boss, "pw", "{B}").status != S_OK_ || login(*t.d, t.deputy, "d", "{D}").status != S_OK_ ||
+            login(*t.c, t.clerk, "c", "{C}").status != S_OK_)
+            t.b.reset();
+        return t;
+    }
     Answer op(Session &s, const QStringList &req)
     {
         QVariantList r;
@@ -730,19 +757,10 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
 // administrators' own methods alike.
 TEST_P(LoginTest, AdministratorRightsFollowTheGroupsWhileLoggedIn)
 {
-    const qint64 boss =
-        acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
-    acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
-    const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
-    const qint64 deputy = addStaff("deputy", passwords::hash("d"));
-    join(deputy, administrators);
-    const qint64 clerk = addStaff("clerk", passwords::hash("c"));
-    const qint64 from = addGroup("A", 0, {"0100103"}), to = addGroup("B", 0);
-    join(clerk, from);
-    auto b = entered(), d = entered(), c = entered();
-    ASSERT_EQ(login(*b, boss, "pw", "{B}").status, S_OK_);
-    ASSERT_EQ(login(*d, deputy, "d", "{D}").status, S_OK_);
-    ASSERT_EQ(login(*c, clerk, "c", "{C}").status, S_OK_);
+    Trio t = threeLoggedIn(QStringLiteral("0100103"));
+    ASSERT_TRUE(t.b && t.d && t.c);
+    const qint64 administrators = t.administrators, deputy = t.deputy, clerk = t.clerk, from = t.from, to = t.to;
+    auto &b = t.b, &d = t.d, &c = t.c;
     // What only administrators may do: add a brand without its code, copy a group's codes.
     int n = 0;
     auto mayDo = [&](Session &s) {
@@ -776,19 +794,10 @@ TEST_P(LoginTest, AdministratorRightsFollowTheGroupsWhileLoggedIn)
 // connection may do: a deleted administrator or clerk acts with no rights at once.
 TEST_P(LoginTest, ADeletedMemberLosesHisRightsOnTheConnectionHeStillHolds)
 {
-    const qint64 boss =
-        acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
-    acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
-    const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
-    const qint64 deputy = addStaff("deputy", passwords::hash("d"));
-    join(deputy, administrators);
-    const qint64 clerk = addStaff("clerk", passwords::hash("c"));
-    const qint64 from = addGroup("A", 0, {"0101103"}), to = addGroup("B", 0);
-    join(clerk, from);
-    auto b = entered(), d = entered(), c = entered();
-    ASSERT_EQ(login(*b, boss, "pw", "{B}").status, S_OK_);
-    ASSERT_EQ(login(*d, deputy, "d", "{D}").status, S_OK_);
-    ASSERT_EQ(login(*c, clerk, "c", "{C}").status, S_OK_);
+    Trio t = threeLoggedIn(QStringLiteral("0101103"));
+    ASSERT_TRUE(t.b && t.d && t.c);
+    const qint64 deputy = t.deputy, clerk = t.clerk, from = t.from, to = t.to;
+    auto &b = t.b, &d = t.d, &c = t.c;
     // Copying a group's codes is for administrators only.
     auto copyGroup = [&](Session &s) {
         return call(s, XT_Authority1, {QVariantList{QString::number(from), QString::number(to), "0"}, {}}).status;
