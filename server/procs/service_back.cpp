@@ -7,7 +7,8 @@
 // - The bill's kind, state and maker are the server's: billtype is the movement of
 //   the call (a column list may name it only with that value), billstate 0, opid the
 //   acting operator. The client names only the header columns of kHeader, as
-//   literals; the fee is never below 0; the number is required and unique.
+//   literals; the fee is never below 0; the number is required and unique; the
+//   carrier, department and salesman it names are on file.
 // - Each movement needs the right of the desk command that sends it and moves each
 //   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
 //   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
@@ -112,6 +113,9 @@ int createBill(ProcCall &p, const Movement &m)
     if (p.db.scalar(QStringLiteral("select count(*) from rp_back where billcode = ?"), {code}).toLongLong() > 0)
         return refuseWith(p, kDuplicateCode);
     const qint64 id = p.db.insert(QStringLiteral("insert into rp_back ") + row.sql, row.params, QStringLiteral("backid"));
+    // A refusal rolls the call back, this row included.
+    if (const QString why = backBillLookupRefusal(p, id); !why.isEmpty())
+        return refuseWith(p, why);
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     p.db.exec(QStringLiteral("update rp_back set billtype = ?, billstate = 0, opid = ? where backid = ?"),
               {m.kind, op, id});
@@ -172,6 +176,28 @@ int moveOrder(ProcCall &p)
 }
 
 } // namespace
+
+QString vendrel::server::orders::backBillLookupRefusal(ProcCall &p, qint64 backId)
+{
+    static const struct {
+        const char *column, *table, *key;
+        const char *gone; // the lookup box's message
+    } kLookups[] = {
+        {"trafficid", "aa_traffic", "trafficid", "该货运方式不存在，请重新选择！"},
+        {"departmentid", "aa_department", "departmentid", "该业务部门不存在，请重新选择！"},
+        {"salesmanid", "aa_staff", "staffid", "该业务员不存在，请重新选择！"},
+    };
+    const RowPacket r = p.db.query(
+        QStringLiteral("select trafficid, departmentid, salesmanid from rp_back where backid = ?"), {backId}, 1);
+    if (r.rows.isEmpty())
+        return QString();
+    for (int i = 0; i < int(std::size(kLookups)); ++i) {
+        const qint64 id = r.rows.first().value(i).toLongLong();
+        if (id != 0 && !p.onFile(kLookups[i].table, kLookups[i].key, id))
+            return QString::fromUtf8(kLookups[i].gone);
+    }
+    return QString();
+}
 
 // @iFlag 0: the bill (@iKind the movement, @strFldName / @strFldContent its header;
 // answers @iTbid); 1: a detail row ("backid,repairid").

@@ -175,6 +175,11 @@ qint64 setting(ProcCall &p, const char *column);
 // refusal of sending it (返厂送修) or shipping it, empty when it may go.
 QString withoutInternalDispatch(ProcCall &p, qint64 repairId, const QString &billCode);
 
+// The carrier, department and salesman a ship, receive or pick-up bill or a
+// free-standing record (rp_back) names are on file, as its lists show them by name
+// (0 names none): the refusal of the row just written, empty when it may stand.
+QString backBillLookupRefusal(ProcCall &p, qint64 backId);
+
 // The creation of an order (install_create.cpp): the refusal of a column list that
 // names a column the kind's registration never sets, and of the row just written
 // whose values break the registration's limits or quote a bill row its pickers do not

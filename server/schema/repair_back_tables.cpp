@@ -9,6 +9,7 @@
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/service_engine.h"
 
 VENDREL_SCHEMA_STEP(acc_0940_repair_back_bills, AccountSet, "0940-repair-back-bills")
 {
@@ -34,7 +35,8 @@ using vendrel::server::tables::RowWrite;
 
 // A record typed in the editor is a free-standing one (billtype 3) in state 0, made by
 // the acting operator (a later change keeps its maker); its fee is never below 0 (it is
-// only a note: it owes nobody anything).
+// only a note: it owes nobody anything); the carrier, department and salesman of any
+// bill are on file.
 QString freeStandingRecord(const RowWrite &w)
 {
     if (w.op == Op::Add)
@@ -56,6 +58,8 @@ QString freeStandingRecord(const RowWrite &w)
             return QStringLiteral("收发货单号太长！");
         if (vendrel::textWidth(row.value(4).toString()) > 50)
             return QStringLiteral("备注太长！");
+        if (const QString why = vendrel::server::orders::backBillLookupRefusal(w.p, key.toLongLong()); !why.isEmpty())
+            return why;
     }
     return QString();
 }

@@ -185,6 +185,12 @@ TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
         {"its maker", 0, "opid,billdate,billcode", "5,'2013-11-20','O1'", "opid"},
         {"its key", 0, "backid,billdate,billcode", "5,'2013-11-20','K2'", "backid"},
         {"a formula", 0, "billdate,billcode,amount", "'2013-11-20','F1',1+1", "不正确"},
+        {"a carrier not on file", 0, "billdate,billcode,trafficid", "'2013-11-20','T1',99999",
+         "该货运方式不存在，请重新选择！"},
+        {"a department not on file", 1, "billdate,billcode,departmentid", "'2013-11-20','T2',99999",
+         "该业务部门不存在，请重新选择！"},
+        {"a salesman not on file", 2, "billdate,billcode,salesmanid", "'2013-11-20','T3',99999",
+         "该业务员不存在，请重新选择！"},
     };
     const qint64 shipper = operatorWith({"2000103", "2000104", "1700103"});
     for (const auto &c : cases) {
@@ -266,6 +272,16 @@ TEST_P(ServiceBackTest, TheEditorAddsRecordsAndChangesHeadersOnly)
           "backid=" + r1, "0"},
          false, "收发货单号太长！"},
         {"a delete", clerk, AA_Delete1, {"rp_back", "backid=" + r1}, false, ""},
+        {"a record with a carrier not on file", clerk, AA_Insert1,
+         {"rp_back", "billtype,billstate,billdate,billcode,trafficid", "3,0,'2013-11-20','X4',99999", "billcode='X4'",
+          dup, "backid"},
+         false, "该货运方式不存在，请重新选择！"},
+        {"a salesman not on file", clerk, AA_Update1,
+         {"rp_back", "salesmanid=99999", "backid=" + r1, "backid<0", "backid=" + r1, "0"}, false,
+         "该业务员不存在，请重新选择！"},
+        {"a department not on file", clerk, AA_Update1,
+         {"rp_back", "departmentid=99999", "backid=" + r1, "backid<0", "backid=" + r1, "0"}, false,
+         "该业务部门不存在，请重新选择！"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
