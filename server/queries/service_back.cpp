@@ -8,6 +8,7 @@ namespace {
 
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::ScopeKind;
 
 Entry manufacturers()
 {
@@ -47,7 +48,9 @@ Entry bills()
 }
 
 // The orders of one bill (" a.backid=<id>"): a the detail row, r the order, b its
-// customer, c the shop, d the manufacturer, i brand, j machine type, k model.
+// customer, c the shop, d the manufacturer, i brand, j machine type, k model. An
+// operator sees the orders (and their contacts) that the order list shows him: a bill
+// may carry another salesman's or department's orders.
 Entry billOrders()
 {
     Entry e;
@@ -68,6 +71,11 @@ Entry billOrders()
     e.aliases = {{QStringLiteral("a"), QStringLiteral("rp_backdetail")}, {QStringLiteral("r"), QStringLiteral("rp_repair")}};
     e.orderBy = QStringLiteral("a.backdetailid");
     e.paged = false;
+    e.scopes = {{ScopeKind::OwnBusiness, QStringLiteral("r.salesmanid = {op}")},
+                {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                        "sd.departmentid = r.departmentid and sd.staffid = {op})")}};
+    // As in the order list: the audit desk's holders see every order in audit.
+    e.scopeLifts = {{QStringLiteral("1800103"), QStringLiteral("r.billstate = 3")}};
     e.columns = {"backdetailid", "backid", "repairid", "by_billtype", "billcode", "installdate", "by_provider",
                  "by_customer", "linkman", "phone", "adr", "by_brand", "by_repairtype", "by_repairmodal", "sn1", "sn2",
                  "face", "affix", "by_shop", "shopno", "buydate", "buyinvoiceno", "producedate", "myno", "remark"};

@@ -334,7 +334,7 @@ TEST_P(ServiceBackTest, ListsOfBillsTheirOrdersAndManufacturers)
     EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("linkman")).toString(), QStringLiteral("张三"));
     EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_provider")).toString(), QStringLiteral("厂商甲"));
 
-    const qint64 own = operatorWith({"2000102", "2700202"});
+    const qint64 own = operatorWith({"2000102", "2100102", "2700202"});
     order(0, QStringLiteral("backstate = 2, salesmanid = %1").arg(own));
     const QString received = QStringLiteral(" a.billstate=0 and a.backstate=2");
     ASSERT_EQ(simple(AA_Query, {"0", "0", "92", "1", received}).status, S_OK_);
@@ -345,6 +345,32 @@ TEST_P(ServiceBackTest, ListsOfBillsTheirOrdersAndManufacturers)
     actAs(own);
     ASSERT_EQ(simple(AA_Query, {"0", "0", "92", "1", received}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    // A bill carrying his order and another's shows him his own only, as the order
+    // list does; a clerk of a department sees that department's.
+    actAs(1, true);
+    const qint64 department = acc().insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
+    const qint64 mine = order(0, QStringLiteral("backstate = 1, salesmanid = %1").arg(own));
+    const qint64 theirs =
+        order(0, QStringLiteral("backstate = 1, salesmanid = 99, departmentid = %1, linkman = '李四'").arg(department));
+    const Answer both = bill(0, {mine, theirs});
+    ASSERT_EQ(both.status, S_OK_) << both.result.value(0).toStdString();
+    const qint64 clerk = operatorWith({"2100102"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, department});
+    const struct {
+        const char *who;
+        qint64 staff;
+        QList<qint64> sees;
+    } viewers[] = {{"his own", own, {mine}}, {"the department's", clerk, {theirs}}, {"everything", 1, {mine, theirs}}};
+    for (const auto &v : viewers) {
+        SCOPED_TRACE(v.who);
+        actAs(v.staff, v.staff == 1);
+        ASSERT_EQ(simple(AA_Query, {"0", "0", "94", "1", " a.backid=" + both.result.value(1)}).status, S_OK_);
+        rows = fx->session().queryClt;
+        QList<qint64> seen;
+        for (const auto &r : rows.rows)
+            seen << r.value(rows.fieldIndex("repairid")).toLongLong();
+        EXPECT_EQ(seen, v.sees);
+    }
     actAs(1, true);
 }
 
