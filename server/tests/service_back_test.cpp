@@ -4,9 +4,12 @@
 // client may send, the whole batch failing with its last order, and the generic
 // writes of the bill editor.
 #include "common/protocol.h"
+#include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -372,6 +375,86 @@ TEST_P(ServiceBackTest, ListsOfBillsTheirOrdersAndManufacturers)
         EXPECT_EQ(seen, v.sees);
     }
     actAs(1, true);
+}
+
+// One machine down the whole road and back, step by step, with each step's undo
+// and each step taken twice or out of turn: after every call the order's state and
+// flags, the bills and their rows, the manufacturer's payable and the operation log
+// are what the steps that succeeded say, and nothing of a refused one is left.
+TEST_P(ServiceBackTest, AMachineGoesToTheFactoryAndBackOnce)
+{
+    const qint64 mode = acc().insert("insert into aa_repairmode (name, qc) values ('送修', 0)", {}, "repairmodeid");
+    const qint64 id = order(0, QStringLiteral("repairmodeid = %1, needdelivery = 1").arg(mode));
+    auto step = [&](int action, const QString &set = QString()) {
+        return call(ISRP_EditBill, {texts({"1", set.isEmpty() ? "0" : "2", QString::number(id), set, "1",
+                                           QString::number(action)}),
+                                    QVariant()});
+    };
+    auto payable = [&] {
+        return acc().scalar("select totalamount from ac_counteract where billtype = 1 and chargetype = 29 and "
+                            "referbillid = ?",
+                            {id});
+    };
+    struct Expected {
+        int billstate, backstate, backchargeflag, deliveryed;
+        qint64 bills;
+        double payable; // 0: no item
+    };
+    const struct {
+        const char *what;
+        std::function<Answer()> run;
+        bool ok;
+        Expected after;
+    } steps[] = {
+        {"send to the factory", [&] { return step(5); }, true, {0, 1, 0, 0, 0, 0}},
+        {"sent twice", [&] { return step(5); }, false, {0, 1, 0, 0, 0, 0}},
+        {"received before it left", [&] { return bill(1, {id}); }, false, {0, 1, 0, 0, 0, 0}},
+        {"settled before it left", [&] { return step(6, "backamount=80"); }, false, {0, 1, 0, 0, 0, 0}},
+        {"cancel the sending", [&] { return step(7); }, true, {0, 0, 0, 0, 0, 0}},
+        {"cancelled twice", [&] { return step(7); }, false, {0, 0, 0, 0, 0, 0}},
+        {"shipped without being sent", [&] { return bill(0, {id}); }, false, {0, 0, 0, 0, 0, 0}},
+        {"send again", [&] { return step(5); }, true, {0, 1, 0, 0, 0, 0}},
+        {"ship", [&] { return bill(0, {id}); }, true, {0, 2, 0, 0, 1, 0}},
+        {"shipped twice", [&] { return bill(0, {id}); }, false, {0, 2, 0, 0, 1, 0}},
+        {"cancelled once shipped", [&] { return step(7); }, false, {0, 2, 0, 0, 1, 0}},
+        {"dispatch done at the factory", [&] { return step(8); }, false, {0, 2, 0, 0, 1, 0}},
+        {"settled at the factory", [&] { return step(6, "backamount=80"); }, false, {0, 2, 0, 0, 1, 0}},
+        {"receive", [&] { return bill(1, {id}); }, true, {0, 3, 0, 0, 2, 0}},
+        {"received twice", [&] { return bill(1, {id}); }, false, {0, 3, 0, 0, 2, 0}},
+        {"sent once back", [&] { return step(5); }, false, {0, 3, 0, 0, 2, 0}},
+        {"settle the factory fee", [&] { return step(6, "backamount=80.5"); }, true, {0, 3, 1, 0, 2, 80.5}},
+        {"settled twice", [&] { return step(6, "backamount=90"); }, false, {0, 3, 1, 0, 2, 80.5}},
+        {"settled again without a fee", [&] { return step(6); }, false, {0, 3, 1, 0, 2, 80.5}},
+        {"delivered in dispatch", [&] { return bill(2, {id}); }, false, {0, 3, 1, 0, 2, 80.5}},
+        {"dispatch done", [&] { return step(8); }, true, {2, 3, 1, 0, 2, 80.5}},
+        {"deliver", [&] { return bill(2, {id}); }, true, {2, 3, 1, 1, 3, 80.5}},
+        {"delivered twice", [&] { return bill(2, {id}); }, false, {2, 3, 1, 1, 3, 80.5}},
+        {"back to dispatch", [&] { return step(21); }, true, {0, 3, 1, 1, 3, 80.5}},
+        {"settled again back in dispatch", [&] { return step(6, "backamount=80.5"); }, false, {0, 3, 1, 1, 3, 80.5}},
+    };
+    qint64 lines = logs(id), rows = details();
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        const int errors = logLines();
+        const Answer a = s.run();
+        EXPECT_EQ(a.status, s.ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_FALSE(a.result.value(0).isEmpty() && !s.ok) << "a refusal says why";
+        EXPECT_EQ(logLines(), errors) << fx->errorLogLines().join('\n').toStdString();
+        const Expected &e = s.after;
+        EXPECT_EQ(column(id, "billstate").toInt(), e.billstate);
+        EXPECT_EQ(column(id, "backstate").toInt(), e.backstate);
+        EXPECT_EQ(column(id, "backchargeflag").toInt(), e.backchargeflag);
+        EXPECT_EQ(column(id, "deliveryed").toInt(), e.deliveryed);
+        EXPECT_EQ(bills(), e.bills);
+        // A bill made answers its id: it carries the one order.
+        EXPECT_EQ(details(), rows + (s.ok && a.result.value(1).toLongLong() > 0 ? 1 : 0));
+        rows = details();
+        EXPECT_EQ(payable().isNull() ? 0.0 : payable().toDouble(), e.payable);
+        EXPECT_EQ(logs(id), lines + (s.ok ? 1 : 0));
+        lines = logs(id);
+    }
+    EXPECT_DOUBLE_EQ(acc().scalar("select ap from aa_company where companyid = ?", {provider}).toDouble(), 80.5);
+    EXPECT_EQ(openitems::check(acc()), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceBackTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
