@@ -7,8 +7,9 @@
 // - The bill's kind, state and maker are the server's: billtype is the movement of
 //   the call (a column list may name it only with that value), billstate 0, opid the
 //   acting operator. The client names only the header columns of kHeader, as
-//   literals; the fee is never below 0; the number is required and unique; the
-//   carrier, department and salesman it names are on file.
+//   literals; the fee is never below 0 and a figure a stored amount holds; the
+//   number is required and unique; the carrier, department and salesman it names
+//   are on file.
 // - Each movement needs the right of the desk command that sends it and moves each
 //   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
 //   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
@@ -35,6 +36,7 @@ const QStringList kHeader = {"billdate", "billcode", "amount", "trafficid", "dep
 
 const QString kDuplicateCode = QStringLiteral("【收发货单号】已存在，请重新输入！");
 const QString kNegativeFee = QStringLiteral("收发货费用不能小于0！");
+const QString kFeeTooLarge = QStringLiteral("收发货费用太大！");
 const QString kColumnRefused = QStringLiteral("收发货单不能填写【%1】！");
 const QString kWrongKind = QStringLiteral("收发货单的类型不符！");
 const QString kTwice = QStringLiteral("服务单【%1】在单据中重复！");
@@ -108,7 +110,11 @@ int createBill(ProcCall &p, const Movement &m)
         return refuseWith(p, QString::fromUtf8(m.number) + QStringLiteral("太长！"));
     if (textWidth(valueOf("remark").toString()) > kTextBytes)
         return refuseWith(p, kRemarkTooLong);
-    if (Decimal::fromVariant(valueOf("amount")).isNegative())
+    // A figure a stored amount holds, the same on both backends.
+    const std::optional<Decimal> fee = Decimal::fromStored(valueOf("amount"));
+    if (!fee)
+        return refuseWith(p, kFeeTooLarge);
+    if (fee->isNegative())
         return refuseWith(p, kNegativeFee);
     if (p.db.scalar(QStringLiteral("select count(*) from rp_back where billcode = ?"), {code}).toLongLong() > 0)
         return refuseWith(p, kDuplicateCode);

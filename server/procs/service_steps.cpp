@@ -10,7 +10,8 @@
 // Business rules:
 // - The client never writes a state, a total, a settlement flag or a column outside
 //   the action's list: a change text is read item by item (Gate::assignments), each
-//   item must be a literal for one of the action's columns; amounts are >= 0.
+//   item must be a literal for one of the action's columns; amounts are >= 0 and
+//   figures a stored amount holds (below 10^14).
 // - The order editor (actions 0 and 200) sets only the columns of its form and holds
 //   an installation or repair order's values to the kind's column rules
 //   (install_create.cpp), an engineering order's header to its own
@@ -100,6 +101,7 @@ const QString kBadChange = QStringLiteral("修改内容不正确，请检查后�
 const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
+const QString kTooLarge = QStringLiteral("【%1】太大！");
 const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符！");
 const QString kCancelRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
@@ -483,7 +485,14 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
     if (item.kind != gate::Assignment::Kind::Value)
         return kBadChange;
     if (kNonNegative.contains(column)) {
-        if (!item.value.isValid() || Decimal::fromVariant(item.value) < Decimal())
+        if (!item.value.isValid())
+            return kNegative.arg(column);
+        // Held as every stored figure is (below 10^14): a larger one would reach the
+        // order's totals and its open item wrapped.
+        const std::optional<Decimal> v = Decimal::fromStored(item.value);
+        if (!v)
+            return kTooLarge.arg(column);
+        if (v->isNegative())
             return kNegative.arg(column);
     }
     if (column == QLatin1String("invoiceno") && textWidth(item.value.toString()) > 50)

@@ -34,9 +34,9 @@ using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 
 // A record typed in the editor is a free-standing one (billtype 3) in state 0, made by
-// the acting operator (a later change keeps its maker); its fee is never below 0 (it is
-// only a note: it owes nobody anything); the carrier, department and salesman of any
-// bill are on file.
+// the acting operator (a later change keeps its maker); its fee is never below 0 and a
+// figure a stored amount holds (it is only a note: it owes nobody anything); the
+// carrier, department and salesman of any bill are on file.
 QString freeStandingRecord(const RowWrite &w)
 {
     if (w.op == Op::Add)
@@ -51,7 +51,10 @@ QString freeStandingRecord(const RowWrite &w)
         const auto &row = r.rows.first();
         if (w.op == Op::Add && (row.value(0).toInt() != 3 || row.value(1).toInt() != 0))
             return QStringLiteral("只能新增收发货记录！");
-        if (row.value(2).toDouble() < 0)
+        const std::optional<vendrel::Decimal> fee = vendrel::Decimal::fromStored(row.value(2));
+        if (!fee)
+            return QStringLiteral("收发货费用太大！");
+        if (fee->isNegative())
             return QStringLiteral("收发货费用不能小于0！");
         // Numbers and remarks hold 50 bytes of GBK text (a Chinese character counts two).
         if (vendrel::textWidth(row.value(3).toString()) > 50)

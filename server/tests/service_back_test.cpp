@@ -457,6 +457,66 @@ TEST_P(ServiceBackTest, AMachineGoesToTheFactoryAndBackOnce)
     EXPECT_EQ(openitems::check(acc()), QStringList());
 }
 
+// The factory fee of a settlement and the fee of a bill are money figures: kept to
+// the cent and refused beyond what a stored figure holds (below 10^14). SQLite took a
+// fee of 9999999999999999 and booked the manufacturer a wrapped payable of
+// 776627963145224.2, PostgreSQL stored it and booked nothing; 10^15 was refused as
+// "below 0"; a bill of 10^15 was stored on SQLite only.
+TEST_P(ServiceBackTest, FeesAreFiguresAStoredAmountHolds)
+{
+    const qint64 clerk = operatorWith({"2100102"});
+    const struct {
+        const char *typed;
+        double stored; // -1: refused
+    } cases[] = {
+        {"12.345", 12.35},
+        {"99999999999999", 99999999999999},
+        {"100000000000000", -1},
+        {"1000000000000000", -1},
+        {"9999999999999999", -1},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const bool ok = c.stored >= 0;
+        const QString typed = QString::fromLatin1(c.typed);
+        const int lines = logLines();
+        // A manufacturer of the case's own: his payable is the case's fee alone.
+        const qint64 maker = acc().insert("insert into aa_company (name, provider) values (?, 1)",
+                                          {QStringLiteral("厂商%1").arg(n)}, "companyid");
+        const qint64 back = order(0, QStringLiteral("backstate = 3, providerid = %1").arg(maker));
+        Answer a = call(ISRP_EditBill,
+                        {texts({"1", "2", QString::number(back), "backamount=" + typed, "1", "6"}), QVariant()});
+        EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), ok ? QString() : QStringLiteral("【backamount】太大！"));
+        EXPECT_EQ(column(back, "backchargeflag").toInt(), ok ? 1 : 0);
+        EXPECT_DOUBLE_EQ(column(back, "backamount").toDouble(), ok ? c.stored : 0);
+        EXPECT_DOUBLE_EQ(acc().scalar("select ap from aa_company where companyid = ?", {maker}).toDouble(),
+                         ok ? c.stored : 0);
+
+        const QString code = QStringLiteral("F%1").arg(++n);
+        a = bill(0, "billdate,billcode,amount", QStringLiteral("'2013-11-20','%1',%2").arg(code, typed),
+                 {order(0, "backstate = 1")});
+        EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), ok ? QString() : QStringLiteral("收发货费用太大！"));
+        EXPECT_DOUBLE_EQ(acc().scalar("select amount from rp_back where billcode = ?", {code}).toDouble(),
+                         ok ? c.stored : 0);
+
+        const QString record = QStringLiteral("R%1").arg(n);
+        actAs(clerk);
+        a = simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode,amount",
+                                QStringLiteral("3,0,'2013-11-20','%1',%2").arg(record, typed),
+                                QStringLiteral("billcode='%1'").arg(record), "收发货单号", "backid"});
+        actAs(1, true);
+        EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_);
+        if (!ok)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("收发货费用太大！"));
+        EXPECT_EQ(count("select count(*) from rp_back where billcode = ?", {record}), ok ? 1 : 0);
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(openitems::check(acc()), QStringList()) << openitems::check(acc()).join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceBackTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
