@@ -6,6 +6,7 @@
 // trouble names repeat across machine types. A row another table still names is
 // never deleted by the generic delete (the references below; later areas add
 // theirs beside their own tables).
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -70,7 +71,41 @@ namespace {
 using vendrel::server::tables::Reference;
 using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::Rule;
+
+// Whether a written row of the table names in `column` a row that `master` (key the
+// same column) does not hold; none (null, 0 or below) names nothing.
+bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, const char *master)
+{
+    QStringList keys;
+    for (const QVariant &k : w.keys)
+        keys << QString::number(k.toLongLong());
+    if (keys.isEmpty())
+        return false;
+    return w.p.db
+               .scalar(QStringLiteral("select count(*) from %1 t where t.%2 in (%3) and t.%4 > 0 and not exists "
+                                      "(select 1 from %5 m where m.%4 = t.%4)")
+                           .arg(QString::fromLatin1(table), w.key, keys.join(QLatin1Char(',')),
+                                QString::fromLatin1(column), QString::fromLatin1(master)))
+               .toLongLong() > 0;
+}
+
+// A machine type's brand and a model's brand and type are rows on file: a model made
+// on the fly under a brand or type that is gone would hand its ids to the orders.
+QString typeNamesHold(const RowWrite &w)
+{
+    return namesAMissingRow(w, "aa_repairtype", "brandid", "aa_brand") ? QStringLiteral("该机器品牌不存在，请重新选择！")
+                                                                       : QString();
+}
+QString modelNamesHold(const RowWrite &w)
+{
+    if (namesAMissingRow(w, "aa_repairmodal", "brandid", "aa_brand"))
+        return QStringLiteral("该机器品牌不存在，请重新选择！");
+    if (namesAMissingRow(w, "aa_repairmodal", "repairtypeid", "aa_repairtype"))
+        return QStringLiteral("该机器类别不存在，请重新选择！");
+    return QString();
+}
 
 Rule catalogue(const char *table, const char *item, QStringList flags, QList<QStringList> unique)
 {
@@ -89,9 +124,18 @@ const Registrar rules({
     catalogue("aa_installmode", "01010", {"visit", "defaultflag"}, {{"name"}}),
     catalogue("aa_repairmode", "01009", {"visit", "delivery", "qc", "defaultflag"}, {{"name"}}),
     catalogue("aa_installcontent", "01021", {}, {{"name"}}),
-    catalogue("aa_repairtype", "01006", {"useflag"}, {{"name"}}),
+    [] {
+        Rule r = catalogue("aa_repairtype", "01006", {"useflag"}, {{"name"}});
+        r.checkAfter = typeNamesHold;
+        return r;
+    }(),
     // A model name repeats under other brands and machine types.
-    catalogue("aa_repairmodal", "01007", {"useflag"}, {{"name", "coalesce(brandid,0)", "coalesce(repairtypeid,0)"}}),
+    [] {
+        Rule r = catalogue("aa_repairmodal", "01007", {"useflag"},
+                           {{"name", "coalesce(brandid,0)", "coalesce(repairtypeid,0)"}});
+        r.checkAfter = modelNamesHold;
+        return r;
+    }(),
     // Trouble names repeat across machine types: only the code is unique.
     catalogue("aa_trouble", "01008", {}, {{"tablecode"}}),
     catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}}),

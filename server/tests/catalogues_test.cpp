@@ -414,5 +414,49 @@ TEST_P(CataloguesTest, PagesOfAConditionOnAJoinedTableAreSlicesOfTheWhole)
     }
 }
 
+// A machine type's brand and a model's brand and type name rows on file, as the
+// registration makes them on the fly and as the catalogue editors save them: a model
+// under a brand or type no row holds is refused and nothing is written; none (null or
+// 0) is no brand or type.
+TEST_P(CataloguesTest, AModelsBrandAndTypeAreRowsOnFile)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
+    const qint64 type = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    const QString b = QString::number(brand), t = QString::number(type), gone = QString::number(brand + type + 50);
+    const QString noBrand = QStringLiteral("该机器品牌不存在，请重新选择！"),
+                  noType = QStringLiteral("该机器类别不存在，请重新选择！");
+    const struct {
+        const char *table, *key;
+        QString columns, values, refusal;
+    } cases[] = {
+        {"aa_repairmodal", "repairmodalid", "name,namecode,brandid,repairtypeid", "'M1','M1'," + b + "," + t, {}},
+        {"aa_repairmodal", "repairmodalid", "name,namecode", "'M2','M2'", {}},
+        {"aa_repairmodal", "repairmodalid", "name,namecode,brandid,repairtypeid", "'M3','M3',0,null", {}},
+        {"aa_repairmodal", "repairmodalid", "name,namecode,brandid", "'M4','M4'," + gone, noBrand},
+        {"aa_repairmodal", "repairmodalid", "name,namecode,brandid,repairtypeid", "'M5','M5'," + b + "," + gone,
+         noType},
+        {"aa_repairtype", "repairtypeid", "name,namecode,brandid", "'冰箱','BX'," + b, {}},
+        {"aa_repairtype", "repairtypeid", "name,namecode,brandid", "'洗衣机','XYJ'," + gone, noBrand},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.values.toStdString());
+        const int before = count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table)));
+        const Answer a = insert(c.table, c.columns, c.values, QStringLiteral("name='x'"), QStringLiteral("型号"),
+                                QString::fromLatin1(c.key));
+        EXPECT_EQ(a.status, c.refusal.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.refusal);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table))),
+                  before + (c.refusal.isEmpty() ? 1 : 0));
+    }
+    // A change to a brand no row holds is refused the same way.
+    const QString own = QStringLiteral("name='M1'");
+    const Answer moved = update("aa_repairmodal", "brandid=" + gone, own, QStringLiteral("repairmodalid<0"));
+    EXPECT_EQ(moved.status, E_FAIL_);
+    EXPECT_EQ(moved.result.value(0), noBrand);
+    EXPECT_EQ(count("select brandid from aa_repairmodal where name = 'M1'"), brand);
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CataloguesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
