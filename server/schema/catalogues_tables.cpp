@@ -63,6 +63,13 @@ VENDREL_SCHEMA_STEP(acc_0351_catalogues_models, AccountSet, "0351-catalogues-mod
             });
 }
 
+// A model's pinyin initials hold as many characters as its name (one initial per
+// character): a model of more than 50 characters could not be added at all.
+VENDREL_SCHEMA_STEP(acc_1391_catalogues_model_namecode, AccountSet, "1391-catalogues-model-namecode-width")
+{
+    vendrel::server::widenTextColumn(db, QStringLiteral("aa_repairmodal"), QStringLiteral("namecode"), 100);
+}
+
 // Who writes the catalogues through the generic methods: the catalogue forms with
 // the right codes of their item in the base-data area (add 03, change 04, delete 05;
 // 全部删除 empties the table).

@@ -4,6 +4,7 @@
 // 全部删除; texts as long as the forms allow pass the duplicate conditions whole;
 // unique names and codes; a store's first attribute stays as saved; codes drawn from
 // the troubles' and service items' series; the numbered queries' display columns.
+#include "common/namecode.h"
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/tableregistry.h"
@@ -456,6 +457,22 @@ TEST_P(CataloguesTest, AModelsBrandAndTypeAreRowsOnFile)
     EXPECT_EQ(moved.result.value(0), noBrand);
     EXPECT_EQ(count("select brandid from aa_repairmodal where name = 'M1'"), brand);
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
+// A model name as long as its column (100 characters) is added with its initials, as
+// the registration makes a model on the fly (and the take-over from a goods' model).
+TEST_P(CataloguesTest, ALongModelNameIsAddedWithItsInitials)
+{
+    for (const QString &name : {QString(100, QChar(0x578B)), QStringLiteral("KFR-") + QString(96, QLatin1Char('9'))}) {
+        SCOPED_TRACE(name.left(8).toStdString());
+        const QString code = nameCode(name);
+        ASSERT_EQ(code.size(), 100);
+        const Answer a = insert("aa_repairmodal", "name,namecode", "'" + name + "','" + code + "'",
+                                "name='" + name + "'", "型号", "repairmodalid");
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        EXPECT_EQ(acc().scalar("select namecode from aa_repairmodal where name = ?", {name}).toString(), code);
+    }
+    EXPECT_EQ(fx->errorLogLines().size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CataloguesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
