@@ -1449,15 +1449,25 @@ void Renderer::refuseBeyondDigits(int n, const Column &col, int pos)
     const Token &tk = literalToken(n);
     const int allowed = col.precision - col.scale;
     // The whole digits of a plain number are counted, not read as a double
-    // (9999999999999999.99 is 1e16 as one).
-    const auto wholeDigits = [](QStringView t) {
+    // (9999999999999999.99 is 1e16 as one), as the column holds it: rounded to its
+    // scale, which may carry into one digit more (99.995 at two places is 100.00).
+    const int scale = col.scale;
+    const auto wholeDigits = [scale](QStringView t) {
         if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+'))
             t = t.mid(1);
-        if (const qsizetype point = t.indexOf(u'.'); point >= 0)
+        QStringView fraction;
+        if (const qsizetype point = t.indexOf(u'.'); point >= 0) {
+            fraction = t.mid(point + 1);
             t = t.left(point);
+        }
         while (!t.isEmpty() && t.front() == u'0')
             t = t.mid(1);
-        return t.size();
+        const auto allNines = [](QStringView d) {
+            return std::all_of(d.begin(), d.end(), [](QChar c) { return c == u'9'; });
+        };
+        const bool carries = fraction.size() > scale && fraction[scale] >= u'5' && fraction[scale] <= u'9' &&
+                             allNines(fraction.left(scale)) && allNines(t);
+        return t.size() + (carries ? 1 : 0);
     };
     bool beyond = false;
     if (tk.kind == Tk::Number && !tk.exponent) {

@@ -135,6 +135,8 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a face of 51 bytes", "face", "'" + QString(51, QLatin1Char('x')) + "'", "机器外观太长！"},
         {"a negative time limit", "timelimit", "-1", "【timelimit】不能小于0！"},
         {"a negative performance point", "performancepoint", "-0.5", "【performancepoint】不能小于0！"},
+        {"a time limit that rounds beyond its column", "timelimit", "99999999999999.99995",
+         "修改内容不正确，请检查后重试！"},
         {"an installation class beyond 免费", "billtype", "3", "安装类别不正确！"},
         {"a brand that does not exist", "brandid", "9999", "【brandid】所选的记录不存在，请刷新后重试！"},
         {"a source kind without its row", "referbilltype", "1", "引用单据不正确！"},

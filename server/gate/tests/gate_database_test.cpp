@@ -560,6 +560,13 @@ TEST_P(GateDatabase, DecimalLiteralsBeyondTheirColumnsDigitsAreRefused)
         {"q", "100000000000000", false},
         {"q", "2000000000000000", false},
         {"q", "-100000000000000.5", false},
+        // Rounded to the column's scale the figure carries into one digit more.
+        {"q", "99999999999999.99995", false},
+        {"q", "-99999999999999.99999", false},
+        {"q", "99999999999999.99994", true},
+        {"q", "99999999999998.99999", true},
+        {"m", "'9999999999999999.995'", false},
+        {"m", "9999999999999999.994", true},
     };
     int id = 0;
     for (const Case &c : cases) {
