@@ -102,8 +102,9 @@ bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, 
 // on the fly under a brand or type that is gone would hand its ids to the orders.
 QString typeNamesHold(const RowWrite &w)
 {
-    return namesAMissingRow(w, "aa_repairtype", "brandid", "aa_brand") ? QStringLiteral("该机器品牌不存在，请重新选择！")
-                                                                       : QString();
+    return namesAMissingRow(w, "aa_repairtype", "brandid", "aa_brand")
+               ? QStringLiteral("该机器品牌不存在，请重新选择！")
+               : QString();
 }
 QString modelNamesHold(const RowWrite &w)
 {
