@@ -49,6 +49,9 @@
 //   committed. A repair or installation order whose part lines a requisition quotes
 //   (a 领良品 draw of the dispatch desk, an audited or scrapped waste return) stays:
 //   the requisition's rows would name lines that are gone.
+// - The road subsidy of a repair or installation order is the subsidy of its
+//   manufacturer's band that its road falls in: taken by 上门里程, and again when the
+//   order editor names another manufacturer.
 // - In-warranty settlement of a repair order takes a settlement date no earlier than
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
@@ -737,6 +740,36 @@ bool leavesContractCustomer(ProcCall &p, const OrderKind &k, qint64 id, const QV
                .toLongLong() > 0;
 }
 
+// The road subsidy of a repair or installation order not yet settled with its
+// manufacturer: the subsidy of the band of its manufacturer that its road falls in, 0
+// without one. The subsidy is part of what the manufacturer owes.
+void keepRoadSubsidy(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    if (k.kind == Kind::Engineering)
+        return;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select providerid, road, providerchargeflag from %1 where %2 = ?").arg(k.table, k.key), {id},
+        1);
+    if (r.rows.isEmpty() || r.rows.first().value(2).toInt() != 0)
+        return;
+    const QVariant provider = r.rows.first().value(0), road = r.rows.first().value(1);
+    const QVariant band = p.db.scalar(QStringLiteral("select subsidyamount from aa_roadsubsidy where providerid = ? "
+                                                     "and startroad <= ? and endroad > ? order by startroad desc"),
+                                      {provider.isNull() ? QVariant(0) : provider, road, road});
+    p.db.exec(QStringLiteral("update %1 set providerroadsubsidyamount = ? where %2 = ?").arg(k.table, k.key),
+              {band.isNull() ? QVariant(0) : band, id});
+    keepSettlementTotals(p, k, id);
+}
+
+// Whether a change text sets the column.
+bool names(const gate::Assignments &list, const char *column)
+{
+    for (const gate::Assignment &item : list.items)
+        if (item.column.toLower() == QLatin1String(column))
+            return true;
+    return false;
+}
+
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text).
 int changeOrder(ProcCall &p, Kind kind)
@@ -815,6 +848,12 @@ int changeOrder(ProcCall &p, Kind kind)
                                                       : recomputeCustomer(p, k, o->id);
         if (!why.isEmpty())
             return refuseWith(p, why);
+    }
+    // The road subsidy is the band of the order's manufacturer: another manufacturer
+    // takes its own band's.
+    if ((a->columns == Columns::Editor || a->columns == Columns::EditorLocked) && names(list, "providerid")) {
+        keepRoadSubsidy(p, k, o->id);
+        margin = true;
     }
     if (margin)
         keepMargin(p, k, o->id);
@@ -1052,16 +1091,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
                     .toLongLong() == 0)
             return kNoQcPerson;
         return QString();
-    case Effect::RoadSubsidy: {
-        const QVariant band = p.db.scalar(QStringLiteral("select subsidyamount from aa_roadsubsidy where providerid = ? "
-                                                         "and startroad <= ? and endroad > ? order by startroad desc"),
-                                          {o.integer("providerid"), o.value("road"), o.value("road")});
-        setColumns(p, k, id, QStringLiteral("providerroadsubsidyamount = ?"),
-                   {band.isNull() ? QVariant(0) : band});
-        // The subsidy is part of what the manufacturer owes.
-        keepSettlementTotals(p, k, id);
+    case Effect::RoadSubsidy:
+        keepRoadSubsidy(p, k, id);
         return QString();
-    }
     case Effect::SendToFactory:
         if (o.integer("providerid") <= 0)
             return kNoProvider.arg(code(o));

@@ -293,6 +293,48 @@ TEST_P(ServiceMarginTest, TheRoadSubsidyOfTheMileageIsOwedByTheManufacturer)
     }
 }
 
+// The road subsidy belongs to the order's manufacturer: the order editor naming another
+// manufacturer after 上门里程 gives the subsidy of that one's band (none without a band,
+// none without a manufacturer), in what the manufacturer owes and in the margin.
+TEST_P(ServiceMarginTest, AnotherManufacturerTakesItsOwnRoadSubsidy)
+{
+    const qint64 second =
+        acc().insert("insert into aa_company (name, provider, ichargeflag1, specialrepair) values ('厂商乙', 1, 1, 1)",
+                     {}, "companyid");
+    const qint64 bandless =
+        acc().insert("insert into aa_company (name, provider, ichargeflag1, specialrepair) values ('厂商丙', 1, 1, 1)",
+                     {}, "companyid");
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 30, 12)",
+               {provider});
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 10, 20, 7)",
+               {second});
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const qint64 id = registered(k);
+        ASSERT_GT(id, 0);
+        workOrder(k, id, "1", 1, "5"); // the customer owes 40 + 20, the goods cost 5
+        ASSERT_EQ(step(k, id, 2, "road=15").status, S_OK_);
+        const struct {
+            QString set;
+            double subsidy;
+        } changes[] = {{QStringLiteral("providerid=%1").arg(second), 7},
+                       {QStringLiteral("providerid=%1").arg(bandless), 0},
+                       {QStringLiteral("providerid=%1").arg(provider), 12},
+                       {QStringLiteral("remark='换人'"), 12},
+                       {QStringLiteral("providerid=null"), 0}};
+        for (const auto &c : changes) {
+            SCOPED_TRACE(c.set.toStdString());
+            const Answer a = step(k, id, 0, c.set);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            const QString of =
+                QStringLiteral(" from %1 where %2 = ?").arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key));
+            EXPECT_EQ(count("select providerroadsubsidyamount * 100" + of, {id}), qint64(c.subsidy * 100));
+            EXPECT_EQ(count("select providertotalamount * 100" + of, {id}), qint64(c.subsidy * 100));
+            EXPECT_EQ(margin(k, id), std::make_pair(5.0, 60.0 + c.subsidy - 5));
+        }
+    }
+}
+
 // Cancelling an order cancels its open work orders: their lines are owed no more and
 // their goods cost nothing, as when each is cancelled alone; a completed work order
 // stays with its lines.
