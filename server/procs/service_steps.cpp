@@ -32,7 +32,8 @@
 //   total less what earlier periods paid; undoing a record clears the flag only when
 //   no record is left.
 // - The manufacturer's total (service + goods + other + road subsidy + carfare -
-//   discount) is never below 0.
+//   discount) is never below 0. An amount of a change, and a settlement's total, lie
+//   below 10^14 (what a stored figure holds, Decimal::storable).
 // - Cancelling needs a reason, one of the cancel reasons (aa_cancel), and a remark of at
 //   most 200 bytes (kCancelRemarkWidth), cancels the order's
 //   open work orders (their lines leave what the customer and the manufacturer owe),
@@ -105,6 +106,7 @@ const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！"
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kTooLarge = QStringLiteral("【%1】太大！");
+const QString kTotalTooLarge = QStringLiteral("服务单【%1】的结算金额太大！");
 const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符！");
 const QString kCancelRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
@@ -593,6 +595,8 @@ QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
     const auto &row = r.rows.first();
     const Decimal paid = Decimal::fromVariant(row.value(2));
     const Decimal total = writeCustomerTotals(p, k, id, row.value(0), row.value(1));
+    if (!Decimal::storable(total))
+        return kTotalTooLarge.arg(row.value(3).toString());
     if (total.isNegative())
         return kCustomerDiscount.arg(row.value(3).toString());
     if (paid < Decimal() || paid > total)
@@ -650,6 +654,8 @@ QString recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
     const LineTotals t = lineTotals(p, k, o.id, 1);
     const Decimal total = providerTotal(t, o.amount("providerotheramount"), o.amount("providerroadsubsidyamount"),
                                         o.amount("providercarfareamount"), o.amount("providerdiscamount"));
+    if (!Decimal::storable(total))
+        return kTotalTooLarge.arg(code(o));
     if (total.isNegative())
         return kProviderDiscount.arg(code(o));
     writeTotals(p, k, o.id, QStringLiteral("provider"), t, total);

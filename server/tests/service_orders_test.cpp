@@ -724,6 +724,53 @@ TEST_P(ServiceOrdersTest, CustomerSettlementIsRecomputedFromTheLinesAndRollsBack
     EXPECT_EQ(count("select count(*) from ep_engineeringsettlement"), 0);
 }
 
+// Settlement amounts beyond what a stored figure holds (10^14), alone or in their total,
+// are refused with their own message on both backends; nothing of the settlement is
+// kept and no error is logged.
+TEST_P(ServiceOrdersTest, ASettlementBeyondWhatAFigureHoldsIsRefused)
+{
+    const QString provider4 = QStringLiteral("providerotheramount=%1,providerroadsubsidyamount=0,"
+                                             "providercarfareamount=%2,providerdiscamount=0,"
+                                             "providerchargedate='2026-01-05'");
+    const QString customer = QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=1,chargedate='2026-01-02',"
+                                            "customerotheramount=%1,customerpayamount=0,customerdiscamount=0");
+    struct Case {
+        const char *name;
+        int kind, state, action; // action 0: the customer's settlement batch (11)
+        QString set;
+        const char *flag, *message;
+    };
+    const Case cases[] = {
+        {"repair amount", 1, 2, 12, provider4.arg("9999999999999999", "0") + ",strongcharge=1", "providerchargeflag",
+         "【providerotheramount】太大"},
+        {"repair total", 1, 2, 12, provider4.arg("60000000000000", "60000000000000") + ",strongcharge=1",
+         "providerchargeflag", "结算金额太大"},
+        {"installation amount", 0, 1, 7, provider4.arg("0", "100000000000000"), "providerchargeflag",
+         "【providercarfareamount】太大"},
+        {"installation total", 0, 1, 7, provider4.arg("99999999999999.99", "0"), "providerchargeflag", "结算金额太大"},
+        {"customer amount", 1, 2, 0, customer.arg("9999999999999999"), "customerchargeflag",
+         "【customerotheramount】太大"},
+        {"customer total", 1, 2, 0, customer.arg("99999999999999"), "customerchargeflag", "结算金额太大"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(c.kind, c.state, QStringLiteral("providerid = %1").arg(provider));
+        workOrder(c.kind, id, 1, "30", "0", "30");
+        const qint64 logged = fx->errorLogLines().size();
+        const Answer a =
+            c.action == 0 ? charge(c.kind, 11, {c.set, QString::number(id)}) : step(c.kind, id, c.action, c.set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+        EXPECT_EQ(fx->errorLogLines().size(), logged) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(column(c.kind, id, c.flag).toInt(), 0);
+        EXPECT_EQ(column(c.kind, id, "providerotheramount").toDouble() +
+                      column(c.kind, id, "providercarfareamount").toDouble() +
+                      column(c.kind, id, "customerotheramount").toDouble(),
+                  0);
+        EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ?", {id}), 0);
+    }
+}
+
 TEST_P(ServiceOrdersTest, ProviderAndInformationFeeSettlements)
 {
     const QString set = QStringLiteral("providerotheramount=1,providerroadsubsidyamount=2,providercarfareamount=3,"
