@@ -687,9 +687,12 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
         if (r.rows.size() != 1)
             return kNoBatch;
         const auto &row = r.rows.first();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             if (Decimal::fromVariant(row.value(i)) < Decimal())
                 return kNegative.arg(r.fields[i].name.toLower());
+            if (!Decimal::fromStored(row.value(i)))
+                return kTooLarge.arg(r.fields[i].name.toLower());
+        }
         if (row.value(3).toLongLong() <= 0)
             return kNoChargeType;
         if (textWidth(row.value(4).toString()) > 50)
@@ -698,6 +701,8 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
         // What the order comes to, as its receivable counts it: every period's extra
         // charge and discount, this one's too.
         const Decimal owed = total + sum("customerotheramount", QString(), {}) - sum("customerdiscamount", QString(), {});
+        if (!Decimal::storable(owed))
+            return kTotalTooLarge.arg(code(o));
         if (owed.isNegative())
             return kCustomerDiscount.arg(code(o));
         // The prepayment taken with the order counts as paid before every period.

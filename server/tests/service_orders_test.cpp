@@ -751,23 +751,35 @@ TEST_P(ServiceOrdersTest, ASettlementBeyondWhatAFigureHoldsIsRefused)
         {"customer amount", 1, 2, 0, customer.arg("9999999999999999"), "customerchargeflag",
          "【customerotheramount】太大"},
         {"customer total", 1, 2, 0, customer.arg("99999999999999"), "customerchargeflag", "结算金额太大"},
+        {"engineering period amount", 2, 2, 0, "9999999999999999", "customerchargeflag", "【customerotheramount】太大"},
+        {"engineering period total", 2, 2, 0, "99999999999999", "customerchargeflag", "结算金额太大"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 id = order(c.kind, c.state, QStringLiteral("providerid = %1").arg(provider));
-        workOrder(c.kind, id, 1, "30", "0", "30");
+        const qint64 id =
+            order(c.kind, c.state, c.kind == 2 ? QString() : QStringLiteral("providerid = %1").arg(provider));
+        workOrder(c.kind, id, 1, "30", "0", c.kind == 2 ? "0" : "30");
         const qint64 logged = fx->errorLogLines().size();
-        const Answer a =
-            c.action == 0 ? charge(c.kind, 11, {c.set, QString::number(id)}) : step(c.kind, id, c.action, c.set);
+        Answer a;
+        if (c.kind == 2) // a period of an engineering order: its record names the extra charge
+            a = charge(2, 5,
+                       {QStringLiteral("customerotheramount=customerotheramount+0"), QString::number(id),
+                        QStringLiteral("null,'F',1,'2026-01-02',%1,0,0,%2,1").arg(c.set).arg(id)});
+        else
+            a = c.action == 0 ? charge(c.kind, 11, {c.set, QString::number(id)}) : step(c.kind, id, c.action, c.set);
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
         EXPECT_EQ(fx->errorLogLines().size(), logged) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(column(c.kind, id, c.flag).toInt(), 0);
-        EXPECT_EQ(column(c.kind, id, "providerotheramount").toDouble() +
-                      column(c.kind, id, "providercarfareamount").toDouble() +
-                      column(c.kind, id, "customerotheramount").toDouble(),
-                  0);
-        EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ?", {id}), 0);
+        EXPECT_EQ(column(c.kind, id, "customerotheramount").toDouble(), 0);
+        if (c.kind == 2) {
+            EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 0);
+        } else {
+            EXPECT_EQ(column(c.kind, id, "providerotheramount").toDouble() +
+                          column(c.kind, id, "providercarfareamount").toDouble(),
+                      0);
+            EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ?", {id}), 0);
+        }
     }
 }
 
