@@ -52,7 +52,7 @@
 //   the requisition's rows would name lines that are gone.
 // - The road subsidy of a repair or installation order is the subsidy of its
 //   manufacturer's band that its road falls in: taken by 上门里程, and again when the
-//   order editor names another manufacturer.
+//   order editor names another manufacturer for a mileage above 0.
 // - In-warranty settlement of a repair order takes a settlement date no earlier than
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
@@ -861,8 +861,12 @@ int changeOrder(ProcCall &p, Kind kind)
             return refuseWith(p, why);
     }
     // The road subsidy is the band of the order's manufacturer: another manufacturer
-    // takes its own band's.
-    if ((a->columns == Columns::Editor || a->columns == Columns::EditorLocked) && names(list, "providerid")) {
+    // takes its own band's for the mileage entered (an order without one has none yet,
+    // as when it was registered).
+    if ((a->columns == Columns::Editor || a->columns == Columns::EditorLocked) && names(list, "providerid") &&
+        Decimal::fromVariant(
+            p.db.scalar(QStringLiteral("select road from %1 where %2 = ?").arg(k.table, k.key), {o->id}))
+            .isPositive()) {
         keepRoadSubsidy(p, k, o->id);
         margin = true;
     }

@@ -295,7 +295,8 @@ TEST_P(ServiceMarginTest, TheRoadSubsidyOfTheMileageIsOwedByTheManufacturer)
 
 // The road subsidy belongs to the order's manufacturer: the order editor naming another
 // manufacturer after 上门里程 gives the subsidy of that one's band (none without a band,
-// none without a manufacturer), in what the manufacturer owes and in the margin.
+// none without a manufacturer), in what the manufacturer owes and in the margin. Before
+// any mileage there is none, whatever the bands from 0.
 TEST_P(ServiceMarginTest, AnotherManufacturerTakesItsOwnRoadSubsidy)
 {
     const qint64 second =
@@ -306,13 +307,18 @@ TEST_P(ServiceMarginTest, AnotherManufacturerTakesItsOwnRoadSubsidy)
                      {}, "companyid");
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 30, 12)",
                {provider});
-    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 10, 20, 7)",
-               {second});
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 10, 3), "
+               "(?, 10, 20, 7)",
+               {second, second});
     for (const Kind &k : kKinds) {
         SCOPED_TRACE(k.name);
         const qint64 id = registered(k);
         ASSERT_GT(id, 0);
         workOrder(k, id, "1", 1, "5"); // the customer owes 40 + 20, the goods cost 5
+        // No mileage entered yet: the manufacturer named at registration gives nothing.
+        ASSERT_EQ(step(k, id, 0, QStringLiteral("providerid=%1").arg(second)).status, S_OK_);
+        ASSERT_EQ(step(k, id, 0, QStringLiteral("providerid=%1").arg(provider)).status, S_OK_);
+        EXPECT_EQ(margin(k, id), std::make_pair(5.0, 60.0 - 5));
         ASSERT_EQ(step(k, id, 2, "road=15").status, S_OK_);
         const struct {
             QString set;
