@@ -6,12 +6,15 @@
 // and what keeps a company or a device from being deleted, stands at the end of the
 // file.
 #include "common/datetext.h"
+#include "common/text.h"
+#include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
 #include <QDate>
 #include <QStringList>
+#include <span>
 
 using vendrel::db::Connection;
 
@@ -134,10 +137,11 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // decide: giving a row a role (a role flag in its column or SET list that it then
 // plays) takes that role's add right (customers 0200203, partners 0200503, logistics
 // companies 0200703); changing or deleting a row takes the change or delete right of
-// a role it plays. A non-blank code belongs to one company only. Company 1 is the
-// walk-in customer and stays; points, receivables, payables and the balance are the
-// bills' and the cash methods'; a company or device that orders, bills, open items or
-// devices still name stays. Devices are added,
+// a role it plays. A non-blank code belongs to one company only; no text of a company
+// or device holds more bytes (GBK, a Chinese character two) than its column has
+// characters. Company 1 is the walk-in customer and stays; points, receivables,
+// payables and the balance are the bills' and the cash methods'; a company or device
+// that orders, bills, open items or devices still name stays. Devices are added,
 // changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
 // emptied at once. A non-empty first serial number belongs to one device only; any
@@ -154,6 +158,44 @@ using vendrel::server::tables::WriteRefused;
 
 const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
 const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新输入！");
+
+// A text column and the editor's message of a text too long for it; bytes: the
+// editors' limit where it is below the column's width (0: the column's width).
+struct TextCheck {
+    const char *column;
+    const char *tooLong;
+    int bytes = 0;
+};
+const TextCheck kCompanyTexts[] = {
+    {"fullname", "客户全称太长，请重新输入！", 100},
+    {"tablecode", "客户编号太长，请重新输入！"},
+    {"name", "客户简称太长，请重新输入！"},
+    {"namecode", "客户简称太长，请重新输入！"},
+    {"linkman", "联系人太长，请重新输入！"},
+    {"phone", "常用电话太长，请重新输入！"},
+    {"mobile", "手机号码太长，请重新输入！"},
+    {"adr", "地址太长，请重新输入！"},
+    {"fax", "传真太长，请重新输入！"},
+    {"zip", "邮编太长，请重新输入！"},
+    {"e_mail", "Email太长，请重新输入！"},
+    {"qq", "QQ太长，请重新输入！"},
+    {"url", "网址太长，请重新输入！"},
+    {"membercode", "会员卡号太长，请重新输入！"},
+    {"remark", "备注太长，请重新输入！"},
+    {"bank", "开户银行太长，请重新输入！"},
+    {"bankno", "账号太长，请重新输入！"},
+    {"taxno", "税号太长，请重新输入！"},
+    {"content", "合同条款太长，请重新输入！"},
+    {"userdef1", "客户自定义1太长，请重新输入！"},
+    {"userdef2", "客户自定义2太长，请重新输入！"},
+    {"userdef3", "客户自定义3太长，请重新输入！"},
+    {"userdef4", "客户自定义4太长，请重新输入！"},
+    {"userdef5", "客户自定义5太长，请重新输入！"},
+};
+const TextCheck kDeviceTexts[] = {
+    {"linkman", "联系人太长！"}, {"phone", "联系电话太长！"}, {"adr", "地址太长！"},           {"face", "外观太长！"},
+    {"sn1", "SN1太长！"},        {"sn2", "SN2太长！"},        {"invoiceno", "发票号码太长！"}, {"remark", "备注太长！"},
+};
 
 struct Role {
     const char *flag;
@@ -233,6 +275,36 @@ bool heldByAnother(const RowWrite &w, const char *table, const char *key, const 
     return clash;
 }
 
+// After an insert or change: the message of the first text the write names that a
+// written row holds in more bytes (GBK) than its limit, its column's characters
+// unless the editors hold it to fewer. PostgreSQL counts characters and SQLite
+// nothing, so without it a Chinese text of up to twice the limit was stored on the
+// one and any text on the other.
+QString overColumn(const RowWrite &w, std::span<const TextCheck> texts)
+{
+    const auto g = vendrel::server::gatecache::forConnection(w.p.db);
+    const auto *table = g->catalogue().table(w.rule.table.toLower());
+    if (!table)
+        return QString();
+    for (const TextCheck &t : texts) {
+        const QString column = QString::fromLatin1(t.column);
+        const vendrel::gate::Column *c = table->column(column);
+        const int limit = t.bytes > 0 ? t.bytes : c ? c->size : 0;
+        if (limit <= 0 || !w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        bool over = false;
+        inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+            const vendrel::RowPacket rows = w.p.db.query(
+                QStringLiteral("select %1 from %2 where %3 in (%4)").arg(column, w.rule.table, w.key, marks), part);
+            for (const auto &r : rows.rows)
+                over = over || vendrel::textWidth(r.value(0).toString()) > limit;
+        });
+        if (over)
+            return QString::fromUtf8(t.tooLong);
+    }
+    return QString();
+}
+
 // After an insert or change naming the code: no other company has a written row's
 // non-blank code (blanks count as empty), whatever duplicate test the request
 // carried. Customers, manufacturers, shops and logistics companies share one set of
@@ -248,6 +320,8 @@ QString codeAfter(const RowWrite &w)
 // and the row now plays takes that role's add right.
 QString companyAfter(const RowWrite &w)
 {
+    if (const QString why = overColumn(w, kCompanyTexts); !why.isEmpty())
+        return why;
     if (const QString why = codeAfter(w); !why.isEmpty())
         return why;
     if (w.who.administrator)
@@ -343,6 +417,8 @@ QString warrantyMoved(const RowWrite &w)
 QString deviceAfter(const RowWrite &w)
 {
     if (const QString why = warrantyMoved(w); !why.isEmpty())
+        return why;
+    if (const QString why = overColumn(w, kDeviceTexts); !why.isEmpty())
         return why;
     if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
         return QString();

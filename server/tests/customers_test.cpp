@@ -705,6 +705,70 @@ TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
         << lines.join(QLatin1Char('\n')).toStdString() << "\n" << sql.toStdString();
 }
 
+// Every text of a customer and of a device holds to its column in bytes as the editors
+// count them (GBK, a Chinese character two), on the customer's save and on the device
+// editor's writes: a text of the column's width is stored, one byte more is refused
+// with the editor's message and nothing of the save stays.
+TEST_P(CustomersTest, TextsHoldToTheirColumnsInGbkBytes)
+{
+    walkIn();
+    const qint64 k = company("K1");
+    const qint64 d = device(k, "D-1");
+    const QString ownK = QStringLiteral("companyid=%1").arg(k), ownD = QStringLiteral("devicedetailid=%1").arg(d);
+    struct Case {
+        const char *table, *column;
+        int bytes;
+        const char *tooLong;
+    };
+    const Case cases[] = {
+        {"aa_company", "phone", 50, "常用电话太长，请重新输入！"},
+        {"aa_company", "mobile", 50, "手机号码太长，请重新输入！"},
+        {"aa_company", "name", 100, "客户简称太长，请重新输入！"},
+        {"aa_company", "fullname", 100, "客户全称太长，请重新输入！"},
+        {"aa_company", "zip", 10, "邮编太长，请重新输入！"},
+        {"aa_company", "remark", 500, "备注太长，请重新输入！"},
+        {"aa_devicedetail", "phone", 50, "联系电话太长！"},
+        {"aa_devicedetail", "face", 50, "外观太长！"},
+        {"aa_devicedetail", "sn1", 100, "SN1太长！"},
+        {"aa_devicedetail", "remark", 500, "备注太长！"},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.column);
+        const bool isCompany = x.table == QByteArray("aa_company");
+        const QString own = isCompany ? ownK : ownD;
+        const QString column = QLatin1String(x.column);
+        const QString fits(x.bytes / 2, QChar(0x5ba2)); // 客
+        const auto write = [&](const QString &value) {
+            const QString set = QStringLiteral("%1='%2'").arg(column, value);
+            if (!isCompany)
+                return simple(AA_Update1, {"aa_devicedetail", set, own, "devicedetailid<0", own, "0"});
+            Save s;
+            s.updateFlag = 1;
+            s.updateMaster = 1;
+            s.update = {"aa_company", set, own, "companyid<0", own, "companyid", QString::number(k)};
+            return save(s);
+        };
+        const QString stored = QStringLiteral("select %1 from %2 where %3").arg(column, QLatin1String(x.table), own);
+        ASSERT_EQ(write(fits).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(text(stored), fits);
+        const Answer a = write(fits + QLatin1Char('a'));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(x.tooLong));
+        EXPECT_EQ(text(stored), fits);
+    }
+
+    // A new customer whose device's serial number is too long: neither stays.
+    Save typed;
+    typed.insert = {"aa_company", "tablecode,name,customer", "'K2','新客',1", "companyid<0", "编号", "companyid", "0"};
+    typed.inserted = newDevice(QString(51, QChar(0x5ba2)));
+    const Answer a = save(typed);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("SN1太长！"));
+    EXPECT_EQ(count("select count(*) from aa_company where tablecode='K2'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail"), 1);
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CustomersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
