@@ -144,7 +144,8 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // that orders, bills, open items or devices still name stays. Devices are added,
 // changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
-// emptied at once. A non-empty first serial number belongs to one device only; any
+// emptied at once. A device belongs to a customer on file and names a shop on file
+// or none. A non-empty first serial number belongs to one device only; any
 // operator may move devices out of a warranty that has ended to their next warranty
 // state (the reminders' move), and only the device change right sets a state otherwise.
 namespace {
@@ -158,6 +159,8 @@ using vendrel::server::tables::WriteRefused;
 
 const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
 const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新输入！");
+const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
+const QString kNoShop = QStringLiteral("该购买商场不存在，请重新选择！");
 
 // A text column and the editor's message of a text too long for it; bytes: the
 // editors' limit where it is below the column's width (0: the column's width).
@@ -412,6 +415,37 @@ QString warrantyMoved(const RowWrite &w)
     return QString();
 }
 
+// Whether a written device names in column a company that does not play the role
+// (its flag column); a null or 0 names none.
+bool namesNonePlaying(const RowWrite &w, const char *column, const char *role)
+{
+    if (!w.names.contains(QString::fromLatin1(column), Qt::CaseInsensitive))
+        return false;
+    bool none = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        none = none ||
+               w.p.db.scalar(QStringLiteral("select count(*) from aa_devicedetail d where d.devicedetailid in (%1) "
+                                            "and d.%2 > 0 and not exists (select 1 from aa_company c "
+                                            "where c.companyid = d.%2 and c.%3 <> 0)")
+                                 .arg(marks, QLatin1String(column), QLatin1String(role)),
+                             part)
+                       .toLongLong() > 0;
+    });
+    return none;
+}
+
+// After an insert or change naming the owner or the shop: a device belongs to a
+// customer on file and was bought at a shop on file (a device tied to no customer
+// left the archive and every customer's grid).
+QString deviceOwners(const RowWrite &w)
+{
+    if (namesNonePlaying(w, "customerid", "customer"))
+        return kNoCustomer;
+    if (namesNonePlaying(w, "shopid", "shop"))
+        return kNoShop;
+    return QString();
+}
+
 // After an insert or change naming sn1: no other device has a written row's non-empty
 // first serial number (blanks count as empty). A warranty move keeps to its states.
 QString deviceAfter(const RowWrite &w)
@@ -419,6 +453,8 @@ QString deviceAfter(const RowWrite &w)
     if (const QString why = warrantyMoved(w); !why.isEmpty())
         return why;
     if (const QString why = overColumn(w, kDeviceTexts); !why.isEmpty())
+        return why;
+    if (const QString why = deviceOwners(w); !why.isEmpty())
         return why;
     if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
         return QString();
@@ -459,7 +495,8 @@ const Registrar customerRules({
      .checkBefore = deviceBefore,
      .checkAfter = deviceAfter,
      .stateColumns = {"devicestate"},
-     .stateChange = {kAnyOperator}},
+     .stateChange = {kAnyOperator},
+     .required = {{.column = "customerid", .caption = "客户名称", .reference = true}}},
 });
 
 // The rows that keep a company or a device: tables of other areas declare theirs as

@@ -769,6 +769,66 @@ TEST_P(CustomersTest, TextsHoldToTheirColumnsInGbkBytes)
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
+// A device belongs to a customer on file and was bought at a shop on file, whatever
+// the request: a device added for nobody or for a company that is gone or plays no
+// customer role, or moved to one, is refused with the editor's message and stays with
+// its customer, where the archive and his grid list it.
+TEST_P(CustomersTest, ADeviceBelongsToACustomerOnFile)
+{
+    walkIn();
+    const qint64 k = company("K1"), other = company("K2"), maker = company("C1", {"provider"});
+    const qint64 shop = company("S1", {"shop"});
+    const qint64 d = device(k, "D-1");
+    const QString own = QStringLiteral("devicedetailid=%1").arg(d);
+    const QString noCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
+    const QString noShop = QStringLiteral("该购买商场不存在，请重新选择！");
+    const QString none = QStringLiteral("客户名称不能为空！");
+    struct Case {
+        QString set;
+        QString refusal; // empty: allowed
+    };
+    const Case changes[] = {
+        {"customerid=99999", noCustomer},
+        {QStringLiteral("customerid=%1").arg(maker), noCustomer},
+        {"customerid=NULL", none},
+        {"customerid=0", none},
+        {"shopid=99999", noShop},
+        {QStringLiteral("shopid=%1").arg(k), noShop},
+        {QStringLiteral("shopid=%1").arg(shop), {}},
+        {"shopid=NULL", {}},
+        {"shopid=0", {}},
+        {QStringLiteral("customerid=%1").arg(other), {}},
+    };
+    for (const Case &x : changes) {
+        SCOPED_TRACE(x.set.toStdString());
+        const qint64 before = count("select customerid from aa_devicedetail where devicedetailid=?", {d});
+        const Answer a = simple(AA_Update1, {"aa_devicedetail", x.set, own, "devicedetailid<0", own, "0"});
+        EXPECT_EQ(a.status == S_OK_, x.refusal.isEmpty()) << log().toStdString();
+        if (!x.refusal.isEmpty()) {
+            EXPECT_EQ(a.result.value(0), x.refusal);
+            EXPECT_EQ(count("select customerid from aa_devicedetail where devicedetailid=?", {d}), before);
+        }
+    }
+    EXPECT_EQ(count("select customerid from aa_devicedetail where devicedetailid=?", {d}), other);
+
+    const QString insert = QStringLiteral("devicedetailid<0");
+    const Case inserts[] = {
+        {"99999", noCustomer}, {QString::number(maker), noCustomer}, {QString(), none}, {QString::number(k), {}}};
+    for (const Case &x : inserts) {
+        SCOPED_TRACE(x.set.toStdString());
+        const qint64 before = count("select count(*) from aa_devicedetail");
+        const Answer a = simple(AA_Insert1, {"aa_devicedetail", x.set.isEmpty() ? "sn1" : "sn1,customerid",
+                                             x.set.isEmpty() ? "'N-0'" : "'N-" + x.set + "'," + x.set, insert, "SN1",
+                                             "devicedetailid"});
+        EXPECT_EQ(a.status == S_OK_, x.refusal.isEmpty()) << log().toStdString();
+        if (!x.refusal.isEmpty()) {
+            EXPECT_EQ(a.result.value(0), x.refusal);
+            EXPECT_EQ(count("select count(*) from aa_devicedetail"), before);
+        }
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CustomersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
