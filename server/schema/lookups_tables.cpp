@@ -8,6 +8,8 @@
 // producing areas, priorities and sources). Who writes them through the generic
 // methods, and which rows of other tables keep them from being deleted, stands at the
 // end of the file.
+#include "common/text.h"
+#include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -127,9 +129,11 @@ VENDREL_SCHEMA_STEP(acc_0613_lists, AccountSet, "0613-lookups-lists")
 // 004 methods, 015 grades, 016 departments, 018 brands); the twenty-two lists of the
 // lookup window with those of item 001, whichever form opens the row editor (the
 // lookup window, the storage-place and commission-role pickers), and no other table
-// under item 001. Names are unique per table; 全部删除 may empty a table, except the
-// system rows of service progress and commission roles, which nobody changes or
-// deletes. An account's balance is the cash bills'.
+// under item 001. Names are unique per table, and names and a department's texts hold
+// to their columns in bytes (GBK, a Chinese character two), as the editors count
+// them; 全部删除 may empty a table, except the system rows of service progress and
+// commission roles, which nobody changes or deletes. An account's balance is the cash
+// bills'.
 namespace {
 
 using vendrel::server::tables::Reference;
@@ -137,11 +141,67 @@ using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::Rule;
 
+// The editors' messages of a text too long for its column, by table and column; the
+// names of the lookup window's lists have one message for all.
+struct TextCheck {
+    const char *table, *column, *tooLong;
+};
+const TextCheck kTexts[] = {
+    {"aa_chargeitem", "name", "项目内容太长，请重新输入！"},
+    {"aa_chargeaccount", "name", "账户名称太长，请重新输入！"},
+    {"aa_chargetype", "name", "方式内容太长，请重新输入！"},
+    {"aa_dispatchgrade", "name", "等级内容太长，请重新输入！"},
+    {"aa_brand", "name", "品牌太长，请重新输入！"},
+    {"aa_department", "name", "部门内容太长，请重新输入！"},
+    {"aa_department", "controller", "主管内容太长，请重新输入！"},
+    {"aa_department", "billmark", "部门单据代号太长，请重新输入！"},
+    {"aa_department", "remark", "备注内容太长，请重新输入！"},
+};
+const char *const kLookupNameTooLong = "输入内容太长，请重新输入！";
+
+// After an insert or change: every text the write names that a written row holds in
+// more bytes (GBK) than its column has characters is refused with its editor's
+// message. PostgreSQL counts characters and SQLite nothing, so a name of 26 Chinese
+// characters was stored in a 50-byte list on both backends.
+QString textsFit(const vendrel::server::tables::RowWrite &w)
+{
+    const auto g = vendrel::server::gatecache::forConnection(w.p.db);
+    const auto *table = g->catalogue().table(w.rule.table.toLower());
+    if (!table)
+        return QString();
+    for (const QString &name : w.names) {
+        const vendrel::gate::Column *c = table->column(name.toLower());
+        if (!c || c->size <= 0)
+            continue;
+        const char *tooLong = nullptr;
+        for (const TextCheck &t : kTexts)
+            if (w.rule.table.compare(QLatin1String(t.table), Qt::CaseInsensitive) == 0 &&
+                name.compare(QLatin1String(t.column), Qt::CaseInsensitive) == 0)
+                tooLong = t.tooLong;
+        if (!tooLong && name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
+            tooLong = kLookupNameTooLong;
+        if (!tooLong)
+            continue;
+        for (const QVariant &k : w.keys)
+            if (vendrel::textWidth(
+                    w.p.db
+                        .scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(c->name, w.rule.table, w.key), {k})
+                        .toString()) > c->size)
+                return QString::fromUtf8(tooLong);
+    }
+    return QString();
+}
+
 Rule listRule(const char *table, const char *item)
 {
     const QString i = QString::fromLatin1(item);
-    return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
-            .unique = {{"name"}}, .wholeTableDelete = true};
+    return {.table = QString::fromLatin1(table),
+            .add = {i + "03"},
+            .change = {i + "04"},
+            .remove = {i + "05"},
+            .unique = {{"name"}},
+            .wholeTableDelete = true,
+            .checkAfter = textsFit};
 }
 
 Rule lookupRule(const char *table) { return listRule(table, "01001"); }
@@ -165,6 +225,8 @@ Rule withFlags(Rule r, const QStringList &flags)
 // added with, for the stock bills that name it hold one of their own direction.
 QString stockTypeAfter(const vendrel::server::tables::RowWrite &w)
 {
+    if (const QString why = textsFit(w); !why.isEmpty())
+        return why;
     for (const QVariant &k : w.keys)
         if (w.p.db.scalar(QStringLiteral("select count(*) from aa_inouttype where inouttypeid = ? and typeflag not in "
                                          "(0, 1)"),

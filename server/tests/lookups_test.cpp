@@ -332,5 +332,57 @@ TEST_P(LookupsTest, AnUpgradeJoinsTheCountersOfOneCode)
     }
 }
 
+// Names and the department's texts hold to their columns in bytes (GBK, a Chinese
+// character two), on insert and change: a text of the column's width is stored, one
+// byte more is refused with the editor's message and nothing is written.
+TEST_P(LookupsTest, TextsHoldToTheirColumnsInGbkBytes)
+{
+    struct Case {
+        const char *table, *key, *column;
+        int bytes;
+        const char *tooLong;
+    };
+    const Case cases[] = {
+        {"aa_area", "areaid", "name", 50, "输入内容太长，请重新输入！"},
+        {"aa_source", "sourceid", "name", 50, "输入内容太长，请重新输入！"},
+        {"aa_inouttype", "inouttypeid", "name", 50, "输入内容太长，请重新输入！"},
+        {"aa_producingarea", "producingareaid", "name", 100, "输入内容太长，请重新输入！"},
+        {"aa_chargeitem", "chargeitemid", "name", 50, "项目内容太长，请重新输入！"},
+        {"aa_chargeaccount", "chargeaccountid", "name", 50, "账户名称太长，请重新输入！"},
+        {"aa_chargetype", "chargetypeid", "name", 50, "方式内容太长，请重新输入！"},
+        {"aa_dispatchgrade", "dispatchgradeid", "name", 50, "等级内容太长，请重新输入！"},
+        {"aa_brand", "brandid", "name", 50, "品牌太长，请重新输入！"},
+        {"aa_department", "departmentid", "name", 50, "部门内容太长，请重新输入！"},
+        {"aa_department", "departmentid", "billmark", 8, "部门单据代号太长，请重新输入！"},
+        {"aa_department", "departmentid", "remark", 100, "备注内容太长，请重新输入！"},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(QStringLiteral("%1.%2").arg(QLatin1String(x.table), QLatin1String(x.column)).toStdString());
+        const QString table = QLatin1String(x.table), key = QLatin1String(x.key), column = QLatin1String(x.column);
+        const QString fits(x.bytes / 2, QChar(0x540d)); // 名
+        const QString over = fits + QLatin1Char('a');
+        const qint64 rows = count("select count(*) from " + table);
+        const bool name = column == QLatin1String("name");
+        const auto add = [&](const QString &text) {
+            return simple(AA_Insert1,
+                          {table, name ? "name,namecode" : "name,namecode," + column,
+                           name ? "'" + text + "',''" : "'新" + QString::number(text.size()) + "','','" + text + "'",
+                           key + "<0", "名称", key});
+        };
+        Answer a = add(over);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(x.tooLong));
+        EXPECT_EQ(count("select count(*) from " + table), rows);
+        a = add(fits);
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const QString own = key + "=" + a.result.value(1);
+        a = simple(AA_Update1, {table, column + "='" + over + "'", own, key + "<0", own, "0"});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(x.tooLong));
+        EXPECT_EQ(acc().scalar(QStringLiteral("select %1 from %2 where %3").arg(column, table, own)).toString(), fits);
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LookupsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
