@@ -518,12 +518,15 @@ const ReferenceRegistrar customerReferences({
     {.table = "aa_company", .by = "oa_draftcontract", .column = "customerid", .use = "合同草稿"},
     {.table = "aa_devicedetail", .by = "oa_draftcontractdetail", .column = "devicedetailid", .use = "合同草稿"},
     // The lookup rows a company names: its area, source, freight mode, invoice kind and
-    // settlement method.
+    // settlement method; its salesman.
     {.table = "aa_area", .by = "aa_company", .column = "areaid", .use = "客户"},
     {.table = "aa_source", .by = "aa_company", .column = "sourceid", .use = "客户"},
     {.table = "aa_traffic", .by = "aa_company", .column = "trafficid", .use = "客户"},
     {.table = "aa_invoice", .by = "aa_company", .column = "invoiceid", .use = "客户"},
     {.table = "aa_chargetype", .by = "aa_company", .column = "chargetypeid", .use = "客户"},
+    // The salesman a company names: the directory's scope of an operator bound to
+    // departments and its search by salesman go by him.
+    {.table = "aa_staff", .by = "aa_company", .column = "salesmanid", .use = "客户"},
 });
 
 } // namespace

@@ -147,6 +147,23 @@ TEST_P(ReferencesTest, AVisitorOfAVisitStays)
         << log().toStdString();
 }
 
+// A staff member stays while a company names him as its salesman; once no company
+// does he goes.
+TEST_P(ReferencesTest, ASalesmanOfACompanyStays)
+{
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '业务员')", {}, "staffid");
+    acc().exec("insert into aa_company (tablecode, name, customer, salesmanid) values ('K1', '客户', 1, ?)",
+               {salesman});
+    const QString own = QStringLiteral("staffid=%1").arg(salesman);
+    const Answer a = simple(AA_Delete1, {QStringLiteral("aa_staff"), own});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该员工已在【客户】中使用，不能删除；员工离职请设置离职标志！"));
+    EXPECT_EQ(count("select count(*) from aa_staff where staffid = ?", {salesman}), 1);
+    acc().exec("update aa_company set salesmanid = null where tablecode = 'K1'");
+    EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_staff"), own}).status, S_OK_) << log().toStdString();
+}
+
 // A store stays while a storage place, a goods record, a work order's material line or
 // a line of the stock journal names it.
 TEST_P(ReferencesTest, StoreNamedAnywhereStays)
