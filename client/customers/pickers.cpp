@@ -289,9 +289,11 @@ void CustomerDevicePicker::loadDevices(bool filtered)
         return;
     }
     QString cond = QStringLiteral(" a.useflag=0 and a.customerid=") + QString::number(c.fieldValue(u"companyid").toLongLong());
-    const QString t = QuoteSql(m_serial->text());
+    // Typed % and _ match themselves: a serial number holds them as any other character.
+    const QString t = frames::likeText(m_serial->text());
     if (!t.isEmpty() && filtered)
-        cond += QStringLiteral(" and (a.sn1 like '%") + t + QStringLiteral("%' or a.sn2 like '%") + t + QStringLiteral("%')");
+        cond += QStringLiteral(" and (a.sn1 like '%") + t + QStringLiteral("%'") + frames::kLikeEscape +
+                QStringLiteral(" or a.sn2 like '%") + t + QStringLiteral("%'") + frames::kLikeEscape + QLatin1Char(')');
     m_devices->close();
     if (!OpenQuery(*m_devices, queryRequest(0, 0, 74, 1, cond)))
         m_devices->close();

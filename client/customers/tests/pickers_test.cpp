@@ -90,11 +90,20 @@ TEST_P(Pickers, Select2OpensOnTheCustomerWithHisDevices)
               " (a.name='O''Neil' or a.namecode='O''Neil') and a.customer=1 and a.companyid>1 and a.useflag=0");
     EXPECT_TRUE(p->found().isEmpty());
     EXPECT_EQ(column(p->devices(), "sn1"), QStringList{"S-1"}); // disabled devices never appear
-    // The serial filter narrows the devices; another customer lists all of his.
+    // The serial filter narrows the devices, a typed _ or % matching itself only;
+    // another customer lists all of his.
+    QLineEdit *serial = nullptr;
     for (QLineEdit *e : p->findChildren<QLineEdit *>("Edit1"))
         if (!p->customerList()->isAncestorOf(e) && !p->searchList()->isAncestorOf(e))
-            e->setText("X"); // the serial box under the customers
-
+            serial = e; // the serial box under the customers
+    ASSERT_TRUE(serial);
+    serial->setText("S_1");
+    EXPECT_TRUE(p->devices().isEmpty());
+    serial->setText("S%1");
+    EXPECT_TRUE(p->devices().isEmpty());
+    serial->setText("-1");
+    EXPECT_EQ(column(p->devices(), "sn1"), QStringList{"S-1"});
+    serial->setText("X");
     EXPECT_TRUE(p->devices().isEmpty());
     p->finish();
     EXPECT_EQ(p->pickResult(), 1);
