@@ -290,8 +290,11 @@ TEST_P(TablesTest, StampsOwnRowsAndUniqueRules)
 {
     const qint64 clerk = operatorWith({"0200303", "2402202"});
     actAs(clerk);
-    const Answer a = simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1,updateopid,updatetime",
-                                         "7,'SN1',999,'2001-01-01 00:00:00'", "", "", "devicedetailid"});
+    const qint64 customer =
+        acc().insert("insert into aa_company (tablecode, name, customer) values ('K7', 'K7', 1)", {}, "companyid");
+    const Answer a =
+        simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1,updateopid,updatetime",
+                            QString::number(customer) + ",'SN1',999,'2001-01-01 00:00:00'", "", "", "devicedetailid"});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(count("select updateopid from aa_devicedetail where devicedetailid = ?", {a.result[1]}), clerk);
     EXPECT_FALSE(acc().scalar("select updatetime from aa_devicedetail").toString().startsWith(QStringLiteral("2001")));
