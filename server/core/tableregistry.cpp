@@ -991,16 +991,25 @@ gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const Rule &r, con
 
 QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits)
 {
+    const auto g = gatecache::forConnection(w.p.db);
+    const gate::Catalogue::Table *table = g->catalogue().table(w.rule.table.toLower());
+    constexpr int kChunk = 500;
     for (const TextLimit &t : limits) {
         const QString column = QString::fromLatin1(t.column);
-        if (!w.names.contains(column, Qt::CaseInsensitive))
+        const gate::Column *c = table ? table->column(column) : nullptr;
+        const int limit = t.limit > 0 ? t.limit : c ? c->size : 0;
+        if (limit <= 0 || !w.names.contains(column, Qt::CaseInsensitive))
             continue;
-        for (const QVariant &k : w.keys)
-            if (vendrel::textWidth(
-                    w.p.db
-                        .scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, w.rule.table, w.key), {k})
-                        .toString()) > t.limit)
-                return QString::fromUtf8(t.tooLong);
+        for (qsizetype at = 0; at < w.keys.size(); at += kChunk) {
+            const QVariantList part = w.keys.mid(at, kChunk);
+            const RowPacket rows = w.p.db.query(
+                QStringLiteral("select %1 from %2 where %3 in (%4)")
+                    .arg(column, w.rule.table, w.key, QStringLiteral("?,").repeated(part.size()).chopped(1)),
+                part);
+            for (const auto &r : rows.rows)
+                if (vendrel::textWidth(r.value(0).toString()) > limit)
+                    return QString::fromUtf8(t.tooLong);
+        }
     }
     return QString();
 }

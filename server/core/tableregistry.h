@@ -389,7 +389,7 @@ QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsCha
 gate::Fragment readPrintCount(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text);
 
 // A text column with its limit in bytes as the editors count them (textWidth: a Chinese
-// character two) and the message of a text that is too long.
+// character two; 0: the column's width) and the message of a text that is too long.
 struct TextLimit {
     const char *column;
     int limit;

@@ -6,15 +6,12 @@
 // and what keeps a company or a device from being deleted, stands at the end of the
 // file.
 #include "common/datetext.h"
-#include "common/text.h"
-#include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
 #include <QDate>
 #include <QStringList>
-#include <span>
 
 using vendrel::db::Connection;
 
@@ -152,9 +149,11 @@ namespace {
 
 using vendrel::server::tables::kAnyOperator;
 using vendrel::server::tables::Op;
+using vendrel::server::tables::overTextLimit;
 using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
+using vendrel::server::tables::TextLimit;
 using vendrel::server::tables::WriteRefused;
 
 const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
@@ -162,42 +161,38 @@ const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新
 const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoShop = QStringLiteral("该购买商场不存在，请重新选择！");
 
-// A text column and the editor's message of a text too long for it; bytes: the
-// editors' limit where it is below the column's width (0: the column's width).
-struct TextCheck {
-    const char *column;
-    const char *tooLong;
-    int bytes = 0;
+// The texts of a company and of a device with the editors' messages (a limit of 0: the
+// column's width; the full name is held to the editor's 100 bytes).
+const TextLimit kCompanyTexts[] = {
+    {"fullname", 100, "客户全称太长，请重新输入！"},
+    {"tablecode", 0, "客户编号太长，请重新输入！"},
+    {"name", 0, "客户简称太长，请重新输入！"},
+    {"namecode", 0, "客户简称太长，请重新输入！"},
+    {"linkman", 0, "联系人太长，请重新输入！"},
+    {"phone", 0, "常用电话太长，请重新输入！"},
+    {"mobile", 0, "手机号码太长，请重新输入！"},
+    {"adr", 0, "地址太长，请重新输入！"},
+    {"fax", 0, "传真太长，请重新输入！"},
+    {"zip", 0, "邮编太长，请重新输入！"},
+    {"e_mail", 0, "Email太长，请重新输入！"},
+    {"qq", 0, "QQ太长，请重新输入！"},
+    {"url", 0, "网址太长，请重新输入！"},
+    {"membercode", 0, "会员卡号太长，请重新输入！"},
+    {"remark", 0, "备注太长，请重新输入！"},
+    {"bank", 0, "开户银行太长，请重新输入！"},
+    {"bankno", 0, "账号太长，请重新输入！"},
+    {"taxno", 0, "税号太长，请重新输入！"},
+    {"content", 0, "合同条款太长，请重新输入！"},
+    {"userdef1", 0, "客户自定义1太长，请重新输入！"},
+    {"userdef2", 0, "客户自定义2太长，请重新输入！"},
+    {"userdef3", 0, "客户自定义3太长，请重新输入！"},
+    {"userdef4", 0, "客户自定义4太长，请重新输入！"},
+    {"userdef5", 0, "客户自定义5太长，请重新输入！"},
 };
-const TextCheck kCompanyTexts[] = {
-    {"fullname", "客户全称太长，请重新输入！", 100},
-    {"tablecode", "客户编号太长，请重新输入！"},
-    {"name", "客户简称太长，请重新输入！"},
-    {"namecode", "客户简称太长，请重新输入！"},
-    {"linkman", "联系人太长，请重新输入！"},
-    {"phone", "常用电话太长，请重新输入！"},
-    {"mobile", "手机号码太长，请重新输入！"},
-    {"adr", "地址太长，请重新输入！"},
-    {"fax", "传真太长，请重新输入！"},
-    {"zip", "邮编太长，请重新输入！"},
-    {"e_mail", "Email太长，请重新输入！"},
-    {"qq", "QQ太长，请重新输入！"},
-    {"url", "网址太长，请重新输入！"},
-    {"membercode", "会员卡号太长，请重新输入！"},
-    {"remark", "备注太长，请重新输入！"},
-    {"bank", "开户银行太长，请重新输入！"},
-    {"bankno", "账号太长，请重新输入！"},
-    {"taxno", "税号太长，请重新输入！"},
-    {"content", "合同条款太长，请重新输入！"},
-    {"userdef1", "客户自定义1太长，请重新输入！"},
-    {"userdef2", "客户自定义2太长，请重新输入！"},
-    {"userdef3", "客户自定义3太长，请重新输入！"},
-    {"userdef4", "客户自定义4太长，请重新输入！"},
-    {"userdef5", "客户自定义5太长，请重新输入！"},
-};
-const TextCheck kDeviceTexts[] = {
-    {"linkman", "联系人太长！"}, {"phone", "联系电话太长！"}, {"adr", "地址太长！"},           {"face", "外观太长！"},
-    {"sn1", "SN1太长！"},        {"sn2", "SN2太长！"},        {"invoiceno", "发票号码太长！"}, {"remark", "备注太长！"},
+const TextLimit kDeviceTexts[] = {
+    {"linkman", 0, "联系人太长！"},     {"phone", 0, "联系电话太长！"}, {"adr", 0, "地址太长！"},
+    {"face", 0, "外观太长！"},          {"sn1", 0, "SN1太长！"},        {"sn2", 0, "SN2太长！"},
+    {"invoiceno", 0, "发票号码太长！"}, {"remark", 0, "备注太长！"},
 };
 
 struct Role {
@@ -278,36 +273,6 @@ bool heldByAnother(const RowWrite &w, const char *table, const char *key, const 
     return clash;
 }
 
-// After an insert or change: the message of the first text the write names that a
-// written row holds in more bytes (GBK) than its limit, its column's characters
-// unless the editors hold it to fewer. PostgreSQL counts characters and SQLite
-// nothing, so without it a Chinese text of up to twice the limit was stored on the
-// one and any text on the other.
-QString overColumn(const RowWrite &w, std::span<const TextCheck> texts)
-{
-    const auto g = vendrel::server::gatecache::forConnection(w.p.db);
-    const auto *table = g->catalogue().table(w.rule.table.toLower());
-    if (!table)
-        return QString();
-    for (const TextCheck &t : texts) {
-        const QString column = QString::fromLatin1(t.column);
-        const vendrel::gate::Column *c = table->column(column);
-        const int limit = t.bytes > 0 ? t.bytes : c ? c->size : 0;
-        if (limit <= 0 || !w.names.contains(column, Qt::CaseInsensitive))
-            continue;
-        bool over = false;
-        inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
-            const vendrel::RowPacket rows = w.p.db.query(
-                QStringLiteral("select %1 from %2 where %3 in (%4)").arg(column, w.rule.table, w.key, marks), part);
-            for (const auto &r : rows.rows)
-                over = over || vendrel::textWidth(r.value(0).toString()) > limit;
-        });
-        if (over)
-            return QString::fromUtf8(t.tooLong);
-    }
-    return QString();
-}
-
 // After an insert or change naming the code: no other company has a written row's
 // non-blank code (blanks count as empty), whatever duplicate test the request
 // carried. Customers, manufacturers, shops and logistics companies share one set of
@@ -323,7 +288,7 @@ QString codeAfter(const RowWrite &w)
 // and the row now plays takes that role's add right.
 QString companyAfter(const RowWrite &w)
 {
-    if (const QString why = overColumn(w, kCompanyTexts); !why.isEmpty())
+    if (const QString why = overTextLimit(w, kCompanyTexts); !why.isEmpty())
         return why;
     if (const QString why = codeAfter(w); !why.isEmpty())
         return why;
@@ -452,7 +417,7 @@ QString deviceAfter(const RowWrite &w)
 {
     if (const QString why = warrantyMoved(w); !why.isEmpty())
         return why;
-    if (const QString why = overColumn(w, kDeviceTexts); !why.isEmpty())
+    if (const QString why = overTextLimit(w, kDeviceTexts); !why.isEmpty())
         return why;
     if (const QString why = deviceOwners(w); !why.isEmpty())
         return why;
