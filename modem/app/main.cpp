@@ -174,23 +174,21 @@ int main(int argc, char **argv)
                              .absolutePath();
     QDir().mkpath(home);
     QLockFile lock(QDir(home).filePath(QStringLiteral("modem.lock")));
-    if (!lock.tryLock(0)) {
-#ifdef VENDREL_MODEM_WINDOW
-        if (!headless)
-            vendrel::client::ShowMessage(nullptr, kAlreadyRunning, QStringLiteral("Pellockv3.2"));
-#endif
-        printLine(stderr, kAlreadyRunning);
-        return 3;
-    }
-    if (!settingsReadable(home)) {
-        const QString why = kSettingsUnreadable + settingsPath(home);
+    // A start refused: said in a window when there is one, and on standard error.
+    const auto refuseStart = [headless](const QString &why, int code) {
 #ifdef VENDREL_MODEM_WINDOW
         if (!headless)
             vendrel::client::ShowMessage(nullptr, why, QStringLiteral("Pellockv3.2"));
+#else
+        (void)headless;
 #endif
         printLine(stderr, why);
-        return 1;
-    }
+        return code;
+    };
+    if (!lock.tryLock(0))
+        return refuseStart(kAlreadyRunning, 3);
+    if (!settingsReadable(home))
+        return refuseStart(kSettingsUnreadable + settingsPath(home), 1);
     if (!settingsExist(home) && headless) {
         printLine(stderr, kNoSettings);
         return 2;

@@ -9,14 +9,10 @@
 // settings file that cannot be read ends the program.
 #include "agent/agent.h"
 #include "agent/settings.h"
+#include "agentserver.h"
 #include "common/protocol.h"
-#include "platform/testing/serverthread.h"
 #include "ptymodem.h"
 #include "server/core/admission.h"
-#include "server/core/localconfig.h"
-#include "server/core/passwords.h"
-#include "server/core/schema.h"
-#include "server/core/testing/methodtest.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -31,16 +27,11 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::MethodTest;
-using vendrel::server::testing::texts;
 
 namespace {
 
 constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-
-const QString kSetName = QStringLiteral("短信帐套");
-const QString kKey = QStringLiteral("agent-key-of-the-test");
 
 // A modem that starts in PDU mode and prompts for every message.
 void readyForPdus(modem::testing::PtyModem &pty)
@@ -51,14 +42,11 @@ void readyForPdus(modem::testing::PtyModem &pty)
     pty.on("AT\\+CMGS=\\d+", QStringList{"> "});
 }
 
-class AgentEndToEnd : public MethodTest {
+class AgentEndToEnd : public modem::testing::AgentServerTest {
 protected:
     void prepare() override
     {
-        acc().exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
-        fx->listAccountSet(kSetName, fx->accountDbName());
-        LocalConfig(fx->home()).saveSmsAgentKeyHash(kSetName, passwords::hash(kKey));
-        acc().exec(QStringLiteral("delete from oa_sms"));
+        prepareAgentSet();
         host = fx->startHost();
     }
     void TearDown() override
@@ -68,15 +56,12 @@ protected:
             agent.waitForFinished(30000);
         }
         host.reset();
-        MethodTest::TearDown();
+        AgentServerTest::TearDown();
     }
     modem::AgentSettings settingsFor(const QString &port)
     {
-        modem::AgentSettings s;
+        modem::AgentSettings s = linkedSettings();
         s.link.host = QStringLiteral("127.0.0.1");
-        s.link.port = host->port();
-        s.link.accountSet = kSetName;
-        s.link.agentKey = kKey;
         s.portName = port;
         return s;
     }
@@ -93,15 +78,6 @@ protected:
         }
         return true;
     }
-    qint64 queue(const QString &number, const QString &text)
-    {
-        const Answer a = call(OA_Mysms, {texts({"0", "0", "1", text, "1", "0"}), texts({number}), QVariant()});
-        EXPECT_EQ(a.status, S_OK_);
-        return acc().scalar(QStringLiteral("select max(smsid) from oa_sms")).toLongLong();
-    }
-    int state(qint64 id) { return acc().scalar(QStringLiteral("select billstate from oa_sms where smsid = ?"), {id}).toInt(); }
-
-    std::unique_ptr<vendrel::testing::ServerThread> host;
     QTemporaryDir home;
     QProcess agent;
     QByteArray output;

@@ -5,14 +5,10 @@
 // is sent while the journal cannot keep what becomes of it. A country code is read as its digits.
 #include "agent/agent.h"
 #include "agent/settings.h"
+#include "agentserver.h"
 #include "common/protocol.h"
 #include "modemcore/pdu.h"
-#include "platform/testing/serverthread.h"
 #include "scripteddevice.h"
-#include "server/core/localconfig.h"
-#include "server/core/passwords.h"
-#include "server/core/schema.h"
-#include "server/core/testing/methodtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +25,8 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using modem::testing::ScriptedDevice;
-using vendrel::server::testing::MethodTest;
-using vendrel::server::testing::texts;
 
 namespace {
-
-const QString kSetName = QStringLiteral("短信帐套");
-const QString kKey = QStringLiteral("agent-key-of-the-test");
 
 using Script = std::function<void(ScriptedDevice &)>;
 
@@ -48,14 +39,11 @@ void ready(ScriptedDevice &d)
         .on("AT\\+CMGS=\\d+", {"> "});
 }
 
-class AgentLoop : public MethodTest {
+class AgentLoop : public modem::testing::AgentServerTest {
 protected:
     void prepare() override
     {
-        acc().exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
-        fx->listAccountSet(kSetName, fx->accountDbName());
-        LocalConfig(fx->home()).saveSmsAgentKeyHash(kSetName, passwords::hash(kKey));
-        acc().exec(QStringLiteral("delete from oa_sms"));
+        prepareAgentSet();
         fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         host = fx->startHost();
     }
@@ -63,14 +51,11 @@ protected:
     {
         stopAgent();
         host.reset();
-        MethodTest::TearDown();
+        AgentServerTest::TearDown();
     }
     modem::AgentSettings settings()
     {
-        modem::AgentSettings s;
-        s.link.port = host->port();
-        s.link.accountSet = kSetName;
-        s.link.agentKey = kKey;
+        modem::AgentSettings s = linkedSettings();
         s.portName = QStringLiteral("scripted");
         s.modem.registrationWaitMs = 0;
         s.journalPath = home.filePath(QStringLiteral("journal"));
@@ -117,18 +102,6 @@ protected:
         std::lock_guard lock(eventsMutex);
         return events.join(QLatin1Char('\n'));
     }
-    qint64 queue(const QString &number, const QString &text)
-    {
-        const Answer a = call(OA_Mysms, {texts({"0", "0", "1", text, "1", "0"}), texts({number}), QVariant()});
-        EXPECT_EQ(a.status, S_OK_);
-        return acc().scalar(QStringLiteral("select max(smsid) from oa_sms")).toLongLong();
-    }
-    int state(qint64 id)
-    {
-        return acc().scalar(QStringLiteral("select billstate from oa_sms where smsid = ?"), {id}).toInt();
-    }
-
-    std::unique_ptr<vendrel::testing::ServerThread> host;
     QTemporaryDir home;
     std::atomic_int opens{0};
     std::unique_ptr<modem::Agent> agent;
