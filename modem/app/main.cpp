@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QSocketNotifier>
@@ -107,7 +108,14 @@ int runHeadless(QCoreApplication &app, const QString &home)
     bool stopping = false;
     int code = 0;
     int generation = 0; // which agent is the current one (an address may come back for a new one)
+    const QString path = settingsPath(home);
+    QByteArray runningOn; // the file's bytes the current agent was started on
+    const auto fileBytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     auto startAgent = [&] {
+        runningOn = fileBytes();
         agent = std::make_unique<app::AgentThread>(loadSettings(home), printEvent);
         QObject::connect(agent.get(), &QThread::finished, &app, [&, mine = ++generation] {
             if (mine != generation)
@@ -117,14 +125,16 @@ int runHeadless(QCoreApplication &app, const QString &home)
         });
         agent->start();
     };
-    // New settings apply without a restart of the program: the agent starts again with them.
-    const QString path = settingsPath(home);
+    // New settings apply without a restart of the program: the agent starts again with them. A save tells the
+    // watcher more than once (the owner-only mode set, then the new file), and a start again on settings it
+    // already runs on would log the agent in anew: after a newer agent of the set took over, that login
+    // would take the set back from it.
     QFileSystemWatcher watcher({path});
     QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &app, [&] {
         if (!watcher.files().contains(path))
             watcher.addPath(path); // a file written anew leaves the watch
         // A file being written, or one that cannot be read, leaves the agent on the settings it has.
-        if (stopping || !settingsExist(home) || !settingsReadable(home))
+        if (stopping || !settingsExist(home) || !settingsReadable(home) || fileBytes() == runningOn)
             return;
         printEvent(QStringLiteral("设置已更改"));
         std::unique_ptr<app::AgentThread> old = std::move(agent);

@@ -300,6 +300,20 @@ TEST_P(AgentEndToEnd, ANewerAgentOfTheSetEndsTheOlderAndNewSettingsApplyWithoutA
     ASSERT_TRUE(modem::saveSettings(home.path(), s));
     ASSERT_TRUE(eventually([&] { return output.contains("已连接服务器"); })) << output.toStdString();
 
+    // A touch of the file that changes nothing starts no agent again (each start is a new login, which would
+    // take the set back from a newer agent); a save starts it once.
+    const qsizetype touched = output.size();
+    ASSERT_TRUE(
+        QFile::setPermissions(modem::settingsPath(home.path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    s.link.agentKey = QStringLiteral("wrong");
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    ASSERT_TRUE(eventually([&] { return output.mid(touched).contains("短信代理密钥错误"); })) << output.toStdString();
+    EXPECT_EQ(output.mid(touched).count("设置已更改"), 1) << output.mid(touched).toStdString();
+    const qsizetype saved = output.size();
+    s.link.agentKey = kKey;
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    ASSERT_TRUE(eventually([&] { return output.mid(saved).contains("已连接服务器"); })) << output.toStdString();
+
     QTemporaryDir otherHome;
     ASSERT_TRUE(modem::saveSettings(otherHome.path(), s));
     QProcess newer;
