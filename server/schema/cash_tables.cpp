@@ -1,8 +1,9 @@
 // Cash bills and their settlement rows; the bad-debt mark of open items; the
 // opening receivables and payables of trading partners.
-#include "server/core/schema.h"
 #include "server/core/billregistry.h"
+#include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/printcounts.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -151,10 +152,12 @@ const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002"),
 const Registrar cashTables({
     {.table = "ac_cash",
      .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2300306"}},
     {.table = "ac_rebate",
      .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2301006"}},
 });

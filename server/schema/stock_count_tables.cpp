@@ -3,9 +3,9 @@
 // through the bill save (server/procs/stock_count.cpp); the one generic change is the
 // print count.
 #include "server/core/billregistry.h"
-#include "server/core/printcount.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/printcounts.h"
 
 // billtype 0 counts a good-goods store, 1 a waste store; billstate 0 open, 1 audited.
 // Rows: accqty the store's stock, price its cost and plqty = qty − accqty,
@@ -83,11 +83,13 @@ const Registrar countBills({BillRule{.family = bills::Stock,
 
 const Registrar countTables({
     {.table = "st_bal",
-     .setReader = vendrel::server::tables::printCountOnly,
+     .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2200906", "2201006"}},
     {.table = "st_adjust",
-     .setReader = vendrel::server::tables::printCountOnly,
+     .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2201506", "2201606"}},
 });

@@ -7,6 +7,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/printcounts.h"
 
 #include <QRegularExpression>
 
@@ -96,6 +97,7 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
 const Registrar drawTables({
     {.table = "st_draw",
      .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2202106", "2202206"}},
 });

@@ -5,6 +5,7 @@
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/printcounts.h"
 
 #include <QRegularExpression>
 
@@ -79,6 +80,7 @@ const Registrar inoutBills({BillRule{.family = vendrel::server::bills::Stock,
 const Registrar inoutTables({
     {.table = "st_inout",
      .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2200506", "2200606"}},
 });

@@ -9,6 +9,7 @@
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/printcounts.h"
 
 #include <QRegularExpression>
 
@@ -164,10 +165,12 @@ QString closableRows(const RowWrite &w)
 const Registrar transferTables({
     {.table = "st_allot",
      .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2200706", "2200806"}},
     {.table = "st_shortstock",
      .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2201906", "2202006"}},
     {.table = "st_applyallotdetail",

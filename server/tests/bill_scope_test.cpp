@@ -180,6 +180,36 @@ TEST_P(BillScopeTest, AChangedBillStaysInItsWritersScope)
     EXPECT_EQ(column(receipt, "remark", theirs).toString(), QString());
 }
 
+// A done print counts on the one bill printed, whoever prints it: a condition naming
+// several bills counts on none of them.
+TEST_P(BillScopeTest, APrintCountsOnOneBillOnly)
+{
+    actAs(1, true);
+    for (const Kind &k : kKinds) {
+        if (QString::fromLatin1(k.table) == QLatin1String("st_discombin") ||
+            QString::fromLatin1(k.table) == QLatin1String("st_disrecondition") ||
+            QString::fromLatin1(k.table) == QLatin1String("st_wastemanage") ||
+            QString::fromLatin1(k.table) == QLatin1String("st_applyallot"))
+            continue; // no print count of their own
+        SCOPED_TRACE(k.what);
+        const qint64 first = bill(k, 1, 1), second = bill(k, 1, 1);
+        const QString key = QString::fromLatin1(k.key);
+        const auto print = [&](const QString &cond) {
+            return simple(AA_Update1, {QString::fromLatin1(k.table), QStringLiteral("printqty=printqty+1"),
+                                       key + QStringLiteral("<0"), key + QStringLiteral("<0"), cond, "0"});
+        };
+        const Answer both = print(QStringLiteral("%1 in (%2,%3)").arg(key).arg(first).arg(second));
+        EXPECT_NE(both.status, S_OK_);
+        EXPECT_EQ(both.result.value(0), bills::kBillGone) << log().toStdString();
+        EXPECT_EQ(column(k, "printqty", first).toInt(), 0);
+        EXPECT_EQ(column(k, "printqty", second).toInt(), 0);
+        const Answer one = print(QStringLiteral("%1=%2").arg(key).arg(first));
+        EXPECT_EQ(one.status, S_OK_) << one.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(column(k, "printqty", first).toInt(), 1);
+        EXPECT_EQ(column(k, "printqty", second).toInt(), 0);
+    }
+}
+
 // The rows of a sale bill or a sales order are listed only where its bill is.
 TEST_P(BillScopeTest, BillRowsAreListedWithinTheirBillsScope)
 {
