@@ -254,5 +254,7 @@ bool listShows(db::Connection &db, Session *session, int query, const QString &k
 bool listHolds(db::Connection &db, int query, const QString &key, qint64 id);
 // The refusal of a bill that is no longer there (another operator deleted it meanwhile).
 inline const QString kBillGone = QStringLiteral("单据不存在，请刷新后重试！");
+// The refusal of a bill whose amounts or total no stored figure holds (Decimal::storable).
+inline const QString kTotalTooLarge = QStringLiteral("单据的总金额太大！");
 
 } // namespace vendrel::server::bills

@@ -134,9 +134,12 @@ VENDREL_METHOD(AC_StartBalance)
         auto amount = [](const Request &a, int i) {
             const QString text = a.text(i).trimmed();
             const std::optional<Decimal> d = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::fromText(text);
+            bool number = d.has_value();
             if (!d)
+                text.toDouble(&number); // a number too large for a figure: the procedure refuses it by name
+            if (!number)
                 throw MalformedRequest(QStringLiteral("opening amount is no number"));
-            return d->toString();
+            return d ? d->toString() : text;
         };
         for (int i = 0; i < n; ++i)
             tx.run(QStringLiteral("ac_startbalance"), ProcArgs()

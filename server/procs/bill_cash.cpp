@@ -122,6 +122,8 @@ const QString kRowOtherSide[2] = {QStringLiteral("往来单据【%1】不是应�
 const QString kRowWrittenOff = QStringLiteral("往来单据【%1】已注销！");
 const QString kRowTwice = QStringLiteral("往来单据【%1】在明细中重复！");
 const QString kRowAmount = QStringLiteral("本次结算金额必须大于0！");
+const QString kRowTooLarge = QStringLiteral("往来单据【%1】的本次结算金额太大！");
+const QString kBalanceTooLarge = QStringLiteral("往来单位【%1】的期初金额太大！");
 const QString kRowsDiffer[2] = {QStringLiteral("收款金额与单据明细不符，请修改单据明细中的本次结算！"),
                                 QStringLiteral("付款金额与单据明细不符，请修改单据明细中的本次结算！")};
 const QString kPairOtherPartner = QStringLiteral("对冲的收款单与付款单必须是同一往来单位和结算账户！");
@@ -157,6 +159,7 @@ struct CashBill {
     int kind = 0, type = 0, hedging = 0, state = 0;
     qint64 partner = 0, account = 0, pair = 0;
     Decimal amount, discount;
+    bool storable = true; // whether a stored figure holds the amount and the discount
     QString code;
     QDateTime date;
     // The amounts and flag as stored, for normaliseHeader: ar, factar, ap, factap, disc,
@@ -196,8 +199,11 @@ CashBill billOfRow(qint64 id, const QVector<QVariant> &row)
     b.type = row.value(1).toInt();
     b.partner = row.value(2).toLongLong();
     b.account = row.value(3).toLongLong();
-    b.amount = Decimal::fromVariant(row.value(b.kind == 0 ? 4 : 5)).rounded(openitems::kMoneyPlaces);
-    b.discount = Decimal::fromVariant(row.value(6)).rounded(openitems::kMoneyPlaces);
+    const std::optional<Decimal> amount = Decimal::fromStored(row.value(b.kind == 0 ? 4 : 5)),
+                                 discount = Decimal::fromStored(row.value(6));
+    b.storable = amount && discount;
+    b.amount = amount.value_or(Decimal()).rounded(openitems::kMoneyPlaces);
+    b.discount = discount.value_or(Decimal()).rounded(openitems::kMoneyPlaces);
     b.hedging = row.value(7).toInt();
     b.pair = row.value(8).toLongLong();
     b.state = row.value(9).toInt();
@@ -262,6 +268,8 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin, const QVector<QV
 {
     if (!typeAllowed(b.kind, origin, b.type))
         throw bills::BillRefused(kTypeWrong);
+    if (!b.storable)
+        throw bills::BillRefused(bills::kTotalTooLarge);
     if (!b.amount.isPositive())
         throw bills::BillRefused(origin == Origin::Offset     ? kOffsetNotPositive
                                  : origin == Origin::Transfer ? kTransferNotPositive
@@ -372,10 +380,15 @@ CheckedRows checkRows(ProcCall &p, const CashBill &b)
             throw bills::BillRefused(kRowWrittenOff.arg(code));
         if (takers.value(row.value(kItem).toLongLong()) > 1)
             throw bills::BillRefused(kRowTwice.arg(code));
-        const Decimal amount = Decimal::fromVariant(row.value(0)).rounded(openitems::kMoneyPlaces);
+        const std::optional<Decimal> stored = Decimal::fromStored(row.value(0));
+        if (!stored)
+            throw bills::BillRefused(kRowTooLarge.arg(code));
+        const Decimal amount = stored->rounded(openitems::kMoneyPlaces);
         if (!amount.isPositive())
             throw bills::BillRefused(kRowAmount);
         sum += amount;
+        if (!Decimal::storable(sum))
+            throw bills::BillRefused(kRowsDiffer[b.kind]);
         out.settled << row.value(kItem) << row.value(0);
         out.items.rows.insert(row.value(kItem).toLongLong(), row.mid(kItem, openitems::Ledger::kItemColumnCount));
     }
@@ -781,16 +794,24 @@ const bool checkStepRegistered = [] {
 // amounts above 0 become the open items of kinds 8 and 30, and its opening balances no
 // longer change. The opening-balance grid sends all its rows at every save, so an
 // initialised partner whose amounts are the stored ones is passed over; one whose
-// amounts differ is refused by name, as are a negative amount, a stopped partner and a
-// partner that is gone, and the method then writes nothing of the call.
+// amounts differ is refused by name, as are a negative amount, an amount no stored figure
+// holds, a stopped partner and a partner that is gone, and the method then writes
+// nothing of the call.
 VENDREL_PROCEDURE(ac_startbalance)
 {
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
     if (flag != 0 && flag != 1)
         throw std::runtime_error(QStringLiteral("opening balance action %1 unknown").arg(flag).toStdString());
     const qint64 partner = p.integer(QStringLiteral("@iTbid"));
-    const Decimal ar = Decimal::fromVariant(p.in(QStringLiteral("@startar"))).rounded(openitems::kMoneyPlaces);
-    const Decimal ap = Decimal::fromVariant(p.in(QStringLiteral("@startap"))).rounded(openitems::kMoneyPlaces);
+    const QVariant startAr = p.in(QStringLiteral("@startar")), startAp = p.in(QStringLiteral("@startap"));
+    // A number that no stored figure holds (anything else reads as 0, as before).
+    const auto tooLarge = [](const QVariant &v) {
+        bool number = false;
+        v.toString().toDouble(&number);
+        return number && !Decimal::fromStored(v);
+    };
+    const Decimal ar = Decimal::fromVariant(startAr).rounded(openitems::kMoneyPlaces);
+    const Decimal ap = Decimal::fromVariant(startAp).rounded(openitems::kMoneyPlaces);
     const RowPacket r = p.db.query(
         QStringLiteral("select name, startar, startap, startstate, useflag, tablecode from aa_company where companyid = ?"),
         {partner});
@@ -798,6 +819,8 @@ VENDREL_PROCEDURE(ac_startbalance)
         return p.refuse(kPartnerGone.arg(partner));
     const QVector<QVariant> &row = r.rows.first();
     const QString name = row.value(0).toString();
+    if (tooLarge(startAr) || tooLarge(startAp))
+        return p.refuse(kBalanceTooLarge.arg(name));
     if (ar.isNegative() || ap.isNegative())
         return p.refuse(kNegativeBalance.arg(name));
     if (row.value(3).toInt() != 0) {

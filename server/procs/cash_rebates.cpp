@@ -68,6 +68,7 @@ struct Rebate {
     int kind = 0, state = 0;
     qint64 partner = 0, method = 0;
     Decimal total, paid;
+    bool storable = true; // whether a stored figure holds the total and the paid part
     QString code;
     QDateTime date;
     openitems::Side side() const { return isReceivable(kind) ? openitems::Side::Receivable : openitems::Side::Payable; }
@@ -88,8 +89,10 @@ Rebate readRebate(ProcCall &p, qint64 id)
     b.state = row.value(1).toInt();
     b.partner = row.value(2).toLongLong();
     b.method = row.value(3).toLongLong();
-    b.total = Decimal::fromVariant(row.value(4)).rounded(openitems::kMoneyPlaces);
-    b.paid = Decimal::fromVariant(row.value(5)).rounded(openitems::kMoneyPlaces);
+    const std::optional<Decimal> total = Decimal::fromStored(row.value(4)), paid = Decimal::fromStored(row.value(5));
+    b.storable = total && paid;
+    b.total = total.value_or(Decimal()).rounded(openitems::kMoneyPlaces);
+    b.paid = paid.value_or(Decimal()).rounded(openitems::kMoneyPlaces);
     b.code = row.value(6).toString();
     b.date = row.value(7).toDateTime();
     return b;
@@ -105,6 +108,8 @@ void checkRebate(ProcCall &p, const Rebate &b)
         throw bills::BillRefused(kNoPartner);
     if (p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {b.partner}).toLongLong() == 0)
         throw bills::BillRefused(kPartnerUnknown);
+    if (!b.storable)
+        throw bills::BillRefused(bills::kTotalTooLarge);
     if (!b.total.isPositive())
         throw bills::BillRefused(kTotalNotPositive);
     if (b.paid.isNegative())

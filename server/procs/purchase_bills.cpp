@@ -109,7 +109,6 @@ const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，�
 const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
 const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
-const QString kTotalTooLarge = QStringLiteral("单据的总金额太大！");
 using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
@@ -573,7 +572,7 @@ BillTotals billTotals(ProcCall &p, qint64 id)
         t.rebates += Decimal::fromVariant(row.value(1));
         // Each row's figures are below the limit, so the sums cannot wrap before.
         if (!Decimal::storable(t.total) || !Decimal::storable(t.rebates))
-            throw bills::BillRefused(kTotalTooLarge);
+            throw bills::BillRefused(bills::kTotalTooLarge);
     }
     return t;
 }

@@ -135,7 +135,6 @@ const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
 const QString kInvoiceRepeated = QStringLiteral("发票号码【%1】已在销售单【%2】中使用，不能重复！");
 const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
-const QString kTotalTooLarge = QStringLiteral("单据的总金额太大！");
 
 const bills::BillTables &saleTables()
 {
@@ -1088,7 +1087,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         t.goods += a.line.total;
         // Checked at every row: each is below the limit, so the sum cannot wrap before.
         if (!Decimal::storable(t.goods))
-            throw bills::BillRefused(kTotalTooLarge);
+            throw bills::BillRefused(bills::kTotalTooLarge);
         t.subsidy += a.subsidy;
         t.rowDiscounts += k.discount;
         ++t.rows;

@@ -29,7 +29,6 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
-const QString kTooLargeTotal = QStringLiteral("单据的总金额太大！");
 
 struct Head {
     int state = 0;
@@ -88,7 +87,7 @@ void total(ProcCall &p, qint64 id)
                              .rows)
         sum += Decimal::fromVariant(r.value(0));
     if (!Decimal::storable(sum))
-        throw bills::BillRefused(kTooLargeTotal);
+        throw bills::BillRefused(bills::kTotalTooLarge);
     p.db.exec(QStringLiteral("update st_wastemanage set totalamount = ? where wastemanageid = ?"),
               {sum.toVariant(), id});
 }

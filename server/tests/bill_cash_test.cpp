@@ -347,7 +347,15 @@ TEST_P(BillCashTest, SaveRulesOfReceiptsAndPayments)
         {"a payable on a receipt", 0, 0, "100", "0", "100", c, cash, {{payable, "100"}}, "不是应收款"},
         {"a written-off item", 0, 0, "50", "0", "50", c, cash, {{gone, "50"}}, "已注销"},
         {"an item twice", 0, 0, "100", "0", "100", c, cash, {{r1, "50"}, {r1, "50"}}, "重复"},
-        {"rows one cent short", 0, 0, "300", "0", "300", c, cash, {{r1, "100"}, {r2, "199.99"}},
+        {"rows one cent short",
+         0,
+         0,
+         "300",
+         "0",
+         "300",
+         c,
+         cash,
+         {{r1, "100"}, {r2, "199.99"}},
          "收款金额与单据明细不符，请修改单据明细中的本次结算！"},
         {"a row of 0", 0, 0, "100", "0", "100", c, cash, {{r1, "100"}, {r2, "0"}}, "本次结算金额必须大于0！"},
         {"应收款 without rows", 0, 0, "100", "0", "100", c, cash, {}, "明细不能为空，请新增！"},
@@ -355,13 +363,26 @@ TEST_P(BillCashTest, SaveRulesOfReceiptsAndPayments)
         {"a stopped account", 0, 1, "100", "0", "100", c, stopped, {}, "结算账户【停用账户】已停用！"},
         {"an account that is gone", 0, 1, "100", "0", "100", c, 99999, {}, "结算账户不存在，请重新选择！"},
         {"a partner that is gone", 0, 1, "100", "0", "100", 99999, cash, {}, "往来单位不存在，请重新选择！"},
-        {"a stopped account and a partner that is gone", 0, 1, "100", "0", "100", 99999, stopped, {},
+        {"a stopped account and a partner that is gone",
+         0,
+         1,
+         "100",
+         "0",
+         "100",
+         99999,
+         stopped,
+         {},
          "结算账户【停用账户】已停用！"},
         {"预付款 without partner", 1, 4, "100", "0", "100", 0, cash, {}, "往来单位不能为空，请重新选择！"},
         {"an amount of 0", 0, 1, "0", "0", "0", c, cash, {}, "应收金额不能小于等于零！"},
         {"a payment of 0", 1, 5, "0", "0", "0", c, cash, {}, "应付金额不能小于等于零！"},
         {"a negative discount", 0, 2, "100", "-1", "101", c, cash, {}, "优惠金额不能小于零！"},
         {"a discount above the amount", 0, 2, "100", "101", "-1", c, cash, {}, "优惠金额不能大于应收金额！"},
+        // Figures no stored figure holds: the ledger would book them wrapped.
+        {"an amount of 10^14", 0, 2, "100000000000000", "0", "100000000000000", 0, cash, {}, "单据的总金额太大！"},
+        {"a payment of 16 nines", 1, 5, "9999999999999999", "0", "9999999999999999", 0, cash, {}, "单据的总金额太大！"},
+        {"a discount of 10^14", 0, 2, "100", "100000000000000", "0", 0, cash, {}, "单据的总金额太大！"},
+        {"a row of 10^14", 0, 0, "300", "0", "300", c, cash, {{r1, "100000000000000"}}, "的本次结算金额太大！"},
         {"其它收款 without partner", 0, 2, "80", "0", "80", 0, cash, {}, ""},
         {"a wrong paid amount is recomputed", 0, 0, "300", "20", "999", c, cash, {{r1, "100"}, {r2, "200"}}, ""},
         {"预付款", 1, 4, "70.5", "0.5", "70", c, cash, {}, ""},
@@ -823,6 +844,14 @@ TEST_P(BillCashTest, OpeningBalancesAllOrNone)
     };
     EXPECT_EQ(refusal(ids[2].toLongLong(), 9, 8), QStringLiteral("往来单位【初始化单位】的期初已初始化，不能修改！"));
     EXPECT_EQ(refusal(99999, 1, 1), QStringLiteral("往来单位（99999）不存在，请刷新后重试！"));
+    fx->account().exec("update aa_company set name = '大额单位' where companyid = ?", {ids[3]});
+    EXPECT_EQ(refusal(ids[3].toLongLong(), 1e14, 1), QStringLiteral("往来单位【大额单位】的期初金额太大！"));
+    for (const char *large : {"100000000000000", "9999999999999999"}) {
+        a = send(0, ids.mid(0, 4), {"3", "3", "7", "3"}, {"3", "3", "8", QString::fromLatin1(large)});
+        EXPECT_EQ(a.status, E_FAIL_) << large;
+    }
+    EXPECT_EQ(logLines(), before) << "refused by name, not logged: " << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_company where startar = 3"), 0);
     // Arrays shorter than the count: nothing saved.
     a = send(0, ids.mid(0, 2), {"5"}, {"5", "5"});
     EXPECT_EQ(a.status, E_FAIL_);
@@ -1128,6 +1157,8 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
         {"a negative paid part", 0, "100", "-1", true, "现结金额不能小于零，请重新输入"},
         {"a total of 0", 0, "0", "0", true, "返利金额必须大于零，请重新输入"},
         {"cash without a method", 0, "100", "10", false, "现结金额需指定结算方式！"},
+        {"a total of 10^14", 0, "100000000000000", "0", true, "单据的总金额太大！"},
+        {"a paid part of 16 nines", 0, "100", "9999999999999999", true, "单据的总金额太大！"},
         {"an unknown kind", 14, "100", "0", true, "单据类型错误！"},
     };
     const int before = count("select count(*) from ac_rebate");
