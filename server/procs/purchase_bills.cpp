@@ -21,7 +21,8 @@
 //   taxrate, goodsamount = amount + taxamount; a bill row's store is a good-goods store
 //   in use, its rebate follows the goods' purchase rebate terms. No figure, amount or
 //   total beyond what its column holds.
-// - Order quotes: 2 an open row of an audited sales order (its counters stay), 3 a row
+// - Order quotes: 2 an open row of an audited sales order (its counters stay; the
+//   sales order's un-audit and delete wait until no order row quotes it), 3 a row
 //   of an audited shortage application, whose referqty is the sum of the order rows
 //   quoting it at every save and delete.
 // - Bill quotes: a receipt's row 1 an open row of an audited order of the same provider

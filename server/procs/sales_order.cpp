@@ -22,7 +22,9 @@
 //   price below 0) below the smaller of his lowdisc1 and lowdisc2, or, when the save
 //   proved an authoriser, below the smaller of the authoriser's in its place (higher
 //   or lower).
-// - Un-audit: refused while a row is quoted (referqty above 0).
+// - Un-audit: refused while a row is quoted by sale bills (referqty above 0) or by a
+//   purchase order (which leaves referqty as it is); delete refused while a purchase
+//   order quotes a row, naming that order.
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
 //   of a form that opens the open-order picker (the sale bills, the purchase orders) or
@@ -73,6 +75,8 @@ const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零�
 const QString kBelowQuoted = QStringLiteral("产品【%1】的订货数量不能小于已售数量(%2)！");
 const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
+const QString kPurchaseQuoted = QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！");
+const QString kPurchaseQuotedDelete = QStringLiteral("该单据已被采购订单【%1】引用，不能删除！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部销售，不能终止！");
 const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 using bills::kOutOfScope;
@@ -257,6 +261,19 @@ void checkTexts(ProcCall &p, qint64 orderId)
             throw bills::BillRefused(kTexts[i].message);
 }
 
+// The code of the first purchase order whose rows quote a row of the order; empty when
+// none does. Purchase orders take nothing off the rows they quote (their referqty
+// counts sale bills only), so only their own rows tell.
+QString quotingPurchaseOrder(ProcCall &p, qint64 orderId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select h.billcode from pp_orderdetail q join pp_order h on "
+                                                  "h.orderid = q.orderid join ss_orderdetail d on d.orderdetailid = "
+                                                  "q.referbillid where q.referbilltype = 2 and d.orderid = ? "
+                                                  "order by h.orderid limit 1"),
+                                   {orderId});
+    return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
+}
+
 qint64 rowCount(ProcCall &p, qint64 orderId)
 {
     return p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ?"), {orderId}).toLongLong();
@@ -402,7 +419,8 @@ VENDREL_PROCEDURE(ss_order_pass)
     });
 }
 
-// ss_order_unpass: takes the audit of order @iTbid back while no sale bill quotes it.
+// ss_order_unpass: takes the audit of order @iTbid back while no sale bill or purchase
+// order quotes it.
 VENDREL_PROCEDURE(ss_order_unpass)
 {
     return bills::guarded(p, [&] {
@@ -413,6 +431,8 @@ VENDREL_PROCEDURE(ss_order_unpass)
         if (p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ? and referqty <> 0"), {id})
                 .toLongLong() > 0)
             throw bills::BillRefused(kQuoted);
+        if (const QString quoting = quotingPurchaseOrder(p, id); !quoting.isEmpty())
+            throw bills::BillRefused(kPurchaseQuoted.arg(quoting));
         p.db.exec(QStringLiteral("update ss_order set billstate = 0, empid = null, empdate = null where orderid = ?"),
                   {id});
         forget(id);
@@ -420,7 +440,8 @@ VENDREL_PROCEDURE(ss_order_unpass)
     });
 }
 
-// ss_order_delete: deletes open order @iTbid with its rows.
+// ss_order_delete: deletes open order @iTbid with its rows, unless a purchase order
+// quotes one of them (an order un-audited while so quoted may be on file).
 VENDREL_PROCEDURE(ss_order_delete)
 {
     return bills::guarded(p, [&] {
@@ -428,6 +449,8 @@ VENDREL_PROCEDURE(ss_order_delete)
         forget(id);
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAuditedDelete);
+        if (const QString quoting = quotingPurchaseOrder(p, id); !quoting.isEmpty())
+            throw bills::BillRefused(kPurchaseQuotedDelete.arg(quoting));
         p.db.exec(QStringLiteral("delete from ss_orderdetail where orderid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_order where orderid = ?"), {id});
         forget(id);

@@ -729,6 +729,44 @@ TEST_P(OrderQuotes, FractionalQuotesCountToTheQuantitysPlaces)
     EXPECT_EQ(count("select count(*) from ss_saledetail where saledetailid = ? and referqty = qty", {saleRow}), 1);
 }
 
+// A purchase order that quotes an order row leaves the row's counters as they are, but
+// holds the order: it is neither un-audited nor deleted under the purchase order's rows,
+// and the refusal names that purchase order.
+TEST_P(OrderQuotes, APurchaseOrderQuotingAnOrderRowHoldsItsUnauditAndDelete)
+{
+    const qint64 order = made({Row{.qty = "3"}}, 1);
+    const qint64 row = firstRow(order);
+    const qint64 provider =
+        acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const QStringList head{"0", "0", "1", "0", "orderid", "billdate,opid,providerid",
+                           QStringLiteral("'2026-06-01',57,%1").arg(provider), "1", "0", "0", "57", "0", "0", ""};
+    const QStringList orderRow{"goodsid,qty,oldprice,disc,newprice,taxrate,referbilltype,referbillid",
+                               QStringLiteral("%1,2,100,1,100,0,2,%2").arg(goods).arg(row),
+                               QStringLiteral("orderdetailid=0"), QString(), QStringLiteral("orderdetailid")};
+    const Answer purchase = save(head, orderRow);
+    ASSERT_EQ(purchase.status, S_OK_) << purchase.result.value(0).toStdString() << log().toStdString();
+    const qint64 purchaseId = purchase.result.value(2).toLongLong();
+    const QString code = value("select billcode from pp_order where orderid = ?", {purchaseId}).toString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 0);
+
+    const int lines = logLines();
+    EXPECT_EQ(unaudit(order).result.value(0), QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！").arg(code));
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {order}), 1);
+    // An order left open under such a quote is not deleted either.
+    acc().exec("update ss_order set billstate = 0 where orderid = ?", {order});
+    EXPECT_EQ(remove(order).result.value(0), QStringLiteral("该单据已被采购订单【%1】引用，不能删除！").arg(code));
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {order}), 1);
+    EXPECT_EQ(logLines(), lines);
+    acc().exec("update ss_order set billstate = 1 where orderid = ?", {order});
+
+    // Once the purchase order is gone, the order is un-audited and deleted.
+    const Answer gone = simple(AA_NoPassDelBill, {"0", "1", "0", QString::number(purchaseId), "57"});
+    ASSERT_EQ(gone.status, S_OK_) << gone.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(unaudit(order).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(remove(order).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_order where orderid = ?", {order}), 0);
+}
+
 // A clerk bound to his own bills (2700202) quotes only order rows and sale-out rows of
 // bills his lists show him, as the pickers offer them; another salesman's are not there
 // for him, and their counters stay.
