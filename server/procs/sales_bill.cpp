@@ -57,8 +57,9 @@
 //   returns; 5 an audited sales contract in force, only on retail sale-outs. A row
 //   that comes to quote an order or sale-out row names one of a bill the operator's
 //   list shows him (the open-order and sale pickers' scope). The rows quoting one
-//   order or sale-out row never exceed its qty; the source's referqty (and an order
-//   row's notqty) follows every save, change and removal of them.
+//   order or sale-out row never exceed its qty (an order row's less what 终止 closed
+//   of it); the source's referqty (and an order row's notqty) follows every save,
+//   change and removal of them.
 #include "common/linerules.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
@@ -545,8 +546,13 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
             throw bills::BillRefused(kOrderRowClosed);
         sameGoods(*countedSource(q.type));
         const auto [qty, quoted] = recount(p, q);
-        if (quoted > qty)
-            throw bills::BillRefused(kOverOrdered.arg(goods, (qty - (quoted - own)).toString()));
+        // A row closed by 终止 while sale bills quoted it holds no more for them than
+        // they quoted then: the closed quantity is off what they may take.
+        const Decimal closed = Decimal::fromVariant(
+            p.db.scalar(QStringLiteral("select escqty from ss_orderdetail where orderdetailid = ?"), {q.id}));
+        const Decimal limit = qty - closed;
+        if (quoted > limit)
+            throw bills::BillRefused(kOverOrdered.arg(goods, (limit - (quoted - own)).toString()));
         return;
     }
     case kQuotesSale: {

@@ -729,6 +729,51 @@ TEST_P(OrderQuotes, FractionalQuotesCountToTheQuantitysPlaces)
     EXPECT_EQ(count("select count(*) from ss_saledetail where saledetailid = ? and referqty = qty", {saleRow}), 1);
 }
 
+// 终止 closes what an order row still holds while an open sale quotes part of it: that
+// sale may lower its quantity and raise it again up to what it quoted then, but not
+// take the closed remainder, and no other sale quotes the row any more.
+TEST_P(OrderQuotes, ASaleTakesNothingOfWhatTerminationClosed)
+{
+    const qint64 row = firstRow(made({Row{.qty = "5"}}, 1));
+    const Answer open = sale({.referId = row, .qty = "2"});
+    ASSERT_EQ(open.status, S_OK_) << open.result.value(0).toStdString() << log().toStdString();
+    ASSERT_EQ(update("ss_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(row)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", row), 3);
+
+    const qint64 saleId = open.result.value(2).toLongLong();
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {saleId}).toLongLong();
+    const QString cond = QStringLiteral("saledetailid=%1").arg(saleRow);
+    const QStringList head{"1", "1", "0", QString::number(saleId), "saleid", "", "", "0", "1", "0", "57", "0", "0", ""};
+    const struct {
+        const char *qty;
+        const char *message; // empty: saved
+        double quoted;
+    } cases[] = {
+        {"5", "产品【空调】的数量超过销售订单的未售数量(2)！", 2},
+        {"3", "产品【空调】的数量超过销售订单的未售数量(2)！", 2},
+        {"1", "", 1},
+        {"2", "", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.qty);
+        const int lines = logLines();
+        const Answer a = save(
+            head, {},
+            {QStringLiteral("qty=%1").arg(QString::fromLatin1(c.qty)), cond, QStringLiteral("saledetailid=0"), cond});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_DOUBLE_EQ(figure("select qty from ss_saledetail where saledetailid = ?", {saleRow}), c.quoted);
+        EXPECT_DOUBLE_EQ(orderFigure("referqty", row), c.quoted);
+    }
+    EXPECT_EQ(sale({.referId = row}).result.value(0), QStringLiteral("引用的销售订单明细不存在、未审核或已终止！"));
+    // The sale of what was quoted is audited as it stands.
+    const Answer audited =
+        save({"1", "1", "0", QString::number(saleId), "saleid", "", "", "0", "0", "0", "57", "1", "0", ""});
+    EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+}
+
 // A purchase order that quotes an order row leaves the row's counters as they are, but
 // holds the order: it is neither un-audited nor deleted under the purchase order's rows,
 // and the refusal names that purchase order.
