@@ -19,6 +19,8 @@
 // - Every order lies inside the operator's scope and is carried once per bill.
 // - One operation-log line per moved order. A refusal of any order fails the whole
 //   call (the method's transaction): no bill, no detail row, no move remains.
+// - A bill keeps the orders it carries: such an order is not deleted (the delete step
+//   asks carriedByBackBill), as no bill is.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -44,6 +46,7 @@ const QString kNotOnRoad = QStringLiteral("服务单【%1】的返厂状态已�
 const QString kNotToDeliver = QStringLiteral("服务单【%1】不需要取机发货或已发货，请刷新后重试！");
 const QString kBadChange = QStringLiteral("单据内容不正确！");
 const QString kRemarkTooLong = QStringLiteral("备注太长！");
+const QString kCarried = QStringLiteral("服务单【%1】已被收发货单【%2】引用，不能删除！");
 // Bill numbers and remarks hold 50 bytes of GBK text (a Chinese character counts two).
 constexpr int kTextBytes = 50;
 
@@ -203,6 +206,14 @@ QString vendrel::server::orders::backBillLookupRefusal(ProcCall &p, qint64 backI
             return QString::fromUtf8(kLookups[i].gone);
     }
     return QString();
+}
+
+QString vendrel::server::orders::carriedByBackBill(ProcCall &p, qint64 repairId, const QString &billCode)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select b.billcode from rp_backdetail d join rp_back b on b.backid = "
+                                                  "d.backid where d.repairid = ? order by b.backid"),
+                                   {repairId}, 1);
+    return r.rows.isEmpty() ? QString() : kCarried.arg(billCode, r.rows.first().value(0).toString());
 }
 
 // @iFlag 0: the bill (@iKind the movement, @strFldName / @strFldContent its header;

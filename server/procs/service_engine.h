@@ -179,6 +179,10 @@ QString withoutInternalDispatch(ProcCall &p, qint64 repairId, const QString &bil
 // free-standing record (rp_back) names are on file, as its lists show them by name
 // (0 names none): the refusal of the row just written, empty when it may stand.
 QString backBillLookupRefusal(ProcCall &p, qint64 backId);
+// The refusal of deleting a repair order that a ship, receive or pick-up bill carries:
+// the bill's row would name an order that is gone, and no bill is deleted. It names the
+// first such bill; empty when none carries the order.
+QString carriedByBackBill(ProcCall &p, qint64 repairId, const QString &billCode);
 
 // The creation of an order (install_create.cpp): the refusal of a column list that
 // names a column the kind's registration never sets, and of the row just written

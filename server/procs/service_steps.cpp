@@ -43,7 +43,8 @@
 // - Passing the audit names the auditor and the time (auditid, auditdate; repair and
 //   installation orders also empid, empdate); un-auditing takes them back.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
-//   shipment to the manufacturer nor there) removes the work orders with their
+//   shipment to the manufacturer nor there, nor carried by a ship, receive or pick-up
+//   bill, whose row would name an order that is gone) removes the work orders with their
 //   lines, the commission and reward lines (computed or entered by hand), the
 //   return visits of a repair or installation order and the picture rows; the step
 //   answers the removed pictures in @strPics so that their files go once the deletion
@@ -1084,6 +1085,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
                 return why;
         if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
             return why;
+        if (k.kind == Kind::Repair)
+            if (const QString why = carriedByBackBill(p, id, code(o)); !why.isEmpty())
+                return why;
         if (k.kind == Kind::Repair)
             if (const QString why = stockdraw::dropWasteReturns(p, id, true); !why.isEmpty())
                 return why;

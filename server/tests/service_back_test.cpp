@@ -58,6 +58,40 @@ protected:
         static int n = 0;
         return bill(kind, kHeaderColumns, QStringLiteral("%1,'2013-11-20','B%2'").arg(kind).arg(++n), orders);
     }
+    // A step of the repair order (ISRP_EditBill), with its change text.
+    Answer step(qint64 id, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill,
+                    {texts({"1", set.isEmpty() ? "0" : "2", QString::number(id), set, "1", QString::number(action)}),
+                     QVariant()});
+    }
+    qint64 made(const Answer &a)
+    {
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return a.result.value(1).toLongLong();
+    }
+    // The order sent to the factory and shipped, then received back: the ship bill.
+    qint64 shipped(qint64 id)
+    {
+        EXPECT_EQ(step(id, 5).status, S_OK_);
+        return made(bill(0, {id}));
+    }
+    qint64 received(qint64 id)
+    {
+        const qint64 ship = shipped(id);
+        made(bill(1, {id}));
+        return ship;
+    }
+    // The factory fee's payable of the order: its manufacturer and total (0, 0: none).
+    std::pair<qint64, double> factoryFee(qint64 id)
+    {
+        const RowPacket r = acc().query("select companyid, totalamount from ac_counteract where billtype = 1 and "
+                                        "chargetype = 29 and referbillid = ?",
+                                        {id});
+        if (r.rows.isEmpty())
+            return {0, 0};
+        return {r.rows[0].value(0).toLongLong(), r.rows[0].value(1).toDouble()};
+    }
     qint64 bills() { return count("select count(*) from rp_back"); }
     qint64 details() { return count("select count(*) from rp_backdetail"); }
     qint64 logs(qint64 id) { return count("select count(*) from xt_oplog where billid = ?", {id}); }
@@ -455,6 +489,66 @@ TEST_P(ServiceBackTest, AMachineGoesToTheFactoryAndBackOnce)
     }
     EXPECT_DOUBLE_EQ(acc().scalar("select ap from aa_company where companyid = ?", {provider}).toDouble(), 80.5);
     EXPECT_EQ(openitems::check(acc()), QStringList());
+}
+
+// A bill keeps the orders it carries: an order shipped and received back (its factory
+// fee settled or not), or delivered to its customer, is not deleted, whether back in
+// dispatch or cancelled. The refusal names the first bill; the order, the bills' rows and
+// the manufacturer's payable stay. The delete went through and left the bills listing an
+// order that was gone.
+TEST_P(ServiceBackTest, AnOrderABillCarriesIsNotDeleted)
+{
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    const QString cancel = QStringLiteral("cancelid=%1,uncomment='不修了'").arg(reason);
+    const struct {
+        const char *what;
+        std::function<qint64(qint64)> road;  // the first bill that carries the order
+        QList<std::pair<int, QString>> then; // the steps before the delete
+        double payable;
+    } cases[] = {
+        {"received back", [&](qint64 id) { return received(id); }, {}, 0},
+        {"received back, its fee settled", [&](qint64 id) { return received(id); }, {{6, "backamount=80"}}, 80},
+        {"received back and cancelled",
+         [&](qint64 id) { return received(id); },
+         {{6, "backamount=40"}, {100, cancel}, {26, QString()}},
+         40},
+        {"delivered, then back in dispatch",
+         [&](qint64 id) {
+             acc().exec("update rp_repair set billstate = 2, needdelivery = 1 where repairid = ?", {id});
+             return made(bill(2, {id}));
+         },
+         {{21, QString()}},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(0);
+        const qint64 first = c.road(id);
+        for (const auto &[action, set] : c.then) {
+            const Answer a = step(id, action, set);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        }
+        const qint64 rows = details();
+        const int errors = logLines();
+        const Answer a = step(id, 28);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0),
+                  QStringLiteral("服务单【%1】已被收发货单【%2】引用，不能删除！")
+                      .arg(column(id, "billcode").toString(),
+                           acc().scalar("select billcode from rp_back where backid = ?", {first}).toString()));
+        EXPECT_EQ(logLines(), errors);
+        EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
+        EXPECT_EQ(details(), rows);
+        EXPECT_DOUBLE_EQ(factoryFee(id).second, c.payable);
+        EXPECT_EQ(openitems::check(acc()), QStringList()) << openitems::check(acc()).join('\n').toStdString();
+    }
+    // Taken off the road before it was shipped, no bill carries it: it goes.
+    const qint64 free = order(0);
+    ASSERT_EQ(step(free, 5).status, S_OK_);
+    ASSERT_EQ(step(free, 7).status, S_OK_);
+    const Answer gone = step(free, 28);
+    EXPECT_EQ(gone.status, S_OK_) << gone.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {free}), 0);
 }
 
 // The factory fee of a settlement and the fee of a bill are money figures: kept to
