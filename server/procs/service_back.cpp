@@ -14,8 +14,9 @@
 //   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
 //   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
 //   in settlement, billstate 2, whose machine is to be delivered and is not yet:
-//   deliveryed 0 -> 1). With the setting backrepairdispatch a shipment takes only
-//   orders with a work order that is not cancelled.
+//   deliveryed 0 -> 1). A shipment takes only orders with a manufacturer (the order
+//   editor may empty it while the machine waits) and, with the setting
+//   backrepairdispatch, a work order that is not cancelled.
 // - Every order lies inside the operator's scope and is carried once per bill.
 // - One operation-log line per moved order. A refusal of any order fails the whole
 //   call (the method's transaction): no bill, no detail row, no move remains.
@@ -44,6 +45,7 @@ const QString kWrongKind = QStringLiteral("收发货单的类型不符！");
 const QString kTwice = QStringLiteral("服务单【%1】在单据中重复！");
 const QString kNotOnRoad = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
 const QString kNotToDeliver = QStringLiteral("服务单【%1】不需要取机发货或已发货，请刷新后重试！");
+const QString kNoManufacturer = QStringLiteral("服务单【%1】没有保内厂商，不能送修发货！");
 const QString kBadChange = QStringLiteral("单据内容不正确！");
 const QString kRemarkTooLong = QStringLiteral("备注太长！");
 const QString kCarried = QStringLiteral("服务单【%1】已被收发货单【%2】引用，不能删除！");
@@ -162,7 +164,7 @@ int moveOrder(ProcCall &p)
         return refuseWith(p, kNoRight);
     const OrderKind &k = kindOf(Kind::Repair);
     const qint64 id = p.integer(QStringLiteral("@iTbid2"));
-    const std::optional<Order> o = loadOrder(p, k, id, {"backstate", "needdelivery", "deliveryed"});
+    const std::optional<Order> o = loadOrder(p, k, id, {"backstate", "needdelivery", "deliveryed", "providerid"});
     if (!o)
         return refuseWith(p, kNoOrder);
     if (!inScope(p, k, id))
@@ -175,10 +177,14 @@ int moveOrder(ProcCall &p)
         return refuseWith(p, m->kind == 2 ? kNotToDeliver.arg(code) : kNotOnRoad.arg(code));
     if (m->kind == 2 && o->integer("needdelivery") != 1)
         return refuseWith(p, kNotToDeliver.arg(code));
-    // Its work orders may have been cancelled since it was sent on the road.
-    if (m->kind == 0)
+    // Its work orders may have been cancelled since it was sent on the road, and its
+    // manufacturer emptied: the machine goes to him, and the factory fee is his.
+    if (m->kind == 0) {
+        if (o->integer("providerid") <= 0)
+            return refuseWith(p, kNoManufacturer.arg(code));
         if (const QString why = withoutInternalDispatch(p, id, code); !why.isEmpty())
             return refuseWith(p, why);
+    }
     p.db.exec(QStringLiteral("update rp_repair set %1 = ? where repairid = ?").arg(column), {m->to, id});
     logStep(p, k, id, QString::fromUtf8(m->name));
     return 0;

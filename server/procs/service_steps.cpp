@@ -16,6 +16,8 @@
 //   an installation or repair order's values to the kind's column rules
 //   (install_create.cpp), an engineering order's header to its own
 //   (judgeEngineeringHeader).
+// - The editor keeps a repair order's manufacturer once its machine was shipped to him
+//   (backstate 2 or 3): his bills list the order, its factory fee is his.
 // - An action code sent from several desks (the order editor's save, 200) has one
 //   entry per desk, each with the states it starts from and its own rights.
 // - Every change and step checks, in this order: the operator holds the right of the
@@ -125,6 +127,7 @@ const QString kBeforeChargeStart = QStringLiteral("服务单【%1】未到厂商
 const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已改变，请刷新后重试！");
 const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
 const QString kAtTheFactory = QStringLiteral("服务单【%1】正在返厂送修中，请先收货或取消送修！");
+const QString kManufacturerFixed = QStringLiteral("服务单【%1】已返厂送修，不能修改保内厂商！");
 const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
 const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
 const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
@@ -738,6 +741,24 @@ QString qcNamed(const Action &a, const gate::Assignments &list)
     return a.effect == Effect::QcReject && !advice ? kNoQcAdvice : QString();
 }
 
+// The manufacturer of a repair order whose machine was shipped to him stays while the
+// order stands: his ship and receive bills list the order, its factory fee is owed to
+// him. The refusal of an editor's item that names another, empty when it may be written.
+QString fixedParty(ProcCall &p, const OrderKind &k, const Order &o, const gate::Assignment &item)
+{
+    if (k.kind != Kind::Repair || item.column.toLower() != QLatin1String("providerid"))
+        return QString();
+    const RowPacket r =
+        p.db.query(QStringLiteral("select providerid, backstate from rp_repair where repairid = ?"), {o.id}, 1);
+    if (r.rows.isEmpty())
+        return QString();
+    const qint64 named = item.value.isValid() && !item.value.isNull() ? item.value.toLongLong() : 0;
+    if (r.rows.first().value(0).toLongLong() == named)
+        return QString();
+    const int back = r.rows.first().value(1).toInt();
+    return back == 2 || back == 3 ? kManufacturerFixed.arg(code(o)) : QString();
+}
+
 // A repair or installation order made from a contract (referbilltype 5) stays the
 // contract's customer's: a change of its customer to anyone else is refused.
 bool leavesContractCustomer(ProcCall &p, const OrderKind &k, qint64 id, const QVariant &customer)
@@ -813,6 +834,9 @@ int changeOrder(ProcCall &p, Kind kind)
             if (const QString why = kind == Kind::Engineering ? judgeEngineeringHeader(p, item)
                                                               : judgeEdited(p, kind, item.column, item.value);
                 !why.isEmpty())
+                return refuseWith(p, why);
+        if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
+            if (const QString why = fixedParty(p, k, *o, item); !why.isEmpty())
                 return refuseWith(p, why);
         const QString column = item.column.toLower();
         if (column == QLatin1String("customerid") &&

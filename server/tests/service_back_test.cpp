@@ -551,6 +551,72 @@ TEST_P(ServiceBackTest, AnOrderABillCarriesIsNotDeleted)
     EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {free}), 0);
 }
 
+// The manufacturer a machine was shipped to stays the order's: shipped, received back or
+// with its fee settled, the dispatch desk's order editor names no other (his bills list
+// the order, the fee is his payable); waiting for its shipment the order may still go
+// to another, and its other columns change on the road too. The change went through
+// and moved the bills and the fee to a manufacturer who never had the machine.
+TEST_P(ServiceBackTest, TheManufacturerAMachineWasShippedToStays)
+{
+    const qint64 first =
+        acc().insert("insert into aa_company (name, provider, specialrepair) values ('厂商乙', 1, 1)", {}, "companyid");
+    const qint64 second =
+        acc().insert("insert into aa_company (name, provider, specialrepair) values ('厂商丙', 1, 1)", {}, "companyid");
+    const struct {
+        const char *what;
+        std::function<void(qint64)> road;
+        bool changes;
+        double payable;
+    } cases[] = {
+        {"waiting for its shipment", [&](qint64 id) { EXPECT_EQ(step(id, 5).status, S_OK_); }, true, 0},
+        {"shipped", [&](qint64 id) { shipped(id); }, false, 0},
+        {"received back", [&](qint64 id) { received(id); }, false, 0},
+        {"received back, its fee settled",
+         [&](qint64 id) {
+             received(id);
+             EXPECT_EQ(step(id, 6, "backamount=80").status, S_OK_);
+         },
+         false, 80},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(0, QStringLiteral("providerid = %1").arg(first));
+        c.road(id);
+        const int errors = logLines();
+        const Answer a = step(id, 0, QStringLiteral("providerid=%1").arg(second));
+        EXPECT_EQ(a.status, c.changes ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!c.changes)
+            EXPECT_EQ(
+                a.result.value(0),
+                QStringLiteral("服务单【%1】已返厂送修，不能修改保内厂商！").arg(column(id, "billcode").toString()));
+        EXPECT_EQ(logLines(), errors);
+        EXPECT_EQ(column(id, "providerid").toLongLong(), c.changes ? second : first);
+        if (c.payable > 0)
+            EXPECT_EQ(factoryFee(id), std::make_pair(first, c.payable));
+        // The order's other columns, and its manufacturer named as he is.
+        const Answer other =
+            step(id, 0, QStringLiteral("remark='换压缩机',providerid=%1").arg(column(id, "providerid").toLongLong()));
+        EXPECT_EQ(other.status, S_OK_) << other.result.value(0).toStdString();
+        EXPECT_EQ(column(id, "remark").toString(), QStringLiteral("换压缩机"));
+        EXPECT_EQ(openitems::check(acc()), QStringList()) << openitems::check(acc()).join('\n').toStdString();
+    }
+    // Waiting for its shipment the order may lose its manufacturer, but the machine is
+    // not shipped to nobody: it went, and its fee could be owed to no one.
+    const qint64 emptied = order(0, QStringLiteral("providerid = %1").arg(first));
+    ASSERT_EQ(step(emptied, 5).status, S_OK_);
+    ASSERT_EQ(step(emptied, 0, "providerid=null").status, S_OK_);
+    const qint64 before = bills();
+    const Answer none = bill(0, {emptied});
+    EXPECT_EQ(none.status, E_FAIL_);
+    EXPECT_EQ(none.result.value(0),
+              QStringLiteral("服务单【%1】没有保内厂商，不能送修发货！").arg(column(emptied, "billcode").toString()));
+    EXPECT_EQ(bills(), before);
+    EXPECT_EQ(column(emptied, "backstate").toInt(), 1);
+    ASSERT_EQ(step(emptied, 0, QStringLiteral("providerid=%1").arg(second)).status, S_OK_);
+    made(bill(0, {emptied}));
+    EXPECT_EQ(column(emptied, "backstate").toInt(), 2);
+}
+
 // The factory fee of a settlement and the fee of a bill are money figures: kept to
 // the cent and refused beyond what a stored figure holds (below 10^14). SQLite took a
 // fee of 9999999999999999 and booked the manufacturer a wrapped payable of
