@@ -16,8 +16,10 @@
 //   an installation or repair order's values to the kind's column rules
 //   (install_create.cpp), an engineering order's header to its own
 //   (judgeEngineeringHeader).
-// - The editor keeps a repair order's manufacturer once its machine was shipped to him
-//   (backstate 2 or 3): his bills list the order, its factory fee is his.
+// - The editor keeps the parties that booked money names: a repair order's manufacturer
+//   once its machine was shipped to him (backstate 2 or 3), the information-fee party
+//   once that fee is settled (an engineering order's is edited in construction, where
+//   it is settled); undo the settlement first.
 // - An action code sent from several desks (the order editor's save, 200) has one
 //   entry per desk, each with the states it starts from and its own rights.
 // - Every change and step checks, in this order: the operator holds the right of the
@@ -128,6 +130,7 @@ const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已�
 const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
 const QString kAtTheFactory = QStringLiteral("服务单【%1】正在返厂送修中，请先收货或取消送修！");
 const QString kManufacturerFixed = QStringLiteral("服务单【%1】已返厂送修，不能修改保内厂商！");
+const QString kInfoPartyFixed = QStringLiteral("服务单【%1】的信息费已结算，不能修改信息费结算对象！");
 const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
 const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
 const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
@@ -741,22 +744,31 @@ QString qcNamed(const Action &a, const gate::Assignments &list)
     return a.effect == Effect::QcReject && !advice ? kNoQcAdvice : QString();
 }
 
-// The manufacturer of a repair order whose machine was shipped to him stays while the
-// order stands: his ship and receive bills list the order, its factory fee is owed to
-// him. The refusal of an editor's item that names another, empty when it may be written.
+// The parties that money booked for an order names stay while it stands: the
+// manufacturer of a repair order whose machine was shipped to him (his ship and receive
+// bills list the order, its factory fee is owed to him), and the information-fee party
+// of a settled fee (its payable is his). The refusal of an editor's item that names
+// another, empty when it may be written.
 QString fixedParty(ProcCall &p, const OrderKind &k, const Order &o, const gate::Assignment &item)
 {
-    if (k.kind != Kind::Repair || item.column.toLower() != QLatin1String("providerid"))
+    const QString column = item.column.toLower();
+    const bool manufacturer = column == QLatin1String("providerid");
+    if (manufacturer ? k.kind != Kind::Repair : column != QLatin1String("providerinfoid"))
         return QString();
-    const RowPacket r =
-        p.db.query(QStringLiteral("select providerid, backstate from rp_repair where repairid = ?"), {o.id}, 1);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1, %2 from %3 where %4 = ?")
+            .arg(column, manufacturer ? QStringLiteral("backstate") : QStringLiteral("providerinfoamountchargeflag"),
+                 k.table, k.key),
+        {o.id}, 1);
     if (r.rows.isEmpty())
         return QString();
     const qint64 named = item.value.isValid() && !item.value.isNull() ? item.value.toLongLong() : 0;
     if (r.rows.first().value(0).toLongLong() == named)
         return QString();
-    const int back = r.rows.first().value(1).toInt();
-    return back == 2 || back == 3 ? kManufacturerFixed.arg(code(o)) : QString();
+    const int held = r.rows.first().value(1).toInt();
+    if (manufacturer)
+        return held == 2 || held == 3 ? kManufacturerFixed.arg(code(o)) : QString();
+    return held != 0 ? kInfoPartyFixed.arg(code(o)) : QString();
 }
 
 // A repair or installation order made from a contract (referbilltype 5) stays the

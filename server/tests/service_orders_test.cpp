@@ -2411,6 +2411,57 @@ TEST_P(ServiceLedgerTest, EngineeringPeriodsPassCancelAndCustomerChange)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// A settled information fee keeps its party: the construction desk's editor names no
+// other until the settlement is undone, and the payable stays his. The change went
+// through and moved the settled fee to a party it was never settled with.
+TEST_P(ServiceLedgerTest, ASettledInformationFeeKeepsItsParty)
+{
+    const qint64 first = acc().insert("insert into aa_company (name, provider, ichargeflag2) values ('介绍人甲', 1, 1)",
+                                      {}, "companyid");
+    const qint64 second = acc().insert(
+        "insert into aa_company (name, provider, ichargeflag2) values ('介绍人乙', 1, 1)", {}, "companyid");
+    const qint64 id = order(2, 2, QStringLiteral("factamount = 100, providerinfoid = %1").arg(second));
+    const QString fee = QStringLiteral("providerinfoamount=50,providerinfochargedate='2026-01-05'");
+    const QString refused = QStringLiteral("服务单【%1】的信息费已结算，不能修改信息费结算对象！")
+                                .arg(column(2, id, "billcode").toString());
+    const struct {
+        const char *what;
+        int action;
+        QString set, message; // message empty: done
+        qint64 party;         // the order's information-fee party afterwards
+        Item payable;
+    } steps[] = {
+        {"another party before the settlement", 0, QStringLiteral("providerinfoid=%1").arg(first), "", first, {}},
+        {"settle", 7, fee, "", first, {first, 50, 0}},
+        {"another party", 0, QStringLiteral("providerinfoid=%1").arg(second), refused, first, {first, 50, 0}},
+        {"no party", 0, QStringLiteral("remark='换介绍人',providerinfoid=null"), refused, first, {first, 50, 0}},
+        {"the same party and another column",
+         0,
+         QStringLiteral("remark='同一介绍人',providerinfoid=%1").arg(first),
+         "",
+         first,
+         {first, 50, 0}},
+        {"undo", 9, "", "", first, {}},
+        {"another party once undone", 0, QStringLiteral("providerinfoid=%1").arg(second), "", second, {}},
+        {"settle with him", 7, fee, "", second, {second, 50, 0}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        const int errors = logLines();
+        const Answer a = step(2, id, s.action, s.set);
+        EXPECT_EQ(a.status, s.message.isEmpty() ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!s.message.isEmpty())
+            EXPECT_EQ(a.result.value(0), s.message);
+        EXPECT_EQ(logLines(), errors);
+        EXPECT_EQ(column(2, id, "providerinfoid").toLongLong(), s.party);
+        EXPECT_EQ(item(1, 37, id), s.payable);
+        EXPECT_DOUBLE_EQ(figure("ap", first), s.payable.partner == first ? 50 : 0);
+        EXPECT_DOUBLE_EQ(figure("ap", second), s.payable.partner == second ? 50 : 0);
+        EXPECT_EQ(unexplained(), QStringList());
+    }
+    EXPECT_EQ(column(2, id, "remark").toString(), QStringLiteral("同一介绍人"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceLedgerTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
