@@ -181,18 +181,16 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
     c.message.clear();
     db::Connection *db = nullptr;
     bool failed = false;
-    // A rights change inside the body is announced when it is made, before the commit:
-    // a connection that reads its rights in between reads the old ones under the new
-    // generation. Announcing it again once committed makes every connection read anew.
-    const quint64 rightsBefore = tables::rightsGeneration();
+    // A change of rights or of a member's login inside the body is told once it is
+    // committed: the body's own checks keep the rights the operator came with.
+    tables::RightsChangeScope rights;
     try {
         db = spec.systemDb ? &c.system() : &c.account();
         db->begin();
         WriteTx tx(c, *db);
         body(tx);
         db->commit();
-        if (tables::rightsGeneration() != rightsBefore)
-            tables::rightsChanged();
+        rights.committed();
     } catch (const Refusal &) {
         failed = true;
         if (db)

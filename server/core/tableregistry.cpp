@@ -222,7 +222,28 @@ Operator operatorOf(Session *s, db::Connection &db)
     return op;
 }
 
-void rightsChanged() { g_rightsGeneration.fetch_add(1); }
+namespace {
+thread_local RightsChangeScope *t_rightsScope = nullptr;
+} // namespace
+
+void rightsChanged()
+{
+    if (t_rightsScope)
+        t_rightsScope->m_changed = true;
+    else
+        g_rightsGeneration.fetch_add(1);
+}
+
+RightsChangeScope::RightsChangeScope() : m_outer(t_rightsScope) { t_rightsScope = this; }
+
+RightsChangeScope::~RightsChangeScope() { t_rightsScope = m_outer; }
+
+void RightsChangeScope::committed()
+{
+    if (m_changed)
+        g_rightsGeneration.fetch_add(1);
+    m_changed = false;
+}
 
 quint64 rightsGeneration() { return g_rightsGeneration.load(); }
 

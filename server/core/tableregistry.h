@@ -251,8 +251,31 @@ struct Operator {
 // change of any rights group or membership, his administrator flag too (a null session
 // is the server's own work: an administrator). Throws db::DbError.
 Operator operatorOf(Session *s, db::Connection &db);
-// Tells the cached operators that rights groups or memberships changed.
+// Tells the cached operators that rights groups or memberships changed: at once, or
+// inside a RightsChangeScope once its write commits.
 void rightsChanged();
+
+// Held by a write around its transaction: the rights changes made inside are told
+// only once it commits, and not at all when it rolls back. Until then every connection
+// goes on with the rights it read, the writer's included: the checks of his own call
+// (the rule that an administrator remains among them) see the rights he came with,
+// never his own uncommitted change, and nobody reads uncommitted rights as new.
+//     tables::RightsChangeScope rights;
+//     db.begin(); …; db.commit();
+//     rights.committed();
+class RightsChangeScope {
+public:
+    RightsChangeScope();
+    ~RightsChangeScope();
+    RightsChangeScope(const RightsChangeScope &) = delete;
+    RightsChangeScope &operator=(const RightsChangeScope &) = delete;
+    void committed();
+
+private:
+    friend void rightsChanged();
+    bool m_changed = false;
+    RightsChangeScope *m_outer = nullptr;
+};
 // The count of such changes so far (Session::rightsGeneration).
 quint64 rightsGeneration();
 

@@ -132,6 +132,34 @@ protected:
             t.b.reset();
         return t;
     }
+    // The staff editor's save of a member's record: the SET list of his row (empty:
+    // the row stays as it is) and, per list of his, the rows it adds ("columns|values")
+    // and the conditions of those it drops.
+    struct ListRows {
+        QString table, key;
+        QStringList add, drop;
+    };
+    Answer staffSave(Session &s, qint64 staff, const QString &set, const QList<ListRows> &lists = {})
+    {
+        const QString id = QString::number(staff);
+        const QVariantList master{"aa_staff", set, "staffid=" + id, "staffid<0", "staffid=" + id, "staffid", id, ""};
+        QVariantList names, addCounts, adds, changeCounts, dropCounts, drops;
+        for (const ListRows &l : lists) {
+            names << l.table;
+            addCounts << QString::number(l.add.size());
+            for (const QString &row : l.add)
+                adds << row.section('|', 0, 0) << row.section('|', 1) << "" << "" << l.key;
+            changeCounts << "0";
+            dropCounts << QString::number(l.drop.size());
+            for (const QString &condition : l.drop)
+                drops << condition;
+        }
+        return call(s, AA_MutliTB,
+                    {1, set.isEmpty() ? 0 : 1, QVariantList{"", "", "", "", "", ""}, QVariant(QByteArray()),
+                     QVariantList{"0", "0", "1"}, QVariantList{}, master, int(lists.size()), names, addCounts, adds,
+                     changeCounts, QVariantList{}, dropCounts, drops, QVariant()},
+                    15);
+    }
     Answer op(Session &s, const QStringList &req)
     {
         QVariantList r;
@@ -697,8 +725,12 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
     const qint64 boss =
         acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
     acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
-    // An ordinary clerk in an ordinary group beside him.
+    // An ordinary clerk in an ordinary group beside him, and a former administrator who
+    // has left: a member of the administrators' group who no longer counts.
     join(addStaff("clerk", passwords::hash("c")), addGroup("A", 0));
+    const qint64 former = addStaff("former", passwords::hash("f"));
+    join(former, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
+    acc->exec("update aa_staff set useflag=1 where staffid=?", {former});
     auto s = entered();
     ASSERT_EQ(login(*s, boss, "pw").status, S_OK_);
     const QString id = QString::number(boss);
@@ -708,18 +740,14 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
     auto remove = [&](const QString &table, const QString &where) {
         return call(*s, AA_Delete1, {QVariantList{table, where}, {}});
     };
-    // The staff editor's save that drops one of his rights groups.
+    // The staff editor's saves that drop one of his rights groups, alone and beside a
+    // row of his lists, before which his rights must still be those he came with.
     const QString membership =
         acc->scalar("select staffauthorityid from aa_staffauthority where staffid=?", {boss}).toString();
-    auto dropGroup = [&] {
-        const QVariantList master{"aa_staff", "", "staffid=" + id, "staffid<0", "staffid=" + id, "staffid", id, ""};
-        return call(*s, AA_MutliTB,
-                    {1, 0, QVariantList{"", "", "", "", "", ""}, QVariant(QByteArray()), QVariantList{"0", "0", "1"},
-                     QVariantList{}, master, 1, QVariantList{"aa_staffauthority"}, QVariantList{"0"}, QVariantList{},
-                     QVariantList{"0"}, QVariantList{}, QVariantList{"1"},
-                     QVariantList{"staffauthorityid=" + membership}, QVariant()},
-                    15);
-    };
+    const ListRows dropMembership{"aa_staffauthority", "staffauthorityid", {}, {"staffauthorityid=" + membership}};
+    const ListRows priceKind{"aa_staffprice", "staffpriceid", {"pricetype|1"}, {}};
+    auto dropGroup = [&] { return staffSave(*s, boss, "", {dropMembership}); };
+    auto dropGroupBesidePriceKind = [&] { return staffSave(*s, boss, "", {dropMembership, priceKind}); };
     struct Case {
         const char *what;
         std::function<Answer()> write;
@@ -731,6 +759,7 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
         {"disable him", [&] { return update("aa_staff", "useflag=1", "staffid=" + id); }, true},
         {"take his login", [&] { return update("aa_staff", "loginflag=0", "staffid=" + id); }, true},
         {"drop his group in the staff editor", dropGroup, true},
+        {"drop his group in the staff editor beside a price kind of his", dropGroupBesidePriceKind, true},
         {"make his group ordinary", [&] { return update("xt_authority", "sysflag=0", "sysflag=1"); }, false},
     };
     for (const Case &k : cases) {
@@ -740,6 +769,7 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
         if (k.ruleAnswers)
             EXPECT_EQ(a.result.value(0), kLastAdministratorText);
         EXPECT_EQ(activeAdministrators(*acc), 1);
+        EXPECT_EQ(acc->scalar("select count(*) from aa_staffprice where staffid=?", {boss}).toLongLong(), 0);
     }
     // With a second administrator the first may go.
     const qint64 second = addStaff("second", passwords::hash("2"));
