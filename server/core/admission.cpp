@@ -99,18 +99,42 @@ std::optional<qint32> preLoginQuery(Session &s, int dispid, QVariantList &args)
     return status;
 }
 
+// Whether the operator bound to the session has left, may no longer log in or was
+// deleted since he logged in (read again after each change of rights or logins).
+bool operatorBarred(Session &s)
+{
+    try {
+        return tables::operatorOf(&s, s.account()).barred;
+    } catch (const std::exception &) {
+        // His database cannot be read now: the call goes on to meet the same failure in
+        // its own work, which answers and logs it; it grants nothing, since every right
+        // it checks is read from that database too.
+        return false;
+    }
+}
+
+// What the connection of a barred operator still serves: the liveness probe and the
+// login calls, through which he logs out or another operator logs in.
+bool servedWhileBarred(int dispid)
+{
+    return dispid == AA_CheckConn || dispid == XT_LoginSrv || dispid == XT_LoginAccount || dispid == XT_LoginOP;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- admission
 
-std::optional<QString> admitCall(const Session &s, int dispid)
+std::optional<QString> admitCall(Session &s, int dispid)
 {
     if (dispid == XT_CheckSrvState)
         return std::nullopt;
     if (s.badConnectionPassword)
         return defaultFailureText(dispid);
-    if (s.stage == Session::Stage::OperatorIn)
+    if (s.stage == Session::Stage::OperatorIn) {
+        if (!servedWhileBarred(dispid) && operatorBarred(s))
+            return defaultFailureText(dispid);
         return std::nullopt;
+    }
     if (s.stage == Session::Stage::AgentIn) {
         // The agent's key opens the queue actions only (OA_Mysms checks which).
         if (dispid == AA_CheckConn || dispid == OA_Mysms)

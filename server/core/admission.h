@@ -26,7 +26,10 @@ class Dispatcher;
 void installLoginAdmission(Dispatcher &d);
 
 // The refusal text of a call the session may not make yet, or nothing to let it run.
-std::optional<QString> admitCall(const Session &s, int dispid);
+// An operator who has left, may no longer log in or was deleted since his login is
+// served the login calls alone (reads and writes alike are refused with the methods'
+// default texts), until he logs out or his flags allow him again.
+std::optional<QString> admitCall(Session &s, int dispid);
 
 // The query number of the login dialog's operator list (staff who may log in).
 inline constexpr int kLoginStaffQuery = 35;

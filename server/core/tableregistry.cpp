@@ -92,6 +92,7 @@ struct CachedOperator {
     bool loginAdministrator = false; // the session's flag the entry was made for
     bool administrator = false;
     QSet<QString> codes;
+    bool barred = false;
 };
 
 } // namespace
@@ -196,13 +197,15 @@ Operator operatorOf(Session *s, db::Connection &db)
     if (mine && cached.generation == generation) {
         op.administrator = cached.administrator;
         op.codes = cached.codes;
+        op.barred = cached.barred;
         return op;
     }
     // The login's administrator flag holds until a rights group or membership changes
     // after it was read; then his groups decide, as at his next login: a member
     // taken out of the administrators' group loses their rights, one put in gains
     // them. The first administrator of a set without one stays one while there is
-    // none.
+    // none. A member who has left or may no longer log in (or was deleted) holds no
+    // rights, whatever his groups say, until his flags allow him again.
     const quint64 readAt = mine ? cached.generation : s->rightsGeneration != 0 ? s->rightsGeneration : generation;
     op.administrator = s->isAdministrator;
     if (readAt == generation && op.administrator) {
@@ -210,15 +213,18 @@ Operator operatorOf(Session *s, db::Connection &db)
                                            op.id, s->accountId(), s->accountDbName(), generation, true, true, {}}));
         return op;
     }
-    const OperatorRights rights = buildRightsTexts(db, op.id);
-    if (readAt != generation)
+    op.barred = !mayLogIn(db, op.id);
+    const OperatorRights rights = op.barred ? OperatorRights{} : buildRightsTexts(db, op.id);
+    if (op.barred)
+        op.administrator = false;
+    else if (readAt != generation)
         op.administrator = rights.administrator || (s->isAdministrator && !anyAdministrator(db));
     if (!op.administrator)
         for (const QString &code : rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts))
             op.codes.insert(code);
     s->values.insert(kOperatorKey,
                      QVariant::fromValue(CachedOperator{op.id, s->accountId(), s->accountDbName(), generation,
-                                                        s->isAdministrator, op.administrator, op.codes}));
+                                                        s->isAdministrator, op.administrator, op.codes, op.barred}));
     return op;
 }
 

@@ -245,14 +245,19 @@ struct Operator {
     qint64 id = -1;
     bool administrator = false;
     QSet<QString> codes;
+    // He has left, may no longer log in or was deleted since his login: no rights, and
+    // his connection serves the login calls alone (admitCall).
+    bool barred = false;
     bool holds(const QString &code) const { return administrator || codes.contains(code); }
 };
 // The session's operator with his codes, read once per login and again after a
-// change of any rights group or membership, his administrator flag too (a null session
-// is the server's own work: an administrator). Throws db::DbError.
+// change of any rights group or membership or of a member's leave or login flag, his
+// administrator flag too (a null session is the server's own work: an administrator).
+// A member who has left, may no longer log in or was deleted keeps his id but is
+// barred: no rights on the connection he still has. Throws db::DbError.
 Operator operatorOf(Session *s, db::Connection &db);
-// Tells the cached operators that rights groups or memberships changed: at once, or
-// inside a RightsChangeScope once its write commits.
+// Tells the cached operators that rights groups, memberships or members' leave and
+// login flags changed: at once, or inside a RightsChangeScope once its write commits.
 void rightsChanged();
 
 // Held by a write around its transaction: the rights changes made inside are told

@@ -7,10 +7,11 @@
 //   only by administrators; texts within their byte limits (GBK: ASCII 1, others 2);
 //   discounts not below 0; every commission formula written compiles for its kind;
 //   a member who leaves (useflag set) is no customer's salesman any more, in the same
-//   transaction; a non-administrator does not change his own login flag; nobody
-//   deletes himself, nor a member still named on orders, work orders, commission
-//   lines or bills (leaving is the way out); a member deleted takes his photo along; an
-//   administrator who may log in remains.
+//   transaction; from the commit on he acts without rights on the connection he
+//   still holds, as one who loses his login or is deleted does; a non-administrator
+//   does not change his own login flag; nobody deletes himself, nor a member still
+//   named on orders, work orders, commission lines or bills (leaving is the way out);
+//   a member deleted takes his photo along; an administrator who may log in remains.
 // - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights, 0101703 for
 //   the rows of a new member saved with them, 0101704 for any other write; a
 //   non-administrator does not add, change or delete his own rows. An empty list means
@@ -233,6 +234,10 @@ QString staffAfter(const RowWrite &w)
             return why;
     if (w.op == Op::Change && names(w, "useflag"))
         releaseSalesman(w);
+    // A member who leaves or loses his login acts without rights on the connection he
+    // still holds, from the commit on.
+    if (w.op == Op::Change && (names(w, "useflag") || names(w, "loginflag")))
+        vendrel::server::tables::rightsChanged();
     return QString();
 }
 

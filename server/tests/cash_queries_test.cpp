@@ -34,7 +34,8 @@ protected:
     }
     qint64 staff(const QString &code, qint64 department = 0)
     {
-        return acc().insert("insert into aa_staff (tablecode, name, departmentid) values (?, ?, ?)",
+        // Each may log in: a member who may not acts with no rights.
+        return acc().insert("insert into aa_staff (tablecode, name, departmentid, loginflag) values (?, ?, ?, 1)",
                             {code, code, department > 0 ? QVariant(department) : QVariant()}, "staffid");
     }
     qint64 partner(const QString &code, qint64 salesman = 0)

@@ -94,9 +94,11 @@ TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
     const qint64 shanghai = acc().insert("insert into aa_customertype (name, levelcode) values ('上海', '001001')", {},
                                          "customertypeid");
     const qint64 dept = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
-    const qint64 seller = acc().insert("insert into aa_staff (tablecode, name, namecode) values ('Y1', '王五', 'WW')",
-                                       {}, "staffid");
-    const qint64 viewer = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '赵六')", {}, "staffid");
+    // Operators who may log in: a member who may not acts with no rights.
+    const qint64 seller = acc().insert(
+        "insert into aa_staff (tablecode, name, namecode, loginflag) values ('Y1', '王五', 'WW', 1)", {}, "staffid");
+    const qint64 viewer =
+        acc().insert("insert into aa_staff (tablecode, name, loginflag) values ('Y2', '赵六', 1)", {}, "staffid");
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?), (?, ?)",
                {seller, dept, viewer, dept});
     // Both may print the directory (0200206), so that the print shows what the scope leaves.

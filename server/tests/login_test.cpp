@@ -725,60 +725,89 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
     const qint64 boss =
         acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
     acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
+    const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
     // An ordinary clerk in an ordinary group beside him, and a former administrator who
     // has left: a member of the administrators' group who no longer counts.
-    join(addStaff("clerk", passwords::hash("c")), addGroup("A", 0));
+    const qint64 ordinary = addGroup("A", 0);
+    join(addStaff("clerk", passwords::hash("c")), ordinary);
     const qint64 former = addStaff("former", passwords::hash("f"));
-    join(former, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
+    join(former, administrators);
     acc->exec("update aa_staff set useflag=1 where staffid=?", {former});
     auto s = entered();
     ASSERT_EQ(login(*s, boss, "pw").status, S_OK_);
-    const QString id = QString::number(boss);
+    Session *on = s.get(); // the connection of the administrator who writes
     auto update = [&](const QString &table, const QString &set, const QString &where) {
-        return call(*s, AA_Update1, {QVariantList{table, set, where, "", where, "0"}, {}});
+        return call(*on, AA_Update1, {QVariantList{table, set, where, "", where, "0"}, {}});
     };
     auto remove = [&](const QString &table, const QString &where) {
-        return call(*s, AA_Delete1, {QVariantList{table, where}, {}});
+        return call(*on, AA_Delete1, {QVariantList{table, where}, {}});
     };
-    // The staff editor's saves that drop one of his rights groups, alone and beside a
-    // row of his lists, before which his rights must still be those he came with.
-    const QString membership =
-        acc->scalar("select staffauthorityid from aa_staffauthority where staffid=?", {boss}).toString();
-    const ListRows dropMembership{"aa_staffauthority", "staffauthorityid", {}, {"staffauthorityid=" + membership}};
-    const ListRows priceKind{"aa_staffprice", "staffpriceid", {"pricetype|1"}, {}};
-    auto dropGroup = [&] { return staffSave(*s, boss, "", {dropMembership}); };
-    auto dropGroupBesidePriceKind = [&] { return staffSave(*s, boss, "", {dropMembership, priceKind}); };
-    struct Case {
-        const char *what;
-        std::function<Answer()> write;
-        bool ruleAnswers; // refused by this rule (else earlier, by the gate)
+    // Every write of the administrator on his own row (or group) that would leave the
+    // set without an administrator who may log in; those of his editor's save beside
+    // rows of his lists, before which his rights must still be those he came with.
+    auto heldToTheRule = [&](qint64 self) {
+        const QString id = QString::number(self);
+        const QString membership =
+            acc->scalar("select staffauthorityid from aa_staffauthority where staffid=?", {self}).toString();
+        const ListRows dropMembership{"aa_staffauthority", "staffauthorityid", {}, {"staffauthorityid=" + membership}};
+        const ListRows priceKind{"aa_staffprice", "staffpriceid", {"pricetype|1"}, {}};
+        const ListRows group{"aa_staffauthority", "staffauthorityid", {"authorityid|" + QString::number(ordinary)}, {}};
+        struct Case {
+            const char *what;
+            std::function<Answer()> write;
+            bool ruleAnswers; // refused by this rule (else earlier, by the gate)
+        };
+        const Case cases[] = {
+            // Nobody deletes himself: that rule answers first.
+            {"delete his staff row", [&] { return remove("aa_staff", "staffid=" + id); }, false},
+            {"disable him", [&] { return update("aa_staff", "useflag=1", "staffid=" + id); }, true},
+            {"take his login", [&] { return update("aa_staff", "loginflag=0", "staffid=" + id); }, true},
+            {"drop his group in the staff editor", [&] { return staffSave(*on, self, "", {dropMembership}); }, true},
+            {"drop his group in the staff editor beside a price kind of his",
+             [&] {
+                 return staffSave(*on, self, "", {dropMembership, priceKind});
+             },
+             true},
+            {"disable him in the staff editor beside a price kind of his",
+             [&] { return staffSave(*on, self, "useflag=1", {priceKind}); }, true},
+            {"take his login in the staff editor beside a new group and a price kind",
+             [&] {
+                 return staffSave(*on, self, "loginflag=0", {group, priceKind});
+             },
+             true},
+            {"make his group ordinary", [&] { return update("xt_authority", "sysflag=0", "sysflag=1"); }, false},
+        };
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.what);
+            const Answer a = k.write();
+            EXPECT_EQ(a.status, E_FAIL_);
+            if (k.ruleAnswers)
+                EXPECT_EQ(a.result.value(0), kLastAdministratorText);
+            EXPECT_EQ(activeAdministrators(*acc), 1);
+            EXPECT_EQ(acc->scalar("select count(*) from aa_staffprice where staffid=?", {self}).toLongLong(), 0);
+            EXPECT_EQ(acc->scalar("select count(*) from aa_staffauthority where staffid=?", {self}).toLongLong(), 1);
+        }
     };
-    const Case cases[] = {
-        // Nobody deletes himself: that rule answers first.
-        {"delete his staff row", [&] { return remove("aa_staff", "staffid=" + id); }, false},
-        {"disable him", [&] { return update("aa_staff", "useflag=1", "staffid=" + id); }, true},
-        {"take his login", [&] { return update("aa_staff", "loginflag=0", "staffid=" + id); }, true},
-        {"drop his group in the staff editor", dropGroup, true},
-        {"drop his group in the staff editor beside a price kind of his", dropGroupBesidePriceKind, true},
-        {"make his group ordinary", [&] { return update("xt_authority", "sysflag=0", "sysflag=1"); }, false},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        const Answer a = k.write();
-        EXPECT_EQ(a.status, E_FAIL_);
-        if (k.ruleAnswers)
-            EXPECT_EQ(a.result.value(0), kLastAdministratorText);
-        EXPECT_EQ(activeAdministrators(*acc), 1);
-        EXPECT_EQ(acc->scalar("select count(*) from aa_staffprice where staffid=?", {boss}).toLongLong(), 0);
-    }
-    // With a second administrator the first may go.
+    heldToTheRule(boss);
+    // With a second administrator the first may go; from then on the connection he
+    // still holds acts without rights, and the second is held to the rule in turn.
     const qint64 second = addStaff("second", passwords::hash("2"));
-    join(second, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
-    EXPECT_EQ(update("aa_staff", "useflag=1", "staffid=" + id).status, S_OK_);
+    join(second, administrators);
+    EXPECT_EQ(update("aa_staff", "useflag=1", "staffid=" + QString::number(boss)).status, S_OK_);
     EXPECT_EQ(activeAdministrators(*acc), 1);
-    EXPECT_EQ(remove("aa_staff", "staffid=" + QString::number(second)).result.value(0), kLastAdministratorText);
-    // Writes that leave an administrator are not held up.
+    EXPECT_EQ(update("aa_staff", "phone='1'", "staffid=" + QString::number(second)).status, E_FAIL_);
+    auto t = entered();
+    ASSERT_EQ(login(*t, second, "2", "{S2}").status, S_OK_);
+    on = t.get();
+    heldToTheRule(second);
+    // Writes that leave an administrator are not held up; the first, let in again,
+    // logs in and acts.
     EXPECT_EQ(update("aa_staff", "phone='1'", "staffid=" + QString::number(second)).status, S_OK_);
+    EXPECT_EQ(update("aa_staff", "useflag=0", "staffid=" + QString::number(boss)).status, S_OK_);
+    auto u = entered();
+    ASSERT_EQ(login(*u, boss, "pw", "{B2}").status, S_OK_);
+    on = u.get();
+    EXPECT_EQ(update("aa_staff", "phone='2'", "staffid=" + QString::number(second)).status, S_OK_);
 }
 
 // An administrator's rights follow his groups while he is logged in, as his codes do:
@@ -850,6 +879,83 @@ TEST_P(LoginTest, ADeletedMemberLosesHisRightsOnTheConnectionHeStillHolds)
     EXPECT_EQ(copyGroup(*d), E_FAIL_);
     EXPECT_EQ(addWorkType(*b), S_OK_);
     EXPECT_EQ(copyGroup(*b), S_OK_);
+}
+
+// A member who leaves or loses his login acts without rights from the commit on, on
+// the connection he still holds, whichever way the change is written: his writes and
+// reads are refused, only the login calls are served. While so he cannot log in again;
+// once let in again he logs in and acts.
+TEST_P(LoginTest, AMemberWhoLeavesOrLosesHisLoginLosesHisRightsOnTheConnectionHeStillHolds)
+{
+    Trio t = threeLoggedIn(QStringLiteral("0101103"));
+    ASSERT_TRUE(t.b && t.d && t.c);
+    const qint64 deputy = t.deputy, clerk = t.clerk, from = t.from, to = t.to;
+    auto &b = t.b;
+    std::unique_ptr<Session> d = std::move(t.d), c = std::move(t.c);
+    QString clerkToken = QStringLiteral("{C}");
+    auto copyGroup = [&](Session &s) {
+        return call(s, XT_Authority1, {QVariantList{QString::number(from), QString::number(to), "0"}, {}}).status;
+    };
+    int n = 0;
+    auto addWorkType = [&](Session &s) {
+        const QString name = QStringLiteral("'wt%1'").arg(++n);
+        return call(s, AA_Insert1, {QVariantList{"aa_worktype", "name", name, "", "", "worktypeid"}, {}}).status;
+    };
+    auto readWorkTypes = [&](Session &s) {
+        return call(s, AA_Query, {QVariantList{"0", "0", "20", "1", ""}, {}}).status;
+    };
+    auto update = [&](qint64 staff, const QString &set) {
+        const QString where = "staffid=" + QString::number(staff);
+        return call(*b, AA_Update1, {QVariantList{"aa_staff", set, where, "", where, "0"}, {}}).status;
+    };
+    auto editor = [&](qint64 staff, const QString &set) { return staffSave(*b, staff, set).status; };
+    struct Change {
+        const char *what, *off, *on;
+        std::function<qint32(qint64, const QString &)> write;
+    };
+    const Change changes[] = {
+        {"leaves, by a generic update", "useflag=1", "useflag=0", update},
+        {"loses his login, in the staff editor", "loginflag=0", "loginflag=1", editor},
+        {"leaves, in the staff editor", "useflag=1", "useflag=0", editor},
+        {"loses his login, by a generic update", "loginflag=0", "loginflag=1", update},
+    };
+    int token = 0;
+    auto loggedIn = [&](qint64 staff, const char *pwd) {
+        auto s = entered();
+        const Answer a = login(*s, staff, pwd, QStringLiteral("{L%1}").arg(++token));
+        return std::make_pair(std::move(s), a);
+    };
+    for (const Change &k : changes) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(copyGroup(*d), S_OK_);
+        EXPECT_EQ(addWorkType(*d), S_OK_);
+        EXPECT_EQ(addWorkType(*c), S_OK_);
+        EXPECT_EQ(readWorkTypes(*c), S_OK_);
+        for (const qint64 member : {deputy, clerk})
+            ASSERT_EQ(k.write(member, QString::fromLatin1(k.off)), S_OK_);
+        EXPECT_EQ(addWorkType(*d), E_FAIL_);
+        EXPECT_EQ(copyGroup(*d), E_FAIL_);
+        EXPECT_EQ(addWorkType(*c), E_FAIL_);
+        EXPECT_EQ(readWorkTypes(*c), E_FAIL_);
+        EXPECT_EQ(addWorkType(*b), S_OK_);
+        EXPECT_EQ(copyGroup(*b), S_OK_);
+        EXPECT_EQ(readWorkTypes(*b), S_OK_);
+        EXPECT_EQ(loggedIn(clerk, "c").second.result.mid(0, 2), QStringList({"2", kWrong}));
+        // He may still log out, which closes his login record.
+        EXPECT_EQ(op(*c, {"-1", QString::number(clerk), "0", "", "", "", "", clerkToken, "", ""}).status, S_OK_);
+        EXPECT_EQ(openRecords(clerkToken), 0);
+        for (const qint64 member : {deputy, clerk})
+            ASSERT_EQ(k.write(member, QString::fromLatin1(k.on)), S_OK_);
+        auto [newDeputy, deputyIn] = loggedIn(deputy, "d");
+        auto [newClerk, clerkIn] = loggedIn(clerk, "c");
+        ASSERT_EQ(deputyIn.status, S_OK_);
+        ASSERT_EQ(clerkIn.status, S_OK_);
+        clerkToken = QStringLiteral("{L%1}").arg(token);
+        d = std::move(newDeputy);
+        c = std::move(newClerk);
+    }
+    EXPECT_EQ(copyGroup(*d), S_OK_);
+    EXPECT_EQ(addWorkType(*c), S_OK_);
 }
 
 // Staff ids repeat across account sets: the rights a connection acts with are those
