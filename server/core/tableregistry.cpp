@@ -255,6 +255,9 @@ quint64 rightsGeneration() { return g_rightsGeneration.load(); }
 
 bool allows(const QStringList &who, const Operator &op)
 {
+    // Not even what any operator may do, nor what those without a code may.
+    if (op.barred)
+        return false;
     for (const QString &w : who) {
         if (op.administrator)
             return true;

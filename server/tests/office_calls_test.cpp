@@ -62,6 +62,29 @@ TEST_P(CallRecordTest, ReportedCallIsStoredAndTheDeskCompletesIt)
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// Any operator records a call; a member who has left or may not log in is none, even
+// on a connection that got past the login before.
+TEST_P(CallRecordTest, OnlyAMemberWhoMayLogInRecordsACall)
+{
+    const struct {
+        const char *who;
+        int useflag, loginflag;
+        bool records;
+    } cases[] = {{"in use", 0, 1, true}, {"has left", 1, 1, false}, {"may not log in", 0, 0, false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.who);
+        const qint64 staff = fx->account().insert("insert into aa_staff (tablecode, name, useflag, loginflag) "
+                                                  "values (?, ?, ?, ?)",
+                                                  {k.who, k.who, k.useflag, k.loginflag}, "staffid");
+        actAs(staff);
+        const Answer in =
+            call(AA_Insert1, {"oa_teldetail", "billdate,telno,tellineno,billtype",
+                              "'2013-11-20 09:15:02','020-8888',1,0", "teldetailid<0", "", "teldetailid"});
+        EXPECT_EQ(in.status == S_OK_, k.records) << in.result.join('|').toStdString();
+    }
+    EXPECT_EQ(fx->account().scalar("select count(*) from oa_teldetail").toLongLong(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CallRecordTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
