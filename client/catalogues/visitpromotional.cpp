@@ -29,6 +29,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/customerchoice.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
@@ -353,8 +354,9 @@ PickerProfile customerProfile()
             return QStringLiteral("(a.companyid=%1)").arg(chosen);
         if (typed.isEmpty())
             return customers;
-        return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') and ")
-                   .arg(QuoteSql(typed)) +
+        return frames::likeFilled(
+                   QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') and "),
+                   typed) +
                customers;
     };
     return p;
@@ -372,7 +374,7 @@ PickerProfile programmeProfile()
             return QStringLiteral("(visitprogrammeid=%1)").arg(chosen);
         if (typed.isEmpty())
             return QString();
-        return QStringLiteral(" a.useflag=0 and (name like '%%1%' or namecode like '%%1%')").arg(QuoteSql(typed));
+        return frames::likeFilled(QStringLiteral(" a.useflag=0 and (name like '%%1%' or namecode like '%%1%')"), typed);
     };
     return p;
 }
@@ -386,7 +388,7 @@ PickerProfile departmentProfile()
             return QStringLiteral("(departmentid=%1)").arg(chosen);
         if (typed.isEmpty())
             return QString();
-        return QStringLiteral("(name like '%%1%' or namecode like '%%1%')").arg(QuoteSql(typed));
+        return frames::likeFilled(QStringLiteral("(name like '%%1%' or namecode like '%%1%')"), typed);
     };
     return p;
 }

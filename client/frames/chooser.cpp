@@ -185,7 +185,7 @@ void ChooserDialog::load()
     // The text of the last search, not what the box holds now: 刷新 repeats that search.
     QString cond = m_decl.condition;
     if (m_search && !m_lastSearch.text.isEmpty()) {
-        const QString s = QString(m_decl.searchCondition).replace(QStringLiteral("%1"), QuoteSql(m_lastSearch.text));
+        const QString s = likeFilled(m_decl.searchCondition, m_lastSearch.text);
         cond = cond.trimmed().isEmpty() ? s : cond + QStringLiteral(" and") + s;
     }
     if (m_decl.ownStoresOnly)

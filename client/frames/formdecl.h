@@ -565,7 +565,7 @@ struct ChooserDecl {
     QString caption;
     int query = 0;
     QString condition;
-    QString searchCondition; // over the quoted text ("%1"); empty: no search box (but with dateRangeCaption)
+    QString searchCondition; // over the typed text ("%1", likeFilled); empty: no search box (but with dateRangeCaption)
     QString key;
     QVector<Column> columns;
     bool multi = false;

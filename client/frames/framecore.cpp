@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
@@ -106,6 +107,40 @@ QString likeText(const QString &typed)
         t += c;
     }
     return QuoteSql(t);
+}
+
+QString likeFilled(const QString &condition, const QString &typed)
+{
+    static const QRegularExpression likeBefore(QStringLiteral("\\blike\\s*N?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression escapeAfter(QStringLiteral("^\\s*escape\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QString pattern = likeText(typed), quoted = QuoteSql(typed);
+    QString out;
+    out.reserve(condition.size() + 4 * pattern.size());
+    bool inText = false, inPattern = false;
+    for (qsizetype i = 0; i < condition.size(); ++i) {
+        const QChar ch = condition[i];
+        if (ch == QLatin1Char('\'') && !inText) {
+            inText = true;
+            inPattern = likeBefore.match(QStringView(condition).left(i)).hasMatch();
+            out += ch;
+        } else if (ch == QLatin1Char('\'') && i + 1 < condition.size() && condition[i + 1] == ch) {
+            out += QStringLiteral("''"); // a quote inside the condition's own text
+            ++i;
+        } else if (ch == QLatin1Char('\'')) {
+            inText = false;
+            out += ch;
+            if (inPattern && !escapeAfter.match(QStringView(condition).mid(i + 1)).hasMatch())
+                out += kLikeEscape;
+        } else if (ch == QLatin1Char('%') && i + 1 < condition.size() && condition[i + 1] == QLatin1Char('1')) {
+            out += inText && inPattern ? pattern : quoted;
+            ++i;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
 
 QString likeSearch(const QStringList &columns)

@@ -77,6 +77,11 @@ QString captionOfLabel(const QString &label);
 // match themselves in a condition that follows the pattern with kLikeEscape.
 QString likeText(const QString &typed);
 inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
+// A search condition with the typed text in place of each %1: inside a like pattern
+// escaped by likeText, the pattern followed by kLikeEscape unless it names an escape of
+// its own, so that a typed % or _ matches itself; anywhere else only quoted.
+// " (name like '%%1%' or code='%1')" with 5% is " (name like '%5\%%' escape '\' or code='5%')".
+QString likeFilled(const QString &condition, const QString &typed);
 // A search mode's condition over columns: the typed text (%1) anywhere in any of them,
 // " c like '%%1%' escape '\\'" for one column, " (c1 like ... or c2 like ...)" for more.
 QString likeSearch(const QStringList &columns);

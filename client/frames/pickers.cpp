@@ -110,9 +110,9 @@ PickerProfile PickerProfile::salesmen(std::function<qint64()> department)
         const QString inDepartment = d > 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
         if (typed.isEmpty())
             return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
-        return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') and "
-                              "a.salesman=1 and a.useflag=0")
-                   .arg(QuoteSql(typed)) +
+        return likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%') "
+                                         "and a.salesman=1 and a.useflag=0"),
+                          typed) +
                inDepartment;
     };
     return p;
@@ -132,7 +132,7 @@ QString pickerCondition(const PickerProfile &p, const QString &typed)
 {
     if (typed.isEmpty())
         return p.baseCondition;
-    QString c = QString(p.searchCondition).replace(QStringLiteral("%1"), QuoteSql(typed));
+    QString c = likeFilled(p.searchCondition, typed);
     if (!p.baseCondition.trimmed().isEmpty())
         c = p.baseCondition + QStringLiteral(" and") + c;
     return c;
@@ -415,7 +415,7 @@ QString companyTextSearch(const QString &pattern)
     QStringList parts;
     for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
                           "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
-        parts << QString::fromLatin1(c) + QStringLiteral(" like '") + pattern + QLatin1Char('\'');
+        parts << QString::fromLatin1(c) + QStringLiteral(" like '") + pattern + QLatin1Char('\'') + kLikeEscape;
     return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 

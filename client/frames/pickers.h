@@ -102,8 +102,8 @@ inline constexpr int kStoresQuery = 24;
 // condition; unchanged otherwise.
 QString withOwnStores(const QString &condition);
 
-// The search condition of a profile for a typed text (quoted here), or the base
-// condition for an empty text.
+// The search condition of a profile for a typed text (filled in by likeFilled: a typed
+// % or _ matches itself), or the base condition for an empty text.
 QString pickerCondition(const PickerProfile &p, const QString &typed);
 // The condition that lists the chosen row only.
 QString chosenCondition(const PickerProfile &p, qint64 id);
@@ -165,10 +165,10 @@ private:
     std::function<QWidget *()> m_next, m_afterPick;
 };
 
-// A company typed into a box: the like pattern (quoted, or holding %1 for a picker's
-// text) in the name, initials, code, address, telephone or mobile, or in the name or
-// initials run together with the telephone or mobile:
-// " (a.name like 'P' or ... or a.namecode+a.mobile like 'P')".
+// A company typed into a box: the like pattern (escaped by likeText, or holding %1 for a
+// picker's text) in the name, initials, code, address, telephone or mobile, or in the
+// name or initials run together with the telephone or mobile:
+// " (a.name like 'P' escape '\' or ... or a.namecode+a.mobile like 'P' escape '\')".
 QString companyTextSearch(const QString &pattern);
 
 } // namespace vendrel::client::frames

@@ -653,7 +653,7 @@ QString providerCondition(const QString &typed)
     static const QString rest = QStringLiteral(" and a.useflag=0 and a.provider=1 and a.companyid>1");
     if (typed.isEmpty())
         return QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1");
-    return companyTextSearch(QLatin1Char('%') + vendrel::client::QuoteSql(typed) + QLatin1Char('%')) + rest;
+    return companyTextSearch(QLatin1Char('%') + likeText(typed) + QLatin1Char('%')) + rest;
 }
 
 QVector<BillPicker> pickers(bool bill, bool entry)

@@ -10,6 +10,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "common/protocol.h"
@@ -140,7 +141,7 @@ QString partnerCondition(const QString &typed)
 {
     if (typed.isEmpty())
         return QStringLiteral("a.useflag=0");
-    return frames::companyTextSearch(QLatin1Char('%') + QuoteSql(typed) + QLatin1Char('%')) +
+    return frames::companyTextSearch(QLatin1Char('%') + frames::likeText(typed) + QLatin1Char('%')) +
            QStringLiteral(" and a.useflag=0");
 }
 

@@ -460,10 +460,9 @@ QVector<frames::BillPicker> checkPickers()
                     const QString flag = partnerFlag(f.value(kBillType).toInt());
                     if (typed.isEmpty())
                         return QStringLiteral("a.useflag=0") + flag;
-                    const QString t = QuoteSql(typed);
-                    return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                          "'%%1%') and a.useflag=0")
-                               .arg(t) +
+                    return frames::likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or "
+                                                             "a.tablecode like '%%1%') and a.useflag=0"),
+                                              typed) +
                            flag;
                 };
                 return p;

@@ -18,6 +18,7 @@
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/formdecl.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/main/sessionsettings.h"
@@ -349,10 +350,9 @@ BillPicker headBox()
                     p.textField = QStringLiteral("tablecode");
                     p.condition = [](const QString &typed, qint64 chosen) {
                         if (!typed.isEmpty()) {
-                            const QString x = client::QuoteSql(typed);
-                            return QStringLiteral(" (a.tablecode like '%%1%' or a.name like '%%1%' or a.namecode "
-                                                  "like '%%1%')")
-                                .arg(x);
+                            return likeFilled(QStringLiteral(" (a.tablecode like '%%1%' or a.name like "
+                                                             "'%%1%' or a.namecode like '%%1%')"),
+                                              typed);
                         }
                         if (chosen != 0)
                             return QStringLiteral("(a.goodsid=%1)").arg(chosen);

@@ -15,6 +15,7 @@
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/formdecl.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
@@ -108,9 +109,10 @@ BillPicker inoutTypeBox()
                     p.condition = [&f](const QString &typed, qint64 chosen) {
                         const QString t = typeFlag(f);
                         if (!typed.isEmpty()) {
-                            const QString x = vendrel::client::QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%') and typeflag=%2")
-                                .arg(x, t);
+                            return likeFilled(
+                                       QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%') and typeflag="),
+                                       typed) +
+                                   t;
                         }
                         if (chosen != 0)
                             return QStringLiteral("(inouttypeid=%1 and typeflag=%2)").arg(chosen).arg(t);

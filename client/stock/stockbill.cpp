@@ -11,6 +11,7 @@
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/main/formregistry.h"
@@ -456,10 +457,9 @@ frames::BillPicker providerBox(const QString &next)
                     p.widthTimes = 2;
                     p.condition = [base](const QString &typed, qint64 chosen) {
                         if (!typed.isEmpty()) {
-                            const QString x = QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                                  "'%%1%') and ")
-                                       .arg(x) +
+                            return frames::likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like "
+                                                                     "'%%1%' or a.tablecode like '%%1%') and "),
+                                                      typed) +
                                    base;
                         }
                         if (chosen != 0)
@@ -487,10 +487,9 @@ frames::BillPicker staffBox(const QString &role, const QString &next)
                         const qint64 d = box ? box->chosenId() : 0;
                         const QString dept = d != 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
                         if (!typed.isEmpty()) {
-                            const QString x = QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                                  "'%%1%')")
-                                       .arg(x) +
+                            return frames::likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like "
+                                                                     "'%%1%' or a.tablecode like '%%1%')"),
+                                                      typed) +
                                    role + QStringLiteral(" and a.useflag=0") + dept;
                         }
                         if (chosen != 0)
@@ -518,8 +517,9 @@ frames::BillPicker storeBox(const QString &field, std::function<QString(BillForm
                     p.condition = [&f, stores](const QString &typed, qint64 chosen) {
                         const QString base = stores(f);
                         if (!typed.isEmpty()) {
-                            const QString x = QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%') and ").arg(x) + base;
+                            return frames::likeFilled(
+                                       QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%') and "), typed) +
+                                   base;
                         }
                         if (chosen != 0)
                             return QStringLiteral("(a.storeid=%1)").arg(chosen);

@@ -144,12 +144,58 @@ TEST_P(PickerFrame, JoinedListsFindWhatIsTyped)
     }
 }
 
+// A typed % or _ matches itself: "5%" lists the goods whose name holds "5%", not every
+// goods with a 5 in it, and "_" no goods without one.
+TEST_P(PickerFrame, TypedWildcardsMatchThemselves)
+{
+    for (const char *g : {"G05|5%折扣", "G06|50升冰箱", "G07|A_1", "G08|AB1", "G09|C\\D"})
+        server->exec(
+            "insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
+            {QString::fromUtf8(g).section('|', 0, 0), QString::fromUtf8(g).section('|', 1), QStringLiteral("X")});
+    const struct {
+        const char *typed;
+        QStringList found;
+    } cases[] = {{"5%", {"G05"}},   {"%", {"G05"}},  {"A_1", {"G07"}},     {"_", {"G07"}},
+                 {"C\\D", {"G09"}}, {"50", {"G06"}}, {"A", {"G07", "G08"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(listed(), c.found);
+    }
+}
+
+// The picker's fill of a search condition: the typed text escaped in like patterns only,
+// each pattern followed by the escape unless it names one; quotes doubled everywhere.
+TEST(PickerSearch, TypedTextIsEscapedInLikePatternsOnly)
+{
+    const struct {
+        const char *condition, *typed, *filled;
+    } cases[] = {
+        {" (name like '%%1%' or namecode like '%%1%')", "5%_",
+         " (name like '%5\\%\\_%' escape '\\' or namecode like '%5\\%\\_%' escape '\\')"},
+        {" (a.name like '%%1%' or a.tablecode='%1') and a.useflag=0", "O'5%",
+         " (a.name like '%O''5\\%%' escape '\\' or a.tablecode='O''5%') and a.useflag=0"},
+        {" a.name like '%1%' escape '\\'", "a_b", " a.name like 'a\\_b%' escape '\\'"},
+        {" a.name NOT LIKE '%%1' and a.remark='it''s'", "\\",
+         " a.name NOT LIKE '%\\\\' escape '\\' and a.remark='it''s'"},
+        {" a.companyid=%1", "7", " a.companyid=7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.condition);
+        EXPECT_EQ(frames::likeFilled(QString::fromUtf8(c.condition), QString::fromUtf8(c.typed)),
+                  QString::fromUtf8(c.filled));
+    }
+    EXPECT_EQ(frames::pickerCondition(PickerProfile::oneColumn(7, QStringLiteral("trafficid"), QString()), "1_"),
+              " (name like '%1\\_%' escape '\\' or namecode like '%1\\_%' escape '\\')");
+}
+
 TEST_P(PickerFrame, NothingFoundAndLeavingWithoutAChoice)
 {
     ScriptedCalls calls(*session);
     typeText("O'B");
     EXPECT_EQ(calls.lastRequest(AA_Query).value(4),
-              " a.useflag=0 and (a.name like '%O''B%' or a.namecode like '%O''B%' or a.tablecode like '%O''B%')");
+              " a.useflag=0 and (a.name like '%O''B%' escape '\\' or a.namecode like '%O''B%' escape '\\' or "
+              "a.tablecode like '%O''B%' escape '\\')");
     EXPECT_EQ(listed(), QStringList{"G04"});
     typeText("没有这个");
     EXPECT_TRUE(listed().isEmpty());

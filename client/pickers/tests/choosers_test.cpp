@@ -245,19 +245,26 @@ TEST_P(Choosers, EmptyChooserClosesWithNothingChosen)
 
 TEST_P(Choosers, StorageAreaSearchNamesAndInitials)
 {
-    for (const char *n : {"A区一号", "B区二号", "C区"})
+    for (const char *n : {"A区一号", "B区二号", "C区", "D_1"})
         server->exec("insert into aa_storearea (name) values (?)", {QString::fromUtf8(n)});
     auto d = open<ChooserDialog>("TForm_AA_Storearea_Select1");
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->rows().rowCount(), 3);
+    EXPECT_EQ(d->rows().rowCount(), 4);
     auto *search = d->findChild<QLineEdit *>("Edit1");
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(search->hasFocus() || QApplication::focusWidget() == nullptr);
     ScriptedCalls calls(*session);
     search->setText("号");
     press(d.get(), "searchButton");
-    EXPECT_TRUE(calls.lastRequest(AA_Query).value(4).contains("a.name like '%号%' or a.namecode like '%号%'"))
+    EXPECT_TRUE(calls.lastRequest(AA_Query).value(4).contains(
+        "a.name like '%号%' escape '\\' or a.namecode like '%号%' escape '\\'"))
         << calls.lastRequest(AA_Query).join('|').toStdString();
+    EXPECT_EQ(d->rows().rowCount(), 2);
+    // A typed _ matches itself only.
+    search->setText("_");
+    press(d.get(), "searchButton");
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    EXPECT_EQ(d->rows().value(0, u"name").toString(), "D_1");
 }
 
 // 刷新 loads with the condition of the last 查询, not with what was typed since: text

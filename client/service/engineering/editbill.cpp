@@ -385,9 +385,10 @@ private:
             return QStringLiteral("(a.staffid=") + QString::number(chosen) + QLatin1Char(')');
         const qint64 department = m_department->chosenId();
         QString c = typed.isEmpty() ? QStringLiteral(" a.useflag=0 and a.salesman=1")
-                                    : QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode "
-                                                     "like '%%1%') and a.salesman=1 and a.useflag=0")
-                                          .arg(QuoteSql(typed));
+                                    : frames::likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like "
+                                                                        "'%%1%' or a.tablecode like '%%1%') and "
+                                                                        "a.salesman=1 and a.useflag=0"),
+                                                         typed);
         if (department > 0)
             c += QStringLiteral(" and a.departmentid=") + QString::number(department);
         return c;

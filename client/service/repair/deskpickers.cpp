@@ -2,6 +2,7 @@
 #include "client/service/repair/deskpickers.h"
 
 #include "client/common/textutil.h"
+#include "client/frames/framecore.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -32,10 +33,10 @@ PickerProfile salesmanProfile(std::function<qint64()> department)
         const qint64 d = department ? department() : 0;
         const QString inDepartment = d > 0 ? QStringLiteral(" and a.departmentid=") + QString::number(d) : QString();
         if (!typed.isEmpty()) {
-            const QString t = QuoteSql(typed);
-            return QStringLiteral(" (a.name like '%") + t + QStringLiteral("%' or a.namecode like '%") + t +
-                   QStringLiteral("%' or a.tablecode like '%") + t +
-                   QStringLiteral("%') and a.salesman=1 and a.useflag=0") + inDepartment;
+            return frames::likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode "
+                                                     "like '%%1%') and a.salesman=1 and a.useflag=0"),
+                                      typed) +
+                   inDepartment;
         }
         if (chosen != 0)
             return QStringLiteral("(a.staffid=") + QString::number(chosen) + QLatin1Char(')');

@@ -137,8 +137,7 @@ QString providerCondition(const QString &typed)
     static const QString base = QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1");
     if (typed.isEmpty())
         return base;
-    return companyTextSearch(QLatin1Char('%') + client::QuoteSql(typed) + QLatin1Char('%')) +
-           QStringLiteral(" and ") + base;
+    return companyTextSearch(QLatin1Char('%') + likeText(typed) + QLatin1Char('%')) + QStringLiteral(" and ") + base;
 }
 
 // The box left with a typed name not on file: the quick add with the provider role on
