@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 
 namespace vendrel::server::tables {
@@ -673,6 +674,36 @@ void checkLoneChange(ProcCall &p, const Rule &r, const QStringList &names, const
         if (p.db.scalar(sql, where.params).toLongLong() > 0)
             refuse(why);
     }
+}
+
+QString uniqueRefusal(ProcCall &p, const Rule &r, const gate::Fragment &row, const QString &duplicateText)
+{
+    if (r.unique.isEmpty())
+        return QString();
+    const QList<Item> items = insertItems(row);
+    for (const QStringList &cols : r.unique) {
+        QStringList same;
+        QVariantList params;
+        for (const QString &c : cols) {
+            const QString name = uniqueColumn(c);
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [&](const Item &i) { return i.name.compare(name, Qt::CaseInsensitive) == 0; });
+            if (it == items.end())
+                break;
+            same << (name == c ? QStringLiteral("b.%1 = %2") : QStringLiteral("coalesce(b.%1,0) = coalesce(%2,0)"))
+                        .arg(name, it->sql);
+            params += it->params;
+        }
+        if (same.size() != cols.size())
+            continue; // the table's default may clash: afterWrite tests the row as stored
+        const QString clash = same.join(QStringLiteral(" and "));
+        if (p.db.scalar(
+                    QStringLiteral("select count(*) from %1 b where %2").arg(p.db.dialect().quoteIdent(r.table), clash),
+                    params)
+                .toLongLong() > 0)
+            return r.clashText ? r.clashText(p, clash, params) : duplicateText;
+    }
+    return QString();
 }
 
 QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, const gate::Fragment &list,

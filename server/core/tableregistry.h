@@ -98,8 +98,13 @@ struct Rule {
     QStringList dropped{};
     // 0/1 flags: -1, 1, any other non-zero number and 'true' are stored as 1.
     QStringList flags{};
-    // Column sets whose values no two rows share (nulls never clash).
+    // Column sets whose values no two rows share (nulls never clash). A new row that
+    // names every column of a set is tested before it is written (uniqueRefusal).
     QList<QStringList> unique{};
+    // The refusal of a new row that a unique set finds on file, in the table's own words:
+    // clash is a condition over the rows on file (alias b) that share the new row's values,
+    // with its parameters. Null: the insert's duplicate text.
+    QString (*clashText)(ProcCall &p, const QString &clash, const QVariantList &params) = nullptr;
     // An empty or always-true delete condition empties the table (the catalogue
     // lists' 全部删除, clearing a classification tree), for holders of the delete right.
     bool wholeTableDelete = false;
@@ -320,6 +325,10 @@ gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fra
 // without a value: "<caption>不能为空！"; empty when every required column holds one.
 QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, const gate::Fragment &list,
                         const gate::Fragment &where = {});
+// The refusal of an insert (row: its insertColumns fragment) that a unique set of the rule
+// finds on file (Rule::clashText, or duplicateText); empty when none does. Sets the row
+// does not name every column of are left to afterWrite.
+QString uniqueRefusal(ProcCall &p, const Rule &r, const gate::Fragment &row, const QString &duplicateText);
 // Marks the change methods' calls as lone changes (see LoneChange) while it lives, on
 // the stack of AA_Update1's write body.
 class LoneChangeScope {

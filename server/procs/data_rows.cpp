@@ -127,8 +127,9 @@ QString duplicateMessage(const QString &caption)
 // aa_insert1: inserts one row into @strTbName: columns @strFldName, values
 // @strFldContent (one literal per column); never into a classification tree. Refuses
 // when the duplicate condition @strCondition finds a row ("【caption】已存在" with the
-// caption @strRepeat), or when a unique rule of the table clashes. Answers the new value of the key column @strTbid
-// in @iTbid.
+// caption @strRepeat), or when a unique rule of the table clashes (tested before the
+// insert where the row names its columns). Answers the new value of the key column
+// @strTbid in @iTbid.
 VENDREL_PROCEDURE(aa_insert1)
 {
     const gate::ScopedNow now(p.now());
@@ -152,6 +153,8 @@ VENDREL_PROCEDURE(aa_insert1)
     const QString duplicate = duplicateMessage(p.text(QStringLiteral("@strRepeat")));
     if (duplicateFound(p.db, *cond, table, p.text(QStringLiteral("@strCondition"))))
         return p.refuse(duplicate);
+    if (const QString why = tables::uniqueRefusal(p, rule, row, duplicate); !why.isEmpty())
+        return p.refuse(why);
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
                                       QLatin1Char(' ') + row.sql,
                                   row.params, key);

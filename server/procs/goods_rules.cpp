@@ -14,7 +14,8 @@
 //   in the journal, no open bill line, no registered use (machine models, other goods'
 //   parts, contracts, promotion plans); its zero-stock store rows, its parts rows and
 //   its pictures go with it.
-// - A store row with stock is not deleted. Its goods and store are fixed once it exists.
+// - A store row with stock is not deleted. Its goods and store are fixed once it exists,
+//   and a goods has one row per store (a second is refused, naming the store).
 //   Its opening figures post an opening movement, and may be set or changed only while
 //   the goods has no other journal line in that store (after that they would add stock
 //   at a chosen cost outside any bill).
@@ -39,6 +40,7 @@ const QString kInUse = QStringLiteral("产品【%1】已被%2使用，不能删�
 const QString kHasStock = QStringLiteral("产品【%1】还有库存，不能删除！");
 const QString kHasMovements = QStringLiteral("产品【%1】已有出入库记录，不能删除！");
 const QString kOpenLine = QStringLiteral("产品【%1】已被%2【%3】使用，不能删除！");
+const QString kStoreRowTwice = QStringLiteral("仓库【%1】重复，请修改！");
 const QString kStoreRowStock = QStringLiteral("仓库【%1】中还有该产品的库存，不能删除！");
 const QString kOpeningClosed = QStringLiteral("产品【%1】在仓库【%2】中已有出入库记录，不能再修改期初库存！");
 const QString kPartIsGoods = QStringLiteral("拆装关系中的配件不能是产品本身！");
@@ -297,6 +299,19 @@ QString goodsNamesHold(const tables::RowWrite &w)
                     .toLongLong() > 0)
             return n.refusal;
     return QString();
+}
+
+QString storeRowClash(ProcCall &p, const QString &clash, const QVariantList &params)
+{
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select b.storeid, s.name from aa_partstore b left join aa_store s on s.storeid = "
+                                  "b.storeid where ") +
+                       clash + p.db.dialect().limit(1),
+                   params);
+    if (rows.rows.isEmpty())
+        return kStoreRowTwice.arg(QString());
+    const auto &r = rows.rows.first();
+    return kStoreRowTwice.arg(r.value(1).isNull() ? r.value(0).toString() : r.value(1).toString());
 }
 
 QString beforeStoreRowDelete(const tables::RowWrite &w)

@@ -50,6 +50,10 @@ QString beforeGoodsDelete(const tables::RowWrite &w);
 // aa_goods insert and update (checkAfter): the class and brand a write names exist (or
 // are none) and its attribute is one of the four.
 QString goodsNamesHold(const tables::RowWrite &w);
+// aa_partstore insert (Rule::clashText): a second row of a goods for one store (a save
+// carrying two rows for it, or a row for a store the goods has one for) is refused
+// naming the store.
+QString storeRowClash(ProcCall &p, const QString &clash, const QVariantList &params);
 // aa_partstore delete (checkBefore): refused while a row holds stock.
 QString beforeStoreRowDelete(const tables::RowWrite &w);
 // aa_partstore insert and update (checkAfter): the opening figures (startstock at startcost) are an

@@ -185,6 +185,8 @@ const Registrar goodsRules({
      .remove = {"2200203", "2200204"},
      .serverColumns = {"stock", "costprice", "startstate"},
      .fixedColumns = {"goodsid", "storeid"},
+     .unique = {{"goodsid", "storeid"}},
+     .clashText = goods::storeRowClash,
      .checkBefore = goods::beforeStoreRowDelete,
      .checkAfter = goods::postOpeningStock},
     {.table = "aa_dismountingconfig",

@@ -200,6 +200,46 @@ TEST_P(GoodsTest, SaveDrawsChecksAndStoresTheGoodsRecord)
     EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {first}).toString(), QStringLiteral("改"));
 }
 
+// A goods has one row per store: a save carrying two rows for a store, or a row for a
+// store the goods has one for, is refused naming the store, with nothing of it stored
+// and no error-log line (the database's own index answered "保存失败！" with one).
+TEST_P(GoodsTest, TwoRowsForOneStoreAreRefusedNamingTheStore)
+{
+    const int lines = logLines();
+    const auto rowsFor = [this](qint64 store, qint64 other) {
+        return QStringList{
+            "storeid,maxstock,minstock", QStringLiteral("%1,10,2").arg(store), "partstoreid=0", "", "partstoreid",
+            "storeid,maxstock,minstock", QStringLiteral("%1,5,1").arg(other),  "partstoreid=0", "", "partstoreid"};
+    };
+    Save twice = newGoods("T01", "fullname,name,storeid", QStringLiteral("'两行同仓','两行同仓',%1").arg(store1));
+    twice.insCounts = {"2", "0"};
+    twice.ins = rowsFor(store1, store1);
+    Answer a = save(twice);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("仓库【主仓】重复，请修改！"));
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='T01'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 0);
+
+    Save once = twice;
+    once.ins = rowsFor(store1, store2);
+    a = save(once);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 goods = a.result[1].toLongLong();
+
+    // A change adding a row for a store the goods has one for.
+    Save again = change(goods, QString());
+    again.insCounts = {"1", "0"};
+    again.ins = rowsFor(store2, store2).mid(0, 5);
+    a = save(again);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("仓库【二仓】重复，请修改！"));
+    EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {goods}), 2);
+    again.ins = rowsFor(waste, waste).mid(0, 5);
+    ASSERT_EQ(save(again).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {goods}), 3);
+    EXPECT_EQ(logLines(), lines);
+}
+
 TEST_P(GoodsTest, TheLongestGoodsListsPassAtEveryLimit)
 {
     // Every text column at its byte limit in Chinese (2 bytes a character), quotes
