@@ -523,6 +523,61 @@ QList<Item> insertItems(const gate::Fragment &row, QStringList *columnTexts = nu
     return items;
 }
 
+// A value bound as one text parameter, as every list a client sends binds a text: "?", or
+// "cast(? as text)" on PostgreSQL.
+bool boundAsText(const QString &valueSql, const QVariantList &params)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\?|cast\\(\\? as text\\))$"));
+    return params.size() == 1 && params.first().typeId() == QMetaType::QString && re.match(valueSql).hasMatch();
+}
+
+// The blanks a code loses at its end (Rule::codes): spaces, ideographic spaces too.
+const QString kCodeBlanks = QStringLiteral(" \u3000");
+
+bool blankCode(const QString &code)
+{
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return kCodeBlanks.contains(c); });
+}
+
+QString trimmedCode(const QString &code)
+{
+    qsizetype n = code.size();
+    while (n > 0 && kCodeBlanks.contains(code[n - 1]))
+        --n;
+    return n == 0 ? code : code.left(n); // a code of blanks only is kept as sent
+}
+
+// The codes (Rule::codes) an insert row or SET list gives as one text each: the column and
+// the index of its value in the fragment's parameters.
+QList<std::pair<QString, qsizetype>> codeValues(const Rule &r, const gate::Fragment &list, bool insert)
+{
+    QList<std::pair<QString, qsizetype>> out;
+    if (r.codes.isEmpty() || list.isEmpty())
+        return out;
+    QList<Item> items;
+    if (insert)
+        items = insertItems(list);
+    else if (!itemsOf(list.names, splitTopLevel(list.sql), list.params, &items))
+        throw std::runtime_error("unexpected SET list form");
+    qsizetype at = 0;
+    for (const Item &it : items) {
+        // An insert's item is the value; a SET item "column = value".
+        const qsizetype eq = insert ? 0 : it.sql.indexOf(QStringLiteral(" = "));
+        const QString value = insert ? it.sql : eq < 0 ? QString() : it.sql.mid(eq + 3);
+        if (contains(r.codes, it.name) && boundAsText(value, it.params))
+            out.append({it.name, at});
+        at += it.params.size();
+    }
+    return out;
+}
+
+gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
+{
+    for (const auto &[column, at] : codeValues(r, list, insert))
+        list.params[at] = trimmedCode(list.params[at].toString());
+    return list;
+}
+
 thread_local const DetailScope *t_detail = nullptr;
 
 // The detail scope of a write of this table, or null.
@@ -568,7 +623,7 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
     refuseLinkNamed(r, row.names, 1, "column list");
     const QStringList stamps = presentStamps(g, r, true);
     if (!rewrites(r, stamps, row.names))
-        return row;
+        return withTrimmedCodes(r, row, true);
     // "(c1, c2) values (v1, v2)": both lists without the client's stamps, then the
     // server's.
     QStringList columnTexts;
@@ -598,7 +653,7 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
               vals.join(QStringLiteral(", ")) + QLatin1Char(')');
     out.names = names;
     out.params = params;
-    return out;
+    return withTrimmedCodes(r, out, true);
 }
 
 gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set)
@@ -610,7 +665,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
             refuse(QStringLiteral("SET list refused: column '%1' is fixed once the row is saved").arg(n.left(40)));
     const QStringList stamps = presentStamps(g, r, false);
     if (!rewrites(r, stamps, set.names))
-        return set;
+        return withTrimmedCodes(r, set, false);
     QList<Item> items;
     if (!itemsOf(set.names, splitTopLevel(set.sql), set.params, &items))
         throw std::runtime_error("unexpected SET list form");
@@ -638,7 +693,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
     out.sql = parts.join(QStringLiteral(", "));
     out.names = names;
     out.params = params;
-    return out;
+    return withTrimmedCodes(r, out, false);
 }
 
 namespace {
@@ -702,6 +757,34 @@ QString uniqueRefusal(ProcCall &p, const Rule &r, const gate::Fragment &row, con
                     params)
                 .toLongLong() > 0)
             return r.clashText ? r.clashText(p, clash, params) : duplicateText;
+    }
+    return QString();
+}
+
+QString codeRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &list, const gate::Fragment &where,
+                    const QString &duplicateText)
+{
+    if (op == Op::Delete)
+        return QString();
+    const QString table = p.db.dialect().quoteIdent(r.table);
+    const QString text = p.db.dialect().isPostgres() ? QStringLiteral("cast(? as text)") : QStringLiteral("?");
+    for (const auto &[column, at] : codeValues(r, list, op == Op::Add)) {
+        const QString code = list.params[at].toString();
+        if (blankCode(code))
+            continue;
+        QString sql = QStringLiteral("select count(*) from %1 where rtrim(%2, %3) = %3")
+                          .arg(table, p.db.dialect().quoteIdent(column), text);
+        QVariantList params{kCodeBlanks, code};
+        if (op == Op::Change) {
+            // The rows changed are no clash with themselves, but with each other.
+            if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where.sql), where.params)
+                    .toLongLong() > 1)
+                return duplicateText;
+            sql += QStringLiteral(" and not (") + where.sql + QLatin1Char(')');
+            params += where.params;
+        }
+        if (p.db.scalar(sql, params).toLongLong() > 0)
+            return duplicateText;
     }
     return QString();
 }

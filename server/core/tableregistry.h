@@ -105,6 +105,11 @@ struct Rule {
     // clash is a condition over the rows on file (alias b) that share the new row's values,
     // with its parameters. Null: the insert's duplicate text.
     QString (*clashText)(ProcCall &p, const QString &clash, const QVariantList &params) = nullptr;
+    // The codes (编号) of a master table: a code written by an insert or a change loses
+    // its trailing blanks, and a code that is not blank is refused when a row on file
+    // holds it, trailing blanks there not counting either ("A01 " is the code "A01";
+    // a code of blanks only is kept as sent). Case counts as the database compares.
+    QStringList codes{};
     // An empty or always-true delete condition empties the table (the catalogue
     // lists' 全部删除, clearing a classification tree), for holders of the delete right.
     bool wholeTableDelete = false;
@@ -329,6 +334,11 @@ QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, 
 // finds on file (Rule::clashText, or duplicateText); empty when none does. Sets the row
 // does not name every column of are left to afterWrite.
 QString uniqueRefusal(ProcCall &p, const Rule &r, const gate::Fragment &row, const QString &duplicateText);
+// The refusal of an insert (list: its insertColumns fragment) or a change (list: its
+// setColumns fragment, where: its bound condition) whose code (Rule::codes) a row on file
+// already holds, or that gives several rows one code: duplicateText; empty otherwise.
+QString codeRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &list, const gate::Fragment &where,
+                    const QString &duplicateText);
 // Marks the change methods' calls as lone changes (see LoneChange) while it lives, on
 // the stack of AA_Update1's write body.
 class LoneChangeScope {

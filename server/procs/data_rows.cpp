@@ -122,14 +122,16 @@ QString duplicateMessage(const QString &caption)
     return caption.isEmpty() ? QStringLiteral("记录重复！") : QStringLiteral("【%1】已存在，请重新输入！").arg(caption);
 }
 
+const QString kCodeTaken = duplicateMessage(QStringLiteral("编号"));
+
 } // namespace
 
 // aa_insert1: inserts one row into @strTbName: columns @strFldName, values
 // @strFldContent (one literal per column); never into a classification tree. Refuses
 // when the duplicate condition @strCondition finds a row ("【caption】已存在" with the
-// caption @strRepeat), or when a unique rule of the table clashes (tested before the
-// insert where the row names its columns). Answers the new value of the key column
-// @strTbid in @iTbid.
+// caption @strRepeat), when its code is on file (tables::codeRefusal: "A01 " is "A01"),
+// or when a unique rule of the table clashes (tested before the insert where the row
+// names its columns). Answers the new value of the key column @strTbid in @iTbid.
 VENDREL_PROCEDURE(aa_insert1)
 {
     const gate::ScopedNow now(p.now());
@@ -153,6 +155,10 @@ VENDREL_PROCEDURE(aa_insert1)
     const QString duplicate = duplicateMessage(p.text(QStringLiteral("@strRepeat")));
     if (duplicateFound(p.db, *cond, table, p.text(QStringLiteral("@strCondition"))))
         return p.refuse(duplicate);
+    // A code on file is refused in the caption's words, else as the code (编号) it is.
+    const QString codeTaken = p.text(QStringLiteral("@strRepeat")).isEmpty() ? kCodeTaken : duplicate;
+    if (const QString why = tables::codeRefusal(p, rule, tables::Op::Add, row, {}, codeTaken); !why.isEmpty())
+        return p.refuse(why);
     if (const QString why = tables::uniqueRefusal(p, rule, row, duplicate); !why.isEmpty())
         return p.refuse(why);
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
@@ -169,7 +175,8 @@ VENDREL_PROCEDURE(aa_insert1)
 
 // aa_update1: applies the SET list @strFldContent to the rows of @strTbName that
 // @strCondition selects. Refuses when the duplicate condition @strCheckFld finds a
-// row other than the own row (@strCheckid), or a unique rule clashes afterwards. The
+// row other than the own row (@strCheckid), when a code it assigns is another row's
+// (tables::codeRefusal), or when a unique rule clashes afterwards. The
 // condition must bound the rows (neither empty nor true whatever the row); lifted
 // columns (the member-portal login) may be assigned, never named in the conditions.
 // A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
@@ -222,6 +229,8 @@ VENDREL_PROCEDURE(aa_update1)
     if (set.isEmpty())
         return 0; // nothing the client may write was in the list
     if (const QString why = tables::requiredRefusal(p, *setGate, rule, tables::Op::Change, set, where); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, where, kCodeTaken); !why.isEmpty())
         return p.refuse(why);
     p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql + QStringLiteral(" where ") + where.sql,
               set.params + where.params);

@@ -100,6 +100,7 @@ const Registrar assetTables({
      .stamps = {"updatetime", "updateopid"},
      .flags = {"useflag"},
      .unique = {{"tablecode"}},
+     .codes = {"tablecode"},
      .checkBefore = beforeAssetDelete,
      .referencedText = QStringLiteral("%1"),
      .required = {Required{.column = "fullname", .caption = "资产全称"},

@@ -145,8 +145,16 @@ const Registrar rules({
         return r;
     }(),
     // Trouble names repeat across machine types: only the code is unique.
-    catalogue("aa_trouble", "01008", {}, {{"tablecode"}}),
-    catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}}),
+    [] {
+        Rule r = catalogue("aa_trouble", "01008", {}, {{"tablecode"}});
+        r.codes = {QStringLiteral("tablecode")};
+        return r;
+    }(),
+    [] {
+        Rule r = catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}});
+        r.codes = {QStringLiteral("tablecode")};
+        return r;
+    }(),
     // A store's first attribute (good or waste goods) is fixed once the store is saved.
     [] {
         Rule r = catalogue("aa_store", "01005", {"useflag"}, {{"name"}});

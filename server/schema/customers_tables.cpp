@@ -448,6 +448,7 @@ const Registrar customerRules({
      .stamps = {"updateopid", "updatetime"},
      .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag", "memberflag", "visit",
                "specialrepair", "ichargeflag1", "ichargeflag2", "rchargeflag2", "countryside", "oldchangenew"},
+     .codes = {"tablecode"},
      .follow = companyFollow,
      .checkBefore = companyBefore,
      .checkAfter = companyAfter},

@@ -172,6 +172,7 @@ const Registrar goodsRules({
      .stamps = {"updatetime", "updateopid"},
      .flags = {"useflag", "losestock", "dismounting", "pull", "deliver", "install", "qift", "checksn"},
      .unique = {{"tablecode"}},
+     .codes = {"tablecode"},
      .setReader = goods::readGoodsSetList,
      .checkBefore = goods::beforeGoodsWrite,
      .checkAfter = goods::goodsNamesHold},

@@ -309,6 +309,7 @@ const Registrar staffRules({
      .serverColumns = {"loginstate"},
      .flags = {"useflag", "loginflag", "technician", "salesman", "qc", "visit", "sign", "checkingin"},
      .unique = {{"tablecode"}},
+     .codes = {"tablecode"},
      .invariant = administratorRemains,
      .follow = staffFollow,
      .checkBefore = staffBefore,

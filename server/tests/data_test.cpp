@@ -63,6 +63,72 @@ TEST_P(DataTest, InsertUpdateDeleteRows)
     EXPECT_EQ(count("select count(*) from aa_worktype"), 1);
 }
 
+// A code (编号) of a master record is the same code with blanks after it: "A01 " is
+// stored as "A01" and refused where "A01" is on file (also as "A01 " from before), by an
+// insert and by a change alike, with the duplicate message and no error-log line. A
+// code of blanks only stays as sent, and case counts as before.
+TEST_P(DataTest, CodesLoseTheirTrailingBlanksAndClashWithoutThem)
+{
+    const struct {
+        const char *table, *key, *columns, *values;
+    } tables[] = {
+        {"aa_goods", "goodsid", "name,tablecode", "'冰箱',%1"},
+        {"aa_company", "companyid", "name,customer,tablecode", "'张三',1,%1"},
+        {"aa_staff", "staffid", "name,tablecode", "'李四',%1"},
+        {"aa_trouble", "troubleid", "name,tablecode", "'不制冷',%1"},
+    };
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.table);
+        const QString table = QString::fromLatin1(t.table), key = QString::fromLatin1(t.key);
+        const auto insert = [&](const QString &code) {
+            return simple(AA_Insert1,
+                          {table, QString::fromLatin1(t.columns), QString::fromLatin1(t.values).arg("'" + code + "'"),
+                           "tablecode='" + code + "'", "编号", key});
+        };
+        // A change as the record editors save it.
+        const auto change = [&](const QString &id, const QString &code) {
+            const QString own = key + "=" + id, set = "tablecode='" + code + "'";
+            return call(AA_MutliTB,
+                        {1, 1, texts({"", "", "", "", "", ""}), QVariant(), texts({"0", "0", "1"}), texts({}),
+                         texts({table, set, own, set, own, key, id, ""}), 0, texts({}), texts({}), texts({}), texts({}),
+                         texts({}), texts({}), texts({}), QVariant()},
+                        15);
+        };
+        const auto codeOf = [&](const QString &id) {
+            return acc().scalar(QStringLiteral("select tablecode from %1 where %2=?").arg(table, key), {id}).toString();
+        };
+        const int lines = logLines();
+        Answer a = insert("A01");
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        const QString first = a.result[1];
+        a = insert("A01 ");
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+        EXPECT_EQ(insert("a01").status, S_OK_);
+        a = insert(QStringLiteral("B01 \u3000 "));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const QString second = a.result[1];
+        EXPECT_EQ(codeOf(second), QStringLiteral("B01"));
+
+        a = change(second, "A01 ");
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+        EXPECT_EQ(codeOf(second), QStringLiteral("B01"));
+        ASSERT_EQ(change(second, "C01  ").status, S_OK_);
+        EXPECT_EQ(codeOf(second), QStringLiteral("C01"));
+        EXPECT_EQ(change(second, "C01").status, S_OK_) << "its own code is no clash";
+
+        acc().exec(QStringLiteral("update %1 set tablecode='D01 ' where %2=?").arg(table, key), {first});
+        EXPECT_EQ(insert("D01").status, E_FAIL_);
+        EXPECT_EQ(change(second, "D01").status, E_FAIL_);
+
+        a = insert("  ");
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(codeOf(a.result[1]), QStringLiteral("  "));
+        EXPECT_EQ(logLines(), lines);
+    }
+}
+
 TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
 {
     for (int i = 0; i < 3; ++i)
