@@ -772,9 +772,18 @@ QString codeRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &lis
         const QString code = list.params[at].toString();
         if (blankCode(code))
             continue;
-        QString sql = QStringLiteral("select count(*) from %1 where rtrim(%2, %3) = %3")
+        // The code itself, or it followed by a blank: ranges of the column's index (both
+        // backends order texts by code point), then the blanks cut.
+        QString sql = QStringLiteral("select count(*) from %1 where (%2 = %3 or (%2 >= %3 and %2 < %3) or "
+                                     "(%2 >= %3 and %2 < %3)) and rtrim(%2, %3) = %3")
                           .arg(table, p.db.dialect().quoteIdent(column), text);
-        QVariantList params{kCodeBlanks, code};
+        QVariantList params{code,
+                            code + QLatin1Char(' '),
+                            code + QLatin1Char('!'),
+                            code + QChar(0x3000),
+                            code + QChar(0x3001),
+                            kCodeBlanks,
+                            code};
         if (op == Op::Change) {
             // The rows changed are no clash with themselves, but with each other.
             if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where.sql), where.params)
