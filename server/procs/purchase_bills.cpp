@@ -24,7 +24,9 @@
 // - Order quotes: 2 an open row of an audited sales order (its counters stay; the
 //   sales order's un-audit and delete wait until no order row quotes it), 3 a row
 //   of an audited shortage application, whose referqty is the sum of the order rows
-//   quoting it at every save and delete.
+//   quoting it at every save and delete. A row that comes to quote one names a bill
+//   the operator's list of sales orders or shortage applications shows him (the
+//   pickers' scope).
 // - Bill quotes: a receipt's row 1 an open row of an audited order of the same provider
 //   and goods, the rows quoting it never above its qty less what 终止 closed of it (its
 //   referqty and notqty follow);
@@ -71,6 +73,8 @@ namespace {
 constexpr int kOrderKind = 0, kBillKind = 1;
 constexpr int kOrderSeries = 6, kBillSeries = 7;
 constexpr int kOrderHeaderQuery = 39, kOrderRowsQuery = 40, kBillHeaderQuery = 41, kBillRowsQuery = 42;
+// The lists the pickers of quoted sales orders and shortage applications show.
+constexpr int kSalesOrderList = 50, kShortageList = 114;
 // Quotes of order rows and of bill rows (referbilltype).
 constexpr int kQuotesSalesOrder = 2, kQuotesShortage = 3, kQuotesOrder = 1, kQuotesReceipt = 2;
 // Open-item kinds of the bills.
@@ -428,9 +432,23 @@ Quote quoteOf(ProcCall &p, const bills::BillTables &t, qint64 rowId)
 
 // ---------------------------------------------------------------- orders
 
+// Whether the operator's list (query, keyed by key) shows the bill that holds the
+// quoted row.
+bool sourceShown(ProcCall &p, int query, const char *key, const char *detail, const char *detailKey, qint64 rowId)
+{
+    const qint64 bill =
+        p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?")
+                        .arg(QString::fromLatin1(key), QString::fromLatin1(detail), QString::fromLatin1(detailKey)),
+                    {rowId})
+            .toLongLong();
+    return bills::listShows(p, query, QString::fromLatin1(key), bill);
+}
+
 // An order row's quote: 2 an open row of an audited sales order (fresh: named for the
 // first time by this row), 3 a row of an audited shortage application; either of the
 // row's own goods (another goods would count against a row that did not ask for it).
+// A fresh quote names a row of a bill the operator's list shows him (the pickers offer
+// no other); to him any other is not there.
 void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
 {
     const auto sameGoods = [&](const char *table, const char *key) {
@@ -446,6 +464,8 @@ void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
                         {f.referId})
                 .toLongLong() == 0)
             throw bills::BillRefused(kSalesOrderUnfit);
+        if (fresh && !sourceShown(p, kSalesOrderList, "orderid", "ss_orderdetail", "orderdetailid", f.referId))
+            throw bills::BillRefused(kSalesOrderUnfit);
         sameGoods("ss_orderdetail", "orderdetailid");
         return;
     }
@@ -455,6 +475,9 @@ void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
                                        "h.billstate = 1"),
                         {f.referId})
                 .toLongLong() == 0)
+            throw bills::BillRefused(kShortageUnfit);
+        if (fresh &&
+            !sourceShown(p, kShortageList, "shortstockid", "st_shortstockdetail", "shortstockdetailid", f.referId))
             throw bills::BillRefused(kShortageUnfit);
         sameGoods("st_shortstockdetail", "shortstockdetailid");
         recount(p, true, kQuotesShortage, f.referId);

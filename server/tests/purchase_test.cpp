@@ -632,6 +632,80 @@ TEST_P(Purchasing, AnOrderRowQuotesOnlyARowOfItsOwnGoods)
     }
 }
 
+// A clerk bound to his own bills (2700202) quotes only sales-order and shortage rows
+// his pickers offer him: a row of another salesman's bill is not there to him, whether
+// a new row or a changed one comes to quote it. A row that quoted it before keeps its
+// quote through his change.
+TEST_P(Purchasing, AnOrderRowQuotesOnlyABillTheClerksListShows)
+{
+    const qint64 clerk = operatorWith({"2700202", "0300103", "0300104"});
+    const qint64 someone = operatorWith({});
+    struct Source {
+        const char *what;
+        int type;
+        const char *refusal;
+        qint64 his = 0, theirs = 0; // a row of a bill of his, of someone else's
+    } sources[] = {{"sales order", 2, "引用的销售订单明细不存在、未审核或已终止！"},
+                   {"shortage application", 3, "引用的缺件申请明细不存在或未审核！"}};
+    for (const qint64 salesman : {clerk, someone}) {
+        const qint64 sales = acc().insert("insert into ss_order (billcode, billstate, salesmanid) values ('XD1', 1, ?)",
+                                          {salesman}, "orderid");
+        const qint64 salesRow = acc().insert(
+            "insert into ss_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 4, 4)", {sales, goods},
+            "orderdetailid");
+        const qint64 shortage = acc().insert(
+            "insert into st_shortstock (billcode, billtype, billstate, salesmanid) values ('QJ1', 0, 1, ?)", {salesman},
+            "shortstockid");
+        const qint64 shortRow = acc().insert(
+            "insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 4)", {shortage, goods},
+            "shortstockdetailid");
+        (salesman == clerk ? sources[0].his : sources[0].theirs) = salesRow;
+        (salesman == clerk ? sources[1].his : sources[1].theirs) = shortRow;
+    }
+    // An order of his that quoted the other's rows before (entered by someone who sees them).
+    const qint64 held = madeOrder({Row{.qty = "1", .referType = 2, .referId = sources[0].theirs},
+                                   Row{.qty = "1", .referType = 3, .referId = sources[1].theirs}},
+                                  0);
+    acc().exec("update pp_order set salesmanid = ? where orderid = ?", {clerk, held});
+    const qint64 plain = madeOrder({Row{}}, 0);
+    acc().exec("update pp_order set salesmanid = ? where orderid = ?", {clerk, plain});
+    const qint64 plainRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", plain);
+
+    actAs(clerk);
+    for (const Source &s : sources) {
+        SCOPED_TRACE(s.what);
+        const qint64 orders = count("select count(*) from pp_order");
+        const int lines = logLines();
+        const Answer refused = createOrder({Row{.qty = "1", .referType = s.type, .referId = s.theirs}});
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QString::fromUtf8(s.refusal));
+        EXPECT_EQ(count("select count(*) from pp_order"), orders) << "nothing written";
+        const QString cond = QStringLiteral("orderdetailid=%1").arg(plainRow);
+        const QString quote = QStringLiteral("referbilltype=%1,referbillid=%2").arg(s.type);
+        const Answer changed = save(header(0, 0, plain, {}, {}, 0, 1, 0), {},
+                                    {quote.arg(s.theirs), cond, QStringLiteral("orderdetailid=0"), cond});
+        EXPECT_EQ(changed.result.value(0), QString::fromUtf8(s.refusal));
+        EXPECT_EQ(count("select count(*) from pp_orderdetail where orderdetailid = ? and referbilltype = 0",
+                        {plainRow}),
+                  1);
+        EXPECT_EQ(logLines(), lines);
+        const Answer his = createOrder({Row{.qty = "1", .referType = s.type, .referId = s.his}});
+        EXPECT_EQ(his.status, S_OK_) << his.result.value(0).toStdString() << log().toStdString();
+    }
+    // The held quotes stand through a change of their quantities.
+    const qint64 first = firstRow("pp_orderdetail", "orderdetailid", "orderid", held);
+    const qint64 second = value("select max(orderdetailid) from pp_orderdetail where orderid = ?", {held}).toLongLong();
+    QStringList changes;
+    for (const qint64 row : {first, second}) {
+        const QString cond = QStringLiteral("orderdetailid=%1").arg(row);
+        changes << QStringLiteral("qty=2") << cond << QStringLiteral("orderdetailid=0") << cond;
+    }
+    const Answer kept = save(header(0, 0, held, {}, {}, 0, 2, 0), {}, changes);
+    EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select referqty from st_shortstockdetail where shortstockdetailid = ?", {sources[1].theirs}),
+                     2);
+}
+
 TEST_P(Purchasing, PriceHistoryIsTheProvidersAuditedRows)
 {
     auto latest = [&](int kind) {
