@@ -8,6 +8,8 @@
 //   out store (申请拨出); the application row's referqty counts what its quoting rows
 //   hold, at every save and delete of an open transfer, to the quantities' 4 places
 //   (SQLite adds decimals as binary fractions: 0.1 + 0.2 would hold 0.30000000000000004).
+//   A row quoting anew or raised takes no more than the application row holds open:
+//   its qty less what 终止 closed of it less what other rows quote.
 // - An application moves no stock; its application type (filedtype) and stock type
 //   (billtype) stay as it was made; while a transfer quotes one of its rows it is not
 //   un-audited.
@@ -18,6 +20,10 @@
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
 #include "server/procs/stock_kinds.h"
+
+#include <QHash>
+#include <QVariantMap>
+#include <utility>
 
 namespace vendrel::server::stocktransfers {
 
@@ -44,6 +50,7 @@ const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零
 const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 const QString kBadRefer = QStringLiteral("引用的调拨申请明细不存在或不符！");
 const QString kReferClosed = QStringLiteral("引用的调拨申请明细【%1】已完成或已终止！");
+const QString kOverApplied = QStringLiteral("产品【%1】的数量超过调拨申请的未调拨数量(%2)！");
 const QString kApplicationQuoted = QStringLiteral("该申请单已被调拨单引用，不能反审核！");
 const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！");
 const QString kTypesFixed = QStringLiteral("申请类型和单据类型不能修改！");
@@ -168,34 +175,42 @@ void addQuoted(ProcCall &p, qint64 applicationRow, const Decimal &qty)
 }
 
 QString quotedKey(qint64 id) { return QStringLiteral("st_allot.quoted.%1").arg(id); }
+QString quoteOf(const QVariant &row, qint64 applicationRow)
+{
+    return QStringLiteral("%1:%2").arg(row.toLongLong()).arg(applicationRow);
+}
 
 // Before a change or delete of an open transfer its rows give back what they quoted
-// (the rows and what they quoted are remembered for the rest of the call) ...
+// (the rows, what they quoted and how much are remembered for the rest of the call) ...
 void releaseQuotes(ProcCall &p, qint64 id)
 {
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
-    QStringList held;
+    QVariantMap held;
     for (const auto &r : rows.rows) {
         addQuoted(p, r.value(3).toLongLong(), -Decimal::fromVariant(r.value(2)));
-        held << QStringLiteral("%1:%2").arg(r.value(0).toLongLong()).arg(r.value(3).toLongLong());
+        held.insert(quoteOf(r.value(0), r.value(3).toLongLong()), r.value(2));
     }
     bills::callMemo().insert(quotedKey(id), held);
 }
 
 // ... and after it they quote again what they name now, each a row of the goods, of an
 // audited application of the bill's type and store; a row quoted anew must still be
-// open (something left, not closed by 终止), one the row quoted before stays quoted.
+// open (something left, not closed by 终止), one the row quoted before stays quoted. A
+// row quoted anew or raised keeps the rows quoting its application row within what that
+// row holds open.
 void takeQuotes(ProcCall &p, qint64 id)
 {
     const Transfer t = transfer(p, id);
-    const QStringList held = bills::callMemo().take(quotedKey(id)).toStringList();
+    const QVariantMap held = bills::callMemo().take(quotedKey(id)).toMap();
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
+    QHash<qint64, Decimal> own;               // what this bill's rows quote of each application row
+    QList<std::pair<qint64, qint64>> limited; // application rows to keep within, with the goods
     for (const auto &r : rows.rows) {
         const qint64 applicationRow = r.value(3).toLongLong();
         const RowPacket a = p.db.query(
             QStringLiteral("select d.goodsid, d.qty, d.referqty, d.escqty, h.billstate, h.billtype, h.filedtype, "
-                           "h.inoutstoreid, h.billcode from st_applyallotdetail d join st_applyallot h on "
-                           "h.applyallotid = d.applyallotid where d.applyallotdetailid = ?"),
+                           "h.inoutstoreid, h.billcode, h.applyallotid from st_applyallotdetail d join st_applyallot h "
+                           "on h.applyallotid = d.applyallotid where d.applyallotdetailid = ?"),
             {applicationRow});
         if (a.rows.isEmpty())
             throw bills::BillRefused(kBadRefer);
@@ -204,12 +219,32 @@ void takeQuotes(ProcCall &p, qint64 id)
         if (row.value(0).toLongLong() != r.value(1).toLongLong() || row.value(4).toInt() != 1 ||
             row.value(5).toInt() != t.type || row.value(7).toLongLong() != store)
             throw bills::BillRefused(kBadRefer);
-        const bool quotedBefore =
-            held.contains(QStringLiteral("%1:%2").arg(r.value(0).toLongLong()).arg(applicationRow));
-        if (!quotedBefore && (!Decimal::fromVariant(row.value(3)).isZero() ||
-                              !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive()))
-            throw bills::BillRefused(kReferClosed.arg(row.value(8).toString()));
-        addQuoted(p, applicationRow, Decimal::fromVariant(r.value(2)));
+        const QString quote = quoteOf(r.value(0), applicationRow);
+        const bool quotedBefore = held.contains(quote);
+        const Decimal qty = Decimal::fromVariant(r.value(2));
+        if (!quotedBefore) {
+            if (!Decimal::fromVariant(row.value(3)).isZero() ||
+                !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive())
+                throw bills::BillRefused(kReferClosed.arg(row.value(8).toString()));
+        }
+        if (!quotedBefore || qty > Decimal::fromVariant(held.value(quote)))
+            limited.append({applicationRow, r.value(1).toLongLong()});
+        own[applicationRow] += qty;
+        addQuoted(p, applicationRow, qty);
+    }
+    for (const auto &[applicationRow, goods] : limited) {
+        const RowPacket a = p.db.query(QStringLiteral("select qty, referqty, escqty from st_applyallotdetail where "
+                                                      "applyallotdetailid = ?"),
+                                       {applicationRow});
+        const auto &row = a.rows.first();
+        const Decimal limit = Decimal::fromVariant(row.value(0)) - Decimal::fromVariant(row.value(2));
+        const Decimal quoted = Decimal::fromVariant(row.value(1));
+        if (quoted > limit) {
+            const Decimal open = limit - (quoted - own.value(applicationRow));
+            throw bills::BillRefused(kOverApplied.arg(
+                p.db.scalar(QStringLiteral("select name from aa_goods where goodsid = ?"), {goods}).toString(),
+                (open.isNegative() ? Decimal() : open).toString()));
+        }
     }
 }
 

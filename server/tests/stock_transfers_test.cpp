@@ -479,6 +479,56 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
     EXPECT_DOUBLE_EQ(referQty(audited), 2);
 }
 
+// The rows quoting an application row take no more than it holds open: its quantity
+// less what 终止 closed of it less what the other transfers quote. A row quoting it anew
+// or raised beyond that is refused with what is open, and nothing of the save is kept;
+// a row left as it was, or lowered, passes.
+TEST_P(StockTransfersTest, QuotesStayWithinWhatTheApplicationRowHoldsOpen)
+{
+    const qint64 row = applicationRow(billOf(newApplication(0, 0, storeB, 1)));
+    const qint64 first = billOf(newTransfer(0, storeA, storeB, "3", row));
+    ASSERT_GT(row * first, 0) << log().toStdString();
+    const qint64 firstRow = count("select allotdetailid from st_allotdetail where allotid = ?", {first});
+    const auto setQty = [&](const char *qty) {
+        const QString cond = QStringLiteral("allotdetailid=%1").arg(firstRow);
+        return save(
+            header(1, "allotid", 2, first, {}, {}, 0, 1, 0, 0), {},
+            {QStringLiteral("qty=%1").arg(QString::fromLatin1(qty)), cond, QStringLiteral("allotdetailid=0"), cond});
+    };
+    const auto refusedAs = [&](const Answer &a, const char *open, double referred) {
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0),
+                  QStringLiteral("产品【空调】的数量超过调拨申请的未调拨数量(%1)！").arg(QString::fromLatin1(open)));
+        EXPECT_DOUBLE_EQ(referQty(row), referred) << "nothing of the save kept";
+    };
+    const int lines = logLines();
+    const qint64 transfers = count("select count(*) from st_allot");
+    refusedAs(newTransfer(0, storeA, storeB, "3", row), "2", 3);
+    EXPECT_EQ(count("select count(*) from st_allot"), transfers);
+    const qint64 second = billOf(newTransfer(0, storeA, storeB, "2", row));
+    ASSERT_GT(second, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(notQty(row), 0);
+    refusedAs(setQty("4"), "3", 5);
+    EXPECT_DOUBLE_EQ(figure("select qty from st_allotdetail where allotdetailid = ?", {firstRow}), 3);
+    EXPECT_EQ(logLines(), lines);
+
+    // 终止 with 3 of 5 quoted: the closed 2 are off what the quoting rows may take.
+    ASSERT_EQ(state(1, 1, second).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(simple(AA_Update1, {"st_applyallotdetail", "escqty=notqty", "", "",
+                                  QStringLiteral("applyallotdetailid=%1").arg(row), "0", ""})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {row}), 2);
+    EXPECT_EQ(setQty("2").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(setQty("3").status, S_OK_) << log().toStdString();
+    refusedAs(setQty("3.5"), "3", 3);
+    // A change that leaves the quoting row as it is passes.
+    EXPECT_EQ(save(header(1, "allotid", 2, first, {}, QStringLiteral("remark='改'"), 0, 0, 0, 0)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 3);
+}
+
 // A purchase order's quote (referqty) blocks the un-audit; the picker's condition leaves
 // fully ordered rows out.
 TEST_P(StockTransfersTest, ShortageRowsOrderedByAPurchaseOrder)
