@@ -8,8 +8,9 @@
 //   out store (申请拨出); the application row's referqty counts what its quoting rows
 //   hold, at every save and delete of an open transfer, to the quantities' 4 places
 //   (SQLite adds decimals as binary fractions: 0.1 + 0.2 would hold 0.30000000000000004).
-//   A row quoting anew or raised takes no more than the application row holds open:
-//   its qty less what 终止 closed of it less what other rows quote.
+//   A row that comes to quote one names an application the operator's list (申请查询)
+//   shows him; a row quoting anew or raised takes no more than the application row
+//   holds open: its qty less what 终止 closed of it less what other rows quote.
 // - An application moves no stock; its application type (filedtype) and stock type
 //   (billtype) stay as it was made; while a transfer quotes one of its rows it is not
 //   un-audited.
@@ -35,6 +36,7 @@ constexpr int kApplication = 12;
 constexpr int kApplicationUndo = 14;
 constexpr int kApplicationLog = 32;
 constexpr int kQuotesApplication = 1;
+constexpr int kApplicationList = 214;
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
@@ -195,14 +197,16 @@ void releaseQuotes(ProcCall &p, qint64 id)
 
 // ... and after it they quote again what they name now, each a row of the goods, of an
 // audited application of the bill's type and store; a row quoted anew must still be
-// open (something left, not closed by 终止), one the row quoted before stays quoted. A
-// row quoted anew or raised keeps the rows quoting its application row within what that
-// row holds open.
+// open (something left, not closed by 终止) and of an application the operator's list
+// shows him (the picker offers no other; to him any other is not there), one the row
+// quoted before stays quoted. A row quoted anew or raised keeps the rows quoting its
+// application row within what that row holds open.
 void takeQuotes(ProcCall &p, qint64 id)
 {
     const Transfer t = transfer(p, id);
     const QVariantMap held = bills::callMemo().take(quotedKey(id)).toMap();
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
+    QHash<qint64, bool> shown;
     QHash<qint64, Decimal> own;               // what this bill's rows quote of each application row
     QList<std::pair<qint64, qint64>> limited; // application rows to keep within, with the goods
     for (const auto &r : rows.rows) {
@@ -223,6 +227,12 @@ void takeQuotes(ProcCall &p, qint64 id)
         const bool quotedBefore = held.contains(quote);
         const Decimal qty = Decimal::fromVariant(r.value(2));
         if (!quotedBefore) {
+            const qint64 application = row.value(9).toLongLong();
+            if (!shown.contains(application))
+                shown.insert(application,
+                             bills::listShows(p, kApplicationList, QStringLiteral("applyallotid"), application));
+            if (!shown.value(application))
+                throw bills::BillRefused(kBadRefer);
             if (!Decimal::fromVariant(row.value(3)).isZero() ||
                 !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive())
                 throw bills::BillRefused(kReferClosed.arg(row.value(8).toString()));

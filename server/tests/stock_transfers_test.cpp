@@ -529,6 +529,51 @@ TEST_P(StockTransfersTest, QuotesStayWithinWhatTheApplicationRowHoldsOpen)
     EXPECT_DOUBLE_EQ(referQty(row), 3);
 }
 
+// A clerk bound to his own bills (2700202) quotes rows only of the applications his
+// list (申请查询, the picker's) shows him: another salesman's is not there to him. A
+// transfer that quoted one before keeps its quote through his change.
+TEST_P(StockTransfersTest, AQuoteNamesAnApplicationTheClerksListShows)
+{
+    const qint64 clerk = operatorWith({"2700202", "2200703", "2200704"});
+    const qint64 his = billOf(newApplication(0, 0, storeB, 1));
+    const qint64 theirs = billOf(newApplication(0, 0, storeB, 1));
+    ASSERT_GT(his * theirs, 0) << log().toStdString();
+    acc().exec("update st_applyallot set salesmanid = ? where applyallotid = ?", {clerk, his});
+    acc().exec("update st_applyallot set salesmanid = ? where applyallotid = ?", {operatorWith({}), theirs});
+    const qint64 held = billOf(newTransfer(0, storeA, storeB, "2", applicationRow(theirs)));
+    ASSERT_GT(held, 0) << log().toStdString();
+    acc().exec("update st_allot set salesmanid = ? where allotid = ?", {clerk, held});
+    const qint64 plain = billOf(newTransfer(0, storeA, storeB, "1"));
+    ASSERT_GT(plain, 0) << log().toStdString();
+    acc().exec("update st_allot set salesmanid = ? where allotid = ?", {clerk, plain});
+
+    actAs(clerk);
+    const int lines = logLines();
+    const qint64 transfers = count("select count(*) from st_allot");
+    const Answer refused = newTransfer(0, storeA, storeB, "1", applicationRow(theirs));
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("引用的调拨申请明细不存在或不符！"));
+    EXPECT_EQ(count("select count(*) from st_allot"), transfers);
+    const QString plainRow = QStringLiteral("allotdetailid=%1")
+                                 .arg(count("select allotdetailid from st_allotdetail where allotid = ?", {plain}));
+    const Answer changed = save(header(1, "allotid", 2, plain, {}, {}, 0, 1, 0, 0), {},
+                                {QStringLiteral("referbilltype=1,referbillid=%1").arg(applicationRow(theirs)), plainRow,
+                                 QStringLiteral("allotdetailid=0"), plainRow});
+    EXPECT_EQ(changed.result.value(0), QStringLiteral("引用的调拨申请明细不存在或不符！"));
+    EXPECT_EQ(count("select count(*) from st_allotdetail where allotid = ? and referbilltype = 0", {plain}), 1);
+    EXPECT_DOUBLE_EQ(referQty(applicationRow(theirs)), 2);
+    EXPECT_EQ(logLines(), lines);
+
+    EXPECT_EQ(newTransfer(0, storeA, storeB, "1", applicationRow(his)).status, S_OK_) << log().toStdString();
+    const QString heldRow = QStringLiteral("allotdetailid=%1")
+                                .arg(count("select allotdetailid from st_allotdetail where allotid = ?", {held}));
+    EXPECT_EQ(save(header(1, "allotid", 2, held, {}, {}, 0, 1, 0, 0), {},
+                   {QStringLiteral("qty=3"), heldRow, QStringLiteral("allotdetailid=0"), heldRow})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(applicationRow(theirs)), 3);
+}
+
 // A purchase order's quote (referqty) blocks the un-audit; the picker's condition leaves
 // fully ordered rows out.
 TEST_P(StockTransfersTest, ShortageRowsOrderedByAPurchaseOrder)
