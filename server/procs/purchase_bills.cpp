@@ -31,7 +31,8 @@
 //   and goods, the rows quoting it never above its qty less what 终止 closed of it (its
 //   referqty and notqty follow);
 //   a return's row 2 a row of an audited receipt of the same provider and goods, the
-//   returns never above its qty.
+//   returns never above its qty. A row that comes to quote one names a bill the
+//   operator's list of orders or purchase bills shows him (the pickers' scope).
 // - Order un-audit: refused while a row is received (referqty above 0).
 // - Bill audit: receipt → payable 21 on the provider for totalamount, paid payamount
 //   (booked out of the settlement method's account), receivable 2 for the rebates when
@@ -505,7 +506,9 @@ void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
 bool isReceipt(const Header &h) { return h.billtype == 0; }
 
 // A bill row's quote: a receipt's 1 an order row, a return's 2 a receipt row, each of
-// an audited bill of the same provider and goods and never quoted above its qty.
+// an audited bill of the same provider and goods and never quoted above its qty. A
+// fresh quote names a row of a bill the operator's list of orders or of purchase bills
+// shows him (the pickers offer no other).
 void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
 {
     if (f.referType == 0)
@@ -518,6 +521,8 @@ void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
                             open,
                         {f.referId, h.provider, f.goods})
                 .toLongLong() == 0)
+            throw bills::BillRefused(kOrderRowUnfit);
+        if (fresh && !sourceShown(p, kOrderHeaderQuery, "orderid", "pp_orderdetail", "orderdetailid", f.referId))
             throw bills::BillRefused(kOrderRowUnfit);
         const auto [qty, quoted] = recount(p, false, kQuotesOrder, f.referId);
         // A row closed by 终止 while receipts quoted it awaits nothing beyond what they
@@ -535,6 +540,9 @@ void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
                                        "r.billtype = 0 and r.providerid = ? and d.goodsid = ?"),
                         {f.referId, h.provider, f.goods})
                 .toLongLong() == 0)
+            throw bills::BillRefused(kReceiptRowUnfit);
+        if (fresh &&
+            !sourceShown(p, kBillHeaderQuery, "purchaseid", "pp_purchasedetail", "purchasedetailid", f.referId))
             throw bills::BillRefused(kReceiptRowUnfit);
         const auto [qty, quoted] = recount(p, false, kQuotesReceipt, f.referId);
         if (quoted > qty)

@@ -706,6 +706,57 @@ TEST_P(Purchasing, AnOrderRowQuotesOnlyABillTheClerksListShows)
                      2);
 }
 
+// The same for the clerk's receipts and returns: they quote rows only of the orders and
+// receipts his pickers (his order and purchase lists) offer him.
+TEST_P(Purchasing, ABillRowQuotesOnlyABillTheClerksListShows)
+{
+    const qint64 clerk = operatorWith({"2700202", "0300303", "0300304"});
+    const qint64 someone = operatorWith({});
+    struct Source {
+        const char *what, *table, *key, *detail, *detailKey;
+        int billtype, referType;
+        const char *refusal;
+        qint64 his = 0, theirs = 0; // a row of a bill of his, of someone else's
+    } sources[] = {{"order", "pp_order", "orderid", "pp_orderdetail", "orderdetailid", 0, 1,
+                    "引用的采购订单明细不存在、未审核、已终止或厂商不符！"},
+                   {"receipt", "pp_purchase", "purchaseid", "pp_purchasedetail", "purchasedetailid", 1, 2,
+                    "引用的采购入库单明细不存在、未审核或厂商、产品不符！"}};
+    for (Source &s : sources)
+        for (const qint64 salesman : {clerk, someone}) {
+            const qint64 bill = s.referType == 1 ? madeOrder({Row{.qty = "5"}}) : madeBill({}, {Row{.qty = "5"}});
+            acc().exec(QStringLiteral("update %1 set salesmanid = ? where %2 = ?")
+                           .arg(QLatin1String(s.table), QLatin1String(s.key)),
+                       {salesman, bill});
+            (salesman == clerk ? s.his : s.theirs) = firstRow(s.detail, s.detailKey, s.key, bill);
+        }
+    // A receipt of his that quoted the other's order row before (entered by someone who sees it).
+    const qint64 held = madeBill({}, {Row{.qty = "1", .referType = 1, .referId = sources[0].theirs}}, 0);
+    acc().exec("update pp_purchase set salesmanid = ? where purchaseid = ?", {clerk, held});
+
+    actAs(clerk);
+    for (const Source &s : sources) {
+        SCOPED_TRACE(s.what);
+        const qint64 bills = count("select count(*) from pp_purchase");
+        const int lines = logLines();
+        const Answer refused =
+            createBill({.billtype = s.billtype}, {Row{.qty = "1", .referType = s.referType, .referId = s.theirs}});
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QString::fromUtf8(s.refusal));
+        EXPECT_EQ(count("select count(*) from pp_purchase"), bills) << "nothing written";
+        EXPECT_EQ(logLines(), lines);
+        const Answer his =
+            createBill({.billtype = s.billtype}, {Row{.qty = "1", .referType = s.referType, .referId = s.his}});
+        EXPECT_EQ(his.status, S_OK_) << his.result.value(0).toStdString() << log().toStdString();
+    }
+    // The held quote stands through a change of its quantity.
+    const qint64 heldRow = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", held);
+    const QString cond = QStringLiteral("purchasedetailid=%1").arg(heldRow);
+    const Answer kept = save(header(1, 0, held, {}, {}, 0, 1, 0), {},
+                             {QStringLiteral("qty=2"), cond, QStringLiteral("purchasedetailid=0"), cond});
+    EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_orderdetail where orderdetailid = ?", {sources[0].theirs}), 2);
+}
+
 TEST_P(Purchasing, PriceHistoryIsTheProvidersAuditedRows)
 {
     auto latest = [&](int kind) {
