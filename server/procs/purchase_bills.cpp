@@ -434,7 +434,7 @@ Quote quoteOf(ProcCall &p, const bills::BillTables &t, qint64 rowId)
 // ---------------------------------------------------------------- orders
 
 // Whether the operator's list (query, keyed by key) shows the bill that holds the
-// quoted row.
+// quoted row; asked once per bill and call (a save quoting many rows of one bill).
 bool sourceShown(ProcCall &p, int query, const char *key, const char *detail, const char *detailKey, qint64 rowId)
 {
     const qint64 bill =
@@ -442,7 +442,13 @@ bool sourceShown(ProcCall &p, int query, const char *key, const char *detail, co
                         .arg(QString::fromLatin1(key), QString::fromLatin1(detail), QString::fromLatin1(detailKey)),
                     {rowId})
             .toLongLong();
-    return bills::listShows(p, query, QString::fromLatin1(key), bill);
+    const QString memo = QStringLiteral("pp.sourceShown:%1:%2").arg(query).arg(bill);
+    auto &m = bills::callMemo();
+    if (const QVariant v = m.value(memo); v.isValid())
+        return v.toBool();
+    const bool shown = bills::listShows(p, query, QString::fromLatin1(key), bill);
+    m.insert(memo, shown);
+    return shown;
 }
 
 // An order row's quote: 2 an open row of an audited sales order (fresh: named for the
