@@ -83,6 +83,9 @@ const QString kOtherGoods = QStringLiteral("第%1行商品与引用的单据明�
 // Engineering rows are quoted by 送货 orders only.
 constexpr int kEngineeringRow = 5;
 const QString kNegativeReplace = QStringLiteral("物流代收不能小于0！");
+const QString kReplaceTooLarge = QStringLiteral("物流代收太大！");
+const QString kShopTooLarge = QStringLiteral("商场结算金额太大！");
+const QString kDeliveryTooLarge = QStringLiteral("物流结算金额太大！");
 const QString kNegativeShop = QStringLiteral("商场结算金额不能小于0！");
 const QString kNegativeDelivery = QStringLiteral("物流结算金额不能小于0！");
 const QString kNoShop = QStringLiteral("购买商场不能为空！");
@@ -454,7 +457,10 @@ void checkHeader(ProcCall &p, qint64 id)
     for (const Limit &l : limits)
         if (textWidth(r.value(l.column).toString()) > l.bytes)
             throw bills::BillRefused(QString::fromUtf8(l.message));
-    if (Decimal::fromVariant(r.value(8)).isNegative())
+    const std::optional<Decimal> replace = Decimal::fromStored(r.value(8));
+    if (!replace)
+        throw bills::BillRefused(kReplaceTooLarge);
+    if (replace->isNegative())
         throw bills::BillRefused(kNegativeReplace);
     const int type = r.value(9).toInt();
     if (type != 0 && type != 1)
@@ -634,14 +640,15 @@ struct Settlement {
     const char *flag, *amount;
     bool Order::*settled;
     qint64 Order::*partner;
-    QString settledText, notSettledText, noPartnerText, negativeText, done, undone;
+    QString settledText, notSettledText, noPartnerText, negativeText, tooLargeText, done, undone;
 };
 
 const Settlement &shopSettlement()
 {
     static const Settlement s{openitems::Side::Receivable, kShopCharge, "shopchargeflag", "shopamount",
                               &Order::shopSettled, &Order::shopId, kShopSettled, kShopNotSettled, kNoShop,
-                              kNegativeShop, QStringLiteral("商场结算"), QStringLiteral("取消商场结算")};
+                              kNegativeShop, kShopTooLarge, QStringLiteral("商场结算"),
+                              QStringLiteral("取消商场结算")};
     return s;
 }
 
@@ -649,7 +656,8 @@ const Settlement &deliverySettlement()
 {
     static const Settlement s{openitems::Side::Payable, kDeliveryCharge, "deliverychargeflag", "deliveryamount",
                               &Order::deliverySettled, &Order::deliveryId, kDeliverySettled, kDeliveryNotSettled,
-                              kNoDelivery, kNegativeDelivery, QStringLiteral("物流结算"), QStringLiteral("取消物流结算")};
+                              kNoDelivery, kNegativeDelivery, kDeliveryTooLarge, QStringLiteral("物流结算"),
+                              QStringLiteral("取消物流结算")};
     return s;
 }
 
@@ -662,8 +670,12 @@ void settle(ProcCall &p, const Order &o, const Settlement &s)
     if (o.*s.partner <= 0)
         throw bills::BillRefused(s.noPartnerText);
     runPending(p, o.id);
-    const Decimal amount = Decimal::fromVariant(p.db.scalar(
+    // An amount its column holds (a larger one would be booked wrapped or fail the ledger).
+    const std::optional<Decimal> stored = Decimal::fromStored(p.db.scalar(
         QStringLiteral("select %1 from ex_express where expressid = ?").arg(QLatin1String(s.amount)), {o.id}));
+    if (!stored)
+        throw bills::BillRefused(s.tooLargeText);
+    const Decimal amount = *stored;
     if (amount.isNegative())
         throw bills::BillRefused(s.negativeText);
     p.db.exec(QStringLiteral("update ex_express set %1 = 1 where expressid = ?").arg(QLatin1String(s.flag)), {o.id});

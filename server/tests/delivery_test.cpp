@@ -469,6 +469,38 @@ TEST_P(DeliveryTest, AmountsAreNeverNegative)
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
 }
 
+// Amounts of 10^14 and more, which the amount columns take but no figure holds, are refused
+// by name before anything is kept: the collected amount and the two settlements' amounts
+// were saved and booked as the ledger's receivable or payable (9999999999999999 wrapped).
+TEST_P(DeliveryTest, AmountsNoFigureHoldsAreRefusedByName)
+{
+    struct Case {
+        const char *what;
+        std::function<QString(const QString &figure)> run; // the refusal
+        const char *message;
+    };
+    const Case cases[] = {
+        {"the collected amount", [&](const QString &f) { return edit(created(), "replaceamount=" + f).result.value(0); },
+         "物流代收太大！"},
+        {"the shop's settlement", [&](const QString &f) { return step(inAudit(), 5, "shopamount=" + f).result.value(0); },
+         "商场结算金额太大！"},
+        {"the logistics settlement", [&](const QString &f) { return step(inAudit(), 7, "deliveryamount=" + f).result.value(0); },
+         "物流结算金额太大！"},
+    };
+    for (const char *figure : {"100000000000000", "9999999999999999", "1844674407370955.1618"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " of " + figure);
+            const int lines = logLines();
+            EXPECT_EQ(c.run(QString::fromLatin1(figure)), QString::fromUtf8(c.message));
+            EXPECT_EQ(logLines(), lines);
+            EXPECT_EQ(count("select count(*) from ex_express where replaceamount <> 0 or shopamount <> 0 or "
+                            "deliveryamount <> 0 or shopchargeflag <> 0 or deliverychargeflag <> 0"),
+                      0);
+            EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
+        }
+    }
+}
+
 TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
 {
     Row none;
