@@ -278,6 +278,11 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
                   {price.toVariant(), amount.toVariant(), tax.toVariant(), goods.toVariant(), subsidy.toVariant(),
                    r.value(0)});
         sums.goods += goods;
+        // Rows within their columns may add up to a total none holds: the amount due and the
+        // receivable would be unlike the rows. Checked at each row, so that the sum never
+        // wraps in 64 bits.
+        if (!Decimal::storable(sums.goods))
+            throw bills::BillRefused(bills::kTotalTooLarge);
         sums.discount += discount;
         sums.subsidy += subsidy;
     }

@@ -299,6 +299,26 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
     }
     const Answer none = save(header(), {});
     EXPECT_EQ(none.result.value(0), QStringLiteral("明细不能为空，请新增！"));
+    // Rows each within their columns whose sum is not: the amount due was stored as it
+    // came and booked as the customer's receivable at the confirm (wrapped beyond 9.2e14).
+    const struct {
+        const char *what, *price;
+        int rows;
+    } totals[] = {{"two rows making 10^14", "50000000000000", 2},
+                  {"twenty rows summing beyond 64 bits", "99999999999999", 20}};
+    for (const auto &t : totals) {
+        SCOPED_TRACE(t.what);
+        Row big = row();
+        big.qty = QStringLiteral("1");
+        big.rate = QStringLiteral("0");
+        big.price = QString::fromLatin1(t.price);
+        const int lines = logLines();
+        const Answer a = save(header(), QList<Row>(t.rows, big), 1);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("单据的总金额太大！"));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from ep_engineering"), savedOrders);
+        EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
+    }
 }
 
 // Amounts and subsidies are the server's; the subsidy is each row's own goods' cap.
