@@ -21,6 +21,8 @@ const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kNotAssigned = QStringLiteral("您没有该仓库的操作权限！");
 const QString kShort = QStringLiteral("【%1】库存不足！");
+const QString kStockTooLarge = QStringLiteral("【%1】库存数量太大！");
+const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
 const QString kRevaluedSince = QStringLiteral("该产品调价后已有库存变动，不能反审核！");
 const QString kNegativeCost = QStringLiteral("调后单价不能小于零！");
@@ -169,6 +171,11 @@ QString Ledger::post(const Movement &m)
     auto pos = position(m_db, m.goodsId, m.storeId);
     if (!pos)
         return kNoGoods;
+    // The stocks the move leaves are figures their columns hold (each below 10^14, so the
+    // sums never wrap in 64 bits).
+    const Decimal goodsStock = (store->waste ? pos->wasteStock : pos->goodStock) + qty;
+    if (!Decimal::storable(qty) || !Decimal::storable(pos->stock + qty) || !Decimal::storable(goodsStock))
+        return kStockTooLarge.arg(pos->name);
     const Decimal before = pos->cost;
     Decimal price, cost;
     if (qty.isPositive()) {
@@ -176,22 +183,29 @@ QString Ledger::post(const Movement &m)
         // Stock at or below zero has no value to average with: the incoming price is the cost
         // (mixing a negative quantity's value in would give a cost of any sign).
         const Decimal total = pos->stock + qty;
-        cost = pos->stock.isPositive()
-                   ? (pos->stock.times(before) + qty.times(price)).divided(total, Decimal::kPricePlaces).value_or(price)
-                   : price;
+        if (pos->stock.isPositive()) {
+            const std::optional<Decimal> held = pos->stock.storedTimes(before), brought = qty.storedTimes(price);
+            if (!held || !brought || !Decimal::storable(*held + *brought))
+                return kValueTooLarge.arg(pos->name);
+            cost = (*held + *brought).divided(total, Decimal::kPricePlaces).value_or(price);
+        } else {
+            cost = price;
+        }
     } else {
         price = before;
         cost = before;
         if ((pos->stock + qty).isNegative() && !pos->negativeAllowed)
             return kShort.arg(pos->name);
     }
-    const Decimal amount = qty.times(price, Decimal::kPricePlaces);
+    const std::optional<Decimal> amount = qty.storedTimes(price, Decimal::kPricePlaces);
+    if (!amount)
+        return kValueTooLarge.arg(pos->name);
     book(m_db, m.goodsId, m.storeId, store->waste, *pos, qty, cost);
     m_db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, qty, "
                              "price, amount, costbefore, stockafter, opid, optime) "
                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {m.family, m.kind, m.billId, m.rowId, m.goodsId, m.storeId, store->waste ? 1 : 0, qty.toVariant(),
-               price.toVariant(), amount.toVariant(), before.toVariant(), pos->stock.toVariant(),
+               price.toVariant(), amount->toVariant(), before.toVariant(), pos->stock.toVariant(),
                m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(),
                dateTimeText(m_actor.now)});
     return QString();

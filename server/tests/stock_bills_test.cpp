@@ -214,6 +214,42 @@ TEST_P(StockBillsTest, AuditMovesStockAtTheLedgersValueAndUnauditBringsItBack)
     EXPECT_EQ(state(tooMuch), 0);
 }
 
+// A stock or stock value no figure holds (10^14 and more) is refused by the ledger by
+// name, whatever the bill that brings it: each row within its columns, the audit kept a
+// stock of 10^14 and more on both backends, which the next moves read and add up beyond
+// what 64 bits hold.
+TEST_P(StockBillsTest, TheLedgerRefusesAStockNoFigureHolds)
+{
+    struct Case {
+        const char *what;
+        const char *held, *heldPrice, *qty, *price;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a stock reaching 10^14", "60000000000000", "0", "40000000000000", "0", "【空调】库存数量太大！"},
+        {"twice 99999999999999 units", "99999999999999", "0", "99999999999999", "0", "【空调】库存数量太大！"},
+        {"a stock value reaching 10^14", "100000000", "600000", "100000000", "400000", "【空调】库存金额太大！"},
+        {"a stock value of twice 99999999000000", "1000000", "99999999", "1000000", "99999999", "【空调】库存金额太大！"},
+        {"just below", "60000000000000", "0", "39999999999999.99", "0", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from st_stockjournal");
+        acc().exec("delete from aa_partstore");
+        acc().exec("update aa_goods set goodstock = 0, costprice = 0");
+        const qint64 held = newBill(0, store1, c.held, c.heldPrice, 1);
+        ASSERT_GT(held, 0) << log().toStdString();
+        const qint64 id = newBill(0, store1, c.qty, c.price);
+        ASSERT_GT(id, 0) << log().toStdString();
+        const int lines = logLines();
+        EXPECT_EQ(audit(id).result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(state(id), *c.message ? 0 : 1);
+        if (*c.message)
+            EXPECT_DOUBLE_EQ(stock(store1), QString::fromLatin1(c.held).toDouble());
+    }
+}
+
 // Every save below is refused whole: no bill, no row.
 TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
 {
