@@ -17,10 +17,11 @@
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
 //   and a customer on file, and the department, invoice kind and settlement method
 //   when named; the texts within their columns' byte sizes (GBK: a Chinese
-//   character counts two); amounts not below 0.
+//   character counts two); amounts not below 0 and below 10^14 (what a figure holds).
 // - At least one row. A sales contract lists goods on file, each once; a repair or
-//   installation contract lists machines of its own customer, each once. Prices and
-//   service counts are not below 0; the service mode is 0 全免, 1 免材料费 or 2 免服务费.
+//   installation contract lists machines of its own customer, each once. Prices (below
+//   10^14 too) and service counts are not below 0; the service mode is 0 全免, 1 免材料费
+//   or 2 免服务费.
 // - A contract that a repair order, an installation order or a sale line names is
 //   neither unapproved nor deleted: the registration's terms rest on it.
 #include "common/decimal.h"
@@ -64,12 +65,14 @@ const QString kNoDepartment = QStringLiteral("该业务部门不存在，请重�
 const QString kNoInvoice = QStringLiteral("该发票类别不存在，请重新选择！");
 const QString kNoChargeType = QStringLiteral("该结算方式不存在，请重新选择！");
 const QString kBadAmount = QStringLiteral("金额不能小于0！");
+const QString kAmountTooLarge = QStringLiteral("金额太大！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsTwice = QStringLiteral("产品【%1】重复，请检查！");
 const QString kNoDevice = QStringLiteral("机器档案不存在或不属于该客户！");
 const QString kDeviceTwice = QStringLiteral("机器【%1】重复，请检查！");
 const QString kBadPrice = QStringLiteral("价格不能小于0！");
+const QString kPriceTooLarge = QStringLiteral("价格太大！");
 const QString kBadQty = QStringLiteral("服务次数不能小于0！");
 const QString kBadServiceType = QStringLiteral("服务方式错误！");
 const QString kAffixTooLong = QStringLiteral("附件太长！");
@@ -149,7 +152,7 @@ struct Contract {
     QString number;
     QVariant start, end;
     qint64 customer = 0, salesman = 0;
-    Decimal amount, nowAmount;
+    std::optional<Decimal> amount, nowAmount; // none: no stored figure holds it
     qint64 department = 0, invoice = 0, chargeType = 0;
     QStringList texts; // linkman, phone, fax, adr, e_mail, content, invoiceno, remark
 };
@@ -187,8 +190,8 @@ Contract contractOf(ProcCall &p, qint64 id)
                v.value(4),
                v.value(5).toLongLong(),
                v.value(6).toLongLong(),
-               Decimal::fromVariant(v.value(7)),
-               Decimal::fromVariant(v.value(8)),
+               Decimal::fromStored(v.value(7)),
+               Decimal::fromStored(v.value(8)),
                v.value(9).toLongLong(),
                v.value(10).toLongLong(),
                v.value(11).toLongLong(),
@@ -232,7 +235,11 @@ void checkRows(ProcCall &p, qint64 id, const Contract &c)
                 throw bills::BillRefused(kDeviceTwice.arg(row.value(10).toString()));
             seen.insert(device);
         }
-        if (Decimal::fromVariant(row.value(2)).isNegative() || Decimal::fromVariant(row.value(3)).isNegative())
+        const std::optional<Decimal> newPrice = Decimal::fromStored(row.value(2)),
+                                     oldPrice = Decimal::fromStored(row.value(3));
+        if (!newPrice || !oldPrice)
+            throw bills::BillRefused(kPriceTooLarge);
+        if (newPrice->isNegative() || oldPrice->isNegative())
             throw bills::BillRefused(kBadPrice);
         if (row.value(4).toLongLong() < 0)
             throw bills::BillRefused(kBadQty);
@@ -280,7 +287,9 @@ void checkContract(ProcCall &p, qint64 id)
     for (int i = 0; i < int(std::size(kTexts)); ++i)
         if (textWidth(c.texts.value(i)) > kTexts[i].bytes)
             throw bills::BillRefused(QString::fromUtf16(kTexts[i].tooLong));
-    if (c.amount.isNegative() || c.nowAmount.isNegative())
+    if (!c.amount || !c.nowAmount)
+        throw bills::BillRefused(kAmountTooLarge);
+    if (c.amount->isNegative() || c.nowAmount->isNegative())
         throw bills::BillRefused(kBadAmount);
     checkRows(p, id, c);
 }

@@ -172,6 +172,16 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
              c.rows = {{"goodsid,newprice", "G,-1"}};
          },
          "价格不能小于0！"},
+        // Figures of 10^14 and more, which the columns take and no figure holds (read
+        // wrapped: 9999999999999999 was kept, 1844674407370955.1618 refused as below 0).
+        {"an amount of 10^14", [](Contract &c) { c.more = "amount=100000000000000"; }, "金额太大！"},
+        {"an amount of 9999999999999999", [](Contract &c) { c.more = "nowamount=9999999999999999"; }, "金额太大！"},
+        {"an amount wrapping below 0", [](Contract &c) { c.more = "amount=1844674407370955.1618"; }, "金额太大！"},
+        {"a price of 10^14", [](Contract &c) { c.rows = {{"goodsid,newprice", "G,100000000000000"}}; },
+         "价格太大！"},
+        {"a price of 9999999999999999", [](Contract &c) { c.rows = {{"goodsid,oldprice", "G,9999999999999999"}}; },
+         "价格太大！"},
+        {"an amount just below", [](Contract &c) { c.more = "amount=99999999999999.99"; }, ""},
         {"a department on file", [&](Contract &c) { c.more = QStringLiteral("departmentid=%1").arg(department); }, ""},
         {"a department not on file",
          [&](Contract &c) { c.more = QStringLiteral("departmentid=%1").arg(department + 99); },
