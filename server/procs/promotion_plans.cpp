@@ -15,7 +15,8 @@
 // - startdate < enddate; a salesman; by brand (promotiontype 1): a brand (rows entered
 //   before the switch to 按品牌 stay with the plan and play no part in its terms); by
 //   goods (0): at least one row. Rows name goods on file, each goods once. Prices and
-//   discounts have no upper bound and start at 0 and 1; none is negative.
+//   discounts start at 0 and 1; none is negative; a price lies below 10^14 (what a
+//   figure holds).
 // - Audited plans in use drive retail prices through aa_authorization (bill_terms.cpp).
 #include "common/decimal.h"
 #include "common/text.h"
@@ -56,6 +57,7 @@ const QString kGoodsTwice = QStringLiteral("产品【%1】重复，请检查！"
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kBadDisc = QStringLiteral("促销折扣不能小于0！");
 const QString kBadPrice = QStringLiteral("促销单价不能小于0！");
+const QString kPriceTooLarge = QStringLiteral("促销单价太大！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 
 const bills::BillTables &planTables()
@@ -122,7 +124,7 @@ struct Plan {
     int state = 0, useflag = 0, billType = 0, promotionType = 0;
     QVariant start, end;
     qint64 brand = 0, salesman = 0;
-    Decimal price, disc;
+    QVariant price, disc;
     QString remark;
 };
 
@@ -137,16 +139,21 @@ Plan planOf(ProcCall &p, qint64 id)
     const auto &v = r.rows.first();
     return {v.value(0).toInt(),         v.value(1).toInt(),         v.value(2).toInt(),
             v.value(3).toInt(),         v.value(4),                 v.value(5),
-            v.value(6).toLongLong(),    v.value(7).toLongLong(),    Decimal::fromVariant(v.value(8)),
-            Decimal::fromVariant(v.value(9)), v.value(10).toString()};
+            v.value(6).toLongLong(),    v.value(7).toLongLong(),    v.value(8),
+            v.value(9),                 v.value(10).toString()};
 }
 
-// A plan's price and discount, of the header or of a row: never below 0.
-void checkTerms(const Decimal &price, const Decimal &disc)
+// A plan's price and discount as stored, of the header or of a row: never below 0; the
+// price a figure its column holds (a larger one is read wrapped by the sales it prices;
+// the discount's column holds no larger one).
+void checkTerms(const QVariant &storedPrice, const QVariant &disc)
 {
-    if (price.isNegative())
+    const std::optional<Decimal> price = Decimal::fromStored(storedPrice);
+    if (!price)
+        throw bills::BillRefused(kPriceTooLarge);
+    if (price->isNegative())
         throw bills::BillRefused(kBadPrice);
-    if (disc.isNegative())
+    if (Decimal::fromVariant(disc).isNegative())
         throw bills::BillRefused(kBadDisc);
 }
 
@@ -188,7 +195,7 @@ void checkPlan(ProcCall &p, qint64 id)
         if (seen.contains(row.value(0).toLongLong()))
             throw bills::BillRefused(kGoodsTwice.arg(row.value(3).toString()));
         seen.insert(row.value(0).toLongLong());
-        checkTerms(Decimal::fromVariant(row.value(1)), Decimal::fromVariant(row.value(2)));
+        checkTerms(row.value(1), row.value(2));
     }
 }
 

@@ -158,6 +158,21 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
              p.rows = {{"0", "1"}};
          },
          ""},
+        // Figures the columns take and no figure holds, which the sales the plan prices read
+        // wrapped (1844674407370955.1618 was refused as below 0, the others kept).
+        {"by price, a row of 10^14", [](Plan &p) { p.rows = {{"100000000000000", "1"}}; }, "促销单价太大！"},
+        {"by price, a row of 9999999999999999", [](Plan &p) { p.rows = {{"9999999999999999", "1"}}; },
+         "促销单价太大！"},
+        {"by price, a row wrapping below 0", [](Plan &p) { p.rows = {{"1844674407370955.1618", "1"}}; },
+         "促销单价太大！"},
+        {"by brand and a price of 9999999999999999",
+         [](Plan &p) {
+             p.promotionType = 1;
+             p.brand = "B";
+             p.rows.clear();
+             p.price = "9999999999999999";
+         },
+         "促销单价太大！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
