@@ -33,6 +33,8 @@ const QString kAccountStopped = QStringLiteral("结算账户【%1】已停用！
 const QString kNoMethodAccount = QStringLiteral("结算方式没有指定结算账户！");
 const QString kNoMethod = QStringLiteral("结算方式不存在！");
 const QString kNoPartner = QStringLiteral("往来单位不存在！");
+const QString kItemTooLarge = QStringLiteral("单据金额太大！");
+const QString kPartnerTooLarge = QStringLiteral("往来单位【%1】的应收应付金额太大！");
 
 constexpr SourceKind kKinds[] = {
     {Side::Receivable, 0, "预付款"},
@@ -230,6 +232,30 @@ bool Ledger::shift(qint64 partner, Side side, Decimal delta)
                      {delta.toVariant(), toBalance.toVariant(), partner}) > 0;
 }
 
+// The refusal when moving the partner's side (and balance) by delta leaves a figure no
+// stored column holds (10^14 and more) further from 0 than it was; empty otherwise (a
+// partner not on file included: the caller finds it).
+QString Ledger::partnerRoom(qint64 partner, Side side, Decimal delta)
+{
+    if (delta.isZero())
+        return QString();
+    const RowPacket r = m_db.query(QStringLiteral("select name, %1, balance from aa_company where companyid = ?")
+                                       .arg(side == Side::Receivable ? QStringLiteral("ar") : QStringLiteral("ap")),
+                                   {partner});
+    if (r.rows.isEmpty())
+        return QString();
+    const Decimal toBalance = side == Side::Receivable ? delta : -delta;
+    const auto grows = [](Decimal before, Decimal moved) {
+        const Decimal after = before + moved;
+        const auto magnitude = [](Decimal d) { return d.isNegative() ? -d : d; };
+        return !Decimal::storable(after) && magnitude(after) > magnitude(before);
+    };
+    if (grows(Decimal::fromVariant(r.rows.first().value(1)), delta) ||
+        grows(Decimal::fromVariant(r.rows.first().value(2)), toBalance))
+        return kPartnerTooLarge.arg(r.rows.first().value(0).toString());
+    return QString();
+}
+
 bool Ledger::partnerExists(qint64 partner)
 {
     return m_db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {partner}).toLongLong() > 0;
@@ -238,11 +264,15 @@ bool Ledger::partnerExists(qint64 partner)
 QString Ledger::post(const Item &item)
 {
     const Decimal total = item.total.rounded(kMoneyPlaces), paid = item.paid.rounded(kMoneyPlaces);
+    if (!Decimal::storable(total) || !Decimal::storable(paid))
+        return kItemTooLarge;
     if (!within(paid, total))
         return kPaidAboveTotal;
     const QString date = stamp(item.date.isValid() ? item.date : m_actor.now);
     const std::optional<Stored> old = bySource(m_db, item.side, item.chargeType, item.sourceId);
     if (!old) {
+        if (const QString why = partnerRoom(item.partnerId, item.side, total - paid); !why.isEmpty())
+            return why;
         const qint64 id = m_db.insert(
             QStringLiteral("insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, billdate, "
                            "totalamount, referamount, payamount, billstate, opid) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -268,6 +298,11 @@ QString Ledger::post(const Item &item)
         return kPartnerChange;
     if (item.partnerId != old->partner && !partnerExists(item.partnerId))
         return kNoPartner;
+    if (const QString why = item.partnerId == old->partner
+                                ? partnerRoom(old->partner, item.side, (total - settled) - old->open())
+                                : partnerRoom(item.partnerId, item.side, total - settled);
+        !why.isEmpty())
+        return why;
     m_db.exec(QStringLiteral("update ac_counteract set companyid = ?, billcode = ?, billdate = ?, totalamount = ?, "
                              "referamount = ?, payamount = ?, billstate = ? where counteractid = ?"),
               {item.partnerId, item.code, date, total.toVariant(), settled.toVariant(), paid.toVariant(),

@@ -22,7 +22,10 @@
 //   ar - ap; changed by deltas only;
 // - an item that a cash bill, an offsetting or a write-off touched is not withdrawn,
 //   and not moved to another partner;
-// - an account's amount is the sum of its journal lines; a stopped account takes none.
+// - an account's amount is the sum of its journal lines; a stopped account takes none;
+// - an item's total and paid part, and the ar / ap / balance a post leaves, are figures a
+//   stored column holds (below 10^14): a post beyond them is refused ("单据金额太大！",
+//   "往来单位【name】的应收应付金额太大！").
 // Money has 2 places, rounded half up (common/decimal.h).
 #pragma once
 
@@ -139,6 +142,7 @@ private:
     // Moves the partner's figures of a side by delta: false when no partner row was there.
     bool shift(qint64 partner, Side side, Decimal delta);
     bool partnerExists(qint64 partner);
+    QString partnerRoom(qint64 partner, Side side, Decimal delta);
     void journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
 };
 

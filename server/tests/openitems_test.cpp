@@ -314,6 +314,60 @@ TEST_P(OpenItemsTest, NoClientFragmentWritesWhatTheLedgerKeeps)
 // lines add up to, however many deltas moved them: the receivables query lists the
 // partners "a.balance<>0 or a.ar<>0 or a.ap<>0" and finds them by "a.ar=" an amount, so a
 // partner whose items are all settled must read 0, not a binary remainder of the sums.
+// Figures no stored column holds (10^14 and more) never reach an item or a partner: an
+// item's total or paid part, or the ar / ap / balance a post would leave, is refused by
+// name with nothing written (items each within their columns summed into a partner
+// figure beyond them, and a total of 10^14 was kept as it came).
+TEST_P(OpenItemsTest, PostsBeyondWhatAFigureHoldsAreRefused)
+{
+    const Side R = Side::Receivable, P = Side::Payable;
+    const QString partnerTooLarge = QStringLiteral("往来单位【客户甲】的应收应付金额太大！");
+    struct Case {
+        const char *what;
+        QList<openitems::Item> before; // posted first, each accepted
+        openitems::Item post;
+        QString message; // empty: posted
+    };
+    const Case cases[] = {
+        {"a total of 10^14", {}, item(R, 11, 1, a, "100000000000000"), QStringLiteral("单据金额太大！")},
+        {"a paid part of 10^14", {}, item(R, 11, 1, a, "-1", "100000000000000"), QStringLiteral("单据金额太大！")},
+        {"a second receivable reaching 10^14",
+         {item(R, 11, 1, a, "60000000000000")},
+         item(R, 11, 2, a, "40000000000000"),
+         partnerTooLarge},
+        {"a re-post raising the item beyond",
+         {item(R, 11, 1, a, "60000000000000"), item(R, 11, 2, a, "30000000000000")},
+         item(R, 11, 2, a, "40000000000000"),
+         partnerTooLarge},
+        {"a payable taking the balance below -10^14",
+         {item(P, 25, 1, a, "99999999999999")},
+         item(P, 25, 2, a, "1"),
+         partnerTooLarge},
+        {"a receivable and a payable that offset", {item(R, 11, 1, a, "99999999999999")},
+         item(P, 25, 1, a, "99999999999999"), QString()},
+        {"just below", {item(R, 11, 1, a, "60000000000000")}, item(R, 11, 2, a, "39999999999999.99"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Transaction tx(acc());
+        openitems::Ledger l = ledger();
+        for (const openitems::Item &i : c.before)
+            ASSERT_EQ(l.post(i), QString());
+        const double ar = figure("ar", a), ap = figure("ap", a), balance = figure("balance", a);
+        const qint64 items = count("select count(*) from ac_counteract");
+        const double totals = acc().scalar("select coalesce(sum(totalamount), 0) from ac_counteract").toDouble();
+        EXPECT_EQ(l.post(c.post), c.message);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(figure("ar", a), ar);
+            EXPECT_EQ(figure("ap", a), ap);
+            EXPECT_EQ(figure("balance", a), balance);
+            EXPECT_EQ(count("select count(*) from ac_counteract"), items);
+            EXPECT_EQ(acc().scalar("select coalesce(sum(totalamount), 0) from ac_counteract").toDouble(), totals);
+        }
+        tx.rollback();
+    }
+}
+
 TEST_P(OpenItemsTest, FiguresHoldExactCentsAfterManyDeltas)
 {
     openitems::Ledger l = ledger();
