@@ -16,6 +16,7 @@
 #include "server/core/session.h"
 #include "server/core/stockledger.h"
 #include "server/procs/stock_bills.h"
+#include "server/procs/stock_kinds.h"
 
 namespace vendrel::server::stockdraw {
 
@@ -52,6 +53,7 @@ const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不符！");
 const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
 const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
@@ -210,7 +212,8 @@ void checkRow(ProcCall &p, qint64 id, qint64 rowId, Quote heldQuote = {})
         throw bills::BillRefused(kNoGoods);
     if (row.value(5).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(row.value(4).toString()));
-    if (!Decimal::fromVariant(row.value(1)).isPositive())
+    // A quantity its column holds and the figures do not is read wrapped: refused by name.
+    if (!stockbills::storedFigure(row.value(1), kTooLarge.arg(row.value(4).toString())).isPositive())
         throw bills::BillRefused(kBadQty.arg(row.value(4).toString()));
     const int referBillType = row.value(2).toInt();
     if (referBillType == 0) {
@@ -329,7 +332,8 @@ int audit(ProcCall &p)
             throw bills::BillRefused(kNoRows);
         for (const auto &r : rows.rows) {
             const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
-            const Decimal qty = Decimal::fromVariant(r.value(2));
+            const QString tooLarge = kTooLarge.arg(r.value(4).toString());
+            const Decimal qty = stockbills::storedFigure(r.value(2), tooLarge);
             if (!qty.isPositive())
                 throw bills::BillRefused(kBadQty.arg(r.value(4).toString()));
             Decimal price;
@@ -355,7 +359,7 @@ int audit(ProcCall &p)
                      .qty = qty,
                      .price = price});
             p.db.exec(QStringLiteral("update st_drawdetail set price = ?, goodsamount = ? where drawdetailid = ?"),
-                      {price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+                      {price.toVariant(), stockbills::storedProduct(qty, price, tooLarge).toVariant(), rowId});
         }
         p.db.exec(QStringLiteral("update st_draw set billstate = 1, empid = ?, empdate = ? where drawid = ?"),
                   {actingOp(p), p.now(), id});

@@ -310,6 +310,27 @@ TEST_P(StockDrawTest, EachKindTakesItsStoreClassesAndASalesman)
     EXPECT_EQ(billState(id), 0);
 }
 
+// A quantity its column takes and no figure holds (10^14 and more) is refused at the save,
+// of each kind: it was saved, read wrapped (9999999999999999 as 776627963145224.192) or
+// refused as not above zero (1844674407370955.1618), and its audit moved what it read.
+TEST_P(StockDrawTest, AQuantityNoFigureHoldsIsRefused)
+{
+    stockIn(companyGood, "10", "5");
+    const struct {
+        int kind;
+        qint64 out, in;
+    } kinds[] = {{0, companyGood, staffGood}, {1, staffGood, companyGood}, {2, 0, companyWaste}};
+    for (const auto &k : kinds)
+        for (const char *qty : {"100000000000000", "9999999999999999", "1844674407370955.1618"}) {
+            SCOPED_TRACE(std::to_string(k.kind) + " of " + qty);
+            const int lines = logLines();
+            const Answer a = newBill(k.kind, k.out, k.in, qty);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("产品【空调】的数量、单价或金额太大！"));
+            EXPECT_EQ(logLines(), lines);
+            EXPECT_EQ(count("select count(*) from st_draw"), 0);
+        }
+}
+
 // Hand values: company store 10 at 6, staff store 10 at 12 (goods cost 9).
 TEST_P(StockDrawTest, AuditMovesStockBetweenTheStoresAtTheirValues)
 {
