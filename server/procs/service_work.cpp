@@ -62,6 +62,7 @@ const QString kColumnRefused = QStringLiteral("派工单不能修改【%1】！"
 const QString kUnknownDispatch = QStringLiteral("不支持的派工操作！");
 const QString kBadLine = QStringLiteral("明细内容不正确，请检查后重试！");
 const QString kNegativeLine = QStringLiteral("明细的【%1】不能小于0！");
+const QString kLineTooLarge = QStringLiteral("明细的【%1】太大！");
 const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时间！");
 const QString kNoPauseTime = QStringLiteral("停滞时间不能为空！");
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
@@ -250,7 +251,9 @@ void lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId)
 }
 
 // The amounts of one line that nobody types: service lines must not be negative;
-// goods lines get amount, tax and their sum from price, quantity and rate.
+// goods lines get amount, tax and their sum from price, quantity and rate. Every figure
+// is one a stored column holds (below 10^14): a larger one would be read or multiplied
+// wrapped in 64 bits into the order's totals.
 QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
 {
     if (t.table == QLatin1String("aa_worktechnician")) {
@@ -263,23 +266,42 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
     if (t.table == QLatin1String("aa_servicedetail")) {
         const RowPacket r = p.db.query(
             QStringLiteral("select oldamount, newamount from aa_servicedetail where servicedetailid = ?"), {lineId});
-        for (int i = 0; i < 2; ++i)
-            if (Decimal::fromVariant(r.rows.first().value(i)) < Decimal())
+        for (int i = 0; i < 2; ++i) {
+            const std::optional<Decimal> v = Decimal::fromStored(r.rows.first().value(i));
+            if (!v)
+                return kLineTooLarge.arg(r.fields[i].name.toLower());
+            if (*v < Decimal())
                 return kNegativeLine.arg(r.fields[i].name.toLower());
+        }
         return QString();
     }
     const RowPacket r = p.db.query(QStringLiteral("select qty, newprice, taxrate from aa_goodsdetail where goodsdetailid = ?"),
                                    {lineId});
     const auto &row = r.rows.first();
-    const Decimal qty = Decimal::fromVariant(row.value(0));
-    const Decimal price = Decimal::fromVariant(row.value(1));
-    Decimal rate = Decimal::fromVariant(row.value(2));
-    if (row.value(2).isNull())
-        rate = Decimal::fromVariant(accountSetting(p.db, QStringLiteral("salerate")));
+    // A line without its rate takes the account set's.
+    const std::optional<Decimal> typedQty = Decimal::fromStored(row.value(0)),
+                                 typedPrice = Decimal::fromStored(row.value(1)),
+                                 typedRate =
+                                     row.value(2).isNull()
+                                         ? Decimal::fromVariant(accountSetting(p.db, QStringLiteral("salerate")))
+                                         : Decimal::fromStored(row.value(2));
+    if (!typedQty || !typedPrice || !typedRate)
+        return kLineTooLarge.arg(!typedQty     ? QStringLiteral("qty")
+                                 : !typedPrice ? QStringLiteral("newprice")
+                                               : QStringLiteral("taxrate"));
+    const Decimal qty = *typedQty, price = *typedPrice, rate = *typedRate;
     if (qty < Decimal() || price < Decimal() || rate < Decimal())
         return kNegativeLine.arg(qty < Decimal() ? QStringLiteral("qty") : QStringLiteral("newprice"));
-    const Decimal amount = price.times(qty, 2);
-    const Decimal tax = amount.times(rate, 2);
+    const std::optional<Decimal> product = price.storedTimes(qty, 2);
+    if (!product)
+        return kLineTooLarge.arg(QStringLiteral("amount"));
+    const Decimal amount = *product;
+    const std::optional<Decimal> taxed = amount.storedTimes(rate, 2);
+    if (!taxed)
+        return kLineTooLarge.arg(QStringLiteral("taxamount"));
+    const Decimal tax = *taxed;
+    if (!Decimal::storable(amount + tax))
+        return kLineTooLarge.arg(QStringLiteral("goodsamount"));
     p.db.exec(QStringLiteral("update aa_goodsdetail set taxrate = ?, amount = ?, taxamount = ?, goodsamount = ? "
                              "where goodsdetailid = ?"),
               {rate.toVariant(), amount.toVariant(), tax.toVariant(), (amount + tax).toVariant(), lineId});

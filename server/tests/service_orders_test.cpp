@@ -1665,6 +1665,52 @@ TEST_P(WorkOrdersTest, AfterDispatchDoneAWorkOrderIsOnlyCompleted)
     }
 }
 
+// Figures of a line no stored column holds (10^14 and more) are refused by name with
+// nothing saved: a goods line's amount, tax or sum that price × quantity makes (it was
+// multiplied wrapped in 64 bits and stored), a service line's amounts (read wrapped).
+TEST_P(WorkOrdersTest, LineFiguresNoColumnHoldsAreRefused)
+{
+    const qint64 id = order(1, 0);
+    const QString goodsLine = QStringLiteral("1,%1,0,%2,%3,%4,0,0");
+    struct Case {
+        const char *what;
+        QString service, goods; // the lines' values
+        const char *message;
+    };
+    const QString service = QString::number(this->service);
+    const Case cases[] = {
+        {"an amount of 10^14", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("10000000", "10000000", "0"),
+         "明细的【amount】太大！"},
+        {"an amount beyond 64 bits", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("99999999", "99999999999", "0"),
+         "明细的【amount】太大！"},
+        {"a tax of 10^14", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("1", "90000000000000", "2"),
+         "明细的【taxamount】太大！"},
+        {"a sum of 10^14", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("1", "90000000000000", "0.2"),
+         "明细的【goodsamount】太大！"},
+        {"a service amount of 9999999999999999", service + ",0,50,0.8,9999999999999999",
+         goodsLine.arg(goods).arg("1", "1", "0"), "明细的【newamount】太大！"},
+        {"a service amount of 10^14", service + ",0,100000000000000,0.8,40", goodsLine.arg(goods).arg("1", "1", "0"),
+         "明细的【oldamount】太大！"},
+        {"a service amount wrapping below 0", service + ",0,50,0.8,1844674407370955.1618",
+         goodsLine.arg(goods).arg("1", "1", "0"), "明细的【newamount】太大！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = dispatch(
+            {.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                        "'2026-01-02 08:00:00',1,null,1," + QString::number(id), "3", "1", "0"},
+             .insCount = {"1", "1", "1"},
+             .ins = {"technicianid", QString::number(technician), "", "", "",
+                     "serviceid,chargeflag,oldamount,disc,newamount", c.service, "", "", "",
+                     "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount", c.goods, "", "", ""}});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(work(id), 0);
+        EXPECT_EQ(count("select count(*) from aa_goodsdetail"), 0);
+    }
+}
+
 TEST_P(WorkOrdersTest, PricesComeFromTheCatalogueUnderThePriceLock)
 {
     const qint64 id = order(1, 0);
