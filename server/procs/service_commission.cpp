@@ -498,8 +498,10 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
+        // A result no stored figure holds (10^14 and more) gives no line either, as one
+        // that is no number: the salaries would sum it wrapped.
         const Decimal rounded = Decimal::parse(QString::number(amount, 'f', 6)).rounded(2);
-        if (rounded == Decimal())
+        if (rounded == Decimal() || !Decimal::storable(rounded))
             continue;
         if (!rolesRead) {
             roles = roleIds(p);

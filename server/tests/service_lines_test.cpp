@@ -352,6 +352,14 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
         {"the formula emptied", [&] { edit("aa_staff", "rpformula=''", member); }, 0},
         {"a formula again on another connection",
          [&] { acc().exec("update aa_staff set rpformula = '<技术员>*7' where staffid = ?", {technician}); }, 7},
+        // A result no stored figure holds gives no line, as one that is no number (a line
+        // of 10^14 was stored, to be summed into the salaries wrapped).
+        {"a result of 10^14",
+         [&] { edit("aa_staff", "rpformula='<技术员>*100000000000000'", member); }, 0},
+        {"a result of -10^14",
+         [&] { edit("aa_staff", "rpformula='<技术员>*(-100000000000000)'", member); }, 0},
+        {"a result just below",
+         [&] { edit("aa_staff", "rpformula='<技术员>*99999999999999.99'", member); }, 99999999999999.99},
     };
     for (const auto &c : changes) {
         SCOPED_TRACE(c.what);
