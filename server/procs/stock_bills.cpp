@@ -540,6 +540,12 @@ private:
     QVariant m_text;
 };
 
+// A goods' name for a refusal (empty when it is gone).
+QString goodsName(ProcCall &p, qint64 goodsId)
+{
+    return p.db.scalar(QStringLiteral("select name from aa_goods where goodsid = ?"), {goodsId}).toString();
+}
+
 qint64 writeGenerated(ProcCall &p, Source source, qint64 sourceId, const QVariant &sourceCode,
                       const QList<GeneratedRow> &rows)
 {
@@ -564,9 +570,13 @@ qint64 writeGenerated(ProcCall &p, Source source, qint64 sourceId, const QVarian
         for (qsizetype i = 0; i < count; ++i) {
             const GeneratedRow &r = rows[from + i];
             const Decimal price = out ? Decimal() : r.unitCost.rounded(Decimal::kPricePlaces);
+            // A row's value its column holds (a quantity at a cost each within theirs may
+            // make one beyond it, multiplied wrapped in 64 bits).
+            const std::optional<Decimal> amount = r.qty.storedTimes(price, Decimal::kPricePlaces);
+            if (!amount || !Decimal::storable(price))
+                throw bills::BillRefused(kTooLarge.arg(goodsName(p, r.goodsId)));
             params << bill << r.goodsId << r.storeId << qtys.of(r.qty.rounded(Decimal::kQuantityPlaces))
-                   << prices.of(price) << amounts.of(r.qty.times(price, Decimal::kPricePlaces)) << referType
-                   << r.sourceRowId;
+                   << prices.of(price) << amounts.of(*amount) << referType << r.sourceRowId;
         }
         p.db.exec(rowsInsert(count), params);
     }

@@ -501,6 +501,23 @@ TEST_P(DeliveryTest, AmountsNoFigureHoldsAreRefusedByName)
     }
 }
 
+// A 拉货 row brings its goods in at their cost: a quantity and cost each within their
+// columns whose amount is not (10^16) is refused when dispatch is done, with nothing
+// generated (SQLite stored the amount in the generated bill, PostgreSQL failed the step
+// with a log line).
+TEST_P(DeliveryTest, AHauledRowWhoseValueNoFigureHoldsIsRefused)
+{
+    Row big;
+    big.qty = QStringLiteral("99999999999999");
+    const qint64 id = created({big}, 1);
+    ASSERT_GT(id, 0);
+    const int lines = logLines();
+    EXPECT_EQ(step(id, 1).result.value(0), QStringLiteral("产品【空调】的数量、单价或金额太大！"));
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(state(id), 0);
+    EXPECT_EQ(count("select count(*) from st_inout"), 0);
+}
+
 TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
 {
     Row none;
