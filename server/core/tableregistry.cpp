@@ -571,13 +571,6 @@ QList<std::pair<QString, qsizetype>> codeValues(const Rule &r, const gate::Fragm
     return out;
 }
 
-gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
-{
-    for (const auto &[column, at] : codeValues(r, list, insert))
-        list.params[at] = trimmedCode(list.params[at].toString());
-    return list;
-}
-
 thread_local const DetailScope *t_detail = nullptr;
 
 // The detail scope of a write of this table, or null.
@@ -600,6 +593,13 @@ void refuseLinkNamed(const Rule &r, const QStringList &names, int allowed, const
                    .arg(QLatin1String(what), d->column.left(40)));
 }
 } // namespace
+
+gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
+{
+    for (const auto &[column, at] : codeValues(r, list, insert))
+        list.params[at] = trimmedCode(list.params[at].toString());
+    return list;
+}
 
 DetailScope::DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner)
     : table(table.trimmed()), column(column.trimmed()), owner(owner), newOwner(newOwner), m_outer(t_detail)

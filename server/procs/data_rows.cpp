@@ -123,6 +123,8 @@ QString duplicateMessage(const QString &caption)
 }
 
 const QString kCodeTaken = duplicateMessage(QStringLiteral("编号"));
+// A class's code on file, in the tree editor's words.
+const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重新输入！");
 
 } // namespace
 
@@ -402,8 +404,9 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 
 // aa_inserttree: adds a node to the tree @strTbName: @strFldContent holds its name,
 // pinyin initials, code and parent id; refuses a code that @strCondition finds
-// already. The node's path code is its parent's followed by the next free three
-// digits among its siblings.
+// already, or that another class holds (tables::codeRefusal: "01 " is "01"). The
+// node's path code is its parent's followed by the next free three digits among its
+// siblings.
 VENDREL_PROCEDURE(aa_inserttree)
 {
     const gate::ScopedNow now(p.now());
@@ -416,10 +419,13 @@ VENDREL_PROCEDURE(aa_inserttree)
     const gate::Fragment values = need(g->valueList(table, cols, p.text(QStringLiteral("@strFldContent"))), "value list");
     gate::Fragment row = values;
     row.sql = QStringLiteral("(name, namecode, tablecode, parentid) values (") + values.sql + QLatin1Char(')');
+    row = tables::withTrimmedCodes(rule, row, true);
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
         return p.refuse(why);
     if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCondition"))))
-        return p.refuse(QStringLiteral("该编号已经存在，请重新输入！"));
+        return p.refuse(kClassCodeTaken);
+    if (const QString why = tables::codeRefusal(p, rule, tables::Op::Add, row, {}, kClassCodeTaken); !why.isEmpty())
+        return p.refuse(why);
     const qint64 parent = p.integer(QStringLiteral("@iParentid"));
     QString level;
     try {
@@ -429,19 +435,19 @@ VENDREL_PROCEDURE(aa_inserttree)
     }
     const qint64 id = p.db.insert(QStringLiteral("insert into %1 (name, namecode, tablecode, parentid, levelcode) values (%2, ?)")
                                       .arg(table, values.sql),
-                                  values.params + QVariantList{level}, key);
+                                  row.params + QVariantList{level}, key);
     // The node's parent is the one its path code was made from.
     if (p.db.scalar(QStringLiteral("select parentid from %1 where %2 = ?").arg(table, key), {id}).toLongLong() !=
         (parent > 0 ? parent : -1))
         throw FragmentRefused(QStringLiteral("value list refused: its parent id is not @iParentid"));
-    const QString duplicate = QStringLiteral("该编号已经存在，请重新输入！");
-    if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
+    if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, kClassCodeTaken); !why.isEmpty())
         return p.refuse(why);
     return 0;
 }
 
 // aa_updatetree: changes node @iTbid of @strTbName with the SET list @strFldContent;
-// refuses when another node has the code @strCheckFld (a quoted literal). With
+// refuses when another node has the code @strCheckFld (a quoted literal) or the code
+// the list assigns (tables::codeRefusal: "01 " is "01"). With
 // @iFlag 1 the node moves under @iParentid (not under itself or its own subtree) and
 // the path codes of its whole subtree follow.
 VENDREL_PROCEDURE(aa_updatetree)
@@ -461,16 +467,17 @@ VENDREL_PROCEDURE(aa_updatetree)
     const QString code = p.text(QStringLiteral("@strCheckFld")).trimmed();
     if (!code.isEmpty() &&
         duplicateFound(p.db, *g, table, QStringLiteral("tablecode=") + code, QStringLiteral("%1=%2").arg(key).arg(id)))
-        return p.refuse(QStringLiteral("该编号已经存在，请重新输入！"));
+        return p.refuse(kClassCodeTaken);
     const gate::Fragment own =
         need(g->tableCondition(table, QStringLiteral("%1=%2").arg(key).arg(id)), "node condition");
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Change, set, own); !why.isEmpty())
         return p.refuse(why);
+    if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, own, kClassCodeTaken); !why.isEmpty())
+        return p.refuse(why);
     if (!set.isEmpty())
-        p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set.sql, key), set.params + QVariantList{id});
-    if (const QString why =
-            tables::afterWrite(p, rule, tables::Op::Change, key, {id}, QStringLiteral("该编号已经存在，请重新输入！"));
-        !why.isEmpty())
+        p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set.sql, key),
+                  set.params + QVariantList{id});
+    if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, {id}, kClassCodeTaken); !why.isEmpty())
         return p.refuse(why);
     if (p.integer(QStringLiteral("@iFlag")) == 1) {
         const qint64 parent = p.integer(QStringLiteral("@iParentid"));

@@ -128,6 +128,14 @@ VENDREL_SCHEMA_STEP(acc_0302_records, AccountSet, "0302-base-records")
     });
 }
 
+// A class's code is looked up among its tree's codes on every add and change.
+VENDREL_SCHEMA_STEP(acc_0303_tree_codes, AccountSet, "0303-base-tree-codes")
+{
+    for (const char *table :
+         {"aa_customertype", "aa_providertype", "aa_goodstype", "aa_servicetype", "oa_studytype", "st_assetstype"})
+        db.exec(QStringLiteral("create index %1_tablecode on %1 (tablecode)").arg(QLatin1String(table)));
+}
+
 // Who writes the basic records through the generic methods: the catalogue, tree and
 // directory forms with the right codes of their items (base data area 01, customers
 // and partners area 02, goods area 22, knowledge base area 24), the editors' detail
@@ -140,7 +148,7 @@ using vendrel::server::tables::Rule;
 
 // A classification tree: the server keeps the path codes and moves nodes itself. A
 // class's code is required and unique within its tree, whatever duplicate test the
-// request carries.
+// request carries, and "01 " is the code "01" (Rule::codes).
 Rule treeRule(const char *table, const char *item)
 {
     const QString i = QString::fromLatin1(item);
@@ -151,6 +159,7 @@ Rule treeRule(const char *table, const char *item)
             .serverColumns = {"levelcode", "parentid"},
             .flags = {"useflag"},
             .unique = {{"tablecode"}},
+            .codes = {"tablecode"},
             .wholeTableDelete = true,
             .referencedText = "%1",
             .tree = true, // each reference carries its whole refusal

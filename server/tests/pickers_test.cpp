@@ -2,7 +2,8 @@
 // The server side of the shared pickers, trees and order pictures on both backends:
 // AA_Tree1 writes only the six classification trees, each under its kind's rights;
 // a class with children or named by a record is never deleted, and a tree is not
-// cleared while a record names one of its classes; full-length names and codes fit;
+// cleared while a record names one of its classes; full-length names and codes fit,
+// and a code is the same code with trailing blanks;
 // order pictures are stored only as whole JPEG pictures and only for holders of the
 // kind's 图片管理 codes.
 #include "common/protocol.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -432,4 +434,73 @@ TEST_P(PickersServer, ClassCodesAreUniqueAndNodesSitUnderTheirPathParent)
     EXPECT_EQ(acc().scalar("select levelcode from aa_goodstype where tablecode='0201'").toString(),
               fridgeLevel + "001");
     EXPECT_EQ(count("select parentid from aa_goodstype where tablecode='0201'"), fridge);
+}
+
+// A class's code is the same code with blanks after it, in every tree: "A01 " is added
+// and changed to as "A01" and refused where "A01" is on file (also as "A01 " from
+// before), a class keeping its own code is no clash, and a code of blanks only is no
+// code (spaces) or kept as sent.
+TEST_P(PickersServer, ClassCodesLoseTheirTrailingBlanksAndClashWithoutThem)
+{
+    const QString dup = QStringLiteral("该编号已经存在，请重新输入！");
+    enum class Step { Add, Change, OnFile };
+    const struct {
+        const char *what;
+        Step step;
+        const char *node; // the class added, changed, or given a code on file
+        QString code;
+        QString message; // empty: done
+        QString stored;  // the class's code afterwards (a refused add: none)
+    } steps[] = {
+        {"a first class", Step::Add, "甲", "A01", "", "A01"},
+        {"its code and a blank", Step::Add, "乙", "A01 ", dup, ""},
+        {"its code and an ideographic blank", Step::Add, "乙", QStringLiteral("A01\u3000"), dup, ""},
+        {"a new code loses its blanks", Step::Add, "乙", QStringLiteral("B01 \u3000 "), "", "B01"},
+        {"a change to a code on file", Step::Change, "乙", "A01 ", dup, "B01"},
+        {"a change loses its blanks", Step::Change, "乙", "C01  ", "", "C01"},
+        {"a class keeps its own code", Step::Change, "乙", "C01 ", "", "C01"},
+        {"a code from before with a blank", Step::OnFile, "甲", "D01 ", "", "D01 "},
+        {"an add clashes with it", Step::Add, "丙", "D01", dup, ""},
+        {"a change clashes with it", Step::Change, "乙", "D01", dup, "C01"},
+        {"its class keeps it, losing the blank", Step::Change, "甲", "D01", "", "D01"},
+        {"spaces only are no code", Step::Add, "丙", "   ", "编号不能为空！", ""},
+        {"ideographic blanks only are kept as sent", Step::Add, "丙", QStringLiteral("\u3000\u3000"), "",
+         QStringLiteral("\u3000\u3000")},
+    };
+    for (const TreeKind &k : kTrees) {
+        const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
+        const QString rows = QStringLiteral("select count(*) from %1").arg(table);
+        QHash<QString, qint64> ids;
+        for (const auto &s : steps) {
+            SCOPED_TRACE(QStringLiteral("%1: %2").arg(table, QString::fromUtf8(s.what)).toStdString());
+            const QString node = QString::fromUtf8(s.node);
+            const qint64 before = count(rows);
+            const int lines = logLines();
+            Answer a;
+            if (s.step == Step::Add) {
+                a = insertNode(table, key, node, s.code);
+                if (a.status == S_OK_)
+                    ids[node] = count(QStringLiteral("select max(%1) from %2").arg(key, table));
+            } else if (s.step == Step::Change) {
+                // As the node editor sends a changed code: the SET list and the code to test.
+                const QString quoted = QLatin1Char('\'') + s.code + QLatin1Char('\'');
+                a = tree(1,
+                         {"0", table, "tablecode=" + quoted, quoted, key, QString::number(ids.value(node)), "-1", ""});
+            } else {
+                acc().exec(QStringLiteral("update %1 set tablecode=? where %2=?").arg(table, key),
+                           {s.code, ids.value(node)});
+            }
+            EXPECT_EQ(a.status, s.message.isEmpty() ? S_OK_ : E_FAIL_);
+            EXPECT_EQ(a.result.value(0).toStdString(), s.message.toStdString());
+            EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(count(rows), before + (s.step == Step::Add && s.message.isEmpty() ? 1 : 0));
+            if (!s.stored.isEmpty())
+                EXPECT_EQ(acc()
+                              .scalar(QStringLiteral("select tablecode from %1 where %2=?").arg(table, key),
+                                      {ids.value(node)})
+                              .toString()
+                              .toStdString(),
+                          s.stored.toStdString());
+        }
+    }
 }
