@@ -43,6 +43,7 @@
 #include "server/procs/stock_draw.h"
 #include "server/queries/catalogue.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 using namespace vendrel;
@@ -63,6 +64,20 @@ const QString kUnknownDispatch = QStringLiteral("不支持的派工操作！");
 const QString kBadLine = QStringLiteral("明细内容不正确，请检查后重试！");
 const QString kNegativeLine = QStringLiteral("明细的【%1】不能小于0！");
 const QString kLineTooLarge = QStringLiteral("明细的【%1】太大！");
+
+// A line's figure as the work order's grids caption it (the messages name it so).
+QString lineCaption(const QString &column)
+{
+    static const QHash<QString, QString> captions{{QStringLiteral("qty"), QStringLiteral("使用数量")},
+                                                  {QStringLiteral("newprice"), QStringLiteral("业务单价")},
+                                                  {QStringLiteral("taxrate"), QStringLiteral("税率")},
+                                                  {QStringLiteral("amount"), QStringLiteral("金额")},
+                                                  {QStringLiteral("taxamount"), QStringLiteral("税额")},
+                                                  {QStringLiteral("goodsamount"), QStringLiteral("价税合计")},
+                                                  {QStringLiteral("oldamount"), QStringLiteral("原服务费")},
+                                                  {QStringLiteral("newamount"), QStringLiteral("现服务费")}};
+    return captions.value(column.toLower(), column);
+}
 const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时间！");
 const QString kNoPauseTime = QStringLiteral("停滞时间不能为空！");
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
@@ -269,9 +284,9 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
         for (int i = 0; i < 2; ++i) {
             const std::optional<Decimal> v = Decimal::fromStored(r.rows.first().value(i));
             if (!v)
-                return kLineTooLarge.arg(r.fields[i].name.toLower());
+                return kLineTooLarge.arg(lineCaption(r.fields[i].name));
             if (*v < Decimal())
-                return kNegativeLine.arg(r.fields[i].name.toLower());
+                return kNegativeLine.arg(lineCaption(r.fields[i].name));
         }
         return QString();
     }
@@ -286,22 +301,24 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
                                          ? Decimal::fromVariant(accountSetting(p.db, QStringLiteral("salerate")))
                                          : Decimal::fromStored(row.value(2));
     if (!typedQty || !typedPrice || !typedRate)
-        return kLineTooLarge.arg(!typedQty     ? QStringLiteral("qty")
-                                 : !typedPrice ? QStringLiteral("newprice")
-                                               : QStringLiteral("taxrate"));
+        return kLineTooLarge.arg(lineCaption(!typedQty     ? QStringLiteral("qty")
+                                             : !typedPrice ? QStringLiteral("newprice")
+                                                           : QStringLiteral("taxrate")));
     const Decimal qty = *typedQty, price = *typedPrice, rate = *typedRate;
     if (qty < Decimal() || price < Decimal() || rate < Decimal())
-        return kNegativeLine.arg(qty < Decimal() ? QStringLiteral("qty") : QStringLiteral("newprice"));
+        return kNegativeLine.arg(lineCaption(qty < Decimal()     ? QStringLiteral("qty")
+                                             : price < Decimal() ? QStringLiteral("newprice")
+                                                                 : QStringLiteral("taxrate")));
     const std::optional<Decimal> product = price.storedTimes(qty, 2);
     if (!product)
-        return kLineTooLarge.arg(QStringLiteral("amount"));
+        return kLineTooLarge.arg(lineCaption(QStringLiteral("amount")));
     const Decimal amount = *product;
     const std::optional<Decimal> taxed = amount.storedTimes(rate, 2);
     if (!taxed)
-        return kLineTooLarge.arg(QStringLiteral("taxamount"));
+        return kLineTooLarge.arg(lineCaption(QStringLiteral("taxamount")));
     const Decimal tax = *taxed;
     if (!Decimal::storable(amount + tax))
-        return kLineTooLarge.arg(QStringLiteral("goodsamount"));
+        return kLineTooLarge.arg(lineCaption(QStringLiteral("goodsamount")));
     p.db.exec(QStringLiteral("update aa_goodsdetail set taxrate = ?, amount = ?, taxamount = ?, goodsamount = ? "
                              "where goodsdetailid = ?"),
               {rate.toVariant(), amount.toVariant(), tax.toVariant(), (amount + tax).toVariant(), lineId});

@@ -1668,6 +1668,7 @@ TEST_P(WorkOrdersTest, AfterDispatchDoneAWorkOrderIsOnlyCompleted)
 // Figures of a line no stored column holds (10^14 and more) are refused by name with
 // nothing saved: a goods line's amount, tax or sum that price × quantity makes (it was
 // multiplied wrapped in 64 bits and stored), a service line's amounts (read wrapped).
+// The name is the grids' caption, for a figure below 0 as well.
 TEST_P(WorkOrdersTest, LineFiguresNoColumnHoldsAreRefused)
 {
     const qint64 id = order(1, 0);
@@ -1680,19 +1681,24 @@ TEST_P(WorkOrdersTest, LineFiguresNoColumnHoldsAreRefused)
     const QString service = QString::number(this->service);
     const Case cases[] = {
         {"an amount of 10^14", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("10000000", "10000000", "0"),
-         "明细的【amount】太大！"},
+         "明细的【金额】太大！"},
         {"an amount beyond 64 bits", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("99999999", "99999999999", "0"),
-         "明细的【amount】太大！"},
+         "明细的【金额】太大！"},
         {"a tax of 10^14", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("1", "90000000000000", "2"),
-         "明细的【taxamount】太大！"},
+         "明细的【税额】太大！"},
         {"a sum of 10^14", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("1", "90000000000000", "0.2"),
-         "明细的【goodsamount】太大！"},
+         "明细的【价税合计】太大！"},
         {"a service amount of 9999999999999999", service + ",0,50,0.8,9999999999999999",
-         goodsLine.arg(goods).arg("1", "1", "0"), "明细的【newamount】太大！"},
+         goodsLine.arg(goods).arg("1", "1", "0"), "明细的【现服务费】太大！"},
         {"a service amount of 10^14", service + ",0,100000000000000,0.8,40", goodsLine.arg(goods).arg("1", "1", "0"),
-         "明细的【oldamount】太大！"},
+         "明细的【原服务费】太大！"},
         {"a service amount wrapping below 0", service + ",0,50,0.8,1844674407370955.1618",
-         goodsLine.arg(goods).arg("1", "1", "0"), "明细的【newamount】太大！"},
+         goodsLine.arg(goods).arg("1", "1", "0"), "明细的【现服务费】太大！"},
+        // A figure below 0 is named as the grids caption it too.
+        {"a negative tax rate", service + ",0,50,0.8,40", goodsLine.arg(goods).arg("1", "1", "-0.1"),
+         "明细的【税率】不能小于0！"},
+        {"a negative service amount", service + ",0,50,0.8,-40", goodsLine.arg(goods).arg("1", "1", "0"),
+         "明细的【现服务费】不能小于0！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
