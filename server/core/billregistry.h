@@ -256,5 +256,7 @@ bool listHolds(db::Connection &db, int query, const QString &key, qint64 id);
 inline const QString kBillGone = QStringLiteral("单据不存在，请刷新后重试！");
 // The refusal of a bill whose amounts or total no stored figure holds (Decimal::storable).
 inline const QString kTotalTooLarge = QStringLiteral("单据的总金额太大！");
+// The refusal of a goods row whose quantity, price or amount no stored figure holds.
+inline const QString kRowTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 
 } // namespace vendrel::server::bills

@@ -114,7 +114,6 @@ const QString kOverReceived = QStringLiteral("产品【%1】的退货数量超�
 const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，不能反审核！");
 const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
@@ -500,7 +499,7 @@ void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
     checkOrderQuote(p, f, freshQuote);
     const std::optional<lr::LineTotals> line = lr::storedLineTotals(f.newPrice, f.qty, f.taxRate);
     if (!line)
-        throw bills::BillRefused(kTooLarge.arg(f.name));
+        throw bills::BillRefused(bills::kRowTooLarge.arg(f.name));
     const lr::LineTotals &t = *line;
     p.db.exec(QStringLiteral("update pp_orderdetail set amount = ?, taxamount = ?, goodsamount = ?, referqty = 0, "
                              "notqty = qty, escqty = 0 where orderdetailid = ?"),
@@ -589,7 +588,7 @@ void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
                                           : f.rebateKind == 0 ? std::optional<Decimal>(f.rebate)
                                                               : line->total.storedTimes(f.rebateRate);
     if (!rebate)
-        throw bills::BillRefused(kTooLarge.arg(f.name));
+        throw bills::BillRefused(bills::kRowTooLarge.arg(f.name));
     const BillRowAmounts a = billRowAmounts(f);
     p.db.exec(QStringLiteral("update pp_purchasedetail set amount = ?, taxamount = ?, goodsamount = ?, "
                              "rebatesamount = ?, referqty = 0, outinqty = 0, expressqty = 0 where purchasedetailid = ?"),

@@ -135,7 +135,6 @@ const QString kInstalled = QStringLiteral("该单据已被安装单引用，不�
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
 const QString kInvoiceRepeated = QStringLiteral("发票号码【%1】已在销售单【%2】中使用，不能重复！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 
 const bills::BillTables &saleTables()
 {
@@ -668,7 +667,7 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
     if (!g.inUse)
         throw bills::BillRefused(kGoodsStopped.arg(g.name));
     if (!r.storable)
-        throw bills::BillRefused(kTooLarge.arg(g.name));
+        throw bills::BillRefused(bills::kRowTooLarge.arg(g.name));
     if (!r.qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(g.name));
     if (r.typeflag != 0)
@@ -715,7 +714,7 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
     // The amounts now, so that the bill's totals need no second pass; none of them may
     // grow beyond what its column holds.
     if (!lr::storedLineTotals(prices.newPrice, r.qty, r.taxRate))
-        throw bills::BillRefused(kTooLarge.arg(g.name));
+        throw bills::BillRefused(bills::kRowTooLarge.arg(g.name));
     out = {prices, rowAmounts(m_b, r.qty, prices.newPrice, r.taxRate, r.rebate, g)};
     return 0;
 }

@@ -78,7 +78,6 @@ const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不�
 const QString kPurchaseQuoted = QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！");
 const QString kPurchaseQuotedDelete = QStringLiteral("该单据已被采购订单【%1】引用，不能删除！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部销售，不能终止！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 using bills::kOutOfScope;
 
 const bills::BillTables &orderTables()
@@ -209,7 +208,7 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
     auto figure = [&](int i) {
         const std::optional<Decimal> d = Decimal::fromStored(row.value(i));
         if (!d)
-            throw bills::BillRefused(kTooLarge.arg(name));
+            throw bills::BillRefused(bills::kRowTooLarge.arg(name));
         return *d;
     };
     const Decimal qty = figure(1);
@@ -224,7 +223,7 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
             throw bills::BillRefused(kLowDisc);
     const std::optional<lr::LineTotals> totals = lr::storedLineTotals(newPrice, qty, figure(5));
     if (!totals)
-        throw bills::BillRefused(kTooLarge.arg(name));
+        throw bills::BillRefused(bills::kRowTooLarge.arg(name));
     const lr::LineTotals &t = *totals;
     const Decimal open = qty - quoted;
     p.db.exec(QStringLiteral("update ss_orderdetail set notqty = ?, amount = ?, taxamount = ?, goodsamount = ? "

@@ -35,7 +35,6 @@ const QString kNoStore = QStringLiteral("仓库不存在！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 // Rows of a generated bill written by one statement: 8 parameters a row stays under
 // the smallest parameter limit SQLite builds with (999).
 constexpr qsizetype kRowsPerInsert = 100;
@@ -168,17 +167,17 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
     if (row.value(7).toInt() != 0)
         throw bills::BillRefused(kStoreStopped.arg(row.value(6).toString()));
     const QString name = row.value(4).toString();
-    const Decimal qty = storedFigure(row.value(2), kTooLarge.arg(name));
+    const Decimal qty = storedFigure(row.value(2), bills::kRowTooLarge.arg(name));
     if (!qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     if (const QString why = stock::storeRefusal(p, row.value(1).toLongLong()); !why.isEmpty())
         throw bills::BillRefused(why);
-    const Decimal price = storedFigure(row.value(3), kTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
+    const Decimal price = storedFigure(row.value(3), bills::kRowTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(kBadPrice.arg(name));
     p.db.exec(QStringLiteral("update %1 set goodsamount = ?, referbilltype = 0, referbillid = 0 where %2 = ?")
                   .arg(k.tables.detail, k.tables.detailKey),
-              {storedProduct(qty, price, kTooLarge.arg(name)).toVariant(), rowId});
+              {storedProduct(qty, price, bills::kRowTooLarge.arg(name)).toVariant(), rowId});
 }
 
 // Raises (sign 1) or lowers (-1) the counter of the source rows a generated bill's
@@ -574,7 +573,7 @@ qint64 writeGenerated(ProcCall &p, Source source, qint64 sourceId, const QVarian
             // make one beyond it, multiplied wrapped in 64 bits).
             const std::optional<Decimal> amount = r.qty.storedTimes(price, Decimal::kPricePlaces);
             if (!amount || !Decimal::storable(price))
-                throw bills::BillRefused(kTooLarge.arg(goodsName(p, r.goodsId)));
+                throw bills::BillRefused(bills::kRowTooLarge.arg(goodsName(p, r.goodsId)));
             params << bill << r.goodsId << r.storeId << qtys.of(r.qty.rounded(Decimal::kQuantityPlaces))
                    << prices.of(price) << amounts.of(*amount) << referType << r.sourceRowId;
         }

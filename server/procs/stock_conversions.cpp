@@ -33,7 +33,6 @@ const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸�
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 
 // ---------------------------------------------------------------- shared checks
 
@@ -51,7 +50,7 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
     if (dismountable && g.value(2).toInt() != 1)
         throw bills::BillRefused(kNotDismountable.arg(g.value(0).toString()));
     const QString name = g.value(0).toString();
-    if (!stockbills::storedFigure(qty, kTooLarge.arg(name)).isPositive())
+    if (!stockbills::storedFigure(qty, bills::kRowTooLarge.arg(name)).isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     return name;
 }
@@ -184,9 +183,9 @@ void combineRow(ProcCall &p, qint64, qint64 rowId)
     const auto &row = r.rows.first();
     const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
     stockbills::checkStore(p, row.value(2).toLongLong(), -1, kNoStore);
-    if (stockbills::storedFigure(row.value(3), kTooLarge.arg(name)).isNegative())
+    if (stockbills::storedFigure(row.value(3), bills::kRowTooLarge.arg(name)).isNegative())
         throw bills::BillRefused(kBadPrice.arg(name));
-    if (stockbills::storedFigure(row.value(4), kTooLarge.arg(name)).isNegative())
+    if (stockbills::storedFigure(row.value(4), bills::kRowTooLarge.arg(name)).isNegative())
         throw bills::BillRefused(kBadAmount.arg(name));
 }
 

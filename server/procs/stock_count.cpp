@@ -35,16 +35,15 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kTwice = QStringLiteral("产品【%1】在明细中重复，请删除重复的行！");
 const QString kNegativeCount = QStringLiteral("产品【%1】的实盘数量不能小于零！");
 const QString kNegativePrice = QStringLiteral("产品【%1】的调后单价不能小于零！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 
 Decimal storedFigure(const QVariant &v, const QString &name)
 {
-    return stockbills::storedFigure(v, kTooLarge.arg(name));
+    return stockbills::storedFigure(v, bills::kRowTooLarge.arg(name));
 }
 
 Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
 {
-    return stockbills::storedProduct(a, b, kTooLarge.arg(name));
+    return stockbills::storedProduct(a, b, bills::kRowTooLarge.arg(name));
 }
 
 // A row's goods: its name, refused when unknown or stopped.
@@ -94,7 +93,7 @@ void countRowFigures(ProcCall &p, qint64 rowId, Decimal book, Decimal counted, D
 {
     const Decimal variance = (counted - book).rounded(Decimal::kQuantityPlaces);
     if (!Decimal::storable(variance))
-        throw bills::BillRefused(kTooLarge.arg(name));
+        throw bills::BillRefused(bills::kRowTooLarge.arg(name));
     p.db.exec(QStringLiteral("update st_baldetail set accqty = ?, price = ?, plqty = ?, plamount = ? where "
                              "baldetailid = ?"),
               {book.toVariant(), price.toVariant(), variance.toVariant(),

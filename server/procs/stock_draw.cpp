@@ -53,7 +53,6 @@ const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不符！");
 const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
 const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
@@ -213,7 +212,7 @@ void checkRow(ProcCall &p, qint64 id, qint64 rowId, Quote heldQuote = {})
     if (row.value(5).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(row.value(4).toString()));
     // A quantity its column holds and the figures do not is read wrapped: refused by name.
-    if (!stockbills::storedFigure(row.value(1), kTooLarge.arg(row.value(4).toString())).isPositive())
+    if (!stockbills::storedFigure(row.value(1), bills::kRowTooLarge.arg(row.value(4).toString())).isPositive())
         throw bills::BillRefused(kBadQty.arg(row.value(4).toString()));
     const int referBillType = row.value(2).toInt();
     if (referBillType == 0) {
@@ -332,7 +331,7 @@ int audit(ProcCall &p)
             throw bills::BillRefused(kNoRows);
         for (const auto &r : rows.rows) {
             const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
-            const QString tooLarge = kTooLarge.arg(r.value(4).toString());
+            const QString tooLarge = bills::kRowTooLarge.arg(r.value(4).toString());
             const Decimal qty = stockbills::storedFigure(r.value(2), tooLarge);
             if (!qty.isPositive())
                 throw bills::BillRefused(kBadQty.arg(r.value(4).toString()));

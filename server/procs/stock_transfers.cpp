@@ -49,7 +49,6 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 const QString kBadRefer = QStringLiteral("引用的调拨申请明细不存在或不符！");
 const QString kReferClosed = QStringLiteral("引用的调拨申请明细【%1】已完成或已终止！");
 const QString kOverApplied = QStringLiteral("产品【%1】的数量超过调拨申请的未调拨数量(%2)！");
@@ -61,12 +60,12 @@ const QString kTypesFixed = QStringLiteral("申请类型和单据类型不能修
 
 Decimal storedFigure(const QVariant &v, const QString &name)
 {
-    return stockbills::storedFigure(v, kTooLarge.arg(name));
+    return stockbills::storedFigure(v, bills::kRowTooLarge.arg(name));
 }
 
 Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
 {
-    return stockbills::storedProduct(a, b, kTooLarge.arg(name));
+    return stockbills::storedProduct(a, b, bills::kRowTooLarge.arg(name));
 }
 
 // The goods and quantity of a saved row: goods in use, a quantity above 0.

@@ -28,7 +28,6 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
-const QString kTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 
 struct Head {
     int state = 0;
@@ -110,14 +109,14 @@ void checkRow(ProcCall &p, qint64 rowId)
     if (row.value(3).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(row.value(2).toString()));
     const QString name = row.value(2).toString();
-    const Decimal qty = stockbills::storedFigure(row.value(0), kTooLarge.arg(name));
+    const Decimal qty = stockbills::storedFigure(row.value(0), bills::kRowTooLarge.arg(name));
     if (!qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
-    const Decimal price = stockbills::storedFigure(row.value(1), kTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
+    const Decimal price = stockbills::storedFigure(row.value(1), bills::kRowTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(kBadPrice.arg(name));
     p.db.exec(QStringLiteral("update st_wastemanagedetail set goodsamount = ? where wastemanagedetailid = ?"),
-              {stockbills::storedProduct(qty, price, kTooLarge.arg(name)).toVariant(), rowId});
+              {stockbills::storedProduct(qty, price, bills::kRowTooLarge.arg(name)).toVariant(), rowId});
 }
 
 // Rows leave the waste store at its cost; the manufacturer owes the bill's total.
