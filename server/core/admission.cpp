@@ -490,13 +490,14 @@ void dropApprovals(Session &s)
 }
 } // namespace
 
-void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken)
+void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken,
+                  quint64 readAt)
 {
     s.stage = Session::Stage::OperatorIn;
     s.operatorId = staffId;
     s.operatorName = name;
     s.isAdministrator = administrator;
-    s.rightsGeneration = tables::rightsGeneration();
+    s.rightsGeneration = readAt != 0 ? readAt : tables::rightsGeneration();
     s.values.insert(kTokenKey, loginToken);
     dropApprovals(s);
     s.app.setLoggedIn(&s, s.accountDbName(), name);

@@ -202,8 +202,12 @@ struct PasswordCheck {
 // (countFailedCheck) and may set the session's answer delay. Throws db::DbError.
 PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &typed, int logCode);
 
-// Binds an operator to the session (stage OperatorIn) and forgets it again.
-void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken);
+// Binds an operator to the session (stage OperatorIn) and forgets it again. readAt:
+// the rights generation (tables::rightsGeneration) taken before the login read the
+// operator's flags and groups, so that a change committed while the login ran is
+// read again at his first call; 0 takes the current one.
+void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken,
+                  quint64 readAt = 0);
 void dropOperator(Session &s);
 // The SMS agent's login: binds the session as its account set's agent (stage AgentIn);
 // the newest agent of a set is the one whose queue actions count.

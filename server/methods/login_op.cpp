@@ -41,6 +41,7 @@
 #include "server/core/frame.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
+#include "server/core/tableregistry.h"
 
 #include <QDateTime>
 
@@ -127,6 +128,9 @@ private:
     CallContext &c;
     Session &s;
     const Request &r;
+    // Taken before the call reads anything: a disabling change that commits while the
+    // login runs is then read again at the operator's first call (bindOperator).
+    const quint64 readAt = tables::rightsGeneration();
     Result res{7};
     OperatorRights rights;
 };
@@ -158,7 +162,7 @@ void LoginOp::checkAdministrator(qint64 staffId)
     res.set(4, kFallbackWorkProvinceId);
     res.set(5, kFallbackWorkCityId);
     res.set(6, 1);
-    bindOperator(s, staffId, staffName(staffId), true, QString());
+    bindOperator(s, staffId, staffName(staffId), true, QString(), readAt);
     throw Stop{NoAdministrator, kNoAdministrator};
 }
 
@@ -227,7 +231,7 @@ void LoginOp::login(qint64 op, const QString &token)
     answerRights(op);
     setLoginState(op, 1);
     res.set(7, insertRecord(op, token));
-    bindOperator(s, op, staffName(op), rights.administrator, token.left(50));
+    bindOperator(s, op, staffName(op), rights.administrator, token.left(50), readAt);
 }
 
 void LoginOp::logout()
@@ -267,7 +271,7 @@ void LoginOp::change()
     answerRights(newOp);
     setLoginState(newOp, 1);
     res.set(7, insertRecord(newOp, newToken));
-    bindOperator(s, newOp, staffName(newOp), rights.administrator, newToken.left(50));
+    bindOperator(s, newOp, staffName(newOp), rights.administrator, newToken.left(50), readAt);
 }
 
 void LoginOp::unlock()
@@ -281,7 +285,7 @@ void LoginOp::unlock()
     // On a new connection the unlocked operator carries on with his login record.
     const std::optional<OpenRecord> rec = openRecord(r.text(7));
     const QString token = rec && rec->staffId == op ? r.text(7) : sessionLoginToken(s);
-    bindOperator(s, op, staffName(op), rights.administrator, token);
+    bindOperator(s, op, staffName(op), rights.administrator, token, readAt);
 }
 
 void LoginOp::refuseWhileSecretsBlocked(const QString &what, qint64 now)
@@ -315,7 +319,7 @@ void LoginOp::resume()
     if (!mayLogIn(acc(), op))
         throw Stop{WrongPassword, kWrongPassword};
     answerRights(op);
-    bindOperator(s, op, staffName(op), rights.administrator, token);
+    bindOperator(s, op, staffName(op), rights.administrator, token, readAt);
 }
 
 void LoginOp::changePassword()

@@ -14,6 +14,7 @@
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/serverhost.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 
 #include <QFile>
@@ -956,6 +957,37 @@ TEST_P(LoginTest, AMemberWhoLeavesOrLosesHisLoginLosesHisRightsOnTheConnectionHe
     }
     EXPECT_EQ(copyGroup(*d), S_OK_);
     EXPECT_EQ(addWorkType(*c), S_OK_);
+}
+
+// A login takes the rights generation before it reads the operator's flags and binds
+// him at it: an administrator disabled by a change that commits while his login runs
+// (after its reads, before it binds him) is read again at his first call and acts
+// without rights, as if the change had come a moment later.
+TEST_P(LoginTest, AChangeCommittedWhileTheLoginRunsIsReadAgainAtTheFirstCall)
+{
+    const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
+    const qint64 deputy = addStaff("deputy", passwords::hash("d"));
+    join(deputy, administrators);
+    auto addWorkType = [&](Session &s, const char *name) {
+        return call(s, AA_Insert1,
+                    {QVariantList{"aa_worktype", "name", QStringLiteral("'%1'").arg(name), "", "", "worktypeid"}, {}})
+            .status;
+    };
+    for (const char *flag : {"useflag=1", "loginflag=0"}) {
+        SCOPED_TRACE(flag);
+        const quint64 readAt = tables::rightsGeneration(); // the login reads his flags
+        acc->exec(QStringLiteral("update aa_staff set %1 where staffid=?").arg(QLatin1String(flag)), {deputy});
+        tables::rightsChanged(); // the change commits and is told
+        auto s = entered();
+        bindOperator(*s, deputy, QStringLiteral("deputy"), true, QStringLiteral("{R}"), readAt);
+        EXPECT_EQ(addWorkType(*s, "wt-late"), E_FAIL_);
+        acc->exec("update aa_staff set useflag=0, loginflag=1 where staffid=?", {deputy});
+        tables::rightsChanged();
+        auto again = entered();
+        ASSERT_EQ(login(*again, deputy, "d", "{R2}").status, S_OK_);
+        EXPECT_EQ(addWorkType(*again, flag[0] == 'u' ? "wt-back1" : "wt-back2"), S_OK_);
+    }
+    EXPECT_EQ(acc->scalar("select count(*) from aa_worktype where name='wt-late'").toLongLong(), 0);
 }
 
 // Staff ids repeat across account sets: the rights a connection acts with are those
