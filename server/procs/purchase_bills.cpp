@@ -24,7 +24,9 @@
 // - Order quotes: 2 an open row of an audited sales order (its counters stay; the
 //   sales order's un-audit and delete wait until no order row quotes it), 3 a row
 //   of an audited shortage application, whose referqty is the sum of the order rows
-//   quoting it at every save and delete. A row that comes to quote one names a bill
+//   quoting it at every save and delete (a count, never a limit: the application is
+//   advice, its rows have no open quantity and nothing closes them, so orders may buy
+//   more than it asked for). A row that comes to quote one names a bill
 //   the operator's list of sales orders or shortage applications shows him (the
 //   pickers' scope).
 // - Bill quotes: a receipt's row 1 an open row of an audited order of the same provider

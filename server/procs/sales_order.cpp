@@ -28,7 +28,8 @@
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
 //   of a form that opens the open-order picker (the sale bills, the purchase orders) or
-//   of the sales order; it then leaves the open-order picker and the open lines.
+//   of the sales order; it then leaves the open-order picker and the open lines, for
+//   good: an un-audit takes back the audit alone and leaves the closed row closed.
 // - Print: "printqty=printqty+1" alone, on one order in the operator's scope, under the
 //   print right (0400106, 0400206).
 #include "common/linerules.h"

@@ -17,7 +17,9 @@
 //   deliveryed 0 -> 1). A shipment takes only orders with a manufacturer (the order
 //   editor may empty it while the machine waits) and, with the setting
 //   backrepairdispatch, a work order that is not cancelled.
-// - Every order lies inside the operator's scope and is carried once per bill.
+// - Every order lies inside the operator's scope and is carried once per bill. A bill
+//   names no manufacturer or customer: each order keeps its own, and its factory fee
+//   is owed to its own manufacturer, so one bill may carry orders of several.
 // - One operation-log line per moved order. A refusal of any order fails the whole
 //   call (the method's transaction): no bill, no detail row, no move remains.
 // - A bill keeps the orders it carries: such an order is not deleted (the delete step

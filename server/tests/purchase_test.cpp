@@ -593,6 +593,42 @@ TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)
     EXPECT_DOUBLE_EQ(figure("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}), 0);
 }
 
+// A shortage application is advice to the buyer, not an order to fill: its rows have no
+// open quantity and nothing closes them, so one order may buy more than a row asked for
+// and several orders may each buy the whole of it. The row counts what the orders took
+// (referqty), open or audited, and shows what is still to order (by_notqty, never
+// below 0); the picker keeps offering it.
+TEST_P(Purchasing, AShortageRowCountsWhatOrdersTookWithoutLimitingThem)
+{
+    const qint64 shortage = acc().insert("insert into st_shortstock (billcode, billtype, billstate) values ('QJ1', 0, 1)",
+                                         {}, "shortstockid");
+    const qint64 shortRow = acc().insert("insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 4)",
+                                         {shortage, goods}, "shortstockdetailid");
+    const struct {
+        const char *what, *qty;
+        int audit;
+        double ordered, toOrder;
+    } orders[] = {
+        {"part of the row", "3", 1, 3, 1},
+        {"the whole row again, left open", "4", 0, 7, 0},
+        {"more than the row asked for", "6", 1, 13, 0},
+    };
+    for (const auto &o : orders) {
+        SCOPED_TRACE(o.what);
+        madeOrder({Row{.qty = o.qty, .referType = 3, .referId = shortRow}}, o.audit);
+        EXPECT_DOUBLE_EQ(figure("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}),
+                         o.ordered);
+        const Answer picker =
+            call(AA_Query, {texts({"0", "0", "115", "1", QStringLiteral(" a.shortstockid=%1").arg(shortage)}), QVariant()},
+                 1);
+        ASSERT_EQ(picker.status, S_OK_) << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(rows.rows[0].value(rows.fieldIndex("by_notqty")).toDouble(), o.toOrder);
+    }
+    EXPECT_EQ(count("select count(*) from pp_orderdetail where referbilltype = 3 and referbillid = ?", {shortRow}), 3);
+}
+
 // An order row quotes only a sales-order or shortage row of its own goods: another goods
 // would count against a row that did not ask for it.
 TEST_P(Purchasing, AnOrderRowQuotesOnlyARowOfItsOwnGoods)

@@ -6,6 +6,7 @@
 // open-order picker's condition and the customer's order price history.
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/openlines.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -456,6 +457,31 @@ TEST_P(SalesOrders, ThePurchaseOrderFormsThatOpenThePickerCloseItsRowsToo)
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
         EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {row}), 2);
     }
+}
+
+// 终止 closes a row for good: an un-audit takes back the audit alone, so after it and a
+// new audit the closed row is still off the open-order picker and holds no stock, and
+// the rows left open are open as before (purchase orders and transfer applications keep
+// their closed rows through an un-audit too).
+TEST_P(SalesOrders, ARowClosedByTerminationStaysClosedThroughUnauditAndAudit)
+{
+    const qint64 id = made({Row{}, Row{.qty = "3"}}, 1);
+    const qint64 closed = firstRow(id);
+    const qint64 open = value("select max(orderdetailid) from ss_orderdetail where orderid = ?", {id}).toLongLong();
+    ASSERT_EQ(update("ss_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(closed)).status, S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {closed}), 2);
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+
+    EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {closed}), 2);
+    EXPECT_DOUBLE_EQ(figure("select notqty from ss_orderdetail where orderdetailid = ?", {open}), 3);
+    const Answer picker = query(51, QStringLiteral(" a.qty>a.referqty and a.escqty=0 and a.orderid=%1").arg(id));
+    ASSERT_EQ(picker.status, S_OK_) << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("orderdetailid")).toLongLong(), open);
+    EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 3);
 }
 
 TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns)

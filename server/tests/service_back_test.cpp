@@ -194,6 +194,41 @@ TEST_P(ServiceBackTest, ABatchFailsAsAWhole)
     }
 }
 
+// A bill names no manufacturer or customer of its own: it is one shipment, and each
+// order it carries keeps its own. A shipment and a receipt carrying the machines of two
+// manufacturers owe each manufacturer the fee of his own order, and a pick-up bill
+// delivers to two customers; every manufacturer's payable is his orders' alone.
+TEST_P(ServiceBackTest, OneBillCarriesOrdersOfSeveralPartiesEachBookedOnItsOwn)
+{
+    const qint64 second = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+    const qint64 otherCustomer = acc().insert("insert into aa_company (name) values ('客户乙')", {}, "companyid");
+    const qint64 mode = acc().insert("insert into aa_repairmode (name, qc) values ('送修', 0)", {}, "repairmodeid");
+    const QString road = QStringLiteral("repairmodeid = %1, needdelivery = 1").arg(mode);
+    const qint64 a = order(0, road);
+    const qint64 b = order(0, road + QStringLiteral(", providerid = %1, customerid = %2").arg(second).arg(otherCustomer));
+    for (qint64 id : {a, b})
+        ASSERT_EQ(step(id, 5).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    made(bill(0, {a, b}));
+    made(bill(1, {a, b}));
+    ASSERT_EQ(step(a, 6, "backamount=80").status, S_OK_);
+    ASSERT_EQ(step(b, 6, "backamount=30.5").status, S_OK_);
+    EXPECT_EQ(factoryFee(a), std::make_pair(provider, 80.0));
+    EXPECT_EQ(factoryFee(b), std::make_pair(second, 30.5));
+    const auto payable = [&](qint64 company) {
+        return acc().scalar("select ap from aa_company where companyid = ?", {company}).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(payable(provider), 80);
+    EXPECT_DOUBLE_EQ(payable(second), 30.5);
+
+    for (qint64 id : {a, b})
+        ASSERT_EQ(step(id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 delivery = made(bill(2, {a, b}));
+    EXPECT_EQ(count("select count(*) from rp_backdetail where backid = ?", {delivery}), 2);
+    for (qint64 id : {a, b})
+        EXPECT_EQ(column(id, "deliveryed").toInt(), 1);
+    EXPECT_EQ(openitems::check(acc()), QStringList()) << openitems::check(acc()).join('\n').toStdString();
+}
+
 // What the bill's header may hold: the columns of the dialogs' header as literals;
 // the kind, state and maker are the server's.
 TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
