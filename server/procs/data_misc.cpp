@@ -344,8 +344,8 @@ namespace {
 QString orderPictureRefusal(ProcCall &p, qint64 kind, qint64 orderId)
 {
     const orders::OrderKind &k = orders::kindOf(kind == 0 ? orders::Kind::Repair : orders::Kind::Installation);
-    if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.table, k.key), {orderId}).toLongLong() ==
-        0)
+    const QString onFile = QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.table, k.key);
+    if (p.db.scalar(onFile, {orderId}).toLongLong() == 0)
         return orders::kNoOrder;
     return orders::inScope(p, k, orderId) ? QString() : orders::kOutOfScope;
 }
