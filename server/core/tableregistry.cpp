@@ -21,9 +21,9 @@ namespace vendrel::server::tables {
 namespace {
 
 // Filled by the registrars at start-up, read only afterwards.
-QHash<QString, QStringList> &insertStampTables()
+QHash<QString, InsertStamps> &insertStampTables()
 {
-    static QHash<QString, QStringList> tables;
+    static QHash<QString, InsertStamps> tables;
     return tables;
 }
 
@@ -32,10 +32,15 @@ QHash<QString, QStringList> &insertStampTables()
 InsertStampRegistrar::InsertStampRegistrar(std::initializer_list<InsertStamps> stamps)
 {
     for (const InsertStamps &s : stamps)
-        insertStampTables().insert(s.table.toLower(), s.columns);
+        insertStampTables().insert(s.table.toLower(), s);
 }
 
-QStringList insertStamps(const QString &table) { return insertStampTables().value(table.toLower()); }
+QStringList insertStamps(const QString &table) { return insertStampTables().value(table.toLower()).columns; }
+
+bool dayStamp(const QString &table, const QString &column)
+{
+    return insertStampTables().value(table.toLower()).days.contains(column, Qt::CaseInsensitive);
+}
 
 namespace {
 
@@ -470,11 +475,11 @@ bool operatorStamp(const QString &column)
            column.compare(QStringLiteral("updateopid"), Qt::CaseInsensitive) == 0;
 }
 
-QVariant stampValue(ProcCall &p, const QString &column)
+QVariant stampValue(ProcCall &p, const Rule &r, const QString &column)
 {
     if (operatorStamp(column))
         return p.session ? QVariant(actingOperator(*p.session)) : QVariant();
-    return dateTimeText(p.now());
+    return dateTimeText(dayStamp(r.table, column) ? p.now().date().startOfDay() : p.now());
 }
 
 // The stamp's parameter as the gate would bind it.
@@ -642,7 +647,7 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
     if (cols.isEmpty() && (insertStamps(r.table).isEmpty() || stamps.isEmpty()))
         refuse(QStringLiteral("column list refused: nothing in it that a client writes"));
     for (const QString &s : stamps) {
-        const QVariant v = stampValue(p, s);
+        const QVariant v = stampValue(p, r, s);
         cols << p.db.dialect().quoteIdent(s);
         vals << stampMarker(p, s);
         names << s;
@@ -684,7 +689,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
         return nothing;
     }
     for (const QString &s : stamps) {
-        const QVariant v = stampValue(p, s);
+        const QVariant v = stampValue(p, r, s);
         parts << p.db.dialect().quoteIdent(s) + QStringLiteral(" = ") + stampMarker(p, s);
         names << s;
         params << v;

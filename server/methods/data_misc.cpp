@@ -218,7 +218,8 @@ int codePageBytes(const QString &s)
 // picture name, [5] operator. vPicData: the JPEG bytes (add and replace). Result
 // 0..2: [0] message, [1] picture id. Files change only after the commit.
 // Only holders of one of the kind's 图片管理 codes (or administrators) change
-// pictures; only whole JPEG pictures within the server's file size are stored.
+// pictures, only of an order on file that his order list shows him (aa_picconfig);
+// only whole JPEG pictures within the server's file size are stored.
 VENDREL_METHOD(AA_EditPic)
 {
     const Request r = c.request(0);

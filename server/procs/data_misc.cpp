@@ -336,11 +336,28 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
 
 // ------------------------------------------------------------------ pictures
 
+namespace {
+
+// The pictures of a repair (kind 0) or installation (kind 1) order change only while
+// the order is on file and inside the operator's scope, the scope of its order list,
+// as every other write of the order: the refusal's text, or empty.
+QString orderPictureRefusal(ProcCall &p, qint64 kind, qint64 orderId)
+{
+    const orders::OrderKind &k = orders::kindOf(kind == 0 ? orders::Kind::Repair : orders::Kind::Installation);
+    const QString onFile = QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.table, k.key);
+    if (p.db.scalar(onFile, {orderId}).toLongLong() == 0)
+        return orders::kNoOrder;
+    return orders::inScope(p, k, orderId) ? QString() : orders::kOutOfScope;
+}
+
+} // namespace
+
 // aa_picconfig: the picture rows of an owner: @iFlag1 the owner's kind (0 repair
 // order, 1 installation order, 2 goods, 3 staff), @iTbid1 the owner. @iFlag2 0 adds
 // a row named @strPicName and answers its id in @iTbid2; 1 renames picture @iTbid2;
 // 2 deletes it; 3 deletes every picture of the owner. A picture that does not
-// belong to the owner is refused.
+// belong to the owner is refused, and so is an order missing or outside the
+// operator's scope.
 VENDREL_PROCEDURE(aa_picconfig)
 {
     static const char *const owners[] = {"repairid", "installid", "goodsid", "staffid"};
@@ -349,6 +366,9 @@ VENDREL_PROCEDURE(aa_picconfig)
         return p.refuse(QStringLiteral("图片类型错误！"));
     const QString owner = QString::fromLatin1(owners[kind]);
     const qint64 ownerId = p.integer(QStringLiteral("@iTbid1"));
+    if (kind <= 1)
+        if (const QString why = orderPictureRefusal(p, kind, ownerId); !why.isEmpty())
+            return p.refuse(why);
     const qint64 pic = p.integer(QStringLiteral("@iTbid2"));
     const QString name = p.text(QStringLiteral("@strPicName"));
     switch (p.integer(QStringLiteral("@iFlag2"))) {

@@ -6,6 +6,7 @@
 // and what keeps a company or a device from being deleted, stands at the end of the
 // file.
 #include "common/datetext.h"
+#include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -137,7 +138,9 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // a role it plays. A non-blank code belongs to one company only; no text of a company
 // or device holds more bytes (GBK, a Chinese character two) than its column has
 // characters. Company 1 is the walk-in customer and stays; points, receivables,
-// payables and the balance are the bills' and the cash methods'; a company or device
+// payables and the balance are the bills' and the cash methods'; the opening date
+// (startdate) is the server's day of the insert, whatever an editor sends, and no
+// change moves it (the imports write it the same way); a company or device
 // that orders, bills, open items or devices still name stays. Devices are added,
 // changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
@@ -463,6 +466,10 @@ const Registrar customerRules({
      .stateColumns = {"devicestate"},
      .stateChange = {kAnyOperator},
      .required = {{.column = "customerid", .caption = "客户名称", .reference = true}}},
+});
+
+const vendrel::server::tables::InsertStampRegistrar customerStamps({
+    {.table = "aa_company", .columns = {"startdate"}, .days = {"startdate"}},
 });
 
 // The rows that keep a company or a device: tables of other areas declare theirs as

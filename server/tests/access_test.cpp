@@ -313,6 +313,8 @@ TEST_P(AccessTest, RecordSavePicturesNeedTheRightsOfTheirRecord)
     const qint64 staff = operatorWith({}, QStringLiteral("照片员"));
     const qint64 goodsPicture =
         acc().insert("insert into aa_pic (name, goodsid) values ('goods.jpg', ?)", {goods}, "picid");
+    acc().exec("insert into rp_repair (repairid, billcode) values (41, 'WX41')");
+    acc().exec("insert into is_install (installid, billcode) values (42, 'AZ42')");
     struct Case {
         QStringList codes;
         int kind, action;

@@ -275,6 +275,56 @@ TEST_P(CustomersTest, ServerKeptColumnsAndTheWalkInCustomer)
     EXPECT_EQ(count("select count(*) from aa_company where companyid=1"), 1);
 }
 
+// A company's opening date (startdate) is the server's day of its insert, whatever the
+// editor's clock says: the customer editor's save with devices, the quick add's insert
+// and the partner editor's all send their own day; no change moves it afterwards.
+TEST_P(CustomersTest, TheOpeningDateIsTheServersDayOfTheInsert)
+{
+    fx->clock().set(QDateTime(QDate(2026, 12, 17), QTime(23, 59, 30)));
+    const auto opened = [&](qint64 id) {
+        return count("select count(*) from aa_company where companyid=? and startdate >= '2026-12-17' and "
+                     "startdate < '2026-12-17 00:00:01'",
+                     {id});
+    };
+    Save withDevices;
+    withDevices.insert = {"aa_company", "name,customer,startdate,updatetime,updateopid,tablecode",
+                          "'客户A',1,'2001-01-01','2001-01-01 10:00:00',1,'KA'", "tablecode='KA'", "编号", "companyid", "0"};
+    withDevices.inserted = newDevice("SN-OPEN");
+    Answer a = save(withDevices);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 customer = a.result[1].toLongLong();
+    const struct {
+        const char *what, *columns, *values;
+    } inserts[] = {
+        {"the quick add", "name,customer,startdate", "'客户B',1,'2030-05-05'"},
+        {"the partner editor", "name,provider,startdate,tablecode", "'厂商C',1,'2001-01-01','CC'"},
+        {"an insert without the date", "name,customer", "'客户D',1"},
+    };
+    QList<qint64> ids{customer};
+    for (const auto &i : inserts) {
+        SCOPED_TRACE(i.what);
+        a = simple(AA_Insert1, {"aa_company", QString::fromLatin1(i.columns), QString::fromUtf8(i.values), "", "",
+                                "companyid"});
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        ids << a.result[1].toLongLong();
+    }
+    for (qint64 id : ids)
+        EXPECT_EQ(opened(id), 1) << id;
+
+    // The editor's save of a change that names the date changes the rest; the date stays.
+    fx->clock().set(QDateTime(QDate(2027, 1, 3), QTime(8, 0)));
+    const QString own = QStringLiteral("companyid=%1").arg(customer);
+    Save change;
+    change.updateFlag = 1;
+    change.updateMaster = 1;
+    change.update = {"aa_company", "name='客户E',startdate='2001-01-01'", own, "companyid<0", own, "companyid",
+                     QString::number(customer)};
+    a = save(change);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    EXPECT_EQ(text("select name from aa_company where companyid=?", {customer}), QStringLiteral("客户E"));
+    EXPECT_EQ(opened(customer), 1);
+}
+
 // 积分明细 over query 62: a customer's ledger rows (" a.customerid=" + the customer)
 // with the kind's name, the customer's name and card number and the operator, oldest
 // first and paged; conditions may name the customer (b) too. An operator bound to

@@ -399,6 +399,8 @@ TEST_P(DataTest, OrderPicturesOnDisk)
     auto edit = [&](const QStringList &req, const QByteArray &bytes) {
         return call(AA_EditPic, {texts(req), QVariant(bytes), QVariant()}, 2);
     };
+    acc().exec("insert into rp_repair (repairid, billcode) values (41, 'WX41'), (99, 'WX99')");
+    acc().exec("insert into is_install (installid, billcode) values (5, 'AZ5')");
     Answer a = edit({"0", "0", "41", "0", "a.jpg", "1", ""}, one);
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     const QString p1 = a.result[1];

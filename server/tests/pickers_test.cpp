@@ -286,6 +286,8 @@ TEST_P(PickersServer, OrderPicturesNeedWholeJpegsAndThePictureRight)
         {"0", "repairid", {"1500112", "1600106", "1700114", "1800107", "1900105"}},
         {"1", "installid", {"1000111", "1100113", "1200107", "1300105"}},
     };
+    acc().exec("insert into rp_repair (repairid, billcode) values (7, 'WX7'), (8, 'WX8')");
+    acc().exec("insert into is_install (installid, billcode) values (7, 'AZ7')");
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.kind);
         const QString owned = QStringLiteral("select count(*) from aa_pic where %1=7").arg(QLatin1String(k.owner));
@@ -331,6 +333,85 @@ TEST_P(PickersServer, OrderPicturesNeedWholeJpegsAndThePictureRight)
     fx->session().operatorId = 1;
     fx->session().isAdministrator = true;
     EXPECT_EQ(editPicture({"0", "0", "8", "0", "a.jpg", "1", ""}, jpeg).status, S_OK_);
+}
+
+// A picture of an order changes only while the order is on file and the operator's
+// order list shows it to him (his own orders under 2700202, else his departments'):
+// otherwise the refusal says so, no picture row or file changes and no log line is written.
+TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
+{
+    const QByteArray before = jpegSample("before"), after = jpegSample("after");
+    const qint64 salesman = operatorWith({}), department = 3;
+    const struct {
+        const char *kind, *table, *key, *folder, *right; // key: the order's, as aa_pic names it too
+    } kinds[] = {
+        {"0", "rp_repair", "repairid", "repairpic", "1500112"},
+        {"1", "is_install", "installid", "installpic", "1000111"},
+    };
+    // The operator's scope: his own orders (2700202), or his departments' orders.
+    enum class Viewer { Own, Department };
+    const struct {
+        const char *what;
+        Viewer viewer;
+        bool onFile, mine;
+        QString refusal; // empty: the change is made
+    } cases[] = {
+        {"his own order", Viewer::Own, true, true, {}},
+        {"another salesman's order", Viewer::Own, true, false, QStringLiteral("您无权操作该服务单！")},
+        {"his department's order", Viewer::Department, true, true, {}},
+        {"another department's order", Viewer::Department, true, false, QStringLiteral("您无权操作该服务单！")},
+        {"an order not on file", Viewer::Own, false, true, QStringLiteral("该服务单不存在，请刷新后重试！")},
+    };
+    for (const auto &k : kinds) {
+        const QString folder =
+            QDir(fx->home()).filePath(QStringLiteral("files/%1/%2").arg(fx->accountDbName(), QLatin1String(k.folder)));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(QLatin1String(k.kind), QLatin1String(c.what)).toStdString());
+            const qint64 op = c.viewer == Viewer::Own ? operatorWith({k.right, "2700202"}) : operatorWith({k.right});
+            if (c.viewer == Viewer::Department)
+                acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {op, department});
+            const qint64 order =
+                acc().insert(QStringLiteral("insert into %1 (billcode, salesmanid, departmentid) values ('X', ?, ?)")
+                                 .arg(QLatin1String(k.table)),
+                             {c.mine ? op : salesman, c.mine ? department : department + 1}, QLatin1String(k.key));
+            // A picture the administrator put there, to replace and delete.
+            actAs(1, true);
+            Answer a = editPicture({k.kind, "0", QString::number(order), "0", "a.jpg", "1", ""}, before);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            const QString pic = a.result.value(1), file = folder + "/" + pic + ".jpg";
+            const QString sent = QString::number(c.onFile ? order : order + 1000);
+            if (!c.onFile)
+                acc().exec(QStringLiteral("update aa_pic set %1 = ? where picid = ?").arg(QLatin1String(k.key)),
+                           {sent, pic});
+            actAs(op);
+            const QString owned =
+                QStringLiteral("select count(*) from aa_pic where %1 = %2").arg(QLatin1String(k.key), sent);
+            const struct {
+                const char *action, *pic, *name;
+                QByteArray bytes;
+            } actions[] = {{"0", "0", "b.jpg", after}, {"1", "", "c.jpg", after}, {"2", "", "", {}}, {"3", "0", "", {}}};
+            for (const auto &act : actions) {
+                SCOPED_TRACE(act.action);
+                const int lines = logLines();
+                const qint64 rows = count(owned);
+                a = editPicture({k.kind, act.action, sent, *act.pic ? QString::fromLatin1(act.pic) : pic,
+                                 QString::fromLatin1(act.name), "1", ""},
+                                act.bytes);
+                if (c.refusal.isEmpty()) {
+                    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                    continue;
+                }
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(a.result.value(0), c.refusal);
+                EXPECT_EQ(logLines(), lines);
+                EXPECT_EQ(count(owned), rows);
+                EXPECT_EQ(acc().scalar("select name from aa_pic where picid = ?", {pic}).toString(), "a.jpg");
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), before);
+            }
+        }
+    }
 }
 
 TEST_P(PickersServer, PickerQueriesListTheirColumns)

@@ -7,6 +7,7 @@
 #include "partnertest.h"
 
 #include "client/common/clientcontext.h"
+#include "server/core/clock.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -305,6 +306,7 @@ TEST_P(PartnerForms, EditorAddsTwoRecordsWithBrandsAndContacts)
     const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
     const auto keep = frames::editorNow();
     frames::editorNow() = [] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); };
+    server->clock().set(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9))); // the day the server stores
     auto list = directory();
     ASSERT_TRUE(list);
     bool ran = false;

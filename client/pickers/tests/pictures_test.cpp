@@ -38,6 +38,9 @@ protected:
         QImage png(4, 4, QImage::Format_RGB32);
         png.fill(Qt::white);
         ASSERT_TRUE(png.save(file("fake.jpg"), "PNG"));
+        // The orders whose pictures the tests keep: the server changes pictures of orders on file only.
+        server->exec("insert into rp_repair (repairid, billcode) values (41, 'WX41'), (50, 'WX50')");
+        server->exec("insert into is_install (installid, billcode) values (7, 'AZ7')");
     }
     QString file(const QString &name) const { return dir.filePath(name); }
     std::unique_ptr<QDialog> openPictures(int kind, qint64 billId)

@@ -349,6 +349,44 @@ TEST_P(ContractForms, TheEditorSendsOnlyWhatChanged)
               "【修改】主信息");
 }
 
+// 修改单据's 审核 by an operator who may approve contracts (2402907) but not change them
+// (2402904): a contract he only opened is approved; one he changed is not saved, nor
+// approved, and the editor stays open.
+TEST_P(ContractForms, TheEditorsApprovalOfAnUntouchedContractNeedsOnlyTheApprovalRight)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, false);
+    }
+    const qint64 id = lastContract();
+    const auto state = [&] { return count("select billstate from oa_draftcontract where draftcontractid = ?", {id}); };
+    loginOperator({"2402902", "2402907"});
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+
+    int result = -1;
+    h.drivers.push_back([&result](QDialog *d) {
+        static_cast<frames::BillForm *>(d)->setValue("remark", "已改");
+        trigger(d, "audit");
+        result = d->result();
+        return int(QDialog::Rejected);
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_NE(result, int(QDialog::Accepted)) << "a changed contract is refused";
+    EXPECT_EQ(h.last(), "审核失败！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where remark = '已改'"), 0);
+
+    h.drivers.push_back([&result](QDialog *d) {
+        trigger(d, "audit");
+        result = d->result();
+        return d->result();
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_EQ(result, int(QDialog::Accepted)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(state(), 1);
+}
+
 // An approved contract opens from the list by a double click (修改单据 of the menu is
 // off) as 修改单据, its 保存 and 审核 disabled.
 TEST_P(ContractForms, AnApprovedContractOpensInTheEditorWithoutSaveOrApproval)
