@@ -366,16 +366,23 @@ TEST_P(SaleBills, APlanByUnitPriceLeavesTheDiscountOnItToTheOperatorsLimit)
         Row row;
         const char *message; // empty: stored with these prices
         double oldprice, disc, newprice;
+        const char *planPrice = "150", *planDisc = "0.5";
     } cases[] = {
         {"by unit price, the operator's discount at his limit", 0, Row{}, "", 150, 0.9, 135},
         {"by unit price, the operator's discount below his limit", 0, Row{.disc = "0.5", .newprice = "100"},
          "客户折扣低于最低折扣，请重新输入！", 0, 0, 0},
         {"by discount, the plan's discount below his limit", 1, Row{.disc = "1", .newprice = "200"}, "", 200, 0.5,
          100},
+        // The plan's price times the discount is a figure no row holds: refused by the
+        // goods' name (it wrapped in 64 bits into a price of nearly nothing).
+        {"by discount, a product near 2^64 units", 1, Row{}, "产品【空调】的数量、单价或金额太大！", 0, 0, 0, "150",
+         "9223372036854.7758"},
+        {"by unit price, a product beyond 10^14", 0, Row{.disc = "1000", .newprice = "180"},
+         "产品【空调】的数量、单价或金额太大！", 0, 0, 0, "1000000000000", "0.5"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        plan(c.billtype, "150", "0.5");
+        plan(c.billtype, c.planPrice, c.planDisc);
         actAs(clerk);
         const Answer a = create({}, {c.row});
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
