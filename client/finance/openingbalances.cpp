@@ -3,7 +3,8 @@
 // 108), one page at a time, with the opening receivable and payable edited in the
 // grid. 保存 stores and 初始化 stores and initialises the amounts of every listed
 // partner, edited or not, in one AC_StartBalance call; the server refuses the whole
-// request for one bad row. Rows are never added here.
+// request for one bad row, and its message (naming the partner) is shown. Rows are never
+// added here.
 #include "client/finance/finance.h"
 
 #include "client/common/clientcontext.h"
@@ -35,6 +36,10 @@ const QString kAskInitialise = QStringLiteral("是否确定当前所有往来单
 const QString kNotAmount = QStringLiteral("金额应为数字，请重新输入！");
 const QString kOwnCondition = QStringLiteral(" useflag=0 and startstate=0");
 
+// The server's message in the request as AC_StartBalance gives it back: [4], a refusal
+// naming the partner; empty when it gave none.
+QString startBalanceMessage(const QVariant &master) { return master.toList().value(4).toString(); }
+
 void send(FrameWindow &form, bool initialise)
 {
     auto &list = static_cast<PagedList &>(form);
@@ -45,12 +50,14 @@ void send(FrameWindow &form, bool initialise)
     if (initialise && !AskYesNo(&form, kAskInitialise))
         return;
     StartBalanceRequest r = startBalanceRequest(list.rows(), initialise, clientContext().currentStaffId());
+    QVariant master = r.master;
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &) {
-        QVariant master = r.master, ids = r.partners, ar = r.receivables, ap = r.payables;
+        QVariant ids = r.partners, ar = r.receivables, ap = r.payables;
         return d.AC_StartBalance(master, ids, ar, ap);
     });
     if (!a.ok) {
-        ShowMessage(&form, initialise ? kInitialiseFailed : kSaveFailed);
+        const QString why = a.raised ? QString() : startBalanceMessage(master);
+        ShowMessage(&form, !why.isEmpty() ? why : initialise ? kInitialiseFailed : kSaveFailed);
         return;
     }
     ShowMessage(&form, initialise ? kInitialised : kSaved);

@@ -219,7 +219,10 @@ using ServerValuesOf = std::function<ServerValues(const NewRow &)>;
 // bill id last, as the bill save appends them) for an insert, with the values that
 // serverValues hands for the row read; the SET list @strFldContent and the row
 // condition @strCondition for a change; the row condition for a delete. A row of
-// another bill counts as missing (BillRefused).
+// another bill counts as missing (BillRefused). A figure with more whole digits than its
+// column keeps is refused by the row's goods (kRowTooLarge; kTotalTooLarge for a row
+// without goods, and for such a figure of the header in insertHeader and updateHeader),
+// not as a hostile fragment.
 qint64 insertDetail(ProcCall &p, const BillTables &t, const ServerValuesOf &serverValues = {});
 // insertDetail for a row procedure that needs neither the new row's id nor the row
 // written before the save's next row: while the save holds a RowBatch the row is

@@ -13,6 +13,9 @@ namespace vendrel::gate::detail {
 // Thrown inside the gate and caught by every entry point; never escapes.
 struct Refusal {
     QString reason;
+    // A literal beyond the whole digits of its decimal column: its place in the text.
+    int tooLargeAt = -1;
+    int tooLargeLength = 0;
 };
 [[noreturn]] void refuse(const QString &reason);
 [[noreturn]] void refuseAt(const QString &what, int pos);

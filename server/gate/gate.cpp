@@ -34,6 +34,8 @@ Fragment guarded(QStringView text, const Limits &limits, F &&fn)
     } catch (const Refusal &r) {
         f = Fragment{};
         f.reason = r.reason;
+        f.tooLargeAt = r.tooLargeAt;
+        f.tooLargeLength = r.tooLargeLength;
     } catch (const std::exception &e) {
         f = Fragment{};
         f.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));

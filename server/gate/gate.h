@@ -167,6 +167,11 @@ struct Fragment {
     // A condition that selects every row whatever the data: empty, or true by its
     // form alone (1=1, 'a'='a', x=x, ... or 1=1). Only condition and tableCondition set it.
     bool alwaysTrue = false;
+    // Refused for a number beyond the whole digits of its decimal column (only when !ok):
+    // where that literal lies in the text, so that the caller can name what it belongs
+    // to; -1 for any other refusal.
+    int tooLargeAt = -1;
+    int tooLargeLength = 0;
 
     explicit operator bool() const { return ok; }
     bool isEmpty() const { return sql.isEmpty(); }

@@ -1482,10 +1482,11 @@ void Renderer::refuseBeyondDigits(int n, const Column &col, int pos)
                                                                        : wholeDigits(text) > allowed;
     }
     if (beyond)
-        refuseAt(QStringLiteral("number too large for column '%1' (at most %2 digits before the point)")
-                     .arg(shortName(col.name))
-                     .arg(allowed),
-                 pos);
+        throw Refusal{QStringLiteral("number too large for column '%1' (at most %2 digits before the point) at %3")
+                          .arg(shortName(col.name))
+                          .arg(allowed)
+                          .arg(pos),
+                      tk.pos, tk.len};
 }
 
 // A number literal that round(x, scale) on SQLite stores as it is. round() prints the

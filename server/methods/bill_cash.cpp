@@ -16,6 +16,7 @@ namespace {
 
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNoItem = QStringLiteral("往来单据不存在！");
+constexpr int kStartBalanceMessage = 4; // the element of AC_StartBalance's vMaster that answers the message
 
 } // namespace
 
@@ -111,7 +112,10 @@ VENDREL_METHOD(AC_EditBill)
 // balances; [2] the row count n; [3] operator (the session's acts). vDetail1..3 hold
 // per row the partner id, the opening receivable and the opening payable. All rows or
 // none: a row the procedure refuses (a negative amount, a stopped partner, a changed
-// initialised partner) leaves every partner as it was; status only.
+// initialised partner) leaves every partner as it was. The method has no result array:
+// the status answers, and vMaster comes back with its elements as sent and the message
+// in [4] (the element the client sends empty; added when the request is shorter), so
+// that the form shows the refusal that names the partner.
 VENDREL_METHOD(AC_StartBalance)
 {
     const Request r = c.request(0);
@@ -125,9 +129,11 @@ VENDREL_METHOD(AC_StartBalance)
     }
     const QString right = action == 0 ? QStringLiteral("2300404") : QStringLiteral("2300407");
     const qint64 op = actingOperator(c.session);
-    return runWrite(c, WriteSpec{10026, QString(), QString()}, [&](WriteTx &tx) {
-        if (!tables::operatorOf(&c.session, tx.db()).holds(right))
-            throw tables::WriteRefused(QStringLiteral("AC_StartBalance: the operator lacks %1").arg(right));
+    const qint32 st = runWrite(c, WriteSpec{10026, QString(), QString()}, [&](WriteTx &tx) {
+        if (!tables::operatorOf(&c.session, tx.db()).holds(right)) {
+            c.message = kNoRight;
+            throw Refusal();
+        }
         if (n == 0)
             return;
         const Request ids = c.request(1), ar = c.request(2), ap = c.request(3);
@@ -149,6 +155,12 @@ VENDREL_METHOD(AC_StartBalance)
                                                           .text(QStringLiteral("@startap"), amount(ap, i), 30)
                                                           .integer(QStringLiteral("@iOperatorid"), op));
     });
+    QVariantList master = c.args[0].toList();
+    while (master.size() <= kStartBalanceMessage)
+        master << QString();
+    master[kStartBalanceMessage] = c.message;
+    c.answer(0, QVariant(master));
+    return st;
 }
 
 // AA_BaddebtAnnul: [0] 0 write off (right 2300611), 1 take back (2301111); [1] 0

@@ -371,6 +371,31 @@ bool isOperator(const QVariant &stored, qint64 op)
     }
 }
 
+// A figure beyond what its column holds (a quantity, price or amount with more whole
+// digits than it keeps) is a bill's refusal by name, as the bills' own row checks give
+// it, never a fragment fault: the gate refuses the literal, and the save answers the
+// goods' name of the row, the bill's total message where no goods is known.
+std::optional<qint64> goodsOfValues(const gate::Gate &g, const KnownColumns &known, QString text, gate::Fragment f)
+{
+    // The values read again with each literal the gate refused as 0, to find the goods.
+    for (int tries = 0; !f && f.tooLargeAt >= 0 && tries <= known.list.names.size(); ++tries) {
+        text.replace(f.tooLargeAt, f.tooLargeLength, QStringLiteral("0"));
+        f = g.valueList(known.values, text);
+    }
+    if (!f)
+        return std::nullopt;
+    return NewRow(known.list.names, f.valueParams, f.params).integer(QStringLiteral("goodsid"));
+}
+
+[[noreturn]] void refuseTooLargeRow(ProcCall &p, std::optional<qint64> goods)
+{
+    const QVariant name =
+        goods ? p.db.scalar(QStringLiteral("select name from aa_goods where goodsid = ?"), {*goods}) : QVariant();
+    throw BillRefused(name.isValid() && !name.isNull() ? kRowTooLarge.arg(name.toString()) : kTotalTooLarge);
+}
+
+bool tooLarge(const gate::Fragment &f) { return !f && f.tooLargeAt >= 0; }
+
 } // namespace
 
 NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
@@ -383,7 +408,10 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
         throw FragmentRefused(QStringLiteral("header column list refused: no columns to insert"));
     if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns))
         throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
-    const gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "header value list");
+    gate::Fragment vals = g->valueList(known.values, p.text(QStringLiteral("@strFldContent")));
+    if (tooLarge(vals))
+        throw BillRefused(kTotalTooLarge);
+    vals = need(std::move(vals), "header value list");
     // The server's own columns go into the insert, after the client's; so does the acting
     // operator as opid unless the client's list names opid (its value is then replaced
     // below, unless it is already the operator's).
@@ -451,7 +479,10 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
     if (text.trimmed().isEmpty())
         return true;
     auto g = gateOf(p.db);
-    const gate::Fragment set = need(g->setList(t.header, text), "header SET list");
+    gate::Fragment set = g->setList(t.header, text);
+    if (tooLarge(set))
+        throw BillRefused(kTotalTooLarge);
+    set = need(std::move(set), "header SET list");
     if (namesAny(set.names, QStringList(t.serverColumns) << t.headerKey << QStringLiteral("opid")))
         throw FragmentRefused(QStringLiteral("header SET list refused: it names a column the server writes"));
     QString sql = QStringLiteral("update %1 set %2 where %3 = ?").arg(p.dialect().quoteIdent(t.header), set.sql, t.headerKey);
@@ -485,6 +516,18 @@ std::optional<qint64> NewRow::integer(const QString &column) const
 }
 
 namespace {
+
+// The goods of a bill's stored row, where its table has goods.
+std::optional<qint64> storedGoods(ProcCall &p, const gate::Gate &g, const BillTables &t, qint64 rowId)
+{
+    const gate::Catalogue::Table *table = g.catalogue().table(t.detail);
+    if (!table || !table->column(QStringLiteral("goodsid")))
+        return std::nullopt;
+    const QVariant goods = p.db.scalar(QStringLiteral("select goodsid from %1 where %2 = ? and %3 = ?")
+                                           .arg(p.dialect().quoteIdent(t.detail), t.detailKey, t.headerKey),
+                                       {rowId, p.integer(QStringLiteral("@iTbid"))});
+    return goods.isValid() && !goods.isNull() ? std::optional<qint64>(goods.toLongLong()) : std::nullopt;
+}
 
 // The insert of a detail row up to its value list, with the server's columns after the
 // client's.
@@ -528,7 +571,11 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched, const ServerV
         known.passedHeaderKey = t.headerKey;
         known.passedDetailKey = t.detailKey;
     }
-    gate::Fragment vals = need(g->valueList(known.values, p.text(QStringLiteral("@strFldContent"))), "row value list");
+    const QString text = p.text(QStringLiteral("@strFldContent"));
+    gate::Fragment vals = g->valueList(known.values, text);
+    if (tooLarge(vals))
+        refuseTooLargeRow(p, goodsOfValues(*g, known, text, std::move(vals)));
+    vals = need(std::move(vals), "row value list");
     // ... and the bill id the save appended is this bill's.
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
@@ -563,8 +610,11 @@ void updateDetail(ProcCall &p, const BillTables &t)
     writeQueuedRowsOf(p.db);
     auto g = gateOf(p.db);
     const QString text = p.text(QStringLiteral("@strFldContent"));
-    const gate::Fragment set = text.trimmed().isEmpty() ? gate::Fragment{true} : need(g->setList(t.detail, text), "row SET list");
+    gate::Fragment set = text.trimmed().isEmpty() ? gate::Fragment{true} : g->setList(t.detail, text);
     const qint64 id = rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition")));
+    if (tooLarge(set)) // named by the goods the row holds
+        refuseTooLargeRow(p, storedGoods(p, *g, t, id));
+    set = need(std::move(set), "row SET list");
     if (namesAny(set.names, QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
         throw FragmentRefused(QStringLiteral("row SET list refused: it names a column the server writes"));
     const QString table = p.dialect().quoteIdent(t.detail);

@@ -688,7 +688,11 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
                 planned.oldPrice = *t.price;
             if (t.disc)
                 planned.disc = *t.disc;
-            prices = {planned.oldPrice, planned.disc, planned.oldPrice.times(planned.disc)};
+            // The plan's price times its discount may lie beyond what a row holds.
+            const std::optional<Decimal> discounted = planned.oldPrice.storedTimes(planned.disc);
+            if (!discounted)
+                throw bills::BillRefused(bills::kRowTooLarge.arg(g.name));
+            prices = {planned.oldPrice, planned.disc, *discounted};
         }
     }
 

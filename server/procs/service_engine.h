@@ -111,8 +111,9 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o);
 
 // Prices a work-order line of the order (a service line, else a goods line) by the
 // rules an operator under the price restriction 2702102 is held to: catalogue, the
-// customer's price kind and discounts, his last prices, the service contract.
-void priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId);
+// customer's price kind and discounts, his last prices, the service contract. False,
+// with nothing written, when the discounted price is no figure a stored column holds.
+bool priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId);
 
 // The base price and discount of an out-of-warranty work-order line of a customer on
 // his last prices, as priceLine gives it: those of his last such line of the item (a

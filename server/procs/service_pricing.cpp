@@ -20,7 +20,8 @@
 //   the same item in a work order that is not cancelled, and the catalogue price when
 //   he has none. A customer without a price kind (0) gets the reference sale price.
 //   The discount is the customer's srate1 / srate2.
-// - The discounted price is base × discount; the line's amounts follow from it.
+// - The discounted price is base × discount; the line's amounts follow from it. A
+//   product no stored figure holds (10^14 or more) refuses the line.
 #include "service_engine.h"
 
 #include <QHash>
@@ -179,36 +180,44 @@ std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId,
     return LastPrice{goodsColumn(p, QStringLiteral("sprice"), itemId), c.goodsDisc};
 }
 
-void priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId)
+bool priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId)
 {
     const std::optional<Order> o = loadOrder(p, k, orderId, {"customerid", "referbilltype", "sn1"});
     if (!o)
-        return;
+        return true;
     const int contract = contractType(p, k, *o);
     if (service) {
         const RowPacket r =
             p.db.query(QStringLiteral("select chargeflag, serviceid from aa_servicedetail where servicedetailid = ?"),
                        {lineId}, 1);
         if (r.rows.isEmpty())
-            return;
+            return true;
         const Price price = servicePrice(p, *o, contract, r.rows.first().value(0).toInt(),
                                          r.rows.first().value(1).toLongLong(), lineId);
+        const std::optional<Decimal> amount = price.base.storedTimes(price.disc, 2);
+        if (!amount)
+            return false;
         p.db.exec(QStringLiteral("update aa_servicedetail set chargeflag = ?, oldamount = ?, disc = ?, newamount = ? "
                                  "where servicedetailid = ?"),
-                  {price.chargeflag, price.base.rounded(2).toVariant(), price.disc.toVariant(),
-                   price.base.times(price.disc, 2).toVariant(), lineId});
-        return;
+                  {price.chargeflag, price.base.rounded(2).toVariant(), price.disc.toVariant(), amount->toVariant(),
+                   lineId});
+        return true;
     }
     const RowPacket r = p.db.query(
         QStringLiteral("select chargeflag, goodsid from aa_goodsdetail where goodsdetailid = ?"), {lineId}, 1);
     if (r.rows.isEmpty())
-        return;
+        return true;
     const Price price =
         goodsPrice(p, k, *o, contract, r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong(), lineId);
+    // The product of two stored figures may lie far beyond what one holds (a catalogue
+    // price of 10^13 at a discount of 100): it is refused, never written wrapped.
+    const std::optional<Decimal> discounted = price.base.storedTimes(price.disc);
+    if (!discounted)
+        return false;
     p.db.exec(QStringLiteral("update aa_goodsdetail set chargeflag = ?, oldprice = ?, disc = ?, newprice = ? "
                              "where goodsdetailid = ?"),
-              {price.chargeflag, price.base.toVariant(), price.disc.toVariant(),
-               price.base.times(price.disc).toVariant(), lineId});
+              {price.chargeflag, price.base.toVariant(), price.disc.toVariant(), discounted->toVariant(), lineId});
+    return true;
 }
 
 } // namespace vendrel::server::orders

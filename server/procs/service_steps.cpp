@@ -360,6 +360,29 @@ const QSet<QString> kNonNegative = {
     "providercarfareamount", "providerdiscamount", "customerotheramount", "customerpayamount", "customerdiscamount",
     "backamount", "guarantee", "timelimit", "performancepoint", "factamount"};
 
+// An order's figure as the desks' commands, the settlement grids (保外结算, 保内结算,
+// 工期结算, 送修结算) and the order editor caption it: the refusals name it so.
+QString figureCaption(const QString &column)
+{
+    static const QHash<QString, QString> captions{
+        {QStringLiteral("road"), QStringLiteral("上门里程")},
+        {QStringLiteral("providerinfoamount"), QStringLiteral("信息费")},
+        {QStringLiteral("othercostamount"), QStringLiteral("额外成本")},
+        {QStringLiteral("providerotheramount"), QStringLiteral("其它费用")},
+        {QStringLiteral("providerroadsubsidyamount"), QStringLiteral("里程补贴")},
+        {QStringLiteral("providercarfareamount"), QStringLiteral("交通费")},
+        {QStringLiteral("providerdiscamount"), QStringLiteral("优惠金额")},
+        {QStringLiteral("customerotheramount"), QStringLiteral("其它费用")},
+        {QStringLiteral("customerpayamount"), QStringLiteral("本次现结")},
+        {QStringLiteral("customerdiscamount"), QStringLiteral("优惠金额")},
+        {QStringLiteral("backamount"), QStringLiteral("送修费用")},
+        {QStringLiteral("guarantee"), QStringLiteral("质保金")},
+        {QStringLiteral("timelimit"), QStringLiteral("时限")},
+        {QStringLiteral("performancepoint"), QStringLiteral("业绩点")},
+        {QStringLiteral("factamount"), QStringLiteral("应结金额")}};
+    return captions.value(column.toLower(), column);
+}
+
 // The order editor's columns: an engineering order's header, else the columns of the
 // kind's rules (install_create.cpp) that the editor sets.
 QStringList editorColumns(Kind kind) { return kind == Kind::Engineering ? kEngineeringEditor : editedColumns(kind); }
@@ -498,14 +521,14 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
         return kBadChange;
     if (kNonNegative.contains(column)) {
         if (!item.value.isValid())
-            return kNegative.arg(column);
+            return kNegative.arg(figureCaption(column));
         // Held as every stored figure is (below 10^14): a larger one would reach the
         // order's totals and its open item wrapped.
         const std::optional<Decimal> v = Decimal::fromStored(item.value);
         if (!v)
-            return kTooLarge.arg(column);
+            return kTooLarge.arg(figureCaption(column));
         if (v->isNegative())
-            return kNegative.arg(column);
+            return kNegative.arg(figureCaption(column));
     }
     if (column == QLatin1String("invoiceno") && textWidth(item.value.toString()) > 50)
         return kInvoiceTooLong;
@@ -696,9 +719,9 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
         const auto &row = r.rows.first();
         for (int i = 0; i < 3; ++i) {
             if (Decimal::fromVariant(row.value(i)) < Decimal())
-                return kNegative.arg(r.fields[i].name.toLower());
+                return kNegative.arg(figureCaption(r.fields[i].name));
             if (!Decimal::fromStored(row.value(i)))
-                return kTooLarge.arg(r.fields[i].name.toLower());
+                return kTooLarge.arg(figureCaption(r.fields[i].name));
         }
         if (row.value(3).toLongLong() <= 0)
             return kNoChargeType;

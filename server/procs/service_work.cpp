@@ -258,11 +258,15 @@ bool priceLocked(ProcCall &p)
 }
 
 // Under the price lock a line's prices are the server's (priceLine); technicians have
-// none.
-void lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId)
+// none. The refusal of a discounted price beyond a stored figure, empty when priced.
+QString lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId)
 {
-    if (t.table == QLatin1String("aa_servicedetail") || t.table == QLatin1String("aa_goodsdetail"))
-        priceLine(p, *w.kind, w.orderId, t.table == QLatin1String("aa_servicedetail"), lineId);
+    const bool service = t.table == QLatin1String("aa_servicedetail");
+    if (!service && t.table != QLatin1String("aa_goodsdetail"))
+        return QString();
+    if (priceLine(p, *w.kind, w.orderId, service, lineId))
+        return QString();
+    return kLineTooLarge.arg(lineCaption(service ? QStringLiteral("newamount") : QStringLiteral("newprice")));
 }
 
 // The amounts of one line that nobody types: service lines must not be negative;
@@ -423,7 +427,8 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         const qint64 id = p.db.insert(QStringLiteral("insert into ") + t.table + QLatin1Char(' ') + row.sql, row.params, t.key);
         p.db.exec(QStringLiteral("update %1 set workdetailid = ? where %2 = ?").arg(t.table, t.key), {w.id, id});
         if (priceLocked(p))
-            lockPrices(p, w, t, id);
+            if (const QString why = lockPrices(p, w, t, id); !why.isEmpty())
+                return p.refuse(why);
         const QString why = settleLine(p, t, id);
         return why.isEmpty() ? 0 : p.refuse(why);
     }
@@ -455,7 +460,8 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
                   setParams + params);
     for (const auto &row : ids.rows) {
         if (priceLocked(p))
-            lockPrices(p, w, t, row.value(0).toLongLong());
+            if (const QString why = lockPrices(p, w, t, row.value(0).toLongLong()); !why.isEmpty())
+                return p.refuse(why);
         if (const QString why = settleLine(p, t, row.value(0).toLongLong()); !why.isEmpty())
             return p.refuse(why);
     }

@@ -1055,7 +1055,8 @@ TEST_P(BillCashTest, ReminderDateAndRemarkOfOneItem)
 }
 
 // Storing needs 2300404 and initialising 2300407; a negative amount or a stopped
-// partner refuses the whole request; initialising posts the amounts above 0 as open
+// partner refuses the whole request, its message after the request's elements (the
+// form shows it); initialising posts the amounts above 0 as open
 // items that the balances show.
 TEST_P(BillCashTest, OpeningBalancesRightsRefusalsAndInitialisation)
 {
@@ -1070,6 +1071,8 @@ TEST_P(BillCashTest, OpeningBalancesRightsRefusalsAndInitialisation)
                     -1);
     };
     const qint64 storer = operatorWith({"2300404"}), initialiser = operatorWith({"2300407"});
+    fx->account().exec("update aa_company set name = '乙方' where companyid = ?", {p2});
+    fx->account().exec("update aa_company set name = '停用单位' where companyid = ?", {stopped});
     struct Case {
         const char *what;
         qint64 who;
@@ -1077,24 +1080,37 @@ TEST_P(BillCashTest, OpeningBalancesRightsRefusalsAndInitialisation)
         QList<qint64> partners;
         QStringList ar, ap;
         bool done;
+        const char *message; // the request's [4] as it comes back
     };
     const Case cases[] = {
-        {"store without the right", initialiser, 0, {p1}, {"5"}, {"0"}, false},
-        {"initialise without the right", storer, 1, {p1}, {"5"}, {"0"}, false},
-        {"a negative amount among good rows", storer, 0, {p1, p2}, {"5", "-1"}, {"0", "0"}, false},
-        {"a stopped partner among good rows", storer, 0, {p1, stopped}, {"5", "1"}, {"0", "0"}, false},
-        {"store", storer, 0, {p1, p2}, {"5", ""}, {"0", "2.5"}, true},
-        {"initialise", initialiser, 1, {p1, p2}, {"100", "0"}, {"0", "40.25"}, true},
+        {"store without the right", initialiser, 0, {p1}, {"5"}, {"0"}, false, "您没有此项权限，请联系管理员！"},
+        {"initialise without the right", storer, 1, {p1}, {"5"}, {"0"}, false, "您没有此项权限，请联系管理员！"},
+        {"a negative amount among good rows", storer, 0, {p1, p2}, {"5", "-1"}, {"0", "0"}, false,
+         "往来单位【乙方】的期初金额不能小于0！"},
+        {"an amount beyond a figure", storer, 0, {p1, p2}, {"5", "1"}, {"0", "100000000000000"}, false,
+         "往来单位【乙方】的期初金额太大！"},
+        {"a stopped partner among good rows", storer, 0, {p1, stopped}, {"5", "1"}, {"0", "0"}, false,
+         "往来单位【停用单位】已停用！"},
+        {"a partner that is gone", storer, 0, {p1, 999999}, {"5", "1"}, {"0", "0"}, false,
+         "往来单位（999999）不存在，请刷新后重试！"},
+        {"store", storer, 0, {p1, p2}, {"5", ""}, {"0", "2.5"}, true, ""},
+        {"initialise", initialiser, 1, {p1, p2}, {"100", "0"}, {"0", "40.25"}, true, ""},
     };
+    const int logged = logLines();
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         actAs(k.who);
         const int before = count("select count(*) from aa_company where startar <> 0 or startap <> 0 or startstate <> 0");
         const Answer a = send(k.action, k.partners, k.ar, k.ap);
         EXPECT_EQ(a.status, k.done ? S_OK_ : E_FAIL_);
+        const QVariantList master = a.args.value(0).toList();
+        ASSERT_EQ(master.size(), 5);
+        EXPECT_EQ(master.value(1).toString(), QString::number(k.action)) << "the request's elements stay as sent";
+        EXPECT_EQ(master.value(4).toString(), QString::fromUtf8(k.message));
         if (!k.done)
             EXPECT_EQ(count("select count(*) from aa_company where startar <> 0 or startap <> 0 or startstate <> 0"), before);
     }
+    EXPECT_EQ(logLines(), logged) << "refusals write no log line: " << dump().toStdString();
     EXPECT_EQ(count("select count(*) from aa_company where startstate = 1"), 2);
     EXPECT_DOUBLE_EQ(figure("ar", p1), 100);
     EXPECT_DOUBLE_EQ(figure("ap", p2), 40.25);

@@ -366,16 +366,23 @@ TEST_P(SaleBills, APlanByUnitPriceLeavesTheDiscountOnItToTheOperatorsLimit)
         Row row;
         const char *message; // empty: stored with these prices
         double oldprice, disc, newprice;
+        const char *planPrice = "150", *planDisc = "0.5";
     } cases[] = {
         {"by unit price, the operator's discount at his limit", 0, Row{}, "", 150, 0.9, 135},
         {"by unit price, the operator's discount below his limit", 0, Row{.disc = "0.5", .newprice = "100"},
          "客户折扣低于最低折扣，请重新输入！", 0, 0, 0},
         {"by discount, the plan's discount below his limit", 1, Row{.disc = "1", .newprice = "200"}, "", 200, 0.5,
          100},
+        // The plan's price times the discount is a figure no row holds: refused by the
+        // goods' name (it wrapped in 64 bits into a price of nearly nothing).
+        {"by discount, a product near 2^64 units", 1, Row{}, "产品【空调】的数量、单价或金额太大！", 0, 0, 0, "150",
+         "9223372036854.7758"},
+        {"by unit price, a product beyond 10^14", 0, Row{.disc = "1000", .newprice = "180"},
+         "产品【空调】的数量、单价或金额太大！", 0, 0, 0, "1000000000000", "0.5"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        plan(c.billtype, "150", "0.5");
+        plan(c.billtype, c.planPrice, c.planDisc);
         actAs(clerk);
         const Answer a = create({}, {c.row});
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
@@ -1651,18 +1658,29 @@ TEST_P(SaleBills, InvoiceNumbersOfSaleOutsDoNotRepeatWhenTheSettingIsOn)
     EXPECT_EQ(value("select invoiceno from ss_sale where saleid = ?", {other.result[2]}).toString(), QStringLiteral("FP009"));
 }
 
-// A quantity the column holds (16 whole digits) but no figure does, and amounts that
+// A quantity the column holds (16 whole digits) but no figure does, figures with more
+// whole digits than their columns keep (a price of 15, a quantity of 17), and amounts that
 // grow beyond their columns (14 whole digits) from figures that each fit, are refused
 // with their reason on both backends: nothing is stored and no error is logged.
 TEST_P(SaleBills, FiguresBeyondWhatTheColumnsHoldAreRefusedWithTheirReason)
 {
     const char *tooLarge = "产品【空调】的数量、单价或金额太大！";
+    const qint64 fridge = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
     struct Case {
         const char *what;
         QList<Row> rows;
         const char *message; // empty: stored
+        Bill bill = {.typeflag = 1};
     } cases[] = {
         {"a quantity of 16 digits", {Row{.qty = "2000000000000000"}}, tooLarge},
+        {"a quantity of 17 digits", {Row{.qty = "20000000000000000"}}, tooLarge},
+        {"a price of 15 digits", {Row{.qty = "1", .oldprice = "100000000000000", .disc = "1", .newprice = "1"}},
+         tooLarge},
+        {"a price of 15 digits sent as text, in the second row",
+         {Row{}, Row{.qty = "1", .oldprice = "1", .disc = "1", .newprice = "'-123456789012345.5'", .goods = fridge}},
+         "产品【冰箱】的数量、单价或金额太大！"},
+        {"a header figure of 15 digits", {Row{}}, "单据的总金额太大！",
+         Bill{.typeflag = 1, .extraColumns = ",discamount", .extraValues = ",100000000000000"}},
         {"an amount of 15 digits", {Row{.qty = "100000000", .oldprice = "1000000", .disc = "1", .newprice = "1000000"}},
          tooLarge},
         {"a price whose tax takes the total beyond",
@@ -1679,7 +1697,7 @@ TEST_P(SaleBills, FiguresBeyondWhatTheColumnsHoldAreRefusedWithTheirReason)
         SCOPED_TRACE(c.what);
         const qint64 before = value("select count(*) from ss_sale").toLongLong();
         const int lines = logLines();
-        const Answer a = create({.typeflag = 1}, c.rows);
+        const Answer a = create(c.bill, c.rows);
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
         EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (*c.message ? 0 : 1));
         EXPECT_EQ(logLines(), lines) << log().toStdString();
@@ -1692,10 +1710,19 @@ TEST_P(SaleBills, FiguresBeyondWhatTheColumnsHoldAreRefusedWithTheirReason)
     const qint64 id = a.result[2].toLongLong();
     const qint64 rowId = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
     const QString cond = QStringLiteral("saledetailid=%1").arg(rowId);
-    const Answer changed = save(header(0, id, {}, {}, 0, 1, 0), {},
-                                {QStringLiteral("qty=3000000000000000"), cond, QStringLiteral("saledetailid=0"), cond});
-    EXPECT_EQ(changed.result.value(0), QString::fromUtf8(tooLarge)) << log().toStdString();
-    EXPECT_DOUBLE_EQ(figure("select qty from ss_saledetail where saleid = ?", {id}), 2);
+    const int lines = logLines();
+    for (const char *set : {"qty=3000000000000000", "qty=30000000000000000", "remark='x',newprice=100000000000000"}) {
+        SCOPED_TRACE(set);
+        const Answer changed = save(header(0, id, {}, {}, 0, 1, 0), {},
+                                    {QString::fromLatin1(set), cond, QStringLiteral("saledetailid=0"), cond});
+        EXPECT_EQ(changed.result.value(0), QString::fromUtf8(tooLarge)) << log().toStdString();
+        EXPECT_DOUBLE_EQ(figure("select qty from ss_saledetail where saleid = ?", {id}), 2);
+        EXPECT_TRUE(value("select remark from ss_saledetail where saleid = ?", {id}).isNull());
+    }
+    // A changed header figure beyond its column.
+    const Answer header15 = save(header(2, id, {}, QStringLiteral("discamount=100000000000000"), 0, 0, 0));
+    EXPECT_EQ(header15.result.value(0), QStringLiteral("单据的总金额太大！"));
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

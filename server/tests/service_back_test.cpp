@@ -683,7 +683,7 @@ TEST_P(ServiceBackTest, FeesAreFiguresAStoredAmountHolds)
         Answer a = call(ISRP_EditBill,
                         {texts({"1", "2", QString::number(back), "backamount=" + typed, "1", "6"}), QVariant()});
         EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_);
-        EXPECT_EQ(a.result.value(0), ok ? QString() : QStringLiteral("【backamount】太大！"));
+        EXPECT_EQ(a.result.value(0), ok ? QString() : QStringLiteral("【送修费用】太大！"));
         EXPECT_EQ(column(back, "backchargeflag").toInt(), ok ? 1 : 0);
         EXPECT_DOUBLE_EQ(column(back, "backamount").toDouble(), ok ? c.stored : 0);
         EXPECT_DOUBLE_EQ(acc().scalar("select ap from aa_company where companyid = ?", {maker}).toDouble(),

@@ -413,7 +413,7 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
         {1, 200, 1, "trouble='" + chinese250 + "x'", "报称故障太长！"},
         {1, 0, 0, "repairendremark='" + QString(101, QLatin1Char('a')) + "'", "维保范围太长！"},
         {1, 0, 0, "shopno='" + chinese25 + "x'", "商场单号太长！"},
-        {1, 0, 0, "timelimit=-1", "不能小于0"},
+        {1, 0, 0, "timelimit=-1", "【时限】不能小于0！"},
         {1, 0, 0, "visited=1", refused.arg("visited")},
         {1,
          0,
@@ -469,9 +469,9 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
         {1, 0, 0, "billstate=4", "billstate"},
         {1, 0, 0, "remark='x',customertotalamount=1", "customertotalamount"},
         {1, 2, 0, "road=3,cancelid=1", "cancelid"},
-        {1, 2, 0, "road=-1", "不能小于0"},
+        {1, 2, 0, "road=-1", "【上门里程】不能小于0！"},
         {1, 2, 0, "road=road+1", "不正确"},
-        {1, 3, 0, "providerinfoamount=-0.01", "不能小于0"},
+        {1, 3, 0, "providerinfoamount=-0.01", "【信息费】不能小于0！"},
         {1, 200, 2, "providerid=9", "providerid"},
         {1, 200, 3, "customerid=9", "customerid"},
         {1, 1, 0, "serviceplanid=1,billstate=2", "billstate"},
@@ -480,7 +480,7 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
         {1, 11, 2, "customerpayamount=1", "批量结算"},
         {0, 4, 0, "othercostamount=1;delete from is_install", "不正确"},
         {2, 0, 2, "pastsettlementamount=1", "pastsettlementamount"},
-        {2, 2, 3, "guarantee=-5", "不能小于0"},
+        {2, 2, 3, "guarantee=-5", "【质保金】不能小于0！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -742,16 +742,16 @@ TEST_P(ServiceOrdersTest, ASettlementBeyondWhatAFigureHoldsIsRefused)
     };
     const Case cases[] = {
         {"repair amount", 1, 2, 12, provider4.arg("9999999999999999", "0") + ",strongcharge=1", "providerchargeflag",
-         "【providerotheramount】太大"},
+         "【其它费用】太大！"},
         {"repair total", 1, 2, 12, provider4.arg("60000000000000", "60000000000000") + ",strongcharge=1",
          "providerchargeflag", "结算金额太大"},
         {"installation amount", 0, 1, 7, provider4.arg("0", "100000000000000"), "providerchargeflag",
-         "【providercarfareamount】太大"},
+         "【交通费】太大！"},
         {"installation total", 0, 1, 7, provider4.arg("99999999999999.99", "0"), "providerchargeflag", "结算金额太大"},
         {"customer amount", 1, 2, 0, customer.arg("9999999999999999"), "customerchargeflag",
-         "【customerotheramount】太大"},
+         "【其它费用】太大！"},
         {"customer total", 1, 2, 0, customer.arg("99999999999999"), "customerchargeflag", "结算金额太大"},
-        {"engineering period amount", 2, 2, 0, "9999999999999999", "customerchargeflag", "【customerotheramount】太大"},
+        {"engineering period amount", 2, 2, 0, "9999999999999999", "customerchargeflag", "【其它费用】太大！"},
         {"engineering period total", 2, 2, 0, "99999999999999", "customerchargeflag", "结算金额太大"},
     };
     for (const Case &c : cases) {
@@ -780,6 +780,40 @@ TEST_P(ServiceOrdersTest, ASettlementBeyondWhatAFigureHoldsIsRefused)
                       0);
             EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ?", {id}), 0);
         }
+    }
+}
+
+// A period of 工期结算 refused for one of its figures names the figure as the dialog's
+// grid captions it, writes nothing and no log line.
+TEST_P(ServiceOrdersTest, AnEngineeringPeriodsFigureIsRefusedByItsCaption)
+{
+    struct Case {
+        const char *other, *pay, *discount, *message;
+    };
+    const Case cases[] = {
+        {"-1", "0", "0", "【其它费用】不能小于0！"},
+        {"0", "-1", "0", "【本次现结】不能小于0！"},
+        {"0", "0", "-0.01", "【优惠金额】不能小于0！"},
+        {"9999999999999999", "0", "0", "【其它费用】太大！"},
+        {"0", "9999999999999999", "0", "【本次现结】太大！"},
+        {"0", "0", "9999999999999999", "【优惠金额】太大！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const qint64 id = order(2, 2);
+        workOrder(2, id, 1, "30", "0", "0");
+        const qint64 logged = fx->errorLogLines().size();
+        const Answer a = charge(2, 5,
+                                {QStringLiteral("customerotheramount=customerotheramount+0"), QString::number(id),
+                                 QStringLiteral("null,'F',1,'2026-01-02',%1,%2,%3,%4,1")
+                                     .arg(QString::fromLatin1(c.other), QString::fromLatin1(c.pay),
+                                          QString::fromLatin1(c.discount))
+                                     .arg(id)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(fx->errorLogLines().size(), logged) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 0);
+        EXPECT_EQ(column(2, id, "customerpayamount").toDouble(), 0);
     }
 }
 

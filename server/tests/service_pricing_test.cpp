@@ -259,6 +259,42 @@ TEST_P(ServicePricingTest, AChangedLineIsPricedAgainAndFreeOperatorsKeepTheirPri
     EXPECT_DOUBLE_EQ(line("aa_goodsdetail", "oldprice", "newprice", free, 1).price, 999);
 }
 
+// The locked price is the catalogue's times the customer's discount: a product beyond
+// what a stored figure holds refuses the work order by the line's caption, and nothing of
+// it is written, instead of a wrapped price.
+TEST_P(ServicePricingTest, ALockedPriceBeyondAStoredFigureIsRefused)
+{
+    struct Case {
+        const char *what, *serviceAmount, *serviceDisc, *goodsPrice, *goodsDisc, *message; // null message: saved
+    } cases[] = {
+        {"a service line at 10^14", "10000000000000", "10", "30", "0.8", "明细的【现服务费】太大！"},
+        {"a goods line at 10^15", "60", "0.9", "1000000000000", "1000", "明细的【业务单价】太大！"},
+        // Beyond what 64 bits of units hold: the product wrapped into a price that looked sound.
+        {"a service line at 10^22", "10000000000000", "1000000000", "30", "0.8", "明细的【现服务费】太大！"},
+        {"a goods line near 2^64 units", "60", "0.9", "1844674407370.9552", "1000", "明细的【业务单价】太大！"},
+        {"just below the limit", "9999999999999", "1", "1000000000", "10", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_service set customeramount = ? where serviceid = ?", {c.serviceAmount, service});
+        acc().exec("update aa_goods set sprice = ? where goodsid = ?", {c.goodsPrice, goods});
+        acc().exec("update aa_company set sprice = 2, srate1 = ?, srate2 = ? where companyid = ?",
+                   {c.serviceDisc, c.goodsDisc, customer});
+        const qint64 id = order(1);
+        const int logged = logLines();
+        const Answer a = dispatch(1, id, 0, 0);
+        EXPECT_EQ(a.status, c.message ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(logLines(), logged);
+        if (c.message) {
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+            EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ? and billtype = 1", {id}), 0);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(line("aa_servicedetail", "oldamount", "newamount", id, 1).price, 9999999999999.0);
+        EXPECT_DOUBLE_EQ(line("aa_goodsdetail", "oldprice", "newprice", id, 1).price, 10000000000.0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServicePricingTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

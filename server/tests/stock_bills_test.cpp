@@ -271,6 +271,11 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
         // the audit moved some other quantity).
         {"a quantity beyond the figures", header(1, 0, cols, vals, 1, 0, 1),
          row(rowValues(store1, "2000000000000000", "0")), "产品【空调】的数量、单价或金额太大！"},
+        // Figures with more whole digits than their columns keep, refused by name as well.
+        {"a quantity beyond its column", header(1, 0, cols, vals, 1, 0, 1),
+         row(rowValues(store1, "2000000000000000000", "0")), "产品【空调】的数量、单价或金额太大！"},
+        {"a price beyond its column", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store1, "1", "'1e20'")),
+         "产品【空调】的数量、单价或金额太大！"},
         {"a store outside the clerk's", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store2, "1", "1")),
          "您没有该仓库的操作权限！"},
         {"a stopped store", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(stopped, "1", "1")), "仓库【停用仓】已停用！"},

@@ -272,7 +272,8 @@ TEST_P(FinanceForms, AccountBalancesNameTheirTypesAndRedden)
 }
 
 // The opening balances: searches keep to partners in use and not initialised; 保存 sends
-// every listed row with its amounts, 初始化 takes the listed partners off the list.
+// every listed row with its amounts, 初始化 takes the listed partners off the list; a
+// refusal shows the server's message, which names the partner.
 TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
 {
     const qint64 a = partner("P1");
@@ -294,6 +295,16 @@ TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
     EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"P1", "P2"}));
 
     vendrel::client::RowSet &rows = list->rows();
+    // A row the server refuses: its message names the partner, and nothing is stored.
+    rows.setValue(1, u"startap", -1);
+    h.clear();
+    trigger(list.get(), "save");
+    EXPECT_EQ(h.last(), "往来单位【P2】的期初金额不能小于0！");
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "initialise");
+    EXPECT_EQ(h.last(), "往来单位【P2】的期初金额不能小于0！");
+    EXPECT_EQ(count("select count(*) from aa_company where startstate <> 0 or startap <> 0"), 0);
+
     rows.setValue(0, u"startar", 120.5);
     rows.setValue(1, u"startap", 30);
     h.clear();

@@ -579,11 +579,23 @@ TEST_P(GateDatabase, DecimalLiteralsBeyondTheirColumnsDigitsAreRefused)
         EXPECT_EQ(set.ok, c.ok) << set.reason.toStdString();
         if (!c.ok) {
             EXPECT_TRUE(values.reason.contains(QLatin1String("number too large"))) << values.reason.toStdString();
+            // The refusal marks the literal (its digits after a minus, a text with its
+            // quotes), so that a caller can tell whose figure it was.
+            const QString literal = value.startsWith(QLatin1Char('-')) ? value.mid(1) : value;
+            const QString valuesText = QStringLiteral("%1,%2").arg(id).arg(value);
+            EXPECT_EQ(valuesText.mid(values.tooLargeAt, values.tooLargeLength), literal);
+            const QString setText = column + QLatin1Char('=') + value;
+            EXPECT_EQ(setText.mid(set.tooLargeAt, set.tooLargeLength), literal);
             continue;
         }
         conn->exec(QStringLiteral("insert into gate_digits (id, %1) values (%2)").arg(column, values.sql),
                    values.params);
     }
+    // Any other refusal marks no literal.
+    const Fragment other = g.valueList(QStringLiteral("gate_digits"), {QStringLiteral("id"), QStringLiteral("m")},
+                                       QStringLiteral("1,2,3"));
+    EXPECT_FALSE(other.ok);
+    EXPECT_EQ(other.tooLargeAt, -1);
 }
 
 // On SQLite a value for a decimal column with a scale is written round(x, scale),
