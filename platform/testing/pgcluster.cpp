@@ -213,11 +213,25 @@ void atExitStop()
         g_shared->stop();
 }
 
+// The start time of this process for names, "0" when it cannot be read.
+QByteArray ownStartTime()
+{
+    char state = '?';
+    QByteArray start;
+    return processStat(getpid(), &state, &start) && !start.isEmpty() ? start : QByteArray("0");
+}
+
 // The folder of a test process's SQLite databases, removed with everything in it when
-// the process ends.
+// the process ends normally. Its name holds the process's pid and start time
+// (vendrel-sqlite-<pid>-<start>-XXXXXX), so that the first test process after a killed
+// one removes what that one left.
 QTemporaryDir *sqliteDir()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vendrel-sqlite-XXXXXX"));
+    static QTemporaryDir dir([] {
+        sweepAbandonedSqliteFolders(QDir::tempPath());
+        return QDir::tempPath() +
+               QStringLiteral("/vendrel-sqlite-%1-%2-XXXXXX").arg(getpid()).arg(QString::fromLatin1(ownStartTime()));
+    }());
     return &dir;
 }
 
@@ -434,6 +448,23 @@ bool freshServer(db::Backend b, db::ConnectionSettings *out, QString *why)
     out->path = dir->filePath(QStringLiteral("server_%1").arg(n.fetchAndAddRelaxed(1) + 1));
     QDir().mkpath(out->path);
     return true;
+}
+
+QStringList sweepAbandonedSqliteFolders(const QString &parent)
+{
+    static const QRegularExpression named(QStringLiteral("^vendrel-sqlite-(\\d+)-(\\d+)-[^-]+$"));
+    QStringList taken;
+    const QFileInfoList dirs = QDir(parent).entryInfoList({QStringLiteral("vendrel-sqlite-*")},
+                                                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &d : dirs) {
+        const QRegularExpressionMatch m = named.match(d.fileName());
+        if (!m.hasMatch() || d.ownerId() != geteuid())
+            continue;
+        const QByteArray start = m.captured(2) == QLatin1String("0") ? QByteArray() : m.captured(2).toLatin1();
+        if (!processRuns(m.captured(1).toLongLong(), start) && QDir(d.absoluteFilePath()).removeRecursively())
+            taken << d.absoluteFilePath();
+    }
+    return taken;
 }
 
 bool backendMayBeMissing(db::Backend b)

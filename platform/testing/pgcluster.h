@@ -69,6 +69,11 @@ bool freshDatabase(db::Backend b, const QString &prefix, db::ConnectionSettings 
 // A server-level login on the given backend (SQLite: a new temporary data folder).
 bool freshServer(db::Backend b, db::ConnectionSettings *out, QString *why);
 
+// Removes the SQLite folders in parent ("vendrel-sqlite-<pid>-<start>-*" of this user)
+// whose test process is gone (killed before it could remove its own); answers them.
+// The first SQLite database of a test process does it in the temporary folder.
+QStringList sweepAbandonedSqliteFolders(const QString &parent);
+
 // Whether a test of backend b may be skipped when its database cannot be had: only
 // PostgreSQL, and only when this run named no server (VENDREL_TEST_PG unset) and none
 // could be started here (backends.h).

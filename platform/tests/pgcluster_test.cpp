@@ -185,3 +185,47 @@ TEST(PgClusterLife, AHarnessTakesAwayTheClustersWhoseOwnerIsGone)
 }
 
 } // namespace
+
+// The SQLite folders of test processes that are gone (killed before they removed their
+// own) go when the next test process makes its first; others are kept.
+TEST(PgClusterLife, SqliteFoldersOfGoneTestProcessesAreRemoved)
+{
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray fields = stat.readAll();
+    const QString ownStart =
+        QString::fromLatin1(fields.mid(fields.lastIndexOf(')') + 2).simplified().split(' ').value(19));
+    const QString me = QString::number(getpid());
+    struct Case {
+        QString name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("vendrel-sqlite-2147483646-5-aB3dE9"), true},             // no such process
+        {QStringLiteral("vendrel-sqlite-%1-1-aB3dE9").arg(me), true},             // the pid taken again
+        {QStringLiteral("vendrel-sqlite-%1-%2-aB3dE9").arg(me, ownStart), false}, // this process
+        {QStringLiteral("vendrel-sqlite-%1-0-aB3dE9").arg(me), false},            // start unknown, pid runs
+        {QStringLiteral("vendrel-sqlite-aB3dE9"), false},                         // no owner to tell
+        {QStringLiteral("vendrel-sqlite-2147483646-5-aB3dE9.db"), false},         // a file
+    };
+    for (const Case &c : cases) {
+        if (c.name.endsWith(QLatin1String(".db"))) {
+            QFile f(parent.filePath(c.name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(parent.filePath(c.name) + QStringLiteral("/server_1")));
+        }
+    }
+    QStringList expected;
+    for (const Case &c : cases)
+        if (c.removed)
+            expected << parent.filePath(c.name);
+    QStringList taken = vendrel::testing::sweepAbandonedSqliteFolders(parent.path());
+    taken.sort();
+    expected.sort();
+    EXPECT_EQ(taken, expected);
+    for (const Case &c : cases)
+        EXPECT_EQ(QFileInfo::exists(parent.filePath(c.name)), !c.removed) << c.name.toStdString();
+}
