@@ -50,7 +50,8 @@ trap cleanup EXIT
 # would fail on a fresh machine: name the missing package now.
 "$root/scripts/check-packages.sh" --cache "$build/CMakeCache.txt"
 
-if ! VENDREL_TEST_PG="$("$build/bin/vendrel_pgcluster" start "$work/cluster")"; then
+# The cluster ends with this script, also when it is killed and the trap never runs.
+if ! VENDREL_TEST_PG="$("$build/bin/vendrel_pgcluster" start --owner $$ "$work/cluster")"; then
   echo "test.sh: PostgreSQL could not be started for the tests" >&2
   exit 1
 fi

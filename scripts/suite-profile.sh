@@ -16,7 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 if [[ -z "${VENDREL_TEST_PG:-}" ]]; then
-  VENDREL_TEST_PG="$("$build/bin/vendrel_pgcluster" start "$work/cluster")"
+  VENDREL_TEST_PG="$("$build/bin/vendrel_pgcluster" start --owner $$ "$work/cluster")"
   own_pg=1
 fi
 export VENDREL_TEST_PG QT_QPA_PLATFORM=offscreen

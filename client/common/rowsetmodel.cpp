@@ -10,6 +10,12 @@ bool isNumeric(FieldType t)
 {
     return t == FieldType::Integer || t == FieldType::Float || t == FieldType::Decimal;
 }
+
+// The type a column's values are shown as. A column that declares its places shows them
+// also where its values came as whole numbers: SQLite answers a computed column of
+// decimals whose values are all whole (a sum of 100 and 30) as integers, where
+// PostgreSQL's numeric keeps its scale, and the grid shows both alike.
+FieldType shownType(FieldType t, int places) { return t == FieldType::Integer && places >= 0 ? FieldType::Decimal : t; }
 } // namespace
 
 RowSetModel::RowSetModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -125,7 +131,8 @@ QString RowSetModel::cellText(int row, int column) const
     if (f < 0 || !m_rs || row < 0 || row >= m_rs->rowCount())
         return {};
     const GridColumn &c = m_cols[column];
-    return valueText(m_rs->value(row, f), m_rs->field(f).type, c.decimals, c.thousands, c.dateFormat);
+    return valueText(m_rs->value(row, f), shownType(m_rs->field(f).type, c.decimals), c.decimals, c.thousands,
+                     c.dateFormat);
 }
 
 bool RowSetModel::isCheck(int column, int f) const
@@ -261,7 +268,8 @@ QString RowSetModel::footerText(int column) const
     const FieldType t = f >= 0 && m_rs ? m_rs->field(f).type : FieldType::Float;
     if ((c.footer == FooterKind::Min || c.footer == FooterKind::Max) && !isNumeric(t))
         return valueText(v, t, c.decimals, c.thousands, c.dateFormat);
-    if (t == FieldType::Integer && c.footer != FooterKind::Avg)
+    const int declared = c.footerDecimals >= 0 ? c.footerDecimals : c.decimals;
+    if (shownType(t, declared) == FieldType::Integer && c.footer != FooterKind::Avg)
         return valueText(v, FieldType::Integer, -1, c.thousands);
     int dec = c.footerDecimals >= 0 ? c.footerDecimals : (c.decimals >= 0 ? c.decimals : 2);
     return valueText(v.toDouble(), FieldType::Float, dec, c.thousands);

@@ -8,6 +8,7 @@
 #include "server/core/admission.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
+#include "server/queries/report_figures.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -245,7 +246,7 @@ VENDREL_METHOD(AA_Delete1)
 // [1] record count. A request with [7] has result 0..3: [0] and [1] empty when the
 // counts were neither asked for nor kept from an earlier count of the same list, [2]
 // and [3] the sort keys of the page's first and last rows (empty for a query without a
-// sort key).
+// sort key). On SQLite the real cells are the decimals they stand for (report_figures.h).
 VENDREL_METHOD(AA_Query)
 {
     const Request r = c.request(0);
@@ -273,7 +274,11 @@ VENDREL_METHOD(AA_Query)
                                            .integer(QStringLiteral("@iStep"), step)
                                            .text(QStringLiteral("@strKey"), key, 2000);
                                    try {
-                                       return queryProcedure(c, db, QStringLiteral("aa_querytable"), args, &out);
+                                       RowPacket rows =
+                                           queryProcedure(c, db, QStringLiteral("aa_querytable"), args, &out);
+                                       if (!db.dialect().isPostgres())
+                                           queries::exactFigures(rows);
+                                       return rows;
                                    } catch (const FragmentRefused &e) {
                                        throw FragmentRefused(QStringLiteral("AA_Query: ") + e.text());
                                    }

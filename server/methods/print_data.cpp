@@ -18,7 +18,7 @@ using namespace vendrel::server::service;
 // acts). The rows go to the provider "DSPClt"; status only. An operator who holds none
 // of the print's right codes gets the failure (servicerules::printRights), unless the
 // print is one of his own work (servicerules::printsOwnWork): it then answers only work
-// he is on.
+// he is on. On SQLite the real cells are the decimals they stand for (report_figures.h).
 VENDREL_METHOD(PR_Print)
 {
     const Request r = c.request(0);
@@ -48,7 +48,10 @@ VENDREL_METHOD(PR_Print)
         q.codes = who.codes;
         auto g = gatecache::forConnection(db);
         try {
-            return (*fn)(db, *g, q);
+            RowPacket rows = (*fn)(db, *g, q);
+            if (!db.dialect().isPostgres())
+                queries::exactFigures(rows);
+            return rows;
         } catch (const FragmentRefused &e) {
             throw FragmentRefused(QStringLiteral("PR_Print: ") + e.text());
         }

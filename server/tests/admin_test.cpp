@@ -967,7 +967,7 @@ TEST_P(LostDatabaseTest, TheBackupTimerOutlivesItsDatabase)
     opt.systemDbName = QStringLiteral("lost_sys");
     std::unique_ptr<vendrel::testing::PgCluster> own;
     const QString pgDir =
-        QDir::tempPath() + QStringLiteral("/vendrel-lostpg-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        QDir::tempPath() + QStringLiteral("/vendrel-pg-lost-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (GetParam() == db::Backend::PostgreSQL) {
         QString err;
         own = vendrel::testing::PgCluster::start(pgDir, &err);

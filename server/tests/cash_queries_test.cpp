@@ -98,6 +98,27 @@ TEST_P(CashQueriesTest, OpenItemsAndDueListKeepTheOperatorsScope)
     }
 }
 
+// The open items' outstanding amount (total less referred) is the decimal it is on both
+// backends: SQLite subtracts binary fractions, 0.3 less 0.1 made 0.19999999999999998.
+TEST_P(CashQueriesTest, OutstandingAmountsOfOpenItemsAreExactDecimals)
+{
+    const qint64 k = partner("K1");
+    const qint64 whole = item(k, 0, 3, "whole", 1);
+    const qint64 cents = item(k, 0, 3, "cents", 1);
+    acc().exec("update ac_counteract set totalamount = 130, referamount = 0 where counteractid = ?", {whole});
+    acc().exec("update ac_counteract set totalamount = 0.3, referamount = 0.1 where counteractid = ?", {cents});
+    const Answer a = call(AA_Query, {texts({"0", "0", "58", "1", " 1=1"}), QVariant()}, 1);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const std::optional<RowPacket> sent = RowPacket::fromCbor(fx->session().queryClt.toCbor());
+    ASSERT_TRUE(sent.has_value());
+    QMap<QString, double> outstanding;
+    for (int r = 0; r < sent->rows.size(); ++r)
+        outstanding[sent->value(r, QStringLiteral("billcode")).toString()] =
+            sent->value(r, QStringLiteral("by_shouldamount")).toDouble();
+    EXPECT_EQ(outstanding.value(QStringLiteral("whole")), 130.0);
+    EXPECT_EQ(outstanding.value(QStringLiteral("cents")), 0.2);
+}
+
 // Under 2701502 a non-administrator's due list holds no receivables, under 2701602 no
 // payables; an administrator's holds both.
 // The settlement rows of a cash bill (45) show only for the bills of the operator's scope

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -166,6 +167,31 @@ TEST_P(PrintDataTest, EveryFieldALayoutNamesIsInItsDataSetForABillOfNoRows)
         }
     }
     EXPECT_GT(checked, 300) << "the layouts name their fields as [<frxDBDatasetN.\"field\">]";
+}
+
+// A print's figures are the decimals they stand for on both backends: SQLite sums 0.1
+// and 0.2 to 0.30000000000000004 and nets 0.3 received and paid to 5.6e-17, where
+// PostgreSQL answers 0.3 and 0; a genuine quotient stays as it is.
+TEST_P(PrintDataTest, PrintFiguresAreTheDecimalsTheyStandFor)
+{
+    db::Connection &acc = fx->account();
+    acc.exec(QStringLiteral("create table t_printfigures (amount %1)").arg(acc.dialect().decimal(18, 2)));
+    acc.exec(QStringLiteral("insert into t_printfigures (amount) values (0.1), (0.2), (-0.3)"));
+    servicerules::ScopedPrintData figures(
+        4, 77, [](db::Connection &db, const gate::Gate &, const servicerules::PrintRequest &) {
+            return db.query(QStringLiteral("select sum(case when amount > 0 then amount else 0 end) as received, "
+                                           "sum(amount) as net, sum(case when amount > 0 then amount else 0 end) / 7 "
+                                           "as seventh from t_printfigures"));
+        });
+    ASSERT_EQ(call(PR_Print, {"4", "77", "0", "1", "", "1"}), S_OK_);
+    const std::optional<RowPacket> sent = RowPacket::fromCbor(fx->session().queryClt.toCbor());
+    ASSERT_TRUE(sent.has_value());
+    ASSERT_EQ(sent->rows.size(), 1);
+    EXPECT_EQ(sent->value(0, QStringLiteral("received")).toDouble(), 0.3);
+    EXPECT_EQ(sent->value(0, QStringLiteral("net")).toDouble(), 0.0);
+    EXPECT_FALSE(std::signbit(sent->value(0, QStringLiteral("net")).toDouble()));
+    EXPECT_NEAR(sent->value(0, QStringLiteral("seventh")).toDouble(), 0.3 / 7, 1e-15);
+    EXPECT_NE(sent->value(0, QStringLiteral("seventh")).toDouble(), 0.04285714) << "a quotient keeps its digits";
 }
 
 TEST_P(PrintDataTest, ReportsDispatchByFamilyAndNumber)

@@ -113,6 +113,65 @@ TEST(RowSetModel, ANumberColumnDeclaredAsACheckShowsAndWritesABox)
     EXPECT_EQ(rs.value(2, 2).toLongLong(), 1);
 }
 
+// SQLite answers a computed column of decimals whose values are all whole as integers,
+// PostgreSQL's numeric as decimals: a column that declares its places reads alike in
+// both cells and footer. A whole-number column without places stays whole.
+TEST(DataGrid, ADeclaredDecimalColumnReadsAlikeWhetherItsValuesCameWholeOrAsDecimals)
+{
+    struct Case {
+        const char *name;
+        int decimals;
+        int footerDecimals;
+        QStringList cells; // 100 and 30
+        QString sum;
+        QString max;
+    };
+    const Case cases[] = {
+        {"places declared", 2, -1, {"100.00", "30.00"}, "130.00", "100.00"},
+        {"footer places only", -1, 2, {"100", "30"}, "130.00", "100.00"},
+        {"no places on a decimal", -1, -1, {"100", "30"}, "130.00", "100.00"},
+    };
+    for (const Case &k : cases)
+        for (const FieldType type : {FieldType::Integer, FieldType::Decimal}) {
+            SCOPED_TRACE(std::string(k.name) + (type == FieldType::Integer ? ", whole on the wire" : ", decimal"));
+            if (type == FieldType::Integer && k.decimals < 0 && k.footerDecimals < 0)
+                continue; // a whole-number column: below
+            RowPacket p;
+            p.fields = {{"amount", type, 0}, {"top", type, 0}};
+            p.rows = type == FieldType::Integer
+                         ? QVector<QVector<QVariant>>{{qint64(100), qint64(100)}, {qint64(30), qint64(30)}}
+                         : QVector<QVector<QVariant>>{{100.0, 100.0}, {30.0, 30.0}};
+            RowSet rs;
+            rs.load(p);
+            QVector<GridColumn> c{GridColumn::of("amount"), GridColumn::of("top")};
+            for (GridColumn &g : c) {
+                g.decimals = k.decimals;
+                g.footerDecimals = k.footerDecimals;
+            }
+            c[0].footer = FooterKind::Sum;
+            c[1].footer = FooterKind::Max;
+            RowSetModel model;
+            model.setRowSet(&rs);
+            model.setColumns(c);
+            EXPECT_EQ((QStringList{model.cellText(0, 0), model.cellText(1, 0)}), k.cells);
+            EXPECT_EQ(model.footerText(0), k.sum);
+            EXPECT_EQ(model.footerText(1), k.max);
+        }
+
+    RowPacket counts;
+    counts.fields = {{"visits", FieldType::Integer, 0}};
+    counts.rows = {{qint64(100)}, {qint64(30)}};
+    RowSet rs;
+    rs.load(counts);
+    GridColumn visits = GridColumn::of("visits");
+    visits.footer = FooterKind::Sum;
+    RowSetModel model;
+    model.setRowSet(&rs);
+    model.setColumns({visits});
+    EXPECT_EQ(model.cellText(0, 0), QStringLiteral("100"));
+    EXPECT_EQ(model.footerText(0), QStringLiteral("130"));
+}
+
 TEST(DataGrid, FootersFollowTheRows)
 {
     RowSet rs;
