@@ -232,6 +232,45 @@ TEST_P(StockCountTest, AdjustmentUnauditIsRefusedAfterAnEarlierBillOfItsGoodsWas
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
+// A new cost is refused where it would leave a store's value, or its change, at 10^14 or
+// more, as a movement is: 10 units at 5·10^12 revalued at 1.4·10^13 (a change of 9·10^13
+// on the goods, 1.4·10^14 of value) were booked, and 10^7 units of waste stock at 0
+// revalued at 9·10^13 (no good stock, so no change on the goods' own figures) wrote a
+// change wrapped to −4.1·10^13 in the journal.
+TEST_P(StockCountTest, AdjustmentRefusesACostNoStoreValueHolds)
+{
+    receive(goods, good, "10", "5000000000000");
+    receive(spare, waste, "10000000", "0");
+    struct Case {
+        const char *what;
+        qint64 goods;
+        const char *price, *message;
+    } cases[] = {
+        {"a good store's value", goods, "14000000000000", "【空调】库存金额太大！"},
+        {"a waste store's change", spare, "90000000000000", "【风扇】库存金额太大！"},
+        {"a value just below", goods, "9999999999999", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = adjust({QStringLiteral("%1,0,0,1,%2,0").arg(c.goods).arg(QString::fromLatin1(c.price))}, 1);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(stock::check(acc()), QStringList());
+        if (*c.message) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(count("select count(*) from st_adjust"), 0);
+        } else {
+            ASSERT_EQ(a.status, S_OK_);
+            EXPECT_DOUBLE_EQ(costIn(good), 9999999999999);
+            ASSERT_EQ(state(5, 0, billOf(a)).status, S_OK_) << log().toStdString();
+        }
+    }
+    EXPECT_DOUBLE_EQ(costIn(good), 5000000000000);
+    EXPECT_DOUBLE_EQ(figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {spare, waste}), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where family = 2 and kind = 5"), 0);
+}
+
 TEST_P(StockCountTest, AdjustmentRefusesANegativePriceAndTheSameGoodsTwice)
 {
     struct Case {
