@@ -118,6 +118,29 @@ TEST_P(StockCountTest, CountAuditTakesTheBookFiguresOfTheStoreAndUnauditRestores
     EXPECT_EQ(bills::logKind(bills::Stock, 2), 12);
 }
 
+// The book figures are the store's when the count is audited, not when it was saved, and
+// the un-audit takes back the variance the audit posted, whatever moved since.
+TEST_P(StockCountTest, CountTakesTheStockAtItsAuditAndItsUnauditTakesBackOnlyItsVariance)
+{
+    receive(goods, good, "10", "2.5");
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,10,2.5,-3,-7.5").arg(goods)}, 0));
+    ASSERT_GT(id, 0) << log().toStdString();
+    receive(goods, good, "5", "2.5"); // between the save and the audit
+    ASSERT_EQ(save(header(2, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select accqty from st_baldetail where balid = ?", {id}), 15);
+    EXPECT_DOUBLE_EQ(figure("select plqty from st_baldetail where balid = ?", {id}), -8);
+    EXPECT_DOUBLE_EQ(stockIn(good), 7);
+    const Answer out = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-03',57,1", 1, 1),
+                            rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                 {QStringLiteral("%1,%2,7,0,0,0").arg(goods).arg(good)}));
+    ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString() << log().toStdString();
+    ASSERT_EQ(state(2, 0, id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 8) << "the 8 the count took out come back onto the 0 left";
+    EXPECT_EQ(state(2, 0, id).result.value(0), QStringLiteral("单据未审核！"));
+    EXPECT_DOUBLE_EQ(stockIn(good), 8);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
 {
     receive(goods, good, "4", "3");
