@@ -290,9 +290,25 @@ QString Ledger::revalue(const Revaluation &r)
     const Decimal price = r.price.rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         return kNegativeCost;
-    const RowPacket g = m_db.query(QStringLiteral("select costprice, goodstock from aa_goods where goodsid = ?"), {r.goodsId});
+    const RowPacket g = m_db.query(
+        QStringLiteral("select costprice, goodstock, coalesce(fullname, name) from aa_goods where goodsid = ?"),
+        {r.goodsId});
     if (g.rows.isEmpty())
         return kNoGoods;
+    const RowPacket stores = m_db.query(QStringLiteral("select a.storeid, b.typeflag, a.costprice, a.stock from aa_partstore a "
+                                                       "join aa_store b on b.storeid = a.storeid where a.goodsid = ? "
+                                                       "order by a.storeid"),
+                                        {r.goodsId});
+    // Each store's value at the new cost, and its change, are figures a column holds, as
+    // a movement leaves them (a waste store's stock is no part of the goods' own figures).
+    QList<Decimal> changes;
+    for (const auto &s : stores.rows) {
+        const Decimal before = Decimal::fromVariant(s.value(2)), stock = Decimal::fromVariant(s.value(3));
+        const std::optional<Decimal> value = stock.storedTimes(price), change = stock.storedTimes(price - before);
+        if (!value || !change)
+            return kValueTooLarge.arg(g.rows.first().value(2).toString());
+        changes << *change;
+    }
     const auto line = [&](qint64 store, int typeflag, const Decimal &before, const Decimal &stock, const Decimal &amount) {
         m_db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, "
                                  "qty, price, amount, costbefore, stockafter, opid, optime) "
@@ -304,14 +320,10 @@ QString Ledger::revalue(const Revaluation &r)
     };
     // The goods' own line first, so that a reversal (newest first) puts it back last.
     line(0, 0, Decimal::fromVariant(g.rows.first().value(0)), Decimal::fromVariant(g.rows.first().value(1)), Decimal());
-    const RowPacket stores = m_db.query(QStringLiteral("select a.storeid, b.typeflag, a.costprice, a.stock from aa_partstore a "
-                                                       "join aa_store b on b.storeid = a.storeid where a.goodsid = ? "
-                                                       "order by a.storeid"),
-                                        {r.goodsId});
-    for (const auto &s : stores.rows) {
-        const Decimal before = Decimal::fromVariant(s.value(2)), stock = Decimal::fromVariant(s.value(3));
-        line(s.value(0).toLongLong(), s.value(1).toInt(), before, stock,
-             stock.times(price - before, Decimal::kPricePlaces));
+    for (qsizetype i = 0; i < stores.rows.size(); ++i) {
+        const auto &s = stores.rows[i];
+        line(s.value(0).toLongLong(), s.value(1).toInt(), Decimal::fromVariant(s.value(2)),
+             Decimal::fromVariant(s.value(3)), changes[i]);
     }
     m_db.exec(QStringLiteral("update aa_partstore set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});
     m_db.exec(QStringLiteral("update aa_goods set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});

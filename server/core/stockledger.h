@@ -29,7 +29,8 @@
 //   ("库存不足，不能反审核！");
 // - a move that leaves a store's or the goods' stock, or a store's stock value, at 10^14 or
 //   more (what no stored figure holds) is refused ("【name】库存数量太大！",
-//   "【name】库存金额太大！");
+//   "【name】库存金额太大！"), and so is a revaluation that would leave a store's value,
+//   or its change, there;
 // - an operator assigned to stores (aa_staffstore; administrators and operators without
 //   rows: every store) moves stock only in those ("您没有该仓库的操作权限！").
 #pragma once

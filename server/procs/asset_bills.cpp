@@ -8,9 +8,9 @@
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
 //   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
 //   The applicant may be any staff in use, or nobody.
-// No count goes below 0. Row amounts and the receipt's total are the server's. Every
-// step keeps to the scope of the bills' list (the operator's own as applicant under
-// 2700202, else his departments').
+// No count goes below 0. Row amounts and the receipt's total are the server's, each
+// below 10^14 ("单据的总金额太大！" for a total beyond). Every step keeps to the scope of
+// the bills' list (the operator's own as applicant under 2700202, else his departments').
 #include "common/decimal.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
@@ -144,12 +144,17 @@ void checkReceiptRow(ProcCall &p, qint64, qint64 rowId)
               {qty.toVariant(), price.toVariant(), amount.toVariant(), rowId});
 }
 
-// The total is the sum of the rows' amounts.
+// The total is the sum of the rows' amounts, a figure its column holds.
 void receiptTotal(ProcCall &p, qint64 id)
 {
-    p.db.exec(QStringLiteral("update st_assetsin set totalamount = coalesce((select sum(amount) from "
-                             "st_assetsindetail where assetsinid = ?), 0) where assetsinid = ?"),
-              {id, id});
+    Decimal sum;
+    for (const auto &r :
+         p.db.query(QStringLiteral("select amount from st_assetsindetail where assetsinid = ?"), {id}).rows) {
+        sum += Decimal::fromVariant(r.value(0));
+        if (!Decimal::storable(sum))
+            throw bills::BillRefused(bills::kTotalTooLarge);
+    }
+    p.db.exec(QStringLiteral("update st_assetsin set totalamount = ? where assetsinid = ?"), {sum.toVariant(), id});
 }
 
 void receiptMove(ProcCall &p, qint64 id)

@@ -349,6 +349,40 @@ TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
     EXPECT_DOUBLE_EQ(acc().scalar("select totalamount from st_assetsin where assetsinid = ?", {id}).toDouble(), 7.5);
 }
 
+// Rows whose amounts each fit and whose total does not (2 × 9·10^13) are refused for
+// what they are, whether the receipt is made, made and audited, or given its second row
+// later: SQLite kept a total of 1.8·10^14, PostgreSQL failed the save with a log line.
+TEST_P(AssetTest, AReceiptTotalNoFigureHoldsIsRefused)
+{
+    const QString pcRow = QStringLiteral("%1,9,10000000000000").arg(pc),
+                  deskRow = QStringLiteral("%1,9,10000000000000").arg(desk);
+    const QString tooLarge = QStringLiteral("单据的总金额太大！");
+    for (const int audit : {0, 1}) {
+        SCOPED_TRACE(audit);
+        QStringList head = header(10, 1, 0, QStringLiteral("billdate,opid"), QStringLiteral("'2024-06-01',57"), audit);
+        head[7] = QStringLiteral("2");
+        const int lines = logLines();
+        const Answer a = save(head, row(10, QStringLiteral("assetsid,qty,newprice"), pcRow) +
+                                        row(10, QStringLiteral("assetsid,qty,newprice"), deskRow));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), tooLarge);
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from st_assetsin"), 0);
+        EXPECT_EQ(counts(pc), QStringLiteral("0/0"));
+    }
+    const qint64 id = billOf(save(header(10, 1, 0, QStringLiteral("billdate,opid"), QStringLiteral("'2024-06-01',57"), 0),
+                                  row(10, QStringLiteral("assetsid,qty,newprice"), pcRow)));
+    ASSERT_GT(id, 0) << log().toStdString();
+    QStringList more = header(10, 0, id, {}, {}, 0);
+    more[7] = QStringLiteral("1");
+    const int lines = logLines();
+    const Answer a = save(more, row(10, QStringLiteral("assetsid,qty,newprice"), deskRow));
+    EXPECT_EQ(a.result.value(0), tooLarge);
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(count("select count(*) from st_assetsindetail where assetsinid = ?", {id}), 1);
+    EXPECT_DOUBLE_EQ(acc().scalar("select totalamount from st_assetsin where assetsinid = ?", {id}).toDouble(), 9e13);
+}
+
 // A clerk bound to his own bills (2700202) holding every right of both kinds touches no
 // other applicant's receipt or borrow in any step, and enters none for another.
 TEST_P(AssetTest, EveryStepKeepsToTheOperatorsScope)

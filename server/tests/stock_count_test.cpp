@@ -118,6 +118,29 @@ TEST_P(StockCountTest, CountAuditTakesTheBookFiguresOfTheStoreAndUnauditRestores
     EXPECT_EQ(bills::logKind(bills::Stock, 2), 12);
 }
 
+// The book figures are the store's when the count is audited, not when it was saved, and
+// the un-audit takes back the variance the audit posted, whatever moved since.
+TEST_P(StockCountTest, CountTakesTheStockAtItsAuditAndItsUnauditTakesBackOnlyItsVariance)
+{
+    receive(goods, good, "10", "2.5");
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,10,2.5,-3,-7.5").arg(goods)}, 0));
+    ASSERT_GT(id, 0) << log().toStdString();
+    receive(goods, good, "5", "2.5"); // between the save and the audit
+    ASSERT_EQ(save(header(2, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select accqty from st_baldetail where balid = ?", {id}), 15);
+    EXPECT_DOUBLE_EQ(figure("select plqty from st_baldetail where balid = ?", {id}), -8);
+    EXPECT_DOUBLE_EQ(stockIn(good), 7);
+    const Answer out = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-03',57,1", 1, 1),
+                            rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                 {QStringLiteral("%1,%2,7,0,0,0").arg(goods).arg(good)}));
+    ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString() << log().toStdString();
+    ASSERT_EQ(state(2, 0, id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 8) << "the 8 the count took out come back onto the 0 left";
+    EXPECT_EQ(state(2, 0, id).result.value(0), QStringLiteral("单据未审核！"));
+    EXPECT_DOUBLE_EQ(stockIn(good), 8);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
 {
     receive(goods, good, "4", "3");
@@ -230,6 +253,45 @@ TEST_P(StockCountTest, AdjustmentUnauditIsRefusedAfterAnEarlierBillOfItsGoodsWas
     EXPECT_DOUBLE_EQ(costIn(good), 4.8);
     EXPECT_DOUBLE_EQ(goodsCost(), 4.8);
     EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
+// A new cost is refused where it would leave a store's value, or its change, at 10^14 or
+// more, as a movement is: 10 units at 5·10^12 revalued at 1.4·10^13 (a change of 9·10^13
+// on the goods, 1.4·10^14 of value) were booked, and 10^7 units of waste stock at 0
+// revalued at 9·10^13 (no good stock, so no change on the goods' own figures) wrote a
+// change wrapped to −4.1·10^13 in the journal.
+TEST_P(StockCountTest, AdjustmentRefusesACostNoStoreValueHolds)
+{
+    receive(goods, good, "10", "5000000000000");
+    receive(spare, waste, "10000000", "0");
+    struct Case {
+        const char *what;
+        qint64 goods;
+        const char *price, *message;
+    } cases[] = {
+        {"a good store's value", goods, "14000000000000", "【空调】库存金额太大！"},
+        {"a waste store's change", spare, "90000000000000", "【风扇】库存金额太大！"},
+        {"a value just below", goods, "9999999999999", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = adjust({QStringLiteral("%1,0,0,1,%2,0").arg(c.goods).arg(QString::fromLatin1(c.price))}, 1);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(stock::check(acc()), QStringList());
+        if (*c.message) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(count("select count(*) from st_adjust"), 0);
+        } else {
+            ASSERT_EQ(a.status, S_OK_);
+            EXPECT_DOUBLE_EQ(costIn(good), 9999999999999);
+            ASSERT_EQ(state(5, 0, billOf(a)).status, S_OK_) << log().toStdString();
+        }
+    }
+    EXPECT_DOUBLE_EQ(costIn(good), 5000000000000);
+    EXPECT_DOUBLE_EQ(figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {spare, waste}), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where family = 2 and kind = 5"), 0);
 }
 
 TEST_P(StockCountTest, AdjustmentRefusesANegativePriceAndTheSameGoodsTwice)
