@@ -10,7 +10,8 @@
 // - Only the listed columns; ids name an existing row (the customer is required; the
 //   temporary customer is company 1); texts keep the form's byte limits (GBK: a
 //   Chinese character counts two); the time limit and the performance points are
-//   never below 0; the installation class is 0 保外, 1 保内 or 2 免费.
+//   never below 0; the installation class is 0 保外, 1 保内 or 2 免费. A refusal
+//   names the column by the caption the registration and the order editor give it.
 // - The installation order editor sets the registration's columns but the quoted row
 //   (never emptying the registration time nor the brand), and its two settlement
 //   companies, each a provider marked for installation in-warranty settlements
@@ -38,6 +39,8 @@
 #include "common/text.h"
 #include "server/core/sourcerows.h"
 #include "server/procs/install_sources.h"
+
+#include <QHash>
 
 #include <span>
 #include <vector>
@@ -244,12 +247,12 @@ QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v)
                                .toLongLong() > 0;
         if (found)
             return QString();
-        return c.message ? QString::fromUtf8(c.message) : kUnknownId.arg(name);
+        return c.message ? QString::fromUtf8(c.message) : kUnknownId.arg(orders::referenceCaption(name));
     }
     case Value::Text:
         return textWidth(v.toString()) > c.limit ? QString::fromUtf8(c.message) : QString();
     case Value::Number:
-        return v.toDouble() < 0 ? kNegative.arg(name) : QString();
+        return v.toDouble() < 0 ? kNegative.arg(orders::figureCaption(name)) : QString();
     case Value::Class: {
         const int t = v.toInt();
         return v.isNull() || t < 0 || t > c.limit || v.toDouble() != t ? QString::fromUtf8(c.message) : QString();
@@ -359,6 +362,24 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
 } // namespace
 
 namespace vendrel::server::orders {
+
+// The boxes of the registrations (安装登记, 维修登记) and of the order editor, both
+// kinds' alike but for the mode.
+QString referenceCaption(const QString &column)
+{
+    static const QHash<QString, QString> captions{{QStringLiteral("installmodeid"), QStringLiteral("安装方式")},
+                                                  {QStringLiteral("repairmodeid"), QStringLiteral("维修方式")},
+                                                  {QStringLiteral("customerid"), QStringLiteral("客户名称")},
+                                                  {QStringLiteral("sourceid"), QStringLiteral("单据来源")},
+                                                  {QStringLiteral("priorityid"), QStringLiteral("优先级")},
+                                                  {QStringLiteral("departmentid"), QStringLiteral("业务部门")},
+                                                  {QStringLiteral("salesmanid"), QStringLiteral("业务员")},
+                                                  {QStringLiteral("brandid"), QStringLiteral("机器品牌")},
+                                                  {QStringLiteral("repairtypeid"), QStringLiteral("机器类别")},
+                                                  {QStringLiteral("repairmodalid"), QStringLiteral("机器型号")},
+                                                  {QStringLiteral("shopid"), QStringLiteral("购买商场")}};
+    return captions.value(column.toLower(), column);
+}
 
 QString refuseCreatedColumns(Kind kind, const QStringList &names)
 {

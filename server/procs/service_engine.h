@@ -200,6 +200,14 @@ QStringList editedColumns(Kind kind);
 // kind without such rules, a column outside editedColumns: always).
 QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value);
 
+// An order's figure as the desks' commands, the settlement grids (保外结算, 保内结算,
+// 工期结算, 送修结算), the order editor and the registrations caption it
+// (service_steps.cpp), and a column the kind's rules name by id as the registrations
+// and the order editor caption its box (install_create.cpp): the refusals name them
+// so. A column without a caption stands for itself.
+QString figureCaption(const QString &column);
+QString referenceCaption(const QString &column);
+
 // Texts shared by the rules.
 inline const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 inline const QString kOutOfScope = QStringLiteral("您无权操作该服务单！");

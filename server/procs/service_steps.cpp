@@ -360,8 +360,10 @@ const QSet<QString> kNonNegative = {
     "providercarfareamount", "providerdiscamount", "customerotheramount", "customerpayamount", "customerdiscamount",
     "backamount", "guarantee", "timelimit", "performancepoint", "factamount"};
 
-// An order's figure as the desks' commands, the settlement grids (保外结算, 保内结算,
-// 工期结算, 送修结算) and the order editor caption it: the refusals name it so.
+} // namespace
+
+namespace vendrel::server::orders {
+
 QString figureCaption(const QString &column)
 {
     static const QHash<QString, QString> captions{
@@ -382,6 +384,10 @@ QString figureCaption(const QString &column)
         {QStringLiteral("factamount"), QStringLiteral("应结金额")}};
     return captions.value(column.toLower(), column);
 }
+
+} // namespace vendrel::server::orders
+
+namespace {
 
 // The order editor's columns: an engineering order's header, else the columns of the
 // kind's rules (install_create.cpp) that the editor sets.

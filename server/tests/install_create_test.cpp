@@ -133,12 +133,21 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"26 Chinese characters of contact", "linkman", "'" + QString(26, QChar(0x5F20)) + "'", "联系人太长！"},
         {"an attachment of 101 bytes", "affix", "'" + QString(101, QLatin1Char('x')) + "'", "附件内容太长！"},
         {"a face of 51 bytes", "face", "'" + QString(51, QLatin1Char('x')) + "'", "机器外观太长！"},
-        {"a negative time limit", "timelimit", "-1", "【timelimit】不能小于0！"},
-        {"a negative performance point", "performancepoint", "-0.5", "【performancepoint】不能小于0！"},
+        {"a negative time limit", "timelimit", "-1", "【时限】不能小于0！"},
+        {"a negative performance point", "performancepoint", "-0.5", "【业绩点】不能小于0！"},
         {"a time limit that rounds beyond its column", "timelimit", "99999999999999.99995",
          "修改内容不正确，请检查后重试！"},
         {"an installation class beyond 免费", "billtype", "3", "安装类别不正确！"},
-        {"a brand that does not exist", "brandid", "9999", "【brandid】所选的记录不存在，请刷新后重试！"},
+        {"a mode that does not exist", "installmodeid", "9999", "【安装方式】所选的记录不存在，请刷新后重试！"},
+        {"a customer that does not exist", "customerid", "9999", "【客户名称】所选的记录不存在，请刷新后重试！"},
+        {"a source that does not exist", "sourceid", "9999", "【单据来源】所选的记录不存在，请刷新后重试！"},
+        {"a priority that does not exist", "priorityid", "9999", "【优先级】所选的记录不存在，请刷新后重试！"},
+        {"a department that does not exist", "departmentid", "9999", "【业务部门】所选的记录不存在，请刷新后重试！"},
+        {"a salesman who does not exist", "salesmanid", "9999", "【业务员】所选的记录不存在，请刷新后重试！"},
+        {"a brand that does not exist", "brandid", "9999", "【机器品牌】所选的记录不存在，请刷新后重试！"},
+        {"a machine type that does not exist", "repairtypeid", "9999", "【机器类别】所选的记录不存在，请刷新后重试！"},
+        {"a model that does not exist", "repairmodalid", "9999", "【机器型号】所选的记录不存在，请刷新后重试！"},
+        {"a shop that does not exist", "shopid", "9999", "【购买商场】所选的记录不存在，请刷新后重试！"},
         {"a source kind without its row", "referbilltype", "1", "引用单据不正确！"},
         {"a source row without its kind", "referbillid", "7", "引用单据不正确！"},
         {"an unknown source kind", "referbilltype,referbillid", "2,7", "引用单据不正确！"},
@@ -151,6 +160,8 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         auto r = row();
         if (c.columns == QLatin1String("billtype"))
             r = {QStringLiteral("customerid,billtype"), QString::number(customer) + QLatin1Char(',') + c.values};
+        else if (c.columns == QLatin1String("customerid"))
+            r = {QStringLiteral("customerid,billtype"), c.values + QStringLiteral(",1")};
         else
             r = row(c.columns, c.values);
         const Answer a = create({row(), r});
@@ -401,9 +412,10 @@ TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
         {0, "billtype=-1", "安装类别不正确！"},
         {200, "billtype=null", "安装类别不正确！"},
         {0, "customerid=null", "客户名称不能为空，请重新选择！"},
-        {0, "customerid=999999", "【customerid】所选的记录不存在"},
-        {200, "brandid=999999", "【brandid】所选的记录不存在"},
-        {200, "sourceid=999999", "【sourceid】所选的记录不存在"},
+        {0, "customerid=999999", "【客户名称】所选的记录不存在"},
+        {200, "brandid=999999", "【机器品牌】所选的记录不存在"},
+        {200, "sourceid=999999", "【单据来源】所选的记录不存在"},
+        {0, "installmodeid=999999", "【安装方式】所选的记录不存在"},
         {0, "linkman='" + chinese25 + "x'", "联系人太长！"},
         {200, "adr='" + QString(101, QLatin1Char('a')) + "'", "地址太长！"},
         {200, "installcontent='" + chinese250 + "x'", "安装内容太长！"},

@@ -401,6 +401,43 @@ TEST_P(RegistrationLive, ARefusedOrderLeavesNoneAndDrawsNoNumber)
     EXPECT_EQ(server->scalar("select coalesce(sum(lastno), 0) from xt_billno").toLongLong(), numbers);
 }
 
+// A choice removed meanwhile by another clerk: the server's refusal names the box as the
+// form captions it, the form shows it as it came and keeps the bill to be mended.
+TEST_P(RegistrationLive, AChoiceGoneMeanwhileIsShownByItsCaption)
+{
+    const struct {
+        const char *formClass, *box, *table, *key;
+        QString message;
+    } cases[] = {
+        {"TForm_RP_Reg", "BoxBrand", "aa_brand", "brandid", "【机器品牌】所选的记录不存在，请刷新后重试！"},
+        {"TForm_IS_Reg", "BoxShop", "aa_company", "companyid", "【购买商场】所选的记录不存在，请刷新后重试！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        const std::unique_ptr<QWidget> w = frametest::make(QString::fromLatin1(c.formClass));
+        ASSERT_TRUE(w) << "a registered form";
+        w->show();
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const qint64 gone =
+            server->insert(QStringLiteral("insert into %1 (name) values ('已删除')").arg(table), {}, key);
+        auto pick = [&w](const char *box, qint64 id, const QString &text) {
+            w->findChild<PickerCombo *>(QString::fromLatin1(box))->setChosen(id, text);
+        };
+        pick("BoxCustomer", customer, "王五家电");
+        pick("BoxBrand", brand, "海尔");
+        pick(c.box, gone, "已删除");
+        server->exec(QStringLiteral("delete from %1 where %2 = ?").arg(table, key), {gone});
+        h.clear();
+        w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        EXPECT_EQ(h.last(), c.message);
+        EXPECT_EQ(server->scalar("select count(*) from rp_repair").toLongLong() +
+                      server->scalar("select count(*) from is_install").toLongLong(),
+                  0);
+        EXPECT_EQ(w->findChild<PickerCombo *>(QStringLiteral("BoxCustomer"))->chosenId(), customer)
+            << "the bill is kept";
+    }
+}
+
 TEST_P(RegistrationLive, OpenOrderOfTheSerialIsAskedAboutByState)
 {
     const std::pair<int, bool> states[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {20, false}};
