@@ -1,5 +1,6 @@
 // The settings "bill" (the account set's settings row and its bill-number rules) and
 // the operation log of bills.
+#include "common/text.h"
 #include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
 #include "server/core/storage.h"
@@ -7,6 +8,8 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <span>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -23,6 +26,40 @@ const QString kFolderRefused = QStringLiteral("图片路径只能是服务器存
 // server's storage root (server/core/storage.h).
 const QStringList kFolders = {QStringLiteral("staffpic"), QStringLiteral("goodspic"), QStringLiteral("repairpic"),
                               QStringLiteral("installpic"), QStringLiteral("sharedoc"), QStringLiteral("contractdoc")};
+
+// The texts of the settings row and of a bill-number rule with their limits in bytes
+// as the dialog counts them (GBK: a Chinese character counts two). The database's own
+// widths count characters, so without them a long text failed the save as an error
+// and a Chinese one was kept beyond its column.
+const tables::TextLimit kSettingTexts[] = {
+    {"saleremark", 500, "销售条款太长，请重新输入！"},     {"installremark", 500, "安装条款太长，请重新输入！"},
+    {"repairremark", 500, "维修条款太长，请重新输入！"},   {"staffpic", 100, "员工图片路径太长，请重新输入！"},
+    {"goodspic", 100, "产品图片路径太长，请重新输入！"},   {"repairpic", 100, "维修图片路径太长，请重新输入！"},
+    {"installpic", 100, "安装图片路径太长，请重新输入！"}, {"sharedoc", 100, "文档路径太长，请重新输入！"},
+    {"contractdoc", 100, "合同路径太长，请重新输入！"}};
+const tables::TextLimit kRuleTexts[] = {{"billmark", 10, "单据代号太长，请重新输入！"},
+                                        {"codetype", 10, "编号方式太长，请重新输入！"},
+                                        {"separator", 1, "分隔符太长，请重新输入！"},
+                                        {"startno", 10, "起始编号太长，请重新输入！"},
+                                        {"example", 50, "例子太长，请重新输入！"}};
+
+// The catalogue with no character widths on the limited texts of the table, so that
+// a text beyond its limit gets its message from checkTexts rather than the gate's
+// refusal (a failed save and a log line).
+gate::Catalogue withoutWidths(gate::Catalogue cat, const QString &table, std::span<const tables::TextLimit> limits)
+{
+    const gate::Catalogue::Table *t = cat.table(table);
+    if (!t)
+        return cat;
+    const QString name = t->name;
+    QList<gate::Column> columns = t->columns;
+    for (gate::Column &c : columns)
+        for (const tables::TextLimit &l : limits)
+            if (c.name.compare(QLatin1String(l.column), Qt::CaseInsensitive) == 0)
+                c.size = 0;
+    cat.addTable(name, columns);
+    return cat;
+}
 
 // The pieces of a rendered list at its top-level commas (the rendered text holds no
 // literal: every value is a bound parameter).
@@ -46,26 +83,65 @@ QStringList topLevelPieces(const QString &sql)
     return out;
 }
 
-// Refuses (BillRefused) a folder assignment that is not one plain folder name given
-// as a text; an empty text leaves the kind's default folder.
-void checkFolders(const gate::Fragment &set)
+// The value of each item of a rendered SET list that assigns one bound text, by
+// lower-case column name; the items of any other form are left out.
+QHash<QString, QVariant> boundValues(const gate::Fragment &set)
 {
     const QStringList parts = topLevelPieces(set.sql);
     if (parts.size() != set.names.size())
-        throw FragmentRefused(QStringLiteral("settings SET list refused: unexpected form"));
+        throw FragmentRefused(QStringLiteral("SET list refused: unexpected form"));
+    // One bound text: "?" (SQLite) or "cast(? as ...)" (PostgreSQL).
+    static const QRegularExpression literal(QStringLiteral("^(\\?|cast\\(\\? as [A-Za-z0-9_ ()]+\\))$"));
+    QHash<QString, QVariant> out;
     int param = 0;
     for (int i = 0; i < parts.size(); ++i) {
         const QString value = parts[i].section(QLatin1Char('='), 1).trimmed();
-        if (kFolders.contains(set.names[i].toLower())) {
-            // One bound text: "?" (SQLite) or "cast(? as ...)" (PostgreSQL).
-            static const QRegularExpression literal(QStringLiteral("^(\\?|cast\\(\\? as [A-Za-z0-9_ ()]+\\))$"));
-            if (!literal.match(value).hasMatch() || param >= set.params.size())
-                throw bills::BillRefused(kFolderRefused);
-            const QString folder = set.params[param].toString();
-            if (!folder.isEmpty() && !storage::isSafeFileName(folder))
-                throw bills::BillRefused(kFolderRefused);
-        }
+        if (literal.match(value).hasMatch() && param < set.params.size())
+            out.insert(set.names[i].toLower(), set.params[param]);
         param += int(parts[i].count(QLatin1Char('?')));
+    }
+    return out;
+}
+
+// Refuses (BillRefused) the first text of the list's order that the SET list gives
+// beyond its limit, before anything is written.
+void checkTexts(const QHash<QString, QVariant> &bound, std::span<const tables::TextLimit> limits)
+{
+    for (const tables::TextLimit &t : limits) {
+        const QVariant v = bound.value(QString::fromLatin1(t.column));
+        if (v.isValid() && textWidth(v.toString()) > t.limit)
+            throw bills::BillRefused(QString::fromUtf8(t.tooLong));
+    }
+}
+
+// Refuses (BillRefused) a text the SET list named that the row now holds beyond its
+// limit (a value given as other than a plain text); the save's rollback undoes it.
+void checkStoredTexts(ProcCall &p, const QString &table, const QString &key, qint64 id, const QStringList &names,
+                      std::span<const tables::TextLimit> limits)
+{
+    for (const tables::TextLimit &t : limits) {
+        const QString column = QString::fromLatin1(t.column);
+        if (!names.contains(column, Qt::CaseInsensitive))
+            continue;
+        const QVariant v = p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, table, key), {id});
+        if (textWidth(v.toString()) > t.limit)
+            throw bills::BillRefused(QString::fromUtf8(t.tooLong));
+    }
+}
+
+// Refuses (BillRefused) a folder assignment that is not one plain folder name given
+// as a text; an empty text leaves the kind's default folder.
+void checkFolders(const gate::Fragment &set, const QHash<QString, QVariant> &bound)
+{
+    for (const QString &name : set.names) {
+        const QString column = name.toLower();
+        if (!kFolders.contains(column))
+            continue;
+        if (!bound.contains(column))
+            throw bills::BillRefused(kFolderRefused);
+        const QString folder = bound.value(column).toString();
+        if (!folder.isEmpty() && !storage::isSafeFileName(folder))
+            throw bills::BillRefused(kFolderRefused);
     }
 }
 
@@ -79,22 +155,26 @@ bool updateSettings(ProcCall &p)
         return true;
     auto g = bills::gateOf(p.db);
     const bool administrator = tables::operatorOf(p.session, p.db).administrator;
-    std::shared_ptr<const gate::Gate> lifted = g;
-    if (administrator) {
-        gate::Catalogue cat = g->catalogue();
+    gate::Catalogue cat = withoutWidths(g->catalogue(), QStringLiteral("xt_accountset"), kSettingTexts);
+    if (administrator)
         for (const QString &c : kFolders)
             cat.allowColumn(QStringLiteral("xt_accountset"), c);
-        lifted = std::make_shared<const gate::Gate>(cat, g->dialect(), g->limits());
-    }
-    const gate::Fragment set = need(lifted->setList(QStringLiteral("xt_accountset"), text), "settings SET list");
+    const gate::Gate lifted(cat, g->dialect(), g->limits());
+    const gate::Fragment set = need(lifted.setList(QStringLiteral("xt_accountset"), text), "settings SET list");
     for (const QString &n : set.names)
         if (n.compare(QLatin1String("accountsetid"), Qt::CaseInsensitive) == 0 ||
             n.compare(QLatin1String("versionno"), Qt::CaseInsensitive) == 0)
             throw FragmentRefused(QStringLiteral("settings SET list refused: it names a column the server writes"));
+    const QHash<QString, QVariant> bound = boundValues(set);
+    checkTexts(bound, kSettingTexts);
     if (administrator)
-        checkFolders(set);
-    return p.db.exec(QStringLiteral("update xt_accountset set %1 where accountsetid = ?").arg(set.sql),
-                     set.params + QVariantList{p.integer(QStringLiteral("@iTbid"))}) > 0;
+        checkFolders(set, bound);
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    if (p.db.exec(QStringLiteral("update xt_accountset set %1 where accountsetid = ?").arg(set.sql),
+                  set.params + QVariantList{id}) == 0)
+        return false;
+    checkStoredTexts(p, QStringLiteral("xt_accountset"), QStringLiteral("accountsetid"), id, set.names, kSettingTexts);
+    return true;
 }
 
 } // namespace
@@ -104,9 +184,11 @@ bool updateSettings(ProcCall &p)
 //   the schema version and the key are not the client's to set. The storage folders
 //   are an administrator's, each one plain folder name under the storage root (or
 //   empty: the default folder); anything else is refused with a message. Secrets stay
-//   out (the gate). Refuses when there is no such row.
+//   out (the gate). The warranty terms and the folders keep to the dialog's byte
+//   limits, refused with its messages. Refuses when there is no such row.
 // @iFlag2 2: the SET list on one bill-number rule of xt_billconfig, named by the
-//   row condition "billconfigid=<id>" in @strCondition; refuses an unknown rule.
+//   row condition "billconfigid=<id>" in @strCondition; refuses an unknown rule, the
+//   kind's name and texts beyond their columns' bytes.
 // Settings have no new or deleted rows: @iFlag2 1 and 3 are refused.
 VENDREL_PROCEDURE(xt_editbill)
 {
@@ -125,13 +207,18 @@ VENDREL_PROCEDURE(xt_editbill)
         const QString text = p.text(QStringLiteral("@strFldContent"));
         if (text.trimmed().isEmpty())
             return 0;
-        const gate::Fragment set = need(g->setList(table, text), "rule SET list");
+        const gate::Gate widthless(withoutWidths(g->catalogue(), table, kRuleTexts), g->dialect(), g->limits());
+        const gate::Fragment set = need(widthless.setList(table, text), "rule SET list");
+        // The key and the bill kind's name (read-only in the grid) are the server's.
         for (const QString &n : set.names)
-            if (n.compare(key, Qt::CaseInsensitive) == 0)
-                throw FragmentRefused(QStringLiteral("rule SET list refused: it names the key"));
+            if (n.compare(key, Qt::CaseInsensitive) == 0 ||
+                n.compare(QLatin1String("billtype"), Qt::CaseInsensitive) == 0)
+                throw FragmentRefused(QStringLiteral("rule SET list refused: it names the key or the kind's name"));
+        checkTexts(boundValues(set), kRuleTexts);
         if (p.db.exec(QStringLiteral("update xt_billconfig set %1 where billconfigid = ?").arg(set.sql),
                       set.params + QVariantList{id}) == 0)
             throw bills::BillRefused(QStringLiteral("编号规则不存在！"));
+        checkStoredTexts(p, table, key, id, set.names, kRuleTexts);
         return 0;
     });
 }

@@ -42,9 +42,11 @@ protected:
         const qint64 installWork = work(0, install, 0), repairWork = work(1, repair, 0);
         due = line(installWork, "2026-06-18 00:00:00");   // past
         ahead = line(repairWork, "2026-06-23 00:00:00");  // within the three days ahead
-        line(repairWork, "2026-06-24 00:00:00");          // beyond them
+        beyond = line(repairWork, "2026-06-24 00:00:00"); // beyond them
         line(installWork, nullptr);                       // no warning
-        line(work(0, install, 1), "2026-06-01 00:00:00"); // a cancelled work order
+        cancelled = line(work(0, install, 1), "2026-06-01 00:00:00"); // a cancelled work order
+        stopped = line(installWork, "2026-06-10 00:00:00");
+        acc().exec("update aa_goodsdetail set warningstate = 1 where goodsdetailid = ?", {stopped});
     }
     qint64 order(const char *table, const char *key, const char *code, qint64 customer, const char *linkman,
                  qint64 salesman, qint64 department)
@@ -97,7 +99,8 @@ protected:
     }
 
     qint64 jia = 0, yi = 0, service = 0, brand = 0, filter = 0, repairMode = 0, installMode = 0, jobType = 0;
-    qint64 own = 0, install = 0, repair = 0, due = 0, ahead = 0, administrator = 0;
+    qint64 own = 0, install = 0, repair = 0, due = 0, ahead = 0, beyond = 0, cancelled = 0, stopped = 0;
+    qint64 administrator = 0;
 };
 
 TEST_P(ServiceWarnings, TheListShowsTheDueLinesInScopeAndAgreesWithTheCount)
@@ -242,7 +245,13 @@ TEST_P(ServiceWarnings, RefusalsWriteNothing)
         {"a broken list", 0, 1, due, "jobtypeid", "'1'); drop table oa_jobdetail; --",
          QStringLiteral("数据格式错误，请重新操作！")},
         {"an unknown action", 0, 7, due, {}, {}, QStringLiteral("不支持的操作！")},
-        {"a warning not yet due", 0, 0, due + 100, {}, {}, ended},
+        {"a negative action", 0, -1, due, {}, {}, QStringLiteral("不支持的操作！")},
+        {"a job of no such type", 0, 1, due, "jobtypeid", "987654", QStringLiteral("事务类别不能为空！")},
+        {"no such line", 0, 0, due + 100, {}, {}, ended},
+        {"no line", 0, 0, 0, {}, {}, ended},
+        {"a warning beyond the days ahead", 0, 1, beyond, "jobtypeid", QString::number(jobType), ended},
+        {"a warning of a cancelled work order", 0, 0, cancelled, {}, {}, ended},
+        {"a warning stopped before", 0, 2, stopped, "repairmodeid,billtype", QString::number(repairMode) + ",0", ended},
         {"a warning out of the operator's scope", own, 0, ahead, {}, {}, ended},
     };
     for (const Case &c : cases) {
@@ -259,9 +268,30 @@ TEST_P(ServiceWarnings, RefusalsWriteNothing)
     }
     EXPECT_EQ(stateOf(due), 0);
     EXPECT_EQ(stateOf(ahead), 0);
+    EXPECT_EQ(stateOf(beyond), 0);
+    EXPECT_EQ(stateOf(stopped), 1);
     EXPECT_EQ(count("select count(*) from oa_jobdetail"), jobs);
     EXPECT_EQ(count("select count(*) from rp_repair"), repairs);
     EXPECT_EQ(count("select count(*) from is_install"), installs);
+}
+
+// The second clerk on a warning another has turned into a record finds it ended: he
+// makes no record of his own and the warning keeps the first one's.
+TEST_P(ServiceWarnings, TheSecondClerkFindsTheWarningEnded)
+{
+    const Answer first = act(1, due, "jobtypeid", QString::number(jobType));
+    ASSERT_EQ(first.status, S_OK_) << first.result.join('|').toStdString();
+    const qint64 job = recordOf(due);
+    const qint64 repairs = count("select count(*) from rp_repair");
+    const qint64 jobs = count("select count(*) from oa_jobdetail");
+    const Answer second = act(2, due, "repairmodeid,billtype", QString::number(repairMode) + ",0");
+    EXPECT_EQ(second.status, E_FAIL_);
+    EXPECT_EQ(second.result.value(0), QStringLiteral("该预警服务配件不存在或已处理，请刷新后重试！"));
+    EXPECT_EQ(act(1, due, "jobtypeid", QString::number(jobType)).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from rp_repair"), repairs);
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), jobs);
+    EXPECT_EQ(stateOf(due), 2);
+    EXPECT_EQ(recordOf(due), job);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceWarnings, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

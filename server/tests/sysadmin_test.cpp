@@ -4,6 +4,7 @@
 // the groups), the operation log's query, the settings with their storage folders,
 // the password change, the clearing of an account set, grid layouts and the tool bar.
 #include "common/protocol.h"
+#include "common/text.h"
 #include "server/admin/backup.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
@@ -365,6 +366,72 @@ TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
     EXPECT_EQ(acc().scalar("select billmark from xt_billconfig where billconfigid=10").toString(), "ZZ");
 }
 
+
+// Texts beyond their limits (GBK bytes, a Chinese character two) get the dialog's
+// message with nothing written and nothing logged, whether they are too long for the
+// column in characters or only in bytes; the kind's name of a rule is not the client's.
+TEST_P(SysAdminTest, SettingsAndRuleTextsKeepToTheirBytes)
+{
+    const QString han = QStringLiteral("条");
+    const auto chinese = [&](int bytes) { return QStringLiteral("'%1'").arg(han.repeated(bytes / 2)); };
+    const auto ascii = [](int chars) { return QStringLiteral("'%1'").arg(QString(chars, QLatin1Char('a'))); };
+    struct Case {
+        const char *column;
+        QString value;
+        bool rule; // a column of the bill-number rule 10, else of the settings row
+        const char *message;
+    };
+    const Case cases[] = {
+        {"saleremark", chinese(502), false, "销售条款太长，请重新输入！"},
+        {"installremark", ascii(501), false, "安装条款太长，请重新输入！"},
+        {"repairremark", chinese(502), false, "维修条款太长，请重新输入！"},
+        {"staffpic", chinese(102), false, "员工图片路径太长，请重新输入！"},
+        {"goodspic", ascii(101), false, "产品图片路径太长，请重新输入！"},
+        {"sharedoc", chinese(102), false, "文档路径太长，请重新输入！"},
+        {"contractdoc", ascii(101), false, "合同路径太长，请重新输入！"},
+        {"billmark", chinese(12), true, "单据代号太长，请重新输入！"},
+        {"billmark", ascii(11), true, "单据代号太长，请重新输入！"},
+        {"separator", "'--'", true, "分隔符太长，请重新输入！"},
+        {"startno", ascii(11), true, "起始编号太长，请重新输入！"},
+        {"codetype", chinese(12), true, "编号方式太长，请重新输入！"},
+    };
+    const QString before = acc().scalar("select billmark from xt_billconfig where billconfigid=10").toString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString item = QString::fromLatin1(c.column) + QLatin1Char('=') + c.value;
+        const int lines = logLines();
+        const Answer a = c.rule ? saveSettings("pagecount=77", {item, "", "", "billconfigid=10"})
+                                : saveSettings(item + QStringLiteral(",pagecount=77"));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_NE(count("select pagecount from xt_accountset"), 77) << "a refused text saves nothing";
+    EXPECT_EQ(acc().scalar("select billmark from xt_billconfig where billconfigid=10").toString(), before);
+
+    // A value that is no plain text is held to the bytes as it is stored.
+    ASSERT_EQ(saveSettings(QStringLiteral("saleremark=") + chinese(300)).status, S_OK_);
+    const int lines = logLines();
+    const Answer doubled = saveSettings("saleremark=saleremark+saleremark");
+    EXPECT_EQ(doubled.status, E_FAIL_);
+    EXPECT_EQ(doubled.result.value(0), QStringLiteral("销售条款太长，请重新输入！"));
+    EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(textWidth(acc().scalar("select saleremark from xt_accountset").toString()), 300);
+
+    // The longest texts that fit are kept.
+    const Answer fits = saveSettings(QStringLiteral("saleremark=%1,staffpic=%2").arg(chinese(500), chinese(100)),
+                                     {"billmark=" + chinese(10) + ",separator='.'", "", "", "billconfigid=10"});
+    ASSERT_EQ(fits.status, S_OK_) << fits.result.join('|').toStdString();
+    EXPECT_EQ(acc().scalar("select billmark from xt_billconfig where billconfigid=10").toString(), han.repeated(5));
+
+    // The kind's name is the server's, however it is sent.
+    for (const char *item : {"billtype='改名'", "billtype=null"}) {
+        EXPECT_EQ(saveSettings(QString(), {QString::fromUtf8(item), "", "", "billconfigid=10"}).status, E_FAIL_)
+            << item;
+    }
+    EXPECT_EQ(acc().scalar("select billtype from xt_billconfig where billconfigid=10").toString(),
+              QStringLiteral("销售单"));
+}
 TEST_P(SysAdminTest, CompanyRecordTakesNineFullBoxes)
 {
     QStringList set;
