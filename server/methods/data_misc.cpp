@@ -138,16 +138,16 @@ bool maySeeDocument(CallContext &c, db::Connection &db, const QVariant &uploader
     return false;
 }
 
-// A picture of a repair (kind 0) or installation (1) order is shown to those whom the
-// order list shows the order, as its changes are made; a picture of no order of the
-// kind on file is shown to no one.
+// A picture of a repair (kind 0) or installation (1) order is shown to those who may
+// change it: whom the order list shows the order, or who work on one of its work
+// orders; a picture of no order of the kind on file is shown to no one.
 bool maySeeOrderPicture(CallContext &c, db::Connection &db, int kind, const QVariant &order)
 {
     if (order.isNull())
         return false;
     const orders::OrderKind &k =
         orders::kindOf(kind == storage::RepairPicture ? orders::Kind::Repair : orders::Kind::Installation);
-    return vendrel::server::bills::listShows(db, &c.session, k.query, k.key, order.toLongLong());
+    return orders::reachesOrderPictures(db, &c.session, k, order.toLongLong());
 }
 
 } // namespace
@@ -235,7 +235,8 @@ int codePageBytes(const QString &s)
 // picture name, [5] operator. vPicData: the JPEG bytes (add and replace). Result
 // 0..2: [0] message, [1] picture id. Files change only after the commit.
 // Only holders of one of the kind's 图片管理 codes (or administrators) change
-// pictures, only of an order on file that his order list shows him (aa_picconfig);
+// pictures, only of an order on file that his order list shows him or on one of whose
+// work orders he works (aa_picconfig);
 // only whole JPEG pictures within the server's file size are stored.
 VENDREL_METHOD(AA_EditPic)
 {

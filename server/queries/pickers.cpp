@@ -12,22 +12,28 @@ using vendrel::server::queries::Registrar;
 
 // The pictures of orders (88): a picture of a repair or installation order is listed
 // only while the order is on file and, for an operator under a data scope, inside the
-// scope his order list (89, 75) keeps to: the same scopes, and for the holders of the
-// kind's audit right (1800103, 1200103) every order in audit, as those lists lift them.
-// Pictures of no order (goods, staff) are listed as before. Each order condition reads
-// the order table under alias a inside its own subquery, so that the order lists'
-// scope texts serve as they stand.
+// scope his order list (89, 75) keeps to, or when he works on one of the order's work
+// orders as his work-order lists show them: the same scopes, and for the holders of
+// the kind's audit right (1800103, 1200103) every order in audit, as those lists lift
+// them. Pictures of no order (goods, staff) are listed as before. Each order condition
+// reads the order table under alias a inside its own subquery, so that the order
+// lists' scope texts serve as they stand.
 Entry orderPictures()
 {
+    using vendrel::server::queries::worksOnOrder;
     // The picture's owner column of one order kind in the orders meeting a condition.
     auto owned = [](const char *key, const char *table, const QString &where) {
         const QString k = QString::fromLatin1(key);
         return QStringLiteral("a.%1 in (select a.%1 from %2 a%3)")
             .arg(k, QString::fromLatin1(table), where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
     };
-    auto ofOrders = [&](const QString &where) {
+    auto ofOrders = [&](const QString &repairs, const QString &installs) {
         return QStringLiteral("(a.repairid is null or %1) and (a.installid is null or %2)")
-            .arg(owned("repairid", "rp_repair", where), owned("installid", "is_install", where));
+            .arg(owned("repairid", "rp_repair", repairs), owned("installid", "is_install", installs));
+    };
+    // A scope's orders, and those the operator works on as technician.
+    auto orWorks = [](const QString &where, int workBilltype, const char *key) {
+        return QStringLiteral("(%1) or %2").arg(where, worksOnOrder(workBilltype, QString::fromLatin1(key)));
     };
     Entry e{.number = 88,
             .select = QStringLiteral("a.picid, a.name, a.repairid, a.installid"),
@@ -36,9 +42,10 @@ Entry orderPictures()
             .orderBy = QStringLiteral("a.picid"),
             .paged = false,
             .columns = {"picid", "name", "repairid", "installid"}};
-    e.where = ofOrders(QString());
+    e.where = ofOrders(QString(), QString());
     for (const DataScope &s : vendrel::server::queries::orderScopes())
-        e.scopes << DataScope{s.kind, ofOrders(s.where), s.liftedBy, s.takesLifts};
+        e.scopes << DataScope{s.kind, ofOrders(orWorks(s.where, 1, "repairid"), orWorks(s.where, 0, "installid")),
+                              s.liftedBy, s.takesLifts};
     e.scopeLifts = {{QStringLiteral("1800103"), owned("repairid", "rp_repair", QStringLiteral("a.billstate = 3"))},
                     {QStringLiteral("1200103"), owned("installid", "is_install", QStringLiteral("a.billstate = 2"))}};
     return e;
