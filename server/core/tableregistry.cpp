@@ -1113,7 +1113,7 @@ QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsCha
     if (why.isEmpty() || !audit || ops.size() < 2)
         return why;
     const BillRule *r = Registry::instance().findBill(family, kind);
-    if (!r || r->auditedSave.isEmpty())
+    if (!r || r->auditedSave.isEmpty() || (r->auditedSaveNewOnly && mode != 1))
         return why;
     try {
         return allows(r->auditedSave, operatorOf(&s, s.account())) ? QString() : why;

@@ -193,6 +193,10 @@ struct BillRule {
     // bill with its audit), beside the add or change right with an audit right: forms
     // whose 审核 button tests only its audit right before it saves and audits.
     QStringList auditedSave{};
+    // Whether auditedSave covers a new bill only (mode 1, the entry form's 审核): the
+    // kind's editor tests another right at its 审核, so that a changed bill saved with
+    // its audit needs the change right with an audit right.
+    bool auditedSaveNewOnly = false;
     // The numbered list of these bills (header alias a) and the header's key: every
     // save, audit, un-audit and delete keeps to what that list shows the operator (his
     // own bills under 2700202, else his departments'), before it writes and, for a
@@ -431,7 +435,8 @@ private:
 QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops);
 // The same for one bill save: a new bill (mode 1) is added, a changed header (mode
 // 2) or changed rows of an existing bill change it, and an audit flag audits it; a
-// save with its audit is also allowed by the rule's auditedSave rights alone.
+// save with its audit is also allowed by the rule's auditedSave rights alone (a new
+// bill's only, under auditedSaveNewOnly).
 QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit);
 
 // SET readers of the two counted changes the bill lists send: a print

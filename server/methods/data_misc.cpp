@@ -8,6 +8,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/service_engine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -137,10 +138,23 @@ bool maySeeDocument(CallContext &c, db::Connection &db, const QVariant &uploader
     return false;
 }
 
+// A picture of a repair (kind 0) or installation (1) order is shown to those who may
+// change it: whom the order list shows the order, or who work on one of its work
+// orders; a picture of no order of the kind on file is shown to no one.
+bool maySeeOrderPicture(CallContext &c, db::Connection &db, int kind, const QVariant &order)
+{
+    if (order.isNull())
+        return false;
+    const orders::OrderKind &k =
+        orders::kindOf(kind == storage::RepairPicture ? orders::Kind::Repair : orders::Kind::Installation);
+    return orders::reachesOrderPictures(db, &c.session, k, order.toLongLong());
+}
+
 } // namespace
 
 // AA_ViewPic: [0] kind 0..5, [1] id. vPicData: the file's bytes when one was found;
-// result 0..3: [0] "1" found / "0", [1] the row's id, [2] its display name.
+// result 0..3: [0] "1" found / "0", [1] the row's id, [2] its display name. A picture
+// or document the operator may not see answers as one that is not there.
 VENDREL_METHOD(AA_ViewPic)
 {
     const Request r = c.request(0);
@@ -156,14 +170,17 @@ VENDREL_METHOD(AA_ViewPic)
         db::Connection &db = c.account();
         const QString folder = storage::folder(c.app, c.session, db, kind);
         static const char *const queries[] = {
-            "select picid, name from aa_pic where picid = ?",
-            "select picid, name from aa_pic where picid = ?",
+            "select picid, name, repairid from aa_pic where picid = ?",
+            "select picid, name, installid from aa_pic where picid = ?",
             "select picid, name from aa_pic where goodsid = ? order by picid",
             "select picid, name from aa_pic where staffid = ? order by picid",
             "select sharedocid, filename, opid, shareuser from oa_sharedoc where sharedocid = ?",
             "select draftcontractid, filename from oa_draftcontract where draftcontractid = ?"};
         const RowPacket rows = db.query(QString::fromLatin1(queries[kind]), {id});
         for (const auto &row : rows.rows) {
+            if ((kind == storage::RepairPicture || kind == storage::InstallPicture) &&
+                !maySeeOrderPicture(c, db, kind, row.value(2)))
+                break;
             if (kind == storage::SharedDocument && !maySeeDocument(c, db, row.value(2), row.value(3).toString()))
                 break;
             // A contract's document goes to those whom the contract list shows the contract.
@@ -218,7 +235,8 @@ int codePageBytes(const QString &s)
 // picture name, [5] operator. vPicData: the JPEG bytes (add and replace). Result
 // 0..2: [0] message, [1] picture id. Files change only after the commit.
 // Only holders of one of the kind's 图片管理 codes (or administrators) change
-// pictures, only of an order on file that his order list shows him (aa_picconfig);
+// pictures, only of an order on file that his order list shows him or on one of whose
+// work orders he works (aa_picconfig);
 // only whole JPEG pictures within the server's file size are stored.
 VENDREL_METHOD(AA_EditPic)
 {

@@ -94,6 +94,9 @@ const bills::BillTables &contractTables()
     return t;
 }
 
+// The drafting form adds (2402803) and approves (2402807), creating and approving with
+// 2402807 alone (auditedSave, a new contract only); the contract query's editor changes
+// (2402904) and approves (2402907), and the query un-approves (2402908) and deletes (2402905).
 const tables::Registrar billRule({tables::BillRule{.family = bills::Contracts,
                                                    .kind = kContractKind,
                                                    .add = {"2402803"},
@@ -102,6 +105,7 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Contracts,
                                                    .audit = {"2402807", "2402907"},
                                                    .unaudit = {"2402908"},
                                                    .auditedSave = {"2402807"},
+                                                   .auditedSaveNewOnly = true,
                                                    .list = 209,
                                                    .listKey = "draftcontractid"}});
 

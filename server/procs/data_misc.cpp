@@ -339,15 +339,16 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
 namespace {
 
 // The pictures of a repair (kind 0) or installation (kind 1) order change only while
-// the order is on file and inside the operator's scope, the scope of its order list,
-// as every other write of the order: the refusal's text, or empty.
+// the order is on file and the operator's order list shows it to him, as every other
+// write of the order, or he works on one of its work orders (the photos of the fault
+// are a technician's): the refusal's text, or empty.
 QString orderPictureRefusal(ProcCall &p, qint64 kind, qint64 orderId)
 {
     const orders::OrderKind &k = orders::kindOf(kind == 0 ? orders::Kind::Repair : orders::Kind::Installation);
     const QString onFile = QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.table, k.key);
     if (p.db.scalar(onFile, {orderId}).toLongLong() == 0)
         return orders::kNoOrder;
-    return orders::inScope(p, k, orderId) ? QString() : orders::kOutOfScope;
+    return orders::reachesOrderPictures(p.db, p.session, k, orderId) ? QString() : orders::kOutOfScope;
 }
 
 } // namespace
@@ -357,7 +358,7 @@ QString orderPictureRefusal(ProcCall &p, qint64 kind, qint64 orderId)
 // a row named @strPicName and answers its id in @iTbid2; 1 renames picture @iTbid2;
 // 2 deletes it; 3 deletes every picture of the owner. A picture that does not
 // belong to the owner is refused, and so is an order missing or outside the
-// operator's scope.
+// operator's reach (orderPictureRefusal).
 VENDREL_PROCEDURE(aa_picconfig)
 {
     static const char *const owners[] = {"repairid", "installid", "goodsid", "staffid"};

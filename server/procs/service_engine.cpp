@@ -4,6 +4,7 @@
 
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
+#include "server/core/billregistry.h"
 #include "server/queries/catalogue.h"
 
 #include <QHash>
@@ -166,6 +167,18 @@ bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId)
                                       "t.workdetailid = w.workdetailid where w.billtype = ? and w.referbillid = ? "
                                       "and w.billstate <> 20 and t.technicianid = ?"),
                        {k.workBilltype, orderId, op})
+               .toLongLong() > 0;
+}
+
+bool reachesOrderPictures(db::Connection &db, Session *session, const OrderKind &k, qint64 orderId)
+{
+    if (bills::listShows(db, session, k.query, k.key, orderId))
+        return true;
+    const qint64 op = tables::operatorOf(session, db).id;
+    const QString works = queries::worksOnOrder(k.workBilltype, k.key)
+                              .replace(QStringLiteral("{op}"), QString::number(op > 0 ? op : -1));
+    return db.scalar(QStringLiteral("select count(*) from %1 a where a.%2 = ? and %3").arg(k.table, k.key, works),
+                     {orderId})
                .toLongLong() > 0;
 }
 

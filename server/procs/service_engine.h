@@ -70,6 +70,11 @@ const QStringList &commissionColumns();
 bool inScope(ProcCall &p, const OrderKind &k, qint64 id);
 // Whether the operator works as technician on a work order of the order that is not cancelled.
 bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId);
+// Whether the operator may see and change the pictures of a repair or installation
+// order: its order list shows him the order, or he works on one of its work orders as
+// his work-order lists show them (a technician's photos of the fault). A null session
+// is the server's own work.
+bool reachesOrderPictures(db::Connection &db, Session *session, const OrderKind &k, qint64 orderId);
 
 // Settlement amounts of an order recomputed from the service and goods lines of its
 // work orders that are not cancelled: chargeflag 0 the customer's, 1 the provider's.

@@ -74,6 +74,14 @@ struct DataScope {
 // departmentid): under 2700202 his own (as salesman), else those of the departments he
 // is bound to.
 QList<DataScope> orderScopes();
+// The work orders (alias a, aa_workdetail) that technician {op} works on, as the
+// technicians' own work-order lists keep to them: he is one of the work order's
+// technicians (aa_worktechnician).
+QString ownWorkOrders();
+// The orders (alias a of the order table, key its key column) on one of whose work
+// orders of workBilltype (0 installation, 1 repair) technician {op} works, as his
+// work-order lists show them to him.
+QString worksOnOrder(int workBilltype, const QString &key);
 
 // Rows that holders of a right code see whatever their data scope: the scope that
 // applies to them becomes "(scope) or (rows)" (the orders in audit for the holders of

@@ -16,10 +16,7 @@ using vendrel::server::queries::ScopeKind;
 
 // An operator without 2402402 (today's work orders of everyone) sees only the work
 // orders he works on, whatever his condition says.
-const DataScope kOwnWorkOrders{ScopeKind::Operators,
-                               "exists (select 1 from aa_worktechnician wt where wt.workdetailid = a.workdetailid "
-                               "and wt.technicianid = {op})",
-                               {"2402402"}};
+const DataScope kOwnWorkOrders{ScopeKind::Operators, vendrel::server::queries::ownWorkOrders(), {"2402402"}};
 
 // The work orders of installation (billtype 0) and repair orders together, for the
 // technicians' own lists (136) and the map (138): a the work order, ei / er its

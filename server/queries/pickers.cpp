@@ -6,7 +6,50 @@
 
 namespace {
 
+using vendrel::server::queries::DataScope;
+using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
+
+// The pictures of orders (88): a picture of a repair or installation order is listed
+// only while the order is on file and, for an operator under a data scope, inside the
+// scope his order list (89, 75) keeps to, or when he works on one of the order's work
+// orders as his work-order lists show them: the same scopes, and for the holders of
+// the kind's audit right (1800103, 1200103) every order in audit, as those lists lift
+// them. Pictures of no order (goods, staff) are listed as before. Each order condition
+// reads the order table under alias a inside its own subquery, so that the order
+// lists' scope texts serve as they stand.
+Entry orderPictures()
+{
+    using vendrel::server::queries::worksOnOrder;
+    // The picture's owner column of one order kind in the orders meeting a condition.
+    auto owned = [](const char *key, const char *table, const QString &where) {
+        const QString k = QString::fromLatin1(key);
+        return QStringLiteral("a.%1 in (select a.%1 from %2 a%3)")
+            .arg(k, QString::fromLatin1(table), where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
+    };
+    auto ofOrders = [&](const QString &repairs, const QString &installs) {
+        return QStringLiteral("(a.repairid is null or %1) and (a.installid is null or %2)")
+            .arg(owned("repairid", "rp_repair", repairs), owned("installid", "is_install", installs));
+    };
+    // A scope's orders, and those the operator works on as technician.
+    auto orWorks = [](const QString &where, int workBilltype, const char *key) {
+        return QStringLiteral("(%1) or %2").arg(where, worksOnOrder(workBilltype, QString::fromLatin1(key)));
+    };
+    Entry e{.number = 88,
+            .select = QStringLiteral("a.picid, a.name, a.repairid, a.installid"),
+            .from = QStringLiteral("aa_pic a"),
+            .aliases = {{QStringLiteral("a"), QStringLiteral("aa_pic")}},
+            .orderBy = QStringLiteral("a.picid"),
+            .paged = false,
+            .columns = {"picid", "name", "repairid", "installid"}};
+    e.where = ofOrders(QString(), QString());
+    for (const DataScope &s : vendrel::server::queries::orderScopes())
+        e.scopes << DataScope{s.kind, ofOrders(orWorks(s.where, 1, "repairid"), orWorks(s.where, 0, "installid")),
+                              s.liftedBy, s.takesLifts};
+    e.scopeLifts = {{QStringLiteral("1800103"), owned("repairid", "rp_repair", QStringLiteral("a.billstate = 3"))},
+                    {QStringLiteral("1200103"), owned("installid", "is_install", QStringLiteral("a.billstate = 2"))}};
+    return e;
+}
 
 const Registrar reg({
     // Staff with their department's name; the deny list keeps the passwords out of a.*.
@@ -34,13 +77,7 @@ const Registrar reg({
                  "departmentid", "salesmanid", "sprice", "srate2", "by_invoice", "by_chargetype", "by_department",
                  "by_salesman"}},
     // The pictures of one order, by the condition on a.repairid or a.installid.
-    {.number = 88,
-     .select = "a.picid, a.name, a.repairid, a.installid",
-     .from = "aa_pic a",
-     .aliases = {{"a", "aa_pic"}},
-     .orderBy = "a.picid",
-     .paged = false,
-     .columns = {"picid", "name", "repairid", "installid"}},
+    orderPictures(),
 });
 
 } // namespace

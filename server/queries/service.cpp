@@ -13,6 +13,22 @@ QList<DataScope> orderScopes()
                                                     "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
 }
 
+QString ownWorkOrders()
+{
+    return QStringLiteral("exists (select 1 from aa_worktechnician wt where wt.workdetailid = a.workdetailid "
+                          "and wt.technicianid = {op})");
+}
+
+// Alias a names the work order inside the subquery, so that the work-order lists'
+// condition serves as it stands.
+QString worksOnOrder(int workBilltype, const QString &key)
+{
+    return QStringLiteral("a.%1 in (select a.referbillid from aa_workdetail a where a.billtype = %2 and %3)")
+        .arg(key)
+        .arg(workBilltype)
+        .arg(ownWorkOrders());
+}
+
 } // namespace vendrel::server::queries
 
 namespace {

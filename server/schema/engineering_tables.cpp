@@ -65,7 +65,9 @@ const tables::Registrar progressLog({
 // 工程开单 adds (2800103) and confirms with the save (2800104); the confirm desk
 // confirms alone (2900103), takes back (2900104) and deletes (2900107); the order
 // editor changes (2900105).
-// The entry form's 确定 creates and confirms with 2800104 alone (auditedSave).
+// The entry form's 确定 creates and confirms with 2800104 alone (auditedSave); the
+// order editor's 确定 tests the desk's 2900103, so that a changed order confirmed in its
+// save needs 2900105 with a confirm right.
 const tables::Registrar engineeringBills({tables::BillRule{.family = vendrel::server::bills::Engineering,
                                                            .kind = 0,
                                                            .add = {"2800103"},
@@ -73,7 +75,8 @@ const tables::Registrar engineeringBills({tables::BillRule{.family = vendrel::se
                                                            .remove = {"2900107"},
                                                            .audit = {"2800104", "2900103"},
                                                            .unaudit = {"2900104"},
-                                                           .auditedSave = {"2800104"}}});
+                                                           .auditedSave = {"2800104"},
+                                                           .auditedSaveNewOnly = true}});
 
 const tables::ReferenceRegistrar engineeringRefs({
     {.table = "aa_goods", .by = "ep_engineeringdetail", .column = "goodsid", .use = "工程单"},

@@ -416,6 +416,51 @@ TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
     }
 }
 
+// The drafting form's approval right (2402807) creates and approves a new contract on
+// its own, but changes none on file: a save that changes a contract's header or rows
+// and approves it needs the change right (2402904) beside an approval right, as the
+// contract editor's 审核 (which tests the query's 2402907) sends it. A refused save
+// changes nothing and approves nothing.
+TEST_P(Contracts, TheDraftingFormsApprovalRightAloneChangesNoContractOnFile)
+{
+    const struct {
+        const char *what;
+        QStringList codes;
+        bool header; // else a row is added
+        bool done;
+    } cases[] = {
+        {"header, the drafting form's approval right alone", {"2402807"}, true, false},
+        {"rows, the drafting form's approval right alone", {"2402807"}, false, false},
+        {"header, the query's approval right alone", {"2402907"}, true, false},
+        {"header, the change right with the drafting form's approval right", {"2402904", "2402807"}, true, true},
+        {"rows, the change right with the query's approval right", {"2402904", "2402907"}, false, true},
+    };
+    const qint64 goods2 = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        const qint64 id = made();
+        const QString rows = "select count(*) from oa_draftcontractdetail where draftcontractid = ?";
+        const qint64 rowsBefore = count(rows, {id});
+        actAs(operatorWith(c.codes));
+        const int lines = int(fx->errorLogLines().size());
+        const Answer a = c.header ? saveDoc(header(0, 2, id, {}, "remark='改过'", 0, 0, 0, 1), {}, {}, {}, QVariant())
+                                  : saveDoc(header(0, 0, id, {}, {}, 1, 0, 0, 1),
+                                            {"goodsid,newprice", QStringLiteral("%1,50").arg(goods2),
+                                             "draftcontractdetailid=0", QString(), "draftcontractdetailid"},
+                                            {}, {}, QVariant());
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(state(id), c.done ? 1 : 0);
+        EXPECT_EQ(acc().scalar("select remark from oa_draftcontract where draftcontractid = ?", {id}).toString(),
+                  c.done && c.header ? QStringLiteral("改过") : QString());
+        EXPECT_EQ(count(rows, {id}), rowsBefore + (c.done && !c.header ? 1 : 0));
+        if (!c.done) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("审核失败！"));
+            EXPECT_EQ(int(fx->errorLogLines().size()), lines + 1) << "one line naming the refusal";
+        }
+    }
+}
+
 TEST_P(Contracts, ASalesmanUnderHisOwnBusinessReachesOnlyHisContracts)
 {
     ASSERT_EQ(create(Contract(), 0, QStringLiteral("A.TXT"), QByteArray("doc")).status, S_OK_);

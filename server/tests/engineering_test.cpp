@@ -422,6 +422,31 @@ TEST_P(EngineeringTest, TheEntryFormsConfirmRightAloneCreatesAndConfirms)
     }
 }
 
+// That confirm right changes no order on file, though: an order changed and confirmed in
+// one save (the order editor's 确定, which tests the desk's 2900103) needs the editor's
+// change right 2900105 beside a confirm right; a refused save changes and confirms nothing.
+TEST_P(EngineeringTest, TheEntryFormsConfirmRightAloneChangesNoOrderOnFile)
+{
+    const struct {
+        QStringList codes;
+        bool done;
+    } cases[] = {{{"2800104"}, false},
+                 {{"2900103"}, false},
+                 {{"2800103", "2800104"}, false},
+                 {{"2900105", "2800104"}, true},
+                 {{"2900105", "2900103"}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(',').toStdString());
+        actAs(1, true);
+        const qint64 id = saved(header(), {row()});
+        actAs(operatorWith(c.codes));
+        const Answer a = change(id, QStringLiteral("remark='改'"), 1);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(state(id), c.done ? 1 : 0);
+        EXPECT_EQ(value(id, "remark").toString() == QStringLiteral("改"), c.done);
+    }
+}
+
 TEST_P(EngineeringTest, StatesGovernChangeConfirmTakeBackAndDelete)
 {
     const qint64 id = saved(header(), {row()});

@@ -5,7 +5,8 @@
 // cleared while a record names one of its classes; full-length names and codes fit,
 // and a code is the same code with trailing blanks;
 // order pictures are stored only as whole JPEG pictures and only for holders of the
-// kind's 图片管理 codes.
+// kind's 图片管理 codes, and are changed and shown only for orders on file inside the
+// operator's order-list scope or on one of whose work orders he is a technician.
 #include "common/protocol.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
@@ -84,6 +85,28 @@ protected:
     Answer editPicture(const QStringList &request, const QByteArray &bytes)
     {
         return call(AA_EditPic, {texts(request), QVariant(bytes), QVariant()});
+    }
+    // A work order of billtype (0 installation, 1 repair) for order with the technician on it.
+    void dispatch(qint64 technician, int billtype, qint64 order)
+    {
+        const qint64 work = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 0, ?)",
+                                         {billtype, order}, QStringLiteral("workdetailid"));
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, technician});
+    }
+    // Where the operator works as technician beside an order that is not his: on one of
+    // its work orders, on a work order of another order of its kind, or on a work order
+    // of the other kind whose order has the same number.
+    enum class Works { Nowhere, OnIt, OnAnother, OnTheOtherKind };
+    void dispatchAs(Works w, qint64 technician, int billtype, const char *table, const char *key, qint64 order)
+    {
+        if (w == Works::OnIt)
+            dispatch(technician, billtype, order);
+        else if (w == Works::OnTheOtherKind)
+            dispatch(technician, 1 - billtype, order);
+        else if (w == Works::OnAnother)
+            dispatch(technician, billtype,
+                     acc().insert(QStringLiteral("insert into %1 (billcode) values ('Y')").arg(QLatin1String(table)), {},
+                                  QLatin1String(key)));
     }
     qint64 idOf(const QString &table, const QString &key, const QString &code)
     {
@@ -336,17 +359,19 @@ TEST_P(PickersServer, OrderPicturesNeedWholeJpegsAndThePictureRight)
 }
 
 // A picture of an order changes only while the order is on file and the operator's
-// order list shows it to him (his own orders under 2700202, else his departments'):
-// otherwise the refusal says so, no picture row or file changes and no log line is written.
+// order list shows it to him (his own orders under 2700202, else his departments'), or
+// he is a technician on one of its work orders: otherwise the refusal says so, no
+// picture row or file changes and no log line is written.
 TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
 {
     const QByteArray before = jpegSample("before"), after = jpegSample("after");
     const qint64 salesman = operatorWith({}), department = 3;
     const struct {
         const char *kind, *table, *key, *folder, *right; // key: the order's, as aa_pic names it too
+        int workBilltype;                                  // its work orders' billtype
     } kinds[] = {
-        {"0", "rp_repair", "repairid", "repairpic", "1500112"},
-        {"1", "is_install", "installid", "installpic", "1000111"},
+        {"0", "rp_repair", "repairid", "repairpic", "1500112", 1},
+        {"1", "is_install", "installid", "installpic", "1000111", 0},
     };
     // The operator's scope: his own orders (2700202), or his departments' orders.
     enum class Viewer { Own, Department };
@@ -355,12 +380,21 @@ TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
         Viewer viewer;
         bool onFile, mine;
         QString refusal; // empty: the change is made
+        Works works = Works::Nowhere;
     } cases[] = {
         {"his own order", Viewer::Own, true, true, {}},
         {"another salesman's order", Viewer::Own, true, false, QStringLiteral("您无权操作该服务单！")},
         {"his department's order", Viewer::Department, true, true, {}},
         {"another department's order", Viewer::Department, true, false, QStringLiteral("您无权操作该服务单！")},
         {"an order not on file", Viewer::Own, false, true, QStringLiteral("该服务单不存在，请刷新后重试！")},
+        {"another salesman's order he works on", Viewer::Own, true, false, {}, Works::OnIt},
+        {"another department's order he works on", Viewer::Department, true, false, {}, Works::OnIt},
+        {"another salesman's order, working on another order", Viewer::Own, true, false,
+         QStringLiteral("您无权操作该服务单！"), Works::OnAnother},
+        {"another salesman's order, working on the other kind's order of its number", Viewer::Own, true, false,
+         QStringLiteral("您无权操作该服务单！"), Works::OnTheOtherKind},
+        {"an order not on file that he worked on", Viewer::Own, false, false,
+         QStringLiteral("该服务单不存在，请刷新后重试！"), Works::OnIt},
     };
     for (const auto &k : kinds) {
         const QString folder =
@@ -374,6 +408,7 @@ TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
                 acc().insert(QStringLiteral("insert into %1 (billcode, salesmanid, departmentid) values ('X', ?, ?)")
                                  .arg(QLatin1String(k.table)),
                              {c.mine ? op : salesman, c.mine ? department : department + 1}, QLatin1String(k.key));
+            dispatchAs(c.works, op, k.workBilltype, k.table, k.key, c.onFile ? order : order + 1000);
             // A picture the administrator put there, to replace and delete.
             actAs(1, true);
             Answer a = editPicture({k.kind, "0", QString::number(order), "0", "a.jpg", "1", ""}, before);
@@ -414,10 +449,117 @@ TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
     }
 }
 
+// A picture of an order is shown, by its id (AA_ViewPic) and in the list of the order's
+// pictures (88), only to those whom the order list shows the order (his own orders under
+// 2700202, else his departments' orders, and to a holder of the kind's audit right
+// every order in audit too) and to the technicians on one of its work orders. A picture of no order on file, or asked for as a picture of
+// the other kind, is shown to no one, administrators included: the viewer answers as
+// for a picture that is not there, without its name.
+TEST_P(PickersServer, OrderPicturesShowOnlyForOrdersOnFileInTheOperatorsScope)
+{
+    const QByteArray bytes = jpegSample("shown");
+    const qint64 salesman = operatorWith({}), department = 3;
+    const struct {
+        const char *kind, *otherKind, *table, *key, *audit;
+        int inAudit;      // the state of an order in audit
+        int workBilltype; // its work orders' billtype
+    } kinds[] = {
+        {"0", "1", "rp_repair", "repairid", "1800103", 3, 1},
+        {"1", "0", "is_install", "installid", "1200103", 2, 0},
+    };
+    enum class Viewer { Own, OwnAuditor, Department, Administrator };
+    const struct {
+        const char *what;
+        Viewer viewer;
+        bool onFile, mine, inAudit, shown;
+        Works works = Works::Nowhere;
+    } cases[] = {
+        {"his own order", Viewer::Own, true, true, false, true},
+        {"another salesman's order", Viewer::Own, true, false, false, false},
+        {"his department's order", Viewer::Department, true, true, false, true},
+        {"another department's order", Viewer::Department, true, false, false, false},
+        {"an order not on file", Viewer::Own, false, true, false, false},
+        {"another salesman's order in audit, to the audit right", Viewer::OwnAuditor, true, false, true, true},
+        {"another salesman's order out of audit, to the audit right", Viewer::OwnAuditor, true, false, false, false},
+        {"another salesman's order, to an administrator", Viewer::Administrator, true, false, false, true},
+        {"an order not on file, to an administrator", Viewer::Administrator, false, true, false, false},
+        {"another salesman's order he works on", Viewer::Own, true, false, false, true, Works::OnIt},
+        {"another department's order he works on", Viewer::Department, true, false, false, true, Works::OnIt},
+        {"another salesman's order out of audit he works on, to the audit right", Viewer::OwnAuditor, true, false,
+         false, true, Works::OnIt},
+        {"another salesman's order, working on another order", Viewer::Own, true, false, false, false,
+         Works::OnAnother},
+        {"another salesman's order, working on the other kind's order of its number", Viewer::Own, true, false, false,
+         false, Works::OnTheOtherKind},
+        {"an order not on file that he worked on", Viewer::Own, false, false, false, false, Works::OnIt},
+    };
+    auto view = [&](const char *kind, const QString &pic) {
+        return MethodTest::call(AA_ViewPic, {texts({QString::fromLatin1(kind), pic}), QVariant(), QVariant()});
+    };
+    auto listed = [&](const char *key, const QString &order) {
+        QVariantList args{texts({"0", "0", "88", "1", QStringLiteral(" a.%1=%2").arg(QLatin1String(key), order), ""}),
+                          QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        QStringList pics;
+        for (const auto &row : fx->session().queryClt.rows)
+            pics << row.value(0).toString();
+        return pics;
+    };
+    for (const auto &k : kinds) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(QLatin1String(k.kind), QLatin1String(c.what)).toStdString());
+            qint64 op = 1;
+            if (c.viewer == Viewer::Own)
+                op = operatorWith({"2700202"});
+            else if (c.viewer == Viewer::OwnAuditor)
+                op = operatorWith({"2700202", k.audit});
+            else if (c.viewer == Viewer::Department)
+                op = operatorWith({});
+            if (c.viewer == Viewer::Department)
+                acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {op, department});
+            const qint64 order = acc().insert(
+                QStringLiteral("insert into %1 (billcode, billstate, salesmanid, departmentid) values ('X', ?, ?, ?)")
+                    .arg(QLatin1String(k.table)),
+                {c.inAudit ? k.inAudit : 0, c.mine ? op : salesman, c.mine ? department : department + 1},
+                QLatin1String(k.key));
+            actAs(1, true);
+            const Answer added = editPicture({k.kind, "0", QString::number(order), "0", "正面.jpg", "1", ""}, bytes);
+            ASSERT_EQ(added.status, S_OK_) << added.result.value(0).toStdString();
+            const QString pic = added.result.value(1);
+            const QString owner = QString::number(c.onFile ? order : order + 1000);
+            dispatchAs(c.works, op, k.workBilltype, k.table, k.key, owner.toLongLong());
+            if (!c.onFile)
+                acc().exec(QStringLiteral("update aa_pic set %1 = ? where picid = ?").arg(QLatin1String(k.key)),
+                           {owner, pic});
+            actAs(op, c.viewer == Viewer::Administrator);
+            const int lines = logLines();
+            const MethodTest::Answer v = view(k.kind, pic);
+            EXPECT_EQ(v.status, S_OK_);
+            if (c.shown) {
+                EXPECT_EQ(v.result.mid(0, 3), (QStringList{"1", pic, "正面.jpg"}));
+                EXPECT_EQ(v.args.value(1).toByteArray(), bytes);
+                EXPECT_EQ(listed(k.key, owner), QStringList{pic});
+            } else {
+                EXPECT_EQ(v.result.value(0), "0");
+                EXPECT_EQ(v.result.value(1), "0");
+                EXPECT_EQ(v.result.value(2), "") << "the picture's name stays unknown";
+                EXPECT_TRUE(v.args.value(1).toByteArray().isEmpty());
+                EXPECT_EQ(listed(k.key, owner), QStringList{});
+            }
+            const MethodTest::Answer other = view(k.otherKind, pic);
+            EXPECT_EQ(other.status, S_OK_);
+            EXPECT_EQ(other.result.value(0), "0") << "not a picture of the other kind";
+            EXPECT_EQ(other.result.value(2), "");
+            EXPECT_EQ(logLines(), lines);
+        }
+    }
+}
+
 TEST_P(PickersServer, PickerQueriesListTheirColumns)
 {
     acc().exec("insert into aa_company (tablecode, name, fullname, customer, shop, adr) values "
                "('C1', '张三', '张三家电', 1, 0, '解放路 shop=1 号'), ('S1', '国美', '国美电器', 0, 1, '')");
+    acc().exec("insert into rp_repair (repairid, billcode) values (5, 'WX5'), (6, 'WX6')");
     acc().exec("insert into aa_pic (name, repairid) values ('a.jpg', 5), ('b.jpg', 6)");
     const struct {
         int query;
