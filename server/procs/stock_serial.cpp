@@ -12,12 +12,12 @@
 // checks the whole bill: each quoted row is an audited movement of goods with checksn 1
 // in the bill's direction (serials::movementRows), not serialised in that direction by
 // another bill, with a whole quantity equal to its number of records; inbound numbers
-// are unique per goods among the records in stock (case-insensitive), hold no comma and
-// take at most 100 bytes; a second number equals no number in stock of that goods;
-// outbound records are in stock, of the row's goods, chosen once, with second numbers
-// of their own. An inbound record's list of second numbers (sn2) is the server's, made
-// from the second numbers saved with it. A stock bill whose movement a serial record
-// names is not un-audited.
+// are unique per goods among the records in stock (case-insensitive, blanks at the end
+// no part of a number and dropped), hold no comma and take at most 100 bytes; a second
+// number equals no number in stock of that goods; outbound records are in stock, of the
+// row's goods, chosen once, with second numbers of their own. An inbound record's list
+// of second numbers (sn2) is the server's, made from the second numbers saved with it.
+// A stock bill whose movement a serial record names is not un-audited.
 #include "server/procs/stock_serial.h"
 
 #include "common/decimal.h"
@@ -279,10 +279,46 @@ void checkQuoted(ProcCall &p, qint64 id, bool inbound, Quoted &q)
         throw bills::BillRefused(kOtherGoods.arg(other.rows.first().value(0).toString(), q.goodsName));
 }
 
+// A number without the blanks at its end, which no list shows ("A001 " is the number
+// "A001"); one of blanks only is kept as sent, to be refused as empty.
+QString withoutTrailingBlanks(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return n == 0 ? s : s.left(n);
+}
+
+// The bill's numbers and second numbers lose the blanks at their end, before they are
+// checked and listed.
+void trimNumbers(ProcCall &p, qint64 id)
+{
+    for (const auto &row :
+         p.db.query(QStringLiteral("select goodssn1detailid, sn1 from st_goodssn1detail where goodssnid = ?"), {id})
+             .rows) {
+        const QString sn1 = row.value(1).toString();
+        if (const QString kept = withoutTrailingBlanks(sn1); kept != sn1)
+            p.db.exec(QStringLiteral("update st_goodssn1detail set sn1 = ? where goodssn1detailid = ?"),
+                      {kept, row.value(0)});
+    }
+    for (const auto &row : p.db.query(QStringLiteral("select s.goodssn2detailid, s.sn2 from st_goodssn2detail s join "
+                                                     "st_goodssn1detail r on r.goodssn1detailid = s.ingoodssn1detailid "
+                                                     "where r.goodssnid = ?"),
+                                      {id})
+                               .rows) {
+        const QString sn2 = row.value(1).toString();
+        if (const QString kept = withoutTrailingBlanks(sn2); kept != sn2)
+            p.db.exec(QStringLiteral("update st_goodssn2detail set sn2 = ? where goodssn2detailid = ?"),
+                      {kept, row.value(0)});
+    }
+}
+
 // Inbound numbers: present, no comma, at most 100 bytes, unique per goods among the
-// records in stock; second numbers clash with no number in stock of the goods.
+// records in stock; second numbers clash with no number in stock of the goods. Blanks
+// at the end of a number on file count no more than at the end of a new one.
 void checkInboundNumbers(ProcCall &p, qint64 id)
 {
+    trimNumbers(p, id);
     const RowPacket r = p.db.query(
         QStringLiteral("select goodssn1detailid, goodsid, sn1 from st_goodssn1detail where goodssnid = ?"), {id});
     for (const auto &row : r.rows) {
@@ -294,15 +330,16 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
             throw bills::BillRefused(kComma.arg(sn1));
         if (systemBytes(sn1) > 100)
             throw bills::BillRefused(kTooLong.arg(sn1));
-        const qint64 same = p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
-                                                       "lower(sn1) = lower(?) and (billstate = 0 or goodssnid = ?)"),
-                                        {goods, sn1, id})
-                                .toLongLong() +
-                            p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
-                                                       "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
-                                                       "and lower(s.sn2) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
-                                        {goods, sn1, id})
-                                .toLongLong();
+        const qint64 same =
+            p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
+                                       "lower(rtrim(sn1)) = lower(?) and (billstate = 0 or goodssnid = ?)"),
+                        {goods, sn1, id})
+                .toLongLong() +
+            p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
+                                       "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
+                                       "and lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
+                        {goods, sn1, id})
+                .toLongLong();
         if (same > 1)
             throw bills::BillRefused(kExists.arg(sn1));
         for (const auto &s : p.db.query(QStringLiteral("select sn2 from st_goodssn2detail where ingoodssn1detailid = ?"),
@@ -316,13 +353,14 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
             if (systemBytes(sn2) > 100)
                 throw bills::BillRefused(kTooLong.arg(sn2));
             const qint64 clash =
-                p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and lower(sn1) = "
-                                           "lower(?) and (billstate = 0 or goodssnid = ?)"),
+                p.db.scalar(QStringLiteral(
+                                "select count(*) from st_goodssn1detail where goodsid = ? and lower(rtrim(sn1)) = "
+                                "lower(?) and (billstate = 0 or goodssnid = ?)"),
                             {goods, sn2, id})
                     .toLongLong() +
                 p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r on "
                                            "r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? and "
-                                           "lower(s.sn2) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
+                                           "lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
                             {goods, sn2, id})
                     .toLongLong();
             if (clash > 1)

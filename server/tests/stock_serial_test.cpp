@@ -209,6 +209,48 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
         << "a bill without serial numbers still comes back";
 }
 
+// A number typed with blanks at its end is the number without them, as every list shows
+// it: it is kept without them and clashes with the number in stock, on the bill and as
+// a second number alike.
+TEST_P(StockSerialTest, BlanksAtTheEndOfANumberAreNoPartOfIt)
+{
+    const Row two = move(aircon, 0, "2");
+    const Answer first = inbound({{two, aircon, "A001 ", {"B1  "}}, {two, aircon, "A002", {}}});
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << log().toStdString();
+    EXPECT_GT(record("A001"), 0) << "the number kept without its blank";
+    EXPECT_GT(second("B1"), 0) << "the second number kept without its blanks";
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where sn2 = 'B1'"), 1) << "and listed so";
+
+    const Row one = move(aircon, 0, "1");
+    const Row three = move(aircon, 0, "2");
+    struct Case {
+        const char *what;
+        QList<Inbound> records;
+        const char *message;
+    } cases[] = {
+        {"a number in stock with a blank", {{one, aircon, "A002 ", {}}}, "序列号【A002】已存在！"},
+        {"a number in stock typed without its blank", {{one, aircon, "a001", {}}}, "序列号【a001】已存在！"},
+        {"a second number in stock with blanks", {{one, aircon, "A003", {"b1   "}}}, "序列号【b1】已存在！"},
+        {"a second number that is a number in stock", {{one, aircon, "A003", {"A002  "}}}, "序列号【A002】已存在！"},
+        {"the same number twice on the bill", {{three, aircon, "C1", {}}, {three, aircon, "C1 ", {}}}, "已存在！"},
+        {"a number and its own second number", {{one, aircon, "D1", {"D1 "}}}, "序列号【D1】已存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_goodssn1detail");
+        const Answer a = inbound(c.records);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), before) << "nothing written";
+        EXPECT_EQ(log(), QString()) << "a refusal, no fault";
+    }
+    // Only the blanks at the end go: one inside the number, or at its start, stays.
+    const Answer inner = inbound({{three, aircon, "C 1", {}}, {three, aircon, " C1", {}}});
+    ASSERT_EQ(inner.status, S_OK_) << inner.result.value(0).toStdString() << log().toStdString();
+    EXPECT_GT(record("C 1"), 0);
+    EXPECT_GT(record(" C1"), 0);
+}
+
 // The entry saves an inbound record without its list of second numbers and sends them
 // apart; the record lists them as saved (序列号查询 shows and searches them), whatever
 // list a client put in the record itself.
