@@ -17,14 +17,16 @@
 // number equals no number in stock of that goods; outbound records are in stock, of the
 // row's goods, chosen once, with second numbers of their own. An inbound record's list
 // of second numbers (sn2) is the server's, made from the second numbers saved with it.
-// A stock bill whose movement a serial record names is not un-audited.
+// The bill's remark takes at most 100 bytes (a Chinese character two). A stock bill
+// whose movement a serial record names is not un-audited.
 #include "server/procs/stock_serial.h"
 
 #include "common/decimal.h"
+#include "common/text.h"
+#include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
-#include "server/core/admission.h"
 #include "server/core/stockledger.h"
 #include "server/core/tableregistry.h"
 
@@ -56,6 +58,9 @@ const QString kOtherGoods = QStringLiteral("序列号【%1】不是产品【%2�
 const QString kNotItsSn2 = QStringLiteral("第二序列号不属于所选序列号！");
 const QString kSerialised = QStringLiteral("该单据已录入序列号，不能反审核！");
 const QString kSn2TooLong = QStringLiteral("序列号【%1】的第二序列号超过2000个字符！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+// The remark's width in bytes as the entry counts them (st_goodssn.remark).
+constexpr int kRemarkBytes = 100;
 // The width of a record's list of second numbers (st_goodssn1detail.sn2).
 constexpr qsizetype kSn2ListChars = 2000;
 
@@ -82,14 +87,16 @@ int systemBytes(const QString &s)
 struct Head {
     int type = 0;
     int state = 0;
+    QString remark;
 };
 
 Head head(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select billtype, billstate from st_goodssn where goodssnid = ?"), {id});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billtype, billstate, remark from st_goodssn where goodssnid = ?"), {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoBill);
-    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toInt()};
+    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toInt(), r.rows.first().value(2).toString()};
 }
 
 int create(ProcCall &p)
@@ -397,6 +404,9 @@ int audit(ProcCall &p)
         const Head h = head(p, id);
         if (h.state != 0)
             return 0; // audited by the check step of its save
+        // The database's column counts characters on PostgreSQL and nothing on SQLite.
+        if (textWidth(h.remark) > kRemarkBytes)
+            throw bills::BillRefused(kRemarkTooLong);
         const bool inbound = h.type == 0;
         QList<Quoted> quoted = quotedRows(p, id, inbound);
         if (quoted.isEmpty())

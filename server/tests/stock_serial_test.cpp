@@ -251,6 +251,47 @@ TEST_P(StockSerialTest, BlanksAtTheEndOfANumberAreNoPartOfIt)
     EXPECT_GT(record(" C1"), 0);
 }
 
+// The remark of a serial bill takes at most 100 bytes as the entry counts them (a Chinese
+// character two), whatever the database's column would hold.
+TEST_P(StockSerialTest, ARemarkOverOneHundredBytesIsRefused)
+{
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"51 Chinese characters", QString(51, QChar(0x4E2D)), false},
+        {"60 letters and 21 Chinese characters", QString(60, QLatin1Char('a')) + QString(21, QChar(0x4E2D)), false},
+        {"100 letters", QString(100, QLatin1Char('a')), true},
+        {"50 Chinese characters", QString(50, QChar(0x4E2D)), true},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Row row = move(aircon, 0, "1");
+        const qint64 bills = count("select count(*) from st_goodssn");
+        QStringList h = header(0, 1, 0);
+        h[5] += QStringLiteral(",remark");
+        h[6] += QStringLiteral(",'%1'").arg(c.remark);
+        const Answer a =
+            save(h, {"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1",
+                     QStringLiteral("10,%1,%2,%3,'R%4'").arg(row.bill).arg(row.line).arg(aircon).arg(++number),
+                     "goodssn1detailid=0", QString(), "goodssn1detailid"});
+        EXPECT_EQ(log(), QString()) << "no fault";
+        if (!c.kept) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("备注内容太长！"));
+            EXPECT_EQ(count("select count(*) from st_goodssn"), bills) << "nothing written";
+            EXPECT_EQ(
+                count("select count(*) from st_goodssn1detail where sn1 = ?", {QStringLiteral("R%1").arg(number)}), 0);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_goodssn where goodssnid = ?", {a.result.value(2)}).toString(),
+                  c.remark);
+    }
+}
+
 // The entry saves an inbound record without its list of second numbers and sends them
 // apart; the record lists them as saved (序列号查询 shows and searches them), whatever
 // list a client put in the record itself.
