@@ -84,6 +84,16 @@ int systemBytes(const QString &s)
     return n;
 }
 
+// A number without the blanks at its end, which no list shows ("A001 " is the number
+// "A001"); one of blanks only is kept as sent, to be refused as empty.
+QString withoutTrailingBlanks(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return n == 0 ? s : s.left(n);
+}
+
 struct Head {
     int type = 0;
     int state = 0;
@@ -121,7 +131,11 @@ void insertSn2(ProcCall &p, qint64 id)
     const auto m = form.match(p.text(QStringLiteral("@strFldContent")));
     if (!m.hasMatch())
         throw bills::BillRefused(kBadAction);
-    const QString sn2 = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    // Kept without the blanks at its end, and refused here by its bytes as at the audit:
+    // past its column it would fail the insert.
+    const QString sn2 = withoutTrailingBlanks(m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")));
+    if (systemBytes(sn2) > 100)
+        throw bills::BillRefused(kTooLong.arg(sn2));
     const qint64 record = m.captured(2).toLongLong();
     if (p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodssn1detailid = ? and goodssnid = ?"),
                     {record, id})
@@ -284,16 +298,6 @@ void checkQuoted(ProcCall &p, qint64 id, bool inbound, Quoted &q)
         {id, q.type, q.bill, q.row, q.goods});
     if (!other.rows.isEmpty())
         throw bills::BillRefused(kOtherGoods.arg(other.rows.first().value(0).toString(), q.goodsName));
-}
-
-// A number without the blanks at its end, which no list shows ("A001 " is the number
-// "A001"); one of blanks only is kept as sent, to be refused as empty.
-QString withoutTrailingBlanks(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return n == 0 ? s : s.left(n);
 }
 
 // The bill's numbers and second numbers lose the blanks at their end, before they are

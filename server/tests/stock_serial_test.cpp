@@ -251,6 +251,31 @@ TEST_P(StockSerialTest, BlanksAtTheEndOfANumberAreNoPartOfIt)
     EXPECT_GT(record(" C1"), 0);
 }
 
+// A second number past 100 bytes is refused by name, also where it is past the
+// database's column (101 letters), and nothing is logged.
+TEST_P(StockSerialTest, ASecondNumberPastOneHundredBytesIsRefusedByName)
+{
+    const Row one = move(aircon, 0, "1");
+    const QString letters(101, QLatin1Char('a'));
+    const QString chinese(51, QChar(0x4E2D));
+    const struct {
+        const char *what;
+        QString sn2;
+    } cases[] = {
+        {"101 letters", letters}, {"51 Chinese characters", chinese}, {"101 letters and a blank", letters + ' '}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = inbound({{one, aircon, "A1", {c.sn2}}});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("序列号【%1】超过100个字节！").arg(c.sn2.trimmed()))
+            << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), 0) << "nothing written";
+        EXPECT_EQ(log(), QString()) << "no fault";
+    }
+    const Answer fits = inbound({{one, aircon, QString(100, QLatin1Char('a')), {QString(50, QChar(0x4E2D))}}});
+    ASSERT_EQ(fits.status, S_OK_) << fits.result.value(0).toStdString() << log().toStdString();
+}
+
 // The remark of a serial bill takes at most 100 bytes as the entry counts them (a Chinese
 // character two), whatever the database's column would hold.
 TEST_P(StockSerialTest, ARemarkOverOneHundredBytesIsRefused)
