@@ -12,19 +12,21 @@
 // checks the whole bill: each quoted row is an audited movement of goods with checksn 1
 // in the bill's direction (serials::movementRows), not serialised in that direction by
 // another bill, with a whole quantity equal to its number of records; inbound numbers
-// are unique per goods among the records in stock (case-insensitive), hold no comma and
-// take at most 100 bytes; a second number equals no number in stock of that goods;
-// outbound records are in stock, of the row's goods, chosen once, with second numbers
-// of their own. An inbound record's list of second numbers (sn2) is the server's, made
-// from the second numbers saved with it. A stock bill whose movement a serial record
-// names is not un-audited.
+// are unique per goods among the records in stock (case-insensitive, blanks at the end
+// no part of a number and dropped), hold no comma and take at most 100 bytes; a second
+// number equals no number in stock of that goods; outbound records are in stock, of the
+// row's goods, chosen once, with second numbers of their own. An inbound record's list
+// of second numbers (sn2) is the server's, made from the second numbers saved with it.
+// The bill's remark takes at most 100 bytes (a Chinese character two). A stock bill
+// whose movement a serial record names is not un-audited.
 #include "server/procs/stock_serial.h"
 
 #include "common/decimal.h"
+#include "common/text.h"
+#include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
-#include "server/core/admission.h"
 #include "server/core/stockledger.h"
 #include "server/core/tableregistry.h"
 
@@ -56,6 +58,9 @@ const QString kOtherGoods = QStringLiteral("序列号【%1】不是产品【%2�
 const QString kNotItsSn2 = QStringLiteral("第二序列号不属于所选序列号！");
 const QString kSerialised = QStringLiteral("该单据已录入序列号，不能反审核！");
 const QString kSn2TooLong = QStringLiteral("序列号【%1】的第二序列号超过2000个字符！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+// The remark's width in bytes as the entry counts them (st_goodssn.remark).
+constexpr int kRemarkBytes = 100;
 // The width of a record's list of second numbers (st_goodssn1detail.sn2).
 constexpr qsizetype kSn2ListChars = 2000;
 
@@ -79,17 +84,29 @@ int systemBytes(const QString &s)
     return n;
 }
 
+// A number without the blanks at its end, which no list shows ("A001 " is the number
+// "A001"); one of blanks only is kept as sent, to be refused as empty.
+QString withoutTrailingBlanks(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return n == 0 ? s : s.left(n);
+}
+
 struct Head {
     int type = 0;
     int state = 0;
+    QString remark;
 };
 
 Head head(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select billtype, billstate from st_goodssn where goodssnid = ?"), {id});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billtype, billstate, remark from st_goodssn where goodssnid = ?"), {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoBill);
-    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toInt()};
+    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toInt(), r.rows.first().value(2).toString()};
 }
 
 int create(ProcCall &p)
@@ -114,7 +131,11 @@ void insertSn2(ProcCall &p, qint64 id)
     const auto m = form.match(p.text(QStringLiteral("@strFldContent")));
     if (!m.hasMatch())
         throw bills::BillRefused(kBadAction);
-    const QString sn2 = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    // Kept without the blanks at its end, and refused here by its bytes as at the audit:
+    // past its column it would fail the insert.
+    const QString sn2 = withoutTrailingBlanks(m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")));
+    if (systemBytes(sn2) > 100)
+        throw bills::BillRefused(kTooLong.arg(sn2));
     const qint64 record = m.captured(2).toLongLong();
     if (p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodssn1detailid = ? and goodssnid = ?"),
                     {record, id})
@@ -279,10 +300,36 @@ void checkQuoted(ProcCall &p, qint64 id, bool inbound, Quoted &q)
         throw bills::BillRefused(kOtherGoods.arg(other.rows.first().value(0).toString(), q.goodsName));
 }
 
+// The bill's numbers and second numbers lose the blanks at their end, before they are
+// checked and listed.
+void trimNumbers(ProcCall &p, qint64 id)
+{
+    for (const auto &row :
+         p.db.query(QStringLiteral("select goodssn1detailid, sn1 from st_goodssn1detail where goodssnid = ?"), {id})
+             .rows) {
+        const QString sn1 = row.value(1).toString();
+        if (const QString kept = withoutTrailingBlanks(sn1); kept != sn1)
+            p.db.exec(QStringLiteral("update st_goodssn1detail set sn1 = ? where goodssn1detailid = ?"),
+                      {kept, row.value(0)});
+    }
+    for (const auto &row : p.db.query(QStringLiteral("select s.goodssn2detailid, s.sn2 from st_goodssn2detail s join "
+                                                     "st_goodssn1detail r on r.goodssn1detailid = s.ingoodssn1detailid "
+                                                     "where r.goodssnid = ?"),
+                                      {id})
+                               .rows) {
+        const QString sn2 = row.value(1).toString();
+        if (const QString kept = withoutTrailingBlanks(sn2); kept != sn2)
+            p.db.exec(QStringLiteral("update st_goodssn2detail set sn2 = ? where goodssn2detailid = ?"),
+                      {kept, row.value(0)});
+    }
+}
+
 // Inbound numbers: present, no comma, at most 100 bytes, unique per goods among the
-// records in stock; second numbers clash with no number in stock of the goods.
+// records in stock; second numbers clash with no number in stock of the goods. Blanks
+// at the end of a number on file count no more than at the end of a new one.
 void checkInboundNumbers(ProcCall &p, qint64 id)
 {
+    trimNumbers(p, id);
     const RowPacket r = p.db.query(
         QStringLiteral("select goodssn1detailid, goodsid, sn1 from st_goodssn1detail where goodssnid = ?"), {id});
     for (const auto &row : r.rows) {
@@ -294,15 +341,16 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
             throw bills::BillRefused(kComma.arg(sn1));
         if (systemBytes(sn1) > 100)
             throw bills::BillRefused(kTooLong.arg(sn1));
-        const qint64 same = p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
-                                                       "lower(sn1) = lower(?) and (billstate = 0 or goodssnid = ?)"),
-                                        {goods, sn1, id})
-                                .toLongLong() +
-                            p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
-                                                       "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
-                                                       "and lower(s.sn2) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
-                                        {goods, sn1, id})
-                                .toLongLong();
+        const qint64 same =
+            p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
+                                       "lower(rtrim(sn1)) = lower(?) and (billstate = 0 or goodssnid = ?)"),
+                        {goods, sn1, id})
+                .toLongLong() +
+            p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
+                                       "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
+                                       "and lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
+                        {goods, sn1, id})
+                .toLongLong();
         if (same > 1)
             throw bills::BillRefused(kExists.arg(sn1));
         for (const auto &s : p.db.query(QStringLiteral("select sn2 from st_goodssn2detail where ingoodssn1detailid = ?"),
@@ -316,13 +364,14 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
             if (systemBytes(sn2) > 100)
                 throw bills::BillRefused(kTooLong.arg(sn2));
             const qint64 clash =
-                p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and lower(sn1) = "
-                                           "lower(?) and (billstate = 0 or goodssnid = ?)"),
+                p.db.scalar(QStringLiteral(
+                                "select count(*) from st_goodssn1detail where goodsid = ? and lower(rtrim(sn1)) = "
+                                "lower(?) and (billstate = 0 or goodssnid = ?)"),
                             {goods, sn2, id})
                     .toLongLong() +
                 p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r on "
                                            "r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? and "
-                                           "lower(s.sn2) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
+                                           "lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
                             {goods, sn2, id})
                     .toLongLong();
             if (clash > 1)
@@ -359,6 +408,9 @@ int audit(ProcCall &p)
         const Head h = head(p, id);
         if (h.state != 0)
             return 0; // audited by the check step of its save
+        // The database's column counts characters on PostgreSQL and nothing on SQLite.
+        if (textWidth(h.remark) > kRemarkBytes)
+            throw bills::BillRefused(kRemarkTooLong);
         const bool inbound = h.type == 0;
         QList<Quoted> quoted = quotedRows(p, id, inbound);
         if (quoted.isEmpty())

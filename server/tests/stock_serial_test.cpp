@@ -209,6 +209,114 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
         << "a bill without serial numbers still comes back";
 }
 
+// A number typed with blanks at its end is the number without them, as every list shows
+// it: it is kept without them and clashes with the number in stock, on the bill and as
+// a second number alike.
+TEST_P(StockSerialTest, BlanksAtTheEndOfANumberAreNoPartOfIt)
+{
+    const Row two = move(aircon, 0, "2");
+    const Answer first = inbound({{two, aircon, "A001 ", {"B1  "}}, {two, aircon, "A002", {}}});
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << log().toStdString();
+    EXPECT_GT(record("A001"), 0) << "the number kept without its blank";
+    EXPECT_GT(second("B1"), 0) << "the second number kept without its blanks";
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where sn2 = 'B1'"), 1) << "and listed so";
+
+    const Row one = move(aircon, 0, "1");
+    const Row three = move(aircon, 0, "2");
+    struct Case {
+        const char *what;
+        QList<Inbound> records;
+        const char *message;
+    } cases[] = {
+        {"a number in stock with a blank", {{one, aircon, "A002 ", {}}}, "序列号【A002】已存在！"},
+        {"a number in stock typed without its blank", {{one, aircon, "a001", {}}}, "序列号【a001】已存在！"},
+        {"a second number in stock with blanks", {{one, aircon, "A003", {"b1   "}}}, "序列号【b1】已存在！"},
+        {"a second number that is a number in stock", {{one, aircon, "A003", {"A002  "}}}, "序列号【A002】已存在！"},
+        {"the same number twice on the bill", {{three, aircon, "C1", {}}, {three, aircon, "C1 ", {}}}, "已存在！"},
+        {"a number and its own second number", {{one, aircon, "D1", {"D1 "}}}, "序列号【D1】已存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_goodssn1detail");
+        const Answer a = inbound(c.records);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), before) << "nothing written";
+        EXPECT_EQ(log(), QString()) << "a refusal, no fault";
+    }
+    // Only the blanks at the end go: one inside the number, or at its start, stays.
+    const Answer inner = inbound({{three, aircon, "C 1", {}}, {three, aircon, " C1", {}}});
+    ASSERT_EQ(inner.status, S_OK_) << inner.result.value(0).toStdString() << log().toStdString();
+    EXPECT_GT(record("C 1"), 0);
+    EXPECT_GT(record(" C1"), 0);
+}
+
+// A second number past 100 bytes is refused by name, also where it is past the
+// database's column (101 letters), and nothing is logged.
+TEST_P(StockSerialTest, ASecondNumberPastOneHundredBytesIsRefusedByName)
+{
+    const Row one = move(aircon, 0, "1");
+    const QString letters(101, QLatin1Char('a'));
+    const QString chinese(51, QChar(0x4E2D));
+    const struct {
+        const char *what;
+        QString sn2;
+    } cases[] = {
+        {"101 letters", letters}, {"51 Chinese characters", chinese}, {"101 letters and a blank", letters + ' '}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = inbound({{one, aircon, "A1", {c.sn2}}});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("序列号【%1】超过100个字节！").arg(c.sn2.trimmed()))
+            << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), 0) << "nothing written";
+        EXPECT_EQ(log(), QString()) << "no fault";
+    }
+    const Answer fits = inbound({{one, aircon, QString(100, QLatin1Char('a')), {QString(50, QChar(0x4E2D))}}});
+    ASSERT_EQ(fits.status, S_OK_) << fits.result.value(0).toStdString() << log().toStdString();
+}
+
+// The remark of a serial bill takes at most 100 bytes as the entry counts them (a Chinese
+// character two), whatever the database's column would hold.
+TEST_P(StockSerialTest, ARemarkOverOneHundredBytesIsRefused)
+{
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"51 Chinese characters", QString(51, QChar(0x4E2D)), false},
+        {"60 letters and 21 Chinese characters", QString(60, QLatin1Char('a')) + QString(21, QChar(0x4E2D)), false},
+        {"100 letters", QString(100, QLatin1Char('a')), true},
+        {"50 Chinese characters", QString(50, QChar(0x4E2D)), true},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Row row = move(aircon, 0, "1");
+        const qint64 bills = count("select count(*) from st_goodssn");
+        QStringList h = header(0, 1, 0);
+        h[5] += QStringLiteral(",remark");
+        h[6] += QStringLiteral(",'%1'").arg(c.remark);
+        const Answer a =
+            save(h, {"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1",
+                     QStringLiteral("10,%1,%2,%3,'R%4'").arg(row.bill).arg(row.line).arg(aircon).arg(++number),
+                     "goodssn1detailid=0", QString(), "goodssn1detailid"});
+        EXPECT_EQ(log(), QString()) << "no fault";
+        if (!c.kept) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("备注内容太长！"));
+            EXPECT_EQ(count("select count(*) from st_goodssn"), bills) << "nothing written";
+            EXPECT_EQ(
+                count("select count(*) from st_goodssn1detail where sn1 = ?", {QStringLiteral("R%1").arg(number)}), 0);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_goodssn where goodssnid = ?", {a.result.value(2)}).toString(),
+                  c.remark);
+    }
+}
+
 // The entry saves an inbound record without its list of second numbers and sends them
 // apart; the record lists them as saved (序列号查询 shows and searches them), whatever
 // list a client put in the record itself.
