@@ -332,51 +332,36 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
     trimNumbers(p, id);
     const RowPacket r = p.db.query(
         QStringLiteral("select goodssn1detailid, goodsid, sn1 from st_goodssn1detail where goodssnid = ?"), {id});
+    // How often a number stands among the goods' records and second numbers in stock or on
+    // this bill (the number itself counts once).
+    auto standing = [&](qint64 goods, const QString &number) {
+        return p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
+                                          "lower(rtrim(sn1)) = lower(?) and (billstate = 0 or goodssnid = ?)"),
+                           {goods, number, id})
+                   .toLongLong() +
+               p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
+                                          "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
+                                          "and lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
+                           {goods, number, id})
+                   .toLongLong();
+    };
+    auto checkNumber = [&](qint64 goods, const QString &number) {
+        if (number.trimmed().isEmpty())
+            throw bills::BillRefused(kEmpty);
+        if (number.contains(QLatin1Char(',')))
+            throw bills::BillRefused(kComma.arg(number));
+        if (systemBytes(number) > 100)
+            throw bills::BillRefused(kTooLong.arg(number));
+        if (standing(goods, number) > 1)
+            throw bills::BillRefused(kExists.arg(number));
+    };
     for (const auto &row : r.rows) {
         const qint64 goods = row.value(1).toLongLong();
-        const QString sn1 = row.value(2).toString();
-        if (sn1.trimmed().isEmpty())
-            throw bills::BillRefused(kEmpty);
-        if (sn1.contains(QLatin1Char(',')))
-            throw bills::BillRefused(kComma.arg(sn1));
-        if (systemBytes(sn1) > 100)
-            throw bills::BillRefused(kTooLong.arg(sn1));
-        const qint64 same =
-            p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
-                                       "lower(rtrim(sn1)) = lower(?) and (billstate = 0 or goodssnid = ?)"),
-                        {goods, sn1, id})
-                .toLongLong() +
-            p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
-                                       "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
-                                       "and lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
-                        {goods, sn1, id})
-                .toLongLong();
-        if (same > 1)
-            throw bills::BillRefused(kExists.arg(sn1));
+        checkNumber(goods, row.value(2).toString());
         for (const auto &s : p.db.query(QStringLiteral("select sn2 from st_goodssn2detail where ingoodssn1detailid = ?"),
                                         {row.value(0)})
-                                 .rows) {
-            const QString sn2 = s.value(0).toString();
-            if (sn2.trimmed().isEmpty())
-                throw bills::BillRefused(kEmpty);
-            if (sn2.contains(QLatin1Char(',')))
-                throw bills::BillRefused(kComma.arg(sn2));
-            if (systemBytes(sn2) > 100)
-                throw bills::BillRefused(kTooLong.arg(sn2));
-            const qint64 clash =
-                p.db.scalar(QStringLiteral(
-                                "select count(*) from st_goodssn1detail where goodsid = ? and lower(rtrim(sn1)) = "
-                                "lower(?) and (billstate = 0 or goodssnid = ?)"),
-                            {goods, sn2, id})
-                    .toLongLong() +
-                p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r on "
-                                           "r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? and "
-                                           "lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
-                            {goods, sn2, id})
-                    .toLongLong();
-            if (clash > 1)
-                throw bills::BillRefused(kExists.arg(sn2));
-        }
+                                 .rows)
+            checkNumber(goods, s.value(0).toString());
     }
 }
 
