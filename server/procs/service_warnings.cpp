@@ -130,7 +130,7 @@ qint64 wholeChoice(const QHash<QString, QVariant> &chosen, const QString &column
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok || d < 0 || d != qint64(d))
-        throw Refused{kBadNumber.arg(column)};
+        throw Refused{kBadNumber.arg(orders::referenceCaption(column))};
     return qint64(d);
 }
 
@@ -143,7 +143,7 @@ QString amountChoice(const QHash<QString, QVariant> &chosen, const QString &colu
     bool ok = false;
     const double d = v.toString().toDouble(&ok);
     if (!ok || d < 0 || d > 1e9)
-        throw Refused{kBadNumber.arg(column)};
+        throw Refused{kBadNumber.arg(orders::figureCaption(column))};
     return d > 0 ? QString::number(d, 'g', 15) : QString();
 }
 
