@@ -253,6 +253,11 @@ QString drawBillCode(ProcCall &p, int series);
 inline const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
 bool listShows(ProcCall &p, int query, const QString &key, qint64 id);
 bool listShows(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
+// listShows of the bill that holds row rowId of detail (keyed by detailKey, its bill by
+// key), each bill asked once per call: a save quoting many rows of one bill reads its
+// list once. The quoting checks' scope of a row named for the first time.
+bool quotedBillShown(ProcCall &p, int query, const QString &key, const QString &detail, const QString &detailKey,
+                     qint64 rowId);
 // Whether the list holds the bill at all, whoever looks (false once it was deleted).
 bool listHolds(db::Connection &db, int query, const QString &key, qint64 id);
 // The refusal of a bill that is no longer there (another operator deleted it meanwhile).

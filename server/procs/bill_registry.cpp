@@ -690,6 +690,20 @@ bool listShows(db::Connection &db, Session *session, int query, const QString &k
                       key, id);
 }
 
+bool quotedBillShown(ProcCall &p, int query, const QString &key, const QString &detail, const QString &detailKey,
+                     qint64 rowId)
+{
+    const qint64 bill =
+        p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(key, detail, detailKey), {rowId}).toLongLong();
+    const QString memo = QStringLiteral("bills.quotedBillShown:%1:%2:%3").arg(query).arg(key).arg(bill);
+    auto &m = callMemo();
+    if (const QVariant v = m.value(memo); v.isValid())
+        return v.toBool();
+    const bool shown = listShows(p, query, key, bill);
+    m.insert(memo, shown);
+    return shown;
+}
+
 bool listHolds(db::Connection &db, int query, const QString &key, qint64 id)
 {
     const queries::Entry *list = queries::Catalogue::instance().find(query);

@@ -434,24 +434,6 @@ Quote quoteOf(ProcCall &p, const bills::BillTables &t, qint64 rowId)
 
 // ---------------------------------------------------------------- orders
 
-// Whether the operator's list (query, keyed by key) shows the bill that holds the
-// quoted row; asked once per bill and call (a save quoting many rows of one bill).
-bool sourceShown(ProcCall &p, int query, const char *key, const char *detail, const char *detailKey, qint64 rowId)
-{
-    const qint64 bill =
-        p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?")
-                        .arg(QString::fromLatin1(key), QString::fromLatin1(detail), QString::fromLatin1(detailKey)),
-                    {rowId})
-            .toLongLong();
-    const QString memo = QStringLiteral("pp.sourceShown:%1:%2").arg(query).arg(bill);
-    auto &m = bills::callMemo();
-    if (const QVariant v = m.value(memo); v.isValid())
-        return v.toBool();
-    const bool shown = bills::listShows(p, query, QString::fromLatin1(key), bill);
-    m.insert(memo, shown);
-    return shown;
-}
-
 // An order row's quote: 2 an open row of an audited sales order (fresh: named for the
 // first time by this row), 3 a row of an audited shortage application; either of the
 // row's own goods (another goods would count against a row that did not ask for it).
@@ -472,7 +454,9 @@ void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
                         {f.referId})
                 .toLongLong() == 0)
             throw bills::BillRefused(kSalesOrderUnfit);
-        if (fresh && !sourceShown(p, kSalesOrderList, "orderid", "ss_orderdetail", "orderdetailid", f.referId))
+        if (fresh &&
+            !bills::quotedBillShown(p, kSalesOrderList, QStringLiteral("orderid"), QStringLiteral("ss_orderdetail"),
+                                    QStringLiteral("orderdetailid"), f.referId))
             throw bills::BillRefused(kSalesOrderUnfit);
         sameGoods("ss_orderdetail", "orderdetailid");
         return;
@@ -484,8 +468,9 @@ void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
                         {f.referId})
                 .toLongLong() == 0)
             throw bills::BillRefused(kShortageUnfit);
-        if (fresh &&
-            !sourceShown(p, kShortageList, "shortstockid", "st_shortstockdetail", "shortstockdetailid", f.referId))
+        if (fresh && !bills::quotedBillShown(p, kShortageList, QStringLiteral("shortstockid"),
+                                             QStringLiteral("st_shortstockdetail"),
+                                             QStringLiteral("shortstockdetailid"), f.referId))
             throw bills::BillRefused(kShortageUnfit);
         sameGoods("st_shortstockdetail", "shortstockdetailid");
         recount(p, true, kQuotesShortage, f.referId);
@@ -529,7 +514,9 @@ void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
                         {f.referId, h.provider, f.goods})
                 .toLongLong() == 0)
             throw bills::BillRefused(kOrderRowUnfit);
-        if (fresh && !sourceShown(p, kOrderHeaderQuery, "orderid", "pp_orderdetail", "orderdetailid", f.referId))
+        if (fresh &&
+            !bills::quotedBillShown(p, kOrderHeaderQuery, QStringLiteral("orderid"), QStringLiteral("pp_orderdetail"),
+                                    QStringLiteral("orderdetailid"), f.referId))
             throw bills::BillRefused(kOrderRowUnfit);
         const auto [qty, quoted] = recount(p, false, kQuotesOrder, f.referId);
         // A row closed by 终止 while receipts quoted it awaits nothing beyond what they
@@ -549,7 +536,8 @@ void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
                 .toLongLong() == 0)
             throw bills::BillRefused(kReceiptRowUnfit);
         if (fresh &&
-            !sourceShown(p, kBillHeaderQuery, "purchaseid", "pp_purchasedetail", "purchasedetailid", f.referId))
+            !bills::quotedBillShown(p, kBillHeaderQuery, QStringLiteral("purchaseid"),
+                                    QStringLiteral("pp_purchasedetail"), QStringLiteral("purchasedetailid"), f.referId))
             throw bills::BillRefused(kReceiptRowUnfit);
         const auto [qty, quoted] = recount(p, false, kQuotesReceipt, f.referId);
         if (quoted > qty)

@@ -496,20 +496,6 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q)
     return {Decimal::fromVariant(r.rows.first().value(0)), Decimal::fromVariant(r.rows.first().value(1))};
 }
 
-// Whether the operator's list of the source's bills (query, keyed by key) shows the bill
-// that holds the source row; asked once per bill and call.
-bool sourceShown(ProcCall &p, int query, const char *key, const QString &billOfRow, qint64 rowId)
-{
-    const qint64 bill = p.db.scalar(billOfRow, {rowId}).toLongLong();
-    const QString memo = QStringLiteral("ss_sale.sourceShown:%1:%2").arg(query).arg(bill);
-    auto &m = bills::callMemo();
-    if (const QVariant v = m.value(memo); v.isValid())
-        return v.toBool();
-    const bool shown = bills::listShows(p, query, QString::fromLatin1(key), bill);
-    m.insert(memo, shown);
-    return shown;
-}
-
 // The quote of a row just inserted or changed (fresh: it names this source for the
 // first time): the kind fits the bill, the source stands, and the rows quoting it stay
 // within its quantity. A fresh quote names a row of a bill the operator's list shows him
@@ -540,8 +526,8 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
                         {q.id})
                 .toLongLong() == 0)
             throw bills::BillRefused(kOrderRowClosed);
-        if (fresh && !sourceShown(p, kOrderList, "orderid",
-                                  QStringLiteral("select orderid from ss_orderdetail where orderdetailid = ?"), q.id))
+        if (fresh && !bills::quotedBillShown(p, kOrderList, QStringLiteral("orderid"), QStringLiteral("ss_orderdetail"),
+                                             QStringLiteral("orderdetailid"), q.id))
             throw bills::BillRefused(kOrderRowClosed);
         sameGoods(*countedSource(q.type));
         const auto [qty, quoted] = recount(p, q);
@@ -563,8 +549,8 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
                         {q.id, b.typeflag})
                 .toLongLong() == 0)
             throw bills::BillRefused(kSaleRowUnfit);
-        if (fresh && !sourceShown(p, kSaleList, "saleid",
-                                  QStringLiteral("select saleid from ss_saledetail where saledetailid = ?"), q.id))
+        if (fresh && !bills::quotedBillShown(p, kSaleList, QStringLiteral("saleid"), QStringLiteral("ss_saledetail"),
+                                             QStringLiteral("saledetailid"), q.id))
             throw bills::BillRefused(kSaleRowUnfit);
         sameGoods(*countedSource(q.type));
         const auto [qty, quoted] = recount(p, q);

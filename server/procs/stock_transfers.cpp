@@ -205,15 +205,14 @@ void takeQuotes(ProcCall &p, qint64 id)
     const Transfer t = transfer(p, id);
     const QVariantMap held = bills::callMemo().take(quotedKey(id)).toMap();
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
-    QHash<qint64, bool> shown;
     QHash<qint64, Decimal> own;               // what this bill's rows quote of each application row
     QList<std::pair<qint64, qint64>> limited; // application rows to keep within, with the goods
     for (const auto &r : rows.rows) {
         const qint64 applicationRow = r.value(3).toLongLong();
         const RowPacket a = p.db.query(
             QStringLiteral("select d.goodsid, d.qty, d.referqty, d.escqty, h.billstate, h.billtype, h.filedtype, "
-                           "h.inoutstoreid, h.billcode, h.applyallotid from st_applyallotdetail d join st_applyallot h "
-                           "on h.applyallotid = d.applyallotid where d.applyallotdetailid = ?"),
+                           "h.inoutstoreid, h.billcode from st_applyallotdetail d join st_applyallot h on "
+                           "h.applyallotid = d.applyallotid where d.applyallotdetailid = ?"),
             {applicationRow});
         if (a.rows.isEmpty())
             throw bills::BillRefused(kBadRefer);
@@ -226,11 +225,9 @@ void takeQuotes(ProcCall &p, qint64 id)
         const bool quotedBefore = held.contains(quote);
         const Decimal qty = Decimal::fromVariant(r.value(2));
         if (!quotedBefore) {
-            const qint64 application = row.value(9).toLongLong();
-            if (!shown.contains(application))
-                shown.insert(application,
-                             bills::listShows(p, kApplicationList, QStringLiteral("applyallotid"), application));
-            if (!shown.value(application))
+            if (!bills::quotedBillShown(p, kApplicationList, QStringLiteral("applyallotid"),
+                                        QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"),
+                                        applicationRow))
                 throw bills::BillRefused(kBadRefer);
             if (!Decimal::fromVariant(row.value(3)).isZero() ||
                 !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive())
