@@ -182,7 +182,9 @@ VENDREL_PROCEDURE(aa_insert1)
 // condition must bound the rows (neither empty nor true whatever the row); lifted
 // columns (the member-portal login) may be assigned, never named in the conditions.
 // A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
-// alike, each row's duplicate test made with itself as the own row.
+// alike, each row's duplicate test made with itself as the own row. An update whose
+// condition is the own-row condition must find its row (else "该记录不存在，请刷新后
+// 重试！"); another condition may select none.
 VENDREL_PROCEDURE(aa_update1)
 {
     const gate::ScopedNow now(p.now());
@@ -234,8 +236,15 @@ VENDREL_PROCEDURE(aa_update1)
         return p.refuse(why);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, where, kCodeTaken); !why.isEmpty())
         return p.refuse(why);
-    p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql + QStringLiteral(" where ") + where.sql,
-              set.params + where.params);
+    const int changed = p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql +
+                                      QStringLiteral(" where ") + where.sql,
+                                  set.params + where.params);
+    // An editor's save of its own row (the update condition is the own-row condition)
+    // that finds no row: the record was deleted meanwhile, or is outside the operator's
+    // scope. Saying "saved" would lose the user's change without a word.
+    const QString own = p.text(QStringLiteral("@strCheckid")).simplified();
+    if (changed == 0 && !batch && !own.isEmpty() && own == p.text(QStringLiteral("@strCondition")).simplified())
+        return p.refuse(QStringLiteral("该记录不存在，请刷新后重试！"));
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Change, key, given.names, keys);

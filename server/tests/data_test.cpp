@@ -63,6 +63,25 @@ TEST_P(DataTest, InsertUpdateDeleteRows)
     EXPECT_EQ(count("select count(*) from aa_worktype"), 1);
 }
 
+// An editor's save of its own row after another clerk deleted the row is refused by
+// name, with no log line written; an update over another condition may still select
+// no row (clearing a flag that no row has).
+TEST_P(DataTest, AnOwnRowUpdateThatFindsNoRowIsRefused)
+{
+    Answer a = simple(AA_Insert1, {"aa_worktype", "name", "'上门'", "", "", "worktypeid"});
+    ASSERT_EQ(a.status, S_OK_);
+    const QString id = a.result[1];
+    ASSERT_EQ(simple(AA_Delete1, {"aa_worktype", "worktypeid=" + id}).status, S_OK_);
+    a = simple(AA_Update1, {"aa_worktype", "name='上门服务'", "worktypeid=" + id, "name='上门服务'", "worktypeid=" + id,
+                            "1", "9", "77", id, "修改"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该记录不存在，请刷新后重试！"));
+    EXPECT_EQ(count("select count(*) from xt_oplog where billid=?", {id.toInt()}), 0);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+    a = simple(AA_Update1, {"aa_worktype", "useflag=0", "", "worktypeid<0", "useflag=1", "0"});
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+}
+
 // A code (编号) of a master record is the same code with blanks after it: "A01 " is
 // stored as "A01" and refused where "A01" is on file (also as "A01 " from before), by an
 // insert and by a change alike, with the duplicate message and no error-log line. A
