@@ -11,7 +11,9 @@
 // amount, to the cent; of overlapping bands the one with the highest start wins.
 // Being on time gives no deduction whatever the bands say. A row stays open
 // (billstate 0) while it carries a deduction or lacks one of its times, else it is
-// closed (1); an approved row (one with a reviewer) keeps its state.
+// closed (1). An approved row (one with a reviewer) keeps its state, unless the sign
+// brings it a lateness or early-leave deduction other than the one approved: that goes
+// back to review, so that no deduction reaches the salary unreviewed.
 //
 // Preparing (oa_checkingin_today). For each past day after the last day prepared (at
 // most 31 days back; the first run prepares yesterday only) that is a workday (its
@@ -73,6 +75,7 @@ const QString kOwnRowDelete = QStringLiteral("不能删除自己的考勤记录�
 // Money read back kept to the cent, as PostgreSQL's column keeps it; SQLite would hold
 // a sum as binary fractions.
 double toCent(double amount) { return double(qRound64(amount * 100)) / 100; }
+bool sameCents(double a, double b) { return qRound64(a * 100) == qRound64(b * 100); }
 constexpr int kMaxPrepareDays = 31;
 
 bool holds(ProcCall &p, const QString &code)
@@ -253,7 +256,8 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
     const QVector<QVariant> &r = row.rows.at(0);
     const qint64 id = r[0].toLongLong();
     QVariant start = r[1], end = r[2];
-    double late = r[3].toDouble(), early = r[4].toDouble();
+    const double storedLate = r[3].toDouble(), storedEarly = r[4].toDouble();
+    double late = storedLate, early = storedEarly;
 
     const RowPacket work = p.db.query(
         QStringLiteral("select starttime, endtime from oa_checkingin_time where week=?"), {weekOf(now.date())}, 1);
@@ -278,11 +282,13 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
         }
     }
     const bool lacking = start.isNull() || start.toString().isEmpty() || end.isNull() || end.toString().isEmpty();
-    const int state = late > 0 || early > 0 || lacking ? 0 : 1;
-    if (r[5].isNull())
+    const bool approved = !r[5].isNull();
+    const bool reviewAgain =
+        approved && (late > 0 || early > 0) && (!sameCents(late, storedLate) || !sameCents(early, storedEarly));
+    if (!approved || reviewAgain)
         p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=?, "
                                  "billstate=? where checkingindetailid=?"),
-                  {start, end, late, early, state, id});
+                  {start, end, late, early, reviewAgain || late > 0 || early > 0 || lacking ? 0 : 1, id});
     else
         p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=? "
                                  "where checkingindetailid=?"),

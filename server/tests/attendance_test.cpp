@@ -11,6 +11,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -356,6 +358,62 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
                                   "checkingindetailid=" + wed, "0"})
                   .status,
               E_FAIL_);
+}
+
+// An approved row is its reviewer's: a later sign that brings it a lateness or
+// early-leave deduction other than the one approved opens it for review again, so that
+// no deduction reaches the month's salary unreviewed (a row approved in the morning took
+// the afternoon's early leave as approved). A sign that leaves the deductions as they
+// were, or takes them away, keeps the approval.
+TEST_P(AttendanceTest, ASignChangingAnApprovedRowsDeductionOpensItAgain)
+{
+    const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
+    const qint64 reviewer = operatorWith({"2400202", "2400303"});
+    struct Sign {
+        int kind;
+        QTime at;
+    };
+    const struct {
+        const char *what;
+        std::vector<Sign> before, after; // the signs before and after the approval
+        double late, early;
+        int state;
+    } cases[] = {
+        {"late, approved, off on time", {{0, QTime(9, 20)}}, {{1, QTime(17, 0)}}, 20, 0, 1},
+        {"late, approved, off early", {{0, QTime(9, 20)}}, {{1, QTime(16, 30)}}, 20, 15, 0},
+        {"early, approved, off early again", {{0, QTime(9, 0)}, {1, QTime(16, 30)}}, {{1, QTime(16, 40)}}, 0, 15, 1},
+        {"early, approved, off on time", {{0, QTime(9, 0)}, {1, QTime(16, 30)}}, {{1, QTime(17, 10)}}, 0, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 staff = attendee(QString::fromUtf8(c.what));
+        actAs(1, true);
+        for (const Sign &s : c.before) {
+            at(kWednesday, s.at);
+            ASSERT_EQ(sign(s.kind, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        }
+        const QString row =
+            acc().scalar("select checkingindetailid from oa_checkingindetail where staffid=?", {staff}).toString();
+        actAs(reviewer);
+        ASSERT_EQ(simple(OA_Checkingin, {"2", row, absence, "0", "", "0"}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        actAs(1, true);
+        for (const Sign &s : c.after) {
+            at(kWednesday, s.at);
+            ASSERT_EQ(sign(s.kind, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        }
+        const RowPacket r = dayRow(staff);
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount1").toDouble(), c.late);
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount2").toDouble(), c.early);
+        EXPECT_EQ(r.value(0, "billstate").toInt(), c.state);
+        if (c.state == 0) {
+            // Open again, the row is reviewed again.
+            actAs(reviewer);
+            EXPECT_EQ(simple(OA_Checkingin, {"2", row, absence, "0", "", "0"}).status, S_OK_);
+            EXPECT_EQ(dayRow(staff).value(0, "billstate").toInt(), 1);
+        }
+    }
 }
 
 // The deduction an approval sets is a money figure: kept to the cent on both backends
