@@ -38,7 +38,8 @@
 // A change needs the old password, a reset only its right; both answer the log text
 // in "@strLog" for the method to write.
 //
-// The month's salaries (oa_calcsalary). One row per staff member in use and month:
+// The month's salaries (oa_calcsalary). One row per staff member in use and month,
+// for those employed in it (no entry date after the month, no leave date before it):
 // made when missing, else refreshed in place; base pay (absepay) and allowance
 // (subsidy) are copied from the staff record, the other deduction (otheramount) and
 // the remark typed on the sheet are kept. Running it again gives the same rows. The
@@ -77,6 +78,11 @@ const QString kOwnRowDelete = QStringLiteral("不能删除自己的考勤记录�
 double toCent(double amount) { return double(qRound64(amount * 100)) / 100; }
 bool sameCents(double a, double b) { return qRound64(a * 100) == qRound64(b * 100); }
 constexpr int kMaxPrepareDays = 31;
+// A staff member (alias s) employed in the days [?, ?): his entry date, when set, before
+// their end and his leave date, when set, not before their start. Dates are bound as
+// days, so that a stored date with or without its time compares alike.
+const QString kEmployed = QStringLiteral("(s.entrydate is null or s.entrydate < ?) and "
+                                         "(s.leavedate is null or s.leavedate >= ?)");
 
 bool holds(ProcCall &p, const QString &code)
 {
@@ -442,11 +448,14 @@ VENDREL_SERVICE_RULE(oa_calcsalary)
                              "where s.staffid=oa_salary.staffid), 0) where iyear=? and imonth=? and staffid in "
                              "(select staffid from aa_staff where useflag=0)"),
               {year, month});
-    p.db.exec(QStringLiteral("insert into oa_salary (staffid, iyear, imonth, absepay, subsidy, otheramount) "
-                             "select s.staffid, ?, ?, coalesce(s.absepay, 0), coalesce(s.subsidy, 0), 0 from aa_staff s "
-                             "where s.useflag=0 and not exists (select 1 from oa_salary o where o.staffid=s.staffid "
-                             "and o.iyear=? and o.imonth=?)"),
-              {year, month, year, month});
+    const QDate first(int(year), int(month), 1);
+    p.db.exec(
+        QStringLiteral("insert into oa_salary (staffid, iyear, imonth, absepay, subsidy, otheramount) "
+                       "select s.staffid, ?, ?, coalesce(s.absepay, 0), coalesce(s.subsidy, 0), 0 from aa_staff s "
+                       "where s.useflag=0 and %1 and not exists (select 1 from oa_salary o "
+                       "where o.staffid=s.staffid and o.iyear=? and o.imonth=?)")
+            .arg(kEmployed),
+        {year, month, first.addMonths(1), first, year, month});
     p.message.clear();
     return 0;
 }

@@ -587,6 +587,39 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
     EXPECT_EQ(count("select count(*) from oa_salary where imonth=10"), 0);
 }
 
+// A month's sheet holds the staff employed in it: not one who joined after the month
+// (a sheet made again later took in each member who had joined since, with his base
+// pay) nor one who had left before it. An entry or leave date within the month, or
+// none, counts as employed.
+TEST_P(AttendanceTest, TheMonthsSheetHoldsTheStaffEmployedInIt)
+{
+    const auto day = [](int month, int d) { return QVariant(QDateTime(QDate(2026, month, d), QTime(0, 0))); };
+    const struct {
+        const char *name;
+        QVariant entry, leave;
+        bool listed;
+    } cases[] = {
+        {"无日期", {}, {}, true},
+        {"月内入职", day(11, 30), {}, true},
+        {"月后入职", day(12, 1), {}, false},
+        {"月内离职", day(1, 5), day(11, 1), true},
+        {"月前离职", day(1, 5), day(10, 31), false},
+    };
+    // The month was made before these members were entered, and is made again for each.
+    QVariantList november{2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 staff = attendee(QString::fromUtf8(c.name));
+        acc().exec("update aa_staff set absepay=3000, entrydate=?, leavedate=? where staffid=?",
+                   {c.entry, c.leave, staff});
+        november = {2026, 11};
+        ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_);
+        EXPECT_EQ(count("select count(*) from oa_salary where iyear=2026 and imonth=11 and staffid=?", {staff}),
+                  c.listed ? 1 : 0);
+    }
+}
+
 // Deductions and the month's figures are money, kept to the cent and alike on both
 // backends: a band's amount of four places and a typed deduction are rounded, sums of
 // fractions come out exact, and a deduction beyond its column is refused.
