@@ -17,8 +17,9 @@
 //
 // Preparing (oa_checkingin_today). For each past day after the last day prepared (at
 // most 31 days back; the first run prepares yesterday only) that is a workday (its
-// weekday has a work time), every staff member in use and in attendance without a
-// row for the day gets an open one, to be approved as an absence or deleted. Rows of
+// weekday has a work time), every staff member in use and in attendance and employed
+// that day (not before his entry date nor after his leave date) without a row for the
+// day gets an open one, to be approved as an absence or deleted. Rows of
 // past days lacking a time and not approved are open. A second run changes nothing.
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
@@ -326,9 +327,10 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
             continue;
         p.db.exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate) "
                                  "select ?, s.staffid, 0 from aa_staff s where s.useflag=0 and s.checkingin=1 "
-                                 "and not exists (select 1 from oa_checkingindetail c where c.staffid=s.staffid "
-                                 "and c.billdate=?)"),
-                  {dayOf(d), dayOf(d)});
+                                 "and %1 and not exists (select 1 from oa_checkingindetail c "
+                                 "where c.staffid=s.staffid and c.billdate=?)")
+                      .arg(kEmployed),
+                  {dayOf(d), d.addDays(1), d, dayOf(d)});
     }
     p.db.exec(QStringLiteral("update oa_checkingindetail set billstate=0 where billdate<? and billstate<>0 "
                              "and empid is null and (starttime is null or endtime is null)"),

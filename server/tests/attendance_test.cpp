@@ -620,6 +620,28 @@ TEST_P(AttendanceTest, TheMonthsSheetHoldsTheStaffEmployedInIt)
     }
 }
 
+// Past workdays are prepared for the staff employed on them: no absence row for a day
+// before a member's entry date or after his leave date.
+TEST_P(AttendanceTest, PreparationOpensNoDayBeforeEntryOrAfterLeaving)
+{
+    const QDate tuesday = kWednesday.addDays(-1), thursday = kWednesday.addDays(1), friday = kWednesday.addDays(2);
+    const qint64 always = attendee("甲"), joined = attendee("乙"), left = attendee("丙");
+    acc().exec("update aa_staff set entrydate=? where staffid=?", {QDateTime(friday, QTime(0, 0)), joined});
+    acc().exec("update aa_staff set leavedate=? where staffid=?", {QDateTime(thursday, QTime(0, 0)), left});
+    // Tuesday, then Wednesday to Monday: five workdays.
+    for (const QDate &d : {kWednesday, kWednesday.addDays(6)}) {
+        at(d, QTime(8, 0));
+        ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {always}), 5);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {joined}), 2) << "Friday and Monday";
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {left}), 3) << "Tuesday to Thursday";
+    EXPECT_EQ(dayRow(left, thursday).rows.size(), 1);
+    EXPECT_EQ(dayRow(joined, friday).rows.size(), 1);
+    EXPECT_EQ(dayRow(left, tuesday).rows.size(), 1);
+}
+
 // Deductions and the month's figures are money, kept to the cent and alike on both
 // backends: a band's amount of four places and a typed deduction are rounded, sums of
 // fractions come out exact, and a deduction beyond its column is refused.
