@@ -486,6 +486,14 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
         EXPECT_EQ(simple(AA_Insert1, c.request).status, c.saved ? S_OK_ : E_FAIL_)
             << fx->errorLogLines().join('\n').toStdString();
     }
+    // Times of day of the 24-hour clock only.
+    for (const char *times : {"'99:99:99','99:99:99'", "'08:00:00','24:00:00'"}) {
+        SCOPED_TRACE(times);
+        const Answer a = simple(AA_Insert1, {"oa_checkingin_time", "week,starttime,endtime",
+                                             QStringLiteral("5,%1").arg(times), "", "", "checkingin_timeid"});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], QStringLiteral("时间格式不正确，请输入 hh:mm:ss！"));
+    }
     EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 5);
     EXPECT_EQ(count("select count(*) from oa_checkingin_absence where name='事假'"), 2);
     EXPECT_EQ(count("select count(*) from oa_checkingin_absence"), 4);
@@ -501,6 +509,9 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
     // A change cannot get round the checks either.
     EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_time", "starttime='18:00:00'", "week=4", "week<0", "week=4", "0"}).status,
               E_FAIL_);
+    EXPECT_EQ(
+        simple(AA_Update1, {"oa_checkingin_time", "endtime='17:61:00'", "week=4", "week<0", "week=4", "0"}).result[0],
+        QStringLiteral("时间格式不正确，请输入 hh:mm:ss！"));
     // Weekday 6 reads 星期天 in the list.
     acc().exec("insert into oa_checkingin_time (week, starttime, endtime) values (6, '10:00:00', '12:00:00')");
     const RowPacket weeks = query(119, " ");
