@@ -583,5 +583,38 @@ TEST_P(OfficeRecordsTest, SharedDocumentTextsWithinTheirLimits)
     EXPECT_EQ(text("select remark from oa_sharedoc where sharedocid = ?", {id}), "短");
 }
 
+// A share list typed by hand may part its names with commas or semicolons as well as
+// with 、: each name it holds opens the document (a typed "王五,李四" shut out both),
+// while a name that is only a part of a listed one still does not.
+TEST_P(OfficeRecordsTest, ATypedShareListOpensToEachNameItHolds)
+{
+    keepFilesInHome();
+    const qint64 uploader = operatorWith({"2402103"}, QStringLiteral("张三"));
+    const qint64 named = operatorWith({}, QStringLiteral("李四"));
+    const qint64 part = operatorWith({}, QStringLiteral("李"));
+    const struct {
+        const char *list;
+        bool opens;
+    } cases[] = {
+        {"王五、李四", true}, {"王五,李四", true},    {"王五，李四", true},    {"王五;李四", true},
+        {"王五；李四", true}, {"王五、 李四 ", true}, {"李四五、王五", false}, {"王五，李四五", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        actAs(uploader);
+        const Answer up =
+            call(OA_ShareDoc, {texts({"0", "filename,shareuser",
+                                      QStringLiteral("'R.DOC','%1'").arg(QString::fromUtf8(c.list)), "R.DOC", "0"}),
+                               QVariant(QByteArray("doc")), QVariant()});
+        ASSERT_EQ(up.status, S_OK_) << log().toStdString();
+        for (const auto &[who, opens] : {std::pair{named, c.opens}, std::pair{part, false}}) {
+            actAs(who);
+            const Answer v = call(AA_ViewPic, {texts({"4", up.result.value(1)}), QVariant(), QVariant()});
+            EXPECT_EQ(v.status, S_OK_);
+            EXPECT_EQ(v.result.value(0), opens ? QStringLiteral("1") : QStringLiteral("0")) << who;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeRecordsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
