@@ -616,5 +616,37 @@ TEST_P(OfficeRecordsTest, ATypedShareListOpensToEachNameItHolds)
     }
 }
 
+// The type and size a shared document is listed with are those of the file the server
+// keeps: its name's extension in capitals and its whole kilobytes ("0K" below 1024
+// bytes), whatever the request says of them.
+TEST_P(OfficeRecordsTest, ASharedDocumentIsListedWithItsFilesTypeAndSize)
+{
+    keepFilesInHome();
+    actAs(operatorWith({"2402103"}));
+    const struct {
+        const char *file;
+        int bytes;
+        const char *sentType, *sentSize, *type, *size;
+    } cases[] = {
+        {"PLAN.DOC", 1023, ".DOC", "0K", ".DOC", "0K"}, {"PLAN.DOC", 2048, ".EXE", "0K", ".DOC", "2K"},
+        {"plan.xls", 5000, "", "", ".XLS", "4K"},       {"README", 10, ".TXT", "9K", "", "0K"},
+        {"A.TAR.GZ", 3072, ".TAR", "1K", ".GZ", "3K"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = QString::fromLatin1(c.file);
+        const Answer a =
+            call(OA_ShareDoc, {texts({"0", "filename,filetype,filesize",
+                                      QStringLiteral("'%1','%2','%3'").arg(file, c.sentType, c.sentSize), file, "0"}),
+                               QVariant(QByteArray(c.bytes, 'x')), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        const RowPacket r =
+            acc().query("select filetype, filesize from oa_sharedoc where sharedocid = ?", {a.result.value(1)});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0].value(0).toString(), QString::fromLatin1(c.type));
+        EXPECT_EQ(r.rows[0].value(1).toString(), QString::fromLatin1(c.size));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeRecordsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
