@@ -204,7 +204,8 @@ private:
             m_other->setFocus();
             return;
         }
-        m_rows->setValue(m_rows->currentRow(), u"otheramount", other);
+        // As the server keeps it: to the cent.
+        m_rows->setValue(m_rows->currentRow(), u"otheramount", Decimal::fromVariant(other).rounded(2).toDouble());
         m_rows->setValue(m_rows->currentRow(), u"remark", m_remark->text());
         ShowMessage(this, QStringLiteral("保存成功！"));
     }

@@ -251,7 +251,7 @@ TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
 
 // 合计应发 is money worked out to the cent: base pay 3000, allowance 200.1 and commission
 // 500.2 read 3700.3 in the grid, where a sum of binary fractions read 3700.2999999999997.
-TEST_P(AttendanceSignIn, SalarySheetsTotalPayableIsKeptToTheCent)
+TEST_P(AttendanceSignIn, SalarySheetsFiguresAreKeptToTheCent)
 {
     const QDate today(2031, 3, 14);
     server->clock().set(QDateTime(today, QTime(9, 0)));
@@ -280,6 +280,17 @@ TEST_P(AttendanceSignIn, SalarySheetsTotalPayableIsKeptToTheCent)
             column = c;
     ASSERT_GE(column, 0);
     EXPECT_EQ(model->data(model->index(row, column)).toString(), QStringLiteral("3700.3"));
+
+    // A saved other deduction stands in the row as the server keeps it, to the cent, and
+    // the total with it: 12.345 stood as typed and the total as 3687.96, where reading
+    // the month again showed 12.35 and 3687.95.
+    rows->setCurrentRow(row);
+    type(sheet.get(), "Edit1", "12.345");
+    press(sheet.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_EQ(rows->value(row, rows->fieldIndex(u"otheramount")).toDouble(), 12.35);
+    EXPECT_EQ(model->data(model->index(row, column)).toString(), QStringLiteral("3687.95"));
+    EXPECT_DOUBLE_EQ(server->scalar("select otheramount from oa_salary where staffid=?", {staff}).toDouble(), 12.35);
 }
 
 // The sheet tests the right of generating and of saving before it sends anything, and
