@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using namespace vendrel::server::service;
@@ -124,6 +126,18 @@ QString bareFileName(const QString &name)
     return name.mid(cut + 1);
 }
 
+// Whether a bare file name may name a document. It is the document's label only (the
+// file is kept under the document's id) and the name the client fetches it under
+// into a folder of its own, so two dots in a row within it are harmless; "." and
+// "..", control characters and more than kFileNameBytes are not.
+bool documentNameFits(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || textWidth(name) > kFileNameBytes)
+        return false;
+    return std::none_of(name.cbegin(), name.cend(),
+                        [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
+}
+
 // The type of a file name as a document is listed with: its extension with the dot,
 // in capitals ("" when it has none).
 QString fileTypeOf(const QString &name)
@@ -165,7 +179,7 @@ VENDREL_METHOD(OA_ShareDoc)
     if (action == 0) {
         bytes = c.bytesArg(1);
         QString why;
-        if (!storage::isSafeFileName(fileName) || textWidth(fileName) > kFileNameBytes)
+        if (!documentNameFits(fileName))
             why = QStringLiteral("file name refused");
         else if (bytes.size() > storage::maxFileBytes(c.app))
             why = QStringLiteral("document larger than %1 bytes refused").arg(storage::maxFileBytes(c.app));

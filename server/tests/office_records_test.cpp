@@ -648,5 +648,37 @@ TEST_P(OfficeRecordsTest, ASharedDocumentIsListedWithItsFilesTypeAndSize)
     }
 }
 
+// A document's file name is its label only (the file is kept under the document's id):
+// one holding two dots in a row, such as 报价..V2.XLS, is kept as any other name, where it
+// was refused with 保存失败！ and an error-log line. "." and ".." and a name holding a
+// control character are still refused.
+TEST_P(OfficeRecordsTest, ADocumentNamedWithTwoDotsInARowIsKept)
+{
+    keepFilesInHome();
+    actAs(operatorWith({"2402103"}));
+    const struct {
+        QString name;
+        bool kept;
+    } cases[] = {
+        {QStringLiteral("报价..V2.XLS"), true}, {QStringLiteral("..DOC"), true},
+        {QStringLiteral("A...B"), true},        {QStringLiteral(".."), false},
+        {QStringLiteral("."), false},           {QStringLiteral("A") + QChar(1) + QStringLiteral("B.DOC"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const int lines = logLines();
+        const Answer a = call(
+            OA_ShareDoc, {texts({"0", "sharename", "'报价'", c.name, "0"}), QVariant(QByteArray("doc")), QVariant()});
+        EXPECT_EQ(a.status, c.kept ? S_OK_ : E_FAIL_) << log().toStdString();
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(text("select filename from oa_sharedoc where sharedocid = ?", {a.result.value(1)}), c.name);
+        const Answer v = call(AA_ViewPic, {texts({"4", a.result.value(1)}), QVariant(), QVariant()});
+        EXPECT_EQ(v.result.value(0), QStringLiteral("1"));
+        EXPECT_EQ(v.args[1].toByteArray(), QByteArray("doc"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeRecordsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
