@@ -5,7 +5,7 @@
 // 查询 and 刷新 read the month again, 导出 exports the grid.
 //
 // Rules: 合计应发 = 底薪 + 津贴 + 提成金额 + 奖励金额 - 罚款金额 - 考勤扣款 - 其它扣款,
-// worked out for every row as it is read or changed. The figures of the month are
+// worked out to the cent for every row as it is read or changed. The figures of the month are
 // summed by the server; generating needs 2401803 and saving 2401804, tested here
 // before anything is sent and checked again by the server. Years run from 1998 to next year; the sheet opens on the
 // server's month (the workstation's when the server does not tell it).
@@ -18,6 +18,7 @@
 #include "client/frames/framecore.h"
 #include "client/frames/querydesk.h"
 #include "client/session/appsrvdisp.h"
+#include "common/decimal.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -76,14 +77,18 @@ public:
 
         m_rows = new RowSet(this);
         m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
+        // Money to the cent: a sum of the figures as doubles showed 3000 + 200.1 + 500.2 as
+        // 3700.2999999999997.
         m_rows->addCalculatedField(FieldDesc{QStringLiteral("by_totalamt"), FieldType::Decimal, 0},
                                    [](const RowSet &rs, int r) -> QVariant {
                                        auto v = [&](const char *f) {
                                            const int i = rs.fieldIndex(QString::fromLatin1(f));
-                                           return i < 0 ? 0.0 : rs.storageValue(r, i).toDouble();
+                                           return i < 0 ? Decimal() : Decimal::fromVariant(rs.storageValue(r, i));
                                        };
-                                       return v("absepay") + v("subsidy") + v("by_dispatchamt") + v("by_awardamt") -
-                                              v("by_fineamt") - v("by_checkinginamt") - v("otheramount");
+                                       const Decimal total = v("absepay") + v("subsidy") + v("by_dispatchamt") +
+                                                             v("by_awardamt") - v("by_fineamt") -
+                                                             v("by_checkinginamt") - v("otheramount");
+                                       return total.rounded(2).toDouble();
                                    });
         m_grid = new DataGrid(this);
         m_grid->setObjectName(QStringLiteral("DBGridEh1"));
@@ -199,7 +204,8 @@ private:
             m_other->setFocus();
             return;
         }
-        m_rows->setValue(m_rows->currentRow(), u"otheramount", other);
+        // As the server keeps it: to the cent.
+        m_rows->setValue(m_rows->currentRow(), u"otheramount", Decimal::fromVariant(other).rounded(2).toDouble());
         m_rows->setValue(m_rows->currentRow(), u"remark", m_remark->text());
         ShowMessage(this, QStringLiteral("保存成功！"));
     }

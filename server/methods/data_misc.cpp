@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 using namespace vendrel;
@@ -123,19 +124,29 @@ VENDREL_METHOD(AA_Insert3)
 
 namespace {
 
+// Whether a share list names the staff member (whole names only). The editor joins
+// the names with "、"; a list typed by hand may part them with commas or semicolons
+// instead (blanks are not taken as marks: a name may hold one).
+bool namedIn(const QString &name, const QString &shareUsers)
+{
+    static const QRegularExpression marks(QStringLiteral("[、,，;；]"));
+    if (name.isEmpty())
+        return false;
+    for (const QString &piece : shareUsers.split(marks))
+        if (piece.trimmed() == name)
+            return true;
+    return false;
+}
+
 // A shared document is fetched by an administrator, its uploader, anyone while its
-// share list is empty, and an operator whose name is one of the list's
-// "、"-separated names (whole names only).
+// share list is empty, and an operator the list names.
 bool maySeeDocument(CallContext &c, db::Connection &db, const QVariant &uploader, const QString &shareUsers)
 {
     const tables::Operator who = tables::operatorOf(&c.session, db);
     if (who.administrator || (!uploader.isNull() && uploader.toLongLong() == who.id) || shareUsers.trimmed().isEmpty())
         return true;
-    const QString name = db.scalar(QStringLiteral("select name from aa_staff where staffid = ?"), {who.id}).toString();
-    for (const QString &n : shareUsers.split(QStringLiteral("、")))
-        if (!name.isEmpty() && n.trimmed() == name)
-            return true;
-    return false;
+    return namedIn(db.scalar(QStringLiteral("select name from aa_staff where staffid = ?"), {who.id}).toString(),
+                   shareUsers);
 }
 
 // A picture of a repair (kind 0) or installation (1) order is shown to those who may

@@ -6,6 +6,10 @@
 #include "server/core/admission.h"
 #include "server/core/storage.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using namespace vendrel::server::service;
@@ -122,14 +126,45 @@ QString bareFileName(const QString &name)
     return name.mid(cut + 1);
 }
 
+// Whether a bare file name may name a document. It is the document's label only (the
+// file is kept under the document's id) and the name the client fetches it under
+// into a folder of its own, so two dots in a row within it are harmless; "." and
+// "..", control characters and more than kFileNameBytes are not.
+bool documentNameFits(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || textWidth(name) > kFileNameBytes)
+        return false;
+    return std::none_of(name.cbegin(), name.cend(),
+                        [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
+}
+
+// The type of a file name as a document is listed with: its extension with the dot,
+// in capitals ("" when it has none).
+QString fileTypeOf(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty())
+        return QStringLiteral("");
+    QString type = QLatin1Char('.') + suffix;
+    for (QChar &ch : type)
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            ch = QChar(ch.unicode() - 'a' + 'A');
+    return type;
+}
+
+// The size of a document as it is listed: its whole kilobytes, then "K".
+QString fileSizeText(qint64 bytes) { return QString::number(bytes / 1024) + QLatin1Char('K'); }
+
 } // namespace
 
 // OA_ShareDoc: [0] action (0 add, 1 change, 2 delete), [1] column list (add), [2]
 // value list (add) or SET list (change), [3] the file's name (add and delete), [4] the
 // document id (0 when adding); vDoc the file's bytes (add). The file is kept under
 // the document's id in the account set's shared-document folder, where AA_ViewPic
-// finds it; files change only after the commit. Result 0..2: [0] message ("保存失败！"
-// or "删除失败！" on any failure), [1] the document id (0 on failure).
+// finds it; files change only after the commit. The row's file name, type and size
+// are those of the file kept, whatever the lists say of them. Result 0..2: [0]
+// message ("保存失败！" or "删除失败！" on any failure), [1] the document id (0 on
+// failure).
 VENDREL_METHOD(OA_ShareDoc)
 {
     const Request r = c.request(0);
@@ -144,7 +179,7 @@ VENDREL_METHOD(OA_ShareDoc)
     if (action == 0) {
         bytes = c.bytesArg(1);
         QString why;
-        if (!storage::isSafeFileName(fileName) || textWidth(fileName) > kFileNameBytes)
+        if (!documentNameFits(fileName))
             why = QStringLiteral("file name refused");
         else if (bytes.size() > storage::maxFileBytes(c.app))
             why = QStringLiteral("document larger than %1 bytes refused").arg(storage::maxFileBytes(c.app));
@@ -166,8 +201,10 @@ VENDREL_METHOD(OA_ShareDoc)
                                           .integer(QStringLiteral("@iTbid"), docId));
         id = inout(out, QStringLiteral("@iTbid"), docId).toLongLong();
         if (action == 0) {
-            // The row shows the name the file was sent under.
-            tx.db().exec(QStringLiteral("update oa_sharedoc set filename = ? where sharedocid = ?"), {fileName, id});
+            // The row shows the name the file was sent under, its type and the size kept.
+            tx.db().exec(
+                QStringLiteral("update oa_sharedoc set filename = ?, filetype = ?, filesize = ? where sharedocid = ?"),
+                {fileName, fileTypeOf(fileName), fileSizeText(bytes.size()), id});
             const QString folder = storage::folder(c.app, c.session, tx.db(), storage::SharedDocument);
             files.write(storage::documentPath(folder, id), bytes);
         } else if (action == 2) {

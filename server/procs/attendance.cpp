@@ -11,12 +11,15 @@
 // amount, to the cent; of overlapping bands the one with the highest start wins.
 // Being on time gives no deduction whatever the bands say. A row stays open
 // (billstate 0) while it carries a deduction or lacks one of its times, else it is
-// closed (1); an approved row (one with a reviewer) keeps its state.
+// closed (1). An approved row (one with a reviewer) keeps its state, unless the sign
+// brings it a lateness or early-leave deduction other than the one approved: that goes
+// back to review, so that no deduction reaches the salary unreviewed.
 //
 // Preparing (oa_checkingin_today). For each past day after the last day prepared (at
 // most 31 days back; the first run prepares yesterday only) that is a workday (its
-// weekday has a work time), every staff member in use and in attendance without a
-// row for the day gets an open one, to be approved as an absence or deleted. Rows of
+// weekday has a work time), every staff member in use and in attendance and employed
+// that day (not before his entry date nor after his leave date) without a row for the
+// day gets an open one, to be approved as an absence or deleted. Rows of
 // past days lacking a time and not approved are open. A second run changes nothing.
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
@@ -36,7 +39,8 @@
 // A change needs the old password, a reset only its right; both answer the log text
 // in "@strLog" for the method to write.
 //
-// The month's salaries (oa_calcsalary). One row per staff member in use and month:
+// The month's salaries (oa_calcsalary). One row per staff member in use and month,
+// for those employed in it (no entry date after the month, no leave date before it):
 // made when missing, else refreshed in place; base pay (absepay) and allowance
 // (subsidy) are copied from the staff record, the other deduction (otheramount) and
 // the remark typed on the sheet are kept. Running it again gives the same rows. The
@@ -73,7 +77,13 @@ const QString kOwnRowDelete = QStringLiteral("不能删除自己的考勤记录�
 // Money read back kept to the cent, as PostgreSQL's column keeps it; SQLite would hold
 // a sum as binary fractions.
 double toCent(double amount) { return double(qRound64(amount * 100)) / 100; }
+bool sameCents(double a, double b) { return qRound64(a * 100) == qRound64(b * 100); }
 constexpr int kMaxPrepareDays = 31;
+// A staff member (alias s) employed in the days [?, ?): his entry date, when set, before
+// their end and his leave date, when set, not before their start. Dates are bound as
+// days, so that a stored date with or without its time compares alike.
+const QString kEmployed = QStringLiteral("(s.entrydate is null or s.entrydate < ?) and "
+                                         "(s.leavedate is null or s.leavedate >= ?)");
 
 bool holds(ProcCall &p, const QString &code)
 {
@@ -253,7 +263,8 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
     const QVector<QVariant> &r = row.rows.at(0);
     const qint64 id = r[0].toLongLong();
     QVariant start = r[1], end = r[2];
-    double late = r[3].toDouble(), early = r[4].toDouble();
+    const double storedLate = r[3].toDouble(), storedEarly = r[4].toDouble();
+    double late = storedLate, early = storedEarly;
 
     const RowPacket work = p.db.query(
         QStringLiteral("select starttime, endtime from oa_checkingin_time where week=?"), {weekOf(now.date())}, 1);
@@ -278,11 +289,13 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
         }
     }
     const bool lacking = start.isNull() || start.toString().isEmpty() || end.isNull() || end.toString().isEmpty();
-    const int state = late > 0 || early > 0 || lacking ? 0 : 1;
-    if (r[5].isNull())
+    const bool approved = !r[5].isNull();
+    const bool reviewAgain =
+        approved && (late > 0 || early > 0) && (!sameCents(late, storedLate) || !sameCents(early, storedEarly));
+    if (!approved || reviewAgain)
         p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=?, "
                                  "billstate=? where checkingindetailid=?"),
-                  {start, end, late, early, state, id});
+                  {start, end, late, early, reviewAgain || late > 0 || early > 0 || lacking ? 0 : 1, id});
     else
         p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=? "
                                  "where checkingindetailid=?"),
@@ -314,9 +327,10 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
             continue;
         p.db.exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate) "
                                  "select ?, s.staffid, 0 from aa_staff s where s.useflag=0 and s.checkingin=1 "
-                                 "and not exists (select 1 from oa_checkingindetail c where c.staffid=s.staffid "
-                                 "and c.billdate=?)"),
-                  {dayOf(d), dayOf(d)});
+                                 "and %1 and not exists (select 1 from oa_checkingindetail c "
+                                 "where c.staffid=s.staffid and c.billdate=?)")
+                      .arg(kEmployed),
+                  {dayOf(d), d.addDays(1), d, dayOf(d)});
     }
     p.db.exec(QStringLiteral("update oa_checkingindetail set billstate=0 where billdate<? and billstate<>0 "
                              "and empid is null and (starttime is null or endtime is null)"),
@@ -436,11 +450,14 @@ VENDREL_SERVICE_RULE(oa_calcsalary)
                              "where s.staffid=oa_salary.staffid), 0) where iyear=? and imonth=? and staffid in "
                              "(select staffid from aa_staff where useflag=0)"),
               {year, month});
-    p.db.exec(QStringLiteral("insert into oa_salary (staffid, iyear, imonth, absepay, subsidy, otheramount) "
-                             "select s.staffid, ?, ?, coalesce(s.absepay, 0), coalesce(s.subsidy, 0), 0 from aa_staff s "
-                             "where s.useflag=0 and not exists (select 1 from oa_salary o where o.staffid=s.staffid "
-                             "and o.iyear=? and o.imonth=?)"),
-              {year, month, year, month});
+    const QDate first(int(year), int(month), 1);
+    p.db.exec(
+        QStringLiteral("insert into oa_salary (staffid, iyear, imonth, absepay, subsidy, otheramount) "
+                       "select s.staffid, ?, ?, coalesce(s.absepay, 0), coalesce(s.subsidy, 0), 0 from aa_staff s "
+                       "where s.useflag=0 and %1 and not exists (select 1 from oa_salary o "
+                       "where o.staffid=s.staffid and o.iyear=? and o.imonth=?)")
+            .arg(kEmployed),
+        {year, month, first.addMonths(1), first, year, month});
     p.message.clear();
     return 0;
 }

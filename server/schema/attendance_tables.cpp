@@ -11,6 +11,8 @@
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
+#include <QTime>
+
 using vendrel::db::Connection;
 
 // Wrong attendance passwords by staff member and address, kept with the account set
@@ -60,10 +62,24 @@ using namespace vendrel::server::tables;
 const TextLimit kRemark{"remark", 100, "备注内容太长，请重新输入！"};
 const TextLimit kAbsenceTexts[] = {{"name", 50, "类别太长，请重新输入！"}, kRemark};
 
-// Values every write of a settings table must keep: weekdays 0..6, start not after
-// end, bands from 0 minutes on and not reversed, no negative amount, texts within
-// their bytes. Checked on the rows written, so that a SET list cannot get round the
-// editor's checks.
+// The times of day of the work times written: hh:mm:ss of the 24-hour clock, as the
+// editor writes them and the sign-in reads them (a time such as 99:99:99 left its
+// weekday without any deduction).
+QString timesOfDayHold(const RowWrite &w, const QString &in)
+{
+    const vendrel::RowPacket rows = w.p.db.query(
+        QStringLiteral("select starttime, endtime from oa_checkingin_time where checkingin_timeid") + in, w.keys);
+    for (const auto &r : rows.rows)
+        for (const QVariant &t : r)
+            if (!QTime::fromString(t.toString(), QStringLiteral("hh:mm:ss")).isValid())
+                return QStringLiteral("时间格式不正确，请输入 hh:mm:ss！");
+    return {};
+}
+
+// Values every write of a settings table must keep: weekdays 0..6, times of day,
+// start not after end, bands from 0 minutes on and not reversed, no negative amount,
+// texts within their bytes. Checked on the rows written, so that a SET list cannot get
+// round the editor's checks.
 QString settingsRowsHold(const RowWrite &w)
 {
     if (w.keys.isEmpty())
@@ -75,6 +91,9 @@ QString settingsRowsHold(const RowWrite &w)
     for (qsizetype i = 0; i < w.keys.size(); ++i)
         marks << QStringLiteral("?");
     const QString in = QStringLiteral(" in (%1)").arg(marks.join(QLatin1Char(',')));
+    if (w.rule.table == QLatin1String("oa_checkingin_time"))
+        if (const QString why = timesOfDayHold(w, in); !why.isEmpty())
+            return why;
     QString bad;
     if (w.rule.table == QLatin1String("oa_checkingin_time"))
         bad = QStringLiteral("select count(*) from oa_checkingin_time where checkingin_timeid") + in +

@@ -11,6 +11,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -358,6 +360,62 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
               E_FAIL_);
 }
 
+// An approved row is its reviewer's: a later sign that brings it a lateness or
+// early-leave deduction other than the one approved opens it for review again, so that
+// no deduction reaches the month's salary unreviewed (a row approved in the morning took
+// the afternoon's early leave as approved). A sign that leaves the deductions as they
+// were, or takes them away, keeps the approval.
+TEST_P(AttendanceTest, ASignChangingAnApprovedRowsDeductionOpensItAgain)
+{
+    const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
+    const qint64 reviewer = operatorWith({"2400202", "2400303"});
+    struct Sign {
+        int kind;
+        QTime at;
+    };
+    const struct {
+        const char *what;
+        std::vector<Sign> before, after; // the signs before and after the approval
+        double late, early;
+        int state;
+    } cases[] = {
+        {"late, approved, off on time", {{0, QTime(9, 20)}}, {{1, QTime(17, 0)}}, 20, 0, 1},
+        {"late, approved, off early", {{0, QTime(9, 20)}}, {{1, QTime(16, 30)}}, 20, 15, 0},
+        {"early, approved, off early again", {{0, QTime(9, 0)}, {1, QTime(16, 30)}}, {{1, QTime(16, 40)}}, 0, 15, 1},
+        {"early, approved, off on time", {{0, QTime(9, 0)}, {1, QTime(16, 30)}}, {{1, QTime(17, 10)}}, 0, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 staff = attendee(QString::fromUtf8(c.what));
+        actAs(1, true);
+        for (const Sign &s : c.before) {
+            at(kWednesday, s.at);
+            ASSERT_EQ(sign(s.kind, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        }
+        const QString row =
+            acc().scalar("select checkingindetailid from oa_checkingindetail where staffid=?", {staff}).toString();
+        actAs(reviewer);
+        ASSERT_EQ(simple(OA_Checkingin, {"2", row, absence, "0", "", "0"}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        actAs(1, true);
+        for (const Sign &s : c.after) {
+            at(kWednesday, s.at);
+            ASSERT_EQ(sign(s.kind, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        }
+        const RowPacket r = dayRow(staff);
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount1").toDouble(), c.late);
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount2").toDouble(), c.early);
+        EXPECT_EQ(r.value(0, "billstate").toInt(), c.state);
+        if (c.state == 0) {
+            // Open again, the row is reviewed again.
+            actAs(reviewer);
+            EXPECT_EQ(simple(OA_Checkingin, {"2", row, absence, "0", "", "0"}).status, S_OK_);
+            EXPECT_EQ(dayRow(staff).value(0, "billstate").toInt(), 1);
+        }
+    }
+}
+
 // The deduction an approval sets is a money figure: kept to the cent on both backends
 // (SQLite kept 12.345 as typed where PostgreSQL rounded it) and refused when no
 // stored figure holds it (SQLite stored 1e20, PostgreSQL failed with an error-log line).
@@ -428,6 +486,14 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
         EXPECT_EQ(simple(AA_Insert1, c.request).status, c.saved ? S_OK_ : E_FAIL_)
             << fx->errorLogLines().join('\n').toStdString();
     }
+    // Times of day of the 24-hour clock only.
+    for (const char *times : {"'99:99:99','99:99:99'", "'08:00:00','24:00:00'"}) {
+        SCOPED_TRACE(times);
+        const Answer a = simple(AA_Insert1, {"oa_checkingin_time", "week,starttime,endtime",
+                                             QStringLiteral("5,%1").arg(times), "", "", "checkingin_timeid"});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], QStringLiteral("时间格式不正确，请输入 hh:mm:ss！"));
+    }
     EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 5);
     EXPECT_EQ(count("select count(*) from oa_checkingin_absence where name='事假'"), 2);
     EXPECT_EQ(count("select count(*) from oa_checkingin_absence"), 4);
@@ -443,6 +509,9 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
     // A change cannot get round the checks either.
     EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_time", "starttime='18:00:00'", "week=4", "week<0", "week=4", "0"}).status,
               E_FAIL_);
+    EXPECT_EQ(
+        simple(AA_Update1, {"oa_checkingin_time", "endtime='17:61:00'", "week=4", "week<0", "week=4", "0"}).result[0],
+        QStringLiteral("时间格式不正确，请输入 hh:mm:ss！"));
     // Weekday 6 reads 星期天 in the list.
     acc().exec("insert into oa_checkingin_time (week, starttime, endtime) values (6, '10:00:00', '12:00:00')");
     const RowPacket weeks = query(119, " ");
@@ -527,6 +596,61 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
     actAs(operatorWith({"2401802"}));
     EXPECT_EQ(fx->call(OA_CreateSalary, october).status, E_FAIL_);
     EXPECT_EQ(count("select count(*) from oa_salary where imonth=10"), 0);
+}
+
+// A month's sheet holds the staff employed in it: not one who joined after the month
+// (a sheet made again later took in each member who had joined since, with his base
+// pay) nor one who had left before it. An entry or leave date within the month, or
+// none, counts as employed.
+TEST_P(AttendanceTest, TheMonthsSheetHoldsTheStaffEmployedInIt)
+{
+    const auto day = [](int month, int d) { return QVariant(QDateTime(QDate(2026, month, d), QTime(0, 0))); };
+    const struct {
+        const char *name;
+        QVariant entry, leave;
+        bool listed;
+    } cases[] = {
+        {"无日期", {}, {}, true},
+        {"月内入职", day(11, 30), {}, true},
+        {"月后入职", day(12, 1), {}, false},
+        {"月内离职", day(1, 5), day(11, 1), true},
+        {"月前离职", day(1, 5), day(10, 31), false},
+    };
+    // The month was made before these members were entered, and is made again for each.
+    QVariantList november{2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 staff = attendee(QString::fromUtf8(c.name));
+        acc().exec("update aa_staff set absepay=3000, entrydate=?, leavedate=? where staffid=?",
+                   {c.entry, c.leave, staff});
+        november = {2026, 11};
+        ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_);
+        EXPECT_EQ(count("select count(*) from oa_salary where iyear=2026 and imonth=11 and staffid=?", {staff}),
+                  c.listed ? 1 : 0);
+    }
+}
+
+// Past workdays are prepared for the staff employed on them: no absence row for a day
+// before a member's entry date or after his leave date.
+TEST_P(AttendanceTest, PreparationOpensNoDayBeforeEntryOrAfterLeaving)
+{
+    const QDate tuesday = kWednesday.addDays(-1), thursday = kWednesday.addDays(1), friday = kWednesday.addDays(2);
+    const qint64 always = attendee("甲"), joined = attendee("乙"), left = attendee("丙");
+    acc().exec("update aa_staff set entrydate=? where staffid=?", {QDateTime(friday, QTime(0, 0)), joined});
+    acc().exec("update aa_staff set leavedate=? where staffid=?", {QDateTime(thursday, QTime(0, 0)), left});
+    // Tuesday, then Wednesday to Monday: five workdays.
+    for (const QDate &d : {kWednesday, kWednesday.addDays(6)}) {
+        at(d, QTime(8, 0));
+        ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {always}), 5);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {joined}), 2) << "Friday and Monday";
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {left}), 3) << "Tuesday to Thursday";
+    EXPECT_EQ(dayRow(left, thursday).rows.size(), 1);
+    EXPECT_EQ(dayRow(joined, friday).rows.size(), 1);
+    EXPECT_EQ(dayRow(left, tuesday).rows.size(), 1);
 }
 
 // Deductions and the month's figures are money, kept to the cent and alike on both

@@ -583,5 +583,102 @@ TEST_P(OfficeRecordsTest, SharedDocumentTextsWithinTheirLimits)
     EXPECT_EQ(text("select remark from oa_sharedoc where sharedocid = ?", {id}), "短");
 }
 
+// A share list typed by hand may part its names with commas or semicolons as well as
+// with 、: each name it holds opens the document (a typed "王五,李四" shut out both),
+// while a name that is only a part of a listed one still does not.
+TEST_P(OfficeRecordsTest, ATypedShareListOpensToEachNameItHolds)
+{
+    keepFilesInHome();
+    const qint64 uploader = operatorWith({"2402103"}, QStringLiteral("张三"));
+    const qint64 named = operatorWith({}, QStringLiteral("李四"));
+    const qint64 part = operatorWith({}, QStringLiteral("李"));
+    const struct {
+        const char *list;
+        bool opens;
+    } cases[] = {
+        {"王五、李四", true}, {"王五,李四", true},    {"王五，李四", true},    {"王五;李四", true},
+        {"王五；李四", true}, {"王五、 李四 ", true}, {"李四五、王五", false}, {"王五，李四五", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        actAs(uploader);
+        const Answer up =
+            call(OA_ShareDoc, {texts({"0", "filename,shareuser",
+                                      QStringLiteral("'R.DOC','%1'").arg(QString::fromUtf8(c.list)), "R.DOC", "0"}),
+                               QVariant(QByteArray("doc")), QVariant()});
+        ASSERT_EQ(up.status, S_OK_) << log().toStdString();
+        for (const auto &[who, opens] : {std::pair{named, c.opens}, std::pair{part, false}}) {
+            actAs(who);
+            const Answer v = call(AA_ViewPic, {texts({"4", up.result.value(1)}), QVariant(), QVariant()});
+            EXPECT_EQ(v.status, S_OK_);
+            EXPECT_EQ(v.result.value(0), opens ? QStringLiteral("1") : QStringLiteral("0")) << who;
+        }
+    }
+}
+
+// The type and size a shared document is listed with are those of the file the server
+// keeps: its name's extension in capitals and its whole kilobytes ("0K" below 1024
+// bytes), whatever the request says of them.
+TEST_P(OfficeRecordsTest, ASharedDocumentIsListedWithItsFilesTypeAndSize)
+{
+    keepFilesInHome();
+    actAs(operatorWith({"2402103"}));
+    const struct {
+        const char *file;
+        int bytes;
+        const char *sentType, *sentSize, *type, *size;
+    } cases[] = {
+        {"PLAN.DOC", 1023, ".DOC", "0K", ".DOC", "0K"}, {"PLAN.DOC", 2048, ".EXE", "0K", ".DOC", "2K"},
+        {"plan.xls", 5000, "", "", ".XLS", "4K"},       {"README", 10, ".TXT", "9K", "", "0K"},
+        {"A.TAR.GZ", 3072, ".TAR", "1K", ".GZ", "3K"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = QString::fromLatin1(c.file);
+        const Answer a =
+            call(OA_ShareDoc, {texts({"0", "filename,filetype,filesize",
+                                      QStringLiteral("'%1','%2','%3'").arg(file, c.sentType, c.sentSize), file, "0"}),
+                               QVariant(QByteArray(c.bytes, 'x')), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        const RowPacket r =
+            acc().query("select filetype, filesize from oa_sharedoc where sharedocid = ?", {a.result.value(1)});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0].value(0).toString(), QString::fromLatin1(c.type));
+        EXPECT_EQ(r.rows[0].value(1).toString(), QString::fromLatin1(c.size));
+    }
+}
+
+// A document's file name is its label only (the file is kept under the document's id):
+// one holding two dots in a row, such as 报价..V2.XLS, is kept as any other name, where it
+// was refused with 保存失败！ and an error-log line. "." and ".." and a name holding a
+// control character are still refused.
+TEST_P(OfficeRecordsTest, ADocumentNamedWithTwoDotsInARowIsKept)
+{
+    keepFilesInHome();
+    actAs(operatorWith({"2402103"}));
+    const struct {
+        QString name;
+        bool kept;
+    } cases[] = {
+        {QStringLiteral("报价..V2.XLS"), true}, {QStringLiteral("..DOC"), true},
+        {QStringLiteral("A...B"), true},        {QStringLiteral(".."), false},
+        {QStringLiteral("."), false},           {QStringLiteral("A") + QChar(1) + QStringLiteral("B.DOC"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const int lines = logLines();
+        const Answer a = call(
+            OA_ShareDoc, {texts({"0", "sharename", "'报价'", c.name, "0"}), QVariant(QByteArray("doc")), QVariant()});
+        EXPECT_EQ(a.status, c.kept ? S_OK_ : E_FAIL_) << log().toStdString();
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(text("select filename from oa_sharedoc where sharedocid = ?", {a.result.value(1)}), c.name);
+        const Answer v = call(AA_ViewPic, {texts({"4", a.result.value(1)}), QVariant(), QVariant()});
+        EXPECT_EQ(v.result.value(0), QStringLiteral("1"));
+        EXPECT_EQ(v.args[1].toByteArray(), QByteArray("doc"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeRecordsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });

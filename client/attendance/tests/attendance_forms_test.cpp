@@ -3,6 +3,7 @@
 // own lists, weekday 6 reads 星期天, and the editors' checks (times, bands, amounts, a
 // duplicate weekday) stop a save before anything is written; the sign-in window signs
 // with the password the server checks, and the password dialog changes and resets.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/querydesk.h"
@@ -10,10 +11,11 @@
 #include "server/core/clock.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QDialog>
 #include <QTabBar>
+#include <QTableView>
 
 using namespace vendrel;
 using namespace frametest;
@@ -245,6 +247,50 @@ TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
     EXPECT_EQ(rows->value(find(), rows->fieldIndex(u"remark")).toString(), "扣'款");
     EXPECT_DOUBLE_EQ(rows->value(find(), rows->fieldIndex(u"by_totalamt")).toDouble(), 3700);
     EXPECT_EQ(count("select count(*) from oa_salary where staffid=?", {staff}), 1);
+}
+
+// 合计应发 is money worked out to the cent: base pay 3000, allowance 200.1 and commission
+// 500.2 read 3700.3 in the grid, where a sum of binary fractions read 3700.2999999999997.
+TEST_P(AttendanceSignIn, SalarySheetsFiguresAreKeptToTheCent)
+{
+    const QDate today(2031, 3, 14);
+    server->clock().set(QDateTime(today, QTime(9, 0)));
+    const qint64 staff = server->insert(
+        "insert into aa_staff (tablecode, name, absepay, subsidy) values ('A1', '甲', 3000, 200.1)", {}, "staffid");
+    server->exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) values (0, 20, ?, "
+                 "500.2, ?)",
+                 {staff, QDateTime(QDate(2031, 3, 1), QTime(18, 0))});
+    auto sheet = open<QDialog>("TForm_OA_Salary");
+    ASSERT_TRUE(sheet);
+    press(sheet.get(), "SpeedButton2");
+    auto *rows = sheet->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_NE(rows, nullptr);
+    int row = -1;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        if (rows->value(r, rows->fieldIndex(u"staffid")).toLongLong() == staff)
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(rows->value(row, rows->fieldIndex(u"by_totalamt")).toDouble(), 3700.3);
+    auto *grid = sheet->findChild<DataGrid *>("DBGridEh1");
+    ASSERT_NE(grid, nullptr);
+    const QAbstractItemModel *model = grid->view()->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("合计应发"))
+            column = c;
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(model->data(model->index(row, column)).toString(), QStringLiteral("3700.3"));
+
+    // A saved other deduction stands in the row as the server keeps it, to the cent, and
+    // the total with it: 12.345 stood as typed and the total as 3687.96, where reading
+    // the month again showed 12.35 and 3687.95.
+    rows->setCurrentRow(row);
+    type(sheet.get(), "Edit1", "12.345");
+    press(sheet.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_EQ(rows->value(row, rows->fieldIndex(u"otheramount")).toDouble(), 12.35);
+    EXPECT_EQ(model->data(model->index(row, column)).toString(), QStringLiteral("3687.95"));
+    EXPECT_DOUBLE_EQ(server->scalar("select otheramount from oa_salary where staffid=?", {staff}).toDouble(), 12.35);
 }
 
 // The sheet tests the right of generating and of saving before it sends anything, and
