@@ -396,7 +396,8 @@ const QString kNoBackup = QStringLiteral("清空数据失败！帐套数据未�
 // goods, 3 key counters, 4 machine models of complete machines. Clearing and
 // re-keying are for administrators only; the goods tasks need the right to change
 // goods (2200204). Clearing is refused while another connection is logged in to the
-// same account set, and runs only after the host took a backup of the account set;
+// same account set (before the backup, and again once the write lock is held, for a
+// login made while it was taken), and runs only after the host took a backup of the account set;
 // it writes an operation-log line naming the backup. Result 0..0: [0] empty, or why
 // the task was refused or failed (for a clearing refused for live sessions, the names
 // of their operators).
@@ -429,7 +430,16 @@ VENDREL_METHOD(AA_InitData)
     }
     // Order pictures go with the cleared orders; their files are removed after the commit.
     storage::FileChanges files(c.app);
+    QStringList lateOthers; // logged in while the backup was taken
     const qint32 st = runWrite(c, WriteSpec{10031, QString(), QString()}, [&](WriteTx &tx) {
+        // Whoever logged in while the backup was being taken may have written what it
+        // does not hold, and the clearing would take that with no copy left. The write
+        // lock is held from the transaction's start, so no one writes after this check.
+        if (flag == 1) {
+            lateOthers = c.app.loggedInOperators(c.session.accountDbName(), &c.session);
+            if (!lateOthers.isEmpty())
+                throw Refusal();
+        }
         if (flag < 0 || flag > 4)
             throw std::invalid_argument(QStringLiteral("AA_InitData: no maintenance task %1").arg(flag).toStdString());
         if ((flag == 2 || flag == 4) &&
@@ -459,6 +469,10 @@ VENDREL_METHOD(AA_InitData)
                                           .left(200),
                                       200));
     });
+    if (!lateOthers.isEmpty())
+        return refuse(QStringLiteral("clearing refused: logged in while the backup was taken: %1")
+                          .arg(lateOthers.join(QStringLiteral("、")).left(200)),
+                      kOthersIn + lateOthers.join(QStringLiteral("、")));
     if (st == S_OK_)
         files.commit();
     res.set(0, st == S_OK_ ? QString() : (flag == 1 ? kClearFailed : QString()));

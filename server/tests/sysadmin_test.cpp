@@ -5,6 +5,7 @@
 // the password change, the clearing of an account set, grid layouts and the tool bar.
 #include "common/protocol.h"
 #include "common/text.h"
+#include "platform/db/transaction.h"
 #include "server/admin/backup.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
@@ -12,7 +13,6 @@
 #include "server/core/schema.h"
 #include "server/core/session.h"
 #include "server/core/testing/methodtest.h"
-#include "platform/db/transaction.h"
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
@@ -563,6 +563,36 @@ TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
     EXPECT_GT(QFileInfo(backups.filePath(files.first())).size(), 0);
     EXPECT_EQ(acc().scalar("select opcontent from xt_oplog").toString(),
               QStringLiteral("【admin】清空了帐套数据，备份文件：") + files.first());
+}
+
+// Someone logs in while the backup before the clearing is taken and saves a bill that
+// the backup does not hold: the clearing is refused then, and the bill stays.
+TEST_P(SysAdminTest, ClearingIsRefusedForALoginMadeWhileTheBackupWasTaken)
+{
+    acc().exec("insert into rp_repair (billcode) values ('WX1')");
+    std::unique_ptr<server::Session> other;
+    fx->app().setAccountBackup([&](const QString &dbName, QString *error) {
+        const QString file = server::admin::backupBeforeClearing(fx->app(), dbName, error);
+        other = fx->newSession();
+        other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+        server::bindOperator(*other, 7, QStringLiteral("李四"), false, QString());
+        other->account().exec("insert into rp_repair (billcode) values ('WX2')");
+        return file;
+    });
+    const int lines = logLines();
+    const Answer a = call(AA_InitData, {1, QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("清空数据失败！以下操作员正在使用本帐套，请先让其退出：李四"));
+    EXPECT_EQ(count("select count(*) from rp_repair"), 2);
+    ASSERT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("李四")));
+
+    // Once that operator has gone, the clearing runs after a backup that holds the bill.
+    fx->app().setAccountBackup({});
+    other.reset();
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
 }
 
 // ---------------------------------------------------------------- grid layouts
