@@ -428,8 +428,8 @@ VENDREL_METHOD(AA_InitData)
         if (backup.isEmpty())
             return refuse(QStringLiteral("clearing refused: no backup: %1").arg(why.left(200)), kNoBackup);
     }
-    // Order pictures go with the cleared orders; their files are removed after the commit.
-    storage::FileChanges files(c.app);
+    // The pictures of the cleared orders keep their files: the backup taken before holds
+    // their rows and no file, and a restore of it would find them gone.
     QStringList lateOthers; // logged in while the backup was taken
     const qint32 st = runWrite(c, WriteSpec{10031, QString(), QString()}, [&](WriteTx &tx) {
         // Whoever logged in while the backup was being taken may have written what it
@@ -446,16 +446,8 @@ VENDREL_METHOD(AA_InitData)
             !tables::operatorOf(&c.session, tx.db()).holds(QStringLiteral("2200204")))
             throw tables::WriteRefused(QStringLiteral("AA_InitData: kind %1 refused: the operator may not change goods").arg(flag));
         ProcArgs args;
-        if (flag == 1) {
+        if (flag == 1)
             args.integer(QStringLiteral("@iFlag"), 1);
-            for (int kind : {0, 1}) {
-                const QString folder = storage::folder(c.app, c.session, tx.db(), kind);
-                const RowPacket rows = tx.db().query(QStringLiteral("select picid from aa_pic where %1 is not null")
-                                                         .arg(kind == 0 ? QStringLiteral("repairid") : QStringLiteral("installid")));
-                for (const auto &row : rows.rows)
-                    files.remove(storage::picturePath(folder, row.value(0).toLongLong()));
-            }
-        }
         tx.run(QString::fromLatin1(procs[flag]), args);
         if (flag == 1)
             tx.runUnchecked(QStringLiteral("xt_insertlog"),
@@ -473,8 +465,6 @@ VENDREL_METHOD(AA_InitData)
         return refuse(QStringLiteral("clearing refused: logged in while the backup was taken: %1")
                           .arg(lateOthers.join(QStringLiteral("、")).left(200)),
                       kOthersIn + lateOthers.join(QStringLiteral("、")));
-    if (st == S_OK_)
-        files.commit();
     res.set(0, st == S_OK_ ? QString() : (flag == 1 ? kClearFailed : QString()));
     c.answer(1, res);
     return st;

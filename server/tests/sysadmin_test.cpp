@@ -12,6 +12,7 @@
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/session.h"
+#include "server/core/storage.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
 
@@ -593,6 +594,35 @@ TEST_P(SysAdminTest, ClearingIsRefusedForALoginMadeWhileTheBackupWasTaken)
     server::admin::installClearingBackup(fx->app());
     ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+}
+
+// The backup before the clearing holds the rows of the orders' pictures; their files
+// stay where they are, so that a restore of that backup shows the pictures again.
+TEST_P(SysAdminTest, ClearingLeavesThePictureFilesThatItsBackupNames)
+{
+    struct Order {
+        QString table, key;
+        storage::Kind kind;
+    };
+    QStringList paths;
+    for (const Order &o : {Order{"rp_repair", "repairid", storage::RepairPicture},
+                           Order{"is_install", "installid", storage::InstallPicture}}) {
+        const qint64 id =
+            acc().insert(QStringLiteral("insert into %1 (billcode) values ('P')").arg(o.table), {}, o.key);
+        const qint64 pic =
+            acc().insert(QStringLiteral("insert into aa_pic (name, %1) values ('图', ?)").arg(o.key), {id}, "picid");
+        const QString folder = storage::folder(fx->app(), fx->session(), acc(), o.kind);
+        paths << storage::picturePath(folder, pic);
+        QDir().mkpath(folder);
+        QFile f(paths.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xD8\xFF");
+    }
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_pic"), 0);
+    for (const QString &p : paths)
+        EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
 }
 
 // ---------------------------------------------------------------- grid layouts
