@@ -292,7 +292,11 @@ QString HostRuntime::administrationRefusal() const
 {
     if (const QString r = startedRefusal(serviceStarted()); !r.isEmpty())
         return r;
-    return m_app && !m_claim ? m_claimLost : QString();
+    if (m_app && !m_claim && !m_claimLost.isEmpty())
+        return m_claimLost;
+    // Without the core the windows would work on no database, or on one that no
+    // schedule backs up.
+    return m_coreUp ? QString() : coreDownRefusal(m_error);
 }
 
 void HostRuntime::startScheduler()
@@ -333,6 +337,7 @@ bool HostRuntime::openHost(quint16 port)
 
 bool HostRuntime::start()
 {
+    m_coreUp = false;
     m_steps.clear();
     m_failure = Failure::None;
     emit progress(QStringLiteral("服务器正在启动..."));
@@ -387,6 +392,7 @@ bool HostRuntime::start()
     startScheduler();
     m_daily.start();
     m_claimCheck.start();
+    m_coreUp = true;
     m_app->setServiceStarted(true);
     emit serviceChanged(true);
     return true;
@@ -394,6 +400,11 @@ bool HostRuntime::start()
 
 bool HostRuntime::setServiceStarted(bool on, QString *refusal)
 {
+    if (on && !m_coreUp) {
+        if (refusal)
+            *refusal = coreDownRefusal(m_error);
+        return false;
+    }
     if (!m_app)
         return false;
     if (!on && m_app->clientCount() != 0) {
@@ -436,6 +447,7 @@ bool HostRuntime::restartCore()
     if (serviceStarted())
         return false;
     const quint16 keepPort = port();
+    m_coreUp = false;
     m_daily.stop();
     m_claimCheck.stop();
     m_scheduler.reset();
@@ -451,11 +463,13 @@ bool HostRuntime::restartCore()
     startScheduler();
     m_daily.start();
     m_claimCheck.start();
+    m_coreUp = true;
     return true;
 }
 
 bool HostRuntime::stop(int waitMs)
 {
+    m_coreUp = false;
     m_daily.stop();
     m_claimCheck.stop();
     m_scheduler.reset();
@@ -484,6 +498,8 @@ QString startedRefusal(bool serviceStarted)
 {
     return serviceStarted ? QStringLiteral("当前服务已开启，请先停止服务！") : QString();
 }
+
+QString coreDownRefusal(const QString &why) { return QStringLiteral("连接数据库失败！详细信息：") + why; }
 
 QString exitRefusal(int clients)
 {

@@ -118,14 +118,16 @@ public:
     // database cannot be reached, the next check tries again.
     bool keepClaim();
     // Why the administration's commands are refused now: the service runs
-    // (startedRefusal), or the claim on the data was lost to another server, whose
-    // clients work on the databases. Empty: they may run.
+    // (startedRefusal), the claim on the data was lost to another server, whose
+    // clients work on the databases, or the server core is not up (a restart on new
+    // database settings failed: coreDownRefusal). Empty: they may run.
     QString administrationRefusal() const;
     // "刷新动态IP".
     AddressStatus refreshAddress();
     void setHttpSender(std::unique_ptr<HttpSender> s) { m_http = std::move(s); }
     // After the system-database settings changed: the server core again on the new
-    // login (only while the service is stopped).
+    // login (only while the service is stopped). When it fails, the administration and
+    // the start of the service are refused until a restart works.
     bool restartCore();
     // Stops serving: waits up to waitMs (-1: for ever) for the running calls, whose
     // statements are interrupted. False when some call did not end in time.
@@ -158,6 +160,7 @@ private:
     UpdateCheck m_update;
     UpgradeReport m_upgrade;
     AddressStatus m_address;
+    bool m_coreUp = false;                 // the core, its port and its schedule run
     std::unique_ptr<ServingClaim> m_claim; // held from the settings step until stop()
     QString m_claimLost;                   // the text of its loss to another server
     bool m_claimTrouble = false;           // its database unreachable, logged once
@@ -177,6 +180,8 @@ namespace vendrel::server::admin {
 inline const QString kWindowTitle = QStringLiteral("Norvale服务器v3.3");
 // "当前服务已开启，请先停止服务！" for the commands that need the service stopped.
 QString startedRefusal(bool serviceStarted);
+// The refusal while the server core is not up, with why it is not.
+QString coreDownRefusal(const QString &why);
 // "退出系统": refused while clients are connected, else the question.
 QString exitRefusal(int clients);
 QString exitQuestion();

@@ -82,8 +82,12 @@ void BackupScheduler::reload()
         AccountSetAdmin admin(m_env);
         const QDateTime now = m_env.now();
         for (const AccountSetRow &row : admin.list(true))
-            if (!row.backupPath.isEmpty() && row.backupTime.isValid())
-                plans.insert(row.id, Plan{row.backupTime, nextRun(row.backupTime, now)});
+            if (!row.backupPath.isEmpty() && row.backupTime.isValid()) {
+                // A plan read again at its time keeps the day it ran last.
+                const auto old = m_plans.constFind(row.id);
+                const QDate last = old != m_plans.cend() && old->at == row.backupTime ? old->lastDay : QDate();
+                plans.insert(row.id, Plan{row.backupTime, nextRun(row.backupTime, now), last});
+            }
     });
     if (r.ok)
         m_plans = plans;
@@ -114,9 +118,16 @@ void BackupScheduler::runDue()
         // The backup of the run's day: a wake-up just before a run at midnight is still
         // the previous day by the clock, and its file would replace that day's backup.
         const QDateTime runAt = std::max(now, plan.next);
+        if (runAt.date() == plan.lastDay) {
+            // Run already: the clock was put back past it.
+            armed.next = nextRun(plan.at, runAt);
+            continue;
+        }
         const AdminResult r = runBackup(id, runAt.date());
-        if (m_plans.contains(id))
+        if (m_plans.contains(id)) {
             m_plans[id].next = nextRun(plan.at, runAt);
+            m_plans[id].lastDay = runAt.date();
+        }
         emit backupFinished(id, r.ok, r.message);
     }
     armTimer();

@@ -39,7 +39,7 @@ QDateTime nextRun(const QTime &at, const QDateTime &now);
 // that cannot be reached is logged (kBackupErrorCode) and never ends the server: the
 // schedule read before stays armed, and a failed backup runs again the next day. A
 // clock put forward runs a due backup once; a clock put back arms the run again by the
-// clock as it now stands.
+// clock as it now stands, and a day whose backup has run is not backed up again.
 class BackupScheduler : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +66,7 @@ private:
     struct Plan {
         QTime at;
         QDateTime next;
+        QDate lastDay; // the day of the backup this plan ran last
     };
     void armTimer();
     AdminEnv m_env;

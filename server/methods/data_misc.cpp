@@ -407,7 +407,8 @@ const QString kNoBackup = QStringLiteral("清空数据失败！帐套数据未�
 // goods, 3 key counters, 4 machine models of complete machines. Clearing and
 // re-keying are for administrators only; the goods tasks need the right to change
 // goods (2200204). Clearing is refused while another connection is logged in to the
-// same account set, and runs only after the host took a backup of the account set;
+// same account set (before the backup, and again once the write lock is held, for a
+// login made while it was taken), and runs only after the host took a backup of the account set;
 // it writes an operation-log line naming the backup. Result 0..0: [0] empty, or why
 // the task was refused or failed (for a clearing refused for live sessions, the names
 // of their operators).
@@ -438,25 +439,26 @@ VENDREL_METHOD(AA_InitData)
         if (backup.isEmpty())
             return refuse(QStringLiteral("clearing refused: no backup: %1").arg(why.left(200)), kNoBackup);
     }
-    // Order pictures go with the cleared orders; their files are removed after the commit.
-    storage::FileChanges files(c.app);
+    // The pictures of the cleared orders keep their files: the backup taken before holds
+    // their rows and no file, and a restore of it would find them gone.
+    QStringList lateOthers; // logged in while the backup was taken
     const qint32 st = runWrite(c, WriteSpec{10031, QString(), QString()}, [&](WriteTx &tx) {
+        // Whoever logged in while the backup was being taken may have written what it
+        // does not hold, and the clearing would take that with no copy left. The write
+        // lock is held from the transaction's start, so no one writes after this check.
+        if (flag == 1) {
+            lateOthers = c.app.loggedInOperators(c.session.accountDbName(), &c.session);
+            if (!lateOthers.isEmpty())
+                throw Refusal();
+        }
         if (flag < 0 || flag > 4)
             throw std::invalid_argument(QStringLiteral("AA_InitData: no maintenance task %1").arg(flag).toStdString());
         if ((flag == 2 || flag == 4) &&
             !tables::operatorOf(&c.session, tx.db()).holds(QStringLiteral("2200204")))
             throw tables::WriteRefused(QStringLiteral("AA_InitData: kind %1 refused: the operator may not change goods").arg(flag));
         ProcArgs args;
-        if (flag == 1) {
+        if (flag == 1)
             args.integer(QStringLiteral("@iFlag"), 1);
-            for (int kind : {0, 1}) {
-                const QString folder = storage::folder(c.app, c.session, tx.db(), kind);
-                const RowPacket rows = tx.db().query(QStringLiteral("select picid from aa_pic where %1 is not null")
-                                                         .arg(kind == 0 ? QStringLiteral("repairid") : QStringLiteral("installid")));
-                for (const auto &row : rows.rows)
-                    files.remove(storage::picturePath(folder, row.value(0).toLongLong()));
-            }
-        }
         tx.run(QString::fromLatin1(procs[flag]), args);
         if (flag == 1)
             tx.runUnchecked(QStringLiteral("xt_insertlog"),
@@ -470,8 +472,10 @@ VENDREL_METHOD(AA_InitData)
                                           .left(200),
                                       200));
     });
-    if (st == S_OK_)
-        files.commit();
+    if (!lateOthers.isEmpty())
+        return refuse(QStringLiteral("clearing refused: logged in while the backup was taken: %1")
+                          .arg(lateOthers.join(QStringLiteral("、")).left(200)),
+                      kOthersIn + lateOthers.join(QStringLiteral("、")));
     res.set(0, st == S_OK_ ? QString() : (flag == 1 ? kClearFailed : QString()));
     c.answer(1, res);
     return st;

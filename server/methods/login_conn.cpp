@@ -4,6 +4,9 @@
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/localconfig.h"
+#include "server/core/schema.h"
+
+#include <QSet>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -73,6 +76,23 @@ const QString kTooOld = QStringLiteral("登陆帐套数据库版本过低，请�
 const QString kCheckConnFailed = QStringLiteral("登陆帐套失败！请在服务器【系统】菜单下的【数据库配置】中重新【确定】连接数据库！");
 const QString kCheckFailed = QStringLiteral("登陆帐套失败！请退出客户端程序，重新登录帐套！");
 
+// Whether the set's database holds every account-set schema step of this server. Its
+// version number alone does not say so: a set whose upgrade stopped at a step keeps
+// the number it had, which may be the current one, and lacks the tables and columns
+// of that step and of the steps after it.
+bool upgradeComplete(db::Connection &acc)
+{
+    if (!acc.tableExists(QStringLiteral("xt_schemasteps")))
+        return false;
+    QSet<QString> done;
+    for (const auto &r : acc.query(QStringLiteral("select stepid from xt_schemasteps")).rows)
+        done.insert(r.value(0).toString());
+    for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (!done.contains(step->id))
+            return false;
+    return true;
+}
+
 bool refusedLogin(const QString &dbText)
 {
     return dbText.contains(QStringLiteral("登录失败")) || dbText.contains(QLatin1String("password authentication failed"))
@@ -85,7 +105,8 @@ bool refusedLogin(const QString &dbText)
 // outcome (0 none in use, 1 the only one opened, 2 several in use, 3 schema too
 // old), [1] the opened set's name, [2] the message. Re-entering an account set ends
 // the operator login of the connection. An id that names no set in use opens
-// nothing; a schema below the required version closes the set again. The database's
+// nothing; a schema below the required version, or one whose upgrade did not run all
+// its steps, closes the set again. The database's
 // own error texts go only to the error log (code 10023).
 VENDREL_METHOD(XT_LoginAccount)
 {
@@ -143,7 +164,7 @@ VENDREL_METHOD(XT_LoginAccount)
             try {
                 const RowPacket v = s.account().query(QStringLiteral("select versionno from xt_accountset"), {}, 1);
                 const qint64 version = v.rows.isEmpty() ? 0 : v.rows[0][0].toLongLong();
-                if (version < kSchemaVersion) {
+                if (version < kSchemaVersion || !upgradeComplete(s.account())) {
                     outcome = 3;
                     c.message = kTooOld;
                     status = E_FAIL_;

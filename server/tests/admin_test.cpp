@@ -828,6 +828,58 @@ TEST_P(AdminTest, ScheduledBackupFollowsAClockPutForwardOrBack)
     EXPECT_EQ(sched.nextRunOf(id), QDateTime(back.addDays(2), QTime(2, 0)));
 }
 
+// The clock is put back by less than a day after the daily backup ran (a clock that ran
+// fast is corrected): that day is not backed up a second time, at the wake-up nor after
+// the schedule is read again; the next day's backup runs at its time. Across midnight too.
+TEST_P(AdminTest, ADayBackedUpIsNotBackedUpAgainWhenTheClockIsPutBack)
+{
+    const int id = create(QStringLiteral("回拨"), QStringLiteral("Back"));
+    const AdminEnv env = m_admin->env();
+    const QString dbName = m_admin->find(id)->dbName;
+    struct Case {
+        QTime at;          // the daily backup's time
+        QDateTime ran;     // when it ran
+        QDateTime putBack; // the clock afterwards
+        QDate day;         // the day it ran for
+    };
+    const QDate d(2026, 7, 14);
+    const Case cases[] = {
+        {QTime(2, 0), QDateTime(d, QTime(2, 0)), QDateTime(d, QTime(1, 30)), d},
+        {QTime(0, 0), QDateTime(d, QTime(0, 0)), QDateTime(d.addDays(-1), QTime(23, 30)), d},
+        {QTime(0, 0), QDateTime(d.addDays(-1), QTime(23, 59, 59, 500)), QDateTime(d.addDays(-1), QTime(23, 0)), d},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ran.toString(Qt::ISODateWithMs).toStdString());
+        const QString folder = m_home.filePath(QStringLiteral("back%1/").arg(++n));
+        m_clock->set(c.ran.addSecs(-3 * 3600));
+        ASSERT_TRUE(saveSchedule(env, id, c.at, folder, c.at.addSecs(60), QString()).saved);
+        BackupScheduler sched(env);
+        sched.reload();
+        QList<bool> finished;
+        QObject::connect(&sched, &BackupScheduler::backupFinished,
+                         [&](int, bool ok, const QString &) { finished << ok; });
+        m_clock->set(c.ran);
+        sched.runDue();
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished[0]) << logText().toStdString();
+        EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, c.day)));
+
+        m_clock->set(c.putBack);
+        sched.runDue();
+        sched.reload();
+        m_clock->set(QDateTime(c.day, c.at));
+        sched.runDue();
+        EXPECT_EQ(finished.size(), 1) << "the same day backed up again";
+        EXPECT_EQ(sched.nextRunOf(id), QDateTime(c.day.addDays(1), c.at));
+
+        m_clock->set(QDateTime(c.day.addDays(1), c.at));
+        sched.runDue();
+        ASSERT_EQ(finished.size(), 2);
+        EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, c.day.addDays(1))));
+    }
+}
+
 // A daily backup at midnight woken a moment early (the scheduler's coarse timer may be
 // up to a second early) is the backup of the day that begins, on the last day of a
 // month and of the year too: each day keeps a file of its own and none replaces the

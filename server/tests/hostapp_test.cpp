@@ -446,6 +446,51 @@ TEST_P(HostAppTest, AStartAgainAfterAFailedOneIsNotRefusedByItsOwnClaim)
     EXPECT_TRUE(rt.start()) << rt.error().toStdString();
 }
 
+// The database settings changed in the window and the core does not come up on them:
+// until a restart works, the administration windows and the start of the service are
+// refused with the reason, rather than opened on a core without its port and its
+// daily backups.
+TEST_P(HostAppTest, AFailedRestartOnNewSettingsRefusesTheAdministrationUntilOneWorks)
+{
+    // Settings the core cannot come up on: a folder in place of srvlocal.db (the file
+    // kept aside).
+    const QString file = QDir(m_home.path()).filePath(QStringLiteral("srvlocal.db"));
+    const auto broken = [&](bool on) {
+        if (!on)
+            ASSERT_TRUE(QDir().rmdir(file));
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QString f = file + QLatin1String(suffix), aside = f + QStringLiteral(".aside");
+            if (!on)
+                QFile::remove(f);
+            if (QFile::exists(on ? f : aside))
+                ASSERT_TRUE(on ? QFile::rename(f, aside) : QFile::rename(aside, f));
+        }
+        if (on)
+            ASSERT_TRUE(QDir().mkpath(file));
+    };
+    HostRuntime rt(options());
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    QString refusal;
+    ASSERT_TRUE(rt.setServiceStarted(false, &refusal)) << refusal.toStdString();
+    EXPECT_EQ(rt.administrationRefusal(), QString());
+
+    broken(true);
+    EXPECT_FALSE(rt.restartCore());
+    const QString down = coreDownRefusal(rt.error());
+    EXPECT_FALSE(rt.error().isEmpty());
+    EXPECT_EQ(rt.administrationRefusal(), down);
+    EXPECT_FALSE(rt.setServiceStarted(true, &refusal));
+    EXPECT_EQ(refusal, down);
+    EXPECT_FALSE(rt.serviceStarted());
+
+    broken(false);
+    ASSERT_TRUE(rt.restartCore()) << rt.error().toStdString();
+    EXPECT_EQ(rt.administrationRefusal(), QString());
+    EXPECT_EQ(rt.scheduler().armedCount(), 0);
+    ASSERT_TRUE(rt.setServiceStarted(true, &refusal)) << refusal.toStdString();
+    EXPECT_TRUE(rt.serviceStarted());
+}
+
 // A port in srvlocal.db that no socket can have (a file edited by hand, or written by an
 // older version that took any integer) ends the start as a busy port does; it is not
 // cut down to another port, on which no client would look for the server.

@@ -347,6 +347,34 @@ TEST_P(LoginTest, AccountSetLogin)
     }
 }
 
+// An upgrade that stopped at a step leaves the set's version number as it was, the
+// current one too: the set is not entered until every step of this server has run on it.
+TEST_P(LoginTest, ASetWhoseUpgradeStoppedAtAStepIsNotEntered)
+{
+    auto s = session();
+    check(*s);
+    const QString dbName = makeDatabase(kSchemaVersion);
+    const int id = addSet(QStringLiteral("半升级帐套"), dbName);
+    const auto steps = SchemaRegistry::instance().steps(SchemaTarget::AccountSet);
+    ASSERT_FALSE(steps.empty());
+    const QString last = steps.back()->id;
+    db::Connection &acc = fx->app().connection(fx->app().databaseSettings(dbName));
+    ASSERT_EQ(acc.exec("delete from xt_schemasteps where stepid=?", {last}), 1);
+
+    Answer a = account(*s, id);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.mid(0, 3), QStringList({"3", QStringLiteral("半升级帐套"),
+                                               QStringLiteral("登陆帐套数据库版本过低，请升级后再使用！")}));
+    EXPECT_FALSE(s->hasAccount());
+    EXPECT_EQ(s->stage, Session::Stage::PasswordChecked);
+
+    acc.exec("insert into xt_schemasteps (stepid) values (?)", {last});
+    a = account(*s, id);
+    EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+    EXPECT_EQ(a.result.mid(0, 3), QStringList({"2", QStringLiteral("半升级帐套"), ""}));
+    EXPECT_TRUE(s->hasAccount());
+}
+
 TEST_P(LoginTest, SystemRowsForTheProvider)
 {
     auto s = session();

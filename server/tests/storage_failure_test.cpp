@@ -269,8 +269,9 @@ protected:
 };
 
 // Each damage to a set's file of its own, listed beside a sound set. The login reads the
-// database's first page, its list of tables and its version row: where one of these is
-// damaged it fails and says to look at the error log, which names the set; the sound set
+// database's first page, its list of tables, its version row and its upgrade records
+// (through their index): where one of these is damaged it fails and says to look at the
+// error log, which names the set; the sound set
 // is logged into as before. The upgrade logs the damaged set and goes on; its backup
 // fails and leaves the older backup as it was. Nothing of it all writes into the file.
 TEST_P(DamagedFileTest, ASetWhoseFileIsDamagedIsRefusedSkippedAndGivenNoBackupAndTheOtherSetsAreServed)
@@ -314,7 +315,7 @@ TEST_P(DamagedFileTest, ASetWhoseFileIsDamagedIsRefusedSkippedAndGivenNoBackupAn
          [this](const QString &dbName, const QString &path) {
              overwritePage(path, rootPage(dbName, "sqlite_autoindex_xt_schemasteps_1"));
          },
-         true},
+         false},
     };
     struct Set {
         int id;

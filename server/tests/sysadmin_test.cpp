@@ -5,14 +5,15 @@
 // the password change, the clearing of an account set, grid layouts and the tool bar.
 #include "common/protocol.h"
 #include "common/text.h"
+#include "platform/db/transaction.h"
 #include "server/admin/backup.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/session.h"
+#include "server/core/storage.h"
 #include "server/core/testing/methodtest.h"
-#include "platform/db/transaction.h"
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
@@ -563,6 +564,65 @@ TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
     EXPECT_GT(QFileInfo(backups.filePath(files.first())).size(), 0);
     EXPECT_EQ(acc().scalar("select opcontent from xt_oplog").toString(),
               QStringLiteral("【admin】清空了帐套数据，备份文件：") + files.first());
+}
+
+// Someone logs in while the backup before the clearing is taken and saves a bill that
+// the backup does not hold: the clearing is refused then, and the bill stays.
+TEST_P(SysAdminTest, ClearingIsRefusedForALoginMadeWhileTheBackupWasTaken)
+{
+    acc().exec("insert into rp_repair (billcode) values ('WX1')");
+    std::unique_ptr<server::Session> other;
+    fx->app().setAccountBackup([&](const QString &dbName, QString *error) {
+        const QString file = server::admin::backupBeforeClearing(fx->app(), dbName, error);
+        other = fx->newSession();
+        other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+        server::bindOperator(*other, 7, QStringLiteral("李四"), false, QString());
+        other->account().exec("insert into rp_repair (billcode) values ('WX2')");
+        return file;
+    });
+    const int lines = logLines();
+    const Answer a = call(AA_InitData, {1, QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("清空数据失败！以下操作员正在使用本帐套，请先让其退出：李四"));
+    EXPECT_EQ(count("select count(*) from rp_repair"), 2);
+    ASSERT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("李四")));
+
+    // Once that operator has gone, the clearing runs after a backup that holds the bill.
+    fx->app().setAccountBackup({});
+    other.reset();
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+}
+
+// The backup before the clearing holds the rows of the orders' pictures; their files
+// stay where they are, so that a restore of that backup shows the pictures again.
+TEST_P(SysAdminTest, ClearingLeavesThePictureFilesThatItsBackupNames)
+{
+    struct Order {
+        QString table, key;
+        storage::Kind kind;
+    };
+    QStringList paths;
+    for (const Order &o : {Order{"rp_repair", "repairid", storage::RepairPicture},
+                           Order{"is_install", "installid", storage::InstallPicture}}) {
+        const qint64 id =
+            acc().insert(QStringLiteral("insert into %1 (billcode) values ('P')").arg(o.table), {}, o.key);
+        const qint64 pic =
+            acc().insert(QStringLiteral("insert into aa_pic (name, %1) values ('图', ?)").arg(o.key), {id}, "picid");
+        const QString folder = storage::folder(fx->app(), fx->session(), acc(), o.kind);
+        paths << storage::picturePath(folder, pic);
+        QDir().mkpath(folder);
+        QFile f(paths.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xD8\xFF");
+    }
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_pic"), 0);
+    for (const QString &p : paths)
+        EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
 }
 
 // ---------------------------------------------------------------- grid layouts
