@@ -189,6 +189,19 @@ void combineRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kBadAmount.arg(name));
 }
 
+// value × weight ÷ sum (0 <= weight <= sum, sum > 0) rounded half up to the places of
+// money. The product of a value and a weight of stored figures lies beyond 64 bits, so it
+// is taken in 128; the share itself is no larger than the value.
+Decimal shareOf(const Decimal &value, const Decimal &weight, const Decimal &sum)
+{
+    const __int128 n = __int128(value.units()) * weight.units(), d = sum.units();
+    __int128 q = n / d;
+    const __int128 r = n % d;
+    if ((r < 0 ? -r : r) * 2 >= d && r != 0)
+        q += n < 0 ? -1 : 1;
+    return Decimal::fromUnits(qint64(q));
+}
+
 // The shares of a value over weights of at least 0 with a sum above 0, to the places
 // of money; the last share takes what rounding left.
 QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
@@ -199,9 +212,7 @@ QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
     QList<Decimal> out;
     Decimal given;
     for (qsizetype i = 0; i < weights.size(); ++i) {
-        const Decimal share = i + 1 == weights.size()
-                                  ? value - given
-                                  : value.times(weights[i]).divided(sum, Decimal::kPricePlaces).value_or(Decimal());
+        const Decimal share = i + 1 == weights.size() ? value - given : shareOf(value, weights[i], sum);
         out << share;
         given = given + share;
     }

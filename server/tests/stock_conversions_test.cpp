@@ -286,6 +286,22 @@ TEST_P(StockConversionsTest, AQuantityBeyondTheFiguresIsRefused)
     }
 }
 
+// The head's value is spread by amounts of any size a row holds: two parts of 10^12
+// each share a set at 1000 half and half. The value times an amount went beyond 64 bits
+// and wrapped, and one part came in at a cost below 0, the other above the set's.
+TEST_P(StockConversionsTest, DismantleSpreadsByAmountsOfAnySize)
+{
+    stockIn(set, good, "1", "1000");
+    const Answer apart =
+        combine(0, set, "1", {part(indoor, good, "1", "1000000000000"), part(outdoor, good2, "1", "1000000000000")});
+    ASSERT_EQ(apart.status, S_OK_) << apart.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(cost(indoor, good), 500);
+    EXPECT_DOUBLE_EQ(cost(outdoor, good2), 500);
+    EXPECT_DOUBLE_EQ(figure("select sum(amount) from st_stockjournal where family = 2 and kind = 3 and billid = ?",
+                            {apart.result.value(2)}),
+                     0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
