@@ -189,15 +189,25 @@ void combineRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kBadAmount.arg(name));
 }
 
+// The sum of figures in 128 bits: a bill's many amounts, each below 10^14, may add up
+// beyond 64.
+__int128 unitsSum(const QList<Decimal> &figures)
+{
+    __int128 sum = 0;
+    for (const Decimal &f : figures)
+        sum += f.units();
+    return sum;
+}
+
 // value × weight ÷ sum (0 <= weight <= sum, sum > 0) rounded half up to the places of
 // money. The product of a value and a weight of stored figures lies beyond 64 bits, so it
 // is taken in 128; the share itself is no larger than the value.
-Decimal shareOf(const Decimal &value, const Decimal &weight, const Decimal &sum)
+Decimal shareOf(const Decimal &value, const Decimal &weight, __int128 sum)
 {
-    const __int128 n = __int128(value.units()) * weight.units(), d = sum.units();
-    __int128 q = n / d;
-    const __int128 r = n % d;
-    if ((r < 0 ? -r : r) * 2 >= d && r != 0)
+    const __int128 n = __int128(value.units()) * weight.units();
+    __int128 q = n / sum;
+    const __int128 r = n % sum;
+    if (r != 0 && (r < 0 ? -r : r) * 2 >= sum)
         q += n < 0 ? -1 : 1;
     return Decimal::fromUnits(qint64(q));
 }
@@ -206,9 +216,7 @@ Decimal shareOf(const Decimal &value, const Decimal &weight, const Decimal &sum)
 // of money; the last share takes what rounding left.
 QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
 {
-    Decimal sum;
-    for (const Decimal &w : weights)
-        sum = sum + w;
+    const __int128 sum = unitsSum(weights);
     QList<Decimal> out;
     Decimal given;
     for (qsizetype i = 0; i < weights.size(); ++i) {
@@ -243,15 +251,13 @@ void combineMove(ProcCall &p, qint64 id)
         // Weights by quantity unless the amounts share a positive total with none below 0
         // (a row saved before its amount was checked): no component enters below 0.
         QList<Decimal> amounts, quantities;
-        Decimal total;
         bool byAmount = true;
         for (const auto &r : rows.rows) {
             amounts << Decimal::fromVariant(r.value(4));
             quantities << Decimal::fromVariant(r.value(3));
-            total = total + amounts.last();
             byAmount = byAmount && !amounts.last().isNegative();
         }
-        const QList<Decimal> shares = spread(headValue, byAmount && total.isPositive() ? amounts : quantities);
+        const QList<Decimal> shares = spread(headValue, byAmount && unitsSum(amounts) > 0 ? amounts : quantities);
         for (qsizetype i = 0; i < rows.rows.size(); ++i) {
             const auto &r = rows.rows[i];
             const Decimal qty = quantities[i];

@@ -287,19 +287,39 @@ TEST_P(StockConversionsTest, AQuantityBeyondTheFiguresIsRefused)
 }
 
 // The head's value is spread by amounts of any size a row holds: two parts of 10^12
-// each share a set at 1000 half and half. The value times an amount went beyond 64 bits
-// and wrapped, and one part came in at a cost below 0, the other above the set's.
+// each share a set at 1000 half and half, twenty parts just below 10^14 each a
+// twentieth. The value times an amount went beyond 64 bits and wrapped, and so did the
+// sum of the twenty amounts: parts came in at costs below 0 and above the set's.
 TEST_P(StockConversionsTest, DismantleSpreadsByAmountsOfAnySize)
 {
-    stockIn(set, good, "1", "1000");
-    const Answer apart =
-        combine(0, set, "1", {part(indoor, good, "1", "1000000000000"), part(outdoor, good2, "1", "1000000000000")});
-    ASSERT_EQ(apart.status, S_OK_) << apart.result.value(0).toStdString() << log().toStdString();
-    EXPECT_DOUBLE_EQ(cost(indoor, good), 500);
-    EXPECT_DOUBLE_EQ(cost(outdoor, good2), 500);
-    EXPECT_DOUBLE_EQ(figure("select sum(amount) from st_stockjournal where family = 2 and kind = 3 and billid = ?",
-                            {apart.result.value(2)}),
-                     0);
+    stockIn(set, good, "2", "1000");
+    struct Case {
+        const char *what;
+        QStringList rows;
+        qint64 goods, store;
+        double cost; // of every part
+    };
+    const Case cases[] = {
+        {"two parts of 10^12",
+         {part(indoor, good, "1", "1000000000000"), part(outdoor, good, "1", "1000000000000")},
+         indoor,
+         good,
+         500},
+        {"twenty parts just below 10^14", QStringList(20, part(plain, good2, "1", "99999999999999")), plain, good2, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer apart = combine(0, set, "1", c.rows);
+        ASSERT_EQ(apart.status, S_OK_) << apart.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(figure("select count(*) from st_discombindetail where discombinid = ? and price = ?",
+                         {apart.result.value(2), c.cost}),
+                  c.rows.size());
+        EXPECT_DOUBLE_EQ(cost(c.goods, c.store), c.cost);
+        EXPECT_DOUBLE_EQ(figure("select sum(amount) from st_stockjournal where family = 2 and kind = 3 and billid = ?",
+                                {apart.result.value(2)}),
+                         0);
+    }
+    EXPECT_DOUBLE_EQ(cost(outdoor, good), 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
