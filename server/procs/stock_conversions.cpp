@@ -8,7 +8,8 @@
 //   spreads that value over the components by their row amounts (by quantity when the
 //   amounts add up to nothing, or one is below 0), each entering its row's store;
 //   assemble (1) takes the components out at their stores' costs and brings the head
-//   in at their total. Prices and amounts stored on the bill are the ledger's.
+//   in at their total, refused when that is no value a store holds (10^14 or more).
+//   Prices and amounts stored on the bill are the ledger's.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
@@ -33,6 +34,7 @@ const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸�
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
+const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 
 // ---------------------------------------------------------------- shared checks
 
@@ -289,6 +291,13 @@ void combineMove(ProcCall &p, qint64 id)
             const Decimal price = journalPrice(p, kCombine, id, rowId);
             const Decimal amount = qty.times(price, Decimal::kPricePlaces);
             headValue = headValue + amount;
+            // Each part's value lies below 10^14, so two never wrap; the set's value must be
+            // one a store holds, as the ledger asks of every value it books.
+            if (!Decimal::storable(headValue))
+                throw bills::BillRefused(kValueTooLarge.arg(
+                    p.db.scalar(QStringLiteral("select coalesce(fullname, name) from aa_goods where goodsid = ?"),
+                                {h.goods})
+                        .toString()));
             p.db.exec(
                 QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
                 {price.toVariant(), amount.toVariant(), rowId});

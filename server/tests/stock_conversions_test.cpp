@@ -322,6 +322,26 @@ TEST_P(StockConversionsTest, DismantleSpreadsByAmountsOfAnySize)
     EXPECT_DOUBLE_EQ(cost(outdoor, good), 500);
 }
 
+// An assembly whose parts are worth 10^14 or more together is refused with the set's
+// value, as the ledger refuses a store's; nothing moves. Twenty parts of 9.3·10^13 each
+// wrapped their 64-bit sum to 1.5·10^13, and the set came in at that value.
+TEST_P(StockConversionsTest, AnAssemblyWorthMoreThanAStoreHoldsIsRefused)
+{
+    QStringList rows;
+    for (int i = 0; i < 20; ++i) {
+        const qint64 g = acc().insert("insert into aa_goods (name, tablecode) values (?, ?)",
+                                      {QStringLiteral("配件%1").arg(i), QStringLiteral("P%1").arg(i)}, "goodsid");
+        stockIn(g, good2, "1", "93000000000000");
+        rows << part(g, good2, "1", "0");
+    }
+    const Answer together = combine(1, set, "1", rows);
+    EXPECT_EQ(together.status, E_FAIL_);
+    EXPECT_EQ(together.result.value(0), QStringLiteral("【套机】库存金额太大！"));
+    EXPECT_EQ(count("select count(*) from st_discombin"), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where kind = 3"), 0);
+    EXPECT_EQ(log(), QString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
