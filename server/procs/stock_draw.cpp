@@ -28,6 +28,7 @@ constexpr int kKind = 8;
 constexpr int kScrapKind = 12;
 constexpr int kUnscrapKind = 13;
 constexpr int kListQuery = 134; // the requisitions list (领用查询)
+constexpr int kRemarkBytes = 100; // st_draw.remark, as the entry counts its bytes
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kAudited = QStringLiteral("单据已审核，不能修改！");
@@ -257,6 +258,7 @@ int create(ProcCall &p)
             p, tables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
             {code, 0, 0});
         checkHeader(p, id);
+        stockbills::checkRemark(p, tables(), id, kRemarkBytes);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -276,6 +278,7 @@ int edit(ProcCall &p)
             if (head(p, id).billType != before.billType)
                 throw bills::BillRefused(kKindFixed);
             checkHeader(p, id);
+            stockbills::checkRemark(p, tables(), id, kRemarkBytes);
             break;
         case 1:
             checkRow(p, id, bills::insertDetail(p, tables()));
