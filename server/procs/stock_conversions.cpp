@@ -8,7 +8,8 @@
 //   spreads that value over the components by their row amounts (by quantity when the
 //   amounts add up to nothing, or one is below 0), each entering its row's store;
 //   assemble (1) takes the components out at their stores' costs and brings the head
-//   in at their total. Prices and amounts stored on the bill are the ledger's.
+//   in at their total, refused when that is no value a store holds (10^14 or more).
+//   Prices and amounts stored on the bill are the ledger's.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
@@ -33,6 +34,7 @@ const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸�
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
+const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 
 // ---------------------------------------------------------------- shared checks
 
@@ -189,19 +191,38 @@ void combineRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kBadAmount.arg(name));
 }
 
+// The sum of figures in 128 bits: a bill's many amounts, each below 10^14, may add up
+// beyond 64.
+__int128 unitsSum(const QList<Decimal> &figures)
+{
+    __int128 sum = 0;
+    for (const Decimal &f : figures)
+        sum += f.units();
+    return sum;
+}
+
+// value × weight ÷ sum (0 <= weight <= sum, sum > 0) rounded half up to the places of
+// money. The product of a value and a weight of stored figures lies beyond 64 bits, so it
+// is taken in 128; the share itself is no larger than the value.
+Decimal shareOf(const Decimal &value, const Decimal &weight, __int128 sum)
+{
+    const __int128 n = __int128(value.units()) * weight.units();
+    __int128 q = n / sum;
+    const __int128 r = n % sum;
+    if (r != 0 && (r < 0 ? -r : r) * 2 >= sum)
+        q += n < 0 ? -1 : 1;
+    return Decimal::fromUnits(qint64(q));
+}
+
 // The shares of a value over weights of at least 0 with a sum above 0, to the places
 // of money; the last share takes what rounding left.
 QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
 {
-    Decimal sum;
-    for (const Decimal &w : weights)
-        sum = sum + w;
+    const __int128 sum = unitsSum(weights);
     QList<Decimal> out;
     Decimal given;
     for (qsizetype i = 0; i < weights.size(); ++i) {
-        const Decimal share = i + 1 == weights.size()
-                                  ? value - given
-                                  : value.times(weights[i]).divided(sum, Decimal::kPricePlaces).value_or(Decimal());
+        const Decimal share = i + 1 == weights.size() ? value - given : shareOf(value, weights[i], sum);
         out << share;
         given = given + share;
     }
@@ -232,15 +253,13 @@ void combineMove(ProcCall &p, qint64 id)
         // Weights by quantity unless the amounts share a positive total with none below 0
         // (a row saved before its amount was checked): no component enters below 0.
         QList<Decimal> amounts, quantities;
-        Decimal total;
         bool byAmount = true;
         for (const auto &r : rows.rows) {
             amounts << Decimal::fromVariant(r.value(4));
             quantities << Decimal::fromVariant(r.value(3));
-            total = total + amounts.last();
             byAmount = byAmount && !amounts.last().isNegative();
         }
-        const QList<Decimal> shares = spread(headValue, byAmount && total.isPositive() ? amounts : quantities);
+        const QList<Decimal> shares = spread(headValue, byAmount && unitsSum(amounts) > 0 ? amounts : quantities);
         for (qsizetype i = 0; i < rows.rows.size(); ++i) {
             const auto &r = rows.rows[i];
             const Decimal qty = quantities[i];
@@ -272,6 +291,13 @@ void combineMove(ProcCall &p, qint64 id)
             const Decimal price = journalPrice(p, kCombine, id, rowId);
             const Decimal amount = qty.times(price, Decimal::kPricePlaces);
             headValue = headValue + amount;
+            // Each part's value lies below 10^14, so two never wrap; the set's value must be
+            // one a store holds, as the ledger asks of every value it books.
+            if (!Decimal::storable(headValue))
+                throw bills::BillRefused(kValueTooLarge.arg(
+                    p.db.scalar(QStringLiteral("select coalesce(fullname, name) from aa_goods where goodsid = ?"),
+                                {h.goods})
+                        .toString()));
             p.db.exec(
                 QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
                 {price.toVariant(), amount.toVariant(), rowId});

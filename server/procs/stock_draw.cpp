@@ -15,6 +15,8 @@
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 #include "server/core/stockledger.h"
+#include "server/core/tableregistry.h"
+#include "server/procs/service_engine.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_kinds.h"
 
@@ -26,6 +28,7 @@ constexpr int kKind = 8;
 constexpr int kScrapKind = 12;
 constexpr int kUnscrapKind = 13;
 constexpr int kListQuery = 134; // the requisitions list (领用查询)
+constexpr int kRemarkBytes = 100; // st_draw.remark, as the entry counts its bytes
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kAudited = QStringLiteral("单据已审核，不能修改！");
@@ -168,19 +171,27 @@ void checkHeader(ProcCall &p, qint64 id)
 // a line (newQuote) takes it only from a completed work order, the lines the desk offers:
 // an open work order's lines may still change, a cancelled one's never leave their store.
 // A quote already held (a row changed, a bill back from scrap) keeps a work order
-// reopened since.
+// reopened since. A new quote is of an order the operator reaches: one his order list
+// shows him, or on one of whose work orders he is a technician; the parts of another
+// technician's order are not his to draw.
 void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qint64 referBillId, int billType,
                 bool newQuote)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, s.companyflag, w.billstate from aa_goodsdetail d join aa_workdetail w on "
-                       "w.workdetailid = d.workdetailid left join aa_store s on s.storeid = d.storeid where "
-                       "d.goodsdetailid = ? and w.billtype = ?"),
+        QStringLiteral("select d.goodsid, s.companyflag, w.billstate, w.referbillid from aa_goodsdetail d join "
+                       "aa_workdetail w on w.workdetailid = d.workdetailid left join aa_store s on s.storeid = "
+                       "d.storeid where d.goodsdetailid = ? and w.billtype = ?"),
         {referBillId, workBillType(referBillType)});
     if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() != goodsId ||
         (billType != 2 && r.rows.first().value(1).toInt() != 1) ||
         (newQuote && billType == 0 && r.rows.first().value(2).toInt() != 1))
         throw bills::BillRefused(kBadRefer);
+    if (newQuote && p.session && !tables::operatorOf(p.session, p.db).administrator) {
+        const orders::OrderKind &k =
+            orders::kindOf(referBillType == 1 ? orders::Kind::Installation : orders::Kind::Repair);
+        if (!orders::reachesOrderPictures(p.db, p.session, k, r.rows.first().value(3).toLongLong()))
+            throw bills::BillRefused(orders::kOutOfScope);
+    }
     const QVariant taken = p.db.scalar(
         QStringLiteral("select h.billcode from st_drawdetail d join st_draw h on h.drawid = d.drawid where "
                        "d.referbilltype = ? and d.referbillid = ? and d.drawdetailid <> ? and h.billtype = ? and "
@@ -247,6 +258,7 @@ int create(ProcCall &p)
             p, tables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
             {code, 0, 0});
         checkHeader(p, id);
+        stockbills::checkRemark(p, tables(), id, kRemarkBytes);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -266,6 +278,7 @@ int edit(ProcCall &p)
             if (head(p, id).billType != before.billType)
                 throw bills::BillRefused(kKindFixed);
             checkHeader(p, id);
+            stockbills::checkRemark(p, tables(), id, kRemarkBytes);
             break;
         case 1:
             checkRow(p, id, bills::insertDetail(p, tables()));

@@ -2,6 +2,7 @@
 // The shared steps of the stock bill kinds with their own header and rows (stock_kinds.h).
 #include "server/procs/stock_kinds.h"
 
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
@@ -23,6 +24,7 @@ const QString kUnknownStore = QStringLiteral("仓库不存在！");
 const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
 const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 using bills::kOutOfScope;
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
@@ -61,6 +63,8 @@ int create(ProcCall &p, const OwnKind &k)
                 k.createColumns,
             QVariantList{code, 0, 0} + k.createValues);
         k.checkHeader(p, id);
+        if (k.remarkBytes > 0)
+            checkRemark(p, k.tables, id, k.remarkBytes);
         keepToScope(p, k, id);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
@@ -81,6 +85,8 @@ int edit(ProcCall &p, const OwnKind &k)
         case 0:
             bills::updateHeader(p, k.tables);
             k.checkHeader(p, id);
+            if (k.remarkBytes > 0)
+                checkRemark(p, k.tables, id, k.remarkBytes);
             keepToScope(p, k, id);
             break;
         case 1:
@@ -160,6 +166,14 @@ int removeBill(ProcCall &p, const OwnKind &k)
 }
 
 } // namespace
+
+void checkRemark(ProcCall &p, const bills::BillTables &t, qint64 id, int bytes)
+{
+    const QString remark =
+        p.db.scalar(QStringLiteral("select remark from %1 where %2 = ?").arg(t.header, t.headerKey), {id}).toString();
+    if (textWidth(remark) > bytes)
+        throw bills::BillRefused(kRemarkTooLong);
+}
 
 void registerOwnKind(const OwnKind &k)
 {

@@ -37,7 +37,12 @@ struct OwnKind {
     std::function<void(ProcCall &, qint64 id)> move{};        // the audit's movements
     std::function<void(ProcCall &, qint64 id)> undo{};        // the un-audit's before the stock; may be empty
     int scopeQuery = 0; // the numbered query listing its bills (alias a), whose data scope every step keeps to
+    int remarkBytes = 0; // the header remark's width in bytes as the entry counts them (0: not checked)
 };
+// The header remark of a bill written now, at most `bytes` bytes (a Chinese character
+// two): refused by name ("备注内容太长！") otherwise. The database's column counts
+// characters on PostgreSQL and nothing on SQLite.
+void checkRemark(ProcCall &p, const bills::BillTables &t, qint64 id, int bytes);
 void registerOwnKind(const OwnKind &k);
 
 // A store of a stock bill: present ("missing" otherwise), known, in use, of the wanted

@@ -413,7 +413,8 @@ struct Registration {
              .checkHeader = checkShortage,
              .checkRow = checkShortageRow,
              .move = nothing,
-             .undo = keepQuotedShortage});
+             .undo = keepQuotedShortage,
+             .remarkBytes = 100});
     }
 };
 const Registration registration;

@@ -181,7 +181,8 @@ struct Registration {
                                      .checkRow = [](ProcCall &p, qint64, qint64 rowId) { checkRow(p, rowId); },
                                      .afterChange = total,
                                      .move = move,
-                                     .undo = undo});
+                                     .undo = undo,
+                                     .remarkBytes = 100});
     }
 };
 const Registration registration;

@@ -787,6 +787,162 @@ TEST_P(LedgerConcurrency, FourSessionsAtWorkTogetherKeepBothLedgers)
             << table << ", " << seedText.toStdString();
 }
 
+// A scrap bill and an asset borrow audited by two at once move once: one audit wins,
+// the other is told the bill is audited. Two borrows that together issue more of an
+// asset than the store holds, audited at once, issue once: the other is refused, and
+// the asset's counts are what the winner moved.
+TEST_P(LedgerConcurrency, AConversionAndAnAssetIssueAuditedByTwoMoveOnce)
+{
+    Crew crew(*this, 2);
+    const qint64 waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+    const qint64 type = acc().insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                     "('办公设备', 'A', '0001', -1)",
+                                     {}, "assetstypeid");
+    const qint64 asset = acc().insert("insert into st_assets (tablecode, name, fullname, assetstypeid) values "
+                                      "('ZC-PC', '电脑', '电脑', ?)",
+                                      {type}, "assetsid");
+    const auto scrap = [&](Session &s) {
+        return save(
+            s,
+            header(2, 4, 1, 0, "disreconditionid", "billdate,opid,billtype,outstoreid,instoreid",
+                   QStringLiteral("'2026-06-01',57,0,%1,%2").arg(storeA).arg(waste), 1, 0),
+            row("disreconditiondetailid", "goodsid,qty,price,goodsamount", QStringLiteral("%1,1,0,0").arg(goods[0])));
+    };
+    const auto issue = [&](Session &s, const char *qty) {
+        return save(s, header(2, 11, 1, 0, "assetsborrowid", "billdate,opid,billtype", "'2026-06-01',57,0", 1, 0),
+                    row("assetsborrowdetailid", "assetsid,qty",
+                        QStringLiteral("%1,%2").arg(asset).arg(QString::fromLatin1(qty))));
+    };
+    const auto auditOf = [&](Session &s, int kind, const char *key, qint64 id) {
+        return save(s, header(2, kind, 0, id, key, {}, {}, 0, 1));
+    };
+    const auto counts = [&] {
+        const RowPacket r = acc().query("select instock, outstock from st_assets where assetsid = ?", {asset});
+        return Decimal::fromVariant(r.rows.first().value(0)).toString() + QLatin1Char('/') +
+               Decimal::fromVariant(r.rows.first().value(1)).toString();
+    };
+    const auto winners = [](const std::vector<Answer> &answers) {
+        return int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+    };
+    const auto loser = [](const std::vector<Answer> &answers) {
+        return (answers[0].status == S_OK_ ? answers[1] : answers[0]).result.value(0);
+    };
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+        acc().exec("update st_assets set instock = 5, outstock = 0 where assetsid = ?", {asset});
+        const Decimal good0 = stockOf(goods[0], storeA), waste0 = stockOf(goods[0], waste);
+        const Answer made[] = {scrap(fx->session()), issue(fx->session(), "1")};
+        for (const Answer &a : made)
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const int logBefore = logLines();
+        const struct {
+            int kind;
+            const char *key;
+            qint64 id;
+        } bills[] = {{4, "disreconditionid", made[0].result.value(2).toLongLong()},
+                     {11, "assetsborrowid", made[1].result.value(2).toLongLong()}};
+        for (const auto &b : bills) {
+            const std::vector<Answer> answers = crew.run({[&](Session &s) { return auditOf(s, b.kind, b.key, b.id); },
+                                                          [&](Session &s) { return auditOf(s, b.kind, b.key, b.id); }});
+            EXPECT_EQ(winners(answers), 1) << told(answers);
+            EXPECT_EQ(loser(answers).toStdString(), kAlreadyAudited.toStdString()) << told(answers);
+        }
+        EXPECT_EQ(stockOf(goods[0], storeA).toString(), (good0 - Decimal::fromInt(1)).toString());
+        EXPECT_EQ(stockOf(goods[0], waste).toString(), (waste0 + Decimal::fromInt(1)).toString());
+        EXPECT_EQ(counts(), QStringLiteral("4/1"));
+
+        // Two borrows of 3 each from the 4 in store.
+        const Answer open[] = {issue(fx->session(), "3"), issue(fx->session(), "3")};
+        for (const Answer &a : open)
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const std::vector<Answer> answers = crew.run(
+            {[&](Session &s) { return auditOf(s, 11, "assetsborrowid", open[0].result.value(2).toLongLong()); },
+             [&](Session &s) { return auditOf(s, 11, "assetsborrowid", open[1].result.value(2).toLongLong()); }});
+        EXPECT_EQ(winners(answers), 1) << told(answers);
+        EXPECT_EQ(loser(answers), QStringLiteral("资产【电脑】在库数量不足！")) << told(answers);
+        EXPECT_EQ(counts(), QStringLiteral("1/4"));
+        EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+        ASSERT_EQ(unexplained().join('\n').toStdString(), "");
+    }
+}
+
+// Two storekeepers audit one requisition at once, then un-audit it at once, and two
+// audit one waste write-off: each moves once, the other is told the state it found.
+TEST_P(LedgerConcurrency, ARequisitionAndAWasteWriteOffAuditedByTwoMoveOnce)
+{
+    Crew crew(*this, 2);
+    const qint64 staffStore =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('员工仓', 0, 1)", {}, "storeid");
+    const qint64 waste =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    const qint64 technician =
+        acc().insert("insert into aa_staff (tablecode, name) values ('T1', '张工')", {}, "staffid");
+    const auto draw = [&](int kind, qint64 out, qint64 in, const char *qty, int audit) {
+        QString cols = QStringLiteral("billdate,opid,billtype,instoreid,salesmanid");
+        QString vals = QStringLiteral("'2026-06-01',57,%1,%2,%3").arg(kind).arg(in).arg(technician);
+        if (out > 0) {
+            cols += QStringLiteral(",outstoreid");
+            vals += QStringLiteral(",%1").arg(out);
+        }
+        return save(fx->session(), header(2, 8, 1, 0, "drawid", cols, vals, 1, audit),
+                    row("drawdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                        QStringLiteral("%1,%2,0,0,0,0").arg(goods[0]).arg(QString::fromLatin1(qty))));
+    };
+    const auto winners = [](const std::vector<Answer> &answers) {
+        return int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+    };
+    const auto loser = [](const std::vector<Answer> &answers) {
+        return (answers[0].status == S_OK_ ? answers[1] : answers[0]).result.value(0);
+    };
+    // Waste goods handed in for the write-offs to take out.
+    const Answer handedIn = draw(2, 0, waste, "100", 1);
+    ASSERT_EQ(handedIn.status, S_OK_) << handedIn.result.value(0).toStdString() << log().toStdString();
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+        const Decimal company0 = stockOf(goods[0], storeA), staff0 = stockOf(goods[0], staffStore),
+                      waste0 = stockOf(goods[0], waste), ar0 = arOf(provider);
+        const Answer made = draw(0, storeA, staffStore, "1", 0);
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+        const qint64 drawId = made.result.value(2).toLongLong();
+        const int logBefore = logLines();
+        const auto auditDraw = [&](Session &s) { return save(s, header(2, 8, 0, drawId, "drawid", {}, {}, 0, 1)); };
+        const auto unauditDraw = [&](Session &s) {
+            return call(s, AA_NoPassDelBill, {texts({"2", "0", "8", QString::number(drawId), "57"}), QVariant()});
+        };
+        std::vector<Answer> answers = crew.run({auditDraw, auditDraw});
+        EXPECT_EQ(winners(answers), 1) << told(answers);
+        EXPECT_EQ(loser(answers).toStdString(), kAlreadyAudited.toStdString()) << told(answers);
+        EXPECT_EQ(stockOf(goods[0], storeA).toString(), (company0 - Decimal::fromInt(1)).toString());
+        EXPECT_EQ(stockOf(goods[0], staffStore).toString(), (staff0 + Decimal::fromInt(1)).toString());
+
+        answers = crew.run({unauditDraw, unauditDraw});
+        EXPECT_EQ(winners(answers), 1) << told(answers);
+        EXPECT_EQ(loser(answers).toStdString(), kNotAudited.toStdString()) << told(answers);
+        EXPECT_EQ(stockOf(goods[0], storeA).toString(), company0.toString());
+        EXPECT_EQ(stockOf(goods[0], staffStore).toString(), staff0.toString());
+
+        const Answer writeOff =
+            save(fx->session(),
+                 header(2, 6, 1, 0, "wastemanageid", "billdate,opid,providerid,storeid",
+                        QStringLiteral("'2026-06-01',57,%1,%2").arg(provider).arg(waste), 1, 0),
+                 row("wastemanagedetailid", "goodsid,qty,price,goodsamount", QStringLiteral("%1,1,3,0").arg(goods[0])));
+        ASSERT_EQ(writeOff.status, S_OK_) << writeOff.result.value(0).toStdString() << log().toStdString();
+        const qint64 writeOffId = writeOff.result.value(2).toLongLong();
+        const auto auditWriteOff = [&](Session &s) {
+            return save(s, header(2, 6, 0, writeOffId, "wastemanageid", {}, {}, 0, 1));
+        };
+        answers = crew.run({auditWriteOff, auditWriteOff});
+        EXPECT_EQ(winners(answers), 1) << told(answers);
+        EXPECT_EQ(loser(answers).toStdString(), kAlreadyAudited.toStdString()) << told(answers);
+        EXPECT_EQ(stockOf(goods[0], waste).toString(), (waste0 - Decimal::fromInt(1)).toString());
+        EXPECT_EQ(arOf(provider).toString(), (ar0 + Decimal::fromInt(3)).toString());
+        EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+        ASSERT_EQ(unexplained().join('\n').toStdString(), "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LedgerConcurrency, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -286,6 +286,62 @@ TEST_P(StockConversionsTest, AQuantityBeyondTheFiguresIsRefused)
     }
 }
 
+// The head's value is spread by amounts of any size a row holds: two parts of 10^12
+// each share a set at 1000 half and half, twenty parts just below 10^14 each a
+// twentieth. The value times an amount went beyond 64 bits and wrapped, and so did the
+// sum of the twenty amounts: parts came in at costs below 0 and above the set's.
+TEST_P(StockConversionsTest, DismantleSpreadsByAmountsOfAnySize)
+{
+    stockIn(set, good, "2", "1000");
+    struct Case {
+        const char *what;
+        QStringList rows;
+        qint64 goods, store;
+        double cost; // of every part
+    };
+    const Case cases[] = {
+        {"two parts of 10^12",
+         {part(indoor, good, "1", "1000000000000"), part(outdoor, good, "1", "1000000000000")},
+         indoor,
+         good,
+         500},
+        {"twenty parts just below 10^14", QStringList(20, part(plain, good2, "1", "99999999999999")), plain, good2, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer apart = combine(0, set, "1", c.rows);
+        ASSERT_EQ(apart.status, S_OK_) << apart.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(figure("select count(*) from st_discombindetail where discombinid = ? and price = ?",
+                         {apart.result.value(2), c.cost}),
+                  c.rows.size());
+        EXPECT_DOUBLE_EQ(cost(c.goods, c.store), c.cost);
+        EXPECT_DOUBLE_EQ(figure("select sum(amount) from st_stockjournal where family = 2 and kind = 3 and billid = ?",
+                                {apart.result.value(2)}),
+                         0);
+    }
+    EXPECT_DOUBLE_EQ(cost(outdoor, good), 500);
+}
+
+// An assembly whose parts are worth 10^14 or more together is refused with the set's
+// value, as the ledger refuses a store's; nothing moves. Twenty parts of 9.3·10^13 each
+// wrapped their 64-bit sum to 1.5·10^13, and the set came in at that value.
+TEST_P(StockConversionsTest, AnAssemblyWorthMoreThanAStoreHoldsIsRefused)
+{
+    QStringList rows;
+    for (int i = 0; i < 20; ++i) {
+        const qint64 g = acc().insert("insert into aa_goods (name, tablecode) values (?, ?)",
+                                      {QStringLiteral("配件%1").arg(i), QStringLiteral("P%1").arg(i)}, "goodsid");
+        stockIn(g, good2, "1", "93000000000000");
+        rows << part(g, good2, "1", "0");
+    }
+    const Answer together = combine(1, set, "1", rows);
+    EXPECT_EQ(together.status, E_FAIL_);
+    EXPECT_EQ(together.result.value(0), QStringLiteral("【套机】库存金额太大！"));
+    EXPECT_EQ(count("select count(*) from st_discombin"), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where kind = 3"), 0);
+    EXPECT_EQ(log(), QString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });

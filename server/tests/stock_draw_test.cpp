@@ -446,6 +446,119 @@ TEST_P(StockDrawTest, APartLineIsDrawnOnce)
     EXPECT_EQ(save(header(2, waste, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
 }
 
+// A technician held to his own business (2700202) draws the parts of a service order
+// his order list shows him or on one of whose work orders he works; the parts of another
+// technician's order are refused by name and nothing is written. A quote an
+// administrator made stays his to change on the bill made out to him.
+TEST_P(StockDrawTest, ATechnicianDrawsThePartsOfOrdersHeReaches)
+{
+    const struct {
+        int orderKind; // 0 installation, 1 repair
+        const char *table, *key;
+        int referType;
+    } kinds[] = {{0, "is_install", "installid", 1}, {1, "rp_repair", "repairid", 2}};
+    enum class Order { His, OnIt, OnAnother, NotOnIt };
+    const struct {
+        const char *what;
+        Order order;
+        const char *message; // empty: the draw is saved
+    } cases[] = {
+        {"his own order", Order::His, ""},
+        {"another's order he works on", Order::OnIt, ""},
+        {"another's order, working on another order", Order::OnAnother, "您无权操作该服务单！"},
+        {"another's order he does not work on", Order::NotOnIt, "您无权操作该服务单！"},
+    };
+    for (const auto &k : kinds)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(k.table), QLatin1String(c.what)).toStdString());
+            actAs(1, true);
+            const qint64 op = operatorWith({"2202103", "2202104", "2700202"});
+            const auto order = [&](qint64 salesmanId) {
+                return acc().insert(
+                    QStringLiteral("insert into %1 (billcode, salesmanid) values ('X', ?)").arg(QLatin1String(k.table)),
+                    {salesmanId}, QLatin1String(k.key));
+            };
+            const qint64 orderId = order(c.order == Order::His ? op : salesman);
+            const qint64 line = partLine(k.orderKind, staffGood, orderId);
+            const qint64 work = count("select workdetailid from aa_goodsdetail where goodsdetailid = ?", {line});
+            if (c.order == Order::OnIt)
+                acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, op});
+            if (c.order == Order::OnAnother) {
+                const qint64 other = partLine(k.orderKind, staffGood, order(salesman));
+                acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
+                           {count("select workdetailid from aa_goodsdetail where goodsdetailid = ?", {other}), op});
+            }
+            const qint64 bills = count("select count(*) from st_draw"),
+                         rows = count("select count(*) from st_drawdetail");
+            actAs(op);
+            const auto [cols, vals] = headOf(0, companyGood, staffGood, op);
+            const Answer a = save(header(1, 0, cols, vals, 1, 0, 0),
+                                  row(QStringLiteral("%1,1,0,0,%2,%3").arg(goods).arg(k.referType).arg(line)));
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+            EXPECT_EQ(count("select count(*) from st_draw"), bills + (*c.message ? 0 : 1));
+            EXPECT_EQ(count("select count(*) from st_drawdetail"), rows + (*c.message ? 0 : 1));
+            if (*c.message) {
+                EXPECT_EQ(log(), QString());
+                // The administrator quotes the line on a bill made out to the technician,
+                // who may still change the row that quotes it.
+                actAs(1, true);
+                const Answer held = save(header(1, 0, cols, vals, 1, 0, 0),
+                                         row(QStringLiteral("%1,1,0,0,%2,%3").arg(goods).arg(k.referType).arg(line)));
+                ASSERT_EQ(held.status, S_OK_) << log().toStdString();
+                const qint64 rowId = count("select drawdetailid from st_drawdetail where drawid = ?", {billOf(held)});
+                actAs(op);
+                const Answer changed = call(
+                    AA_EditBill,
+                    {texts(header(2, billOf(held), {}, {}, 0, 1, 0)), texts({QString()}),
+                     texts({QStringLiteral("qty=2"), QStringLiteral("drawdetailid=%1").arg(rowId),
+                            QStringLiteral("drawdetailid=0"), QStringLiteral("drawdetailid=%1").arg(rowId), QString()}),
+                     texts({QString()}), QVariant()},
+                    4);
+                EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+                EXPECT_EQ(count("select qty from st_drawdetail where drawdetailid = ?", {rowId}), 2);
+                // Scrapped, the administrator's draw leaves the line for the next.
+                actAs(1, true);
+                ASSERT_EQ(state(2, 12, billOf(held)).status, S_OK_) << log().toStdString();
+            }
+        }
+}
+
+// The bill's remark takes at most 100 bytes, a Chinese character two, as the entry
+// counts them, whatever the database's column would hold: a longer one, on a new bill or
+// a change, is refused by name with nothing written and nothing logged, on both
+// backends alike.
+TEST_P(StockDrawTest, ARemarkPast100BytesIsRefused)
+{
+    const QString chinese50(50, QChar(0x6539)), letters100(100, QLatin1Char('a'));
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"100 letters", letters100, true},
+        {"50 Chinese characters", chinese50, true},
+        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
+    };
+    const qint64 open = billOf(newBill(0, companyGood, staffGood, "1"));
+    ASSERT_GT(open, 0) << log().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 bills = count("select count(*) from st_draw");
+        auto [cols, vals] = headOf(0, companyGood, staffGood, salesman);
+        cols += QStringLiteral(",remark");
+        vals += QStringLiteral(",'%1'").arg(c.remark);
+        const Answer made = save(header(1, 0, cols, vals, 1, 0, 0), row(QStringLiteral("%1,1,0,0,0,0").arg(goods)));
+        EXPECT_EQ(made.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！")) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_draw"), bills + (c.kept ? 1 : 0));
+        const Answer changed = save(header(2, open, {}, QStringLiteral("remark='%1'").arg(c.remark), 0, 0, 0));
+        EXPECT_EQ(changed.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！"))
+            << log().toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_draw where drawid = ?", {open}).toString() == c.remark, c.kept);
+        EXPECT_EQ(log(), QString());
+    }
+}
+
 // The list names the stores and the kind, searches by store name, and prints the bill
 // with its rows; the print count alone changes through a generic write, under a print right.
 TEST_P(StockDrawTest, ListPrintAndPrintCount)

@@ -651,6 +651,43 @@ TEST_P(StockTransfersTest, OpenTransfersReserveTheOutStoreAndClearingEmptiesThem
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 0) << table;
 }
 
+// A shortage application's remark takes at most 100 bytes, a Chinese character two, as
+// the entry counts them, whatever the database's column would hold: a longer one, on a
+// new bill or a change, is refused by name with nothing written and nothing logged.
+TEST_P(StockTransfersTest, AShortageRemarkPast100BytesIsRefused)
+{
+    const QString chinese50(50, QChar(0x6539));
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"100 letters", QString(100, QLatin1Char('a')), true},
+        {"50 Chinese characters", chinese50, true},
+        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
+    };
+    const qint64 open = billOf(newShortage(0));
+    ASSERT_GT(open, 0) << log().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 bills = count("select count(*) from st_shortstock");
+        const Answer made = save(header(7, "shortstockid", 1, 0, "billdate,opid,billtype,remark",
+                                        QStringLiteral("'2024-06-01',57,0,'%1'").arg(c.remark), 1, 0, 0, 0),
+                                 insertRow("shortstockdetailid", "goodsid,qty", QStringLiteral("%1,2").arg(goods)));
+        EXPECT_EQ(made.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！")) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_shortstock"), bills + (c.kept ? 1 : 0));
+        const Answer changed =
+            save(header(7, "shortstockid", 2, open, {}, QStringLiteral("remark='%1'").arg(c.remark), 0, 0, 0, 0));
+        EXPECT_EQ(changed.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！"))
+            << log().toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_shortstock where shortstockid = ?", {open}).toString() ==
+                      c.remark,
+                  c.kept);
+        EXPECT_EQ(log(), QString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

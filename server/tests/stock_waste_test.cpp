@@ -271,6 +271,44 @@ TEST_P(StockWasteTest, AuditPostsWhatTheManufacturerOwesAndUnauditWithdrawsIt)
     EXPECT_DOUBLE_EQ(stock(), 7);
 }
 
+// The bill's remark takes at most 100 bytes, a Chinese character two, as the entry
+// counts them, whatever the database's column would hold: a longer one, on a new bill or
+// a change, is refused by name with nothing written and nothing logged, on both
+// backends alike.
+TEST_P(StockWasteTest, ARemarkPast100BytesIsRefused)
+{
+    const QString chinese50(50, QChar(0x6539)), letters100(100, QLatin1Char('a'));
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"100 letters", letters100, true},
+        {"50 Chinese characters", chinese50, true},
+        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
+    };
+    const qint64 open = billOf(newBill(maker, waste, "1", "2"));
+    ASSERT_GT(open, 0) << log().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 bills = count("select count(*) from st_wastemanage");
+        const Answer made =
+            save(header(1, 0, QStringLiteral("billdate,opid,providerid,storeid,remark"),
+                        QStringLiteral("'2024-06-01',57,%1,%2,'%3'").arg(maker).arg(waste).arg(c.remark), 1, 0),
+                 row(QStringLiteral("%1,1,2,999").arg(goods)));
+        EXPECT_EQ(made.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！")) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_wastemanage"), bills + (c.kept ? 1 : 0));
+        const Answer changed = save(header(2, open, {}, QStringLiteral("remark='%1'").arg(c.remark), 0, 0));
+        EXPECT_EQ(changed.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！"))
+            << log().toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_wastemanage where wastemanageid = ?", {open}).toString() ==
+                      c.remark,
+                  c.kept);
+        EXPECT_EQ(log(), QString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockWasteTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
