@@ -484,6 +484,50 @@ TEST_P(SalesOrders, ARowClosedByTerminationStaysClosedThroughUnauditAndAudit)
     EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 3);
 }
 
+// A row closed by 终止 and changed once the order is un-audited stays closed, and what it
+// closed is what it holds open: escqty follows notqty, so both agree with the ordered
+// quantity whatever the change, and the audited order again neither offers the row nor
+// reserves stock for it.
+TEST_P(SalesOrders, AClosedRowChangedOnAnUnauditedOrderStaysClosedWithItsFiguresAgreeing)
+{
+    const qint64 id = made({Row{}, Row{.qty = "3"}}, 1);
+    const qint64 closed = firstRow(id);
+    ASSERT_EQ(update("ss_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(closed)).status, S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+    const QString cond = QStringLiteral("orderdetailid=%1").arg(closed);
+    const struct {
+        const char *set;
+        double qty;
+    } cases[] = {{"qty=5", 5}, {"qty=1", 1}, {"newprice=70,disc=0.7", 1}, {"qty=2.5,remark='改'", 2.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const Answer a = save(header(0, id, {}, {}, 0, 1, 0, 0), {},
+                              {QString::fromLatin1(c.set), cond, QStringLiteral("orderdetailid=0"), cond});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(figure("select qty from ss_orderdetail where orderdetailid = ?", {closed}), c.qty);
+        EXPECT_DOUBLE_EQ(figure("select notqty from ss_orderdetail where orderdetailid = ?", {closed}), c.qty);
+        EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {closed}), c.qty);
+    }
+    // A row never closed keeps escqty 0 through a change.
+    const qint64 open = value("select max(orderdetailid) from ss_orderdetail where orderid = ?", {id}).toLongLong();
+    const QString openCond = QStringLiteral("orderdetailid=%1").arg(open);
+    ASSERT_EQ(save(header(0, id, {}, {}, 0, 1, 0, 0), {},
+                   {QStringLiteral("qty=4"), openCond, QStringLiteral("orderdetailid=0"), openCond})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {open}), 0);
+
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    const Answer picker = query(51, QStringLiteral(" a.qty>a.referqty and a.escqty=0 and a.orderid=%1").arg(id));
+    ASSERT_EQ(picker.status, S_OK_) << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("orderdetailid")).toLongLong(), open);
+    EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 4);
+}
+
 TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns)
 {
     const qint64 id = made({Row{}}, 1);
