@@ -265,6 +265,25 @@ TEST_P(Reconciliation, AuditPostsTheReceivableAndAReceiptKeepsIt)
     made(0, countrySide, {{s, "10"}});
 }
 
+// Rows each within its sale's subsidy may add up to more than the amount columns hold:
+// such a total is refused with the bills' own message on both backends, nothing stored
+// and nothing logged (PostgreSQL failed the save as 保存失败！ with an error-log line,
+// SQLite stored the total).
+TEST_P(Reconciliation, ATotalBeyondWhatTheColumnsHoldIsRefused)
+{
+    const char *large = "90000000000000";
+    const qint64 before = count("select count(*) from ss_checkaccount");
+    const int lines = logLines();
+    const Answer a = create(0, countrySide, {{sale(1, large), large}, {sale(1, large), large}});
+    EXPECT_EQ(a.result.value(0), QStringLiteral("单据的总金额太大！")) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccount"), before);
+    EXPECT_EQ(logLines(), lines);
+
+    // One such row alone is a total the columns hold.
+    const qint64 id = made(0, countrySide, {{sale(1, large), large}});
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ss_checkaccount where checkaccountid = ?", {id}), 9e13);
+}
+
 TEST_P(Reconciliation, ThePickerNeverListsAReconciledBillAndTheListsAnswer)
 {
     const qint64 free = sale(1), claimed = sale(1);
