@@ -19,7 +19,8 @@
 //   offers them; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
 // - 0 <= payamount <= totalamount; above 0 it needs a settlement method and date; the
 //   total is a figure the amount columns hold (单据的总金额太大！).
-// - Audit posts one receivable (kind 6) on the partner through the open-item ledger:
+// - Audit checks the rows again (a sale may have been returned in full since the save)
+//   and posts one receivable (kind 6) on the partner through the open-item ledger:
 //   total totalamount, paid at source payamount, booked on the method's account.
 //   Un-audit withdraws it, which the ledger refuses once a cash bill settled it.
 // - Every step works only on a bill the operator's list (query 67) shows him, and a
@@ -382,6 +383,13 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAlreadyAudited);
         requireInScope(p, id);
+        // The rows again: a sale may have been returned in full since the bill was saved.
+        const RowPacket rows =
+            p.db.query(QStringLiteral("select checkaccountdetailid from ss_checkaccountdetail where checkaccountid = ? "
+                                      "order by checkaccountdetailid"),
+                       {id});
+        for (const auto &row : rows.rows)
+            checkRow(p, id, row.value(0).toLongLong());
         checkHeader(p, id);
         const Header h = headerOf(p, id);
         p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "
