@@ -473,26 +473,6 @@ std::optional<CountedSource> countedSource(int type)
     return std::nullopt;
 }
 
-// Closes with an order row closed by 终止 what a quoting row gave back of it for good (the
-// row removed, with its bill or alone, or moved to another source): no sale quotes such a
-// row afresh, so the quantity would stay on it neither open nor closed, held by nobody.
-// What the rows still quoting it may take again (up to what they quoted at 终止) stays.
-void closeWhatWasGivenBack(ProcCall &p, qint64 orderRow, const Decimal &quotedBefore)
-{
-    const RowPacket r = p.db.query(
-        QStringLiteral("select referqty, notqty, escqty from ss_orderdetail where orderdetailid = ?"), {orderRow});
-    if (r.rows.isEmpty())
-        return;
-    const Decimal quoted = Decimal::fromVariant(r.rows.first().value(0));
-    const Decimal open = Decimal::fromVariant(r.rows.first().value(1));
-    const Decimal closed = Decimal::fromVariant(r.rows.first().value(2));
-    if (!closed.isPositive() || !(quoted < quotedBefore))
-        return;
-    const Decimal widened = closed + (quotedBefore - quoted);
-    p.db.exec(QStringLiteral("update ss_orderdetail set escqty = ? where orderdetailid = ?"),
-              {(open < widened ? open : widened).toVariant(), orderRow});
-}
-
 // Brings the source row's referqty (and an order row's notqty) up to the rows that
 // quote it now, to the quantities' 4 places (SQLite adds decimals as binary fractions:
 // 0.1 + 0.7 would hold 0.7999999999999999 and leave the row open); answers its qty and
@@ -518,7 +498,7 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q, bool released =
                                  "round(qty - referqty, 4) else 0 end where orderdetailid = ?"),
                   {q.id});
     if (closable)
-        closeWhatWasGivenBack(p, q.id, quotedBefore);
+        bills::closeGivenBack(p, QStringLiteral("ss_orderdetail"), QStringLiteral("orderdetailid"), q.id, quotedBefore);
     const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {q.id});
     if (r.rows.isEmpty())
         return {};

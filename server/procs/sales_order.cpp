@@ -232,7 +232,7 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
     // A row closed by 终止 stays closed through a change of the order: what it holds open
     // is what it closed, so that escqty keeps to qty - referqty as notqty does.
     const Decimal closed = figure(9);
-    const Decimal escQty = closed.isPositive() && notQty.isPositive() ? notQty : closed;
+    const Decimal escQty = bills::closedAfterChange(closed, notQty);
     p.db.exec(
         QStringLiteral("update ss_orderdetail set notqty = ?, escqty = ?, amount = ?, taxamount = ?, "
                        "goodsamount = ? where orderdetailid = ?"),
