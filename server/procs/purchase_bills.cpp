@@ -12,7 +12,8 @@
 // - A bill changes and is deleted only while open (billstate 0). The server writes the
 //   code (orders series 6, bills series 7), state, auditor, print count, every amount,
 //   the bill's totalamount, and the rows' counters: an open order's rows have nothing
-//   received (referqty 0, notqty = qty, escqty 0), an open bill's rows nothing quoted,
+//   received (referqty 0, notqty = qty, escqty 0, or escqty = qty for a row closed by 终止
+//   before the order was un-audited: it stays closed), an open bill's rows nothing quoted,
 //   moved or delivered; whatever the client sends for them is overwritten.
 // - Header: a provider in use (provider 1, useflag 0, not company 1); at least one row.
 //   Bills: invoiceno at most 50 and remark at most 100 bytes (GBK); 0 <= payamount <=
@@ -489,8 +490,11 @@ void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
     throw bills::BillRefused(kBadSource.arg(f.referType));
 }
 
-// An open order's row: checked, its amounts and its counters (nothing received yet).
-void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
+// An open order's row: checked, its amounts and its counters (nothing received yet). A
+// row closed by 终止 before the order was un-audited (closedBefore, its escqty before the
+// change) stays closed: its escqty keeps to its notqty; a new row, or one never closed,
+// is open.
+void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote, const Decimal &closedBefore = {})
 {
     const RowFacts f = checkedRow(p, orderTables(), rowId);
     checkOrderQuote(p, f, freshQuote);
@@ -499,8 +503,9 @@ void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
         throw bills::BillRefused(bills::kRowTooLarge.arg(f.name));
     const lr::LineTotals &t = *line;
     p.db.exec(QStringLiteral("update pp_orderdetail set amount = ?, taxamount = ?, goodsamount = ?, referqty = 0, "
-                             "notqty = qty, escqty = 0 where orderdetailid = ?"),
-              {t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(), rowId});
+                             "notqty = qty, escqty = ? where orderdetailid = ?"),
+              {t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(),
+               bills::closedAfterChange(closedBefore, f.qty).toVariant(), rowId});
 }
 
 // ---------------------------------------------------------------- purchase bills
@@ -837,8 +842,15 @@ VENDREL_PROCEDURE(pp_order_edit)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (headerOf(p, orderTables(), id).state != 0)
             throw bills::BillRefused(kAudited);
+        // What 终止 closed of a changed row, read before the client's values are written.
+        const Decimal closed = p.integer(QStringLiteral("@iFlag2")) == 2
+                                   ? Decimal::fromVariant(p.db.scalar(
+                                         QStringLiteral("select escqty from pp_orderdetail where orderdetailid = ? and "
+                                                        "orderid = ?"),
+                                         {namedRow(p, orderTables()), id}))
+                                   : Decimal();
         return editStep(p, orderTables(), true, {}, {},
-                        [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh); });
+                        [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh, closed); });
     });
 }
 

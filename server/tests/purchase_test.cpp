@@ -650,6 +650,54 @@ TEST_P(Purchasing, WhatAReceiptGivesUpOfAClosedRowIsClosedWithIt)
     EXPECT_DOUBLE_EQ(orderFigure("escqty", orderRow), 3);
 }
 
+// A row closed by 终止 stays closed when its order, un-audited, is changed: a change of
+// its quantity or price closes what it now orders (escqty keeps to notqty), whatever
+// escqty a crafted client sends, and the re-audited order offers it to no receipt. A
+// row never closed stays open, also against a client's escqty.
+TEST_P(Purchasing, AClosedOrderRowChangedStaysClosed)
+{
+    const qint64 order = madeOrder({Row{.qty = "5"}, Row{.qty = "3"}});
+    const qint64 closedRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", order);
+    const qint64 openRow =
+        value("select max(orderdetailid) from pp_orderdetail where orderid = ?", {order}).toLongLong();
+    ASSERT_EQ(update("pp_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(closedRow)).status,
+              S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(unaudit(0, order).status, S_OK_) << log().toStdString();
+    auto orderFigure = [&](const char *column, qint64 row) {
+        return figure(
+            QStringLiteral("select %1 from pp_orderdetail where orderdetailid = ?").arg(QLatin1String(column)), {row});
+    };
+    const struct {
+        const char *what;
+        qint64 row;
+        const char *set;
+        double qty, escqty;
+    } cases[] = {
+        {"the closed row's quantity lowered", closedRow, "qty=4,notqty=4,referqty=0", 4, 4},
+        {"the closed row's quantity raised", closedRow, "qty=6,notqty=6,referqty=0", 6, 6},
+        {"the closed row's price changed", closedRow, "newprice=90", 6, 6},
+        {"the closed row reopened by a client", closedRow, "escqty=0", 6, 6},
+        {"the open row's quantity changed", openRow, "qty=2,notqty=2,referqty=0", 2, 0},
+        {"the open row closed by a client", openRow, "escqty=2", 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString cond = QStringLiteral("orderdetailid=%1").arg(c.row);
+        const Answer a = save(header(0, 0, order, {}, {}, 0, 1, 0), {},
+                              {QString::fromLatin1(c.set), cond, QStringLiteral("orderdetailid=0"), cond});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(orderFigure("qty", c.row), c.qty);
+        EXPECT_DOUBLE_EQ(orderFigure("notqty", c.row), c.qty);
+        EXPECT_DOUBLE_EQ(orderFigure("escqty", c.row), c.escqty);
+    }
+    ASSERT_EQ(audit(0, order).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(createBill({}, {Row{.qty = "1", .referType = 1, .referId = closedRow}}).result.value(0),
+              QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！"));
+    const Answer fromOpen = createBill({}, {Row{.qty = "2", .referType = 1, .referId = openRow}});
+    EXPECT_EQ(fromOpen.status, S_OK_) << fromOpen.result.value(0).toStdString() << log().toStdString();
+}
+
 TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)
 {
     const qint64 shortage = acc().insert("insert into st_shortstock (billcode, billtype, billstate) values ('QJ1', 0, 1)",
