@@ -249,7 +249,8 @@ void requireSourceGoods(ProcCall &p, const char *sourceTable, const char *source
 // by nobody: closeGivenBack adds it to escqty, never beyond notqty. quotedBefore is the
 // row's referqty before the give-back, read after it the rows' recount left referqty and
 // notqty. What the rows still quoting it may take again (up to what they quoted at 终止)
-// stays theirs. Nothing for a row that is not closed.
+// stays theirs; once no row quotes it, all it holds open is closed. Nothing for a row
+// that is not closed.
 void closeGivenBack(ProcCall &p, const QString &table, const QString &key, qint64 rowId, const Decimal &quotedBefore);
 // The closed quantity of an order row changed on an open order, whose open quantity is
 // now notQty: a row closed by 终止 stays closed (its escqty keeps to its notqty), a row

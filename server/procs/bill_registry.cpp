@@ -662,7 +662,9 @@ void closeGivenBack(ProcCall &p, const QString &table, const QString &key, qint6
     const Decimal closed = Decimal::fromVariant(r.rows.first().value(2));
     if (!closed.isPositive() || !(quoted < quotedBefore))
         return;
-    const Decimal widened = closed + (quotedBefore - quoted);
+    // Once no row quotes it, nobody may take anything of it again: all it holds open is closed
+    // (also what a quoting row had lowered before it went).
+    const Decimal widened = quoted.isZero() ? open : closed + (quotedBefore - quoted);
     p.db.exec(QStringLiteral("update %1 set escqty = ? where %2 = ?").arg(table, key),
               {(open < widened ? open : widened).toVariant(), rowId});
 }

@@ -648,6 +648,15 @@ TEST_P(Purchasing, WhatAReceiptGivesUpOfAClosedRowIsClosedWithIt)
     }
     EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 2);
     EXPECT_DOUBLE_EQ(orderFigure("escqty", orderRow), 3);
+    // The last receipt lowers its quantity and goes: nobody may take the row's rest.
+    ASSERT_EQ(save(header(1, 0, kept, {}, {}, 0, 1, 0), {},
+                   {QStringLiteral("qty=1"), cond, QStringLiteral("purchasedetailid=0"), cond})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(remove(1, kept).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 0);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", orderRow), 5);
 }
 
 // A row closed by 终止 stays closed when its order, un-audited, is changed: a change of

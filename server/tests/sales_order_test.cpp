@@ -942,6 +942,12 @@ TEST_P(OrderQuotes, WhatASaleGivesUpOfAClosedRowIsClosedWithIt)
     }
     EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 2);
     EXPECT_DOUBLE_EQ(orderFigure("escqty", row), 3);
+    // The last sale lowers its quantity and goes: nobody may take the row's rest.
+    ASSERT_EQ(save(head, {}, {QStringLiteral("qty=1"), cond, "saledetailid=0", cond}).status, S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(removeSale(keptId).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 0);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", row), 5);
 }
 
 // A purchase order that quotes an order row leaves the row's counters as they are, but
