@@ -18,6 +18,7 @@
 // itself as the first flag.
 #pragma once
 
+#include "common/decimal.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 
@@ -241,6 +242,20 @@ qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, co
 // BillRefused "产品【name】与引用的单据明细的产品不符！" otherwise.
 void requireSourceGoods(ProcCall &p, const char *sourceTable, const char *sourceKey, qint64 sourceId, qint64 goodsId,
                         const QString &name);
+
+// An order row closed by 终止 (its closed quantity escqty above 0) is offered to no bill
+// afresh. What a quoting row gives up of it for good (the row removed, alone or with
+// its bill, or moved to another source) would stay on it neither open nor closed, held
+// by nobody: closeGivenBack adds it to escqty, never beyond notqty. quotedBefore is the
+// row's referqty before the give-back, read after it the rows' recount left referqty and
+// notqty. What the rows still quoting it may take again (up to what they quoted at 终止)
+// stays theirs; once no row quotes it, all it holds open is closed. Nothing for a row
+// that is not closed.
+void closeGivenBack(ProcCall &p, const QString &table, const QString &key, qint64 rowId, const Decimal &quotedBefore);
+// The closed quantity of an order row changed on an open order, whose open quantity is
+// now notQty: a row closed by 终止 stays closed (its escqty keeps to its notqty), a row
+// never closed stays open (0).
+Decimal closedAfterChange(const Decimal &closedBefore, const Decimal &notQty);
 
 // The bill code of the numbering series `series` for the acting operator (runs
 // xt_createbillid inside the caller's transaction); BillRefused when there is none.

@@ -651,6 +651,29 @@ void requireSourceGoods(ProcCall &p, const char *sourceTable, const char *source
         throw BillRefused(QStringLiteral("产品【%1】与引用的单据明细的产品不符！").arg(name));
 }
 
+void closeGivenBack(ProcCall &p, const QString &table, const QString &key, qint64 rowId, const Decimal &quotedBefore)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select referqty, notqty, escqty from %1 where %2 = ?").arg(table, key), {rowId});
+    if (r.rows.isEmpty())
+        return;
+    const Decimal quoted = Decimal::fromVariant(r.rows.first().value(0));
+    const Decimal open = Decimal::fromVariant(r.rows.first().value(1));
+    const Decimal closed = Decimal::fromVariant(r.rows.first().value(2));
+    if (!closed.isPositive() || !(quoted < quotedBefore))
+        return;
+    // Once no row quotes it, nobody may take anything of it again: all it holds open is closed
+    // (also what a quoting row had lowered before it went).
+    const Decimal widened = quoted.isZero() ? open : closed + (quotedBefore - quoted);
+    p.db.exec(QStringLiteral("update %1 set escqty = ? where %2 = ?").arg(table, key),
+              {(open < widened ? open : widened).toVariant(), rowId});
+}
+
+Decimal closedAfterChange(const Decimal &closedBefore, const Decimal &notQty)
+{
+    return closedBefore.isPositive() && notQty.isPositive() ? notQty : closedBefore;
+}
+
 QString drawBillCode(ProcCall &p, int series)
 {
     const ProcResult r = callProcedure(QStringLiteral("xt_createbillid"), p.db,

@@ -12,7 +12,8 @@
 // - A bill changes and is deleted only while open (billstate 0). The server writes the
 //   code (orders series 6, bills series 7), state, auditor, print count, every amount,
 //   the bill's totalamount, and the rows' counters: an open order's rows have nothing
-//   received (referqty 0, notqty = qty, escqty 0), an open bill's rows nothing quoted,
+//   received (referqty 0, notqty = qty, escqty 0, or escqty = qty for a row closed by 终止
+//   before the order was un-audited: it stays closed), an open bill's rows nothing quoted,
 //   moved or delivered; whatever the client sends for them is overwritten.
 // - Header: a provider in use (provider 1, useflag 0, not company 1); at least one row.
 //   Bills: invoiceno at most 50 and remark at most 100 bytes (GBK); 0 <= payamount <=
@@ -31,7 +32,8 @@
 //   pickers' scope).
 // - Bill quotes: a receipt's row 1 an open row of an audited order of the same provider
 //   and goods, the rows quoting it never above its qty less what 终止 closed of it (its
-//   referqty and notqty follow);
+//   referqty and notqty follow; what a removed or moved row gives back of a row closed
+//   by 终止 is closed with the row);
 //   a return's row 2 a row of an audited receipt of the same provider and goods, the
 //   returns never above its qty. A row that comes to quote one names a bill the
 //   operator's list of orders or purchase bills shows him (the pickers' scope).
@@ -382,7 +384,9 @@ RowFacts checkedRow(ProcCall &p, const bills::BillTables &t, qint64 rowId)
 // Brings a quoted row's referqty up to the rows that quote it now (and an order row's
 // notqty), to the quantities' 4 places (SQLite adds decimals as binary fractions: 0.1 +
 // 0.7 would hold 0.7999999999999999 and leave the row open); answers its qty and new
-// referqty. Nothing for a row that quotes nothing.
+// referqty. Nothing for a row that quotes nothing. released: a quoting row gave the row
+// up for good (it was removed or names another source now); what it gave back of an
+// order row closed by 终止 is closed with the row.
 struct Counted {
     const char *table, *key, *by;
     int type;
@@ -398,12 +402,17 @@ std::optional<Counted> countedOf(bool orderRow, int type)
     return std::nullopt;
 }
 
-std::pair<Decimal, Decimal> recount(ProcCall &p, bool orderRow, int type, qint64 id)
+std::pair<Decimal, Decimal> recount(ProcCall &p, bool orderRow, int type, qint64 id, bool released = false)
 {
     const std::optional<Counted> c = countedOf(orderRow, type);
     if (!c || id <= 0)
         return {};
     const QString table = QString::fromLatin1(c->table), key = QString::fromLatin1(c->key);
+    const bool closable = released && table == QLatin1String("pp_orderdetail");
+    const Decimal quotedBefore =
+        closable ? Decimal::fromVariant(
+                       p.db.scalar(QStringLiteral("select referqty from pp_orderdetail where orderdetailid = ?"), {id}))
+                 : Decimal();
     p.db.exec(QStringLiteral("update %1 set referqty = round((select coalesce(sum(q.qty), 0) from %2 q where "
                              "q.referbilltype = ? and q.referbillid = ?), 4) where %3 = ?")
                   .arg(table, QString::fromLatin1(c->by), key),
@@ -412,6 +421,8 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, bool orderRow, int type, qint64
         p.db.exec(QStringLiteral("update pp_orderdetail set notqty = case when qty > referqty then "
                                  "round(qty - referqty, 4) else 0 end where orderdetailid = ?"),
                   {id});
+    if (closable)
+        bills::closeGivenBack(p, table, key, id, quotedBefore);
     const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {id});
     if (r.rows.isEmpty())
         return {};
@@ -479,8 +490,11 @@ void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
     throw bills::BillRefused(kBadSource.arg(f.referType));
 }
 
-// An open order's row: checked, its amounts and its counters (nothing received yet).
-void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
+// An open order's row: checked, its amounts and its counters (nothing received yet). A
+// row closed by 终止 before the order was un-audited (closedBefore, its escqty before the
+// change) stays closed: its escqty keeps to its notqty; a new row, or one never closed,
+// is open.
+void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote, const Decimal &closedBefore = {})
 {
     const RowFacts f = checkedRow(p, orderTables(), rowId);
     checkOrderQuote(p, f, freshQuote);
@@ -489,8 +503,9 @@ void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
         throw bills::BillRefused(bills::kRowTooLarge.arg(f.name));
     const lr::LineTotals &t = *line;
     p.db.exec(QStringLiteral("update pp_orderdetail set amount = ?, taxamount = ?, goodsamount = ?, referqty = 0, "
-                             "notqty = qty, escqty = 0 where orderdetailid = ?"),
-              {t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(), rowId});
+                             "notqty = qty, escqty = ? where orderdetailid = ?"),
+              {t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(),
+               bills::closedAfterChange(closedBefore, f.qty).toVariant(), rowId});
 }
 
 // ---------------------------------------------------------------- purchase bills
@@ -758,7 +773,7 @@ qint64 namedRow(ProcCall &p, const bills::BillTables &t)
 void recountQuotesOf(ProcCall &p, bool orderRows, const RowPacket &quotes)
 {
     for (const auto &q : quotes.rows)
-        recount(p, orderRows, q.value(0).toInt(), q.value(1).toLongLong());
+        recount(p, orderRows, q.value(0).toInt(), q.value(1).toLongLong(), true);
 }
 
 RowPacket quotesOf(ProcCall &p, const bills::BillTables &t, qint64 id)
@@ -783,7 +798,7 @@ int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QStr
         bills::updateDetail(p, t);
         const Quote after = quoteOf(p, t, row);
         if (!(before == after))
-            recount(p, orderRows, before.type, before.id);
+            recount(p, orderRows, before.type, before.id, true);
         checkRow(row, !(before == after));
         return 0;
     }
@@ -791,7 +806,7 @@ int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QStr
         const qint64 row = namedRow(p, t);
         const Quote before = quoteOf(p, t, row);
         bills::deleteDetail(p, t);
-        recount(p, orderRows, before.type, before.id);
+        recount(p, orderRows, before.type, before.id, true);
         return 0;
     }
     }
@@ -827,8 +842,15 @@ VENDREL_PROCEDURE(pp_order_edit)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (headerOf(p, orderTables(), id).state != 0)
             throw bills::BillRefused(kAudited);
+        // What 终止 closed of a changed row, read before the client's values are written.
+        const Decimal closed = p.integer(QStringLiteral("@iFlag2")) == 2
+                                   ? Decimal::fromVariant(p.db.scalar(
+                                         QStringLiteral("select escqty from pp_orderdetail where orderdetailid = ? and "
+                                                        "orderid = ?"),
+                                         {namedRow(p, orderTables()), id}))
+                                   : Decimal();
         return editStep(p, orderTables(), true, {}, {},
-                        [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh); });
+                        [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh, closed); });
     });
 }
 

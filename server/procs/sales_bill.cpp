@@ -59,7 +59,8 @@
 //   list shows him (the open-order and sale pickers' scope). The rows quoting one
 //   order or sale-out row never exceed its qty (an order row's less what 终止 closed
 //   of it); the source's referqty (and an order row's notqty) follows every save,
-//   change and removal of them.
+//   change and removal of them. What a removed row gave back of an order row closed by
+//   终止 is closed with the row (escqty): no sale quotes a closed row afresh.
 #include "common/linerules.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
@@ -475,13 +476,19 @@ std::optional<CountedSource> countedSource(int type)
 // Brings the source row's referqty (and an order row's notqty) up to the rows that
 // quote it now, to the quantities' 4 places (SQLite adds decimals as binary fractions:
 // 0.1 + 0.7 would hold 0.7999999999999999 and leave the row open); answers its qty and
-// the new referqty.
-std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q)
+// the new referqty. released: a quoting row gave the source up for good (it was removed
+// or names another source now).
+std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q, bool released = false)
 {
     const std::optional<CountedSource> s = countedSource(q.type);
     if (!s || q.id <= 0)
         return {};
     const QString table = QString::fromLatin1(s->table), key = QString::fromLatin1(s->key);
+    const bool closable = released && q.type == kQuotesOrder;
+    const Decimal quotedBefore =
+        closable ? Decimal::fromVariant(p.db.scalar(
+                       QStringLiteral("select referqty from ss_orderdetail where orderdetailid = ?"), {q.id}))
+                 : Decimal();
     p.db.exec(QStringLiteral("update %1 set referqty = round((select coalesce(sum(d.qty), 0) from ss_saledetail d "
                              "where d.referbilltype = ? and d.referbillid = ?), 4) where %2 = ?")
                   .arg(table, key),
@@ -490,6 +497,8 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q)
         p.db.exec(QStringLiteral("update ss_orderdetail set notqty = case when qty > referqty then "
                                  "round(qty - referqty, 4) else 0 end where orderdetailid = ?"),
                   {q.id});
+    if (closable)
+        bills::closeGivenBack(p, QStringLiteral("ss_orderdetail"), QStringLiteral("orderdetailid"), q.id, quotedBefore);
     const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {q.id});
     if (r.rows.isEmpty())
         return {};
@@ -1461,7 +1470,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
             bills::updateDetail(p, saleTables());
             const Quote after = quoteOf(p, row);
             if (!(before == after))
-                recount(p, before);
+                recount(p, before, true);
             checkQuote(p, b, row, !(before == after));
             return checkLater(p, b, row);
         }
@@ -1470,7 +1479,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
                                               QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
             const Quote before = quoteOf(p, row);
             bills::deleteDetail(p, saleTables());
-            recount(p, before);
+            recount(p, before, true);
             return 0;
         }
         }
@@ -1682,7 +1691,7 @@ VENDREL_PROCEDURE(ss_sale_delete)
         p.db.exec(QStringLiteral("delete from ss_saledetail where saleid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_sale where saleid = ?"), {id});
         for (const auto &q : quotes.rows)
-            recount(p, {q.value(0).toInt(), q.value(1).toLongLong()});
+            recount(p, {q.value(0).toInt(), q.value(1).toLongLong()}, true);
         forget(id);
         return 0;
     });

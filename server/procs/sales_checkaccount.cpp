@@ -17,8 +17,10 @@
 //   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
 //   holds and that has a row not returned in full (qty above referqty), as its picker
 //   offers them; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
-// - 0 <= payamount <= totalamount; above 0 it needs a settlement method and date.
-// - Audit posts one receivable (kind 6) on the partner through the open-item ledger:
+// - 0 <= payamount <= totalamount; above 0 it needs a settlement method and date; the
+//   total is a figure the amount columns hold (单据的总金额太大！).
+// - Audit checks the rows again (a sale may have been returned in full since the save)
+//   and posts one receivable (kind 6) on the partner through the open-item ledger:
 //   total totalamount, paid at source payamount, booked on the method's account.
 //   Un-audit withdraws it, which the ledger refuses once a cash bill settled it.
 // - Every step works only on a bill the operator's list (query 67) shows him, and a
@@ -224,11 +226,27 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
         throw bills::BillRefused(kRowTooLong.arg(code));
 }
 
+// The rows' amounts add up to a figure the amount columns hold: each row keeps within
+// its sale's subsidy, but together they may not.
+void checkTotal(ProcCall &p, qint64 id)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select amount from ss_checkaccountdetail where checkaccountid = ?"), {id});
+    Decimal total;
+    for (const auto &row : r.rows) {
+        const std::optional<Decimal> amount = Decimal::fromStored(row.value(0));
+        if (!amount || !Decimal::storable(total + *amount))
+            throw bills::BillRefused(bills::kTotalTooLarge);
+        total += *amount;
+    }
+}
+
 // The header's own checks, in the order the entry form makes them, after the server
 // set the total from the rows (to the cent: SQLite sums decimal columns as binary
 // fractions).
 void checkHeader(ProcCall &p, qint64 id)
 {
+    checkTotal(p, id);
     p.db.exec(QStringLiteral("update ss_checkaccount set totalamount = round((select coalesce(sum(amount), 0) from "
                              "ss_checkaccountdetail d where d.checkaccountid = ss_checkaccount.checkaccountid), 2) "
                              "where checkaccountid = ?"),
@@ -365,6 +383,13 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAlreadyAudited);
         requireInScope(p, id);
+        // The rows again: a sale may have been returned in full since the bill was saved.
+        const RowPacket rows =
+            p.db.query(QStringLiteral("select checkaccountdetailid from ss_checkaccountdetail where checkaccountid = ? "
+                                      "order by checkaccountdetailid"),
+                       {id});
+        for (const auto &row : rows.rows)
+            checkRow(p, id, row.value(0).toLongLong());
         checkHeader(p, id);
         const Header h = headerOf(p, id);
         p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "

@@ -10,7 +10,8 @@
 //   0400107 alone, as its button tests only that right.
 // - An order changes and is deleted only while it is open (billstate 0); the server
 //   writes its code (series 9), state, auditor, print count and discount authoriser,
-//   and the rows' referqty, notqty and escqty and amounts.
+//   and the rows' referqty, notqty and escqty and amounts. A closed row changed on an
+//   open order stays closed: its escqty follows its notqty.
 // - Header: a customer that exists; contract number, contact and phone at most 50 and
 //   address and remark at most 100 bytes (GBK); at least one row.
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
@@ -192,7 +193,7 @@ std::optional<Decimal> readLowestDiscount(ProcCall &p)
 void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
 {
     const RowPacket r = p.db.query(QStringLiteral("select d.goodsid, d.qty, d.oldprice, d.disc, d.newprice, d.taxrate, "
-                                                  "d.referqty, g.name, g.useflag from ss_orderdetail d "
+                                                  "d.referqty, g.name, g.useflag, d.escqty from ss_orderdetail d "
                                                   "left join aa_goods g on g.goodsid = d.goodsid "
                                                   "where d.orderdetailid = ? and d.orderid = ?"),
                                    {rowId, orderId});
@@ -227,10 +228,15 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
         throw bills::BillRefused(bills::kRowTooLarge.arg(name));
     const lr::LineTotals &t = *totals;
     const Decimal open = qty - quoted;
-    p.db.exec(QStringLiteral("update ss_orderdetail set notqty = ?, amount = ?, taxamount = ?, goodsamount = ? "
-                             "where orderdetailid = ?"),
-              {(open.isNegative() ? Decimal() : open).toVariant(), t.amount.toVariant(), t.tax.toVariant(),
-               t.total.toVariant(), rowId});
+    const Decimal notQty = open.isNegative() ? Decimal() : open;
+    // A row closed by 终止 stays closed through a change of the order: what it holds open
+    // is what it closed, so that escqty keeps to qty - referqty as notqty does.
+    const Decimal closed = figure(9);
+    const Decimal escQty = bills::closedAfterChange(closed, notQty);
+    p.db.exec(
+        QStringLiteral("update ss_orderdetail set notqty = ?, escqty = ?, amount = ?, taxamount = ?, "
+                       "goodsamount = ? where orderdetailid = ?"),
+        {notQty.toVariant(), escQty.toVariant(), t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(), rowId});
 }
 
 // The header texts with their limits in GBK bytes, in the order the order forms check

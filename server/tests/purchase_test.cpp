@@ -80,10 +80,11 @@ protected:
         return {kBillRowColumns, values, QStringLiteral("purchasedetailid=0"), QString(),
                 QStringLiteral("purchasedetailid")};
     }
-    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {})
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
     {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts({QString()}), QVariant()}, 4);
+        return call(
+            AA_EditBill,
+            {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
     }
     Answer createOrder(const QList<Row> &rows, int audit = 0, qint64 providerId = -1)
     {
@@ -560,6 +561,150 @@ TEST_P(Purchasing, AReceiptTakesNothingOfWhatTerminationClosed)
     // The receipt of what was quoted is audited as it stands.
     const Answer audited = audit(1, open);
     EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+}
+
+// What a receipt gives up for good of an order row closed by 终止 (the receipt deleted,
+// also after an un-audit, its quoting row deleted or moved off the order) is closed with
+// the row: no receipt may quote a closed row afresh, so it would stay there neither
+// awaited nor closed. What the receipts still quoting the row may take again (up to what
+// they quoted at 终止) stays theirs.
+TEST_P(Purchasing, WhatAReceiptGivesUpOfAClosedRowIsClosedWithIt)
+{
+    auto orderFigure = [&](const char *column, qint64 row) {
+        return figure(
+            QStringLiteral("select %1 from pp_orderdetail where orderdetailid = ?").arg(QLatin1String(column)), {row});
+    };
+    auto close = [&](qint64 row) {
+        return update("pp_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(row));
+    };
+    auto quotingRow = [&](qint64 bill, qint64 orderRow) {
+        return QStringLiteral("purchasedetailid=%1")
+            .arg(value("select purchasedetailid from pp_purchasedetail where purchaseid = ? and referbillid = ?",
+                       {bill, orderRow})
+                     .toLongLong());
+    };
+    enum class Way { DeleteBill, UnauditAndDeleteBill, DeleteRow, MoveRowOff };
+    const struct {
+        const char *what;
+        Way way;
+    } cases[] = {{"its open receipt deleted", Way::DeleteBill},
+                 {"its audited receipt un-audited and deleted", Way::UnauditAndDeleteBill},
+                 {"its quoting row deleted", Way::DeleteRow},
+                 {"its quoting row moved off the order", Way::MoveRowOff}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 orderRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", madeOrder({Row{.qty = "5"}}));
+        const qint64 receipt = madeBill({}, {Row{.qty = "2", .referType = 1, .referId = orderRow}, Row{.qty = "1"}}, 0);
+        ASSERT_EQ(close(orderRow).status, S_OK_) << log().toStdString();
+        ASSERT_DOUBLE_EQ(orderFigure("escqty", orderRow), 3);
+        const QString cond = quotingRow(receipt, orderRow);
+        Answer a;
+        switch (c.way) {
+        case Way::UnauditAndDeleteBill:
+            ASSERT_EQ(audit(1, receipt).status, S_OK_) << log().toStdString();
+            ASSERT_EQ(unaudit(1, receipt).status, S_OK_) << log().toStdString();
+            [[fallthrough]];
+        case Way::DeleteBill:
+            a = remove(1, receipt);
+            break;
+        case Way::DeleteRow: {
+            QStringList head = header(1, 0, receipt, {}, {}, 0, 0, 0);
+            head[9] = QStringLiteral("1");
+            a = save(head, {}, {}, {cond});
+            break;
+        }
+        case Way::MoveRowOff:
+            a = save(
+                header(1, 0, receipt, {}, {}, 0, 1, 0), {},
+                {QStringLiteral("referbilltype=0,referbillid=0"), cond, QStringLiteral("purchasedetailid=0"), cond});
+            break;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 0);
+        EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRow), 5);
+        EXPECT_DOUBLE_EQ(orderFigure("escqty", orderRow), 5);
+        EXPECT_EQ(createBill({}, {Row{.qty = "1", .referType = 1, .referId = orderRow}}).result.value(0),
+                  QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！"));
+    }
+
+    // Two receipts quote the row when it is closed; the one deleted gives up its 1 for
+    // good, the other may still lower its 2 and take it again, but no more.
+    const qint64 orderRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", madeOrder({Row{.qty = "5"}}));
+    const qint64 kept = madeBill({}, {Row{.qty = "2", .referType = 1, .referId = orderRow}}, 0);
+    const qint64 gone = madeBill({}, {Row{.qty = "1", .referType = 1, .referId = orderRow}}, 0);
+    ASSERT_EQ(close(orderRow).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(remove(1, gone).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 2);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRow), 3);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", orderRow), 3);
+    const QString cond = quotingRow(kept, orderRow);
+    for (const auto &[qty, message] :
+         {std::pair{"1", ""}, std::pair{"2", ""}, std::pair{"3", "产品【空调】的数量超过采购订单的未到货数量(2)！"}}) {
+        SCOPED_TRACE(qty);
+        const Answer a = save(
+            header(1, 0, kept, {}, {}, 0, 1, 0), {},
+            {QStringLiteral("qty=%1").arg(QString::fromLatin1(qty)), cond, QStringLiteral("purchasedetailid=0"), cond});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(message)) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 2);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", orderRow), 3);
+    // The last receipt lowers its quantity and goes: nobody may take the row's rest.
+    ASSERT_EQ(save(header(1, 0, kept, {}, {}, 0, 1, 0), {},
+                   {QStringLiteral("qty=1"), cond, QStringLiteral("purchasedetailid=0"), cond})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(remove(1, kept).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 0);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", orderRow), 5);
+}
+
+// A row closed by 终止 stays closed when its order, un-audited, is changed: a change of
+// its quantity or price closes what it now orders (escqty keeps to notqty), whatever
+// escqty a crafted client sends, and the re-audited order offers it to no receipt. A
+// row never closed stays open, also against a client's escqty.
+TEST_P(Purchasing, AClosedOrderRowChangedStaysClosed)
+{
+    const qint64 order = madeOrder({Row{.qty = "5"}, Row{.qty = "3"}});
+    const qint64 closedRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", order);
+    const qint64 openRow =
+        value("select max(orderdetailid) from pp_orderdetail where orderid = ?", {order}).toLongLong();
+    ASSERT_EQ(update("pp_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(closedRow)).status,
+              S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(unaudit(0, order).status, S_OK_) << log().toStdString();
+    auto orderFigure = [&](const char *column, qint64 row) {
+        return figure(
+            QStringLiteral("select %1 from pp_orderdetail where orderdetailid = ?").arg(QLatin1String(column)), {row});
+    };
+    const struct {
+        const char *what;
+        qint64 row;
+        const char *set;
+        double qty, escqty;
+    } cases[] = {
+        {"the closed row's quantity lowered", closedRow, "qty=4,notqty=4,referqty=0", 4, 4},
+        {"the closed row's quantity raised", closedRow, "qty=6,notqty=6,referqty=0", 6, 6},
+        {"the closed row's price changed", closedRow, "newprice=90", 6, 6},
+        {"the closed row reopened by a client", closedRow, "escqty=0", 6, 6},
+        {"the open row's quantity changed", openRow, "qty=2,notqty=2,referqty=0", 2, 0},
+        {"the open row closed by a client", openRow, "escqty=2", 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString cond = QStringLiteral("orderdetailid=%1").arg(c.row);
+        const Answer a = save(header(0, 0, order, {}, {}, 0, 1, 0), {},
+                              {QString::fromLatin1(c.set), cond, QStringLiteral("orderdetailid=0"), cond});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(orderFigure("qty", c.row), c.qty);
+        EXPECT_DOUBLE_EQ(orderFigure("notqty", c.row), c.qty);
+        EXPECT_DOUBLE_EQ(orderFigure("escqty", c.row), c.escqty);
+    }
+    ASSERT_EQ(audit(0, order).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(createBill({}, {Row{.qty = "1", .referType = 1, .referId = closedRow}}).result.value(0),
+              QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！"));
+    const Answer fromOpen = createBill({}, {Row{.qty = "2", .referType = 1, .referId = openRow}});
+    EXPECT_EQ(fromOpen.status, S_OK_) << fromOpen.result.value(0).toStdString() << log().toStdString();
 }
 
 TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)

@@ -265,6 +265,52 @@ TEST_P(Reconciliation, AuditPostsTheReceivableAndAReceiptKeepsIt)
     made(0, countrySide, {{s, "10"}});
 }
 
+// Rows each within its sale's subsidy may add up to more than the amount columns hold:
+// such a total is refused with the bills' own message on both backends, nothing stored
+// and nothing logged (PostgreSQL failed the save as 保存失败！ with an error-log line,
+// SQLite stored the total).
+TEST_P(Reconciliation, ATotalBeyondWhatTheColumnsHoldIsRefused)
+{
+    const char *large = "90000000000000";
+    const qint64 before = count("select count(*) from ss_checkaccount");
+    const int lines = logLines();
+    const Answer a = create(0, countrySide, {{sale(1, large), large}, {sale(1, large), large}});
+    EXPECT_EQ(a.result.value(0), QStringLiteral("单据的总金额太大！")) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccount"), before);
+    EXPECT_EQ(logLines(), lines);
+
+    // One such row alone is a total the columns hold.
+    const qint64 id = made(0, countrySide, {{sale(1, large), large}});
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ss_checkaccount where checkaccountid = ?", {id}), 9e13);
+}
+
+// A sale returned in full after the bill claiming its subsidy was saved is not claimed by
+// the audit: the audit checks the rows again as the save did, and posts nothing.
+TEST_P(Reconciliation, TheAuditChecksItsRowsAgain)
+{
+    const qint64 returned = sale(1);
+    const qint64 id = made(0, countrySide, {{sale(1), "100"}, {returned, "100"}});
+    ASSERT_GT(id, 0);
+    acc().exec("update ss_saledetail set referqty = qty where saleid = ?", {returned});
+    const QString code = acc().scalar("select billcode from ss_sale where saleid = ?", {returned}).toString();
+    const int lines = logLines();
+    EXPECT_EQ(audit(id).result.value(0), QStringLiteral("销售单【%1】已全部退货，不能对帐！").arg(code));
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 0);
+    EXPECT_EQ(
+        count("select count(*) from ac_counteract where billtype = 0 and chargetype = 6 and referbillid = ?", {id}), 0);
+
+    // Without that row the bill is audited.
+    const qint64 row =
+        acc()
+            .scalar("select checkaccountdetailid from ss_checkaccountdetail where saleid = ?", {returned})
+            .toLongLong();
+    const Answer saved = save(header(2, id, {}, "totalamount=100", 0, 0, 1, 1), {}, {},
+                              {QStringLiteral("checkaccountdetailid=%1").arg(row)});
+    EXPECT_EQ(saved.status, S_OK_) << saved.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 1);
+}
+
 TEST_P(Reconciliation, ThePickerNeverListsAReconciledBillAndTheListsAnswer)
 {
     const qint64 free = sale(1), claimed = sale(1);

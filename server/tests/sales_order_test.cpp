@@ -484,6 +484,50 @@ TEST_P(SalesOrders, ARowClosedByTerminationStaysClosedThroughUnauditAndAudit)
     EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 3);
 }
 
+// A row closed by 终止 and changed once the order is un-audited stays closed, and what it
+// closed is what it holds open: escqty follows notqty, so both agree with the ordered
+// quantity whatever the change, and the audited order again neither offers the row nor
+// reserves stock for it.
+TEST_P(SalesOrders, AClosedRowChangedOnAnUnauditedOrderStaysClosedWithItsFiguresAgreeing)
+{
+    const qint64 id = made({Row{}, Row{.qty = "3"}}, 1);
+    const qint64 closed = firstRow(id);
+    ASSERT_EQ(update("ss_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(closed)).status, S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+    const QString cond = QStringLiteral("orderdetailid=%1").arg(closed);
+    const struct {
+        const char *set;
+        double qty;
+    } cases[] = {{"qty=5", 5}, {"qty=1", 1}, {"newprice=70,disc=0.7", 1}, {"qty=2.5,remark='改'", 2.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const Answer a = save(header(0, id, {}, {}, 0, 1, 0, 0), {},
+                              {QString::fromLatin1(c.set), cond, QStringLiteral("orderdetailid=0"), cond});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(figure("select qty from ss_orderdetail where orderdetailid = ?", {closed}), c.qty);
+        EXPECT_DOUBLE_EQ(figure("select notqty from ss_orderdetail where orderdetailid = ?", {closed}), c.qty);
+        EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {closed}), c.qty);
+    }
+    // A row never closed keeps escqty 0 through a change.
+    const qint64 open = value("select max(orderdetailid) from ss_orderdetail where orderid = ?", {id}).toLongLong();
+    const QString openCond = QStringLiteral("orderdetailid=%1").arg(open);
+    ASSERT_EQ(save(header(0, id, {}, {}, 0, 1, 0, 0), {},
+                   {QStringLiteral("qty=4"), openCond, QStringLiteral("orderdetailid=0"), openCond})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {open}), 0);
+
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    const Answer picker = query(51, QStringLiteral(" a.qty>a.referqty and a.escqty=0 and a.orderid=%1").arg(id));
+    ASSERT_EQ(picker.status, S_OK_) << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("orderdetailid")).toLongLong(), open);
+    EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 4);
+}
+
 TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns)
 {
     const qint64 id = made({Row{}}, 1);
@@ -798,6 +842,112 @@ TEST_P(OrderQuotes, ASaleTakesNothingOfWhatTerminationClosed)
     const Answer audited =
         save({"1", "1", "0", QString::number(saleId), "saleid", "", "", "0", "0", "0", "57", "1", "0", ""});
     EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+}
+
+// What a sale gives up for good of an order row closed by 终止 (its bill deleted, also
+// after an un-audit, or its quoting row deleted) is closed with the row: no sale may
+// quote a closed row afresh, so it would stay there neither open nor closed. What the
+// sales still quoting the row may take again (up to what they quoted at 终止) stays
+// theirs.
+TEST_P(OrderQuotes, WhatASaleGivesUpOfAClosedRowIsClosedWithIt)
+{
+    const QString cols = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,discamount,qift,deliver,"
+                                        "typeflag,referbilltype,referbillid");
+    auto line = [&](const char *qty, int referType, qint64 referId) {
+        return QStringList{cols,
+                           QStringLiteral("%1,%2,%3,100,1,100,0,0,0,0,0,%4,%5")
+                               .arg(goods)
+                               .arg(store)
+                               .arg(QString::fromLatin1(qty))
+                               .arg(referType)
+                               .arg(referId),
+                           QStringLiteral("saledetailid=0"), QString(), QStringLiteral("saledetailid")};
+    };
+    // A wholesale sale of a quoting row and a plain one.
+    auto twoRowSale = [&](qint64 orderRow) {
+        const QString vals = QStringLiteral("0,0,'2026-06-01',1,57,%1").arg(customer);
+        const QString columns = QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid");
+        const QStringList head{"1", "1", "1", "0", "saleid", columns, vals, "2", "0", "0", "57", "0", "0", ""};
+        const Answer a = save(head, line("2", 1, orderRow) + line("1", 0, 0));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    auto unauditSale = [&](qint64 saleId) {
+        return simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(saleId), "57"});
+    };
+    auto removeSale = [&](qint64 saleId) {
+        return simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(saleId), "57"});
+    };
+    auto removeQuotingRow = [&](qint64 saleId, qint64 orderRow) {
+        const QString cond =
+            QStringLiteral("saledetailid=%1")
+                .arg(value("select saledetailid from ss_saledetail where saleid = ? and referbillid = ?",
+                           {saleId, orderRow})
+                         .toLongLong());
+        const QStringList head{"1", "1", "0", QString::number(saleId), "saleid", "", "", "0", "0", "1", "57",
+                               "0", "0", ""};
+        return save(head, {}, {}, {cond});
+    };
+    enum class Way { DeleteBill, UnauditAndDeleteBill, DeleteRow };
+    const struct {
+        const char *what;
+        Way way;
+    } cases[] = {{"its open bill deleted", Way::DeleteBill},
+                 {"its audited bill un-audited and deleted", Way::UnauditAndDeleteBill},
+                 {"its quoting row deleted", Way::DeleteRow}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 row = firstRow(made({Row{.qty = "5"}}, 1));
+        const qint64 saleId = twoRowSale(row);
+        ASSERT_EQ(update("ss_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(row)).status, S_OK_)
+            << log().toStdString();
+        ASSERT_DOUBLE_EQ(orderFigure("escqty", row), 3);
+        if (c.way == Way::UnauditAndDeleteBill) {
+            const QStringList auditSale{"1", "1", "0", QString::number(saleId), "saleid", "", "", "0", "0", "0", "57",
+                                        "1", "0", ""};
+            ASSERT_EQ(save(auditSale).status, S_OK_) << log().toStdString();
+            ASSERT_EQ(unauditSale(saleId).status, S_OK_) << log().toStdString();
+        }
+        const Answer a = c.way == Way::DeleteRow ? removeQuotingRow(saleId, row) : removeSale(saleId);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 0);
+        EXPECT_DOUBLE_EQ(orderFigure("notqty", row), 5);
+        EXPECT_DOUBLE_EQ(orderFigure("escqty", row), 5);
+        EXPECT_EQ(sale({.referId = row}).result.value(0), QStringLiteral("引用的销售订单明细不存在、未审核或已终止！"));
+    }
+
+    // Two sales quote the row when it is closed; the one deleted gives up its 1 for good,
+    // the other may still lower its 2 and take it again, but no more.
+    const qint64 row = firstRow(made({Row{.qty = "5"}}, 1));
+    const Answer kept = sale({.referId = row, .qty = "2"});
+    const Answer gone = sale({.referId = row, .qty = "1"});
+    ASSERT_EQ(kept.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(gone.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(update("ss_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(row)).status, S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(removeSale(gone.result.value(2).toLongLong()).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 2);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", row), 3);
+    const qint64 keptId = kept.result.value(2).toLongLong();
+    const QString cond =
+        QStringLiteral("saledetailid=%1")
+            .arg(value("select saledetailid from ss_saledetail where saleid = ?", {keptId}).toLongLong());
+    const QStringList head{"1", "1", "0", QString::number(keptId), "saleid", "", "", "0", "1", "0", "57", "0", "0", ""};
+    for (const auto &[qty, message] :
+         {std::pair{"1", ""}, std::pair{"2", ""}, std::pair{"3", "产品【空调】的数量超过销售订单的未售数量(2)！"}}) {
+        SCOPED_TRACE(qty);
+        const Answer a =
+            save(head, {}, {QStringLiteral("qty=%1").arg(QString::fromLatin1(qty)), cond, "saledetailid=0", cond});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(message)) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 2);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", row), 3);
+    // The last sale lowers its quantity and goes: nobody may take the row's rest.
+    ASSERT_EQ(save(head, {}, {QStringLiteral("qty=1"), cond, "saledetailid=0", cond}).status, S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(removeSale(keptId).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 0);
+    EXPECT_DOUBLE_EQ(orderFigure("escqty", row), 5);
 }
 
 // A purchase order that quotes an order row leaves the row's counters as they are, but
