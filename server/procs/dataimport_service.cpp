@@ -12,7 +12,8 @@
 //   their lists) and added when missing and the operator may add models. The model is
 //   required ("型号不能为空！"); the shop must be a shop on record ("购买商场【…】不存在！").
 //   A first serial number belongs to one machine ("【SN1】已存在，请重新输入！"). 机器状态
-//   is 保外, 保内 or 维保 (or 0 to 2); anything else is 保外.
+//   is 保外, 保内 or 维保 (or 0 to 2), 保外 when empty; anything else refuses the row
+//   ("机器状态【…】不正确！").
 // - An order's customer is the customer of that name and usual telephone; when none
 //   has both, a customer is made with the row's contact, telephone and address and a
 //   code of the customers' series (the customer add right 0200203 is needed then).
@@ -24,6 +25,8 @@
 //   their lists when missing and the operator may add there; the salesman must be a
 //   staff member. A code already given to an order of the kind is refused ("【单据编号】
 //   已存在，请重新输入！"); an empty code is drawn by the registration.
+// - The time limit and the performance points go to the registration as typed, which
+//   refuses a figure below 0 ("【时限】不能小于0！") as it does for an order typed in.
 // - An order is registered with the row's registration time (now when empty). Its
 //   service progress (服务进度), found by name in its list and added when missing and
 //   the operator may add there, is set by the kind's progress change, with that
@@ -214,7 +217,10 @@ VENDREL_PROCEDURE(aa_inputdevice)
                                                    QStringLiteral("customer <> 0"));
         const qint64 brand = di::entry(p, kBrands, in(p, "@strBrand"));
         const qint64 type = di::entry(p, kMachineTypes, in(p, "@strType"));
-        const int state = choice(in(p, "@strDevicestate"), {"保外", "保内", "维保"});
+        const QString stateText = in(p, "@strDevicestate");
+        const int state = stateText.isEmpty() ? 0 : choice(stateText, {"保外", "保内", "维保"});
+        if (state < 0)
+            di::refuse(p, QStringLiteral("机器状态【") + stateText + QStringLiteral("】不正确！"));
         di::Row r;
         r.integer("customerid", customer)
             .id("repairmodalid", di::model(p, modelName, brand, type))
@@ -231,7 +237,7 @@ VENDREL_PROCEDURE(aa_inputdevice)
             .text("installdate", in(p, "@strInstallData"))
             .text("providerenddate", in(p, "@strWar1"))
             .text("repairenddate", in(p, "@strWar2"))
-            .integer("devicestate", qMax(0, state))
+            .integer("devicestate", state)
             .text("remark", in(p, "@strRemark"));
         di::insert(p, QStringLiteral("aa_devicedetail"), QStringLiteral("devicedetailid"), r);
     });
@@ -286,8 +292,8 @@ VENDREL_PROCEDURE(aa_inputbusiness)
             .text("buyinvoiceno", in(p, "@strInoviceno"))
             .text("producedate", in(p, "@strProductDate"))
             .text("installdate", in(p, "@strInstallDate"))
-            .number("timelimit", qMax(0.0, p.real(QStringLiteral("@dTimeLimit"))))
-            .number("performancepoint", qMax(0.0, p.real(QStringLiteral("@dPoint"))));
+            .number("timelimit", p.real(QStringLiteral("@dTimeLimit")))
+            .number("performancepoint", p.real(QStringLiteral("@dPoint")));
         const qint64 plan = di::entry(p, kServicePlans, in(p, "@strSeverPlan"));
         const bool historical = p.integer(QStringLiteral("@iOldFlag")) != 0;
         const ProcResult out = servicerules::runInside(
