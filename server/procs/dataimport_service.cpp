@@ -16,8 +16,9 @@
 //   ("机器状态【…】不正确！").
 // - An order's customer is the customer of that name and usual telephone; when none
 //   has both, a customer is made with the row's contact, telephone and address and a
-//   code of the customers' series (the customer add right 0200203 is needed then).
-//   The customer's name is required ("客户名称不能为空，请重新选择！").
+//   code of the customers' series (the customer add right 0200203 is needed then), its
+//   initials cut to their 50 bytes. The customer's name is required ("客户名称不能为空，
+//   请重新选择！").
 // - The order's category is the kind's class by its caption (安装: 保外, 保内, 免费;
 //   维修: 保外, 保内, 售前, 免费, or their numbers); an unknown one is refused
 //   ("安装类别不正确！", "维修类别不正确！"); an empty one is 保外. The service mode, source,
@@ -40,6 +41,7 @@
 #include "server/procs/dataimport_rows.h"
 
 #include "common/namecode.h"
+#include "common/text.h"
 #include "server/core/servicerules.h"
 #include "server/schema/walkin.h"
 
@@ -61,6 +63,7 @@ const di::List kServicePlans{"aa_serviceplan", "serviceplanid", "服务进度"};
 const QString kNeedsQc = QStringLiteral("维修方式需要质检，不能导入为历史业务！");
 
 constexpr int kCustomerSeries = 1;
+constexpr int kNameCodeBytes = 50; // aa_company.namecode
 
 QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
 
@@ -98,9 +101,11 @@ qint64 orderCustomer(ProcCall &p)
     di::requireRight(p, QStringLiteral("0200203"));
     const QString code = di::drawCode(p, kCustomerSeries, QStringLiteral("aa_company"), QStringLiteral("tablecode"));
     di::Row r;
+    // The order's customer name holds 100 bytes, the initials' column 50: the initials of
+    // a longer name (a name in Latin letters is its own initials) are cut to the column.
     r.text("tablecode", code)
         .text("name", name)
-        .text("namecode", nameCode(name))
+        .text("namecode", truncateText(nameCode(name), kNameCodeBytes))
         .text("fullname", name)
         .integer("customer", 1)
         .text("linkman", in(p, "@strCustomerLinkman"))

@@ -707,6 +707,20 @@ TEST_P(DataImportTest, AnOrderRowRegistersAnOrderOfItsKind)
         count("select count(*) from is_install where billtype = 2 and installcontent = '挂机' and billcode <> ''"), 1);
 }
 
+// A new customer's name may take the order's 100 bytes; its initials (a Latin name is its
+// own) are cut to the 50 their column holds, rather than failing the row.
+TEST_P(DataImportTest, AnOrdersNewCustomerWithALongLatinNameKeepsInitialsThatFit)
+{
+    const QString name = QStringLiteral("Shenzhen Northpole Electric Appliance Trading Co Ltd"); // 52 letters
+    const int lines = logLines();
+    const Answer a = importRow(8, {"客户名称"}, {name});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(logLines(), lines);
+    const RowPacket rows = acc().query("select name, namecode from aa_company where name = ?", {name});
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0][1].toString(), name.left(50));
+}
+
 TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
 {
     ASSERT_EQ(importRow(8, {"客户名称", "单据编号"}, {"张三", "W1"}).status, S_OK_);
