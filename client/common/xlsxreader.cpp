@@ -437,6 +437,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     cell.formula = true;
                     ++book.formulaCount;
                 } else if (inCell && x.name() == u"v") {
+                    cell.cached = true;
                     const QString v = x.readElementText();
                     if (cell.type == u"s") {
                         const std::optional<QString> text = sharedText(*shared, v);

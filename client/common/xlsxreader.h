@@ -23,6 +23,7 @@ struct XlsxCell {
     // written.
     QString value;
     bool formula = false;
+    bool cached = false; // a <v> element was read: a formula's result as the workbook keeps it
     int style = 0;
 };
 

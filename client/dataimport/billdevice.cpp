@@ -27,6 +27,9 @@ namespace {
 
 const QString kSamePositions = QStringLiteral("条码列位置与数量列位置重复，请重新输入！");
 const QString kNoSeparator = QStringLiteral("分隔符号不能为空，请重新输入！");
+// The largest file read: a device writes a short line per scanned goods, so a larger file
+// is no device's (read whole, it would take the client's memory).
+constexpr qint64 kMaxDeviceFile = 32 << 20;
 
 const BillRowImport::Decl kDecl{
     .formClass = QStringLiteral("TForm_AA_InToData_Txt1"),
@@ -179,13 +182,13 @@ private:
     }
 
     // The file read whole, every line a row; false when the settings or the file are
-    // refused or a quantity was no number.
+    // refused (also a file too large for a device's) or a quantity was no number.
     bool readFile()
     {
         if (!settingsHold() || !fileChosen())
             return false;
         QFile file(fileBox()->text());
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDeviceFile) {
             ShowMessage(this, kFileBad);
             focusFileChoice();
             return false;

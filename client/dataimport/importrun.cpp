@@ -127,6 +127,10 @@ QString isoDateText(const QString &value)
 
 bool blank(const QString &s) { return trimCell(s).isEmpty(); }
 
+// Why a paired cell cannot be sent: its column named, the workbook to be mended.
+const QString kErrorValue = QStringLiteral("【%1】的单元格为错误值%2，请修改后重新导入！");
+const QString kNoFormulaResult = QStringLiteral("【%1】的公式没有计算结果，请用Excel打开并保存后重新导入！");
+
 // ---------------------------------------------------------------- the lines
 
 struct LineOpening {
@@ -167,6 +171,8 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
     QVector<int> columns; // sheet column of each heading
     QHash<int, int> headingOf;
     QMap<int, QMap<int, QString>> rows; // sheet row -> column -> text
+    QMap<int, QHash<int, QString>> errorValues; // sheet row -> column -> error value
+    QMap<int, QSet<int>> noResult;              // sheet row -> columns of formulas without their result
     for (auto it = sheet->cells.cbegin(); it != sheet->cells.cend(); ++it) {
         const auto [r, c] = it.key();
         const XlsxCell &cell = it.value();
@@ -180,6 +186,10 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
             }
             continue;
         }
+        if (cell.type == u"e")
+            errorValues[r].insert(c, cell.value);
+        else if (cell.formula && cell.value.isEmpty() && (!cell.cached || cell.type != u"str"))
+            noResult[r].insert(c);
         const bool isDate = (cell.type == u"n") && dates.contains(cell.style) && !cell.value.isEmpty();
         rows[r].insert(c, isDate                ? dateText(cell.value, from1904)
                           : cell.type == u"d" ? isoDateText(cell.value)
@@ -187,12 +197,20 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
     }
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         const QMap<int, QString> &cells = it.value();
-        if (std::all_of(cells.cbegin(), cells.cend(), blank))
+        const QSet<int> uncalculated = noResult.value(it.key());
+        if (uncalculated.isEmpty() && std::all_of(cells.cbegin(), cells.cend(), blank))
             continue;
         ImportRow row;
         row.number = it.key() + 1;
-        for (int c : columns)
+        const QHash<int, QString> errors = errorValues.value(it.key());
+        for (int c : columns) {
+            const int heading = int(row.cells.size());
             row.cells << cells.value(c);
+            if (errors.contains(c))
+                row.errorValues.insert(heading, errors.value(c));
+            if (uncalculated.contains(c))
+                row.noResult.insert(heading);
+        }
         out.rows << row;
     }
     return out;
@@ -229,7 +247,12 @@ RowCall rowCall(const RunSettings &s, const ImportSheet &sheet, const ImportRow 
                 QString::number(s.fourth), QString::number(row.number), QString()};
     const QString key = keyField(s.kind);
     for (const ImportPair &p : s.pairs) {
-        const QString cell = row.cells.value(sheet.column(p.fileField));
+        const int column = sheet.column(p.fileField);
+        const QString cell = row.cells.value(column);
+        if (c.refusal.isEmpty() && row.errorValues.contains(column))
+            c.refusal = kErrorValue.arg(p.fileField, row.errorValues.value(column));
+        else if (c.refusal.isEmpty() && row.noResult.contains(column))
+            c.refusal = kNoFormulaResult.arg(p.fileField);
         c.fields << (s.kind == kBasicListKind ? QString::number(s.basicList) : p.systemField);
         c.values << trimCell(cell);
         if (s.kind == kBasicListKind || p.systemField == key)
@@ -311,6 +334,8 @@ bool ImportRun::running() const { return m_thread && !m_thread->isFinished(); }
 
 // Business rules of the run:
 // - every data row is one AA_InputData call, in sheet order, each waiting for its answer;
+//   a row that pairs a cell holding no value (an error value, a formula without its
+//   result) is not sent: its failure line names the column;
 // - status 0 gives the success line; another status the failure line with the server's
 //   message (element 0 of the result); a call that raised the failure line alone; the
 //   run goes on with the next row in every case, until it is stopped;
@@ -329,17 +354,22 @@ void ImportRun::work()
         QVariant in1 = c.header, in2 = c.fields, in3 = c.values, result;
         RowOutcome o;
         o.row = row.number;
-        try {
-            o.status = disp.AA_InputData(in1, in2, in3, result);
-            o.ok = o.status == 0;
-            o.line = o.ok ? successLine(m_settings.kind, c.key, row.number)
-                          : failureLine(m_settings.kind, c.key, row.number, resultText(result, 0));
-        } catch (const ServerCallError &) {
-            // No answer for this row: it is reported as failed and the run goes on.
-            o.status = E_FAIL_;
-            o.line = failureLine(m_settings.kind, c.key, row.number);
+        if (!c.refusal.isEmpty()) {
+            o.sent = false;
+            o.line = failureLine(m_settings.kind, c.key, row.number, c.refusal);
+        } else {
+            try {
+                o.status = disp.AA_InputData(in1, in2, in3, result);
+                o.ok = o.status == 0;
+                o.line = o.ok ? successLine(m_settings.kind, c.key, row.number)
+                              : failureLine(m_settings.kind, c.key, row.number, resultText(result, 0));
+            } catch (const ServerCallError &) {
+                // No answer for this row: it is reported as failed and the run goes on.
+                o.status = E_FAIL_;
+                o.line = failureLine(m_settings.kind, c.key, row.number);
+            }
+            ++end.sent;
         }
-        ++end.sent;
         if (!o.ok)
             end.failed << o.line;
         if (m_callbacks.row)

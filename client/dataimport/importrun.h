@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -39,11 +40,18 @@ namespace vendrel::client::dataimport {
 // data rows, each with its sheet row number (the heading row is 1) and its cells by
 // heading. Numbers come as the workbook writes them; cells formatted as dates, and cells
 // that hold a date as a calendar text, as "yyyy-mm-dd" ("yyyy-mm-dd hh:mm:ss" when they
-// hold a time of day), the form the server reads. A row whose every cell is blank is no data row. The sheet may also be a name
+// hold a time of day), the form the server reads. A row whose every cell is blank is no
+// data row (a formula kept without its result is not blank). The sheet may also be a name
 // of a block of cells of the workbook: the block's first row holds its headings.
 struct ImportRow {
     int number = 0;
     QStringList cells; // by heading index
+    // The cells that hold no value to send, by heading index: an error value (#N/A,
+    // #DIV/0! ...) as it is written, and formulas whose result the workbook does not keep
+    // (written by a program and never calculated). A row that pairs such a cell is not
+    // sent.
+    QHash<int, QString> errorValues;
+    QSet<int> noResult;
 };
 struct ImportSheet {
     QStringList headings;
@@ -79,6 +87,9 @@ struct RowCall {
     QVariantList fields; // vInData2, 0..n
     QVariantList values; // vInData3, 0..n
     QString key;
+    // Not empty: a paired cell holds no value, the row is not sent and its failure line
+    // ends with this text, which names the cell's column.
+    QString refusal;
 };
 RowCall rowCall(const RunSettings &s, const ImportSheet &sheet, const ImportRow &row);
 // A cell's text as it is sent: blanks and control characters off both ends.
@@ -100,6 +111,7 @@ bool writeResultFile(const QString &path, const QStringList &lines);
 struct RowOutcome {
     int row = 0;
     bool ok = false;
+    bool sent = true;  // false: refused before any call (RowCall::refusal)
     qint32 status = 0; // the call's status; E_FAIL when it raised
     QString line;
 };

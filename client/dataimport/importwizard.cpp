@@ -540,7 +540,8 @@ void ImportWizard::startRun()
 
 void ImportWizard::rowDone(const RowOutcome &o)
 {
-    clientContext().lastSrvResult = o.status;
+    if (o.sent)
+        clientContext().lastSrvResult = o.status;
     new QTreeWidgetItem(o.ok ? m_succeeded : m_failed, {o.line});
     m_progress->setValue(m_progress->value() + 1);
 }

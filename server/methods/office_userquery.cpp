@@ -121,7 +121,11 @@ public:
         if (isWord(i, "top")) {
             if (i + 1 >= m_t.size() || m_t[i + 1].kind != Tok::Num)
                 refuse(QStringLiteral("top needs a number"));
-            m_out.top = slice({i + 1, i + 2}).toLongLong();
+            // A whole number: "top 1.5" or one past 64 bits answered no rows, as "top 0".
+            bool whole = false;
+            m_out.top = slice({i + 1, i + 2}).toLongLong(&whole);
+            if (!whole)
+                refuse(QStringLiteral("top needs a whole number"));
             i += 2;
         }
         // Clauses at the outer level, in their order.

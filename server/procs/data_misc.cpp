@@ -55,6 +55,36 @@ std::optional<QVector<QVariant>> numberRule(ProcCall &p, int kind)
     return std::move(rule.rows.first());
 }
 
+// The bill table whose codes (billcode) bill kind kind writes; none for the series of
+// record codes and the machine serials.
+const char *codeTableOf(int kind)
+{
+    static const std::pair<int, const char *> tables[] = {
+        {6, "pp_order"},         {7, "pp_purchase"},       {9, "ss_order"},          {10, "ss_sale"},
+        {11, "ac_cash"},         {12, "ac_cash"},          {15, "ex_express"},       {16, "aa_visit"},
+        {17, "ss_checkaccount"}, {18, "is_install"},       {19, "st_inout"},         {20, "st_allot"},
+        {22, "rp_repair"},       {23, "st_bal"},           {24, "st_discombin"},     {25, "st_disrecondition"},
+        {26, "st_adjust"},       {27, "st_wastemanage"},   {28, "st_shortstock"},    {29, "oa_jobdetail"},
+        {30, "st_draw"},         {31, "ac_rebate"},        {32, "st_assetsin"},      {35, "st_assetsborrow"},
+        {37, "ep_engineering"},  {38, "sp_promotionplan"}, {39, "oa_draftcontract"}, {41, "st_applyallot"},
+        {42, "st_goodssn"},
+    };
+    for (const auto &[k, table] : tables)
+        if (k == kind)
+            return table;
+    return nullptr;
+}
+
+// Whether a bill of kind kind already holds code: a change of the rule (another mark,
+// code type or separator) can spell a code of the old rule again under other counters.
+bool codeOnFile(ProcCall &p, int kind, const QString &code)
+{
+    const char *table = codeTableOf(kind);
+    return table &&
+           !p.db.query(QStringLiteral("select 1 from %1 where billcode = ?").arg(QLatin1String(table)), {code}, 1)
+                .rows.isEmpty();
+}
+
 } // namespace
 
 // xt_createbillid: draws the next code of bill kind (or numbering series) @iBillid
@@ -109,6 +139,8 @@ VENDREL_PROCEDURE(xt_createbillid)
         if (!last.isNull())
             number = std::max(start, last.toLongLong() + 1);
         code.mark += departmentCode;
+        while (codeOnFile(p, kind, billCode(code, today, number)))
+            ++number;
         p.out(QStringLiteral("@strBillid"), billCode(code, today, number));
         return 0;
     }
@@ -128,6 +160,16 @@ VENDREL_PROCEDURE(xt_createbillid)
         }
     }
     code.mark += departmentCode;
+    // A code already on file is passed over: the draw goes on to the next free number,
+    // and the counter with it.
+    if (codeOnFile(p, kind, billCode(code, today, number))) {
+        do
+            ++number;
+        while (codeOnFile(p, kind, billCode(code, today, number)));
+        p.db.exec(
+            QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and mark = ?"),
+            QVariantList{number} + key);
+    }
     p.out(QStringLiteral("@strBillid"), billCode(code, today, number));
     return 0;
 }

@@ -13,10 +13,12 @@
 // - Units, brands, grades, colours and machine categories named by the row are found
 //   by name, and added to their lists when missing and the operator may add there; a
 //   default store must exist ("默认仓库【…】不存在！").
-// - A goods row's 属性 is 配件, 整机, 材料 or 工具 (or their numbers 0 to 3); anything else
-//   is 配件. The cost price is the stock ledger's and no import sets it; no store row,
-//   no opening stock and no stock movement come from an import.
-// - 业务类型 of a service item is 安装, 维修 or 不限 (or 0 to 2); anything else is 不限.
+// - A goods row's 属性 is 配件, 整机, 材料 or 工具 (or their numbers 0 to 3), 配件 when
+//   empty; anything else refuses the row ("属性【…】不正确！"). The cost price is the stock
+//   ledger's and no import sets it; no store row, no opening stock and no stock movement
+//   come from an import.
+// - 业务类型 of a service item is 安装, 维修 or 不限 (or 0 to 2), 不限 when empty; anything
+//   else refuses the row ("业务类型【…】不正确！").
 #include "server/procs/dataimport_rows.h"
 
 #include "common/namecode.h"
@@ -37,14 +39,20 @@ constexpr int kGoodsSeries = 8, kTroubleSeries = 13, kServiceSeries = 14;
 
 QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
 
-// A choice by its caption or its number; fallback otherwise.
-int choice(const QString &text, const QStringList &captions, int fallback)
+// A choice by its caption or its number; fallback for an empty text. Any other text
+// refuses the row naming it ("<caption>【text】不正确！"), so that a choice typed wrong
+// never becomes the fallback written in its place.
+int choice(ProcCall &p, const QString &caption, const QString &text, const QStringList &captions, int fallback)
 {
+    if (text.isEmpty())
+        return fallback;
     if (const qsizetype at = captions.indexOf(text); at >= 0)
         return int(at);
     bool ok = false;
     const int n = text.toInt(&ok);
-    return ok && n >= 0 && n < captions.size() ? n : fallback;
+    if (!ok || n < 0 || n >= captions.size())
+        di::refuse(p, caption + QStringLiteral("【") + text + QStringLiteral("】不正确！"));
+    return n;
 }
 
 // The code of the row, or one drawn from the series when the cell was empty.
@@ -78,7 +86,8 @@ VENDREL_PROCEDURE(aa_inputgoods)
             .text("namecode", nameCode(name))
             .text("fullname", fullName)
             .text("providerno", in(p, "@strProviderno"))
-            .integer("goodsflag", choice(in(p, "@strGoodsFlag"), {"配件", "整机", "材料", "工具"}, 0))
+            .integer("goodsflag",
+                     choice(p, QStringLiteral("属性"), in(p, "@strGoodsFlag"), {"配件", "整机", "材料", "工具"}, 0))
             .id("goodstypeid", type)
             .text("producingarea", in(p, "@strProduct"))
             .text("goodsmodal", in(p, "@strModal"))
@@ -134,7 +143,8 @@ VENDREL_PROCEDURE(aa_inputservice)
             .number("dispatchamount", p.real(QStringLiteral("@dispatchamount")))
             .id("servicetypeid", type)
             .text("remark", in(p, "@strRemark"))
-            .integer("typeflag", choice(in(p, "@typeflag"), {"安装", "维修", "不限"}, 2));
+            .integer("typeflag",
+                     choice(p, QStringLiteral("业务类型"), in(p, "@typeflag"), {"安装", "维修", "不限"}, 2));
         di::insert(p, QStringLiteral("aa_service"), QStringLiteral("serviceid"), r,
                    QStringLiteral("tablecode=") + di::literal(code), QStringLiteral("编号"));
     });

@@ -17,9 +17,9 @@
 //   must be a staff member ("业务员【…】不存在！"); a manufacturer's brand is found or
 //   added in the brand list and becomes the manufacturer's brand row.
 // - A birthday reaches the record when it reads as a date (year first, "-" or "/"
-//   between the parts); otherwise the record keeps none. Discounts below 0 count as 1
-//   (none), credit below 0 as 0. Receivables, payables, balance and points start at 0:
-//   they are the bills' and the cash methods'.
+//   between the parts); any other text refuses the row. A discount, credit amount or
+//   credit days below 0 refuses the row ("【服务折扣】不能小于0！"). Receivables, payables,
+//   balance and points start at 0: they are the bills' and the cash methods'.
 #include "server/procs/dataimport_rows.h"
 
 #include "common/namecode.h"
@@ -44,15 +44,30 @@ constexpr int kCustomerSeries = 1, kPartnerSeries = 2;
 
 QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
 
-// yyyy-m-d or yyyy/m/d as yyyy-MM-dd; empty when the text is no such date.
-QString birthday(const QString &text)
+// yyyy-m-d or yyyy/m/d (a time of day after it dropped) as yyyy-MM-dd; empty for an
+// empty text. A text that is no such date refuses the row ("出生日期【…】不正确！"): the
+// record never keeps none in place of a birthday typed wrong.
+QString birthday(ProcCall &p, const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})$"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
+    if (text.isEmpty())
         return QString();
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})(?:\\s+\\d{1,2}:\\d{1,2}(?::\\d{1,2})?)?$"));
+    const QRegularExpressionMatch m = re.match(text);
+    const QDate d = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt()) : QDate();
+    if (!d.isValid())
+        di::refuse(p, QStringLiteral("出生日期【") + text + QStringLiteral("】不正确！"));
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A figure of the row, refused below 0 ("【caption】不能小于0！") rather than written as
+// another.
+double notBelowZero(ProcCall &p, const char *input, const char *caption)
+{
+    const double v = p.real(QString::fromLatin1(input));
+    if (v < 0)
+        di::refuse(p, QStringLiteral("【") + QString::fromUtf8(caption) + QStringLiteral("】不能小于0！"));
+    return v;
 }
 
 struct CompanyKind {
@@ -97,8 +112,8 @@ di::Row companyRow(ProcCall &p, const CompanyKind &k, const QString &code)
         .text("bank", in(p, "@strBank"))
         .text("bankno", in(p, "@strAccount"))
         .text("taxno", in(p, "@strTax"))
-        .number("creditamount", qMax(0.0, p.real(QStringLiteral("@dCreditAmount"))))
-        .integer("creditdays", qMax<qint64>(0, p.integer(QStringLiteral("@dCreditDays"))))
+        .number("creditamount", notBelowZero(p, "@dCreditAmount", "信用金额"))
+        .integer("creditdays", qint64(notBelowZero(p, "@dCreditDays", "信用天数")))
         .id("invoiceid", di::entry(p, kInvoices, in(p, "@strInoviceType")))
         .id("chargetypeid", di::entry(p, kChargeTypes, in(p, "@strChargeType")))
         .text("remark", in(p, "@strRemark"))
@@ -124,8 +139,6 @@ qint64 insertCompany(ProcCall &p, const QString &code, const di::Row &r)
                       QStringLiteral("tablecode=") + di::literal(code), QStringLiteral("编号"));
 }
 
-double discount(double v) { return v < 0 ? 1 : v; }
-
 } // namespace
 
 VENDREL_PROCEDURE(aa_inputcustomer)
@@ -134,9 +147,9 @@ VENDREL_PROCEDURE(aa_inputcustomer)
         const QString code = checkedCode(p, kCustomer);
         di::Row r = companyRow(p, kCustomer, code);
         r.id("sourceid", di::entry(p, kSources, in(p, "@strSource")))
-            .text("birthday", birthday(in(p, "@strBirthday")))
-            .number("srate1", discount(p.real(QStringLiteral("@ddiscService"))))
-            .number("srate2", discount(p.real(QStringLiteral("@ddiscSales"))))
+            .text("birthday", birthday(p, in(p, "@strBirthday")))
+            .number("srate1", notBelowZero(p, "@ddiscService", "服务折扣"))
+            .number("srate2", notBelowZero(p, "@ddiscSales", "销售折扣"))
             .text("membercode", in(p, "@strCard"));
         insertCompany(p, code, r);
     });

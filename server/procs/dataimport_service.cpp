@@ -12,11 +12,13 @@
 //   their lists) and added when missing and the operator may add models. The model is
 //   required ("型号不能为空！"); the shop must be a shop on record ("购买商场【…】不存在！").
 //   A first serial number belongs to one machine ("【SN1】已存在，请重新输入！"). 机器状态
-//   is 保外, 保内 or 维保 (or 0 to 2); anything else is 保外.
+//   is 保外, 保内 or 维保 (or 0 to 2), 保外 when empty; anything else refuses the row
+//   ("机器状态【…】不正确！").
 // - An order's customer is the customer of that name and usual telephone; when none
 //   has both, a customer is made with the row's contact, telephone and address and a
-//   code of the customers' series (the customer add right 0200203 is needed then).
-//   The customer's name is required ("客户名称不能为空，请重新选择！").
+//   code of the customers' series (the customer add right 0200203 is needed then), its
+//   initials cut to their 50 bytes. The customer's name is required ("客户名称不能为空，
+//   请重新选择！").
 // - The order's category is the kind's class by its caption (安装: 保外, 保内, 免费;
 //   维修: 保外, 保内, 售前, 免费, or their numbers); an unknown one is refused
 //   ("安装类别不正确！", "维修类别不正确！"); an empty one is 保外. The service mode, source,
@@ -24,6 +26,8 @@
 //   their lists when missing and the operator may add there; the salesman must be a
 //   staff member. A code already given to an order of the kind is refused ("【单据编号】
 //   已存在，请重新输入！"); an empty code is drawn by the registration.
+// - The time limit and the performance points go to the registration as typed, which
+//   refuses a figure below 0 ("【时限】不能小于0！") as it does for an order typed in.
 // - An order is registered with the row's registration time (now when empty). Its
 //   service progress (服务进度), found by name in its list and added when missing and
 //   the operator may add there, is set by the kind's progress change, with that
@@ -37,6 +41,7 @@
 #include "server/procs/dataimport_rows.h"
 
 #include "common/namecode.h"
+#include "common/text.h"
 #include "server/core/servicerules.h"
 #include "server/schema/walkin.h"
 
@@ -58,6 +63,7 @@ const di::List kServicePlans{"aa_serviceplan", "serviceplanid", "服务进度"};
 const QString kNeedsQc = QStringLiteral("维修方式需要质检，不能导入为历史业务！");
 
 constexpr int kCustomerSeries = 1;
+constexpr int kNameCodeBytes = 50; // aa_company.namecode
 
 QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
 
@@ -95,9 +101,11 @@ qint64 orderCustomer(ProcCall &p)
     di::requireRight(p, QStringLiteral("0200203"));
     const QString code = di::drawCode(p, kCustomerSeries, QStringLiteral("aa_company"), QStringLiteral("tablecode"));
     di::Row r;
+    // The order's customer name holds 100 bytes, the initials' column 50: the initials of
+    // a longer name (a name in Latin letters is its own initials) are cut to the column.
     r.text("tablecode", code)
         .text("name", name)
-        .text("namecode", nameCode(name))
+        .text("namecode", truncateText(nameCode(name), kNameCodeBytes))
         .text("fullname", name)
         .integer("customer", 1)
         .text("linkman", in(p, "@strCustomerLinkman"))
@@ -214,7 +222,10 @@ VENDREL_PROCEDURE(aa_inputdevice)
                                                    QStringLiteral("customer <> 0"));
         const qint64 brand = di::entry(p, kBrands, in(p, "@strBrand"));
         const qint64 type = di::entry(p, kMachineTypes, in(p, "@strType"));
-        const int state = choice(in(p, "@strDevicestate"), {"保外", "保内", "维保"});
+        const QString stateText = in(p, "@strDevicestate");
+        const int state = stateText.isEmpty() ? 0 : choice(stateText, {"保外", "保内", "维保"});
+        if (state < 0)
+            di::refuse(p, QStringLiteral("机器状态【") + stateText + QStringLiteral("】不正确！"));
         di::Row r;
         r.integer("customerid", customer)
             .id("repairmodalid", di::model(p, modelName, brand, type))
@@ -231,7 +242,7 @@ VENDREL_PROCEDURE(aa_inputdevice)
             .text("installdate", in(p, "@strInstallData"))
             .text("providerenddate", in(p, "@strWar1"))
             .text("repairenddate", in(p, "@strWar2"))
-            .integer("devicestate", qMax(0, state))
+            .integer("devicestate", state)
             .text("remark", in(p, "@strRemark"));
         di::insert(p, QStringLiteral("aa_devicedetail"), QStringLiteral("devicedetailid"), r);
     });
@@ -286,8 +297,8 @@ VENDREL_PROCEDURE(aa_inputbusiness)
             .text("buyinvoiceno", in(p, "@strInoviceno"))
             .text("producedate", in(p, "@strProductDate"))
             .text("installdate", in(p, "@strInstallDate"))
-            .number("timelimit", qMax(0.0, p.real(QStringLiteral("@dTimeLimit"))))
-            .number("performancepoint", qMax(0.0, p.real(QStringLiteral("@dPoint"))));
+            .number("timelimit", p.real(QStringLiteral("@dTimeLimit")))
+            .number("performancepoint", p.real(QStringLiteral("@dPoint")));
         const qint64 plan = di::entry(p, kServicePlans, in(p, "@strSeverPlan"));
         const bool historical = p.integer(QStringLiteral("@iOldFlag")) != 0;
         const ProcResult out = servicerules::runInside(

@@ -347,6 +347,50 @@ TEST_P(DataTest, RunningNumbersStartAgainWithTheDatePartAtMidnight)
     }
 }
 
+// A change of a numbering rule can spell a code already on file under other counters
+// (the mark CD with a year part wrote CD20260001, the mark CD2026 without one writes
+// it again): the draw, and the preview with it, goes on to the next free number.
+TEST_P(DataTest, ADrawnCodeIsNeverOneAlreadyOnFileForItsKind)
+{
+    fx->clock().set(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+    auto rule = [&](const char *mark, const char *codetype) {
+        fx->account().exec("update xt_billconfig set billmark=?, codetype=?, separator='', startno='0001' "
+                           "where billconfigid=6",
+                           {QString::fromLatin1(mark), QString::fromUtf8(codetype)});
+    };
+    auto draw = [&](const char *post) {
+        const Answer a = simple(XT_CreateBill, {"0", "6", post, "1", "0", ""});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return a.result.value(0);
+    };
+    rule("CD", "年");
+    for (const char *code : {"CD20260001", "CD20260002"}) {
+        EXPECT_EQ(draw("0"), code);
+        fx->account().exec("insert into pp_order (billcode, billstate) values (?, 0)", {QString::fromLatin1(code)});
+    }
+    const int before = logLines();
+    rule("CD2026", "自定义");
+    EXPECT_EQ(draw("2"), "CD20260003");
+    EXPECT_EQ(draw("0"), "CD20260003");
+    // The counter went on with the draw: the next code is the next number.
+    EXPECT_EQ(draw("2"), "CD20260004");
+    EXPECT_EQ(draw("0"), "CD20260004");
+    EXPECT_EQ(logLines(), before);
+    // A code on file of another kind is no clash.
+    fx->account().exec("insert into pp_purchase (billcode, billstate, billtype) values ('CD20260005', 0, 0)");
+    EXPECT_EQ(draw("0"), "CD20260005");
+
+    // Every bill kind looks its own codes up: a draw of each succeeds after such a change.
+    const RowPacket kinds = fx->account().query("select billconfigid from xt_billconfig order by billconfigid");
+    for (const auto &row : kinds.rows) {
+        const QString kind = row.value(0).toString();
+        SCOPED_TRACE(kind.toStdString());
+        const Answer a = simple(XT_CreateBill, {"0", kind, "0", "1", "0", ""});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(logLines(), before);
+}
+
 TEST_P(DataTest, MultiTableSaveWithPicture)
 {
     fx->account().exec("insert into aa_store (name) values ('主仓')");

@@ -428,6 +428,16 @@ TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
          0,
          "默认仓库【分仓】不存在！"},
         {"an unknown category", {"产品编号", "产品全称"}, {"P004", "彩电"}, 999, "所选类别不存在，请重新选择！"},
+        {"an unknown kind of goods",
+         {"产品编号", "产品全称", "属性"},
+         {"P005", "彩电", "成品"},
+         0,
+         "属性【成品】不正确！"},
+        {"a kind of goods beyond the numbers",
+         {"产品编号", "产品全称", "属性"},
+         {"P005", "彩电", "4"},
+         0,
+         "属性【4】不正确！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -482,6 +492,11 @@ TEST_P(DataImportTest, AServiceItemRowWritesTheItem)
     EXPECT_EQ(rows.rows[0][5].toLongLong(), type);
     EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S1", "检测"}).result.value(0),
               QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(importRow(5, {"编号", "名称", "业务类型"}, {"S3", "检测", "送修"}).result.value(0),
+              QStringLiteral("业务类型【送修】不正确！"));
+    ASSERT_EQ(importRow(5, {"编号", "名称", "业务类型"}, {"S4", "检测", ""}).status, S_OK_);
+    EXPECT_EQ(count("select typeflag from aa_service where tablecode = 'S4'"), 2) << "不限 when empty";
+    EXPECT_EQ(count("select count(*) from aa_service where tablecode = 'S3'"), 0);
     actAs(operatorWith({}));
     EXPECT_EQ(importRow(5, {"编号", "名称"}, {"S2", "检测"}).result.value(0), kNoRight);
 }
@@ -532,6 +547,22 @@ TEST_P(DataImportTest, ACustomerRowIsRefusedWithTheRuleItBreaks)
         {"a code taken", {"编号", "全称"}, {"C1", "乙"}, "【编号】已存在，请重新输入！"},
         {"no name", {"编号"}, {"C2"}, "客户全称不能为空！"},
         {"an unknown salesman", {"编号", "全称", "业务员"}, {"C3", "丙", "赵六"}, "业务员【赵六】不存在！"},
+        {"a birthday in words",
+         {"编号", "全称", "出生日期"},
+         {"C5", "戊", "1980年1月2日"},
+         "出生日期【1980年1月2日】不正确！"},
+        {"a birthday with dots",
+         {"编号", "全称", "出生日期"},
+         {"C5", "戊", "1980.1.2"},
+         "出生日期【1980.1.2】不正确！"},
+        {"a birthday no calendar has",
+         {"编号", "全称", "出生日期"},
+         {"C5", "戊", "1980-2-30"},
+         "出生日期【1980-2-30】不正确！"},
+        {"a discount below 0", {"编号", "全称", "服务折扣"}, {"C5", "戊", "-0.1"}, "【服务折扣】不能小于0！"},
+        {"a sales discount below 0", {"编号", "全称", "销售折扣"}, {"C5", "戊", "-1"}, "【销售折扣】不能小于0！"},
+        {"credit below 0", {"编号", "全称", "信用金额"}, {"C5", "戊", "-500"}, "【信用金额】不能小于0！"},
+        {"credit days below 0", {"编号", "全称", "信用天数"}, {"C5", "戊", "-30"}, "【信用天数】不能小于0！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -609,6 +640,7 @@ TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
         {"no model", {"序列号1"}, {"SN2"}, "型号不能为空！"},
         {"an unknown customer", {"客户编号", "型号"}, {"C9", "X1"}, "客户编号【C9】不存在！"},
         {"an unknown shop", {"型号", "购买商场"}, {"X1", "大商场"}, "购买商场【大商场】不存在！"},
+        {"an unknown state", {"型号", "机器状态"}, {"X1", "延保"}, "机器状态【延保】不正确！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -675,6 +707,20 @@ TEST_P(DataImportTest, AnOrderRowRegistersAnOrderOfItsKind)
         count("select count(*) from is_install where billtype = 2 and installcontent = '挂机' and billcode <> ''"), 1);
 }
 
+// A new customer's name may take the order's 100 bytes; its initials (a Latin name is its
+// own) are cut to the 50 their column holds, rather than failing the row.
+TEST_P(DataImportTest, AnOrdersNewCustomerWithALongLatinNameKeepsInitialsThatFit)
+{
+    const QString name = QStringLiteral("Shenzhen Northpole Electric Appliance Trading Co Ltd"); // 52 letters
+    const int lines = logLines();
+    const Answer a = importRow(8, {"客户名称"}, {name});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(logLines(), lines);
+    const RowPacket rows = acc().query("select name, namecode from aa_company where name = ?", {name});
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0][1].toString(), name.left(50));
+}
+
 TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
 {
     ASSERT_EQ(importRow(8, {"客户名称", "单据编号"}, {"张三", "W1"}).status, S_OK_);
@@ -689,6 +735,8 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
         {"no customer", 8, {"联系电话"}, {"1"}, "客户名称不能为空，请重新选择！"},
         {"an unknown category", 7, {"安装类别", "客户名称"}, {"售前", "李四"}, "安装类别不正确！"},
         {"an unknown salesman", 7, {"业务员", "客户名称"}, {"赵六", "李四"}, "业务员【赵六】不存在！"},
+        {"a time limit below 0", 8, {"客户名称", "时限"}, {"李四", "-2"}, "【时限】不能小于0！"},
+        {"points below 0", 7, {"客户名称", "业绩点"}, {"李四", "-0.5"}, "【业绩点】不能小于0！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -408,6 +408,8 @@ TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
         "select (select loginpwd from aa_staff b) from aa_staff a",
         "select name into t2 from aa_staff",
         "pragma table_info(aa_staff)",
+        "select top 1.5 name from aa_staff",
+        "select top 99999999999999999999 name from aa_staff",
     };
     for (const char *sql : refused) {
         const int lines = logLines();

@@ -495,6 +495,16 @@ TEST_P(BillRowsTest, ADeviceFilesSettingsAreCheckedAndAHeadingLineEndsTheRead)
     press(w.get(), "BitBtn3");
     EXPECT_TRUE(w->isVisible()) << "完成 closes only after a read that ran to its end";
 
+    // A file larger than any device writes is refused, not read whole.
+    const QString large = deviceFile("6901234567890,3\n");
+    QFile grown(large);
+    ASSERT_TRUE(grown.resize((32 << 20) + 1));
+    chooseDeviceFile(w.get(), large);
+    h.clear();
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(h.last(), "您要导入的文件错误，请重新选择！");
+    EXPECT_TRUE(shownPage(w.get(), "Panel1"));
+
     // 完成 on page 1 reads the file as it now stands and closes.
     chooseDeviceFile(w.get(), deviceFile("6900000000002,1\n"));
     h.clear();

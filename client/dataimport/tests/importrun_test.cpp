@@ -394,3 +394,63 @@ TEST(ImportSheetReading, EscapedCharactersPhoneticReadingsAndCalendarDates)
     const RowCall c = rowCall(s, *sheet, sheet->rows[0]);
     EXPECT_EQ(texts(c.values), (QStringList{"北京路1号\r\n2楼", "漢字", ""})) << "the line end inside stays";
 }
+
+// A cell that holds no value to send: an error value (as a failed look-up leaves it) or a
+// formula written by a program that never calculated it. A row pairing one is refused
+// before it is sent, naming the column; a formula with its result kept, an empty text
+// result and an error in a column no pair takes do not stand in the way. A row of
+// uncalculated formulas alone is a data row, not a blank one.
+TEST(ImportSheetReading, ErrorValuesAndFormulasWithoutTheirResultAreNotSent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("formulas.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(storedZip(
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+         {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData>
+              <row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c><c r="B1" t="inlineStr"><is><t>全称</t></is></c>
+                <c r="C1" t="inlineStr"><is><t>信用金额</t></is></c><c r="D1" t="inlineStr"><is><t>其他</t></is></c></row>
+              <row r="2"><c r="A2" t="inlineStr"><is><t>C001</t></is></c><c r="B2" t="e"><f>VLOOKUP(A2,X!A:B,2,0)</f><v>#N/A</v></c></row>
+              <row r="3"><c r="A3" t="inlineStr"><is><t>C002</t></is></c><c r="B3" t="inlineStr"><is><t>乙</t></is></c>
+                <c r="C3"><f>100*2</f><v></v></c></row>
+              <row r="4"><c r="A4" t="str"><f>"C00"&amp;ROW()-1</f><v>C003</v></c><c r="B4" t="inlineStr"><is><t>丙</t></is></c>
+                <c r="C4"><f>1/0</f><v>200</v></c><c r="D4" t="e"><v>#DIV/0!</v></c></row>
+              <row r="5"><c r="A5" t="inlineStr"><is><t>C004</t></is></c><c r="B5" t="inlineStr"><is><t>丁</t></is></c>
+                <c r="C5" t="str"><f>""</f><v></v></c></row>
+              <row r="6"><c r="A6"><f>A5</f></c><c r="B6" t="str"><f>B5</f></c></row>
+            </sheetData></worksheet>)"}}));
+    f.close();
+    QString why;
+    const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    ASSERT_EQ(sheet->rows.size(), 5) << "the row of uncalculated formulas is no blank row";
+
+    RunSettings s;
+    s.kind = 1;
+    s.pairs = {{"编号", "编号"}, {"全称", "全称"}, {"信用金额", "信用金额"}};
+    struct Case {
+        int row;
+        const char *key;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {2, "C001", "【全称】的单元格为错误值#N/A，请修改后重新导入！"},
+        {3, "C002", "【信用金额】的公式没有计算结果，请用Excel打开并保存后重新导入！"},
+        {4, "C003", ""},
+        {5, "C004", ""},
+        {6, "", "【编号】的公式没有计算结果，请用Excel打开并保存后重新导入！"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.row);
+        const ImportRow &row = sheet->rows[i];
+        EXPECT_EQ(row.number, c.row);
+        const RowCall call = rowCall(s, *sheet, row);
+        EXPECT_EQ(call.key, QString::fromUtf8(c.key));
+        EXPECT_EQ(call.refusal, QString::fromUtf8(c.refusal));
+    }
+    EXPECT_EQ(sheet->rows[2].cells, (QStringList{"C003", "丙", "200", "#DIV/0!"}));
+    EXPECT_EQ(failureLine(1, "C001", 2, rowCall(s, *sheet, sheet->rows[0]).refusal),
+              "导入失败！编号(C001)行数(2)【全称】的单元格为错误值#N/A，请修改后重新导入！");
+}

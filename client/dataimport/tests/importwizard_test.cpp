@@ -15,6 +15,7 @@
 #include "client/dataimport/importkinds.h"
 #include "client/frames/tests/frametest.h"
 #include "client/print/printreport.h"
+#include "client/testing/zippackage.h"
 #include "server/core/frame.h"
 
 #include <QCoreApplication>
@@ -586,6 +587,44 @@ TEST_P(ImportWizardTest, DuringARunTheWindowStaysOpenAndStopEndsItAfterTheRowInH
     EXPECT_EQ(h.last(), "导入已停止，第3行起的数据未导入！");
     EXPECT_TRUE(w->findChild<QTimer *>("MailTM")->isActive());
     EXPECT_TRUE(w->close());
+}
+
+// A row whose paired cell holds an error value or a formula the workbook keeps without its
+// result is listed as failed, naming the column, and never sent; the rows around it go on.
+TEST_P(ImportWizardTest, ARowPairingACellWithoutAValueIsListedAndNotSent)
+{
+    const QString book = books.filePath(QStringLiteral("formulas.xlsx"));
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(client::testing::zip::package(
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)",
+          false},
+         {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData>
+              <row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c><c r="B1" t="inlineStr"><is><t>全称</t></is></c></row>
+              <row r="2"><c r="A2" t="inlineStr"><is><t>C001</t></is></c><c r="B2" t="inlineStr"><is><t>甲</t></is></c></row>
+              <row r="3"><c r="A3" t="inlineStr"><is><t>C002</t></is></c><c r="B3" t="e"><f>VLOOKUP(A3,X!A:B,2,0)</f><v>#N/A</v></c></row>
+              <row r="4"><c r="A4" t="inlineStr"><is><t>C003</t></is></c><c r="B4" t="str"><f>B2</f></c></row>
+              <row r="5"><c r="A5" t="inlineStr"><is><t>C004</t></is></c><c r="B5" t="inlineStr"><is><t>丁</t></is></c></row>
+            </sheetData></worksheet>)",
+          false}}));
+    f.close();
+    auto w = wizard(kBasic, "客户资料", book);
+    ASSERT_TRUE(w);
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(pairs(w.get()), (QStringList{"编号=编号", "全称=全称"}));
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+
+    ASSERT_EQ(input.count(), 2);
+    EXPECT_EQ(input.at(0).values.value(0), "C001");
+    EXPECT_EQ(input.at(1).values.value(0), "C004");
+    EXPECT_EQ(input.at(1).header.value(4), "5");
+    EXPECT_EQ(rows(w.get(), "ListView3"), (QStringList{"导入成功！编号(C001)行数(2)", "导入成功！编号(C004)行数(5)"}));
+    EXPECT_EQ(rows(w.get(), "ListView2"),
+              (QStringList{"导入失败！编号(C002)行数(3)【全称】的单元格为错误值#N/A，请修改后重新导入！",
+                           "导入失败！编号(C003)行数(4)【全称】的公式没有计算结果，请用Excel打开并保存后重新导入！"}));
+    EXPECT_EQ(w->findChild<QProgressBar *>("ProgressBar1")->value(), 4);
+    EXPECT_EQ(errorLogs().size(), 1) << "the refused rows are logged as the others";
 }
 
 TEST_P(ImportWizardTest, BusinessWizardPairsTheCategoryOfEitherKindAndSendsTheHistoryFlag)
