@@ -262,9 +262,13 @@ void rebuildVisits(vendrel::db::Connection &db, const Bill &b, const QList<Visit
     }
 }
 
-// A change or delete keeps to the bills the operator's list shows.
+// A change or delete keeps to the bills the operator's list shows; a change that finds
+// no bill (another clerk deleted it since it was read) is refused, as it would answer
+// as saved and store nothing.
 QString billScope(const RowWrite &w)
 {
+    if (w.op == Op::Change && w.keys.isEmpty())
+        return vendrel::server::bills::kBillGone;
     for (const QVariant &k : w.keys)
         if (!vendrel::server::bills::listShows(w.p, kBillList, QStringLiteral("visitpromotionalid"), k.toLongLong()))
             return vendrel::server::bills::kOutOfScope;

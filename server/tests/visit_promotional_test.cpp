@@ -366,6 +366,26 @@ TEST_P(VisitBillTest, AConfirmationFindsItsReminderAfterAnotherClerksChange)
     EXPECT_EQ(count("select count(*) from aa_callconfirm where opinion = '已上门'"), 1);
 }
 
+// A clerk saves his change of a bill that another clerk deleted since he read it: the
+// change is refused, nothing is written and nothing logged, rather than answered as saved.
+TEST_P(VisitBillTest, AChangeOfABillDeletedMeanwhileIsRefused)
+{
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    ASSERT_EQ(simple(AA_Delete1, {"aa_visitpromotional", QStringLiteral("visitpromotionalid=%1").arg(id)}).status,
+              S_OK_)
+        << log().toStdString();
+    const qint64 before = rows();
+    const int lines = logLines();
+    for (const char *set : {"remark='改'", "enddate='2026-03-31'"}) {
+        SCOPED_TRACE(set);
+        const Answer a = change(id, QString::fromUtf8(set));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("单据不存在，请刷新后重试！"));
+        EXPECT_EQ(rows(), before);
+    }
+    EXPECT_EQ(logLines(), lines);
+}
+
 // An opinion counts GBK bytes: a confirmation holds 500, a recorded visit 490 typed
 // after its mark "【新建拜访】"; one byte more is refused and writes nothing.
 TEST_P(VisitBillTest, OpinionsKeepToTheirByteLimits)
