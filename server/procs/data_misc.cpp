@@ -4,15 +4,16 @@
 #include "common/billcode.h"
 #include "common/namecode.h"
 #include "platform/db/keptvalues.h"
+#include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
-#include "server/core/stockledger.h"
 #include "server/core/session.h"
+#include "server/core/stockledger.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/service_engine.h"
-#include "server/schema/walkin.h"
 #include "server/procs/stock_bills.h"
+#include "server/schema/walkin.h"
 
 #include <QDate>
 #include <QSet>
@@ -332,6 +333,7 @@ namespace {
 
 const QString kPointsNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kPointsZero = QStringLiteral("调整积分不能为0！");
+constexpr int kCustomerDirectory = 1031;
 
 } // namespace
 
@@ -342,7 +344,9 @@ const QString kPointsZero = QStringLiteral("调整积分不能为0！");
 // 0, no code) and the server's day: @referbilltype, @referbillid, @billcode and
 // @billdate are not taken. Refuses another type, an unknown company or one that is no
 // customer (the walk-in customer included), an adjustment of 0, one that would leave
-// the balance below zero and one whose points or balance no stored figure can hold.
+// the balance below zero and one whose points or balance no stored figure can hold; an
+// operator bound to departments keeps the points of the customers his directory (1031)
+// shows him, as he sees only theirs.
 VENDREL_PROCEDURE(aa_createintegraldetail)
 {
     if (!tables::operatorOf(p.session, p.db).holds(QStringLiteral("0200203")))
@@ -355,6 +359,8 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
         QStringLiteral("select totalintegral from aa_company where companyid = ? and customer <> 0"), {company});
     if (c.rows.isEmpty() || company == schema::kWalkInCustomer)
         return p.refuse(QStringLiteral("客户不存在！"));
+    if (!bills::listShows(p, kCustomerDirectory, QStringLiteral("companyid"), company))
+        return p.refuse(bills::kOutOfScope);
     const Decimal typed = Decimal::fromVariant(p.in(QStringLiteral("@qty"))).rounded(Decimal::kQuantityPlaces);
     if (typed.isZero())
         return p.refuse(kPointsZero);

@@ -24,15 +24,16 @@
 //   dropped;
 // - a change or delete keeps to the bills the list (query 190) shows the operator;
 // - a save that touches the plan rebuilds the visit days and the reminders not yet
-//   confirmed; a confirmed reminder stays, and its day gets no second reminder;
+//   confirmed: an open reminder of a day the plan keeps stays as it is, those of days
+//   it dropped go; a confirmed reminder stays, and its day gets no second reminder;
 // - a deleted bill takes its visit days and its unconfirmed reminders; the confirmed
 //   ones stay as the customer's visits;
 // - a programme, department, salesman or customer that a bill names is not deleted.
 //
 // Rules of a reminder or visit (aa_callconfirm): 0200803 records a visit (confirmed,
 // awoke 1, billtype 0: a reminder is made only by the server), 0200804 confirms a
-// reminder: only opinion and awoke, once (a confirmed one is not confirmed again), never
-// back to unconfirmed; an opinion is required, within 500 bytes (a recorded visit's:
+// reminder: only opinion and awoke, once (a confirmed one is not confirmed again, one no
+// longer on file is refused), never back to unconfirmed; an opinion is required, within 500 bytes (a recorded visit's:
 // "【新建拜访】" and up to 490 bytes typed).
 #include "common/datetext.h"
 #include "common/text.h"
@@ -44,6 +45,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 VENDREL_SCHEMA_STEP(acc_1341_visit_promotional, AccountSet, "1341-visit-promotional")
@@ -93,6 +95,7 @@ const QString kNoSalesman = QStringLiteral("该业务员不存在，请重新选
 const QString kTooManyVisits = QStringLiteral("拜访次数太多，请调整日期或天数！");
 const QString kOpinionTooLong = QStringLiteral("意见太长！");
 const QString kConfirmed = QStringLiteral("该拜访已确认，请刷新后重试！");
+const QString kReminderGone = QStringLiteral("该拜访不存在，请刷新后重试！");
 
 QVariant dayValue(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
@@ -215,33 +218,57 @@ QString billRules(vendrel::db::Connection &db, const Bill &b, Op op, const QStri
     return QString();
 }
 
-// The visit days of the bill and its reminders not yet confirmed, made again.
+// The visit days of the bill made again, and its reminders not yet confirmed with them:
+// an open reminder whose day the plan keeps stays the same row (with the bill's customer
+// and code), so that a clerk confirming it from the list he read still finds it; the
+// open ones of days the plan dropped go, and each new day gets one.
 void rebuildVisits(vendrel::db::Connection &db, const Bill &b, const QList<Visit> &visits)
 {
     db.exec(QStringLiteral("delete from aa_visitpromotionaldetail where visitpromotionalid = ?"), {b.id});
-    db.exec(QStringLiteral("delete from aa_callconfirm where billtype = ? and referbillid = ? and awoke = 0"),
-            {kReminderKind, b.id});
+    QSet<QDate> planned;
+    for (const Visit &v : visits)
+        planned.insert(v.day);
     QSet<QDate> confirmed;
-    for (const auto &r : db.query(QStringLiteral("select reminddate from aa_callconfirm where billtype = ? and "
-                                                 "referbillid = ? and awoke <> 0"),
+    QHash<QDate, qint64> open;
+    for (const auto &r : db.query(QStringLiteral("select callconfirmid, reminddate, awoke from aa_callconfirm where "
+                                                 "billtype = ? and referbillid = ? order by callconfirmid"),
                                   {kReminderKind, b.id})
-                             .rows)
-        confirmed.insert(vendrel::dayOf(r.value(0)));
+                             .rows) {
+        const QDate day = vendrel::dayOf(r.value(1));
+        if (r.value(2).toInt() != 0)
+            confirmed.insert(day);
+        else if (planned.contains(day) && !open.contains(day))
+            open.insert(day, r.value(0).toLongLong());
+        else
+            db.exec(QStringLiteral("delete from aa_callconfirm where callconfirmid = ?"), {r.value(0)});
+    }
     for (const Visit &v : visits) {
         db.exec(QStringLiteral("insert into aa_visitpromotionaldetail (visitpromotionalid, reminderdate, remark) "
                                "values (?, ?, ?)"),
                 {b.id, dayValue(v.day), v.remark});
-        if (confirmed.contains(v.day))
+        if (confirmed.contains(v.day)) {
+            if (open.contains(v.day))
+                db.exec(QStringLiteral("delete from aa_callconfirm where callconfirmid = ?"), {open.value(v.day)});
             continue;
+        }
+        if (open.contains(v.day)) {
+            db.exec(QStringLiteral("update aa_callconfirm set customerid = ?, billcode = ? where callconfirmid = ?"),
+                    {b.customer, b.code, open.value(v.day)});
+            continue;
+        }
         db.exec(QStringLiteral("insert into aa_callconfirm (billtype, referbillid, customerid, billcode, billdate, "
                                "opid, awoke, reminddate) values (?, ?, ?, ?, ?, ?, 0, ?)"),
                 {kReminderKind, b.id, b.customer, b.code, b.billdate, b.opid, dayValue(v.day)});
     }
 }
 
-// A change or delete keeps to the bills the operator's list shows.
+// A change or delete keeps to the bills the operator's list shows; a change that finds
+// no bill (another clerk deleted it since it was read) is refused, as it would answer
+// as saved and store nothing.
 QString billScope(const RowWrite &w)
 {
+    if (w.op == Op::Change && w.keys.isEmpty())
+        return vendrel::server::bills::kBillGone;
     for (const QVariant &k : w.keys)
         if (!vendrel::server::bills::listShows(w.p, kBillList, QStringLiteral("visitpromotionalid"), k.toLongLong()))
             return vendrel::server::bills::kOutOfScope;
@@ -294,9 +321,13 @@ void dropBillVisits(vendrel::db::Connection &db, Op op, const QVariantList &)
 }
 
 // A confirmation changes the opinion and the flag of a reminder not yet confirmed,
-// one that the operator's reminder list shows.
+// one that the operator's reminder list shows. A confirmation that finds no reminder
+// (its bill deleted, or its day taken out of the plan, since the list was read) is
+// refused: it would answer as confirmed and store nothing.
 QString reminderBefore(const RowWrite &w)
 {
+    if (w.keys.isEmpty())
+        return kReminderGone;
     for (const QString &n : w.names)
         if (n.compare(QLatin1String("opinion"), Qt::CaseInsensitive) != 0 &&
             n.compare(QLatin1String("awoke"), Qt::CaseInsensitive) != 0)

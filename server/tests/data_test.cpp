@@ -681,6 +681,45 @@ TEST_P(DataTest, PointsAdjustmentsAreSignedByTheirTypeAndNeedTheCustomerRight)
     }
 }
 
+// An operator bound to departments keeps the points of the customers his directory shows
+// him (those whose salesman he is); another customer's points are refused to him, with
+// nothing written and nothing logged, as they are not shown to him. An operator bound to
+// no department adjusts every customer's.
+TEST_P(DataTest, PointsAdjustmentsKeepToTheCustomersTheDirectoryShows)
+{
+    const qint64 dept = fx->account().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 seller = operatorWith({"0200203"}, QStringLiteral("王五"));
+    const qint64 keeper = operatorWith({"0200203"}, QStringLiteral("积分员"));
+    fx->account().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {seller, dept});
+    const qint64 mine = fx->account().insert(
+        "insert into aa_company (name, customer, salesmanid) values ('张三', 1, ?)", {seller}, "companyid");
+    const qint64 other =
+        fx->account().insert("insert into aa_company (name, customer) values ('李四', 1)", {}, "companyid");
+    struct Case {
+        const char *what;
+        qint64 actor, customer;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"the seller, his own customer", seller, mine, true},
+        {"the seller, a customer not his", seller, other, false},
+        {"an operator bound to no department", keeper, other, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        actAs(k.actor);
+        const int rows = int(count("select count(*) from aa_integraldetail"));
+        const int lines = logLines();
+        const Answer a = call(
+            AA_Insert3, {texts({"0", QString::number(k.customer), "0", "0", "10", "", "2024-05-01", "0", ""})}, -1);
+        EXPECT_EQ(a.status, k.stored ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from aa_integraldetail"), rows + (k.stored ? 1 : 0));
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_DOUBLE_EQ(
+        fx->account().scalar("select totalintegral from aa_company where companyid = ?", {other}).toDouble(), 10.0);
+}
+
 TEST_P(DataTest, PricesAndSerialRows)
 {
     fx->account().exec("insert into aa_goods (name, sprice, lprice1, costprice) values ('空调', 3000, 2800, 2500)");

@@ -123,6 +123,25 @@ TEST_P(Coupons, ACouponHoldsAUniqueNameWithinItsLimitsAndNoNegativeAmount)
                      12.5);
 }
 
+// A clerk saves his change of a coupon kind that another clerk deleted since the
+// catalogue was read: refused, nothing written and nothing logged, rather than answered
+// as saved (the editor would show the change in the catalogue).
+TEST_P(Coupons, AChangeOfACouponDeletedMeanwhileIsRefused)
+{
+    ASSERT_EQ(add("十元券", "10").status, S_OK_) << log().toStdString();
+    const qint64 id = acc().scalar("select volumediscountid from aa_volumediscount").toLongLong();
+    ASSERT_EQ(removeWhere(QStringLiteral("volumediscountid=%1").arg(id)).status, S_OK_) << log().toStdString();
+    const int lines = logLines();
+    for (const QString &set : {QStringLiteral("remark='改'"), QStringLiteral("price='20'")}) {
+        SCOPED_TRACE(set.toStdString());
+        const Answer a = change(id, set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("该优惠劵不存在，请刷新后重试！"));
+    }
+    EXPECT_EQ(coupons(), 0);
+    EXPECT_EQ(logLines(), lines);
+}
+
 TEST_P(Coupons, TheListTicksNoRow)
 {
     ASSERT_EQ(add("十元券", "10", "春节").status, S_OK_) << log().toStdString();

@@ -321,6 +321,71 @@ TEST_P(VisitBillTest, ChangesAndConfirmationsKeepTheConfirmedVisits)
     EXPECT_EQ(count("select opid from aa_callconfirm where billcode = 'BF0001'"), clerk);
 }
 
+// A clerk confirms the reminder his list showed while another changes or deletes the
+// bill: a reminder whose day stays in the changed plan is still the one he confirms; one
+// whose day left the plan, or whose bill was deleted, is refused, with nothing written
+// and nothing logged, rather than answered as confirmed.
+TEST_P(VisitBillTest, AConfirmationFindsItsReminderAfterAnotherClerksChange)
+{
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    const qint64 kept = reminder(id, "2026-03-11"), dropped = reminder(id, "2026-03-21");
+    const qint64 other = added("CX2", 0, 10, 0, "2026-03-01", "2026-03-25");
+    const qint64 deleted = reminder(other, "2026-03-11");
+    ASSERT_GT(kept, 0);
+    ASSERT_GT(dropped, 0);
+    ASSERT_GT(deleted, 0);
+    // The plan now ends on 03-15, and the second bill is gone.
+    ASSERT_EQ(change(id, "enddate='2026-03-15'").status, S_OK_) << log().toStdString();
+    ASSERT_EQ(simple(AA_Delete1, {"aa_visitpromotional", QStringLiteral("visitpromotionalid=%1").arg(other)}).status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(reminders(id), (QStringList{"2026-03-01:0", "2026-03-11:0"}));
+    struct Case {
+        const char *what;
+        qint64 reminder;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"a day the plan keeps", kept, true},
+        {"a day the plan dropped", dropped, false},
+        {"a reminder of a deleted bill", deleted, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = confirm(c.reminder, "opinion='已上门',awoke=1");
+        if (c.confirmed) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("该拜访不存在，请刷新后重试！"));
+        }
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(reminders(id), (QStringList{"2026-03-01:0", "2026-03-11:1"}));
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where opinion = '已上门'"), 1);
+}
+
+// A clerk saves his change of a bill that another clerk deleted since he read it: the
+// change is refused, nothing is written and nothing logged, rather than answered as saved.
+TEST_P(VisitBillTest, AChangeOfABillDeletedMeanwhileIsRefused)
+{
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    ASSERT_EQ(simple(AA_Delete1, {"aa_visitpromotional", QStringLiteral("visitpromotionalid=%1").arg(id)}).status,
+              S_OK_)
+        << log().toStdString();
+    const qint64 before = rows();
+    const int lines = logLines();
+    for (const char *set : {"remark='改'", "enddate='2026-03-31'"}) {
+        SCOPED_TRACE(set);
+        const Answer a = change(id, QString::fromUtf8(set));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("单据不存在，请刷新后重试！"));
+        EXPECT_EQ(rows(), before);
+    }
+    EXPECT_EQ(logLines(), lines);
+}
+
 // An opinion counts GBK bytes: a confirmation holds 500, a recorded visit 490 typed
 // after its mark "【新建拜访】"; one byte more is refused and writes nothing.
 TEST_P(VisitBillTest, OpinionsKeepToTheirByteLimits)
