@@ -20,6 +20,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
+#include "common/decimal.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -36,7 +37,10 @@ namespace vendrel::client::customers {
 
 double signedPoints(PointsAdjustment type, double typed)
 {
-    return type == PointsAdjustment::Increase ? std::fabs(typed) : -std::fabs(typed);
+    // The ledger keeps points to two places, rounded half up as the server stores them, so
+    // that the row shown and the footer's sum are what the next read brings.
+    const double points = Decimal::fromVariant(std::fabs(typed)).rounded(Decimal::kQuantityPlaces).toDouble();
+    return type == PointsAdjustment::Increase ? points : -points;
 }
 
 QVariantList pointsAdjustmentRequest(PointsAdjustment type, qint64 customerId, double typed, const QDate &day,

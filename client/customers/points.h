@@ -11,8 +11,8 @@ namespace vendrel::client::customers {
 
 enum class PointsAdjustment { Increase = 0, Decrease = 1 };
 
-// The typed points with the sign of the type: positive for an increase, negative for a
-// decrease.
+// The typed points with the sign of the type (positive for an increase, negative for a
+// decrease), to the ledger's two places.
 double signedPoints(PointsAdjustment type, double typed);
 
 // AA_Insert3's request: [0] the type, [1] the customer, [2] the type again, [3] "0" (no

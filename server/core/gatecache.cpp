@@ -98,9 +98,14 @@ void invalidateAll()
 
 gate::Fragment require(gate::Fragment f, const char *what)
 {
-    if (!f)
-        throw FragmentRefused(QStringLiteral("%1 refused: %2").arg(QString::fromLatin1(what), f.reason));
-    return f;
+    if (f)
+        return f;
+    const QString reason = QStringLiteral("%1 refused: %2").arg(QString::fromLatin1(what), f.reason);
+    if (f.tooLongAt >= 0)
+        throw ValueBeyondColumn(reason, kTextTooLong);
+    if (f.tooLargeAt >= 0)
+        throw ValueBeyondColumn(reason, kNumberTooLarge);
+    throw FragmentRefused(reason);
 }
 
 } // namespace vendrel::server::gatecache

@@ -24,6 +24,22 @@ private:
     QString m_text;
 };
 
+// A value beyond what its column holds (a text longer than its characters, a number
+// with more whole digits than it keeps), as the gate marks it; text() is the
+// operator's message. The generic row procedures answer it as their refusal; callers
+// that do not know it see the FragmentRefused it is.
+class ValueBeyondColumn : public FragmentRefused {
+public:
+    ValueBeyondColumn(const QString &reason, const QString &message) : FragmentRefused(reason), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+inline const QString kTextTooLong = QStringLiteral("输入内容太长，请重新输入！");
+inline const QString kNumberTooLarge = QStringLiteral("输入的数值太大，请重新输入！");
+
 namespace gatecache {
 
 // The gate of the connection's database (shared; valid until the next call here).
@@ -31,7 +47,8 @@ std::shared_ptr<const gate::Gate> forConnection(db::Connection &db);
 // Forgets every cached gate (after a schema change made outside the schema steps).
 void invalidateAll();
 
-// The fragment or a FragmentRefused naming what it was ("table name", "condition"...).
+// The fragment or a FragmentRefused naming what it was ("table name", "condition"...);
+// a ValueBeyondColumn when the gate marked a value beyond its column.
 gate::Fragment require(gate::Fragment f, const char *what);
 
 } // namespace gatecache

@@ -16,6 +16,8 @@ struct Refusal {
     // A literal beyond the whole digits of its decimal column: its place in the text.
     int tooLargeAt = -1;
     int tooLargeLength = 0;
+    // A text literal longer than its column: its place in the text.
+    int tooLongAt = -1;
 };
 [[noreturn]] void refuse(const QString &reason);
 [[noreturn]] void refuseAt(const QString &what, int pos);

@@ -172,6 +172,9 @@ struct Fragment {
     // to; -1 for any other refusal.
     int tooLargeAt = -1;
     int tooLargeLength = 0;
+    // Refused for a text literal longer than the characters of its column (only when
+    // !ok): where that literal lies in the text; -1 for any other refusal.
+    int tooLongAt = -1;
 
     explicit operator bool() const { return ok; }
     bool isEmpty() const { return sql.isEmpty(); }

@@ -1393,8 +1393,12 @@ QString Renderer::genAssign(int n, const Column &col)
             const Token &tk = literalToken(n, &negative);
             const int len = tk.kind == Tk::String ? int(m_lx.strings[tk.str].size()) : tk.len + (negative ? 1 : 0);
             if (len > col.size)
-                refuseAt(QStringLiteral("text too long for column '%1' (%2 characters, at most %3)")
-                             .arg(shortName(col.name)).arg(len).arg(col.size), pos);
+                throw Refusal{QStringLiteral("text too long for column '%1' (%2 characters, at most %3) at %4")
+                                  .arg(shortName(col.name))
+                                  .arg(len)
+                                  .arg(col.size)
+                                  .arg(pos),
+                              -1, 0, tk.pos};
         }
         if (ct == T::Dec && col.precision > 0 && col.scale >= 0 && col.scale <= col.precision)
             refuseBeyondDigits(n, col, pos);

@@ -2,8 +2,10 @@
 // client sent (table, columns, values, SET lists, conditions, key columns) passes the
 // fragment gate of the account set's database; a refused fragment throws
 // FragmentRefused, which fails the calling method with its default text and a log
-// line. Which tables they write, and how, is the table registry's to say
-// (server/core/tableregistry.h): each procedure asks it before and after its write.
+// line; a value beyond its column in aa_insert1's or aa_update1's row is their
+// refusal in the operator's words. Which tables they write, and how, is the table
+// registry's to say (server/core/tableregistry.h): each procedure asks it before and
+// after its write.
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
@@ -126,6 +128,20 @@ const QString kCodeTaken = duplicateMessage(QStringLiteral("编号"));
 // A class's code on file, in the tree editor's words.
 const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重新输入！");
 
+// A value beyond its column in the row a generic write names is the operator's to
+// mend: answered as the refusal, nothing written and nothing logged.
+int answeringBeyondColumn(ProcCall &p, int (*write)(ProcCall &))
+{
+    try {
+        return write(p);
+    } catch (const ValueBeyondColumn &e) {
+        return p.refuse(e.message());
+    }
+}
+
+int insertOne(ProcCall &p);
+int updateRows(ProcCall &p);
+
 } // namespace
 
 // aa_insert1: inserts one row into @strTbName: columns @strFldName, values
@@ -134,7 +150,11 @@ const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重�
 // caption @strRepeat), when its code is on file (tables::codeRefusal: "A01 " is "A01"),
 // or when a unique rule of the table clashes (tested before the insert where the row
 // names its columns). Answers the new value of the key column @strTbid in @iTbid.
-VENDREL_PROCEDURE(aa_insert1)
+VENDREL_PROCEDURE(aa_insert1) { return answeringBeyondColumn(p, insertOne); }
+
+namespace {
+
+int insertOne(ProcCall &p)
 {
     const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
@@ -174,6 +194,7 @@ VENDREL_PROCEDURE(aa_insert1)
     p.out(QStringLiteral("@iTbid"), id);
     return 0;
 }
+} // namespace
 
 // aa_update1: applies the SET list @strFldContent to the rows of @strTbName that
 // @strCondition selects. Refuses when the duplicate condition @strCheckFld finds a
@@ -185,17 +206,26 @@ VENDREL_PROCEDURE(aa_insert1)
 // alike, each row's duplicate test made with itself as the own row. An update whose
 // condition is the own-row condition must find its row (else "该记录不存在，请刷新后
 // 重试！"); another condition may select none.
-VENDREL_PROCEDURE(aa_update1)
+VENDREL_PROCEDURE(aa_update1) { return answeringBeyondColumn(p, updateRows); }
+
+namespace {
+
+int updateRows(ProcCall &p)
 {
     const gate::ScopedNow now(p.now());
     const auto base = gatecache::forConnection(p.db);
     const tables::Rule &rule =
         tables::requireChange(p, p.text(QStringLiteral("@strTbName")), [&](const tables::Rule &r) {
             auto sg = tables::gateFor(base, r, true);
-            return need(sg->setList(tableOf(*sg, p.text(QStringLiteral("@strTbName"))),
-                                    p.text(QStringLiteral("@strFldContent"))),
-                        "SET list")
-                .names;
+            // A value beyond its column is answered once the operator's rights held.
+            try {
+                return need(sg->setList(tableOf(*sg, p.text(QStringLiteral("@strTbName"))),
+                                        p.text(QStringLiteral("@strFldContent"))),
+                            "SET list")
+                    .names;
+            } catch (const ValueBeyondColumn &) {
+                return QStringList();
+            }
         });
     auto setGate = tables::gateFor(base, rule, true);
     auto g = tables::gateFor(base, rule, false);
@@ -252,6 +282,7 @@ VENDREL_PROCEDURE(aa_update1)
         return p.refuse(why);
     return 0;
 }
+} // namespace
 
 // aa_delete1: deletes the rows of @strTbName that @strCondition selects. The
 // condition must bound the rows, unless the table may be emptied as a whole (the

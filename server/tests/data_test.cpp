@@ -456,6 +456,136 @@ TEST_P(DataTest, MultiTableSaveWithPicture)
     EXPECT_EQ(count("select count(*) from aa_goods where name='空调C'"), 0);
 }
 
+// A value beyond what its column holds (a text longer than its characters, a number
+// with more whole digits than it keeps) in a generic row write is the operator's to
+// mend: refused in his words, nothing written, no error-log line; by an insert, an
+// update, a batch of marked rows and the multi-table save alike, on both backends.
+TEST_P(DataTest, ValuesBeyondTheirColumnsAreRefusedInTheOperatorsWords)
+{
+    const QString tooLong = QStringLiteral("输入内容太长，请重新输入！");
+    const QString tooLarge = QStringLiteral("输入的数值太大，请重新输入！");
+    // aa_worktype.remark holds 100 characters, dispatchamount and aa_partstore.maxstock
+    // 16 whole digits, aa_goods.name 100 characters.
+    const QString remark = QStringLiteral("'%1'").arg(QString(101, QChar(0x957f)));
+    const QString amount = QStringLiteral("12345678901234567");
+    const QString first = simple(AA_Insert1, {"aa_worktype", "name", "'上门'", "", "", "worktypeid"}).result.value(1);
+    const QString second = simple(AA_Insert1, {"aa_worktype", "name", "'送修'", "", "", "worktypeid"}).result.value(1);
+    ASSERT_GT(first.toInt(), 0);
+    ASSERT_GT(second.toInt(), 0);
+    fx->account().exec("insert into aa_store (name) values ('主仓')");
+    fx->account().exec("insert into aa_goods (name, namecode) values ('空调A', 'KTA')");
+    const QString goods = QString::number(count("select goodsid from aa_goods where name='空调A'"));
+    fx->account().exec("insert into aa_partstore (goodsid, storeid, maxstock) values (?, 1, 5)", {goods.toInt()});
+    const QString row = QString::number(count("select partstoreid from aa_partstore"));
+
+    const QString own = "worktypeid=" + first;
+    const QString batch = first + "," + second;
+    const auto multi = [&](int updateFlag, const QStringList &master, const QStringList &masterUpdate,
+                           const QStringList &insCounts, const QStringList &ins, const QStringList &updCounts,
+                           const QStringList &upd) {
+        return call(AA_MutliTB,
+                    {updateFlag, 0, texts({"", "", "", "", "", ""}), QVariant(), texts({"0", "0", "1"}), texts(master),
+                     texts(masterUpdate), 1, texts({"aa_partstore"}), texts(insCounts), texts(ins), texts(updCounts),
+                     texts(upd), texts({"0"}), texts({}), QVariant()},
+                    15);
+    };
+    const QStringList keepGoods = {"aa_goods", "", "", "", "", "goodsid", goods};
+    struct Case {
+        const char *what;
+        std::function<Answer()> save;
+        QString message;
+    };
+    const Case cases[] = {
+        {"insert, text",
+         [&] {
+             return simple(AA_Insert1, {"aa_worktype", "name,remark", "'安装'," + remark, "", "", "worktypeid"});
+         },
+         tooLong},
+        {"insert, number",
+         [&] {
+             return simple(AA_Insert1,
+                           {"aa_worktype", "name,dispatchamount", "'安装'," + amount, "", "", "worktypeid"});
+         },
+         tooLarge},
+        {"insert, negative number",
+         [&] {
+             return simple(AA_Insert1,
+                           {"aa_worktype", "name,dispatchamount", "'安装',-" + amount, "", "", "worktypeid"});
+         },
+         tooLarge},
+        {"update, text",
+         [&] {
+             return simple(AA_Update1, {"aa_worktype", "remark=" + remark, own, "", own, "0"});
+         },
+         tooLong},
+        {"update, number",
+         [&] {
+             return simple(AA_Update1, {"aa_worktype", "useflag=1,dispatchamount=" + amount, own, "", own, "0"});
+         },
+         tooLarge},
+        {"batch, text",
+         [&] {
+             return simple(AA_Update1, {"aa_worktype", "remark=" + remark, "", "", "", "0", "", "", "", "", batch});
+         },
+         tooLong},
+        {"batch, number",
+         [&] {
+             return simple(AA_Update1,
+                           {"aa_worktype", "dispatchamount='" + amount + "'", "", "", "", "0", "", "", "", "", batch});
+         },
+         tooLarge},
+        {"multi-table, master text",
+         [&] {
+             return multi(
+                 0, {"aa_goods", "name,namecode", "'" + QString(101, QLatin1Char('k')) + "','KTB'", "", "", "goodsid"},
+                 {}, {"0"}, {}, {"0"}, {});
+         },
+         tooLong},
+        {"multi-table, detail insert number",
+         [&] {
+             return multi(0, {"aa_goods", "name,namecode", "'空调B','KTB'", "", "", "goodsid"}, {}, {"1"},
+                          {"storeid,maxstock", "1," + amount, "", "", "partstoreid"}, {"0"}, {});
+         },
+         tooLarge},
+        {"multi-table, detail update number",
+         [&] {
+             return multi(1, {}, keepGoods, {"0"}, {}, {"1"},
+                          {"maxstock=" + amount, "partstoreid=" + row, "partstoreid<0", "partstoreid=" + row});
+         },
+         tooLarge},
+    };
+    // Every row of the tables the cases write, as text.
+    const auto state = [&] {
+        QStringList out;
+        for (const char *sql :
+             {"select * from aa_worktype order by worktypeid", "select * from aa_goods order by goodsid",
+              "select * from aa_partstore order by partstoreid"})
+            for (const auto &r : fx->account().query(QString::fromLatin1(sql)).rows) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << (v.isNull() ? QStringLiteral("null") : v.toString());
+                out << cells.join(QLatin1Char('|'));
+            }
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string before = state();
+    const int logLines = int(fx->errorLogLines().size());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = c.save();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0).toStdString(), c.message.toStdString());
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(fx->errorLogLines().size(), logLines) << fx->errorLogLines().join('\n').toStdString();
+    }
+    // A value that fits is written.
+    Answer a = simple(AA_Update1, {"aa_worktype", "dispatchamount=1234567890123456", own, "", own, "0"});
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    a = simple(AA_Insert1,
+               {"aa_worktype", "name,remark", "'安装','" + QString(100, QChar(0x957f)) + "'", "", "", "worktypeid"});
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+}
+
 TEST_P(DataTest, OrderPicturesOnDisk)
 {
     const QByteArray one = server::testing::jpegSample("first"), two = server::testing::jpegSample("second");

@@ -155,8 +155,9 @@ TEST_P(StaffTest, FormulaColumnsCompileByKindOrNothingIsStored)
     EXPECT_EQ(acc().scalar("select rpformula from aa_staff where staffid=?", {id}).toString(), help);
 }
 
-// Byte limits count GBK bytes on the server too; discounts are never negative; a value
-// that is no number is the gate's (default text, one log line).
+// Byte limits count GBK bytes on the server too; discounts are never negative; a text
+// beyond its column's characters is refused as too long, nothing logged; a value that
+// is no number is the gate's (default text, one log line).
 TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
 {
     const qint64 id = member("T1");
@@ -171,7 +172,8 @@ TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
         {"e_mail='" + QString(100, QChar('m')) + "'", QString()},
         {"e_mail='" + QString(51, QChar(0x90AE)) + "'", "E_MAIL太长，请重新输入！"},
         {"zip='" + QString(5, QChar(0x5317)) + "'", QString()},
-        {"zip='" + QString(11, QChar('1')) + "'", "邮编太长，请重新输入！", true}, // beyond the column: the gate's
+        // Beyond the column's characters: refused before the staff's own byte check.
+        {"zip='" + QString(11, QChar('1')) + "'", "输入内容太长，请重新输入！"},
         {"lowdisc1=0,lowdisc2=0.8", QString()},
         {"lowdisc1=-1", "零售折扣不能小于0，请重新输入！"},
         {"lowdisc2=-0.5", "批发折扣不能小于0，请重新输入！"},

@@ -144,7 +144,7 @@ TEST_P(Points, RefusedAdjustmentsKeepTheDialogOpenAndWriteNothing)
 VENDREL_LIVE_BACKENDS(Points);
 
 // The request carries the points as typed (in the C locale) with the type twice; the
-// row shown carries the type's sign.
+// row shown carries the type's sign and the ledger's two places.
 TEST(PointsAdjustment, RequestCarriesTheTypedPointsAndTheRowTheTypesSign)
 {
     using vendrel::client::customers::pointsAdjustmentRequest;
@@ -160,6 +160,10 @@ TEST(PointsAdjustment, RequestCarriesTheTypedPointsAndTheRowTheTypesSign)
         {PointsAdjustment::Increase, -10, "-10", 10},
         {PointsAdjustment::Decrease, 10, "10", -10},
         {PointsAdjustment::Decrease, -2.5, "-2.5", -2.5},
+        // The row shows what the ledger stores: two places, rounded half up.
+        {PointsAdjustment::Increase, 1.005, "1.005", 1.01},
+        {PointsAdjustment::Decrease, 2.344, "2.344", -2.34},
+        {PointsAdjustment::Decrease, -0.125, "-0.125", -0.13},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sent);

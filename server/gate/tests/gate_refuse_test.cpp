@@ -206,7 +206,30 @@ TEST_P(RefuseTable, IsRefusedWithAShortReason)
         EXPECT_LE(f.reason.size(), 120);
         if (text.size() > 24)
             EXPECT_FALSE(f.reason.contains(text)) << "the reason repeats the client text";
+        // Only a text beyond its column's characters is marked as one, so that a caller
+        // can answer it in the operator's words.
+        EXPECT_EQ(f.tooLongAt >= 0, f.reason.startsWith(QLatin1String("text too long for column")));
     }
+}
+
+// The mark of a text beyond its column points at the literal, a number assigned to a
+// text column counted as its characters; any other refusal is not marked.
+TEST(GateRefuse, TextBeyondItsColumnIsMarked)
+{
+    const Catalogue cat = testCatalogue();
+    const QString wide = QStringLiteral("'%1'").arg(QString(61, QLatin1Char('x')));
+    const Gate g(cat, db::Dialect(db::Backend::SQLite));
+    const Fragment set = g.setList(QStringLiteral("rp_repair"), QStringLiteral("brandid=null,sn1=") + wide);
+    ASSERT_FALSE(set.ok);
+    EXPECT_EQ(set.tooLongAt, 17);
+    EXPECT_EQ(set.tooLargeAt, -1);
+    const Fragment number =
+        g.setList(QStringLiteral("rp_repair"), QStringLiteral("sn1=") + QString(61, QLatin1Char('9')));
+    ASSERT_FALSE(number.ok);
+    EXPECT_EQ(number.tooLongAt, 4);
+    const Fragment other = g.setList(QStringLiteral("rp_repair"), QStringLiteral("sn1='a',sn1='b'"));
+    ASSERT_FALSE(other.ok);
+    EXPECT_EQ(other.tooLongAt, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gate, RefuseTable, ::testing::Range(0, int(std::size(kRefused))));
