@@ -284,6 +284,21 @@ void dropOwnerPictures(ProcCall &p, int kind, const QVariantList &owners)
           earlier.isEmpty() ? pics.join(QLatin1Char(',')) : earlier + QLatin1Char(',') + pics.join(QLatin1Char(',')));
 }
 
+qint64 highestPictureFile(const AppServer &app, const Session &s, db::Connection &db)
+{
+    qint64 highest = 0;
+    for (int kind : {RepairPicture, InstallPicture, GoodsPicture, StaffPicture}) {
+        const QDir dir(folder(app, s, db, kind));
+        for (const QString &name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+            bool ok = false;
+            const qint64 id = name.chopped(4).toLongLong(&ok);
+            if (ok && id > highest)
+                highest = id;
+        }
+    }
+    return highest;
+}
+
 void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,
                         FileChanges &files)
 {

@@ -73,6 +73,9 @@ bool underRoot(const AppServer &app, const QString &path);
 // committed (removePictureFiles). A record that later took a deleted one's key (after
 // the key counters were set back) would otherwise show its pictures as its own.
 void dropOwnerPictures(ProcCall &p, int kind, const QVariantList &owners);
+// The highest picture id with a file in a picture folder of the session's account set
+// (0 when none): files are kept for rows a backup holds, so new ids start above it.
+qint64 highestPictureFile(const AppServer &app, const Session &s, db::Connection &db);
 class FileChanges;
 // The files that "@strPics" of a procedure's answer names, removed at commit.
 void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,

@@ -10,6 +10,7 @@
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 #include "server/core/stockledger.h"
+#include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/service_engine.h"
 #include "server/procs/stock_bills.h"
@@ -17,6 +18,7 @@
 
 #include <QDate>
 #include <QSet>
+#include <algorithm>
 
 #include <optional>
 
@@ -598,12 +600,22 @@ VENDREL_PROCEDURE(aa_initpartstore)
 
 // xt_inittablekey: sets the key counters of the tables back to their highest key, so
 // that new rows continue after the rows that are left; never below a table's key floor
-// (the keys of its system rows, tables::Rule::keyFloor).
+// (the keys of its system rows, tables::Rule::keyFloor). The picture ids stay above
+// every picture file on disk: the files of cleared orders are kept for the rows of the
+// backup taken before, and a new picture taking such an id would overwrite one.
 VENDREL_PROCEDURE(xt_inittablekey)
 {
-    const auto floorOf = [](const QString &table) -> qint64 {
+    qint64 pictureFloor = 0;
+    try {
+        if (p.app && p.session)
+            pictureFloor = storage::highestPictureFile(*p.app, *p.session, p.db);
+    } catch (const storage::StorageError &) {
+        // no folder for the account set: it holds no picture files either
+    }
+    const auto floorOf = [pictureFloor](const QString &table) -> qint64 {
         const tables::Rule *r = tables::Registry::instance().find(table);
-        return r ? r->keyFloor : 0;
+        const qint64 floor = r ? r->keyFloor : 0;
+        return table.compare(QLatin1String("aa_pic"), Qt::CaseInsensitive) == 0 ? std::max(floor, pictureFloor) : floor;
     };
     if (p.db.dialect().isPostgres()) {
         const RowPacket cols = p.db.query(QStringLiteral(

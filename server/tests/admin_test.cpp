@@ -303,6 +303,39 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
     EXPECT_EQ(m_admin->restore(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("恢复路径太长，请重新选择！"));
 }
 
+// Once the backup replaced the set, the restore has succeeded: the backup was brought to
+// this server's schema and stamped before. A failure to record the version number in the
+// list of sets afterwards is logged (the next start records it) and does not report the
+// restore as failed while the set holds the backup's data.
+TEST_P(AdminTest, RestoreReportsSuccessWhenOnlyTheListsVersionStampFails)
+{
+    const int id = create(QStringLiteral("版本记录"), QStringLiteral("Stamp"));
+    account(id)->exec(QStringLiteral("create table t_probe (k integer)"));
+    account(id)->exec(QStringLiteral("insert into t_probe values (1)"));
+    const QString file = m_home.filePath(QStringLiteral("stamp.bak"));
+    AdminResult r = m_admin->backup(id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    account(id)->exec(QStringLiteral("insert into t_probe values (2)"));
+    {
+        auto sys = m_admin->env().openSystem();
+        if (GetParam() == db::Backend::PostgreSQL) {
+            sys->exec(QStringLiteral("create function f_nostamp() returns trigger language plpgsql as "
+                                     "$$ begin raise exception 'no stamp'; end $$"));
+            sys->exec(QStringLiteral("create trigger t_nostamp before update of versionno on xt_sysinfo "
+                                     "for each row execute function f_nostamp()"));
+        } else {
+            sys->exec(QStringLiteral("create trigger t_nostamp before update of versionno on xt_sysinfo "
+                                     "begin select raise(abort, 'no stamp'); end"));
+        }
+    }
+    r = m_admin->restore(id, file);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select count(*) from t_probe")).toInt(), 1);
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
+    EXPECT_TRUE(logText().contains(QStringLiteral("no stamp"))) << logText().toStdString();
+}
+
 // A backup file damaged after it was written (a bad disk, a copy cut short) is refused
 // as a whole: the set keeps its rows and stays a sound database.
 TEST_P(AdminTest, RestoreOfADamagedBackupLeavesTheSetAsItWas)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -623,6 +624,38 @@ TEST_P(SysAdminTest, ClearingLeavesThePictureFilesThatItsBackupNames)
     EXPECT_EQ(count("select count(*) from aa_pic"), 0);
     for (const QString &p : paths)
         EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
+}
+
+// The kept files of the cleared orders' pictures stay named by the backup's rows: a
+// key-counter reset afterwards draws new picture ids above them, so that a new picture
+// does not overwrite one of them (a restore would show it as the old order's).
+TEST_P(SysAdminTest, KeyCounterResetDrawsNewPictureIdsAboveTheKeptFiles)
+{
+    struct Order {
+        QString table, key;
+        storage::Kind kind;
+    };
+    qint64 highest = 0;
+    for (const Order &o : {Order{"rp_repair", "repairid", storage::RepairPicture},
+                           Order{"is_install", "installid", storage::InstallPicture}}) {
+        const qint64 id =
+            acc().insert(QStringLiteral("insert into %1 (billcode) values ('P')").arg(o.table), {}, o.key);
+        const qint64 pic =
+            acc().insert(QStringLiteral("insert into aa_pic (name, %1) values ('图', ?)").arg(o.key), {id}, "picid");
+        highest = std::max(highest, pic);
+        const QString folder = storage::folder(fx->app(), fx->session(), acc(), o.kind);
+        QDir().mkpath(folder);
+        QFile f(storage::picturePath(folder, pic));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xD8\xFF");
+    }
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(call(AA_InitData, {3, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 order = acc().insert(QStringLiteral("insert into rp_repair (billcode) values ('Q')"), {}, "repairid");
+    const qint64 pic =
+        acc().insert(QStringLiteral("insert into aa_pic (name, repairid) values ('新', ?)"), {order}, "picid");
+    EXPECT_GT(pic, highest);
 }
 
 // ---------------------------------------------------------------- grid layouts
