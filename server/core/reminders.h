@@ -11,7 +11,8 @@
 // The SQL is portable and may use these placeholders, filled for the day of the call:
 //   {today}                    today as the text 'yyyy-mm-dd'
 //   {ahead:setting}            today plus the days of an integer column of xt_accountset
-//                              (a negative setting counts as 0), as 'yyyy-mm-dd'
+//                              (a negative setting counts as 0, one beyond
+//                              kMostDaysAhead as that), as 'yyyy-mm-dd'
 //   {date:expr}                the date part of a date-time expression as 'yyyy-mm-dd'
 //   {birthday:expr:setting}    true when the month and day of expr fall between today and
 //                              the setting's days ahead, both included, across the year's
@@ -27,6 +28,10 @@
 #include <QStringList>
 
 namespace vendrel::server::reminders {
+
+// The most days ahead a setting counts for: a hundred years covers every date on file,
+// and a day beyond it (a setting near the largest integer) is no date a query can hold.
+constexpr int kMostDaysAhead = 36500;
 
 // The twenty columns in the order of the row.
 const QStringList &columns();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <stdexcept>
 
 namespace vendrel::server::reminders {
@@ -123,7 +124,10 @@ private:
                  marks.join(QLatin1Char(',')));
     }
 
-    int setting(const QString &name) { return std::max(0, accountSetting(m_db, name).toInt()); }
+    int setting(const QString &name)
+    {
+        return std::clamp(accountSetting(m_db, name).toLongLong(), 0LL, qint64(kMostDaysAhead));
+    }
 
     db::Connection &m_db;
     QDate m_today;

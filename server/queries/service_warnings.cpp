@@ -14,6 +14,7 @@
 #include "server/core/servicerules.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace vendrel::server::queries {
 
@@ -29,10 +30,12 @@ struct OrderKind {
 };
 const OrderKind kKinds[] = {{0, "安装业务", "is_install", "installid"}, {1, "维修业务", "rp_repair", "repairid"}};
 
-// The days ahead of the account set's settings row, 0 when negative or not set.
+// The days ahead of the account set's settings row, 0 when negative or not set, at
+// most reminders::kMostDaysAhead.
 int daysAhead(db::Connection &db)
 {
-    return qMax(0, db.scalar(QStringLiteral("select max(warningserviceparts) from xt_accountset")).toInt());
+    return int(std::clamp(db.scalar(QStringLiteral("select max(warningserviceparts) from xt_accountset")).toLongLong(),
+                          0LL, qint64(reminders::kMostDaysAhead)));
 }
 
 QString selectOf(const OrderKind &k, const QString &scopedWhere, bool oneLine)

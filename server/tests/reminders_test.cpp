@@ -137,6 +137,8 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
         {QDate(2024, 2, 28), 0, 0, 0, 0, 0, 0, 2, 1, 1, 1, 1}, // but not in a leap year
         {QDate(2024, 2, 29), 0, 0, 0, 0, 1, 1, 2, 1, 1, 1, 2},
         {QDate(2024, 3, 1), 400, 0, 0, 0, 3, 2, 2, 1, 1, 1, 2}, // a year or more: every birthday
+        // days ahead near the largest integer count as every day to come
+        {QDate(2024, 1, 2), 2147483647, 2147483647, 2147483647, 2147483647, 3, 2, 2, 1, 1, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " birthdays ahead " +

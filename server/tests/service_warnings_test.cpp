@@ -126,6 +126,16 @@ TEST_P(ServiceWarnings, TheListShowsTheDueLinesInScopeAndAgreesWithTheCount)
     EXPECT_EQ(lines(list()), QList<qint64>{due});
 }
 
+// Days ahead near the largest integer count as every day to come: the list and the
+// count show every open warning, not none.
+TEST_P(ServiceWarnings, DaysAheadNearTheLargestIntegerShowEveryWarningToCome)
+{
+    acc().exec("update xt_accountset set warningserviceparts = 2147483647");
+    EXPECT_EQ(lines(list()), (QList<qint64>{due, ahead, beyond}));
+    EXPECT_EQ(reminders::countRow(acc(), kToday).value(0, "WarningServiceParts").toLongLong(), 3);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(ServiceWarnings, AStopEndsTheWarningOnce)
 {
     const Answer stopped = act(0, due, "stale", "lists");
