@@ -203,3 +203,13 @@ const Registrar dataRules({
 });
 
 } // namespace
+
+// The bill tables whose codes had no index: a drawn code is looked for among its kind's
+// bills before it is given (a changed numbering rule may spell an old code again), and
+// that look must not read a whole table of years of visits or jobs.
+VENDREL_SCHEMA_STEP(acc_1395_bill_code_indexes, AccountSet, "1395-bill-code-indexes")
+{
+    for (const char *table : {"aa_visit", "ss_checkaccount", "st_discombin", "st_disrecondition", "oa_jobdetail",
+                              "ac_rebate", "sp_promotionplan", "oa_draftcontract", "st_goodssn"})
+        db.exec(QStringLiteral("create index if not exists %1_billcode on %1 (billcode)").arg(QLatin1String(table)));
+}
