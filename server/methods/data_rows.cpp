@@ -247,6 +247,8 @@ VENDREL_METHOD(AA_Delete1)
 // counts were neither asked for nor kept from an earlier count of the same list, [2]
 // and [3] the sort keys of the page's first and last rows (empty for a query without a
 // sort key). On SQLite the real cells are the decimals they stand for (report_figures.h).
+// A query whose rows need a right the operator lacks (queries::Entry::readRights) fails
+// with the refusal as [0], no rows and no error-log line.
 VENDREL_METHOD(AA_Query)
 {
     const Request r = c.request(0);
@@ -283,6 +285,12 @@ VENDREL_METHOD(AA_Query)
                                        throw FragmentRefused(QStringLiteral("AA_Query: ") + e.text());
                                    }
                                });
+    if (st == S_OK_ && out.ret != 0) {
+        // A list closed to the operator: the refusal as [0], nothing logged.
+        res.set(0, out.message);
+        c.answer(1, res);
+        return E_FAIL_;
+    }
     if (st == S_OK_ && paged != 0) {
         if (out.output(QStringLiteral("@iCounted")).toInt() != 0) {
             res.set(0, out.output(QStringLiteral("@iPageCount")).toLongLong());

@@ -313,12 +313,12 @@ VENDREL_PROCEDURE(aa_delete1)
 
 namespace {
 
-// The operator a numbered query runs for, as its data scopes need him: read only
-// when the entry declares scopes.
+// The operator a numbered query runs for, as its data scopes and its read rights need
+// him: read only when the entry declares them.
 queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 {
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
-    if (!e.dependsOnViewer()) {
+    if (!e.dependsOnViewer() && e.readRights.isEmpty()) {
         queries::Viewer v;
         v.operatorId = op;
         return v;
@@ -342,6 +342,8 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // after or before the row whose sort key is @strKey, 3 the last page
 // (queries::PageRequest). Answers the sort keys of the page's first and last rows as
 // @strFirstKey and @strLastKey.
+// An entry whose readRights the operator holds none of answers 1 and no rows, with the
+// refusal in @strMsg.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const gate::ScopedNow now(p.now());
@@ -350,6 +352,8 @@ VENDREL_PROCEDURE(aa_querytable)
     if (!found)
         throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
     const queries::Viewer viewer = viewerOf(p, *found);
+    if (!queries::mayRead(*found, viewer))
+        return p.refuse(QStringLiteral("您没有此项权限，请联系管理员！"));
     if (!viewer.administrator && !found->oneRecord.isEmpty() &&
         !queries::namesOneRecord(found->oneRecord, p.text(QStringLiteral("@strCondition"))))
         throw FragmentRefused(QStringLiteral("condition refused: query %1 answers one record to a non-administrator")

@@ -175,7 +175,8 @@ const Registrar attendanceQueries({
      .columns = {"checkingindetailid", "billdate", "staffid", "starttime", "endtime", "lateamount1", "lateamount2",
                  "absenceid", "absenceamount", "billstate", "empid", "empdate", "remark", "by_staffno", "by_staffname",
                  "by_absence", "by_emp", "by_totalamount"}},
-    // Commission (billtype 0) and reward lines (1): a the line, b its staff member, r
+    // Commission (billtype 0) and reward lines (1), for the holders of the two lists'
+    // rights: a the line, b its staff member, r
     // the role; ei and er the installation or repair order of the line's kind, for the
     // advanced query's dates. The source bill's description is completed per page.
     // With the setting royaltydisplay the commission lines are those of finished
@@ -200,8 +201,10 @@ const Registrar attendanceQueries({
                  "amount",           "remark",         "by_staffno",    "by_staffname", "by_roletype",   "by_billcode",
                  "by_billtype",      "by_customer",    "by_linkman",    "by_phone",     "by_adr",        "by_brand",
                  "by_repairtype",    "by_repairmodal", "by_sn1",        "by_sn2",       "by_servicemode"},
+     .readRights = {"2401502", "2401602"}, // 员工提成明细, 员工奖惩明细
      .completeRows = vendrel::server::linesources::completeLines},
-    // Salary rows: a the row, b its staff member; the month's figures are completed.
+    // Salary rows, for the holders of the sheet's right: a the row, b its staff member;
+    // the month's figures are completed.
     {.number = 127,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, b.salaryaccount as by_salaryaccount",
      .from = "oa_salary a left join aa_staff b on b.staffid = a.staffid",
@@ -210,6 +213,7 @@ const Registrar attendanceQueries({
      .paged = false,
      .columns = {"salaryid", "staffid", "iyear", "imonth", "absepay", "subsidy", "otheramount", "remark", "by_staffno",
                  "by_staffname", "by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt", "by_salaryaccount"},
+     .readRights = {"2401802"}, // 员工月度薪资
      .completeRows = completeSalaries},
 });
 

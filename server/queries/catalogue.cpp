@@ -192,7 +192,7 @@ Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool admi
     v.administrator = administrator;
     if (administrator)
         return v;
-    if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty() || !e.hidden.isEmpty() ||
+    if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty() || !e.hidden.isEmpty() || !e.readRights.isEmpty() ||
         std::any_of(e.scopes.cbegin(), e.scopes.cend(), [](const DataScope &s) { return !s.liftedBy.isEmpty(); }))
         v.codes = codes;
     if (e.scopes.isEmpty())
@@ -204,6 +204,13 @@ Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool admi
         db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
     v.stores = db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
     return v;
+}
+
+bool mayRead(const Entry &e, const Viewer &viewer)
+{
+    return viewer.administrator || e.readRights.isEmpty() ||
+           std::any_of(e.readRights.cbegin(), e.readRights.cend(),
+                       [&](const QString &code) { return viewer.codes.contains(code); });
 }
 
 QStringList maskedFor(const Entry &e, const Viewer &viewer)

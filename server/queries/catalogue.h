@@ -181,6 +181,12 @@ struct Entry {
     // conditions may not name them either.
     QList<MaskedColumns> masked{};
     QList<HiddenRows> hidden{};
+    // The right codes its rows need: a non-administrator holding none of them is
+    // refused ("您没有此项权限，请联系管理员！"), no rows and no error-log line, as the
+    // form reading them is closed to him. Empty: every operator.
+    //
+    //       .readRights = {"2401802"},
+    QStringList readRights{};
     // Whether the rows depend on who asks (the server then reads the operator first).
     bool dependsOnViewer() const
     {
@@ -239,6 +245,10 @@ Entry forOperator(const Entry &e, qint64 operatorId);
 // department and store assignments) and his codes where the entry masks columns.
 Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool administrator,
                 const QSet<QString> &codes);
+
+// Whether the viewer may read the entry's rows: an administrator, or an operator holding
+// one of its readRights (every operator when it declares none).
+bool mayRead(const Entry &e, const Viewer &viewer);
 
 // The columns the entry masks for the viewer (lower case); empty for administrators.
 QStringList maskedFor(const Entry &e, const Viewer &viewer);

@@ -598,6 +598,51 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
     EXPECT_EQ(count("select count(*) from oa_salary where imonth=10"), 0);
 }
 
+// The salary rows and the commission and reward lines go only to the operators whom
+// their lists are open to: a crafted request of anyone else is refused, with no rows and
+// nothing in the error log. The attendance rows, which the daily sign-in shows, stay
+// open to every operator.
+TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRights)
+{
+    const qint64 staff = attendee("甲");
+    acc().exec("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 11, 3000)", {staff});
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
+               "values (1, 20, ?, 100, ?)",
+               {staff, QDateTime(QDate(2026, 11, 3), QTime(0, 0))});
+    acc().exec("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 1)",
+               {QDateTime(QDate(2026, 11, 3), QTime(0, 0)), staff});
+    const struct {
+        int number;
+        const char *paged;
+        QStringList codes;
+        bool administrator, served;
+    } cases[] = {
+        {127, "0", {}, false, false},         {127, "0", {"2401803", "2401804", "2401502"}, false, false},
+        {127, "0", {"2401802"}, false, true}, {127, "0", {}, true, true},
+        {126, "1", {}, false, false},         {126, "1", {"2401802"}, false, false},
+        {126, "1", {"2401502"}, false, true}, {126, "1", {"2401602"}, false, true},
+        {126, "1", {}, true, true},           {122, "1", {}, false, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        actAs(operatorWith(c.codes), c.administrator);
+        fx->session().queryClt = {};
+        const int before = logLines();
+        const Answer a = simple(AA_Query, {c.paged, "0", QString::number(c.number), "1", ""});
+        EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
+        if (c.served) {
+            ASSERT_EQ(a.status, S_OK_);
+            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            ASSERT_FALSE(a.result.isEmpty());
+            EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        }
+    }
+}
+
 // A month's sheet holds the staff employed in it: not one who joined after the month
 // (a sheet made again later took in each member who had joined since, with his base
 // pay) nor one who had left before it. An entry or leave date within the month, or
