@@ -141,6 +141,8 @@ int answeringBeyondColumn(ProcCall &p, int (*write)(ProcCall &))
 
 int insertOne(ProcCall &p);
 int updateRows(ProcCall &p);
+int insertNode(ProcCall &p);
+int updateNode(ProcCall &p);
 
 } // namespace
 
@@ -450,8 +452,12 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 // pinyin initials, code and parent id; refuses a code that @strCondition finds
 // already, or that another class holds (tables::codeRefusal: "01 " is "01"). The
 // node's path code is its parent's followed by the next free three digits among its
-// siblings.
-VENDREL_PROCEDURE(aa_inserttree)
+// siblings. A value beyond its column is answered as for aa_insert1.
+VENDREL_PROCEDURE(aa_inserttree) { return answeringBeyondColumn(p, insertNode); }
+
+namespace {
+
+int insertNode(ProcCall &p)
 {
     const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
@@ -488,13 +494,19 @@ VENDREL_PROCEDURE(aa_inserttree)
         return p.refuse(why);
     return 0;
 }
+} // namespace
 
 // aa_updatetree: changes node @iTbid of @strTbName with the SET list @strFldContent;
 // refuses when another node has the code @strCheckFld (a quoted literal) or the code
 // the list assigns (tables::codeRefusal: "01 " is "01"). With
 // @iFlag 1 the node moves under @iParentid (not under itself or its own subtree) and
-// the path codes of its whole subtree follow.
-VENDREL_PROCEDURE(aa_updatetree)
+// the path codes of its whole subtree follow. A value beyond its column is answered as
+// for aa_update1.
+VENDREL_PROCEDURE(aa_updatetree) { return answeringBeyondColumn(p, updateNode); }
+
+namespace {
+
+int updateNode(ProcCall &p)
 {
     const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
@@ -556,6 +568,7 @@ VENDREL_PROCEDURE(aa_updatetree)
     }
     return 0;
 }
+} // namespace
 
 // aa_deletetree: removes every node of the tree @strTbName (a tree that may be
 // cleared as a whole); nothing when a record still names one of its classes.

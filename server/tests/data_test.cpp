@@ -187,6 +187,28 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
     EXPECT_EQ(count("select count(*) from aa_staffauthority"), 1);
 }
 
+// A class name beyond its 50 characters, added or changed in a tree, is the operator's
+// to mend: refused in his words, nothing written and nothing logged.
+TEST_P(DataTest, TreeNamesBeyondTheirColumnAreRefusedInTheOperatorsWords)
+{
+    auto tree = [&](int flag, const QStringList &ins, const QStringList &upd) {
+        return call(AA_Tree1, {flag, texts(ins), texts(upd), texts({}), QVariant()}, 4);
+    };
+    ASSERT_EQ(tree(0, {"aa_goodstype", "'空调','KT','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const qint64 ac = count("select goodstypeid from aa_goodstype where tablecode='01'");
+    const QString name = QStringLiteral("'%1'").arg(QString(51, QLatin1Char('x')));
+    Answer a = tree(0, {"aa_goodstype", name + ",'X','02',-1", "tablecode='02'", "goodstypeid", "-1"}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("输入内容太长，请重新输入！"));
+    a = tree(1, {}, {"0", "aa_goodstype", "name=" + name, "'~'", "goodstypeid", QString::number(ac), "-1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("输入内容太长，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 1);
+    EXPECT_EQ(fx->account().scalar("select name from aa_goodstype").toString(), QStringLiteral("空调"));
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(DataTest, TreeNodesKeepTheirPathCodes)
 {
     auto tree = [&](int flag, const QStringList &ins, const QStringList &upd, const QStringList &del) {
