@@ -162,6 +162,8 @@ Assignments Gate::assignments(const QString &table, QStringView text, const QStr
     } catch (const Refusal &e) {
         out = Assignments{};
         out.reason = e.reason;
+        out.tooLargeAt = e.tooLargeAt;
+        out.tooLongAt = e.tooLongAt;
     } catch (const std::exception &e) {
         out = Assignments{};
         out.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));

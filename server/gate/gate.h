@@ -222,6 +222,9 @@ struct Assignment {
 struct Assignments {
     bool ok = false;
     QString reason; // why the list was refused (only when !ok)
+    // Where a value beyond its column was refused (as Fragment's marks): -1 otherwise.
+    int tooLargeAt = -1;
+    int tooLongAt = -1;
     QList<Assignment> items;
     explicit operator bool() const { return ok; }
 };

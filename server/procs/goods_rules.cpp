@@ -162,6 +162,9 @@ QString canonicalFormula(const QString &column1, const QString &column2, const Q
 gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text)
 {
     const gate::Assignments list = g.assignments(r.table, text, {kNewPrice});
+    if (!list && (list.tooLongAt >= 0 || list.tooLargeAt >= 0))
+        throw ValueBeyondColumn(QStringLiteral("SET list refused: ") + list.reason,
+                                list.tooLongAt >= 0 ? kTextTooLong : kNumberTooLarge);
     if (!list)
         throw tables::WriteRefused(QStringLiteral("SET list refused: ") + list.reason);
     const bool general = tables::operatorOf(p.session, p.db).holds(QStringLiteral("2200204"));

@@ -779,6 +779,31 @@ TEST_P(GoodsTest, PriceSetListsTakeFormulasOfPricesOnly)
     EXPECT_EQ(update("sprice=1"), E_FAIL_);
 }
 
+// A goods change with a value beyond its column (a name of 101 characters, a price of 17
+// whole digits) is the operator's to mend: refused in his words, nothing written and no
+// log line, as the other tables' changes are.
+TEST_P(GoodsTest, AChangeBeyondItsColumnIsRefusedInTheOperatorsWords)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    struct Case {
+        QString set;
+        const char *message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("name='%1'").arg(QString(101, QLatin1Char('x'))), "输入内容太长，请重新输入！"},
+        {QStringLiteral("sprice=12345678901234567"), "输入的数值太大，请重新输入！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.left(20).toStdString());
+        const Answer a = simple(AA_Update1, {"aa_goods", c.set, QStringLiteral("goodsid=%1").arg(g), " goodsid<0",
+                                             QStringLiteral("goodsid=%1").arg(g), "0"});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(value("select name from aa_goods where goodsid=?", {g}).toString(), QStringLiteral("空调"));
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // A price formula whose result a price column cannot hold (16 whole digits, 14 for the
 // out-of-warranty cost) is refused for the whole change, one goods or a batch, with the
 // goods and the price named and no log line: PostgreSQL failed the statement as a
