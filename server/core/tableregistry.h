@@ -136,6 +136,11 @@ struct Rule {
     // rows written).
     RowCheck checkBefore = nullptr;
     RowCheck checkAfter = nullptr;
+    // The refusal of a change that finds no row, for tables whose every change is of
+    // rows on file (a record another clerk deleted since it was read). Empty: only an
+    // update whose condition is the own-row condition must find its row, refused with
+    // "该记录不存在，请刷新后重试！".
+    QString goneRefusal{};
     // A change that assigns only these columns (besides the stamps) needs only
     // stateChange, not change (a refresh of states that any operator may run).
     QStringList stateColumns{};

@@ -88,6 +88,14 @@ bool codeOnFile(ProcCall &p, int kind, const QString &code)
                 .rows.isEmpty();
 }
 
+// The first running number from number on whose code no bill of kind kind holds.
+qint64 firstFreeNumber(ProcCall &p, int kind, const BillCodeRule &code, const QDate &today, qint64 number)
+{
+    while (codeOnFile(p, kind, billCode(code, today, number)))
+        ++number;
+    return number;
+}
+
 } // namespace
 
 // xt_createbillid: draws the next code of bill kind (or numbering series) @iBillid
@@ -142,8 +150,7 @@ VENDREL_PROCEDURE(xt_createbillid)
         if (!last.isNull())
             number = std::max(start, last.toLongLong() + 1);
         code.mark += departmentCode;
-        while (codeOnFile(p, kind, billCode(code, today, number)))
-            ++number;
+        number = firstFreeNumber(p, kind, code, today, number);
         p.out(QStringLiteral("@strBillid"), billCode(code, today, number));
         return 0;
     }
@@ -165,10 +172,8 @@ VENDREL_PROCEDURE(xt_createbillid)
     code.mark += departmentCode;
     // A code already on file is passed over: the draw goes on to the next free number,
     // and the counter with it.
-    if (codeOnFile(p, kind, billCode(code, today, number))) {
-        do
-            ++number;
-        while (codeOnFile(p, kind, billCode(code, today, number)));
+    if (const qint64 free = firstFreeNumber(p, kind, code, today, number); free != number) {
+        number = free;
         p.db.exec(
             QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and mark = ?"),
             QVariantList{number} + key);

@@ -207,7 +207,8 @@ int insertOne(ProcCall &p)
 // A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
 // alike, each row's duplicate test made with itself as the own row. An update whose
 // condition is the own-row condition must find its row (else "该记录不存在，请刷新后
-// 重试！"); another condition may select none.
+// 重试！"), as must every change of a table with a goneRefusal (its text); another
+// condition may select none.
 VENDREL_PROCEDURE(aa_update1) { return answeringBeyondColumn(p, updateRows); }
 
 namespace {
@@ -275,6 +276,8 @@ int updateRows(ProcCall &p)
     // that finds no row: the record was deleted meanwhile, or is outside the operator's
     // scope. Saying "saved" would lose the user's change without a word.
     const QString own = p.text(QStringLiteral("@strCheckid")).simplified();
+    if (changed == 0 && !rule.goneRefusal.isEmpty())
+        return p.refuse(rule.goneRefusal);
     if (changed == 0 && !batch && !own.isEmpty() && own == p.text(QStringLiteral("@strCondition")).simplified())
         return p.refuse(QStringLiteral("该记录不存在，请刷新后重试！"));
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())

@@ -22,7 +22,6 @@ VENDREL_SCHEMA_STEP(acc_1221_sales_coupons, AccountSet, "1221-sales-coupons")
 
 namespace {
 
-using vendrel::server::tables::Op;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 
@@ -30,10 +29,6 @@ const QString kNameTooLong = QStringLiteral("名称内容太长，请重新输�
 const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
 const QString kNegativePrice = QStringLiteral("金额不能小于0！");
 const QString kCouponGone = QStringLiteral("该优惠劵不存在，请刷新后重试！");
-
-// A change that finds no coupon kind (another clerk deleted it since the catalogue was
-// read) is refused: it would answer as saved, and the catalogue would show the change.
-QString couponBefore(const RowWrite &w) { return w.op == Op::Change && w.keys.isEmpty() ? kCouponGone : QString(); }
 
 // After an insert or change: the texts within their limits and the face value not
 // below 0 (the database's column is wider than the catalogue's remark, and counts no
@@ -62,8 +57,10 @@ const Registrar couponRules({
      .remove = {"0101905"},
      .unique = {{"name"}},
      .wholeTableDelete = true,
-     .checkBefore = couponBefore,
      .checkAfter = couponAfter,
+     // A change that finds no coupon kind (another clerk deleted it since the catalogue
+     // was read): it would answer as saved, and the catalogue would show the change.
+     .goneRefusal = kCouponGone,
      .required = {{.column = "name", .caption = "名称"}}},
 });
 

@@ -262,13 +262,9 @@ void rebuildVisits(vendrel::db::Connection &db, const Bill &b, const QList<Visit
     }
 }
 
-// A change or delete keeps to the bills the operator's list shows; a change that finds
-// no bill (another clerk deleted it since it was read) is refused, as it would answer
-// as saved and store nothing.
+// A change or delete keeps to the bills the operator's list shows.
 QString billScope(const RowWrite &w)
 {
-    if (w.op == Op::Change && w.keys.isEmpty())
-        return vendrel::server::bills::kBillGone;
     for (const QVariant &k : w.keys)
         if (!vendrel::server::bills::listShows(w.p, kBillList, QStringLiteral("visitpromotionalid"), k.toLongLong()))
             return vendrel::server::bills::kOutOfScope;
@@ -321,13 +317,9 @@ void dropBillVisits(vendrel::db::Connection &db, Op op, const QVariantList &)
 }
 
 // A confirmation changes the opinion and the flag of a reminder not yet confirmed,
-// one that the operator's reminder list shows. A confirmation that finds no reminder
-// (its bill deleted, or its day taken out of the plan, since the list was read) is
-// refused: it would answer as confirmed and store nothing.
+// one that the operator's reminder list shows.
 QString reminderBefore(const RowWrite &w)
 {
-    if (w.keys.isEmpty())
-        return kReminderGone;
     for (const QString &n : w.names)
         if (n.compare(QLatin1String("opinion"), Qt::CaseInsensitive) != 0 &&
             n.compare(QLatin1String("awoke"), Qt::CaseInsensitive) != 0)
@@ -377,6 +369,8 @@ const Registrar visitBills({
      .follow = dropBillVisits,
      .checkBefore = billScope,
      .checkAfter = billWritten,
+     // A change that finds no bill: another clerk deleted it since it was read.
+     .goneRefusal = vendrel::server::bills::kBillGone,
      .required = {{.column = "billcode", .caption = "编号"},
                   {.column = "customerid", .caption = "客户名称", .reference = true},
                   {.column = "billtype", .caption = "单据类型"},
@@ -390,6 +384,9 @@ const Registrar visitBills({
      .flags = {"awoke"},
      .checkBefore = reminderBefore,
      .checkAfter = reminderWritten,
+     // A confirmation that finds no reminder (its bill deleted, or its day taken out of
+     // the plan, since the list was read): it would answer as confirmed and store nothing.
+     .goneRefusal = kReminderGone,
      .required = {{.column = "opinion", .caption = "确认意见"},
                   {.column = "customerid", .caption = "客户名称", .reference = true}}},
 });
