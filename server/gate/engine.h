@@ -199,6 +199,11 @@ public:
     void addScope(const Scope &scope);
     void addTableUnqualified(const Catalogue::Table *t); // SET lists: bare column names
     void forbidSubqueries() { m_subqueries = false; }    // SET and value lists
+    // The rows each table of a subquery may give (ConditionOptions::subqueryRows).
+    void limitSubqueryRows(const std::function<QString(const Catalogue::Table &, const QString &)> &rows)
+    {
+        m_subqueryRows = rows;
+    }
     void reserveParams(qsizetype n) { m_params.reserve(n); }
     qsizetype paramCount() const { return m_params.size(); }
 
@@ -273,6 +278,9 @@ private:
     QVector<const Column *> m_colInfo;
     QVector<QString> m_colRender;
     QVector<QString> m_fromRender;
+    // The rows the server lets each subquery table give (from m_subqueryRows), by from item.
+    QVector<QString> m_fromRows;
+    std::function<QString(const Catalogue::Table &, const QString &)> m_subqueryRows;
     QVariantList m_params;
     int m_aggAllowed = 0;
     bool m_subqueries = true;

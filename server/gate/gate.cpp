@@ -399,10 +399,38 @@ Fragment Gate::condition(QStringView text, const Scope &scope, ConditionOptions 
         const int root = p.parseCondition(options.leadingAnd);
         Renderer r(m_cat, m_dialect, text, lx, ast);
         r.addScope(scope);
+        if (options.subqueryRows)
+            r.limitSubqueryRows(options.subqueryRows);
         r.requirePred(root);
         r.finish(r.gen(root), f);
         f.alwaysTrue = r.truth(root) == Truth::True;
     });
+}
+
+QStringList Gate::subqueryTables(QStringView text) const
+{
+    QStringList out;
+    if (isBlankText(text) || text.size() > m_limits.maxLength)
+        return out;
+    try {
+        Lexed lx;
+        lex(text, m_limits, lx);
+        Ast ast;
+        Parser p(text, lx, m_limits, ast);
+        p.parseCondition(true);
+        for (const FromItem &f : ast.froms) {
+            const Token &t = lx.toks[f.tableTok];
+            const Catalogue::Table *table = m_cat.table(text.mid(t.pos, t.len).toString());
+            if (!table)
+                return {};
+            if (!out.contains(table->name))
+                out << table->name;
+        }
+    } catch (const Refusal &) {
+        // A text that does not parse names no table here: condition() refuses it.
+        return {};
+    }
+    return out;
 }
 
 Fragment Gate::tableCondition(const QString &table, QStringView text, ConditionOptions options) const

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace vendrel::gate {
@@ -150,6 +151,12 @@ struct Limits {
 struct ConditionOptions {
     bool leadingAnd = true; // accept (and drop) a leading "and", as the lists send it
     bool allowEmpty = true; // an empty or blank text is an accepted empty condition
+    // The rows of a table that the condition's subqueries may read: asked for each table
+    // a subquery's from clause names, with the qualifier its columns are rendered with.
+    // A text that is not empty is a condition of the server's own (no parameters) over
+    // that qualifier, joined to the subquery's where clause, or for a left-joined table
+    // to its on clause (the rows it keeps out then join as none). Null: every row.
+    std::function<QString(const Catalogue::Table &table, const QString &qualifier)> subqueryRows = {};
 };
 
 // The answer of an entry point: either the rendered SQL text with its parameters, or
@@ -276,6 +283,11 @@ public:
     // exists (select ...), x in (select col ...) and (select count|max|min|sum|avg(...) ...).
     // Rendered without a leading "and"; see Fragment::andClause().
     Fragment condition(QStringView text, const Scope &scope, ConditionOptions options = {}) const;
+    // The tables that the subqueries of a condition name in their from clauses, as the
+    // catalogue spells them, each once, in the order of the text. Empty for a text that
+    // has no subquery, and for one that does not parse or names a table the catalogue
+    // does not know (condition() refuses that).
+    QStringList subqueryTables(QStringView text) const;
     // A condition on one table named without alias (AA_Update1, AA_Delete1, duplicate
     // and own-row conditions, detail row conditions).
     Fragment tableCondition(const QString &table, QStringView text, ConditionOptions options = {}) const;

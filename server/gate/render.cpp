@@ -367,6 +367,7 @@ Renderer::Renderer(const Catalogue &cat, const db::Dialect &d, QStringView text,
     m_colInfo.resize(ast.nodes.size());
     m_colRender.resize(ast.nodes.size());
     m_fromRender.resize(ast.froms.size());
+    m_fromRows.resize(ast.froms.size());
 }
 
 void Renderer::pushLevel() { m_levels.append(QVector<RelInfo>()); }
@@ -720,6 +721,8 @@ void Renderer::analyseSelect(int s, int form, T *itemType)
         m_fromRender[sel.from + k] = alias.isEmpty() ? renderIdent(m_d, table->name)
                                                      : renderIdent(m_d, table->name) + QLatin1Char(' ') + r.qual;
         addRelation(r);
+        if (m_subqueryRows)
+            m_fromRows[sel.from + k] = m_subqueryRows(*table, r.qual);
         if (f.on >= 0)
             requirePred(f.on);
     }
@@ -1254,16 +1257,28 @@ QString Renderer::genSelect(int s, int form, T domain)
     else
         out += gen(sel.item);
     out += QStringLiteral(" from ");
+    // The rows the server keeps a table to: a left-joined table's go into its on clause
+    // (its other rows join as none), every other table's into the where clause.
+    QStringList kept;
     for (int k = 0; k < sel.fromCount; ++k) {
         const FromItem &f = m_ast.froms[sel.from + k];
+        const QString &rows = m_fromRows[sel.from + k];
         if (k)
             out += f.join == 2 ? QStringLiteral(" left join ") : QStringLiteral(" inner join ");
         out += m_fromRender[sel.from + k];
-        if (f.on >= 0)
-            out += QStringLiteral(" on ") + gen(f.on);
+        if (f.on >= 0) {
+            out += QStringLiteral(" on ");
+            out += rows.isEmpty() || f.join != 2
+                       ? gen(f.on)
+                       : QLatin1Char('(') + gen(f.on) + QStringLiteral(") and (") + rows + QLatin1Char(')');
+        }
+        if (!rows.isEmpty() && (f.join != 2 || f.on < 0))
+            kept << QLatin1Char('(') + rows + QLatin1Char(')');
     }
     if (sel.where >= 0)
-        out += QStringLiteral(" where ") + gen(sel.where);
+        kept.prepend(kept.isEmpty() ? gen(sel.where) : QLatin1Char('(') + gen(sel.where) + QLatin1Char(')'));
+    if (!kept.isEmpty())
+        out += QStringLiteral(" where ") + kept.join(QStringLiteral(" and "));
     return out;
 }
 

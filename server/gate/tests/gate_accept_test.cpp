@@ -478,3 +478,46 @@ TEST(GateAccept, DenyListCanBeLiftedForOneMethod)
     ASSERT_TRUE(f.ok) << f.reason.toStdString();
     EXPECT_EQ(f.sql, QStringLiteral("phone = ?, username = ?"));
 }
+
+// The rows the server keeps a subquery's tables to go where they keep them and nowhere
+// else: a table read first or inner-joined in the subquery's where clause, a left-joined
+// one in its on clause (its other rows join as none); the outer statement's own tables
+// are not asked for.
+TEST(GateAccept, SubqueryRowsJoinTheWhereClauseOrALeftJoinsOnClause)
+{
+    const Gate g(testCatalogue(), db::Dialect(db::Backend::SQLite));
+    QStringList asked;
+    ConditionOptions options;
+    options.subqueryRows = [&](const Catalogue::Table &t, const QString &qualifier) {
+        asked << t.name + QLatin1Char(':') + qualifier;
+        return t.name == QLatin1String("ss_sale") ? qualifier + QStringLiteral(".salesmanid = 7") : QString();
+    };
+    const struct {
+        const char *text, *sql;
+    } cases[] = {
+        {"exists (select 1 from ss_sale x where x.billstate = 1)",
+         "exists (select 1 from ss_sale x where (x.billstate = ?) and (x.salesmanid = 7))"},
+        {"a.saleid in (select saleid from ss_sale)",
+         "a.saleid in (select ss_sale.saleid from ss_sale where (ss_sale.salesmanid = 7))"},
+        {"exists (select 1 from aa_staff s left join ss_sale x on x.salesmanid = s.staffid where x.saleid is null)",
+         "exists (select 1 from aa_staff s left join ss_sale x on (x.salesmanid = s.staffid) and (x.salesmanid = 7) "
+         "where x.saleid is null)"},
+        {"exists (select 1 from aa_staff s join ss_sale x on x.salesmanid = s.staffid)",
+         "exists (select 1 from aa_staff s inner join ss_sale x on x.salesmanid = s.staffid where (x.salesmanid = 7))"},
+        {"(select count(*) from ss_sale x where x.billstate = 1) > 2",
+         "(select count(*) from ss_sale x where (x.billstate = ?) and (x.salesmanid = 7)) > ?"},
+        {"a.billstate = 1", "a.billstate = ?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        asked.clear();
+        const Fragment f = g.condition(QString::fromUtf8(c.text), gate::testing::saleScope(), options);
+        ASSERT_TRUE(f.ok) << f.reason.toStdString();
+        EXPECT_EQ(f.sql.toStdString(), c.sql);
+        EXPECT_EQ(g.subqueryTables(QString::fromUtf8(c.text)).contains(QStringLiteral("ss_sale")),
+                  std::strstr(c.text, "from ss_sale") || std::strstr(c.text, "join ss_sale"));
+        EXPECT_FALSE(asked.contains(QStringLiteral("ss_sale:a")));
+    }
+    EXPECT_TRUE(g.subqueryTables(QStringLiteral("exists (select 1 from ss_sale x where")).isEmpty());
+    EXPECT_TRUE(g.subqueryTables(QStringLiteral("exists (select 1 from nosuch x)")).isEmpty());
+}
