@@ -318,11 +318,18 @@ VENDREL_PROCEDURE(aa_delete1)
 
 namespace {
 
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+
 // The operator a numbered query runs for, as its data scopes and its read rights need
-// him: read only when the entry declares them.
-queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
+// him: read only when the entry declares them, or whole when the client's condition
+// may read other lists' tables in a subquery or name columns that lists open by a right.
+queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e, const QString &condition)
 {
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    if (queries::needsWholeViewer(condition)) {
+        const tables::Operator who = tables::operatorOf(p.session, p.db);
+        return queries::viewerOf(p.db, op, who.administrator, who.codes);
+    }
     if (!e.dependsOnViewer() && e.readRights.isEmpty()) {
         queries::Viewer v;
         v.operatorId = op;
@@ -348,7 +355,9 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // (queries::PageRequest). Answers the sort keys of the page's first and last rows as
 // @strFirstKey and @strLastKey.
 // An entry whose readRights the operator holds none of answers 1 and no rows, with the
-// refusal in @strMsg.
+// refusal in @strMsg; so does a condition whose subquery names a table every list of
+// which is closed to him (queries::SubqueryReach), and the other tables that lists keep
+// him to a scope of give his rows only.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const gate::ScopedNow now(p.now());
@@ -356,9 +365,9 @@ VENDREL_PROCEDURE(aa_querytable)
     const queries::Entry *found = queries::Catalogue::instance().find(number);
     if (!found)
         throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
-    const queries::Viewer viewer = viewerOf(p, *found);
+    const queries::Viewer viewer = viewerOf(p, *found, p.text(QStringLiteral("@strCondition")));
     if (!queries::mayRead(*found, viewer))
-        return p.refuse(QStringLiteral("您没有此项权限，请联系管理员！"));
+        return p.refuse(kNoRight);
     if (!viewer.administrator && !found->oneRecord.isEmpty() &&
         !queries::namesOneRecord(found->oneRecord, p.text(QStringLiteral("@strCondition"))))
         throw FragmentRefused(QStringLiteral("condition refused: query %1 answers one record to a non-administrator")
@@ -372,6 +381,12 @@ VENDREL_PROCEDURE(aa_querytable)
                                   .arg(number));
     const queries::Entry e = queries::forOperator(*found, viewer);
     auto g = queries::gateFor(gatecache::forConnection(p.db), *found, viewer);
+    // A subquery reads another list's table only as far as that list is open to him.
+    if (!queries::closedSubqueryTable(*g, viewer, p.text(QStringLiteral("@strCondition"))).isEmpty())
+        return p.refuse(kNoRight);
+    if (queries::namesClosedColumn(*g, *found, viewer, p.text(QStringLiteral("@strCondition"))))
+        throw FragmentRefused(
+            QStringLiteral("condition refused: query %1 names a column closed to the operator").arg(number));
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
     queries::SearchArgument search;
     if (p.has(QStringLiteral("@strSearch")))

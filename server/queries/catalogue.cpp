@@ -110,7 +110,10 @@ void addWhere(Entry &e, const QString &condition)
 
 } // namespace
 
-Entry forOperator(const Entry &e, const Viewer &viewer)
+namespace {
+
+// The entry with the viewer's own rows and scopes joined to its where clause.
+Entry scoped(const Entry &e, const Viewer &viewer)
 {
     if (e.operatorWhere.isEmpty() && e.scopes.isEmpty() && e.administratorSelect.isEmpty() &&
         e.nonAdministratorWhere.isEmpty() && e.hidden.isEmpty())
@@ -143,6 +146,191 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
     out.nonAdministratorWhere.clear();
     out.hidden.clear();
     return out;
+}
+
+// Whether the entry's main table (alias a, the first of its from clause) is the table.
+bool listsTable(const Entry &e, const QString &lowerTable)
+{
+    const auto a = std::find_if(e.aliases.cbegin(), e.aliases.cend(), [](const Alias &x) {
+        return x.alias.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
+    });
+    if (a == e.aliases.cend() || a->table.compare(lowerTable, Qt::CaseInsensitive) != 0)
+        return false;
+    const QRegularExpression first(QStringLiteral("^\\s*") + QRegularExpression::escape(lowerTable) +
+                                       QStringLiteral("\\s+a\\b"),
+                                   QRegularExpression::CaseInsensitiveOption);
+    return first.match(fromOf(e)).hasMatch();
+}
+
+// The aliases of a from clause.
+QStringList fromAliases(const QString &from)
+{
+    static const QRegularExpression item(
+        QStringLiteral("(?:^|\\bjoin)\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (auto it = item.globalMatch(from); it.hasNext();)
+        out << it.next().captured(2).toLower();
+    return out;
+}
+
+// The from clause that a condition over the entry needs: the main table alone when the
+// condition names no other table of the clause.
+QString fromFor(const Entry &e, const QString &table, const QString &condition)
+{
+    const QString from = fromOf(e);
+    for (const QString &alias : fromAliases(from))
+        if (alias != QLatin1String("a") &&
+            condition.contains(QRegularExpression(QStringLiteral("\\b") + alias + QStringLiteral("\\."),
+                                                  QRegularExpression::CaseInsensitiveOption)))
+            return from;
+    return table + QStringLiteral(" a");
+}
+
+} // namespace
+
+Entry forOperator(const Entry &e, const Viewer &viewer)
+{
+    Entry out = scoped(e, viewer);
+    if (!viewer.administrator)
+        out.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier) {
+            return subqueryReach(viewer, t, qualifier).rows;
+        };
+    return out;
+}
+
+SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier)
+{
+    SubqueryReach out;
+    if (viewer.administrator || table.columns.isEmpty())
+        return out;
+    static const QRegularExpression whole(QStringLiteral("(^|[^A-Za-z0-9_])a\\.\\*"));
+    const QString lower = table.name.toLower();
+    QList<const Entry *> lists;
+    bool guarded = false, opened = false;
+    const Catalogue &cat = Catalogue::instance();
+    for (int number : cat.numbers()) {
+        const Entry *e = cat.find(number);
+        if (!listsTable(*e, lower))
+            continue;
+        lists << e;
+        if (!e->readRights.isEmpty()) {
+            guarded = true;
+            opened = opened || mayRead(*e, viewer);
+        }
+    }
+    // A list whose rows need a right closes its table to those who hold none of its
+    // kind, whatever other lists show of it.
+    if (guarded && !opened) {
+        out.closed = true;
+        out.rows = QStringLiteral("1 = 0");
+        return out;
+    }
+    // The viewer's rows of each list that keeps him to a scope, by the from clause they
+    // need. A list under no scope that shows the rows whole (a.*) opens them all; one that
+    // shows a few of their columns (a picker's) sets no bounds.
+    QList<QPair<QString, QStringList>> rows;
+    for (const Entry *e : lists) {
+        if (!mayRead(*e, viewer) || e->searchOnly)
+            continue;
+        Entry bare = *e;
+        bare.where.clear();
+        const QString own = scoped(bare, viewer).where;
+        if (own.isEmpty()) {
+            if (whole.match(e->select).hasMatch())
+                return out;
+            continue;
+        }
+        const QString from = fromFor(*e, table.name, own);
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first == from; });
+        if (it == rows.end())
+            rows.append({from, {own}});
+        else if (!it->second.contains(own))
+            it->second << own;
+    }
+    if (rows.isEmpty())
+        return out;
+    const QString key = table.columns.first().name;
+    QStringList in;
+    for (const auto &[from, wheres] : rows)
+        in << QStringLiteral("%1.%2 in (select a.%2 from %3 where (%4))")
+                  .arg(qualifier, key, from, wheres.join(QStringLiteral(") or (")));
+    out.rows = in.join(QStringLiteral(" or "));
+    return out;
+}
+
+bool maySubquery(const QString &condition) { return condition.contains(QLatin1String("select"), Qt::CaseInsensitive); }
+
+MaskedColumns staffPay()
+{
+    return {QStringLiteral("0101702"), {QStringLiteral("absepay"), QStringLiteral("subsidy")}, true};
+}
+
+namespace {
+
+// A column that a list opens with a right: its main table, the column and the right.
+struct OpenedColumn {
+    QString table, column, right;
+};
+
+// Those of every list whose name the condition writes as a word.
+QList<OpenedColumn> openedColumnsIn(const QString &condition)
+{
+    QList<OpenedColumn> out;
+    const Catalogue &cat = Catalogue::instance();
+    for (int number : cat.numbers()) {
+        const Entry &e = *cat.find(number);
+        const auto a = std::find_if(e.aliases.cbegin(), e.aliases.cend(),
+                                    [](const Alias &x) { return x.alias == QLatin1String("a") && !x.table.isEmpty(); });
+        if (a == e.aliases.cend())
+            continue;
+        for (const MaskedColumns &m : e.masked) {
+            if (!m.unlessHeld)
+                continue;
+            for (const QString &c : m.columns)
+                if (namesMasked({c.toLower()}, condition))
+                    out.append({a->table, c, m.restriction});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool needsWholeViewer(const QString &condition)
+{
+    return maySubquery(condition) || (!condition.trimmed().isEmpty() && !openedColumnsIn(condition).isEmpty());
+}
+
+bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition)
+{
+    if (viewer.administrator || condition.trimmed().isEmpty())
+        return false;
+    gate::Catalogue cat = g.catalogue();
+    bool closed = false;
+    for (const OpenedColumn &c : openedColumnsIn(condition))
+        if (!viewer.codes.contains(c.right)) {
+            cat.denyColumn(c.table, c.column);
+            closed = true;
+        }
+    if (!closed)
+        return false;
+    gate::Scope scope;
+    for (const Alias &a : e.aliases)
+        scope.append(gate::Relation{a.alias, a.table, a.columns});
+    const gate::Fragment f = gate::Gate(cat, g.dialect(), g.limits()).condition(condition, scope);
+    return !f && f.reason.startsWith(QLatin1String("denied column"));
+}
+
+QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition)
+{
+    if (viewer.administrator || !maySubquery(condition))
+        return QString();
+    for (const QString &name : g.subqueryTables(condition))
+        if (const gate::Catalogue::Table *t = g.catalogue().table(name);
+            t && subqueryReach(viewer, *t, QStringLiteral("x")).closed)
+            return name;
+    return QString();
 }
 
 bool namesOneRecord(const QStringList &columns, const QString &condition)
@@ -184,6 +372,14 @@ std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate
     return std::make_shared<const gate::Gate>(cat, base->dialect(), base->limits());
 }
 
+Viewer viewerOf(db::Connection &db, qint64 operatorId, bool administrator, const QSet<QString> &codes)
+{
+    Entry all;
+    all.scopes = {DataScope{}};
+    all.readRights = {QStringLiteral("-")};
+    return viewerOf(db, all, operatorId, administrator, codes);
+}
+
 Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool administrator,
                 const QSet<QString> &codes)
 {
@@ -219,7 +415,7 @@ QStringList maskedFor(const Entry &e, const Viewer &viewer)
     if (viewer.administrator)
         return out;
     for (const MaskedColumns &m : e.masked)
-        if (viewer.codes.contains(m.restriction))
+        if (viewer.codes.contains(m.restriction) != m.unlessHeld)
             for (const QString &c : m.columns)
                 out << c.toLower();
     return out;
@@ -377,7 +573,9 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
     gate::Scope scope;
     for (const Alias &a : e.aliases)
         scope.append(gate::Relation{a.alias, a.table, a.columns});
-    gate::Fragment w = gatecache::require(g.condition(condition, scope), "condition");
+    gate::ConditionOptions options;
+    options.subqueryRows = e.subqueryRows;
+    gate::Fragment w = gatecache::require(g.condition(condition, scope, options), "condition");
     if (const gate::Fragment s = searchCondition(e, g.dialect(), search); !s.isEmpty()) {
         w.sql = w.isEmpty() ? s.sql : QLatin1Char('(') + w.sql + QStringLiteral(") and (") + s.sql + QLatin1Char(')');
         w.params += s.params;

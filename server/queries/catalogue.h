@@ -36,6 +36,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -103,7 +104,14 @@ struct HiddenRows {
 struct MaskedColumns {
     QString restriction;
     QStringList columns;
+    // The code is a right that opens the columns: they are null to a non-administrator
+    // who does not hold it (base pay to those who may not browse the staff directory).
+    bool unlessHeld = false;
 };
+
+// Base pay and allowance of the staff rows (alias a of aa_staff): the staff directory's
+// columns, null to those who may not browse it (0101702).
+MaskedColumns staffPay();
 
 // A search that an entry builds itself from a text the client sends beside its
 // condition (AA_Query's [5] the search's name, [6] the text), so that the client sends
@@ -187,6 +195,9 @@ struct Entry {
     //
     //       .readRights = {"2401802"},
     QStringList readRights{};
+    // Set by forOperator for a non-administrator: the rows of a table that a subquery of
+    // his condition may read (gate::ConditionOptions::subqueryRows, see subqueryRows()).
+    std::function<QString(const gate::Catalogue::Table &table, const QString &qualifier)> subqueryRows{};
     // Whether the rows depend on who asks (the server then reads the operator first).
     bool dependsOnViewer() const
     {
@@ -245,6 +256,39 @@ Entry forOperator(const Entry &e, qint64 operatorId);
 // department and store assignments) and his codes where the entry masks columns.
 Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool administrator,
                 const QSet<QString> &codes);
+
+// The viewer of an operator with all that any entry asks of him: his codes, his own-
+// business and own-technician restrictions, and whether he is bound to departments and
+// stores (for a condition whose subqueries read the tables of other entries).
+Viewer viewerOf(db::Connection &db, qint64 operatorId, bool administrator, const QSet<QString> &codes);
+
+// What a subquery of a client's condition may read of a table, by the numbered queries
+// that list it as their main table (alias a). A table that a list with read rights
+// lists is closed to an operator who holds none of those lists' rights. Otherwise it
+// gives every row when a list under no scope for him shows its rows whole (a.*), else
+// the rows of the lists that keep him to a scope (his own, his departments', his
+// stores'); lists he may not read, lists answering their searches only and pickers
+// showing a few columns set no bounds. A table no list keeps to a scope gives every row.
+struct SubqueryReach {
+    // A list of the table needs a read right he lacks: a condition naming the table is
+    // refused as that list itself is.
+    bool closed = false;
+    // The rows he may read, a condition over the qualifier (empty: every row).
+    QString rows;
+};
+SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier);
+// The first table that a subquery of the condition names and that is closed to the
+// viewer (SubqueryReach::closed); empty when there is none (always for administrators).
+QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition);
+// Whether a client's condition may hold a subquery (it writes "select" somewhere).
+bool maySubquery(const QString &condition);
+// Whether a client's condition names, through any alias or subquery, a column that a
+// list opens with a right the viewer does not hold (MaskedColumns::unlessHeld on the
+// list's main table): he filters by it no more than he reads it.
+bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition);
+// Whether a condition needs the whole viewer (viewerOf without an entry): it may hold a
+// subquery, or write the name of a column that a list opens with a right.
+bool needsWholeViewer(const QString &condition);
 
 // Whether the viewer may read the entry's rows: an administrator, or an operator holding
 // one of its readRights (every operator when it declares none).

@@ -643,6 +643,66 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
     }
 }
 
+// A condition sent to an open list reads the salary rows or the commission and reward
+// lines in a subquery no further than their own lists would answer them: for anyone
+// but their holders it is refused as those lists are, with no rows and nothing in the
+// error log, whatever the subquery's form.
+TEST_P(AttendanceTest, ASubqueryOfAnOpenListReadsTheClosedListsTablesOnlyForTheirHolders)
+{
+    const qint64 staff = attendee("甲");
+    acc().exec("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 11, 3000)", {staff});
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
+               "values (1, 20, ?, 100, ?)",
+               {staff, QDateTime(QDate(2026, 11, 3), QTime(0, 0))});
+    acc().exec("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 1)",
+               {QDateTime(QDate(2026, 11, 3), QTime(0, 0)), staff});
+    const QString salary = " and a.staffid in (select staffid from oa_salary where absepay > 2000)";
+    const QString salaryCount = " and (select count(*) from oa_salary x where x.staffid = a.staffid) > 0";
+    const QString salaryJoined = " and exists (select 1 from aa_staff s left join oa_salary y on y.staffid = s.staffid "
+                                 "where s.staffid = a.staffid and y.absepay > 2000)";
+    const QString lines =
+        " and exists (select 1 from aa_dispatchdetail d where d.staffid = a.staffid and d.amount > 50)";
+    const struct {
+        QString condition;
+        QStringList codes;
+        bool administrator, served;
+    } cases[] = {
+        {salary, {}, false, false},
+        {salary, {"2401502", "2401602"}, false, false},
+        {salary, {"2401802"}, false, true},
+        {salary, {}, true, true},
+        {salaryCount, {}, false, false},
+        {salaryCount, {"2401802"}, false, true},
+        {salaryJoined, {}, false, false},
+        {salaryJoined, {"2401802"}, false, true},
+        {lines, {}, false, false},
+        {lines, {"2401802"}, false, false},
+        {lines, {"2401502"}, false, true},
+        {lines, {"2401602"}, false, true},
+        {lines, {}, true, true},
+        // Tables no closed list has as its own stay open.
+        {" and exists (select 1 from aa_staff s where s.staffid = a.staffid)", {}, false, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        actAs(operatorWith(c.codes), c.administrator);
+        fx->session().queryClt = {};
+        const int before = logLines();
+        const Answer a = simple(AA_Query, {"1", "0", "122", "1", c.condition});
+        EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
+        if (c.served) {
+            ASSERT_EQ(a.status, S_OK_);
+            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            ASSERT_FALSE(a.result.isEmpty());
+            EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        }
+    }
+}
+
 // A month's sheet holds the staff employed in it: not one who joined after the month
 // (a sheet made again later took in each member who had joined since, with his base
 // pay) nor one who had left before it. An entry or leave date within the month, or

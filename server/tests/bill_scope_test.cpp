@@ -241,6 +241,51 @@ TEST_P(BillScopeTest, BillRowsAreListedWithinTheirBillsScope)
     }
 }
 
+// A condition that reads bills in a subquery reads those the clerk's own list of the
+// kind shows him, whatever list it goes to: another salesman's bills are none to him
+// (a left-joined one joins as none), his own are his, and an operator under no scope
+// and an administrator read them all.
+TEST_P(BillScopeTest, ASubqueryReadsBillsWithinTheClerksScope)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        actAs(1, true);
+        const qint64 own = operatorWith({"2700202"}), other = operatorWith({}), open = operatorWith({});
+        bill(k, own, 0);
+        bill(k, other, 0);
+        const QString table = QString::fromLatin1(k.table);
+        const QString hasBill =
+            QStringLiteral(" a.staffid=%1 and exists (select 1 from %2 x where x.salesmanid = a.staffid)")
+                .arg("%1", table);
+        const QString noBill =
+            QStringLiteral(" a.staffid=%1 and exists (select 1 from aa_staff s left join %2 x on "
+                           "x.salesmanid = s.staffid where s.staffid = a.staffid and x.salesmanid is null)")
+                .arg("%1", table);
+        const QString counted =
+            QStringLiteral(" a.staffid=%1 and (select count(*) from %2 x where x.salesmanid > 0) = 1").arg("%1", table);
+        const struct {
+            QString condition;
+            qint64 staff, viewer;
+            bool administrator;
+            int rows;
+        } cases[] = {
+            {hasBill, other, own, false, 0}, {hasBill, own, own, false, 1},  {hasBill, other, open, false, 1},
+            {hasBill, other, 1, true, 1},    {noBill, other, own, false, 1}, {noBill, other, open, false, 0},
+            {counted, own, own, false, 1},   {counted, own, open, false, 0}, {counted, own, 1, true, 0},
+        };
+        int n = 0;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(++n);
+            actAs(c.viewer, c.administrator);
+            const Answer a = call(AA_Query, {texts({"0", "0", "35", "1", c.condition.arg(c.staff)}), QVariant()}, 1);
+            ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+            EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
+        }
+        actAs(1, true);
+        acc().exec(QStringLiteral("delete from %1").arg(table));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillScopeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
