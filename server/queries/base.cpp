@@ -33,14 +33,16 @@ const Registrar reg({
      .aliases = {{"a", "aa_worktype"}},
      .orderBy = "a.worktypeid",
      .columns = {"worktypeid", "name", "namecode", "dispatchamount", "useflag"}},
-    // Staff: every column but the passwords (the deny list keeps them out of a.*).
+    // Staff: every column but the passwords (the deny list keeps them out of a.*); base
+    // pay and allowance only to those who may browse the staff directory.
     {.number = 35,
      .select = "a.*, b.name as by_department",
      .from = "aa_staff a left join aa_department b on b.departmentid = a.departmentid",
      .aliases = {{"a", "aa_staff"}, {"b", "aa_department"}},
      .orderBy = "a.staffid",
      .columns = {"staffid", "name", "tablecode", "departmentid", "by_department", "lowdisc1", "lowdisc2", "useflag",
-                 "technician", "qc"}},
+                 "technician", "qc"},
+     .masked = {vendrel::server::queries::staffPay()}},
     // A member's stores; the staff editor shows a store's kind (良品/废品) and owner
     // (公司库/员工库).
     {.number = 146,

@@ -52,13 +52,15 @@ Entry orderPictures()
 }
 
 const Registrar reg({
-    // Staff with their department's name; the deny list keeps the passwords out of a.*.
+    // Staff with their department's name; the deny list keeps the passwords out of a.*,
+    // and base pay and allowance are the staff directory's (staffPay()).
     {.number = 36,
      .select = "a.*, b.name as by_department",
      .from = "aa_staff a left join aa_department b on b.departmentid = a.departmentid",
      .aliases = {{"a", "aa_staff"}, {"b", "aa_department"}},
      .orderBy = "a.tablecode, a.staffid",
-     .columns = {"staffid", "tablecode", "name", "namecode", "useflag", "departmentid", "by_department"}},
+     .columns = {"staffid", "tablecode", "name", "namecode", "useflag", "departmentid", "by_department"},
+     .masked = {vendrel::server::queries::staffPay()}},
     // Customers, manufacturers and shops, logistics companies: the role flags say
     // which the host lists (" a.customer=1", " a.provider=1" ...); with the names of
     // the invoice kind (j), settlement method (e), department (g) and salesman (h) that

@@ -77,6 +77,7 @@ namespace formula = vendrel::server::formula;
 const QString kFormulaInvalid = QStringLiteral("您输入的提成公式有误，请重新输入！");
 const QString kOwnLoginFlag = QStringLiteral("不能修改自己的登陆标志！");
 const QString kNotOwnWorkArea = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kNoPayRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnLists = QStringLiteral("不能修改自己的可使用仓库、可查询产品价格和可操作业务部门！");
 const QString kDeleteSelf = QStringLiteral("不能删除当前登录的员工！");
 const QString kStaffReferenced = QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！");
@@ -206,8 +207,20 @@ bool selectsOperator(const RowWrite &w)
     return false;
 }
 
+// Base pay and allowance are the staff directory's: written only by those who may
+// browse it (0101702), as only they read them.
+QString payRefusal(const RowWrite &w)
+{
+    if ((names(w, "absepay") || names(w, "subsidy")) && !w.who.holds(QStringLiteral("0101702")))
+        return kNoPayRight;
+    return QString();
+}
+
 QString staffBefore(const RowWrite &w)
 {
+    if (w.op == Op::Change)
+        if (const QString why = payRefusal(w); !why.isEmpty())
+            return why;
     if (w.op == Op::Delete && selectsOperator(w))
         return kDeleteSelf;
     // A member deleted takes his photo along (the delete is refused as a whole when he
@@ -229,6 +242,9 @@ QString staffAfter(const RowWrite &w)
 {
     if (w.keys.isEmpty())
         return QString();
+    if (w.op == Op::Add)
+        if (const QString why = payRefusal(w); !why.isEmpty())
+            return why;
     for (auto check : {textLimitRefusal, discountRefusal, formulaRefusal})
         if (const QString why = check(w); !why.isEmpty())
             return why;

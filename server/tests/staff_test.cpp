@@ -196,6 +196,107 @@ TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
     }
 }
 
+// Base pay and allowance are the staff directory's: the staff lists that every picker
+// reads answer them as none to an operator who may not browse the directory, his
+// conditions may not filter by them through any list, and his saves may not write them;
+// the directory's holders and administrators read and write them as before.
+TEST_P(StaffTest, BasePayIsReadAndWrittenOnlyByTheStaffDirectorysHolders)
+{
+    const qint64 id = member("P1", "absepay,subsidy", {3000, 200});
+    const QString me = QStringLiteral(" a.staffid=%1").arg(id);
+    const qint64 clerk = operatorWith({"0101703", "0101704"}, "C1");
+    const qint64 holder = operatorWith({"0101702", "0101703", "0101704"}, "C2");
+    const struct {
+        qint64 viewer;
+        bool administrator, opened;
+    } viewers[] = {{clerk, false, false}, {holder, false, true}, {1, true, true}};
+    for (const auto &v : viewers) {
+        SCOPED_TRACE(v.viewer);
+        actAs(v.viewer, v.administrator);
+        for (const int number : {35, 36}) {
+            SCOPED_TRACE(number);
+            const RowPacket rows = query(number, me);
+            ASSERT_EQ(rows.rows.size(), 1);
+            EXPECT_EQ(rows.value(0, "name").toString(), QStringLiteral("P1"));
+            ASSERT_GE(rows.fieldIndex("absepay"), 0);
+            EXPECT_EQ(rows.value(0, "absepay").isNull(), !v.opened);
+            EXPECT_EQ(rows.value(0, "subsidy").isNull(), !v.opened);
+            if (v.opened)
+                EXPECT_DOUBLE_EQ(rows.value(0, "absepay").toDouble(), 3000);
+        }
+        const struct {
+            int number;
+            QString condition;
+        } filters[] = {
+            {35, me + " and a.absepay > 1000"},
+            {36, me + " and exists (select 1 from aa_staff s where s.staffid = a.staffid and s.subsidy > 100)"},
+            {122, " b.absepay > 1000"},
+            {146, " exists (select 1 from aa_staff s where s.staffid = a.staffid and s.absepay > 1)"},
+        };
+        for (const auto &f : filters) {
+            SCOPED_TRACE(f.condition.toStdString());
+            fx->session().queryClt = {};
+            const int lines = logLines();
+            const Answer a = simple(AA_Query, {"0", "0", QString::number(f.number), "1", f.condition});
+            EXPECT_EQ(a.status, v.opened ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
+            if (!v.opened) {
+                EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+                EXPECT_LE(logLines(), lines + 1);
+            }
+        }
+    }
+    // The salary sheet's own base pay stays its holders' to filter by.
+    actAs(operatorWith({"2401802"}, "C3"));
+    query(127, " a.absepay >= 0");
+
+    const struct {
+        qint64 writer;
+        QString set;
+        bool stored;
+    } changes[] = {
+        {clerk, "absepay=5000", false},
+        {clerk, "remark='留任',subsidy=1", false},
+        {clerk, "remark='留任'", true},
+        {holder, "absepay=5000,subsidy=300", true},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.set.toStdString());
+        actAs(c.writer);
+        const QVariant pay = acc().scalar("select absepay from aa_staff where staffid=?", {id});
+        const int lines = logLines();
+        const Answer a = changeStaff(id, c.set);
+        if (c.stored) {
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(acc().scalar("select absepay from aa_staff where staffid=?", {id}), pay);
+        EXPECT_EQ(count("select count(*) from aa_staff where remark='留任'"), 0);
+    }
+    EXPECT_DOUBLE_EQ(acc().scalar("select absepay from aa_staff where staffid=?", {id}).toDouble(), 5000);
+
+    const struct {
+        qint64 writer;
+        const char *code, *columns, *values;
+        bool stored;
+    } inserts[] = {
+        {clerk, "N1", "absepay,subsidy", "0,0", false},
+        {clerk, "N2", "remark", "'新'", true},
+        {holder, "N3", "absepay,subsidy", "2500,100", true},
+    };
+    for (const auto &c : inserts) {
+        SCOPED_TRACE(c.code);
+        actAs(c.writer);
+        const Answer a = insertStaff(c.code, c.columns, c.values);
+        EXPECT_EQ(a.status, c.stored ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
+        if (!c.stored)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(count("select count(*) from aa_staff where tablecode=?", {c.code}), c.stored ? 1 : 0);
+    }
+}
+
 // The customers of a member who leaves lose him as their salesman in the same
 // transaction; a refused detail row of the same save rolls that back too.
 TEST_P(StaffTest, LeavingReleasesTheSalesmanInTheSameTransaction)
