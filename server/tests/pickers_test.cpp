@@ -661,8 +661,8 @@ TEST_P(PickersServer, ClassCodesAreUniqueAndNodesSitUnderTheirPathParent)
 
 // A class's code is the same code with blanks after it, in every tree: "A01 " is added
 // and changed to as "A01" and refused where "A01" is on file (also as "A01 " from
-// before), a class keeping its own code is no clash, and a code of blanks only is no
-// code (spaces) or kept as sent.
+// before), a class keeping its own code is no clash, and a code of blanks only, spaces
+// or ideographic blanks, is no code: neither added nor changed to.
 TEST_P(PickersServer, ClassCodesLoseTheirTrailingBlanksAndClashWithoutThem)
 {
     const QString dup = QStringLiteral("该编号已经存在，请重新输入！");
@@ -687,8 +687,9 @@ TEST_P(PickersServer, ClassCodesLoseTheirTrailingBlanksAndClashWithoutThem)
         {"a change clashes with it", Step::Change, "乙", "D01", dup, "C01"},
         {"its class keeps it, losing the blank", Step::Change, "甲", "D01", "", "D01"},
         {"spaces only are no code", Step::Add, "丙", "   ", "编号不能为空！", ""},
-        {"ideographic blanks only are kept as sent", Step::Add, "丙", QStringLiteral("\u3000\u3000"), "",
-         QStringLiteral("\u3000\u3000")},
+        {"ideographic blanks only are no code", Step::Add, "丙", QStringLiteral("\u3000\u3000"), "编号不能为空！", ""},
+        {"nor is a change to them", Step::Change, "乙", QStringLiteral("\u3000"), "编号不能为空！", "C01"},
+        {"nor to both blanks", Step::Change, "乙", QStringLiteral(" \u3000 "), "编号不能为空！", "C01"},
     };
     for (const TreeKind &k : kTrees) {
         const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
