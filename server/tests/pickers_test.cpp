@@ -8,6 +8,7 @@
 // kind's 图片管理 codes, and are changed and shown only for orders on file inside the
 // operator's order-list scope or on one of whose work orders he is a technician.
 #include "common/protocol.h"
+#include "server/core/admission.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/jpegsample.h"
@@ -17,6 +18,12 @@
 #include <QFile>
 #include <QHash>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <barrier>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -727,4 +734,48 @@ TEST_P(PickersServer, ClassCodesLoseTheirTrailingBlanksAndClashWithoutThem)
                           s.stored.toStdString());
         }
     }
+}
+
+// Two clerks adding one code to a tree at the same moment add it once: every write of
+// the server takes the write lock before it reads, so that the later add finds the
+// earlier's class and is refused as a code on file, never both added. Each round on a
+// fresh code, the clerks on threads and connections of their own started together.
+TEST_P(PickersServer, TwoClerksAddingOneCodeAtOnceAddItOnce)
+{
+    constexpr int kRounds = 12;
+    std::barrier<> start(3), done(3);
+    std::array<qint32, 2> status{};
+    std::array<QString, 2> message;
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < 2; ++i)
+        clerks.emplace_back([&, i] {
+            std::unique_ptr<Session> s = fx->newSession();
+            s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+            server::bindOperator(*s, 1, QStringLiteral("管理员"), true, QString());
+            for (int r = 0; r < kRounds; ++r) {
+                start.arrive_and_wait();
+                const QString code = QStringLiteral("'R%1'").arg(r);
+                QVariantList args{0,
+                                  texts({"aa_goodstype", QStringLiteral("'类%1','L',%2,-1").arg(i).arg(code),
+                                         "tablecode=" + code, "goodstypeid", "-1", ""}),
+                                  texts(QStringList(8)), texts(QStringList(2)), QVariant()};
+                status[i] = fx->dispatcher().invoke(*s, AA_Tree1, args).status;
+                message[i] = args.last().toList().value(0).toString();
+                done.arrive_and_wait();
+            }
+            s.reset();
+        });
+    for (int r = 0; r < kRounds; ++r) {
+        SCOPED_TRACE(r);
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        EXPECT_EQ(int(status[0] == S_OK_) + int(status[1] == S_OK_), 1);
+        for (int i = 0; i < 2; ++i)
+            if (status[i] != S_OK_)
+                EXPECT_EQ(message[i], QStringLiteral("该编号已经存在，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from aa_goodstype where tablecode = ?", {QStringLiteral("R%1").arg(r)}), 1);
+    }
+    for (auto &t : clerks)
+        t.join();
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
