@@ -840,8 +840,10 @@ QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, 
         QStringList tests{QStringLiteral("(%1) is null").arg(it->sql)};
         QVariantList params = it->params;
         if (c->type == gate::ValueType::Text) {
-            tests << QStringLiteral("trim(%1) = ''").arg(it->sql);
+            // The ideographic blank is a blank too: a value of those alone is empty.
+            tests << QStringLiteral("trim(replace(%1, ?, ' ')) = ''").arg(it->sql);
             params += it->params;
+            params << QString(QChar(0x3000));
         }
         if (req.reference) {
             tests << QStringLiteral("(%1) <= 0").arg(it->sql);

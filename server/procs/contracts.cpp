@@ -7,9 +7,10 @@
 // Business rules, each checked where it is written below:
 // - Rights (area 24, items 028 合同拟订 and 029 合同查询): add 2402803, change 2402904
 //   (the family's bill rule, checked by the bill methods). oa_noinpassbill requires the
-//   code of its own action, whatever the method checked: approve 2402807 or 2402907,
-//   unapprove 2402908, delete 2402905. The drafting form's 审核 creates and approves with
-//   2402807 alone, as its button tests only that right.
+//   code of its own action, whatever the method checked: approve 2402907, unapprove
+//   2402908, delete 2402905. The drafting form's 审核 creates and approves with 2402807
+//   alone, as its button tests only that right; that right approves only the contract
+//   its own save created, never one on file (the query's and the editor's 审核 test 2402907).
 // - A contract changes and is deleted only while unapproved; approval moves 0 -> 1 and
 //   records the approver and the time, unapproval 1 -> 0 and clears them. The server
 //   writes the code (series 39), state, approver and the document's name, type and size.
@@ -96,13 +97,15 @@ const bills::BillTables &contractTables()
 
 // The drafting form adds (2402803) and approves (2402807), creating and approving with
 // 2402807 alone (auditedSave, a new contract only); the contract query's editor changes
-// (2402904) and approves (2402907), and the query un-approves (2402908) and deletes (2402905).
+// (2402904) and approves (2402907), and the query approves (2402907), un-approves
+// (2402908) and deletes (2402905). A contract on file, changed or not, is approved under
+// 2402907 only: no form approves one with the drafting form's right.
 const tables::Registrar billRule({tables::BillRule{.family = bills::Contracts,
                                                    .kind = kContractKind,
                                                    .add = {"2402803"},
                                                    .change = {"2402904"},
                                                    .remove = {"2402905"},
-                                                   .audit = {"2402807", "2402907"},
+                                                   .audit = {"2402907"},
                                                    .unaudit = {"2402908"},
                                                    .auditedSave = {"2402807"},
                                                    .auditedSaveNewOnly = true,
@@ -125,11 +128,14 @@ struct KindRegistration {
 
 enum class Action { Approve = 0, Unapprove = 1, Delete = 2 };
 
+// The key under which oa_createbill notes, for the rest of the call, the contract it made.
+QString madeInThisCall(qint64 id) { return QStringLiteral("oa_createbill:%1").arg(id); }
+
 QStringList codesOf(Action a)
 {
     switch (a) {
     case Action::Approve:
-        return {QStringLiteral("2402807"), QStringLiteral("2402907")};
+        return {QStringLiteral("2402907")};
     case Action::Unapprove:
         return {QStringLiteral("2402908")};
     case Action::Delete:
@@ -138,7 +144,9 @@ QStringList codesOf(Action a)
     return {};
 }
 
-bool mayRun(ProcCall &p, Action a)
+// Whether the operator may run the action on contract id; the drafting form's approval
+// right covers the contract created earlier in the same save.
+bool mayRun(ProcCall &p, Action a, qint64 id)
 {
     if (!p.session)
         return true; // the server's own work
@@ -146,7 +154,8 @@ bool mayRun(ProcCall &p, Action a)
     for (const QString &code : codesOf(a))
         if (op.holds(code))
             return true;
-    return false;
+    return a == Action::Approve && op.holds(QStringLiteral("2402807")) &&
+           bills::callMemo().contains(madeInThisCall(id));
 }
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
@@ -324,6 +333,7 @@ VENDREL_PROCEDURE(oa_createbill)
                                               {QStringLiteral("billcode"), QStringLiteral("billstate")}, {code, 0});
         if (id == 0)
             throw bills::BillRefused(kBadKind);
+        bills::callMemo().insert(madeInThisCall(id), true);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -379,9 +389,9 @@ VENDREL_PROCEDURE(oa_noinpassbill)
         if (flag < 0 || flag > 2)
             throw bills::BillRefused(kBadAction);
         const Action action = Action(flag);
-        if (!mayRun(p, action))
-            throw bills::BillRefused(kNoRight);
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (!mayRun(p, action, id))
+            throw bills::BillRefused(kNoRight);
         const Contract c = contractOf(p, id);
         switch (action) {
         case Action::Approve:

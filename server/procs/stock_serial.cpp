@@ -12,8 +12,9 @@
 // checks the whole bill: each quoted row is an audited movement of goods with checksn 1
 // in the bill's direction (serials::movementRows), not serialised in that direction by
 // another bill, with a whole quantity equal to its number of records; inbound numbers
-// are unique per goods among the records in stock (case-insensitive, blanks at the end
-// no part of a number and dropped), hold no comma and take at most 100 bytes; a second
+// are unique per goods among the records in stock (case-insensitive, in one width:
+// full-width forms are kept half-width; blanks at the end no part of a number and
+// dropped), hold no comma and take at most 100 bytes; a second
 // number equals no number in stock of that goods; outbound records are in stock, of the
 // row's goods, chosen once, with second numbers of their own. An inbound record's list
 // of second numbers (sn2) is the server's, made from the second numbers saved with it.
@@ -84,15 +85,39 @@ int systemBytes(const QString &s)
     return n;
 }
 
-// A number without the blanks at its end, which no list shows ("A001 " is the number
-// "A001"); one of blanks only is kept as sent, to be refused as empty.
+// A number in one width: the full-width forms of letters, digits and signs that an
+// input method types (Ａ００１, the ideographic blank) are the number a scanner reads
+// (A001). The full-width comma stays: folded it would be the separator of a record's
+// list of second numbers.
+QString halfWidth(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u == 0x3000)
+            c = QLatin1Char(' ');
+        else if (u >= 0xFF01 && u <= 0xFF5E && u != 0xFF0C)
+            c = QChar(char16_t(u - 0xFEE0));
+    }
+    return out;
+}
+
+// A number as it is kept: in one width and without the blanks at its end, which no
+// list shows ("A001 " and "Ａ００１" are the number "A001"); one of blanks only is kept
+// as sent, to be refused as empty.
 QString withoutTrailingBlanks(const QString &s)
 {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+    const QString folded = halfWidth(s);
+    qsizetype n = folded.size();
+    while (n > 0 && folded.at(n - 1) == QLatin1Char(' '))
         --n;
-    return n == 0 ? s : s.left(n);
+    return n == 0 ? s : folded.left(n);
 }
+
+// The form in which two numbers are the same: as kept, letter case aside. Numbers on
+// file are compared in it as they stand, so that one saved in full width before clashes
+// with its half-width form.
+QString comparable(const QString &s) { return withoutTrailingBlanks(s).toLower(); }
 
 struct Head {
     int type = 0;
@@ -300,8 +325,8 @@ void checkQuoted(ProcCall &p, qint64 id, bool inbound, Quoted &q)
         throw bills::BillRefused(kOtherGoods.arg(other.rows.first().value(0).toString(), q.goodsName));
 }
 
-// The bill's numbers and second numbers lose the blanks at their end, before they are
-// checked and listed.
+// The bill's numbers and second numbers are kept half-width and lose the blanks at
+// their end, before they are checked and listed; numbers of other bills stay as filed.
 void trimNumbers(ProcCall &p, qint64 id)
 {
     for (const auto &row :
@@ -332,18 +357,23 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
     trimNumbers(p, id);
     const RowPacket r = p.db.query(
         QStringLiteral("select goodssn1detailid, goodsid, sn1 from st_goodssn1detail where goodssnid = ?"), {id});
-    // How often a number stands among the goods' records and second numbers in stock or on
-    // this bill (the number itself counts once).
+    // The numbers and second numbers of each goods of the bill in stock or on this bill,
+    // in the form they compare in, with how often each stands (the number itself counts
+    // once). Read once per goods: the database cannot fold the widths.
+    QHash<qint64, QHash<QString, int>> numbersOf;
     auto standing = [&](qint64 goods, const QString &number) {
-        return p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
-                                          "lower(rtrim(sn1)) = lower(?) and (billstate = 0 or goodssnid = ?)"),
-                           {goods, number, id})
-                   .toLongLong() +
-               p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
-                                          "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
-                                          "and lower(rtrim(s.sn2)) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
-                           {goods, number, id})
-                   .toLongLong();
+        auto known = numbersOf.find(goods);
+        if (known == numbersOf.end()) {
+            QHash<QString, int> counts;
+            for (const char *sql :
+                 {"select sn1 from st_goodssn1detail where goodsid = ? and (billstate = 0 or goodssnid = ?)",
+                  "select s.sn2 from st_goodssn2detail s join st_goodssn1detail r on r.goodssn1detailid = "
+                  "s.ingoodssn1detailid where r.goodsid = ? and (s.billstate = 0 or r.goodssnid = ?)"})
+                for (const auto &row : p.db.query(QString::fromLatin1(sql), {goods, id}).rows)
+                    ++counts[comparable(row.value(0).toString())];
+            known = numbersOf.insert(goods, counts);
+        }
+        return known->value(comparable(number));
     };
     auto checkNumber = [&](qint64 goods, const QString &number) {
         if (number.trimmed().isEmpty())

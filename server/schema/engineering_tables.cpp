@@ -65,15 +65,16 @@ const tables::Registrar progressLog({
 // 工程开单 adds (2800103) and confirms with the save (2800104); the confirm desk
 // confirms alone (2900103), takes back (2900104) and deletes (2900107); the order
 // editor changes (2900105).
-// The entry form's 确定 creates and confirms with 2800104 alone (auditedSave); the
-// order editor's 确定 tests the desk's 2900103, so that a changed order confirmed in its
-// save needs 2900105 with a confirm right.
+// The entry form's 确定 creates and confirms with 2800104 alone (auditedSave), and that
+// right confirms no order on file: the desk's 工程确定 and the order editor's 确定 test
+// 2900103, so that an order on file is confirmed under 2900103 only, and a changed one
+// confirmed in its save needs 2900105 beside it.
 const tables::Registrar engineeringBills({tables::BillRule{.family = vendrel::server::bills::Engineering,
                                                            .kind = 0,
                                                            .add = {"2800103"},
                                                            .change = {"2900105"},
                                                            .remove = {"2900107"},
-                                                           .audit = {"2800104", "2900103"},
+                                                           .audit = {"2900103"},
                                                            .unaudit = {"2900104"},
                                                            .auditedSave = {"2800104"},
                                                            .auditedSaveNewOnly = true}});

@@ -356,8 +356,9 @@ TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
             EXPECT_TRUE(acc().scalar("select empid from oa_draftcontract where draftcontractid = ?", {id}).isNull());
     }
 
-    // Each action needs its own code, whatever right the method tested; a contract
-    // deleted takes its document along.
+    // Each action needs its own code, whatever right the method tested (the drafting
+    // form's approval right approves no contract on file); a contract deleted takes its
+    // document along.
     struct Right {
         int flag;
         QStringList codes;
@@ -367,7 +368,8 @@ TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
         {0, {"2402907"}, true},
         {1, {"2402907", "2402905"}, false},
         {1, {"2402908"}, true},
-        {0, {"2402807"}, true},
+        {0, {"2402807"}, false},
+        {0, {"2402907"}, true},
         {1, {"2402908"}, true},
         {2, {"2402908", "2402907"}, false},
         {2, {"2402905"}, true},
@@ -418,8 +420,8 @@ TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
 
 // The drafting form's approval right (2402807) creates and approves a new contract on
 // its own, but changes none on file: a save that changes a contract's header or rows
-// and approves it needs the change right (2402904) beside an approval right, as the
-// contract editor's 审核 (which tests the query's 2402907) sends it. A refused save
+// and approves it needs the change right (2402904) beside the query's approval right
+// (2402907), as the contract editor's 审核, which tests 2402907, sends it. A refused save
 // changes nothing and approves nothing.
 TEST_P(Contracts, TheDraftingFormsApprovalRightAloneChangesNoContractOnFile)
 {
@@ -432,7 +434,8 @@ TEST_P(Contracts, TheDraftingFormsApprovalRightAloneChangesNoContractOnFile)
         {"header, the drafting form's approval right alone", {"2402807"}, true, false},
         {"rows, the drafting form's approval right alone", {"2402807"}, false, false},
         {"header, the query's approval right alone", {"2402907"}, true, false},
-        {"header, the change right with the drafting form's approval right", {"2402904", "2402807"}, true, true},
+        {"header, the change right with the drafting form's approval right", {"2402904", "2402807"}, true, false},
+        {"header, the change right with the query's approval right", {"2402904", "2402907"}, true, true},
         {"rows, the change right with the query's approval right", {"2402904", "2402907"}, false, true},
     };
     const qint64 goods2 = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
@@ -458,6 +461,46 @@ TEST_P(Contracts, TheDraftingFormsApprovalRightAloneChangesNoContractOnFile)
             EXPECT_EQ(a.result.value(0), QStringLiteral("审核失败！"));
             EXPECT_EQ(int(fx->errorLogLines().size()), lines + 1) << "one line naming the refusal";
         }
+    }
+}
+
+// Nor does it approve a contract on file left as it was: the query's 审核 and the
+// editor's 审核 with nothing changed test 2402907, and the drafting form never approves
+// a contract it did not create in the same save. The approval procedure asks for the
+// right itself, so that no road to it (the un-approve request names it by kind 0 too)
+// approves with the drafting form's right. A refused approval leaves the contract open.
+TEST_P(Contracts, TheDraftingFormsApprovalRightAloneApprovesNoContractOnFile)
+{
+    enum Road { Query, Editor, OneProcedure };
+    const struct {
+        const char *what;
+        QStringList codes;
+        Road road;
+        bool done;
+    } cases[] = {
+        {"the query's request, the drafting form's approval right", {"2402807"}, Query, false},
+        {"the query's request, the drafting form's add and approval rights", {"2402803", "2402807"}, Query, false},
+        {"the editor's unchanged 审核, the drafting form's approval right", {"2402807"}, Editor, false},
+        {"the procedure by the un-approve request, with the un-approve right",
+         {"2402908", "2402807"},
+         OneProcedure,
+         false},
+        {"the query's request, the query's approval right", {"2402907"}, Query, true},
+        {"the editor's unchanged 审核, the query's approval right", {"2402907"}, Editor, true},
+        {"the procedure by the un-approve request, the query's rights", {"2402908", "2402907"}, OneProcedure, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        const qint64 id = made();
+        actAs(operatorWith(c.codes));
+        const Answer a = c.road == Query    ? approve(id)
+                         : c.road == Editor ? saveDoc(header(0, 0, id, {}, {}, 0, 0, 0, 1), {}, {}, {}, QVariant())
+                                            : action(0, id);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(state(id), c.done ? 1 : 0);
+        EXPECT_EQ(count("select count(*) from oa_draftcontract where draftcontractid = ? and empid is not null", {id}),
+                  c.done ? 1 : 0);
     }
 }
 

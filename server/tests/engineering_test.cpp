@@ -120,6 +120,14 @@ protected:
     }
     // The confirm desk: confirm alone, take back (operation 0) or delete (1).
     Answer confirm(qint64 id) { return change(id, QString(), 1); }
+    // The desk's 工程确定 as it sends it: header unchanged (mode 0), no rows, confirm 1.
+    Answer deskConfirm(qint64 id)
+    {
+        const QStringList head = {"7", "0", "0", QString::number(id), "engineeringid", "", "", "0", "0", "0",
+                                  "1", "1", ""};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    }
     Answer noPassDel(qint64 id, int operation)
     {
         return simple(AA_NoPassDelBill, {"4", QString::number(operation), "0", QString::number(id), "1"});
@@ -424,7 +432,8 @@ TEST_P(EngineeringTest, TheEntryFormsConfirmRightAloneCreatesAndConfirms)
 
 // That confirm right changes no order on file, though: an order changed and confirmed in
 // one save (the order editor's 确定, which tests the desk's 2900103) needs the editor's
-// change right 2900105 beside a confirm right; a refused save changes and confirms nothing.
+// change right 2900105 beside the desk's confirm right; a refused save changes and
+// confirms nothing.
 TEST_P(EngineeringTest, TheEntryFormsConfirmRightAloneChangesNoOrderOnFile)
 {
     const struct {
@@ -433,7 +442,7 @@ TEST_P(EngineeringTest, TheEntryFormsConfirmRightAloneChangesNoOrderOnFile)
     } cases[] = {{{"2800104"}, false},
                  {{"2900103"}, false},
                  {{"2800103", "2800104"}, false},
-                 {{"2900105", "2800104"}, true},
+                 {{"2900105", "2800104"}, false},
                  {{"2900105", "2900103"}, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codes.join(',').toStdString());
@@ -444,6 +453,34 @@ TEST_P(EngineeringTest, TheEntryFormsConfirmRightAloneChangesNoOrderOnFile)
         EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
         EXPECT_EQ(state(id), c.done ? 1 : 0);
         EXPECT_EQ(value(id, "remark").toString() == QStringLiteral("改"), c.done);
+    }
+}
+
+// Nor does it confirm an order on file left as it was: the desk's 工程确定 (header
+// unchanged, no rows, confirm 1) is the desk's right 2900103, as the desk and the order
+// editor test it; the entry form's 确定 only confirms the order its own save creates.
+// A refused confirm leaves the order entered, with no receivable.
+TEST_P(EngineeringTest, OnlyTheDesksConfirmRightConfirmsAnUnchangedOrderOnFile)
+{
+    const struct {
+        QStringList codes;
+        bool done;
+    } cases[] = {{{"2800104"}, false},
+                 {{"2800103", "2800104"}, false},
+                 {{"2900105", "2800104"}, false},
+                 {{"2900104"}, false},
+                 {{"2900103"}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(',').toStdString());
+        actAs(1, true);
+        const qint64 id = saved(header(), {row()});
+        actAs(operatorWith(c.codes));
+        const Answer a = deskConfirm(id);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(state(id), c.done ? 1 : 0);
+        EXPECT_EQ(items(id), c.done ? 1 : 0);
+        if (!c.done)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("审核失败！"));
     }
 }
 

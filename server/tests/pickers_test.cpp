@@ -8,6 +8,7 @@
 // kind's 图片管理 codes, and are changed and shown only for orders on file inside the
 // operator's order-list scope or on one of whose work orders he is a technician.
 #include "common/protocol.h"
+#include "server/core/admission.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/jpegsample.h"
@@ -17,6 +18,12 @@
 #include <QFile>
 #include <QHash>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <barrier>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -661,8 +668,8 @@ TEST_P(PickersServer, ClassCodesAreUniqueAndNodesSitUnderTheirPathParent)
 
 // A class's code is the same code with blanks after it, in every tree: "A01 " is added
 // and changed to as "A01" and refused where "A01" is on file (also as "A01 " from
-// before), a class keeping its own code is no clash, and a code of blanks only is no
-// code (spaces) or kept as sent.
+// before), a class keeping its own code is no clash, and a code of blanks only, spaces
+// or ideographic blanks, is no code: neither added nor changed to.
 TEST_P(PickersServer, ClassCodesLoseTheirTrailingBlanksAndClashWithoutThem)
 {
     const QString dup = QStringLiteral("该编号已经存在，请重新输入！");
@@ -687,8 +694,9 @@ TEST_P(PickersServer, ClassCodesLoseTheirTrailingBlanksAndClashWithoutThem)
         {"a change clashes with it", Step::Change, "乙", "D01", dup, "C01"},
         {"its class keeps it, losing the blank", Step::Change, "甲", "D01", "", "D01"},
         {"spaces only are no code", Step::Add, "丙", "   ", "编号不能为空！", ""},
-        {"ideographic blanks only are kept as sent", Step::Add, "丙", QStringLiteral("\u3000\u3000"), "",
-         QStringLiteral("\u3000\u3000")},
+        {"ideographic blanks only are no code", Step::Add, "丙", QStringLiteral("\u3000\u3000"), "编号不能为空！", ""},
+        {"nor is a change to them", Step::Change, "乙", QStringLiteral("\u3000"), "编号不能为空！", "C01"},
+        {"nor to both blanks", Step::Change, "乙", QStringLiteral(" \u3000 "), "编号不能为空！", "C01"},
     };
     for (const TreeKind &k : kTrees) {
         const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
@@ -726,4 +734,48 @@ TEST_P(PickersServer, ClassCodesLoseTheirTrailingBlanksAndClashWithoutThem)
                           s.stored.toStdString());
         }
     }
+}
+
+// Two clerks adding one code to a tree at the same moment add it once: every write of
+// the server takes the write lock before it reads, so that the later add finds the
+// earlier's class and is refused as a code on file, never both added. Each round on a
+// fresh code, the clerks on threads and connections of their own started together.
+TEST_P(PickersServer, TwoClerksAddingOneCodeAtOnceAddItOnce)
+{
+    constexpr int kRounds = 12;
+    std::barrier<> start(3), done(3);
+    std::array<qint32, 2> status{};
+    std::array<QString, 2> message;
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < 2; ++i)
+        clerks.emplace_back([&, i] {
+            std::unique_ptr<Session> s = fx->newSession();
+            s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+            server::bindOperator(*s, 1, QStringLiteral("管理员"), true, QString());
+            for (int r = 0; r < kRounds; ++r) {
+                start.arrive_and_wait();
+                const QString code = QStringLiteral("'R%1'").arg(r);
+                QVariantList args{0,
+                                  texts({"aa_goodstype", QStringLiteral("'类%1','L',%2,-1").arg(i).arg(code),
+                                         "tablecode=" + code, "goodstypeid", "-1", ""}),
+                                  texts(QStringList(8)), texts(QStringList(2)), QVariant()};
+                status[i] = fx->dispatcher().invoke(*s, AA_Tree1, args).status;
+                message[i] = args.last().toList().value(0).toString();
+                done.arrive_and_wait();
+            }
+            s.reset();
+        });
+    for (int r = 0; r < kRounds; ++r) {
+        SCOPED_TRACE(r);
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        EXPECT_EQ(int(status[0] == S_OK_) + int(status[1] == S_OK_), 1);
+        for (int i = 0; i < 2; ++i)
+            if (status[i] != S_OK_)
+                EXPECT_EQ(message[i], QStringLiteral("该编号已经存在，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from aa_goodstype where tablecode = ?", {QStringLiteral("R%1").arg(r)}), 1);
+    }
+    for (auto &t : clerks)
+        t.join();
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }

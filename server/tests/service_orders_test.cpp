@@ -2497,6 +2497,32 @@ TEST_P(ServiceLedgerTest, EngineeringPeriodsPassCancelAndCustomerChange)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// An engineering order settled in periods moves to another customer with its receivable
+// (above), as long as no cash bill has settled part of it: the receipt is the old
+// customer's, so the change is refused and nothing moves, nor is anything logged.
+TEST_P(ServiceLedgerTest, AnEngineeringOrderPartlySettledByACashBillKeepsItsCustomer)
+{
+    const qint64 id = order(2, 2, QStringLiteral("factamount = 1000"));
+    ASSERT_EQ(charge(2, 5,
+                     {QStringLiteral("customerpayamount=customerpayamount+300"), QString::number(id),
+                      QStringLiteral("null,'F',1,'2026-01-02',0,300,0,%1,1").arg(id)})
+                  .status,
+              S_OK_);
+    ASSERT_EQ(item(0, 13, id), (Item{customer, 1000, 300}));
+    const qint64 itemId =
+        count("select counteractid from ac_counteract where chargetype = 13 and referbillid = ?", {id});
+    ASSERT_EQ(openitems::Ledger(acc(), {}).counteract(itemId, Decimal::fromInt(200)), QString());
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('客户乙', 1)", {}, "companyid");
+    const int lines = int(fx->errorLogLines().size());
+    const Answer a = step(2, id, 0, QStringLiteral("customerid=%1").arg(other));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该单据已结算，不能修改往来单位！"));
+    EXPECT_EQ(count("select customerid from ep_engineering where engineeringid = ?", {id}), customer);
+    EXPECT_EQ(item(0, 13, id), (Item{customer, 1000, 500}));
+    EXPECT_DOUBLE_EQ(figure("ar", other), 0);
+    EXPECT_EQ(int(fx->errorLogLines().size()), lines);
+}
+
 // A settled information fee keeps its party: the construction desk's editor names no
 // other until the settlement is undone, and the payable stays his. The change went
 // through and moved the settled fee to a party it was never settled with.

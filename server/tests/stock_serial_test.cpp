@@ -251,6 +251,65 @@ TEST_P(StockSerialTest, BlanksAtTheEndOfANumberAreNoPartOfIt)
     EXPECT_GT(record(" C1"), 0);
 }
 
+// A number typed in full width (an input method's Ａ００１, its ideographic blank) is the
+// number a scanner reads: kept half-width, without the blanks at its end, and clashing
+// with its half-width form in stock, on the bill and as a second number. A number on
+// file from before in full width stays as filed and clashes the same way. The
+// full-width comma is no list separator and stays.
+TEST_P(StockSerialTest, FullWidthFormsOfANumberAreTheNumber)
+{
+    const Row three = move(aircon, 0, "3");
+    const Answer first = inbound({{three, aircon, QStringLiteral("Ａ００１\u3000"), {QStringLiteral("Ｂ－１")}},
+                                  {three, aircon, "A002", {}},
+                                  {three, aircon, QStringLiteral("Ｆ，１"), {}}});
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << log().toStdString();
+    EXPECT_GT(record("A001"), 0) << "the number kept half-width, without its blank";
+    EXPECT_GT(second("B-1"), 0) << "the second number kept half-width";
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where sn2 = 'B-1'"), 1) << "and listed so";
+    EXPECT_GT(record("F，1"), 0) << "the full-width comma stays";
+    // A number filed in full width before.
+    acc().exec("update st_goodssn1detail set sn1 = ? where sn1 = 'A002'", {QStringLiteral("Ｇ００２")});
+
+    const Row one = move(aircon, 0, "1");
+    const Row two = move(aircon, 0, "2");
+    struct Case {
+        const char *what;
+        QList<Inbound> records;
+        QString message;
+    } cases[] = {
+        {"the full-width form of a number in stock",
+         {{one, aircon, QStringLiteral("Ａ００１"), {}}},
+         QStringLiteral("序列号【A001】已存在！")},
+        {"in lower case", {{one, aircon, QStringLiteral("ａ００１"), {}}}, QStringLiteral("序列号【a001】已存在！")},
+        {"the half-width form of a number filed in full width",
+         {{one, aircon, "g002", {}}},
+         QStringLiteral("序列号【g002】已存在！")},
+        {"a second number in full width",
+         {{one, aircon, "A003", {QStringLiteral("ｂ－１")}}},
+         QStringLiteral("序列号【b-1】已存在！")},
+        {"a second number that is a number filed in full width",
+         {{one, aircon, "A003", {"G002"}}},
+         QStringLiteral("序列号【G002】已存在！")},
+        {"one number in two widths on the bill",
+         {{two, aircon, "E1", {}}, {two, aircon, QStringLiteral("Ｅ１"), {}}},
+         QStringLiteral("序列号【E1】已存在！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_goodssn1detail");
+        const Answer a = inbound(c.records);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), before) << "nothing written";
+        EXPECT_EQ(log(), QString()) << "a refusal, no fault";
+    }
+    EXPECT_GT(record("Ｇ００２"), 0) << "a number on file stays as filed";
+    // Another goods may have the number.
+    const Row washers = move(washer, 0, "1");
+    const Answer other = inbound({{washers, washer, QStringLiteral("Ａ００１"), {}}});
+    EXPECT_EQ(other.status, S_OK_) << other.result.value(0).toStdString();
+}
+
 // A second number past 100 bytes is refused by name, also where it is past the
 // database's column (101 letters), and nothing is logged.
 TEST_P(StockSerialTest, ASecondNumberPastOneHundredBytesIsRefusedByName)
