@@ -65,7 +65,9 @@ const QString kDepartment = QStringLiteral("departmentid");
 const QString kSalesman = QStringLiteral("salesmanid");
 constexpr int kSaleBillKind = 10; // GetNewBillCode's kind of sale bills
 constexpr int kCompaniesQuery = 44;
-constexpr int kPromotionsQuery = 204;
+// The plans that may price the operator's retail bills, latest end first (query 204 is
+// the plans list, within his list's scope).
+constexpr int kPromotionsQuery = 1204;
 constexpr int kStaffQuery = 36;
 
 } // namespace
@@ -312,8 +314,7 @@ SaleRefusal checkSaleHeader(const SaleSaveHeader &h)
 
 QString promotionCondition()
 {
-    return QStringLiteral(" a.enddate=(select max(b.enddate) from sp_promotionplan b where b.useflag=0 and "
-                          "b.billstate=1 and b.startdate<=getdate() and b.enddate>=getdate())");
+    return QStringLiteral(" a.useflag=0 and a.billstate=1 and a.startdate<=getdate() and a.enddate>=getdate()");
 }
 
 QString promotionText(const QDateTime &end)

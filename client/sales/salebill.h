@@ -173,6 +173,8 @@ SaleRefusal checkSaleHeader(const SaleSaveHeader &h);
 
 // ---------------------------------------------------------------- promotion
 
+// The plans in use, audited and running now: the condition of the promotion period's
+// query, whose first row (latest end first) ends the period.
 QString promotionCondition();
 QString promotionText(const QDateTime &end);
 

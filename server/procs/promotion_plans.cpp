@@ -17,7 +17,12 @@
 //   goods (0): at least one row. Rows name goods on file, each goods once. Prices and
 //   discounts start at 0 and 1; none is negative; a price lies below 10^14 (what a
 //   figure holds).
-// - Audited plans in use drive retail prices through aa_authorization (bill_terms.cpp).
+// - Every step works only on a plan the operator's list (query 204) shows him (his own
+//   as salesman under 2700202, else his departments'), and a changed plan may not leave
+//   it; a new plan may be made for any salesman or department, as every new bill.
+// - Audited plans in use drive retail prices through aa_authorization (bill_terms.cpp);
+//   the retail bill finds the running period of those that may price its sales through
+//   query 1204.
 #include "common/decimal.h"
 #include "common/text.h"
 #include "server/core/admission.h"
@@ -81,7 +86,9 @@ const tables::Registrar billRule({tables::BillRule{.family = bills::Promotion,
                                                    .remove = {"0400905", "0400904"},
                                                    .audit = {"0400807", "0400907"},
                                                    .unaudit = {"0400908"},
-                                                   .auditedSave = {"0400807"}}});
+                                                   .auditedSave = {"0400807"},
+                                                   .list = 204,
+                                                   .listKey = "promotionplanid"}});
 
 struct KindRegistration {
     KindRegistration()

@@ -25,6 +25,7 @@
 //   Un-audit withdraws it, which the ledger refuses once a cash bill settled it.
 // - Every step works only on a bill the operator's list (query 67) shows him, and a
 //   save may not leave the bill outside it (entered for another salesman or department).
+//   A row claims only a sale bill his sale bills list (the picker, query 172) shows him.
 #include "common/decimal.h"
 #include "common/text.h"
 #include "server/core/admission.h"
@@ -45,6 +46,7 @@ constexpr int kCheckKind = 2;
 constexpr int kCodeSeries = 17;
 constexpr int kReceivableKind = 6;
 constexpr int kHeaderQuery = 67, kRowsQuery = 68;
+constexpr int kSalePicker = 172; // the sale bills a row may claim, as the picker lists them
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kAudited = QStringLiteral("单据已审核，不能修改！");
@@ -71,6 +73,7 @@ const QString kReconciled = QStringLiteral("销售单【%1】已对帐！");
 const QString kReturned = QStringLiteral("销售单【%1】已全部退货，不能对帐！");
 const QString kBadAmount = QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(%2)之间！");
 const QString kRowTooLong = QStringLiteral("销售单【%1】的明细内容太长！");
+const QString kSaleOutOfScope = QStringLiteral("您无权操作该销售单！");
 using bills::kOutOfScope;
 
 const bills::BillTables &checkTables()
@@ -189,7 +192,10 @@ qint64 rowCount(ProcCall &p, qint64 id)
 
 // A row just inserted or changed: its sale bill of the programme, held by no other
 // reconciliation row and not returned in full, and its amount within the bill's subsidy.
-void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
+// A sale bill the row claims for the first time (newQuote) is one the operator's sale
+// bills list shows him, as the picker offers them (his own under 2700202, else his
+// departments'); a claim already held is not asked again.
+void checkRow(ProcCall &p, qint64 billId, qint64 rowId, bool newQuote = false)
 {
     const RowPacket r = p.db.query(QStringLiteral("select d.saleid, d.amount, d.idcard, d.changedocno, d.remark, "
                                                   "s.billcode, s.billstate, s.typeflag, s.billtype, s.saletype "
@@ -202,6 +208,8 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
     if (row.value(5).isNull())
         throw bills::BillRefused(kNoSale);
     const qint64 saleId = row.value(0).toLongLong();
+    if (newQuote && !bills::listShows(p, kSalePicker, QStringLiteral("saleid"), saleId))
+        throw bills::BillRefused(kSaleOutOfScope);
     const QString code = row.value(5).toString();
     const std::optional<Programme> programme = programmeOf(headerOf(p, billId).billType);
     if (!programme || row.value(6).toInt() != 1 || row.value(7).toInt() != 0 || row.value(8).toInt() != 0 ||
@@ -346,12 +354,18 @@ VENDREL_PROCEDURE(ss_checkaccount_edit)
                 throw bills::BillRefused(kTypeFixed);
             return 0;
         }
-        case 1: checkRow(p, id, bills::insertDetail(p, checkTables())); return 0;
+        case 1:
+            checkRow(p, id, bills::insertDetail(p, checkTables()), true);
+            return 0;
         case 2: {
+            const qint64 rowId =
+                bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_checkaccountdetail"),
+                               QStringLiteral("checkaccountdetailid"), p.text(QStringLiteral("@strCondition")));
+            const QString claimed = QStringLiteral("select saleid from ss_checkaccountdetail where "
+                                                   "checkaccountdetailid = ?");
+            const qint64 before = p.db.scalar(claimed, {rowId}).toLongLong();
             bills::updateDetail(p, checkTables());
-            checkRow(p, id,
-                     bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_checkaccountdetail"),
-                                    QStringLiteral("checkaccountdetailid"), p.text(QStringLiteral("@strCondition"))));
+            checkRow(p, id, rowId, p.db.scalar(claimed, {rowId}).toLongLong() != before);
             return 0;
         }
         case 3: bills::deleteDetail(p, checkTables()); return 0;

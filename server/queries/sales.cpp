@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of the sale bills: the bill headers (59) with the names of what
 // they name, their goods lines (60), the same headers with their subsidy for the
-// reconciliation bills (172), and the promotion plans (204, their rows 205) whose running
-// period a retail bill shows. The bills are scoped as the orders are: his own under
-// 2700202, else his departments'.
+// reconciliation bills (172), the promotion plans (204, their rows 205) and the plans
+// whose running period a retail bill shows (1204). The bills and the plans are scoped as
+// the orders are: his own under 2700202 (the plans whose salesman he is), else his
+// departments'.
 #include "catalogue.h"
 #include "stock_scopes.h"
 
@@ -152,6 +153,7 @@ Entry promotionPlans()
                             "left join aa_department d on d.departmentid = a.departmentid "
                             "left join aa_staff e on e.staffid = a.salesmanid "
                             "left join aa_brand f on f.brandid = a.brandid");
+    e.scopes = orderScopes();
     e.aliases = {{"a", "sp_promotionplan"}, {"b", "aa_staff"}, {"c", "aa_staff"},
                  {"d", "aa_department"},    {"e", "aa_staff"}, {"f", "aa_brand"}};
     e.orderBy = QStringLiteral("a.billdate, a.promotionplanid");
@@ -161,6 +163,29 @@ Entry promotionPlans()
                  "useflag",          "empid",      "empdate",  "by_billstate",  "by_billtype",
                  "by_promotiontype", "by_op",      "by_emp",   "by_department", "by_salesman",
                  "by_brand",         "by_band"};
+    return e;
+}
+
+// The plans a retail bill of the operator may be priced by, latest end first: the client
+// asks for those in use, audited and running now, and reads the first row's end. A plan
+// for no department applies to every sale bill, one for a department to that
+// department's; an operator bound to departments makes his bills in them, so that he
+// is offered the plans of no department or of one of his; one who keeps to his own
+// business (2700202) makes his bills in any department, and every plan may price them.
+Entry promotionPeriod()
+{
+    Entry e;
+    e.number = 1204;
+    e.select = QStringLiteral("a.promotionplanid, a.enddate");
+    e.from = QStringLiteral("sp_promotionplan a");
+    e.scopes = {{vendrel::server::queries::ScopeKind::Departments,
+                 QStringLiteral("(a.departmentid is null or a.departmentid = 0 or exists (select 1 from "
+                                "aa_staffdepartment sd where sd.departmentid = a.departmentid and sd.staffid = {op}))"),
+                 {QStringLiteral("2700202")}}};
+    e.aliases = {{"a", "sp_promotionplan"}};
+    e.orderBy = QStringLiteral("a.enddate desc, a.promotionplanid desc");
+    e.paged = false;
+    e.columns = {"promotionplanid", "enddate"};
     return e;
 }
 
@@ -193,6 +218,7 @@ Entry subsidisedSaleBills()
     return e;
 }
 
-const Registrar reg({saleBills(), saleLines(), promotionPlans(), promotionRows(), subsidisedSaleBills()});
+const Registrar reg({saleBills(), saleLines(), promotionPlans(), promotionPeriod(), promotionRows(),
+                     subsidisedSaleBills()});
 
 } // namespace

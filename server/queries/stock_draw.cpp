@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of the requisition bills: the bills (134), their rows (135) and the
-// part lines of a service order a requisition may still quote (208); and of the waste
-// write-offs: the bills (112) and their rows (113). Bills and rows are scoped like the
-// business lists: under 2700202 the operator's own bills as salesman, else the bills
-// of his departments.
+// part lines of a service order a requisition may still quote (208, of the orders the
+// operator reaches); and of the waste write-offs: the bills (112) and their rows (113).
+// Bills and rows are scoped like the business lists: under 2700202 the operator's own
+// bills as salesman, else the bills of his departments.
 #include "stock_scopes.h"
 
 namespace {
 
+using vendrel::server::queries::DataScope;
 using vendrel::server::queries::Entry;
+using vendrel::server::queries::orderScopes;
 using vendrel::server::queries::Registrar;
 using vendrel::server::queries::stockBillScopes;
 using vendrel::server::queries::stockRowScopes;
+using vendrel::server::queries::worksOnOrder;
 
 // 领用查询: a the bill, b maker, c auditor, d out store, e in store, g department, h salesman.
 Entry drawBills()
@@ -71,8 +74,30 @@ Entry drawRows()
     return e;
 }
 
+// The part lines (alias a) of the work orders (alias a inside) of one kind
+// (workBilltype 0 installation, 1 repair) that meet works.
+QString partsOf(int workBilltype, const QString &works)
+{
+    return QStringLiteral("a.workdetailid in (select a.workdetailid from aa_workdetail a where a.billtype = %1 and "
+                          "(%2))")
+        .arg(workBilltype)
+        .arg(works);
+}
+
+// The work orders (alias a) of the orders of table (alias a inside, keyed by key) that
+// meet orders.
+QString ofOrders(const char *table, const char *key, const QString &orders)
+{
+    return QStringLiteral("a.referbillid in (select a.%1 from %2 a where %3)")
+        .arg(QLatin1String(key), QLatin1String(table), orders);
+}
+
 // 领用开单 from a service order: a the part lines of its work orders, b their store. A
-// line that an unscrapped 领良品 requisition quotes is drawn already and left out.
+// line that an unscrapped 领良品 requisition quotes is drawn already and left out. The
+// lines are those of the orders the operator reaches: one his repair or installation
+// order list shows him (his own under 2700202, else his departments', with the kind's
+// audit right every order in audit), or on one of whose work orders he is a technician,
+// as a 领良品 quote of them asks.
 Entry orderParts()
 {
     Entry e;
@@ -91,6 +116,18 @@ Entry orderParts()
         QStringLiteral("not exists (select 1 from st_drawdetail q join st_draw qh on qh.drawid = q.drawid where "
                        "q.referbillid = a.goodsdetailid and q.referbilltype = case w.billtype when 0 then 1 else 2 "
                        "end and qh.billtype = 0 and qh.billstate <> 2)");
+    for (const DataScope &s : orderScopes()) {
+        const QString repairs = ofOrders("rp_repair", "repairid", s.where) + QStringLiteral(" or ") +
+                                worksOnOrder(1, QStringLiteral("referbillid"));
+        const QString installs = ofOrders("is_install", "installid", s.where) + QStringLiteral(" or ") +
+                                 worksOnOrder(0, QStringLiteral("referbillid"));
+        e.scopes << DataScope{s.kind, QStringLiteral("(%1 or %2)").arg(partsOf(1, repairs), partsOf(0, installs)),
+                              s.liftedBy, s.takesLifts};
+    }
+    e.scopeLifts = {
+        {QStringLiteral("1800103"), partsOf(1, ofOrders("rp_repair", "repairid", QStringLiteral("a.billstate = 3")))},
+        {QStringLiteral("1200103"),
+         partsOf(0, ofOrders("is_install", "installid", QStringLiteral("a.billstate = 2")))}};
     e.aliases = {{"a", "aa_goodsdetail"}, {"b", "aa_store"}};
     e.orderBy = QStringLiteral("a.goodsdetailid");
     e.columns = {"goodsdetailid", "goodsid",       "qty",          "by_goodsno",

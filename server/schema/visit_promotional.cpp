@@ -22,7 +22,8 @@
 //   triggerdate (the start date) and billstate (0 while the end date is later than the
 //   saving day, else 1, rewritten by every save); what a client sends for them is
 //   dropped;
-// - a change or delete keeps to the bills the list (query 190) shows the operator;
+// - a change or delete keeps to the bills the list (query 190) shows the operator, and a
+//   new or changed bill stays in it (not entered for another salesman or department);
 // - a save that touches the plan rebuilds the visit days and the reminders not yet
 //   confirmed: an open reminder of a day the plan keeps stays as it is, those of days
 //   it dropped go; a confirmed reminder stays, and its day gets no second reminder;
@@ -31,7 +32,8 @@
 // - a programme, department, salesman or customer that a bill names is not deleted.
 //
 // Rules of a reminder or visit (aa_callconfirm): 0200803 records a visit (confirmed,
-// awoke 1, billtype 0: a reminder is made only by the server), 0200804 confirms a
+// awoke 1, billtype 0: a reminder is made only by the server) of a customer the
+// operator's customer directory (query 1031) shows him, 0200804 confirms a
 // reminder: only opinion and awoke, once (a confirmed one is not confirmed again, one no
 // longer on file is refused), never back to unconfirmed; an opinion is required, within 500 bytes (a recorded visit's:
 // "【新建拜访】" and up to 490 bytes typed).
@@ -74,6 +76,7 @@ using vendrel::server::tables::WriteRefused;
 
 constexpr int kBillList = 190;
 constexpr int kReminderList = 192;
+constexpr int kCustomerDirectory = 1031;
 constexpr int kReminderKind = 1; // aa_callconfirm.billtype of a bill's reminder
 constexpr int kMaxVisits = 1000;
 constexpr int kRemarkBytes = 500;
@@ -289,6 +292,10 @@ QString billWritten(const RowWrite &w)
         const Bill b = readBill(w.p.db, id);
         if (const QString why = billRules(w.p.db, b, w.op, w.names); !why.isEmpty())
             return why;
+        // A new or changed bill stays in the operator's list: his own under 2700202, else
+        // his departments'; a bill entered for another salesman or department is not his.
+        if (!vendrel::server::bills::listShows(w.p, kBillList, QStringLiteral("visitpromotionalid"), id))
+            return vendrel::server::bills::kOutOfScope;
         w.p.db.exec(QStringLiteral("update aa_visitpromotional set triggerdate = startdate, billstate = ? where "
                                    "visitpromotionalid = ?"),
                     {b.end > today ? 0 : 1, id});
@@ -334,8 +341,20 @@ QString reminderBefore(const RowWrite &w)
     return QString();
 }
 
-// A visit stays confirmed, a recorded visit is confirmed from the start, and the
-// opinion fits.
+// A recorded visit is of a customer the operator's customer directory shows him (an
+// operator bound to departments: the customers whose salesman he is), from whose list of
+// visits he records it, and stays in his list of visits.
+bool recordedInScope(const RowWrite &w, qint64 id)
+{
+    const qint64 customer =
+        w.p.db.scalar(QStringLiteral("select customerid from aa_callconfirm where callconfirmid = ?"), {id})
+            .toLongLong();
+    return vendrel::server::bills::listShows(w.p, kCustomerDirectory, QStringLiteral("companyid"), customer) &&
+           vendrel::server::bills::listShows(w.p, kReminderList, QStringLiteral("callconfirmid"), id);
+}
+
+// A visit stays confirmed, a recorded visit is confirmed from the start, of a customer in
+// the operator's scope, and the opinion fits.
 QString reminderWritten(const RowWrite &w)
 {
     for (const QVariant &k : w.keys) {
@@ -349,6 +368,8 @@ QString reminderWritten(const RowWrite &w)
         if (w.op == Op::Add && r.value(1).toInt() != 0)
             throw WriteRefused(QStringLiteral("aa_callconfirm: reminders of bills are made by the server"));
         const QString opinion = r.value(2).toString();
+        if (w.op == Op::Add && !recordedInScope(w, k.toLongLong()))
+            return vendrel::server::bills::kOutOfScope;
         const bool recorded = w.op == Op::Add && opinion.startsWith(kRecordedMark);
         if (recorded ? vendrel::textWidth(opinion.mid(kRecordedMark.size())) > kRecordedBytes
                      : vendrel::textWidth(opinion) > kOpinionBytes)

@@ -5,6 +5,7 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -294,6 +295,89 @@ TEST_P(PromotionPlans, TheListSearchesTheTypesByTheirNames)
                                         QVariant()});
     ASSERT_EQ(rows.status, S_OK_) << log().toStdString();
     EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+}
+
+// The plans list (204) keeps an operator to the plans whose salesman he is under
+// 2700202, else to his departments' plans, and his steps on a plan to those; the retail
+// bill's period (1204) finds the running plans that may price his sales: for one bound
+// to departments those of no department or of his, for anyone else every plan. An
+// administrator and an operator under no scope see every plan.
+TEST_P(PromotionPlans, PlansKeepToTheOperatorsScopeAndRetailBillsFindThoseThatPriceThem)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    const QStringList rights{"0400902", "0400904", "0400908"};
+    const qint64 own = operatorWith(rights + QStringList{"2700202"});
+    const qint64 bound = operatorWith(rights);
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+    const qint64 unscoped = operatorWith(rights);
+    // Audited plans in use of a salesman and a department (0: none) running from the
+    // start to the end day of June.
+    const auto plan = [&](qint64 planSalesman, qint64 department, int startDay, int endDay) {
+        Plan p;
+        p.salesman = QString::number(planSalesman);
+        p.start = QStringLiteral("'2026-06-%1 00:00:00'").arg(startDay, 2, 10, QLatin1Char('0'));
+        p.end = QStringLiteral("'2026-06-%1 23:59:59'").arg(endDay, 2, 10, QLatin1Char('0'));
+        const qint64 id = made(p);
+        if (department)
+            acc().exec("update sp_promotionplan set departmentid = ? where promotionplanid = ?", {department, id});
+        EXPECT_EQ(audit(id).status, S_OK_) << log().toStdString();
+        return id;
+    };
+    const qint64 forAll = plan(salesman, 0, 1, 20), ofEast = plan(salesman, east, 1, 25),
+                 ofWest = plan(salesman, west, 1, 30), his = plan(own, west, 1, 15), ended = plan(salesman, east, 1, 5);
+    const QList<qint64> every{forAll, ofEast, ofWest, his, ended};
+    const struct {
+        const char *what;
+        qint64 viewer; // 0: the administrator
+        QList<qint64> listed;
+        qint64 period;  // the first plan of the retail bill's period
+        qint64 another; // a plan not his to stop (0: none)
+    } cases[] = {
+        {"an administrator", 0, every, ofWest, 0},
+        {"an operator under no scope", unscoped, every, ofWest, 0},
+        {"held to his own business", own, {his}, ofWest, ofWest},
+        {"bound to a department", bound, {ofEast, ended}, ofEast, ofWest},
+    };
+    const auto ids = [&] {
+        QList<qint64> out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            out << r.value(rows.fieldIndex(QStringLiteral("promotionplanid"))).toLongLong();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.viewer)
+            actAs(c.viewer);
+        else
+            actAs(1, true);
+        Answer a = call(AA_Query, {texts({"0", "0", "204", "1", ""}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        QList<qint64> listed = c.listed;
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(ids(), listed);
+        a = call(AA_Query, {texts({"0", "0", "1204", "1",
+                                   " a.useflag=0 and a.billstate=1 and a.startdate<=getdate() and "
+                                   "a.enddate>=getdate()"}),
+                            QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &period = fx->session().queryClt;
+        ASSERT_FALSE(period.rows.isEmpty());
+        EXPECT_EQ(period.value(0, QStringLiteral("promotionplanid")).toLongLong(), c.period);
+        EXPECT_FALSE(ids().contains(ended)) << "a plan that ended prices nothing";
+        if (!c.another)
+            continue;
+        // His steps keep to his list: another's plan is not his to stop or un-audit.
+        EXPECT_EQ(action(3, c.another).result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(action(1, c.another).result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(count("select useflag + billstate from sp_promotionplan where promotionplanid = ?", {c.another}), 1);
+        const qint64 mine = c.listed.first();
+        ASSERT_EQ(action(3, mine).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(action(4, mine).status, S_OK_) << log().toStdString();
+    }
+    EXPECT_EQ(log(), QString());
 }
 
 } // namespace

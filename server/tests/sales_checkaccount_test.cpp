@@ -384,8 +384,14 @@ TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
     const qint64 own = operatorWith({"0400603", "0400604", "0400607", "0400707", "0400708", "0400705", "2700202"});
     const qint64 other = operatorWith({});
     const QString theirs = QStringLiteral("salesmanid");
+    // A sale bill of the salesman's own, as his picker lists them.
+    const auto saleOf = [&](qint64 salesman) {
+        const qint64 id = sale(1);
+        acc().exec("update ss_sale set salesmanid = ? where saleid = ?", {salesman, id});
+        return id;
+    };
     const auto madeFor = [&](qint64 salesman) {
-        const Answer a = create(0, countrySide, {{sale(1), "10"}}, "0", 0, theirs, QString::number(salesman));
+        const Answer a = create(0, countrySide, {{saleOf(salesman), "10"}}, "0", 0, theirs, QString::number(salesman));
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
         return a.result.value(2).toLongLong();
     };
@@ -402,7 +408,7 @@ TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
     } steps[] = {
         {"enter for another",
          [&] {
-             return create(0, countrySide, {{sale(1), "10"}}, "0", 0, theirs, QString::number(other));
+             return create(0, countrySide, {{saleOf(own), "10"}}, "0", 0, theirs, QString::number(other));
          }},
         {"give his own away",
          [&] {
@@ -415,7 +421,7 @@ TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
         {"change the header", [&] { return save(header(2, open, {}, "remark='改'", 0, 0, 0, 0)); }},
         {"add a row",
          [&] {
-             return save(header(2, open, {}, {}, 1, 0, 0, 0), row({sale(1), "5"}));
+             return save(header(2, open, {}, {}, 1, 0, 0, 0), row({saleOf(own), "5"}));
          }},
         {"audit", [&] { return audit(open); }},
         {"un-audit", [&] { return unaudit(audited); }},
@@ -443,6 +449,103 @@ TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
         ASSERT_EQ(a.status, S_OK_) << log().toStdString();
         EXPECT_EQ(fx->session().queryClt.rows.size(), rows);
     }
+}
+
+// A row claims a sale bill the clerk's sale list shows him, as his picker offers them:
+// under 2700202 his own, bound to departments his departments', under no scope any. A
+// claim of another's sale, new or by a changed row, is refused as 您无权操作该销售单！
+// with nothing kept; a claim already held (the administrator's row on the clerk's bill)
+// stays his to change and audit.
+TEST_P(Reconciliation, RowsClaimTheSaleBillsTheClerksListShows)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    const qint64 someone = operatorWith({});
+    enum class Viewer { Unscoped, OwnBusiness, Department };
+    enum class Sale { His, OfHisDepartment, Another };
+    const struct {
+        const char *what;
+        Viewer viewer;
+        Sale sale;
+        bool claimed;
+    } cases[] = {
+        {"under no scope, another's sale", Viewer::Unscoped, Sale::Another, true},
+        {"his own business, his sale", Viewer::OwnBusiness, Sale::His, true},
+        {"his own business, a sale of his department", Viewer::OwnBusiness, Sale::OfHisDepartment, false},
+        {"his own business, another's sale", Viewer::OwnBusiness, Sale::Another, false},
+        {"his department, a sale of it", Viewer::Department, Sale::OfHisDepartment, true},
+        {"his department, his sale of another department", Viewer::Department, Sale::His, false},
+        {"his department, another's sale", Viewer::Department, Sale::Another, false},
+    };
+    const QString refused = QStringLiteral("您无权操作该销售单！");
+    const QString rows = QStringLiteral("select count(*) from ss_checkaccountdetail");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        QStringList codes{"0400603", "0400604", "0400607"};
+        if (c.viewer == Viewer::OwnBusiness)
+            codes << QStringLiteral("2700202");
+        const qint64 clerk = operatorWith(codes);
+        if (c.viewer == Viewer::Department)
+            acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, east});
+        const auto saleOf = [&](Sale s) {
+            const qint64 id = sale(1);
+            acc().exec("update ss_sale set salesmanid = ?, departmentid = ? where saleid = ?",
+                       {s == Sale::His ? clerk : someone, s == Sale::OfHisDepartment ? east : west, id});
+            return id;
+        };
+        // His bill, made out to him in his department, with a claim of his own held.
+        const QString ownCols = QStringLiteral("salesmanid,departmentid");
+        const QString ownVals = QStringLiteral("%1,%2").arg(clerk).arg(east);
+        const qint64 mine = sale(1);
+        acc().exec("update ss_sale set salesmanid = ?, departmentid = ? where saleid = ?", {clerk, east, mine});
+        actAs(clerk);
+        const Answer made = create(0, countrySide, {{mine, "10"}}, "0", 0, ownCols, ownVals);
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+        const qint64 bill = made.result.value(2).toLongLong();
+
+        const qint64 before = count(rows);
+        const qint64 fresh = saleOf(c.sale);
+        const Answer created = create(0, countrySide, {{fresh, "10"}}, "0", 0, ownCols, ownVals);
+        EXPECT_EQ(created.status == S_OK_, c.claimed) << created.result.value(0).toStdString() << log().toStdString();
+        if (!c.claimed)
+            EXPECT_EQ(created.result.value(0), refused);
+        EXPECT_EQ(count(rows), before + (c.claimed ? 1 : 0));
+
+        const qint64 added = saleOf(c.sale);
+        const Answer a = save(header(2, bill, {}, {}, 1, 0, 0, 0), row({added, "5"}));
+        EXPECT_EQ(a.status == S_OK_, c.claimed) << a.result.value(0).toStdString() << log().toStdString();
+        if (!c.claimed)
+            EXPECT_EQ(a.result.value(0), refused);
+        EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where saleid = ?", {added}), c.claimed ? 1 : 0);
+
+        const qint64 rowId = count("select checkaccountdetailid from ss_checkaccountdetail where saleid = ?", {mine});
+        const qint64 moved = saleOf(c.sale);
+        const Answer m =
+            save(header(2, bill, {}, {}, 0, 1, 0, 0), {},
+                 {QStringLiteral("saleid=%1").arg(moved), QStringLiteral("checkaccountdetailid=%1").arg(rowId),
+                  QStringLiteral("checkaccountdetailid=0"), QStringLiteral("checkaccountdetailid=%1").arg(rowId)});
+        EXPECT_EQ(m.status == S_OK_, c.claimed) << m.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count("select saleid from ss_checkaccountdetail where checkaccountdetailid = ?", {rowId}),
+                  c.claimed ? moved : mine);
+        if (c.claimed)
+            continue;
+        EXPECT_EQ(m.result.value(0), refused);
+        // The administrator claims another's sale on the clerk's bill; the clerk changes
+        // that row's amount and audits the bill.
+        actAs(1, true);
+        const qint64 held = saleOf(c.sale);
+        ASSERT_EQ(save(header(2, bill, {}, {}, 1, 0, 0, 0), row({held, "5"})).status, S_OK_) << log().toStdString();
+        const qint64 heldRow = count("select checkaccountdetailid from ss_checkaccountdetail where saleid = ?", {held});
+        actAs(clerk);
+        const Answer changed =
+            save(header(2, bill, {}, {}, 0, 1, 0, 0), {},
+                 {QStringLiteral("amount=6"), QStringLiteral("checkaccountdetailid=%1").arg(heldRow),
+                  QStringLiteral("checkaccountdetailid=0"), QStringLiteral("checkaccountdetailid=%1").arg(heldRow)});
+        EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(audit(bill).status, S_OK_) << log().toStdString();
+    }
+    EXPECT_EQ(log(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Reconciliation, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

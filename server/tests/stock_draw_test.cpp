@@ -559,6 +559,83 @@ TEST_P(StockDrawTest, ARemarkPast100BytesIsRefused)
     }
 }
 
+// The part lines the desk offers for a service order (query 208) are those of an order
+// the operator reaches: one his order list shows him (his own under 2700202, else his
+// departments', with the kind's audit right every order in audit) or on one of whose
+// work orders he is a technician; an administrator and an operator under no scope are
+// offered every order's lines.
+TEST_P(StockDrawTest, TheDeskOffersThePartLinesOfOrdersTheOperatorReaches)
+{
+    const struct {
+        int orderKind; // 0 installation, 1 repair
+        const char *table, *audit;
+        int inAudit; // the kind's billstate in audit
+    } kinds[] = {{0, "is_install", "1200103", 2}, {1, "rp_repair", "1800103", 3}};
+    enum Order { Own, OfHisDepartment, WorkedOn, InAudit, Foreign, kOrders };
+    enum class Viewer { Administrator, Unscoped, OwnBusiness, OwnWithAudit, Department, DepartmentAndOwn };
+    const struct {
+        const char *what;
+        Viewer viewer;
+        QList<int> offered;
+    } cases[] = {
+        {"an administrator", Viewer::Administrator, {Own, OfHisDepartment, WorkedOn, InAudit, Foreign}},
+        {"an operator under no scope", Viewer::Unscoped, {Own, OfHisDepartment, WorkedOn, InAudit, Foreign}},
+        {"held to his own business", Viewer::OwnBusiness, {Own, WorkedOn}},
+        {"held to his own, with the audit right", Viewer::OwnWithAudit, {Own, WorkedOn, InAudit}},
+        {"bound to a department", Viewer::Department, {OfHisDepartment, WorkedOn}},
+        {"bound to a department and held to his own", Viewer::DepartmentAndOwn, {Own, WorkedOn}},
+    };
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    for (const auto &k : kinds)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(k.table), QLatin1String(c.what)).toStdString());
+            actAs(1, true);
+            QStringList codes;
+            if (c.viewer == Viewer::OwnBusiness || c.viewer == Viewer::OwnWithAudit ||
+                c.viewer == Viewer::DepartmentAndOwn)
+                codes << QStringLiteral("2700202");
+            if (c.viewer == Viewer::OwnWithAudit)
+                codes << QString::fromLatin1(k.audit);
+            const qint64 op = operatorWith(codes);
+            if (c.viewer == Viewer::Department || c.viewer == Viewer::DepartmentAndOwn)
+                acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {op, east});
+            qint64 orders[kOrders] = {};
+            for (int o = 0; o < kOrders; ++o) {
+                const qint64 orderSalesman = o == Own ? op : salesman;
+                orders[o] =
+                    acc().insert(QStringLiteral("insert into %1 (billcode, salesmanid, departmentid, billstate) "
+                                                "values ('X', ?, ?, ?)")
+                                     .arg(QLatin1String(k.table)),
+                                 {orderSalesman, o == OfHisDepartment ? east : west, o == InAudit ? k.inAudit : 0},
+                                 k.orderKind == 0 ? "installid" : "repairid");
+                const qint64 line = partLine(k.orderKind, staffGood, orders[o]);
+                if (o == WorkedOn)
+                    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
+                               {count("select workdetailid from aa_goodsdetail where goodsdetailid = ?", {line}), op});
+            }
+            if (c.viewer == Viewer::Administrator)
+                actAs(op, true);
+            else
+                actAs(op);
+            for (int o = 0; o < kOrders; ++o) {
+                SCOPED_TRACE(o);
+                const Answer a =
+                    call(AA_Query,
+                         {texts({"0", "0", "208", "1",
+                                 QStringLiteral(" b.companyflag=1 and exists(select 1 from aa_workdetail x "
+                                                "where a.workdetailid=x.workdetailid and x.billstate=1 "
+                                                "and x.billtype=%1 and x.referbillid=%2)")
+                                     .arg(k.orderKind)
+                                     .arg(orders[o])}),
+                          QVariant()},
+                         1);
+                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+                EXPECT_EQ(fx->session().queryClt.rows.size(), c.offered.contains(o) ? 1 : 0);
+            }
+        }
+}
+
 // The list names the stores and the kind, searches by store name, and prints the bill
 // with its rows; the print count alone changes through a generic write, under a print right.
 TEST_P(StockDrawTest, ListPrintAndPrintCount)

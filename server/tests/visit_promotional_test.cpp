@@ -528,6 +528,106 @@ TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
     EXPECT_EQ(acc().scalar("select awoke from aa_callconfirm where callconfirmid = ?", {first}).toInt(), 0);
 }
 
+// A new bill and a recorded visit keep to the operator's scope as a change does: under
+// 2700202 a bill of his own as salesman, bound to departments a bill of one of his
+// departments and a visit of a customer whose salesman he is (his customer directory);
+// anything else is refused with nothing written, and an operator under no scope enters
+// them for anyone. A change may not move his bill out of his list either.
+TEST_P(VisitBillTest, NewBillsAndVisitsKeepToTheOperatorsScope)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '李四', 1)", {}, "staffid");
+    enum class Viewer { Unscoped, OwnBusiness, Department };
+    enum class Salesman { Himself, Another, None };
+    const QString refused = QStringLiteral("您没有此项权限，请联系管理员！");
+    const struct {
+        const char *what;
+        Viewer viewer;
+        Salesman billSalesman;
+        qint64 department; // of the bill; 0: none
+        Salesman customerSalesman;
+        bool billSaved, visitSaved;
+    } cases[] = {
+        {"under no scope, for another", Viewer::Unscoped, Salesman::Another, west, Salesman::Another, true, true},
+        {"under no scope, without a department", Viewer::Unscoped, Salesman::None, 0, Salesman::None, true, true},
+        {"his own business", Viewer::OwnBusiness, Salesman::Himself, west, Salesman::Another, true, true},
+        {"his own business, for another salesman", Viewer::OwnBusiness, Salesman::Another, west, Salesman::Another,
+         false, true},
+        {"his own business, without a salesman", Viewer::OwnBusiness, Salesman::None, west, Salesman::None, false,
+         true},
+        {"his department, his customer", Viewer::Department, Salesman::Another, east, Salesman::Himself, true, true},
+        {"another department, another's customer", Viewer::Department, Salesman::Himself, west, Salesman::Another,
+         false, false},
+        {"no department, a customer of no one", Viewer::Department, Salesman::Another, 0, Salesman::None, false, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        QStringList codes = kRights;
+        if (c.viewer == Viewer::OwnBusiness)
+            codes << QStringLiteral("2700202");
+        const qint64 op = operatorWith(codes);
+        acc().exec("update aa_staff set salesman = 1 where staffid = ?", {op});
+        if (c.viewer == Viewer::Department)
+            acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {op, east});
+        const auto idOf = [&](Salesman s) {
+            return s == Salesman::Himself ? op : s == Salesman::Another ? salesman : 0;
+        };
+        const qint64 buyer = acc().insert(
+            "insert into aa_company (name, tablecode, customer, useflag, salesmanid) values (?, ?, 1, 0, ?)",
+            {QStringLiteral("客户%1").arg(++n), QStringLiteral("KH%1").arg(n),
+             idOf(c.customerSalesman) ? QVariant(idOf(c.customerSalesman)) : QVariant()},
+            "companyid");
+        actAs(op);
+        const qint64 before = rows();
+        const QString code = QStringLiteral("CS%1").arg(n);
+        QString cols = QStringLiteral("billcode,customerid,billtype,remind,startdate,enddate"),
+                vals = QStringLiteral("'%1',%2,0,10,'2026-03-01','2026-03-25'").arg(code).arg(buyer);
+        if (c.department) {
+            cols += QStringLiteral(",departmentid");
+            vals += QStringLiteral(",%1").arg(c.department);
+        }
+        if (idOf(c.billSalesman)) {
+            cols += QStringLiteral(",salesmanid");
+            vals += QStringLiteral(",%1").arg(idOf(c.billSalesman));
+        }
+        const Answer bill =
+            simple(AA_Insert1, {"aa_visitpromotional", cols, vals, QStringLiteral("billcode='%1'").arg(code), "编号",
+                                "visitpromotionalid"});
+        EXPECT_EQ(bill.status == S_OK_, c.billSaved) << bill.result.join('|').toStdString() << log().toStdString();
+        if (c.billSaved) {
+            EXPECT_EQ(rows(), before + 1 + 3 + 3) << "the bill, its visit days and reminders";
+        } else {
+            EXPECT_EQ(bill.result.value(0), refused);
+            EXPECT_EQ(rows(), before);
+        }
+        const qint64 visits = rows();
+        const Answer visit =
+            simple(AA_Insert1, {"aa_callconfirm", "billdate,opid,billcode,awoke,customerid,opinion",
+                                QStringLiteral("'2020-01-01',1,'BF%1',1,%2,'【新建拜访】上门'").arg(n).arg(buyer),
+                                "callconfirmid<0", "编号", "callconfirmid"});
+        EXPECT_EQ(visit.status == S_OK_, c.visitSaved) << visit.result.join('|').toStdString() << log().toStdString();
+        EXPECT_EQ(rows(), visits + (c.visitSaved ? 1 : 0));
+        if (!c.visitSaved)
+            EXPECT_EQ(visit.result.value(0), refused);
+        // His own bill, given to another salesman or department, would leave his list.
+        if (c.billSaved && c.viewer != Viewer::Unscoped) {
+            const qint64 id = bill.result.value(1).toLongLong();
+            const QString away = c.viewer == Viewer::OwnBusiness ? QStringLiteral("salesmanid=%1").arg(salesman)
+                                                                 : QStringLiteral("departmentid=%1").arg(west);
+            EXPECT_EQ(change(id, away).result.value(0), refused);
+            EXPECT_EQ(count("select count(*) from aa_visitpromotional where visitpromotionalid = ? and (salesmanid = "
+                            "? or departmentid = ?)",
+                            {id, op, east}),
+                      1);
+        }
+    }
+    EXPECT_EQ(log(), QString());
+}
+
 // The conditions the editor's pickers and step tabs send pass the gate.
 TEST_P(VisitBillTest, TheEditorsConditionsPassTheGate)
 {

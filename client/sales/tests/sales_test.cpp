@@ -289,6 +289,33 @@ TEST_P(SaleForms, VariantsStartWithTheirDefaults)
     }
 }
 
+// With promotion plans on, a retail sale-out shows the end of the plan in force that
+// ends last, the plans' own query answering for the operator: a stopped or unaudited
+// plan ending later counts for nothing. In force whatever the day (the server judges it
+// by its own clock).
+TEST_P(SaleForms, ARetailBillShowsTheEndOfThePlanInForce)
+{
+    sessionSettings().promotionplan = true;
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S7', '周十', 1)", {}, "staffid");
+    const auto plan = [&](const char *code, const char *end, int state, int useflag) {
+        add("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, startdate, enddate, "
+            "salesmanid, "
+            "billstate, useflag) values (?, '2000-01-01 00:00:00', 0, 0, '2000-01-01 00:00:00', ?, ?, ?, ?)",
+            {QString::fromLatin1(code), QString::fromLatin1(end), salesman, state, useflag}, "promotionplanid");
+    };
+    plan("FA1", "2998-06-30 23:59:59", 1, 0);
+    plan("FA2", "2998-12-30 23:59:59", 1, 0);
+    plan("FA3", "2999-06-30 23:59:59", 1, 1);
+    plan("FA4", "2999-12-30 23:59:59", 0, 0);
+    auto f = bill("TForm_SS_Sale1");
+    ASSERT_TRUE(f);
+    auto *label = f->findChild<QLabel *>("Label20");
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), promotionText(QDateTime(QDate(2998, 12, 30), QTime(23, 59, 59))));
+}
+
 TEST_P(SaleForms, TemporaryCustomerAndBackKeepsWhatItFilled)
 {
     const qint64 invoice = add("insert into aa_invoice (name) values ('普票')", {}, "invoiceid");
