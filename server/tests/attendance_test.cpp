@@ -240,6 +240,57 @@ TEST_P(AttendanceTest, PasswordsAreHashedCheckedThrottledChangedAndReset)
     EXPECT_EQ(simple(OA_Checkingin, {"5", QString::number(never)}).status, S_OK_);
 }
 
+// Texts beyond what the desk sends (a sign's password of 50 bytes, an old password of
+// 128, an approval's remark of 100, a Chinese character counting two) are refused in
+// the operator's words before anything runs: nothing written, no failure counted and
+// no error-log line.
+TEST_P(AttendanceTest, TextsBeyondTheirLimitsAreRefusedInTheOperatorsWords)
+{
+    const qint64 staff = attendee("甲"), other = attendee("乙", passwords::hash("right"));
+    at(kWednesday, QTime(9, 20));
+    ASSERT_EQ(sign(0, other, "right").status, S_OK_);
+    const QString row =
+        acc().scalar("select checkingindetailid from oa_checkingindetail where staffid=?", {other}).toString();
+    const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
+    const QString wide26 = QString(26, QChar(0x4E2D));
+    const struct {
+        const char *what;
+        QStringList request;
+        const char *message;
+    } cases[] = {
+        {"a sign's password of 52 bytes", {"1", "0", QString::number(staff), wide26}, "考勤密码内容太长，请重新输入！"},
+        {"a sign's password of 51 letters",
+         {"1", "1", QString::number(other), QString(51, QLatin1Char('p'))},
+         "考勤密码内容太长，请重新输入！"},
+        {"an old password of 129 letters",
+         {"4", QString::number(other), QString(129, QLatin1Char('p')), "new"},
+         "旧密码内容太长，请重新输入！"},
+        {"an approval's remark of 102 bytes",
+         {"2", row, absence, "50", QString(51, QChar(0x5907)), "0"},
+         "备注内容太长，请重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = simple(OA_Checkingin, c.request);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {staff}), 0);
+    EXPECT_EQ(
+        count("select count(*) from oa_checkingindetail where staffid=? and billstate=0 and empid is null", {other}),
+        1);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_pwdfail"), 0);
+    EXPECT_TRUE(passwords::verify(storedPassword(other), "right").ok);
+
+    // What fits is taken: 25 Chinese characters sign where no password was ever set.
+    EXPECT_EQ(sign(0, staff, QString(25, QChar(0x4E2D))).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    actAs(operatorWith({"2400303"}));
+    EXPECT_EQ(simple(OA_Checkingin, {"2", row, absence, "50", QString(50, QChar(0x5907)), "0"}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(AttendanceTest, WrongPasswordsAreCountedInTheAccountSetForEveryProcess)
 {
     const qint64 staff = attendee("甲", passwords::hash("right"));
