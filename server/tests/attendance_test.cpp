@@ -583,6 +583,53 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
     EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), 1);
 }
 
+// A band names whole minutes, as the lateness is counted: a fraction (5.5) would leave
+// the lateness of the sixth minute between two bands. Refused by an insert and by a
+// change alike, in the editor's words, nothing written and no error-log line.
+TEST_P(AttendanceTest, BandsTakeWholeMinutesOnly)
+{
+    const QString band = simple(AA_Insert1, {"oa_checkingin_late", "typeflag,startmin,endmin,amount", "0,40,50,30", "",
+                                             "", "checkingin_lateid"})
+                             .result.value(1);
+    ASSERT_GT(band.toInt(), 0);
+    const QString own = "checkingin_lateid=" + band;
+    const struct {
+        const char *what;
+        int method;
+        QStringList request;
+        const char *message;
+    } cases[] = {
+        {"a start of 5.5",
+         AA_Insert1,
+         {"oa_checkingin_late", "typeflag,startmin,endmin,amount", "0,5.5,10,1", "", "", "checkingin_lateid"},
+         "起始分钟应为整数！"},
+        {"an end of 10.25",
+         AA_Insert1,
+         {"oa_checkingin_late", "typeflag,startmin,endmin,amount", "1,5,10.25,1", "", "", "checkingin_lateid"},
+         "截止分钟应为整数！"},
+        {"a start changed to 40.5",
+         AA_Update1,
+         {"oa_checkingin_late", "startmin=40.5", own, "", own, "0"},
+         "起始分钟应为整数！"},
+        {"an end changed to 49.99",
+         AA_Update1,
+         {"oa_checkingin_late", "endmin='49.99'", own, "", own, "0"},
+         "截止分钟应为整数！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = simple(c.method, c.request);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from oa_checkingin_late"), 4);
+        EXPECT_EQ(count("select count(*) from oa_checkingin_late where startmin=40 and endmin=50"), 1);
+    }
+    EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_late", "startmin=41.00,endmin=49", own, "", own, "0"}).status, S_OK_)
+        << "a whole minute written with places";
+}
+
 TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
 {
     const qint64 staff = attendee("甲");
