@@ -8,8 +8,9 @@
 // Both windows are evaluated on the server's date (getdate() of the conditions and of
 // the state moves); the rows in red are those the server picks by the same date, never
 // by the machine's clock. A settings row that cannot be read is said so, and the window goes
-// on with 0 days ahead. The state moves are two set updates on the server, and
-// "刷新成功！" is said only when every one succeeded.
+// on with 0 days ahead; a birthday setting counts for at most a year. The state moves
+// are two set updates on the server, and "刷新成功！" is said only when every one
+// succeeded.
 #include "client/customers/reminders.h"
 
 #include "client/common/clientcontext.h"
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vendrel::client::customers {
 
 using frames::Column;
@@ -36,6 +39,9 @@ using frames::Column;
 namespace {
 
 const QString kSettingsFailed = QStringLiteral("读取系统设置失败，提前天数按0天处理！");
+
+// A year ahead holds every birthday, as the navigation page's reminder counts them.
+constexpr int kBirthdayDaysMost = 365;
 
 // The days ahead of a settings column; 0 (said once) when the row cannot be read.
 int daysAhead(QWidget *parent, const char *column)
@@ -55,7 +61,10 @@ int daysAhead(QWidget *parent, const char *column)
 
 QString customerBirthdayCondition(int days)
 {
-    const QString n = QString::number(qMax(0, days));
+    // The condition looks for the birthday in this year and in the year of the last
+    // day: a longer window would miss those of the years between, and a setting near
+    // the largest integer would be added to today as no date either backend holds.
+    const QString n = QString::number(std::clamp(days, 0, kBirthdayDaysMost));
     return QStringLiteral(" a.birthday is not null and a.companyid>1 and a.useflag=0 and (dateadd(year,datediff(year,"
                           "a.birthday,convert(varchar,getdate(),23)),a.birthday) between convert(varchar,getdate(),23) "
                           "and convert(varchar,getdate()+%1,23) or dateadd(year,datediff(year,a.birthday,convert("

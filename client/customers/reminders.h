@@ -14,7 +14,8 @@ class RowSet;
 
 namespace vendrel::client::customers {
 
-// The customers whose birthday falls from the server's today to days ahead.
+// The customers whose birthday falls from the server's today to days ahead (below 0
+// counting as 0, beyond a year as a year: every birthday).
 QString customerBirthdayCondition(int days);
 // The devices in use of a warranty kind (0 the manufacturer's, 1 the dealer's) whose
 // end lies within days ahead of the server's today or before it.

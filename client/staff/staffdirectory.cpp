@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vendrel::client::staff {
 
 using frames::Column;
@@ -259,9 +261,16 @@ struct Registration {
 
 } // namespace
 
+// A year ahead holds every birthday, as the navigation page's reminder counts them.
+constexpr int kBirthdayDaysMost = 365;
+
 QString birthdayCondition(int days)
 {
-    const QString n = QString::number(qMax(0, days));
+    // The condition looks for the birthday in this year and in the year of the last
+    // day: a longer window than a year (which holds every birthday) would miss those of
+    // the years between, and a setting near the largest integer would be added to today
+    // as no date either backend holds.
+    const QString n = QString::number(std::clamp(days, 0, kBirthdayDaysMost));
     return QStringLiteral(" a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,a.birthday,"
                           "convert(varchar,getdate(),23)),a.birthday) between convert(varchar,getdate(),23) and "
                           "convert(varchar,getdate()+%1,23) or dateadd(year,datediff(year,a.birthday,convert(varchar,"

@@ -12,7 +12,7 @@ namespace vendrel::client::staff {
 
 // The reminder's condition on query 35: staff in service whose birthday, moved into
 // this year or into the year of the day `days` ahead, falls between today and that
-// day, both included.
+// day, both included; days below 0 count as 0, beyond a year as a year (every birthday).
 QString birthdayCondition(int days);
 // Whether a birthday has today's month and day (the reminder's red rows).
 bool birthdayIsToday(const QDate &birthday, const QDate &today);

@@ -253,8 +253,9 @@ void requireSourceGoods(ProcCall &p, const char *sourceTable, const char *source
 // that is not closed.
 void closeGivenBack(ProcCall &p, const QString &table, const QString &key, qint64 rowId, const Decimal &quotedBefore);
 // The closed quantity of an order row changed on an open order, whose open quantity is
-// now notQty: a row closed by 终止 stays closed (its escqty keeps to its notqty), a row
-// never closed stays open (0).
+// now notQty: a row closed by 终止 stays closed (its escqty keeps to its notqty, also
+// when that is 0: nothing is left to close of a row lowered to what its bills quote), a
+// row never closed stays open (0).
 Decimal closedAfterChange(const Decimal &closedBefore, const Decimal &notQty);
 
 // The bill code of the numbering series `series` for the acting operator (runs

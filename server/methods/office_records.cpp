@@ -14,6 +14,31 @@ using namespace vendrel;
 using namespace vendrel::server;
 using namespace vendrel::server::service;
 
+namespace {
+
+const QString kSignPasswordTooLong = QStringLiteral("考勤密码内容太长，请重新输入！");
+const QString kOldPasswordTooLong = QStringLiteral("旧密码内容太长，请重新输入！");
+const QString kNewPasswordTooLong = QStringLiteral("新密码内容太长，请重新输入！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
+
+// A text of the request and the bytes its procedure takes, with the refusal of a longer one.
+struct TextLimit {
+    QString text;
+    int bytes;
+    const QString &refusal;
+};
+
+// The refusal of the first text beyond its limit; empty when all fit.
+QString overLimit(std::initializer_list<TextLimit> limits)
+{
+    for (const TextLimit &l : limits)
+        if (textWidth(l.text) > l.bytes)
+            return l.refusal;
+    return {};
+}
+
+} // namespace
+
 // OA_Checkingin: [0] action: 0 prepare the days; 1 sign on (0) or off (1) [1] for the
 // staff member [2] with his attendance password [3]; 2 approve the absence row [1]
 // with the kind [2], the deduction [3], the remark [4] and the operator [5]; 3 delete
@@ -21,13 +46,16 @@ using namespace vendrel::server::service;
 // staff member [1] from [2] to [3]; 5 reset it [1] to the empty password. Passwords
 // travel as typed. The session's operator acts; the rules check his rights. Modes 4
 // and 5 write the operation log. Result 0..1: [0] message. The log line of a
-// failure never holds request values.
+// failure never holds request values. A text beyond what its procedure takes (a
+// sign's password of 50 bytes, an old password of 128, a new one of 50, a remark of
+// 100, as the desk counts them) is refused before anything runs: no password is
+// checked, no failure counted and nothing logged.
 VENDREL_METHOD(OA_Checkingin)
 {
     const Request r = c.request(0);
     const qint32 action = r.integer(0);
     const qint64 op = actingOperator(c.session);
-    QString rule, defaultText;
+    QString rule, defaultText, tooLong;
     ProcArgs args;
     switch (action) {
     case 0: rule = QStringLiteral("oa_checkingin_today"); break;
@@ -37,6 +65,7 @@ VENDREL_METHOD(OA_Checkingin)
         args.integer(QStringLiteral("@iFlag"), r.integer(1))
             .integer(QStringLiteral("@staffid"), r.integer(2))
             .text(QStringLiteral("@strPWD"), r.text(3), 50);
+        tooLong = overLimit({{r.text(3), 50, kSignPasswordTooLong}});
         break;
     case 2:
         rule = QStringLiteral("oa_checkingin_pass");
@@ -45,6 +74,7 @@ VENDREL_METHOD(OA_Checkingin)
             .integer(QStringLiteral("@absenceid"), r.integer(2))
             .real(QStringLiteral("@dAmount"), r.real(3))
             .text(QStringLiteral("@strBZ"), r.text(4), 100);
+        tooLong = overLimit({{r.text(4), 100, kRemarkTooLong}});
         (void)r.integer(5);
         args.integer(QStringLiteral("@iOperatorid"), op);
         break;
@@ -61,12 +91,7 @@ VENDREL_METHOD(OA_Checkingin)
         args.integer(QStringLiteral("@staffid"), r.integer(1))
             .text(QStringLiteral("@strOld"), r.text(2), 128)
             .text(QStringLiteral("@strNew"), r.text(3), 128);
-        if (textWidth(r.text(3)) > 50) {
-            Result tooLong(1);
-            tooLong.set(0, QStringLiteral("新密码内容太长，请重新输入！"));
-            c.answer(1, tooLong);
-            return E_FAIL_;
-        }
+        tooLong = overLimit({{r.text(3), 50, kNewPasswordTooLong}, {r.text(2), 128, kOldPasswordTooLong}});
         break;
     case 5:
         rule = QStringLiteral("oa_checkingin_pwdreset");
@@ -78,6 +103,11 @@ VENDREL_METHOD(OA_Checkingin)
     Result res(1);
     if (rule.isEmpty()) {
         return refuse(c, res, 1, 10027, QStringLiteral("unknown action %1 refused").arg(action));
+    }
+    if (!tooLong.isEmpty()) {
+        res.set(0, tooLong);
+        c.answer(1, res);
+        return E_FAIL_;
     }
     QString refusal; // a wrong password: refused after the commit that keeps its count
     qint32 st = runWrite(c, WriteSpec{10027, defaultText, QString()}, [&](WriteTx &tx) {

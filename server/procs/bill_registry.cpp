@@ -671,7 +671,7 @@ void closeGivenBack(ProcCall &p, const QString &table, const QString &key, qint6
 
 Decimal closedAfterChange(const Decimal &closedBefore, const Decimal &notQty)
 {
-    return closedBefore.isPositive() && notQty.isPositive() ? notQty : closedBefore;
+    return closedBefore.isPositive() ? notQty : closedBefore;
 }
 
 QString drawBillCode(ProcCall &p, int series)

@@ -7,6 +7,7 @@
 // attendance row's billdate is the day at midnight. Attendance rows are written by
 // the attendance rules only (server/procs/attendance.cpp); of a salary row a client
 // changes the other deduction and the remark.
+#include "common/decimal.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -76,9 +77,28 @@ QString timesOfDayHold(const RowWrite &w, const QString &in)
     return {};
 }
 
+// The minutes of the bands written: whole minutes, as the editor takes them and the
+// sign-in counts a lateness (the minutes it has begun), so that none falls between a
+// band ending at 5 and one starting at 6.
+QString bandsInWholeMinutes(const RowWrite &w, const QString &in)
+{
+    const vendrel::RowPacket rows = w.p.db.query(
+        QStringLiteral("select startmin, endmin from oa_checkingin_late where checkingin_lateid") + in, w.keys);
+    const auto whole = [](const QVariant &v) {
+        return v.isNull() || vendrel::Decimal::fromVariant(v).units() % vendrel::Decimal::kUnit == 0;
+    };
+    for (const auto &r : rows.rows) {
+        if (!whole(r.value(0)))
+            return QStringLiteral("起始分钟应为整数！");
+        if (!whole(r.value(1)))
+            return QStringLiteral("截止分钟应为整数！");
+    }
+    return {};
+}
+
 // Values every write of a settings table must keep: weekdays 0..6, times of day,
-// start not after end, bands from 0 minutes on and not reversed, no negative amount,
-// texts within their bytes. Checked on the rows written, so that a SET list cannot get
+// start not after end, bands of whole minutes from 0 on and not reversed, no negative
+// amount, texts within their bytes. Checked on the rows written, so that a SET list cannot get
 // round the editor's checks.
 QString settingsRowsHold(const RowWrite &w)
 {
@@ -93,6 +113,9 @@ QString settingsRowsHold(const RowWrite &w)
     const QString in = QStringLiteral(" in (%1)").arg(marks.join(QLatin1Char(',')));
     if (w.rule.table == QLatin1String("oa_checkingin_time"))
         if (const QString why = timesOfDayHold(w, in); !why.isEmpty())
+            return why;
+    if (w.rule.table == QLatin1String("oa_checkingin_late"))
+        if (const QString why = bandsInWholeMinutes(w, in); !why.isEmpty())
             return why;
     QString bad;
     if (w.rule.table == QLatin1String("oa_checkingin_time"))

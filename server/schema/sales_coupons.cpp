@@ -5,7 +5,9 @@
 // procedure's coupon kind and go with their sale when it is deleted. The coupon kinds
 // are written by the coupon catalogue through the generic methods (base-data item
 // 01019: add 03, change 04, delete 05); a name is unique and within 50 bytes, a remark
-// within 100 bytes as the client counts them, and no face value is below 0.
+// within 100 bytes as the client counts them, and no face value is below 0 or a figure
+// no stored amount holds (10^14 and more, "金额太大！", as every money figure is held).
+#include "common/decimal.h"
 #include "common/text.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
@@ -28,11 +30,12 @@ using vendrel::server::tables::RowWrite;
 const QString kNameTooLong = QStringLiteral("名称内容太长，请重新输入！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
 const QString kNegativePrice = QStringLiteral("金额不能小于0！");
+const QString kPriceTooLarge = QStringLiteral("金额太大！");
 const QString kCouponGone = QStringLiteral("该优惠劵不存在，请刷新后重试！");
 
 // After an insert or change: the texts within their limits and the face value not
-// below 0 (the database's column is wider than the catalogue's remark, and counts no
-// bytes).
+// below 0 and below 10^14 (the database's columns are wider than the catalogue's remark
+// and than a money figure, and count no bytes).
 QString couponAfter(const RowWrite &w)
 {
     for (const QVariant &k : w.keys) {
@@ -44,7 +47,12 @@ QString couponAfter(const RowWrite &w)
             return kNameTooLong;
         if (vendrel::textWidth(r.rows[0][1].toString()) > 100)
             return kRemarkTooLong;
-        if (!r.rows[0][2].isNull() && r.rows[0][2].toDouble() < 0)
+        if (r.rows[0][2].isNull())
+            continue;
+        const std::optional<vendrel::Decimal> price = vendrel::Decimal::fromStored(r.rows[0][2]);
+        if (!price)
+            return kPriceTooLarge;
+        if (price->isNegative())
             return kNegativePrice;
     }
     return {};

@@ -240,6 +240,57 @@ TEST_P(AttendanceTest, PasswordsAreHashedCheckedThrottledChangedAndReset)
     EXPECT_EQ(simple(OA_Checkingin, {"5", QString::number(never)}).status, S_OK_);
 }
 
+// Texts beyond what the desk sends (a sign's password of 50 bytes, an old password of
+// 128, an approval's remark of 100, a Chinese character counting two) are refused in
+// the operator's words before anything runs: nothing written, no failure counted and
+// no error-log line.
+TEST_P(AttendanceTest, TextsBeyondTheirLimitsAreRefusedInTheOperatorsWords)
+{
+    const qint64 staff = attendee("甲"), other = attendee("乙", passwords::hash("right"));
+    at(kWednesday, QTime(9, 20));
+    ASSERT_EQ(sign(0, other, "right").status, S_OK_);
+    const QString row =
+        acc().scalar("select checkingindetailid from oa_checkingindetail where staffid=?", {other}).toString();
+    const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
+    const QString wide26 = QString(26, QChar(0x4E2D));
+    const struct {
+        const char *what;
+        QStringList request;
+        const char *message;
+    } cases[] = {
+        {"a sign's password of 52 bytes", {"1", "0", QString::number(staff), wide26}, "考勤密码内容太长，请重新输入！"},
+        {"a sign's password of 51 letters",
+         {"1", "1", QString::number(other), QString(51, QLatin1Char('p'))},
+         "考勤密码内容太长，请重新输入！"},
+        {"an old password of 129 letters",
+         {"4", QString::number(other), QString(129, QLatin1Char('p')), "new"},
+         "旧密码内容太长，请重新输入！"},
+        {"an approval's remark of 102 bytes",
+         {"2", row, absence, "50", QString(51, QChar(0x5907)), "0"},
+         "备注内容太长，请重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = simple(OA_Checkingin, c.request);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {staff}), 0);
+    EXPECT_EQ(
+        count("select count(*) from oa_checkingindetail where staffid=? and billstate=0 and empid is null", {other}),
+        1);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_pwdfail"), 0);
+    EXPECT_TRUE(passwords::verify(storedPassword(other), "right").ok);
+
+    // What fits is taken: 25 Chinese characters sign where no password was ever set.
+    EXPECT_EQ(sign(0, staff, QString(25, QChar(0x4E2D))).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    actAs(operatorWith({"2400303"}));
+    EXPECT_EQ(simple(OA_Checkingin, {"2", row, absence, "50", QString(50, QChar(0x5907)), "0"}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(AttendanceTest, WrongPasswordsAreCountedInTheAccountSetForEveryProcess)
 {
     const qint64 staff = attendee("甲", passwords::hash("right"));
@@ -530,6 +581,53 @@ TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
     EXPECT_EQ(a.result[0], QStringLiteral("该明细属于业务单据，不能删除！"));
     EXPECT_EQ(simple(AA_Delete1, {"aa_dispatchdetail", QStringLiteral("dispatchdetailid=%1").arg(hand)}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), 1);
+}
+
+// A band names whole minutes, as the lateness is counted: a fraction (5.5) would leave
+// the lateness of the sixth minute between two bands. Refused by an insert and by a
+// change alike, in the editor's words, nothing written and no error-log line.
+TEST_P(AttendanceTest, BandsTakeWholeMinutesOnly)
+{
+    const QString band = simple(AA_Insert1, {"oa_checkingin_late", "typeflag,startmin,endmin,amount", "0,40,50,30", "",
+                                             "", "checkingin_lateid"})
+                             .result.value(1);
+    ASSERT_GT(band.toInt(), 0);
+    const QString own = "checkingin_lateid=" + band;
+    const struct {
+        const char *what;
+        int method;
+        QStringList request;
+        const char *message;
+    } cases[] = {
+        {"a start of 5.5",
+         AA_Insert1,
+         {"oa_checkingin_late", "typeflag,startmin,endmin,amount", "0,5.5,10,1", "", "", "checkingin_lateid"},
+         "起始分钟应为整数！"},
+        {"an end of 10.25",
+         AA_Insert1,
+         {"oa_checkingin_late", "typeflag,startmin,endmin,amount", "1,5,10.25,1", "", "", "checkingin_lateid"},
+         "截止分钟应为整数！"},
+        {"a start changed to 40.5",
+         AA_Update1,
+         {"oa_checkingin_late", "startmin=40.5", own, "", own, "0"},
+         "起始分钟应为整数！"},
+        {"an end changed to 49.99",
+         AA_Update1,
+         {"oa_checkingin_late", "endmin='49.99'", own, "", own, "0"},
+         "截止分钟应为整数！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = simple(c.method, c.request);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from oa_checkingin_late"), 4);
+        EXPECT_EQ(count("select count(*) from oa_checkingin_late where startmin=40 and endmin=50"), 1);
+    }
+    EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_late", "startmin=41.00,endmin=49", own, "", own, "0"}).status, S_OK_)
+        << "a whole minute written with places";
 }
 
 TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)

@@ -818,6 +818,45 @@ TEST_P(DataImportTest, AHistoricalOrderIsClosedOnlyAsTheStepsAllow)
     EXPECT_EQ(count("select count(*) from rp_repair"), 1) << "the refused rows rolled back";
 }
 
+// ------------------------------------------------------------------ the templates
+
+// A template pair names the sheet's column by its heading (文件字段, 100 characters) as
+// the template editor sends it: a longer heading is the operator's to mend, refused in
+// his words with nothing written and no error-log line, on both backends alike.
+TEST_P(DataImportTest, ATemplatePairsHeadingLongerThanItsColumnIsRefused)
+{
+    acc().exec("insert into aa_inputcase (name) values ('月度导入')");
+    const QString caseId = QString::number(count("select max(inputcaseid) from aa_inputcase"));
+    const auto pair = [&](const QString &heading, const QString &field) {
+        return simple(AA_Insert1, {"aa_inputcasedetail", "typeflag,inputcaseid,txtfld,sysfld",
+                                   QStringLiteral("7,%1,'%2','%3'").arg(caseId, heading, field),
+                                   QStringLiteral("typeflag=7 and inputcaseid=%1 and sysfld='%2'").arg(caseId, field),
+                                   "系统字段", "inputcasedetailid", ""});
+    };
+    const struct {
+        const char *what;
+        QString heading;
+        bool saved;
+    } cases[] = {
+        {"101 characters", QString(101, QChar(0x8868)), false},
+        {"101 letters", QString(101, QLatin1Char('h')), false},
+        {"100 characters", QString(100, QChar(0x8868)), true},
+    };
+    const QString fields[] = {QStringLiteral("客户名称"), QStringLiteral("机器品牌"), QStringLiteral("安装类别")};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const qint64 before = count("select count(*) from aa_inputcasedetail");
+        const Answer a = pair(c.heading, fields[n++]);
+        EXPECT_EQ(a.status, c.saved ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.saved ? QString() : QStringLiteral("输入内容太长，请重新输入！"))
+            << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from aa_inputcasedetail"), before + (c.saved ? 1 : 0));
+        EXPECT_EQ(logLines(), lines);
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataImportTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The coupon catalogue through the generic methods on both backends: who adds, changes
 // and deletes coupon kinds, what a coupon kind may hold (a unique name within 50 bytes,
-// a remark within 100 bytes, no face value below 0), and the list (query 168) with its
+// a remark within 100 bytes, no face value below 0 nor at 10^14), and the list (query 168) with its
 // tick column.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
@@ -104,6 +104,12 @@ TEST_P(Coupons, ACouponHoldsAUniqueNameWithinItsLimitsAndNoNegativeAmount)
          QStringLiteral("备注内容太长，请重新输入！")},
         {"a negative amount", [&] { return add("二十元券", "-1"); }, QStringLiteral("金额不能小于0！")},
         {"a negative amount by change", [&] { return change(id, "price=-5"); }, QStringLiteral("金额不能小于0！")},
+        // The column keeps sixteen whole digits, but no money figure of ours reaches 10^14.
+        {"an amount of 10^14", [&] { return add("二十元券", "100000000000000"); }, QStringLiteral("金额太大！")},
+        {"an amount of 10^16 less a cent", [&] { return add("二十元券", "9999999999999999.99"); },
+         QStringLiteral("金额太大！")},
+        {"an amount of 10^14 by change", [&] { return change(id, "price=100000000000000"); },
+         QStringLiteral("金额太大！")},
         {"an empty name", [&] { return add("", "5"); }, QStringLiteral("名称不能为空！")},
         {"a name emptied", [&] { return change(id, "name=''"); }, QStringLiteral("名称不能为空！")},
     };
@@ -118,6 +124,7 @@ TEST_P(Coupons, ACouponHoldsAUniqueNameWithinItsLimitsAndNoNegativeAmount)
         EXPECT_EQ(logLines(), lines);
     }
     EXPECT_EQ(add(name25, "0", remark100).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(add("百万亿券", "99999999999999").status, S_OK_) << log().toStdString();
     EXPECT_EQ(change(id, "price='12.5'").status, S_OK_) << log().toStdString();
     EXPECT_DOUBLE_EQ(acc().scalar("select price from aa_volumediscount where volumediscountid = ?", {id}).toDouble(),
                      12.5);

@@ -4,8 +4,10 @@
 // quantities, the lowest discount with and without a lent authoriser), the audit,
 // un-audit and delete rules, the two counted changes of the lists (print, 终止), the
 // open-order picker's condition and the customer's order price history.
+#include "common/decimal.h"
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/billregistry.h"
 #include "server/core/openlines.h"
 #include "server/core/testing/methodtest.h"
 
@@ -526,6 +528,29 @@ TEST_P(SalesOrders, AClosedRowChangedOnAnUnauditedOrderStaysClosedWithItsFigures
     ASSERT_EQ(rows.rows.size(), 1);
     EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("orderdetailid")).toLongLong(), open);
     EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 4);
+}
+
+// What a change leaves closed of an order row: a row closed by 终止 closes all it holds
+// open, and never more (escqty above notqty would count as closed what nobody may take,
+// and off what its quoting bills may take again); a row never closed stays open.
+TEST(OrderRowClosure, AChangedRowClosesWhatItHoldsOpenAndNoMore)
+{
+    const struct {
+        const char *closedBefore, *notQty, *closedAfter;
+    } cases[] = {
+        {"0", "5", "0"}, // never closed
+        {"3", "5", "5"}, // raised
+        {"5", "2", "2"}, // lowered
+        {"3", "0", "0"}, // lowered to what its bills quote: nothing left to close
+        {"2.5", "1.25", "1.25"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.closedBefore) + " closed, " + c.notQty + " open");
+        EXPECT_EQ(bills::closedAfterChange(Decimal::parse(QString::fromLatin1(c.closedBefore)),
+                                           Decimal::parse(QString::fromLatin1(c.notQty)))
+                      .toString(),
+                  QString::fromLatin1(c.closedAfter));
+    }
 }
 
 TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns)

@@ -617,6 +617,9 @@ TEST_P(StaffTest, BirthdayConditionOnAGivenDay)
         {QDate(2025, 3, 1), 0, {"B0301"}},
         {QDate(2024, 2, 29), 0, {"B0229"}},
         {QDate(2024, 2, 28), 0, {"B0228"}},
+        // The most days ahead the client sends (a year): every birthday.
+        {QDate(2025, 12, 30), 365, {"B0102", "B0104", "B0105", "B1229", "B1230", "B0229", "B0228", "B0301"}},
+        {QDate(2024, 3, 1), 365, {"B0102", "B0104", "B0105", "B1229", "B1230", "B0229", "B0228", "B0301"}},
     };
     const auto g = gatecache::forConnection(acc());
     const queries::Entry *e = queries::Catalogue::instance().find(35);

@@ -62,6 +62,10 @@ TEST_P(Reminders, BirthdaysFromTodayToTheDaysAhead)
         {"2026-12-28", 0, {"TODAY"}},
         {"2026-12-28", 7, {"TODAY", "JAN2"}},
         {"2027-02-28", 0, {"LEAP"}}, // no 29th this year: the 28th
+        // A year ahead holds every birthday; so do longer settings, up to the largest integer.
+        {"2026-12-28", 365, {"TODAY", "JAN2", "JAN5", "LEAP"}},
+        {"2026-12-28", 400, {"TODAY", "JAN2", "JAN5", "LEAP"}},
+        {"2026-12-28", 2147483647, {"TODAY", "JAN2", "JAN5", "LEAP"}},
     };
     for (const Case &c : cases) {
         today(QDate::fromString(c.today, Qt::ISODate));

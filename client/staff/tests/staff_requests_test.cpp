@@ -195,6 +195,9 @@ TEST(StaffDirectory, BirthdayConditionColourAndResetLog)
               "dateadd(year,datediff(year,a.birthday,convert(varchar,getdate()+5,23)),a.birthday) between "
               "convert(varchar,getdate(),23) and convert(varchar,getdate()+5,23))");
     EXPECT_EQ(birthdayCondition(-3), birthdayCondition(0));
+    // A year holds every birthday: a longer window, up to the largest integer, is a year.
+    EXPECT_EQ(birthdayCondition(400), birthdayCondition(365));
+    EXPECT_EQ(birthdayCondition(2147483647), birthdayCondition(365));
     const std::tuple<QDate, QDate, bool> days[] = {
         {QDate(1990, 1, 2), QDate(2026, 1, 2), true},
         {QDate(1990, 1, 2), QDate(2026, 1, 3), false},
