@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -692,6 +693,43 @@ TEST_P(SysAdminTest, KeyCounterResetDrawsNewPictureIdsAboveTheKeptFiles)
     const qint64 pic =
         acc().insert(QStringLiteral("insert into aa_pic (name, repairid) values ('新', ?)"), {order}, "picid");
     EXPECT_GT(pic, highest);
+}
+
+// Documents lie under the keys of their rows too: the kept file of a cleared contract,
+// and of a shared document that only a backup still names, keep a key-counter reset
+// from giving a new row their key (its document would overwrite theirs).
+TEST_P(SysAdminTest, KeyCounterResetDrawsNewDocumentIdsAboveTheKeptFiles)
+{
+    const struct {
+        const char *table, *key;
+        storage::Kind kind;
+    } kinds[] = {{"oa_draftcontract", "draftcontractid", storage::ContractDocument},
+                 {"oa_sharedoc", "sharedocid", storage::SharedDocument}};
+    QHash<QString, qint64> kept;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.table);
+        const QString folder = storage::folder(fx->app(), fx->session(), acc(), k.kind);
+        QDir().mkpath(folder);
+        for (int i = 0; i < 2; ++i) {
+            const qint64 id =
+                acc().insert(QStringLiteral("insert into %1 (remark) values ('D')").arg(k.table), {}, k.key);
+            QFile f(storage::documentPath(folder, id));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("document");
+            kept[k.table] = id;
+        }
+    }
+    // The second shared document is one that only a backup names now.
+    acc().exec("delete from oa_sharedoc where sharedocid = ?", {kept["oa_sharedoc"]});
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(count("select count(*) from oa_draftcontract"), 0) << "the clearing takes the contracts";
+    ASSERT_EQ(call(AA_InitData, {3, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.table);
+        const qint64 id = acc().insert(QStringLiteral("insert into %1 (remark) values ('N')").arg(k.table), {}, k.key);
+        EXPECT_GT(id, kept[k.table]);
+    }
 }
 
 // ---------------------------------------------------------------- grid layouts
