@@ -22,6 +22,8 @@ struct Counters {
     quint64 everyDatabase = 0;
     // database -> table -> the sequence number of its last bump
     QHash<QString, QHash<QString, quint64>> last;
+    // database -> its write transactions counted so far (committedWrites)
+    QHash<QString, quint64> commits;
 };
 
 Counters &counters()
@@ -75,6 +77,20 @@ void ChangeCounters::bumpEveryDatabase()
     Counters &c = counters();
     QMutexLocker l(&c.lock);
     c.everyDatabase = ++c.sequence;
+}
+
+quint64 ChangeCounters::committedWrites(const QString &database) const
+{
+    Counters &c = counters();
+    QMutexLocker l(&c.lock);
+    return c.commits.value(database);
+}
+
+void ChangeCounters::countCommit(const QString &database)
+{
+    Counters &c = counters();
+    QMutexLocker l(&c.lock);
+    ++c.commits[database];
 }
 
 QString writtenTable(const QString &sql)

@@ -40,6 +40,14 @@ public:
     // before may have been written past this process meanwhile.
     void bumpEveryDatabase();
 
+    // The write transactions of database committed through this process's Connections.
+    // Each is counted just before its commit, while it still holds the database's write
+    // lock (a write outside a transaction once it ran; a commit that then fails is
+    // counted too). Read under the write lock, the count holds every write committed
+    // before: two counts so read are equal only when no write committed in between.
+    quint64 committedWrites(const QString &database) const;
+    void countCommit(const QString &database);
+
 private:
     ChangeCounters() = default;
 };

@@ -701,6 +701,8 @@ void Connection::commit()
 {
     if (!m_inTx)
         return;
+    if (!m_written.isEmpty())
+        ChangeCounters::instance().countCommit(databaseKey(m_settings));
     if (m_dialect.backend() == Backend::SQLite) {
         exec(QStringLiteral("commit"));
     } else if (!m_db->commit()) {
@@ -860,8 +862,11 @@ public:
             m_q->finish();
         // A write outside a transaction is committed once it ran (or failed: a bump
         // too many costs a recount, never a stale value).
-        if (!m_c.m_inTx)
+        if (!m_c.m_inTx) {
+            if (!m_c.m_written.isEmpty())
+                ChangeCounters::instance().countCommit(databaseKey(m_c.m_settings));
             m_c.publishWrites();
+        }
     }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;

@@ -1,3 +1,4 @@
+#include "platform/db/changes.h"
 #include "platform/db/database.h"
 #include "platform/db/filereplace.h"
 #include "platform/db/transaction.h"
@@ -243,6 +244,58 @@ TEST_P(DatabaseTest, AConnectionTellsTheTablesItWroteAndHowOften)
     }
     EXPECT_FALSE(conn->wroteInTransaction("goods")) << "rolled back";
     EXPECT_EQ(conn->writesOf("goods") - goods, quint64(5)) << "a rolled-back write still counts";
+}
+
+// The committed writes of a database: a transaction that wrote counts once; a write
+// outside a transaction counts once it ran; a read, a transaction that wrote nothing and
+// one rolled back count nothing. Any connection's writes count, whatever its login.
+TEST_P(DatabaseTest, CommittedWritesCountEachWritingTransactionOnce)
+{
+    const QString database = databaseKey(settings);
+    auto other = Connection::open(settings, uniqueConnectionName("dbt2"));
+    const auto counted = [&] { return ChangeCounters::instance().committedWrites(database); };
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        int moves;
+    } steps[] = {
+        {"a read", [&] { conn->query("select count(*) from goods"); }, 0},
+        {"a write outside a transaction", [&] { conn->exec("insert into goods (strName) values ('x')"); }, 1},
+        {"a transaction of two writes",
+         [&] {
+             Transaction tx(*conn);
+             conn->exec("insert into goods (strName) values ('y')");
+             conn->exec("update goods set strName = 'z'");
+             tx.commit();
+         },
+         1},
+        {"a transaction that only read",
+         [&] {
+             Transaction tx(*conn);
+             conn->query("select count(*) from goods");
+             tx.commit();
+         },
+         0},
+        {"a transaction rolled back",
+         [&] {
+             Transaction tx(*conn);
+             conn->exec("insert into goods (strName) values ('w')");
+         },
+         0},
+        {"another connection's transaction",
+         [&] {
+             Transaction tx(*other);
+             other->exec("delete from goods where strName = 'z'");
+             tx.commit();
+         },
+         1},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        const quint64 before = counted();
+        st.run();
+        EXPECT_EQ(counted() - before, quint64(st.moves));
+    }
 }
 
 TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)

@@ -7,6 +7,7 @@
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
+#include "server/core/storage.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,8 +311,11 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
                                         .arg(inFile, row->dbName));
     // The backup is brought to this server's schema before it replaces the set, so a
     // step that fails on it leaves the set as it was; a backup of a newer server (steps
-    // this one does not know) is not put under a server that would misread it.
-    const auto prepare = [](db::Connection &copy) -> QString {
+    // this one does not know) is not put under a server that would misread it. Its key
+    // counters are raised above the set's files: an older backup would otherwise give
+    // its next picture or document the key of a file made since, and overwrite it.
+    const QString storageRoot = storage::root(m_env.home, m_env.storageRoot), dbName = row->dbName;
+    const auto prepare = [&storageRoot, &dbName](db::Connection &copy) -> QString {
         QStringList known;
         for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
             known << s->id;
@@ -326,6 +330,11 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
         if (!rep.ok())
             return rep.failedStep + QStringLiteral(": ") + rep.error;
         copy.exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        try {
+            storage::keepKeysAboveFiles(storageRoot, dbName, copy);
+        } catch (const storage::StorageError &e) {
+            return QString::fromUtf8(e.what());
+        }
         return {};
     };
     const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file, prepare);

@@ -13,6 +13,7 @@ AdminEnv AdminEnv::fromApp(AppServer &app)
     e.server = app.options().dbServer;
     e.systemDbName = app.options().systemDbName;
     e.home = app.options().home;
+    e.storageRoot = app.options().storageRoot;
     e.log = &app.errorLog();
     e.clock = app.sharedClock();
     e.databaseReplaced = [&app](const QString &dbName) { app.forgetConnections(app.databaseSettings(dbName)); };

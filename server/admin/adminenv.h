@@ -1,5 +1,5 @@
 // What the administration windows work with: the server-level login, the system
-// database's name, the server's folder and its error log. Each task opens the
+// database's name, the server's folder, its storage setting and its error log. Each task opens the
 // connections it needs on the calling thread and closes them when done; the
 // administration runs only while the service is stopped, so no call of a client
 // works on the same databases meanwhile.
@@ -23,6 +23,9 @@ struct AdminEnv {
     db::ConnectionSettings server;
     QString systemDbName = QStringLiteral("Vendrel_System");
     QString home;
+    // The server's storage setting for pictures and documents (ServerOptions::storageRoot;
+    // storage::root(home, storageRoot) is where they lie).
+    QString storageRoot;
     ErrorLog *log = nullptr;
     std::shared_ptr<const Clock> clock; // null: the machine's
     // Tells the server that a set's database was deleted or replaced (null: no server).

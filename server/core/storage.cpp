@@ -6,12 +6,14 @@
 #include "session.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,14 +42,16 @@ bool syncFolder(const QString &folder)
 
 bool validKind(int kind) { return kind >= RepairPicture && kind <= ContractDocument; }
 
-QString root(const AppServer &app)
+QString root(const AppServer &app) { return root(app.options().home, app.options().storageRoot); }
+
+QString root(const QString &homeFolder, const QString &configured)
 {
-    const QDir home(app.options().home);
+    const QDir home(homeFolder);
     // One variable read, not the whole environment copied: this runs on every save that
     // may touch a file.
     QString r = qEnvironmentVariable("VENDREL_STORAGE_ROOT");
     if (r.isEmpty())
-        r = app.options().storageRoot.trimmed();
+        r = configured.trimmed();
     if (r.isEmpty()) {
         r = home.filePath(QStringLiteral("files"));
         // Servers set up before the setting existed keep their files where they are.
@@ -170,18 +174,27 @@ bool isJpegPicture(const QByteArray &b)
     return false;
 }
 
-bool underRoot(const AppServer &app, const QString &path)
+namespace {
+
+bool underRoot(const QString &r, const QString &path)
 {
-    const QString r = root(app);
     const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return p.startsWith(r + QLatin1Char('/'));
 }
 
+} // namespace
+
+bool underRoot(const AppServer &app, const QString &path) { return underRoot(root(app), path); }
+
 QString folder(const AppServer &app, const Session &s, db::Connection &db, int kind)
+{
+    return folder(root(app), s.accountDbName(), db, kind);
+}
+
+QString folder(const QString &storageRoot, const QString &account, db::Connection &db, int kind)
 {
     if (!validKind(kind))
         throw StorageError(QStringLiteral("no storage folder for kind %1").arg(kind));
-    const QString account = s.accountDbName();
     if (!isSafeFileName(account))
         throw StorageError(QStringLiteral("the account set has no usable folder name"));
     QString sub = accountSetting(db, settingsColumn(kind)).toString().trimmed();
@@ -192,8 +205,8 @@ QString folder(const AppServer &app, const Session &s, db::Connection &db, int k
         sub.chop(1);
     if (!isSafeFileName(sub))
         sub = settingsColumn(kind);
-    const QString f = QDir::cleanPath(root(app) + QLatin1Char('/') + account + QLatin1Char('/') + sub);
-    if (!underRoot(app, f + QStringLiteral("/x")))
+    const QString f = QDir::cleanPath(storageRoot + QLatin1Char('/') + account + QLatin1Char('/') + sub);
+    if (!underRoot(storageRoot, f + QStringLiteral("/x")))
         throw StorageError(QStringLiteral("storage folder outside the root"));
     return f;
 }
@@ -284,19 +297,78 @@ void dropOwnerPictures(ProcCall &p, int kind, const QVariantList &owners)
           earlier.isEmpty() ? pics.join(QLatin1Char(',')) : earlier + QLatin1Char(',') + pics.join(QLatin1Char(',')));
 }
 
-qint64 highestPictureFile(const AppServer &app, const Session &s, db::Connection &db)
+namespace {
+
+// The highest key that names a file in the folder: "<key>.jpg" for a picture, "<key>"
+// for a document (0 when none; temporary files name no key).
+qint64 highestFile(const QString &folder, int kind)
 {
+    const bool picture = kind <= StaffPicture;
     qint64 highest = 0;
-    for (int kind : {RepairPicture, InstallPicture, GoodsPicture, StaffPicture}) {
-        const QDir dir(folder(app, s, db, kind));
-        for (const QString &name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
-            bool ok = false;
-            const qint64 id = name.chopped(4).toLongLong(&ok);
-            if (ok && id > highest)
-                highest = id;
-        }
+    QDirIterator it(folder, picture ? QStringList{QStringLiteral("*.jpg")} : QStringList{}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        QString name = it.fileName();
+        if (picture)
+            name.chop(4);
+        bool ok = false;
+        const qint64 id = name.toLongLong(&ok);
+        if (ok && id > highest)
+            highest = id;
     }
     return highest;
+}
+
+// Sets the key counter of table (key column key) so that the next key drawn is above
+// floor, unless it is already.
+void raiseKeyCounter(db::Connection &db, const QString &table, const QString &key, qint64 floor)
+{
+    if (floor <= 0)
+        return;
+    if (db.dialect().isPostgres()) {
+        const QString sequence =
+            db.scalar(QStringLiteral("select pg_get_serial_sequence(?, ?)"), {table, key}).toString();
+        if (sequence.isEmpty())
+            return;
+        const RowPacket at = db.query(QStringLiteral("select last_value, is_called from %1").arg(sequence));
+        const qint64 drawn = at.rows.isEmpty()                   ? 0
+                             : at.rows.first().value(1).toBool() ? at.rows.first().value(0).toLongLong()
+                                                                 : at.rows.first().value(0).toLongLong() - 1;
+        if (drawn < floor)
+            db.scalar(QStringLiteral("select setval(cast(? as regclass), ?, true)"), {sequence, floor});
+        return;
+    }
+    // A table that never had a row has no counter row yet.
+    if (db.exec(QStringLiteral("update sqlite_sequence set seq = ? where name = ? and seq < ?"),
+                {floor, table, floor}) == 0)
+        db.exec(QStringLiteral("insert into sqlite_sequence (name, seq) select ?, ? where not exists "
+                               "(select 1 from sqlite_sequence where name = ?)"),
+                {table, floor, table});
+}
+
+} // namespace
+
+std::vector<FileKeyFloor> fileKeyFloors(const QString &storageRoot, const QString &accountDb, db::Connection &db)
+{
+    qint64 pictures = 0;
+    for (int kind : {RepairPicture, InstallPicture, GoodsPicture, StaffPicture})
+        pictures = std::max(pictures, highestFile(folder(storageRoot, accountDb, db, kind), kind));
+    return {{QStringLiteral("aa_pic"), QStringLiteral("picid"), pictures},
+            {QStringLiteral("oa_sharedoc"), QStringLiteral("sharedocid"),
+             highestFile(folder(storageRoot, accountDb, db, SharedDocument), SharedDocument)},
+            {QStringLiteral("oa_draftcontract"), QStringLiteral("draftcontractid"),
+             highestFile(folder(storageRoot, accountDb, db, ContractDocument), ContractDocument)}};
+}
+
+std::vector<FileKeyFloor> fileKeyFloors(const AppServer &app, const Session &s, db::Connection &db)
+{
+    return fileKeyFloors(root(app), s.accountDbName(), db);
+}
+
+void keepKeysAboveFiles(const QString &storageRoot, const QString &accountDb, db::Connection &db)
+{
+    for (const FileKeyFloor &f : fileKeyFloors(storageRoot, accountDb, db))
+        raiseKeyCounter(db, f.table, f.key, f.highest);
 }
 
 void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,

@@ -41,6 +41,9 @@ public:
 
 // The storage root of the server (absolute, without a trailing separator).
 QString root(const AppServer &app);
+// The same for a server whose folder is home and whose storage setting is configured
+// (ServerOptions::storageRoot): the administration's, which has no server at hand.
+QString root(const QString &home, const QString &configured);
 // The largest file accepted: VENDREL_STORAGE_MAX_BYTES, else the server's setting
 // ServerOptions::storageMaxBytes, else 64 MiB.
 qint64 maxFileBytes(const AppServer &app);
@@ -56,6 +59,8 @@ bool isSafeFileName(const QString &name);
 // ("repairpic", "installpic", "goodspic", "staffpic", "sharedoc", "contractdoc").
 // Reads the settings row through db. Throws StorageError.
 QString folder(const AppServer &app, const Session &s, db::Connection &db, int kind);
+// The same below the given storage root for the account set's database accountDb.
+QString folder(const QString &root, const QString &accountDb, db::Connection &db, int kind);
 // The file of a picture: <folder>/<picid>.jpg; of a document: <folder>/<row id>.
 QString picturePath(const QString &folder, qint64 picId);
 QString documentPath(const QString &folder, qint64 rowId);
@@ -73,9 +78,23 @@ bool underRoot(const AppServer &app, const QString &path);
 // committed (removePictureFiles). A record that later took a deleted one's key (after
 // the key counters were set back) would otherwise show its pictures as its own.
 void dropOwnerPictures(ProcCall &p, int kind, const QVariantList &owners);
-// The highest picture id with a file in a picture folder of the session's account set
-// (0 when none): files are kept for rows a backup holds, so new ids start above it.
-qint64 highestPictureFile(const AppServer &app, const Session &s, db::Connection &db);
+// The tables whose rows name their files by their keys, each with the highest key that
+// has a file in the account set's folders (0 when none): aa_pic (the four picture
+// folders), oa_sharedoc and oa_draftcontract (their document folders). Files are kept
+// for rows a backup holds (the clearing keeps those of the orders and contracts it
+// clears; a restored older backup lacks the rows of files made since), so new keys
+// start above them: a new row taking such a key would overwrite the file of another.
+// Throws StorageError when the account set has no folders.
+struct FileKeyFloor {
+    QString table, key;
+    qint64 highest = 0;
+};
+std::vector<FileKeyFloor> fileKeyFloors(const QString &root, const QString &accountDb, db::Connection &db);
+std::vector<FileKeyFloor> fileKeyFloors(const AppServer &app, const Session &s, db::Connection &db);
+// Raises the key counters of those tables so that the next key drawn lies above every
+// file (a counter already above stays as it is); db is the account set's database, or
+// a restored copy of it before it replaces the set. Throws StorageError, db::DbError.
+void keepKeysAboveFiles(const QString &root, const QString &accountDb, db::Connection &db);
 class FileChanges;
 // The files that "@strPics" of a procedure's answer names, removed at commit.
 void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,

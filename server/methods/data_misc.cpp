@@ -4,6 +4,8 @@
 // the maintenance of an account set (AA_InitData, AA_UpdateDate).
 #include "data_common.h"
 
+#include "platform/db/changes.h"
+#include "platform/db/transaction.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/storage.h"
@@ -400,6 +402,15 @@ namespace {
 const QString kClearFailed = QStringLiteral("清空数据失败！");
 const QString kOthersIn = QStringLiteral("清空数据失败！以下操作员正在使用本帐套，请先让其退出：");
 const QString kNoBackup = QStringLiteral("清空数据失败！帐套数据未能备份，未作任何清除。");
+const QString kWrittenMeanwhile = QStringLiteral("清空数据失败！备份期间帐套数据有改动，未作任何清除，请重新清空。");
+
+// The write transactions committed to the account set so far, counted under its write
+// lock: every write that committed before is in the count, and none is halfway.
+quint64 committedWrites(db::Connection &db)
+{
+    db::Transaction lock(db);
+    return db::ChangeCounters::instance().committedWrites(db::databaseKey(db.settings()));
+}
 
 } // namespace
 
@@ -409,7 +420,9 @@ const QString kNoBackup = QStringLiteral("清空数据失败！帐套数据未�
 // goods (2200204). Clearing is refused while another connection is logged in to the
 // same account set (before the backup, and again once the write lock is held, for a
 // login made while it was taken), and runs only after the host took a backup of the account set;
-// it writes an operation-log line naming the backup. Result 0..0: [0] empty, or why
+// it is refused too when anything was written to the set while the backup was taken (by
+// someone who logged in and out meanwhile, say), since the backup may not hold it; it
+// writes an operation-log line naming the backup. Result 0..0: [0] empty, or why
 // the task was refused or failed (for a clearing refused for live sessions, the names
 // of their operators).
 VENDREL_METHOD(AA_InitData)
@@ -427,6 +440,7 @@ VENDREL_METHOD(AA_InitData)
     if ((flag == 1 || flag == 3) && !tables::operatorOf(&c.session, c.account()).administrator)
         return refuse(QStringLiteral("kind %1 refused: not an administrator").arg(flag), kNoRight);
     QString backup;
+    quint64 writesBeforeBackup = 0;
     if (flag == 1) {
         if (const QStringList others = c.app.loggedInOperators(c.session.accountDbName(), &c.session);
             !others.isEmpty()) {
@@ -435,20 +449,34 @@ VENDREL_METHOD(AA_InitData)
                           kOthersIn + others.join(QStringLiteral("、")));
         }
         QString why;
+        try {
+            writesBeforeBackup = committedWrites(c.account());
+        } catch (const std::exception &e) {
+            return refuse(QStringLiteral("clearing refused: the account set could not be locked: %1")
+                              .arg(QString::fromUtf8(e.what()).left(200)),
+                          kClearFailed);
+        }
         backup = c.app.backupAccount(c.session.accountDbName(), &why);
         if (backup.isEmpty())
             return refuse(QStringLiteral("clearing refused: no backup: %1").arg(why.left(200)), kNoBackup);
     }
     // The pictures of the cleared orders keep their files: the backup taken before holds
     // their rows and no file, and a restore of it would find them gone.
-    QStringList lateOthers; // logged in while the backup was taken
+    QStringList lateOthers;        // logged in while the backup was taken
+    bool writtenMeanwhile = false; // written to while the backup was taken
     const qint32 st = runWrite(c, WriteSpec{10031, QString(), QString()}, [&](WriteTx &tx) {
         // Whoever logged in while the backup was being taken may have written what it
-        // does not hold, and the clearing would take that with no copy left. The write
-        // lock is held from the transaction's start, so no one writes after this check.
+        // does not hold, and the clearing would take that with no copy left; so may one
+        // who logged in, wrote and logged out again meanwhile, whom no login list shows
+        // any more. The write lock is held from the transaction's start, so no one
+        // writes after these checks.
         if (flag == 1) {
             lateOthers = c.app.loggedInOperators(c.session.accountDbName(), &c.session);
             if (!lateOthers.isEmpty())
+                throw Refusal();
+            writtenMeanwhile = db::ChangeCounters::instance().committedWrites(db::databaseKey(tx.db().settings())) !=
+                               writesBeforeBackup;
+            if (writtenMeanwhile)
                 throw Refusal();
         }
         if (flag < 0 || flag > 4)
@@ -476,6 +504,9 @@ VENDREL_METHOD(AA_InitData)
         return refuse(QStringLiteral("clearing refused: logged in while the backup was taken: %1")
                           .arg(lateOthers.join(QStringLiteral("、")).left(200)),
                       kOthersIn + lateOthers.join(QStringLiteral("、")));
+    if (writtenMeanwhile)
+        return refuse(QStringLiteral("clearing refused: the account set was written while the backup was taken"),
+                      kWrittenMeanwhile);
     res.set(0, st == S_OK_ ? QString() : (flag == 1 ? kClearFailed : QString()));
     c.answer(1, res);
     return st;

@@ -17,6 +17,7 @@
 #include "server/schema/walkin.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -605,22 +606,23 @@ VENDREL_PROCEDURE(aa_initpartstore)
 
 // xt_inittablekey: sets the key counters of the tables back to their highest key, so
 // that new rows continue after the rows that are left; never below a table's key floor
-// (the keys of its system rows, tables::Rule::keyFloor). The picture ids stay above
-// every picture file on disk: the files of cleared orders are kept for the rows of the
-// backup taken before, and a new picture taking such an id would overwrite one.
+// (the keys of its system rows, tables::Rule::keyFloor). The keys of the rows that
+// name their files by key (pictures, shared and contract documents) stay above every
+// such file on disk: the files of cleared orders and contracts are kept for the rows of
+// the backup taken before, and a new row taking such a key would overwrite one.
 VENDREL_PROCEDURE(xt_inittablekey)
 {
-    qint64 pictureFloor = 0;
+    QHash<QString, qint64> fileFloors;
     try {
         if (p.app && p.session)
-            pictureFloor = storage::highestPictureFile(*p.app, *p.session, p.db);
+            for (const storage::FileKeyFloor &f : storage::fileKeyFloors(*p.app, *p.session, p.db))
+                fileFloors.insert(f.table, f.highest);
     } catch (const storage::StorageError &) {
-        // no folder for the account set: it holds no picture files either
+        // no folder for the account set: it holds no files either
     }
-    const auto floorOf = [pictureFloor](const QString &table) -> qint64 {
+    const auto floorOf = [&fileFloors](const QString &table) -> qint64 {
         const tables::Rule *r = tables::Registry::instance().find(table);
-        const qint64 floor = r ? r->keyFloor : 0;
-        return table.compare(QLatin1String("aa_pic"), Qt::CaseInsensitive) == 0 ? std::max(floor, pictureFloor) : floor;
+        return std::max(r ? r->keyFloor : 0, fileFloors.value(table.toLower()));
     };
     if (p.db.dialect().isPostgres()) {
         const RowPacket cols = p.db.query(QStringLiteral(

@@ -71,8 +71,8 @@ bool inScope(ProcCall &p, const OrderKind &k, qint64 id);
 // Whether the operator works as technician on a work order of the order that is not cancelled.
 bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId);
 // Whether the operator may see and change the pictures of a repair or installation
-// order: its order list shows him the order, or he works on one of its work orders as
-// his work-order lists show them (a technician's photos of the fault). A null session
+// order: its order list shows him the order, or he works on one of its work orders
+// that is not cancelled (a technician's photos of the fault). A null session
 // is the server's own work.
 bool reachesOrderPictures(db::Connection &db, Session *session, const OrderKind &k, qint64 orderId);
 

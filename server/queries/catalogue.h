@@ -81,7 +81,7 @@ QList<DataScope> orderScopes();
 QString ownWorkOrders();
 // The orders (alias a of the order table, key its key column) on one of whose work
 // orders of workBilltype (0 installation, 1 repair) technician {op} works, as his
-// work-order lists show them to him.
+// work-order lists show them to him; a cancelled work order counts for none.
 QString worksOnOrder(int workBilltype, const QString &key);
 
 // Rows that holders of a right code see whatever their data scope: the scope that

@@ -20,10 +20,12 @@ QString ownWorkOrders()
 }
 
 // Alias a names the work order inside the subquery, so that the work-order lists'
-// condition serves as it stands.
+// condition serves as it stands. A cancelled work order (billstate 20) takes its
+// technicians off the order: it gives them nothing of it any more.
 QString worksOnOrder(int workBilltype, const QString &key)
 {
-    return QStringLiteral("a.%1 in (select a.referbillid from aa_workdetail a where a.billtype = %2 and %3)")
+    return QStringLiteral("a.%1 in (select a.referbillid from aa_workdetail a where a.billtype = %2 and "
+                          "a.billstate <> 20 and %3)")
         .arg(key)
         .arg(workBilltype)
         .arg(ownWorkOrders());

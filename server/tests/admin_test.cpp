@@ -15,11 +15,12 @@
 #include "server/admin/schedule.h"
 #include "server/admin/settings.h"
 #include "server/core/appserver.h"
-#include "server/core/localconfig.h"
 #include "server/core/dispatcher.h"
-#include "server/core/session.h"
-#include "server/core/passwords.h"
 #include "server/core/gatecache.h"
+#include "server/core/localconfig.h"
+#include "server/core/passwords.h"
+#include "server/core/session.h"
+#include "server/core/storage.h"
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/countcache.h"
 
@@ -28,11 +29,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -301,6 +304,63 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
     // Path lengths.
     EXPECT_EQ(m_admin->backup(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("备份路径太长，请重新选择！"));
     EXPECT_EQ(m_admin->restore(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("恢复路径太长，请重新选择！"));
+}
+
+// A file made after a backup names a row the backup lacks: once the backup is restored,
+// the next picture and document keys are drawn above every file of the set's folders,
+// so that a new row's file does not overwrite one of them (a later backup's rows name
+// them still).
+TEST_P(AdminTest, ARestoredBackupDrawsNewFileKeysAboveTheFilesMadeSince)
+{
+    const int id = create(QStringLiteral("图片帐套"), QStringLiteral("Pic"));
+    const QString dbName = m_admin->find(id)->dbName;
+    const QString root = storage::root(m_app->options().home, m_app->options().storageRoot);
+    struct Kind {
+        QString table, key, text; // text: a text column of the table
+        storage::Kind kind;
+    };
+    const Kind kinds[] = {{"aa_pic", "picid", "name", storage::RepairPicture},
+                          {"aa_pic", "picid", "name", storage::StaffPicture},
+                          {"oa_sharedoc", "sharedocid", "remark", storage::SharedDocument},
+                          {"oa_draftcontract", "draftcontractid", "remark", storage::ContractDocument}};
+    QHash<QString, qint64> highest;
+    const auto addWithFile = [&](db::Connection &acc, const Kind &k) {
+        const qint64 key =
+            acc.insert(QStringLiteral("insert into %1 (%2) values ('x')").arg(k.table, k.text), {}, k.key);
+        const QString folder = storage::folder(root, dbName, acc, k.kind);
+        QDir().mkpath(folder);
+        QFile f(k.kind <= storage::StaffPicture ? storage::picturePath(folder, key)
+                                                : storage::documentPath(folder, key));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.fileName().toStdString();
+        f.write("x");
+        highest[k.table] = std::max(highest.value(k.table), key);
+    };
+    {
+        auto acc = account(id);
+        for (const Kind &k : kinds)
+            addWithFile(*acc, k);
+    }
+    const QString file = m_home.filePath(QStringLiteral("pic.bak"));
+    ASSERT_TRUE(m_admin->backup(id, file).ok);
+    {
+        auto acc = account(id);
+        for (const Kind &k : kinds) {
+            addWithFile(*acc, k);
+            addWithFile(*acc, k);
+        }
+    }
+    const AdminResult r = m_admin->restore(id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    auto acc = account(id);
+    for (const QString &table : highest.keys()) {
+        SCOPED_TRACE(table.toStdString());
+        const Kind &k =
+            *std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind &x) { return x.table == table; });
+        ASSERT_LT(acc->scalar(QStringLiteral("select max(%1) from %2").arg(k.key, table)).toLongLong(), highest[table])
+            << "the backup lacks the rows made since";
+        EXPECT_GT(acc->insert(QStringLiteral("insert into %1 (%2) values ('y')").arg(table, k.text), {}, k.key),
+                  highest[table]);
+    }
 }
 
 // Once the backup replaced the set, the restore has succeeded: the backup was brought to

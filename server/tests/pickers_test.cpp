@@ -6,7 +6,8 @@
 // and a code is the same code with trailing blanks;
 // order pictures are stored only as whole JPEG pictures and only for holders of the
 // kind's 图片管理 codes, and are changed and shown only for orders on file inside the
-// operator's order-list scope or on one of whose work orders he is a technician.
+// operator's order-list scope or on one of whose work orders he is a technician (a
+// cancelled work order gives its technicians nothing).
 #include "common/protocol.h"
 #include "server/core/admission.h"
 #include "server/core/storage.h"
@@ -93,21 +94,27 @@ protected:
     {
         return call(AA_EditPic, {texts(request), QVariant(bytes), QVariant()});
     }
-    // A work order of billtype (0 installation, 1 repair) for order with the technician on it.
-    void dispatch(qint64 technician, int billtype, qint64 order)
+    // A work order of billtype (0 installation, 1 repair) for order with the technician on
+    // it, in state (0 open, 1 completed, 20 cancelled).
+    void dispatch(qint64 technician, int billtype, qint64 order, int state = 0)
     {
-        const qint64 work = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 0, ?)",
-                                         {billtype, order}, QStringLiteral("workdetailid"));
+        const qint64 work =
+            acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, ?, ?)",
+                         {billtype, state, order}, QStringLiteral("workdetailid"));
         acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, technician});
     }
     // Where the operator works as technician beside an order that is not his: on one of
-    // its work orders, on a work order of another order of its kind, or on a work order
-    // of the other kind whose order has the same number.
-    enum class Works { Nowhere, OnIt, OnAnother, OnTheOtherKind };
+    // its work orders (open, completed, or cancelled), on a work order of another order of
+    // its kind, or on a work order of the other kind whose order has the same number.
+    enum class Works { Nowhere, OnIt, OnItCompleted, OnItCancelled, OnAnother, OnTheOtherKind };
     void dispatchAs(Works w, qint64 technician, int billtype, const char *table, const char *key, qint64 order)
     {
         if (w == Works::OnIt)
             dispatch(technician, billtype, order);
+        else if (w == Works::OnItCompleted)
+            dispatch(technician, billtype, order, 1);
+        else if (w == Works::OnItCancelled)
+            dispatch(technician, billtype, order, 20);
         else if (w == Works::OnTheOtherKind)
             dispatch(technician, 1 - billtype, order);
         else if (w == Works::OnAnother)
@@ -367,8 +374,8 @@ TEST_P(PickersServer, OrderPicturesNeedWholeJpegsAndThePictureRight)
 
 // A picture of an order changes only while the order is on file and the operator's
 // order list shows it to him (his own orders under 2700202, else his departments'), or
-// he is a technician on one of its work orders: otherwise the refusal says so, no
-// picture row or file changes and no log line is written.
+// he is a technician on one of its work orders that is not cancelled: otherwise the
+// refusal says so, no picture row or file changes and no log line is written.
 TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
 {
     const QByteArray before = jpegSample("before"), after = jpegSample("after");
@@ -396,6 +403,11 @@ TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
         {"an order not on file", Viewer::Own, false, true, QStringLiteral("该服务单不存在，请刷新后重试！")},
         {"another salesman's order he works on", Viewer::Own, true, false, {}, Works::OnIt},
         {"another department's order he works on", Viewer::Department, true, false, {}, Works::OnIt},
+        {"another salesman's order he completed his work on", Viewer::Own, true, false, {}, Works::OnItCompleted},
+        {"another salesman's order whose work order of his was cancelled", Viewer::Own, true, false,
+         QStringLiteral("您无权操作该服务单！"), Works::OnItCancelled},
+        {"another department's order whose work order of his was cancelled", Viewer::Department, true, false,
+         QStringLiteral("您无权操作该服务单！"), Works::OnItCancelled},
         {"another salesman's order, working on another order", Viewer::Own, true, false,
          QStringLiteral("您无权操作该服务单！"), Works::OnAnother},
         {"another salesman's order, working on the other kind's order of its number", Viewer::Own, true, false,
@@ -459,8 +471,9 @@ TEST_P(PickersServer, OrderPicturesChangeOnlyForOrdersOnFileInTheOperatorsScope)
 // A picture of an order is shown, by its id (AA_ViewPic) and in the list of the order's
 // pictures (88), only to those whom the order list shows the order (his own orders under
 // 2700202, else his departments' orders, and to a holder of the kind's audit right
-// every order in audit too) and to the technicians on one of its work orders. A picture of no order on file, or asked for as a picture of
-// the other kind, is shown to no one, administrators included: the viewer answers as
+// every order in audit too) and to the technicians on one of its work orders that is not
+// cancelled. A picture of no order on file, or asked for as a picture of the other
+// kind, is shown to no one, administrators included: the viewer answers as
 // for a picture that is not there, without its name.
 TEST_P(PickersServer, OrderPicturesShowOnlyForOrdersOnFileInTheOperatorsScope)
 {
@@ -492,6 +505,12 @@ TEST_P(PickersServer, OrderPicturesShowOnlyForOrdersOnFileInTheOperatorsScope)
         {"an order not on file, to an administrator", Viewer::Administrator, false, true, false, false},
         {"another salesman's order he works on", Viewer::Own, true, false, false, true, Works::OnIt},
         {"another department's order he works on", Viewer::Department, true, false, false, true, Works::OnIt},
+        {"another salesman's order he completed his work on", Viewer::Own, true, false, false, true,
+         Works::OnItCompleted},
+        {"another salesman's order whose work order of his was cancelled", Viewer::Own, true, false, false, false,
+         Works::OnItCancelled},
+        {"another department's order whose work order of his was cancelled", Viewer::Department, true, false, false,
+         false, Works::OnItCancelled},
         {"another salesman's order out of audit he works on, to the audit right", Viewer::OwnAuditor, true, false,
          false, true, Works::OnIt},
         {"another salesman's order, working on another order", Viewer::Own, true, false, false, false,

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -597,6 +598,42 @@ TEST_P(SysAdminTest, ClearingIsRefusedForALoginMadeWhileTheBackupWasTaken)
     EXPECT_EQ(count("select count(*) from rp_repair"), 0);
 }
 
+// Someone logs in while the backup before the clearing is taken, saves a bill that the
+// backup does not hold, and logs out again before the clearing looks for live sessions:
+// the clearing is refused all the same, and the bill stays. A write that its backup
+// holds does not stop it.
+TEST_P(SysAdminTest, ClearingIsRefusedForAWriteMadeWhileTheBackupWasTaken)
+{
+    acc().exec("insert into rp_repair (billcode) values ('WX1')");
+    const auto writeAsSomeoneElse = [&](const QString &code) {
+        auto other = fx->newSession();
+        other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+        server::bindOperator(*other, 7, QStringLiteral("李四"), false, QString());
+        db::Connection &db = other->account();
+        db::Transaction tx(db);
+        db.exec("insert into rp_repair (billcode) values (?)", {code});
+        tx.commit();
+    }; // logged out as the session goes
+    fx->app().setAccountBackup([&](const QString &dbName, QString *error) {
+        const QString file = server::admin::backupBeforeClearing(fx->app(), dbName, error);
+        writeAsSomeoneElse(QStringLiteral("WX2"));
+        return file;
+    });
+    const int lines = logLines();
+    const Answer a = call(AA_InitData, {1, QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("清空数据失败！备份期间帐套数据有改动，未作任何清除，请重新清空。"));
+    EXPECT_EQ(count("select count(*) from rp_repair"), 2);
+    EXPECT_EQ(count("select count(*) from xt_oplog"), 0);
+    EXPECT_EQ(logLines(), lines + 1);
+
+    // Written before the backup was taken: the backup holds it, and the clearing runs.
+    writeAsSomeoneElse(QStringLiteral("WX3"));
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+}
+
 // The backup before the clearing holds the rows of the orders' pictures; their files
 // stay where they are, so that a restore of that backup shows the pictures again.
 TEST_P(SysAdminTest, ClearingLeavesThePictureFilesThatItsBackupNames)
@@ -656,6 +693,43 @@ TEST_P(SysAdminTest, KeyCounterResetDrawsNewPictureIdsAboveTheKeptFiles)
     const qint64 pic =
         acc().insert(QStringLiteral("insert into aa_pic (name, repairid) values ('新', ?)"), {order}, "picid");
     EXPECT_GT(pic, highest);
+}
+
+// Documents lie under the keys of their rows too: the kept file of a cleared contract,
+// and of a shared document that only a backup still names, keep a key-counter reset
+// from giving a new row their key (its document would overwrite theirs).
+TEST_P(SysAdminTest, KeyCounterResetDrawsNewDocumentIdsAboveTheKeptFiles)
+{
+    const struct {
+        const char *table, *key;
+        storage::Kind kind;
+    } kinds[] = {{"oa_draftcontract", "draftcontractid", storage::ContractDocument},
+                 {"oa_sharedoc", "sharedocid", storage::SharedDocument}};
+    QHash<QString, qint64> kept;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.table);
+        const QString folder = storage::folder(fx->app(), fx->session(), acc(), k.kind);
+        QDir().mkpath(folder);
+        for (int i = 0; i < 2; ++i) {
+            const qint64 id =
+                acc().insert(QStringLiteral("insert into %1 (remark) values ('D')").arg(k.table), {}, k.key);
+            QFile f(storage::documentPath(folder, id));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("document");
+            kept[k.table] = id;
+        }
+    }
+    // The second shared document is one that only a backup names now.
+    acc().exec("delete from oa_sharedoc where sharedocid = ?", {kept["oa_sharedoc"]});
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(count("select count(*) from oa_draftcontract"), 0) << "the clearing takes the contracts";
+    ASSERT_EQ(call(AA_InitData, {3, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.table);
+        const qint64 id = acc().insert(QStringLiteral("insert into %1 (remark) values ('N')").arg(k.table), {}, k.key);
+        EXPECT_GT(id, kept[k.table]);
+    }
 }
 
 // ---------------------------------------------------------------- grid layouts
