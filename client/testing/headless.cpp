@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/testing/headless.h"
 
+#include "client/common/gridexport.h"
+
 #include <QDialog>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace vendrel::client::testing {
@@ -26,8 +29,10 @@ private:
 };
 } // namespace
 
-Headless::Headless()
+Headless::Headless() : m_exports(std::make_unique<QTemporaryDir>()), m_oldExportFolder(exportFolder())
 {
+    if (m_exports->isValid())
+        exportFolder() = m_exports->path();
     m_oldMessages = setMessageHandler([this](QWidget *, QMessageBox::Icon icon, const QString &caption,
                                              const QString &text, QMessageBox::StandardButtons buttons) {
         shown.append({icon, caption, text, buttons});
@@ -81,6 +86,7 @@ Headless::~Headless()
     setFileDialogHandler(m_oldFiles);
     setDesktopUrlOpener(m_oldUrls);
     setProgressFactory(m_oldProgress);
+    exportFolder() = m_oldExportFolder;
 }
 
 QStringList Headless::texts() const

@@ -3,7 +3,9 @@
 // from a queue (Ok, or `unanswered` (Yes) when the queue is empty), every modal dialog a form runs is
 // handed to the next scripted driver (without one it is shown and closed), file
 // choosers answer queued paths, opened URLs and progress windows are recorded.
-// Installed by the constructor, the previous handlers come back in the destructor.
+// Grid exports go to a folder of the scope's own, thrown away with it, not to the
+// test program's folder. Installed by the constructor, the previous handlers come back
+// in the destructor.
 #pragma once
 
 #include "client/common/messages.h"
@@ -15,8 +17,10 @@
 #include <QVector>
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QDialog;
+class QTemporaryDir;
 class QWidget;
 
 namespace vendrel::client::testing {
@@ -66,6 +70,8 @@ private:
     FileDialogHandler m_oldFiles;
     UrlOpener m_oldUrls;
     ProgressFactory m_oldProgress;
+    std::unique_ptr<QTemporaryDir> m_exports;
+    QString m_oldExportFolder;
 };
 
 } // namespace vendrel::client::testing
