@@ -351,6 +351,37 @@ TEST_P(BillScopeTest, CommissionLinesAreReadWithTheirBill)
     EXPECT_EQ(fx->errorLogLines().size(), lines);
 }
 
+// The machine data of a sale row (the installation registration's take-over of a sale
+// bill picked from the sale-bill picker) is that of the bills the picker offers: a clerk
+// bound to his own business reads his own sale rows and no other salesman's.
+TEST_P(BillScopeTest, TheMachineDataOfASaleRowIsReadWithinTheSalesScope)
+{
+    actAs(1, true);
+    const qint64 own = operatorWith({"2700202"}), other = operatorWith({}), open = operatorWith({});
+    const qint64 goods =
+        acc().insert("insert into aa_goods (tablecode, name, goodsflag) values ('JQ', '空调', 1)", {}, "goodsid");
+    const auto row = [&](qint64 salesman) {
+        const qint64 sale = acc().insert("insert into ss_sale (billcode, billstate, salesmanid) values ('XS', 1, ?)",
+                                         {salesman}, "saleid");
+        return acc().insert("insert into ss_saledetail (saleid, goodsid, qty) values (?, ?, 1)", {sale, goods},
+                            "saledetailid");
+    };
+    const qint64 mine = row(own), theirs = row(other);
+    const struct {
+        qint64 viewer, row;
+        int rows;
+    } cases[] = {{own, mine, 1}, {own, theirs, 0}, {open, theirs, 1}, {1, theirs, 1}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        actAs(c.viewer, c.viewer == 1);
+        const QString condition = QStringLiteral(" c.goodsflag=1 and b.saledetailid=%1").arg(c.row);
+        const Answer a = call(AA_Query, {texts({"0", "0", "150", "1", condition, ""}), QVariant()}, 1);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillScopeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
