@@ -116,9 +116,25 @@ namespace {
 Entry scoped(const Entry &e, const Viewer &viewer)
 {
     if (e.operatorWhere.isEmpty() && e.scopes.isEmpty() && e.administratorSelect.isEmpty() &&
-        e.nonAdministratorWhere.isEmpty() && e.hidden.isEmpty())
+        e.nonAdministratorWhere.isEmpty() && e.hidden.isEmpty() && e.owners.isEmpty())
         return e;
     Entry out = e;
+    if (!viewer.administrator && !e.owners.isEmpty() &&
+        std::none_of(e.ownersLiftedBy.cbegin(), e.ownersLiftedBy.cend(),
+                     [&](const QString &c) { return viewer.codes.contains(c); })) {
+        QStringList owned;
+        for (const Owner &o : e.owners) {
+            const SubqueryReach reach = subqueryReach(viewer, o.table.toLower(), o.key, QStringLiteral("x"));
+            if (reach.closed)
+                continue;
+            owned << (reach.rows.isEmpty()
+                          ? QStringLiteral("(%1)").arg(o.rows)
+                          : QStringLiteral("(%1) and exists (select 1 from %2 x where x.%3 = a.%4 and (%5))")
+                                .arg(o.rows, o.table, o.key, o.column, reach.rows));
+        }
+        addWhere(out, owned.isEmpty() ? QStringLiteral("1 = 0")
+                                      : QStringLiteral("(") + owned.join(QStringLiteral(") or (")) + QLatin1Char(')'));
+    }
     if (!e.operatorWhere.isEmpty())
         addWhere(out, withOperator(e.operatorWhere, viewer.operatorId));
     for (const DataScope &s : e.scopes) {
@@ -145,6 +161,7 @@ Entry scoped(const Entry &e, const Viewer &viewer)
     out.administratorSelect.clear();
     out.nonAdministratorWhere.clear();
     out.hidden.clear();
+    out.owners.clear();
     return out;
 }
 
@@ -201,11 +218,17 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
 
 SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier)
 {
+    if (table.columns.isEmpty())
+        return {};
+    return subqueryReach(viewer, table.name.toLower(), table.columns.first().name, qualifier);
+}
+
+SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QString &key, const QString &qualifier)
+{
     SubqueryReach out;
-    if (viewer.administrator || table.columns.isEmpty())
+    if (viewer.administrator)
         return out;
     static const QRegularExpression whole(QStringLiteral("(^|[^A-Za-z0-9_])a\\.\\*"));
-    const QString lower = table.name.toLower();
     QList<const Entry *> lists;
     bool guarded = false, opened = false;
     const Catalogue &cat = Catalogue::instance();
@@ -241,7 +264,7 @@ SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &
                 return out;
             continue;
         }
-        const QString from = fromFor(*e, table.name, own);
+        const QString from = fromFor(*e, lower, own);
         auto it = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first == from; });
         if (it == rows.end())
             rows.append({from, {own}});
@@ -250,7 +273,6 @@ SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &
     }
     if (rows.isEmpty())
         return out;
-    const QString key = table.columns.first().name;
     QStringList in;
     for (const auto &[from, wheres] : rows)
         in << QStringLiteral("%1.%2 in (select a.%2 from %3 where (%4))")
@@ -388,6 +410,9 @@ Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool admi
     v.administrator = administrator;
     if (administrator)
         return v;
+    // The rows' owners are read as their tables' lists show them: the whole viewer.
+    if (!e.owners.isEmpty())
+        return viewerOf(db, operatorId, administrator, codes);
     if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty() || !e.hidden.isEmpty() || !e.readRights.isEmpty() ||
         std::any_of(e.scopes.cbegin(), e.scopes.cend(), [](const DataScope &s) { return !s.liftedBy.isEmpty(); }))
         v.codes = codes;

@@ -92,6 +92,16 @@ struct ScopeLift {
     QString rows; // a condition over the entry's aliases
 };
 
+// A row that belongs to a row of another table (a commission line to its bill): a
+// non-administrator reads it as far as that table's lists show him the row it belongs to
+// (subqueryReach), and a row belonging to none of an entry's owners not at all.
+struct Owner {
+    QString rows;   // the entry's rows that belong to it, a condition over alias a
+    QString table;  // the table of the rows they belong to
+    QString key;    // its key column
+    QString column; // the column of alias a that holds that key
+};
+
 // Rows that a non-administrator holding a restriction code never receives (the
 // receivables of the due list under 2701502): "not (rows)" joins the fixed condition.
 struct HiddenRows {
@@ -195,6 +205,10 @@ struct Entry {
     //
     //       .readRights = {"2401802"},
     QStringList readRights{};
+    // The rows' owners (see Owner), and the right codes of the rows' own lists: their
+    // holders read every row of the entry, the owners' rows and the rows of no owner.
+    QList<Owner> owners{};
+    QStringList ownersLiftedBy{};
     // Set by forOperator for a non-administrator: the rows of a table that a subquery of
     // his condition may read (gate::ConditionOptions::subqueryRows, see subqueryRows()).
     std::function<QString(const gate::Catalogue::Table &table, const QString &qualifier)> subqueryRows{};
@@ -202,7 +216,8 @@ struct Entry {
     bool dependsOnViewer() const
     {
         return !scopes.isEmpty() || !administratorSelect.isEmpty() || administratorsLiftDeny ||
-               !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty() || !masked.isEmpty() || !hidden.isEmpty();
+               !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty() || !masked.isEmpty() || !hidden.isEmpty() ||
+               !owners.isEmpty();
     }
     // A from clause made when the query runs (open bill lines that areas register),
     // in place of from.
@@ -277,6 +292,8 @@ struct SubqueryReach {
     QString rows;
 };
 SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier);
+// The same for the table of that name (lower case) whose key column is key.
+SubqueryReach subqueryReach(const Viewer &viewer, const QString &table, const QString &key, const QString &qualifier);
 // The first table that a subquery of the condition names and that is closed to the
 // viewer (SubqueryReach::closed); empty when there is none (always for administrators).
 QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition);

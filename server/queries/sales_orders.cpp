@@ -86,7 +86,8 @@ Entry orderRows()
 // The machine data of a sale row's goods: a the sale, b the row, c its goods; the brand
 // (d), the machine model of the goods' model name when there is one (e) with its
 // category (f), the shop (g), and the row's machines the live installation orders
-// already hold, made from the row or from the delivery rows that delivered it.
+// already hold, made from the row or from the delivery rows that delivered it. The
+// rows are those of the sale bills the picker offers: scoped as the sale bills are.
 Entry saleRowMachine()
 {
     Entry e;
@@ -106,6 +107,7 @@ Entry saleRowMachine()
         "left join aa_repairtype f on f.repairtypeid = e.repairtypeid left join aa_company g on g.companyid = a.shopid");
     e.aliases = {{"a", "ss_sale"},        {"b", "ss_saledetail"}, {"c", "aa_goods"}, {"d", "aa_brand"},
                  {"e", "aa_repairmodal"}, {"f", "aa_repairtype"},  {"g", "aa_company"}};
+    e.scopes = orderScopes();
     e.orderBy = QStringLiteral("b.saledetailid");
     e.paged = false;
     e.columns = {"saledetailid",    "goodsid",  "goodsflag", "by_goodsmodal", "by_brand",        "by_brandid",

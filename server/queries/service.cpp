@@ -576,6 +576,11 @@ const Registrar reg({
                  "disc",          "newprice",     "amount",        "taxrate",      "taxamount",    "remark",
                  "goodsamount",   "costprice",    "chargeflag",    "outbuy",       "warningdate",  "by_goodsstore",
                  "by_goodsno",    "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_chargeflag"}},
+    // Commission (billtype 0) and reward lines (1) of one bill, for the bill's forms: a
+    // sale (referbilltype 0), an installation (1), a repair (2) or an engineering order
+    // (3), each read as far as the lists of its bills show the bill to the operator. The
+    // lines of no bill, and every line, only to the holders of the lines' own lists'
+    // rights (员工提成明细, 员工奖惩明细).
     {.number = 87,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staff, r.name as by_roletype",
      .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid "
@@ -584,7 +589,12 @@ const Registrar reg({
      .orderBy = "a.dispatchdetailid",
      .paged = false,
      .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "roletypeid", "billdate",
-                 "amount", "remark", "opid", "by_staffno", "by_staff", "by_roletype"}},
+                 "amount", "remark", "opid", "by_staffno", "by_staff", "by_roletype"},
+     .owners = {{"a.referbilltype = 0", "ss_sale", "saleid", "referbillid"},
+                {"a.referbilltype = 1", "is_install", "installid", "referbillid"},
+                {"a.referbilltype = 2", "rp_repair", "repairid", "referbillid"},
+                {"a.referbilltype = 3", "ep_engineering", "engineeringid", "referbillid"}},
+     .ownersLiftedBy = {"2401502", "2401602"}},
     {.number = 203,
      .select = "a.*, o.name as by_op",
      .from = "ep_engineeringruler a left join aa_staff o on o.staffid = a.opid",

@@ -286,6 +286,102 @@ TEST_P(BillScopeTest, ASubqueryReadsBillsWithinTheClerksScope)
     }
 }
 
+// The commission and reward lines of a bill are read with the bill: a clerk bound to his
+// own business reads those of his own sale, installation, repair and engineering bills
+// and none of another salesman's, an operator under no scope those of any bill. A line
+// of no bill (其它单) is read by the holders of the lines' own lists alone, and they and
+// an administrator read every line.
+TEST_P(BillScopeTest, CommissionLinesAreReadWithTheirBill)
+{
+    actAs(1, true);
+    const qint64 own = operatorWith({"2700202"}), other = operatorWith({}), open = operatorWith({});
+    const qint64 rewards = operatorWith({"2700202", "2401602"}), commissions = operatorWith({"2700202", "2401502"});
+    const auto line = [&](int referBillType, qint64 bill) {
+        return acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount) "
+                            "values (1, ?, ?, ?, 10)",
+                            {referBillType, bill, other}, "dispatchdetailid");
+    };
+    const struct {
+        const char *what;
+        int referBillType;
+        const char *table, *key;
+    } kinds[] = {{"sale", 0, "ss_sale", "saleid"},
+                 {"installation", 1, "is_install", "installid"},
+                 {"repair", 2, "rp_repair", "repairid"},
+                 {"engineering", 3, "ep_engineering", "engineeringid"}};
+    const auto rows = [&](qint64 viewer, const QString &condition) {
+        actAs(viewer, viewer == 1);
+        const Answer a = call(AA_Query, {texts({"0", "0", "87", "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        actAs(1, true);
+        return fx->session().queryClt.rows.size();
+    };
+    const int lines = fx->errorLogLines().size();
+    int kindsSeen = 0;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.what);
+        const auto bill = [&](qint64 salesman) {
+            return acc().insert(QStringLiteral("insert into %1 (billcode, salesmanid) values ('FW', ?)").arg(k.table),
+                                {salesman}, QString::fromLatin1(k.key));
+        };
+        const qint64 mine = bill(own), theirs = bill(other);
+        line(k.referBillType, mine);
+        line(k.referBillType, theirs);
+        const auto of = [&](qint64 id) {
+            return QStringLiteral(" a.billtype=1 and a.referbilltype=%1 and a.referbillid=%2")
+                .arg(k.referBillType)
+                .arg(id);
+        };
+        const struct {
+            qint64 viewer, bill;
+            int rows;
+        } cases[] = {{own, mine, 1}, {own, theirs, 0},     {open, theirs, 1},
+                     {1, theirs, 1}, {rewards, theirs, 1}, {commissions, theirs, 1}};
+        int n = 0;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(++n);
+            EXPECT_EQ(rows(c.viewer, of(c.bill)), c.rows);
+        }
+        EXPECT_EQ(rows(own, QStringLiteral(" a.billtype=1")), ++kindsSeen) << "a condition of his own reads no further";
+    }
+    const QString noBill = QStringLiteral(" a.dispatchdetailid=%1").arg(line(20, 0));
+    const std::pair<qint64, int> noBillCases[] = {{own, 0}, {open, 0}, {rewards, 1}, {commissions, 1}, {1, 1}};
+    for (const auto &[viewer, n] : noBillCases)
+        EXPECT_EQ(rows(viewer, noBill), n) << viewer;
+    EXPECT_EQ(fx->errorLogLines().size(), lines);
+}
+
+// The machine data of a sale row (the installation registration's take-over of a sale
+// bill picked from the sale-bill picker) is that of the bills the picker offers: a clerk
+// bound to his own business reads his own sale rows and no other salesman's.
+TEST_P(BillScopeTest, TheMachineDataOfASaleRowIsReadWithinTheSalesScope)
+{
+    actAs(1, true);
+    const qint64 own = operatorWith({"2700202"}), other = operatorWith({}), open = operatorWith({});
+    const qint64 goods =
+        acc().insert("insert into aa_goods (tablecode, name, goodsflag) values ('JQ', '空调', 1)", {}, "goodsid");
+    const auto row = [&](qint64 salesman) {
+        const qint64 sale = acc().insert("insert into ss_sale (billcode, billstate, salesmanid) values ('XS', 1, ?)",
+                                         {salesman}, "saleid");
+        return acc().insert("insert into ss_saledetail (saleid, goodsid, qty) values (?, ?, 1)", {sale, goods},
+                            "saledetailid");
+    };
+    const qint64 mine = row(own), theirs = row(other);
+    const struct {
+        qint64 viewer, row;
+        int rows;
+    } cases[] = {{own, mine, 1}, {own, theirs, 0}, {open, theirs, 1}, {1, theirs, 1}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        actAs(c.viewer, c.viewer == 1);
+        const QString condition = QStringLiteral(" c.goodsflag=1 and b.saledetailid=%1").arg(c.row);
+        const Answer a = call(AA_Query, {texts({"0", "0", "150", "1", condition, ""}), QVariant()}, 1);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillScopeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
