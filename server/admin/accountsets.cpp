@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace vendrel::server::admin {
 
@@ -400,8 +401,33 @@ AdminResult AccountSetAdmin::attach(int id)
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
         const QString live = m_env.dataFile(row->dbName);
         QDir().mkpath(QFileInfo(live).absolutePath());
-        if (!QFile::copy(row->dataFile, live))
+        // The file is readied beside the live one and takes its place only then. Its key
+        // counters are raised above the set's files, as a restore's are: an older file
+        // would otherwise give its next picture or document the key of a file made
+        // since, and overwrite it. A file that cannot be readied attaches nothing.
+        db::ConnectionSettings staging = m_env.accountSettings(row->dbName);
+        staging.path = live + QStringLiteral(".attach-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const auto dropStaging = [&staging] {
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(staging.path + QLatin1String(suffix));
+        };
+        if (!QFile::copy(row->dataFile, staging.path)) {
+            dropStaging();
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
+        }
+        try {
+            {
+                auto c = db::Connection::open(staging, db::uniqueConnectionName(QStringLiteral("attach")));
+                storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), row->dbName, *c);
+                // One plain file, with no write-ahead log beside it left behind.
+                c->exec(QStringLiteral("pragma journal_mode=delete"));
+            }
+            if (!QFile::rename(staging.path, live))
+                throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
+        } catch (...) {
+            dropStaging();
+            throw;
+        }
         m_env.replaced(row->dbName);
         auto sys = m_env.openSystem();
         sys->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {live, id});
