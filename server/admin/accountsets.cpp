@@ -210,6 +210,10 @@ AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
             db::Transaction tx(*acc);
             acc->exec(QStringLiteral("update xt_accountset set versionno=?, databasename=?"), {kSchemaVersion, dbName});
             setFirstAdministrator(*acc, login, n.adminPassword);
+            // The folders of a set deleted before under the same database name keep its
+            // files (its backups name them): the new set's keys start above them, so that
+            // its first pictures and documents neither overwrite nor show them as its own.
+            storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), dbName, *acc);
             tx.commit();
         }
         const bool pg = m_env.server.backend == db::Backend::PostgreSQL;
@@ -530,6 +534,10 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
                           {q(t), c});
             }
         }
+        // The target's pictures and documents were cleared, their files kept (its
+        // backups name them): its keys stay above them, so that a new row's file does
+        // not overwrite one.
+        storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), dst->dbName, *to);
         tx.commit();
     } catch (const std::exception &e) {
         if (m_env.log)

@@ -426,6 +426,39 @@ TEST_P(AdminTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
     files.expectNextKeysAboveFiles(*account(id));
 }
 
+// The other ways a set's keys come back below its files: a set created under the
+// database name of a deleted one, whose folders keep its files, and a set whose
+// pictures and documents a copy of basic data cleared (their files are kept).
+TEST_P(AdminTest, ANewOrCopiedIntoSetDrawsNewFileKeysAboveTheFilesKept)
+{
+    {
+        SCOPED_TRACE("created under a deleted set's name");
+        const int first = create(QStringLiteral("旧帐套"), QStringLiteral("Again"));
+        const QString name = m_admin->find(first)->dbName;
+        SetFiles files(*m_app, name);
+        {
+            auto acc = account(first);
+            files.addRowsWithFiles(*acc);
+            files.addRowsWithFiles(*acc);
+        }
+        ASSERT_TRUE(m_admin->remove(first).ok);
+        const auto o = m_admin->create({QStringLiteral("新帐套"), name, QStringLiteral("系统管理员"),
+                                        QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+        ASSERT_TRUE(o.result.ok) << o.result.message.toStdString() << " " << logText().toStdString();
+        files.expectNextKeysAboveFiles(*account(o.id));
+    }
+    {
+        SCOPED_TRACE("the target of a copy");
+        const int src = create(QStringLiteral("源"), QStringLiteral("CpSrc"));
+        const int dst = create(QStringLiteral("目标"), QStringLiteral("CpDst"));
+        SetFiles files(*m_app, m_admin->find(dst)->dbName);
+        files.addRowsWithFiles(*account(dst));
+        const AdminResult r = m_admin->copyBasicData(src, dst);
+        ASSERT_TRUE(r.ok) << r.message.toStdString() << " " << logText().toStdString();
+        files.expectNextKeysAboveFiles(*account(dst));
+    }
+}
+
 // Once the backup replaced the set, the restore has succeeded: the backup was brought to
 // this server's schema and stamped before. A failure to record the version number in the
 // list of sets afterwards is logged (the next start records it) and does not report the
