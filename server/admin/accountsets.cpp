@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace vendrel::server::admin {
 
@@ -209,6 +210,10 @@ AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
             db::Transaction tx(*acc);
             acc->exec(QStringLiteral("update xt_accountset set versionno=?, databasename=?"), {kSchemaVersion, dbName});
             setFirstAdministrator(*acc, login, n.adminPassword);
+            // The folders of a set deleted before under the same database name keep its
+            // files (its backups name them): the new set's keys start above them, so that
+            // its first pictures and documents neither overwrite nor show them as its own.
+            storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), dbName, *acc);
             tx.commit();
         }
         const bool pg = m_env.server.backend == db::Backend::PostgreSQL;
@@ -400,8 +405,33 @@ AdminResult AccountSetAdmin::attach(int id)
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
         const QString live = m_env.dataFile(row->dbName);
         QDir().mkpath(QFileInfo(live).absolutePath());
-        if (!QFile::copy(row->dataFile, live))
+        // The file is readied beside the live one and takes its place only then. Its key
+        // counters are raised above the set's files, as a restore's are: an older file
+        // would otherwise give its next picture or document the key of a file made
+        // since, and overwrite it. A file that cannot be readied attaches nothing.
+        db::ConnectionSettings staging = m_env.accountSettings(row->dbName);
+        staging.path = live + QStringLiteral(".attach-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const auto dropStaging = [&staging] {
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(staging.path + QLatin1String(suffix));
+        };
+        if (!QFile::copy(row->dataFile, staging.path)) {
+            dropStaging();
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
+        }
+        try {
+            {
+                auto c = db::Connection::open(staging, db::uniqueConnectionName(QStringLiteral("attach")));
+                storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), row->dbName, *c);
+                // One plain file, with no write-ahead log beside it left behind.
+                c->exec(QStringLiteral("pragma journal_mode=delete"));
+            }
+            if (!QFile::rename(staging.path, live))
+                throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
+        } catch (...) {
+            dropStaging();
+            throw;
+        }
         m_env.replaced(row->dbName);
         auto sys = m_env.openSystem();
         sys->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {live, id});
@@ -504,6 +534,10 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
                           {q(t), c});
             }
         }
+        // The target's pictures and documents were cleared, their files kept (its
+        // backups name them): its keys stay above them, so that a new row's file does
+        // not overwrite one.
+        storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), dst->dbName, *to);
         tx.commit();
     } catch (const std::exception &e) {
         if (m_env.log)

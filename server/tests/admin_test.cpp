@@ -306,6 +306,59 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
     EXPECT_EQ(m_admin->restore(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("恢复路径太长，请重新选择！"));
 }
 
+// The tables whose rows name their files by their keys, one folder of each kind: rows
+// added with their files, and the keys a set draws next checked against those files.
+struct FileKind {
+    QString table, key, text; // text: a text column of the table
+    storage::Kind kind;
+};
+const FileKind kFileKinds[] = {{"aa_pic", "picid", "name", storage::RepairPicture},
+                               {"aa_pic", "picid", "name", storage::StaffPicture},
+                               {"oa_sharedoc", "sharedocid", "remark", storage::SharedDocument},
+                               {"oa_draftcontract", "draftcontractid", "remark", storage::ContractDocument}};
+
+class SetFiles {
+public:
+    SetFiles(const AppServer &app, const QString &dbName)
+        : m_root(storage::root(app.options().home, app.options().storageRoot)), m_dbName(dbName)
+    {
+    }
+    // A row of each kind, with its file in the set's folder.
+    void addRowsWithFiles(db::Connection &acc)
+    {
+        for (const FileKind &k : kFileKinds) {
+            const qint64 key =
+                acc.insert(QStringLiteral("insert into %1 (%2) values ('x')").arg(k.table, k.text), {}, k.key);
+            const QString folder = storage::folder(m_root, m_dbName, acc, k.kind);
+            QDir().mkpath(folder);
+            QFile f(k.kind <= storage::StaffPicture ? storage::picturePath(folder, key)
+                                                    : storage::documentPath(folder, key));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.fileName().toStdString();
+            f.write("x");
+            m_highest[k.table] = std::max(m_highest.value(k.table), key);
+        }
+    }
+    // The set lacks the rows of the newest files, and its next key of each table lies
+    // above every file.
+    void expectNextKeysAboveFiles(db::Connection &acc) const
+    {
+        for (const QString &table : m_highest.keys()) {
+            SCOPED_TRACE(table.toStdString());
+            const FileKind &k = *std::find_if(std::begin(kFileKinds), std::end(kFileKinds),
+                                              [&](const FileKind &x) { return x.table == table; });
+            ASSERT_LT(acc.scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(k.key, table)).toLongLong(),
+                      m_highest[table])
+                << "the set lacks the rows of the newest files";
+            EXPECT_GT(acc.insert(QStringLiteral("insert into %1 (%2) values ('y')").arg(table, k.text), {}, k.key),
+                      m_highest[table]);
+        }
+    }
+
+private:
+    QString m_root, m_dbName;
+    QHash<QString, qint64> m_highest;
+};
+
 // A file made after a backup names a row the backup lacks: once the backup is restored,
 // the next picture and document keys are drawn above every file of the set's folders,
 // so that a new row's file does not overwrite one of them (a later backup's rows name
@@ -313,53 +366,96 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
 TEST_P(AdminTest, ARestoredBackupDrawsNewFileKeysAboveTheFilesMadeSince)
 {
     const int id = create(QStringLiteral("图片帐套"), QStringLiteral("Pic"));
-    const QString dbName = m_admin->find(id)->dbName;
-    const QString root = storage::root(m_app->options().home, m_app->options().storageRoot);
-    struct Kind {
-        QString table, key, text; // text: a text column of the table
-        storage::Kind kind;
-    };
-    const Kind kinds[] = {{"aa_pic", "picid", "name", storage::RepairPicture},
-                          {"aa_pic", "picid", "name", storage::StaffPicture},
-                          {"oa_sharedoc", "sharedocid", "remark", storage::SharedDocument},
-                          {"oa_draftcontract", "draftcontractid", "remark", storage::ContractDocument}};
-    QHash<QString, qint64> highest;
-    const auto addWithFile = [&](db::Connection &acc, const Kind &k) {
-        const qint64 key =
-            acc.insert(QStringLiteral("insert into %1 (%2) values ('x')").arg(k.table, k.text), {}, k.key);
-        const QString folder = storage::folder(root, dbName, acc, k.kind);
-        QDir().mkpath(folder);
-        QFile f(k.kind <= storage::StaffPicture ? storage::picturePath(folder, key)
-                                                : storage::documentPath(folder, key));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.fileName().toStdString();
-        f.write("x");
-        highest[k.table] = std::max(highest.value(k.table), key);
-    };
-    {
-        auto acc = account(id);
-        for (const Kind &k : kinds)
-            addWithFile(*acc, k);
-    }
+    SetFiles files(*m_app, m_admin->find(id)->dbName);
+    files.addRowsWithFiles(*account(id));
     const QString file = m_home.filePath(QStringLiteral("pic.bak"));
     ASSERT_TRUE(m_admin->backup(id, file).ok);
     {
         auto acc = account(id);
-        for (const Kind &k : kinds) {
-            addWithFile(*acc, k);
-            addWithFile(*acc, k);
-        }
+        files.addRowsWithFiles(*acc);
+        files.addRowsWithFiles(*acc);
     }
     const AdminResult r = m_admin->restore(id, file);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    auto acc = account(id);
-    for (const QString &table : highest.keys()) {
-        SCOPED_TRACE(table.toStdString());
-        const Kind &k =
-            *std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind &x) { return x.table == table; });
-        ASSERT_LT(acc->scalar(QStringLiteral("select max(%1) from %2").arg(k.key, table)).toLongLong(), highest[table])
-            << "the backup lacks the rows made since";
-        EXPECT_GT(acc->insert(QStringLiteral("insert into %1 (%2) values ('y')").arg(table, k.text), {}, k.key),
-                  highest[table]);
+    files.expectNextKeysAboveFiles(*account(id));
+}
+
+// The same for an older copy of the set's data file attached in the place of a lost
+// one; a file that is no database attaches nothing.
+TEST_P(AdminTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
+{
+    if (GetParam() == db::Backend::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL sets are restored, never attached";
+    const int id = create(QStringLiteral("附加帐套"), QStringLiteral("Att"));
+    const QString dbName = m_admin->find(id)->dbName, live = m_admin->env().dataFile(dbName);
+    SetFiles files(*m_app, dbName);
+    files.addRowsWithFiles(*account(id));
+    const QString older = m_home.filePath(QStringLiteral("older.bak"));
+    ASSERT_TRUE(m_admin->backup(id, older).ok);
+    {
+        auto acc = account(id);
+        files.addRowsWithFiles(*acc);
+        files.addRowsWithFiles(*acc);
+    }
+    // The live file is lost; the list names the older copy.
+    m_admin->env().replaced(dbName);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(live + QLatin1String(suffix));
+    const auto nameDataFile = [&](const QString &path) {
+        m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"),
+                                          {path, id});
+    };
+    QFile junk(m_home.filePath(QStringLiteral("junk.bak")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database at all, not a database at all, not a database at all");
+    junk.close();
+    nameDataFile(junk.fileName());
+    AdminResult r = m_admin->attach(id);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("附加数据库失败！详细信息："))) << r.message.toStdString();
+    EXPECT_FALSE(m_admin->env().databaseExists(dbName));
+    EXPECT_EQ(QDir(QFileInfo(live).absolutePath()).entryList({QFileInfo(live).fileName() + QStringLiteral("*")}),
+              QStringList())
+        << "nothing left beside the live file";
+
+    nameDataFile(older);
+    r = m_admin->attach(id);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("附加数据库成功！"));
+    EXPECT_EQ(m_admin->find(id)->dataFile, live);
+    files.expectNextKeysAboveFiles(*account(id));
+}
+
+// The other ways a set's keys come back below its files: a set created under the
+// database name of a deleted one, whose folders keep its files, and a set whose
+// pictures and documents a copy of basic data cleared (their files are kept).
+TEST_P(AdminTest, ANewOrCopiedIntoSetDrawsNewFileKeysAboveTheFilesKept)
+{
+    {
+        SCOPED_TRACE("created under a deleted set's name");
+        const int first = create(QStringLiteral("旧帐套"), QStringLiteral("Again"));
+        const QString name = m_admin->find(first)->dbName;
+        SetFiles files(*m_app, name);
+        {
+            auto acc = account(first);
+            files.addRowsWithFiles(*acc);
+            files.addRowsWithFiles(*acc);
+        }
+        ASSERT_TRUE(m_admin->remove(first).ok);
+        const auto o = m_admin->create({QStringLiteral("新帐套"), name, QStringLiteral("系统管理员"),
+                                        QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+        ASSERT_TRUE(o.result.ok) << o.result.message.toStdString() << " " << logText().toStdString();
+        files.expectNextKeysAboveFiles(*account(o.id));
+    }
+    {
+        SCOPED_TRACE("the target of a copy");
+        const int src = create(QStringLiteral("源"), QStringLiteral("CpSrc"));
+        const int dst = create(QStringLiteral("目标"), QStringLiteral("CpDst"));
+        SetFiles files(*m_app, m_admin->find(dst)->dbName);
+        files.addRowsWithFiles(*account(dst));
+        const AdminResult r = m_admin->copyBasicData(src, dst);
+        ASSERT_TRUE(r.ok) << r.message.toStdString() << " " << logText().toStdString();
+        files.expectNextKeysAboveFiles(*account(dst));
     }
 }
 
