@@ -38,6 +38,17 @@ protected:
         acc().exec("insert into oa_checkingin_absence (name, amount) values ('事假', 50)");
     }
     void at(const QDate &d, const QTime &t) { fx->clock().set(QDateTime(d, t)); }
+    // A salary row, a reward line of no bill and a sign of staff, in November 2026.
+    void salaryLineAndSign(qint64 staff)
+    {
+        acc().exec("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 11, 3000)", {staff});
+        acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
+                   "values (1, 20, ?, 100, ?)",
+                   {staff, QDateTime(QDate(2026, 11, 3), QTime(0, 0))});
+        acc().exec("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 1)",
+                   {QDateTime(QDate(2026, 11, 3), QTime(0, 0)), staff});
+    }
+
     qint64 attendee(const QString &name, const QVariant &password = QVariant())
     {
         return acc().insert("insert into aa_staff (tablecode, name, checkingin, useflag, checkinginpwd) values (?, ?, 1, 0, ?)",
@@ -703,12 +714,7 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
 TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRights)
 {
     const qint64 staff = attendee("甲");
-    acc().exec("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 11, 3000)", {staff});
-    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
-               "values (1, 20, ?, 100, ?)",
-               {staff, QDateTime(QDate(2026, 11, 3), QTime(0, 0))});
-    acc().exec("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 1)",
-               {QDateTime(QDate(2026, 11, 3), QTime(0, 0)), staff});
+    salaryLineAndSign(staff);
     const struct {
         int number;
         const char *paged;
@@ -748,12 +754,7 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
 TEST_P(AttendanceTest, ASubqueryOfAnOpenListReadsTheClosedListsTablesOnlyForTheirHolders)
 {
     const qint64 staff = attendee("甲");
-    acc().exec("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 11, 3000)", {staff});
-    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
-               "values (1, 20, ?, 100, ?)",
-               {staff, QDateTime(QDate(2026, 11, 3), QTime(0, 0))});
-    acc().exec("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 1)",
-               {QDateTime(QDate(2026, 11, 3), QTime(0, 0)), staff});
+    salaryLineAndSign(staff);
     const QString salary = " and a.staffid in (select staffid from oa_salary where absepay > 2000)";
     const QString salaryCount = " and (select count(*) from oa_salary x where x.staffid = a.staffid) > 0";
     const QString salaryJoined = " and exists (select 1 from aa_staff s left join oa_salary y on y.staffid = s.staffid "
