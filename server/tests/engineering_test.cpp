@@ -1161,6 +1161,29 @@ TEST_P(EngineeringTest, FullWidthFormsOfASerialNumberAreTheNumber)
     EXPECT_EQ(acc().scalar("select sn2 from ep_engineeringsn where sn1 = ?", {QStringLiteral("Ｇ００２")}).toString(),
               QStringLiteral("C1"))
         << "序列号1 as filed, 序列号2 kept half-width";
+
+    // The desk's search over the lines' serial texts: typed in full width, it finds the
+    // numbers as kept.
+    const Answer whole =
+        call(AA_Query, {texts({"0", "0", "194", "1",
+                               QStringLiteral(" a.engineeringid=%1 and "
+                                              "aa_getengineeringsn(1,a.engineeringdetailid) = 'Ｂ－１,Ｃ１'")
+                                   .arg(id)}),
+                        QVariant()});
+    ASSERT_EQ(whole.status, S_OK_) << whole.result.join(' ').toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1) << "the whole list, compared";
+    for (const char *text : {"Ａ００１", "ｆ，１", "Ｃ１"}) {
+        SCOPED_TRACE(text);
+        const Answer found = call(
+            AA_Query, {texts({"0", "0", "194", "1",
+                              QStringLiteral(" a.engineeringid=%1 and (aa_getengineeringsn(0,a.engineeringdetailid) "
+                                             "like '%%2%' or aa_getengineeringsn(1,a.engineeringdetailid) like '%%2%')")
+                                  .arg(id)
+                                  .arg(QString::fromUtf8(text))}),
+                       QVariant()});
+        ASSERT_EQ(found.status, S_OK_) << found.result.join(' ').toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
     EXPECT_EQ(fx->errorLogLines().join('\n'), QString());
 }
 
