@@ -35,9 +35,33 @@ qint64 stepCount(db::Connection &db)
     }
 }
 
-// The catalogue with the registry's flag columns marked.
+// The columns of serial numbers kept in one width (gate::Column::serial): the stock
+// serial records and their second numbers, the engineering orders' serial rows and the
+// lists of them their lines keep.
+const struct {
+    const char *table;
+    QStringList columns;
+} kSerialColumns[] = {
+    {"st_goodssn1detail", {"sn1", "sn2"}},
+    {"st_goodssn2detail", {"sn2"}},
+    {"ep_engineeringsn", {"sn1", "sn2"}},
+    {"ep_engineeringdetail", {"sn1", "sn2"}},
+};
+
+// The catalogue with the registry's flag columns and the serial columns marked.
 gate::Catalogue withFlags(gate::Catalogue cat)
 {
+    for (const auto &s : kSerialColumns) {
+        const gate::Catalogue::Table *t = cat.table(QString::fromLatin1(s.table));
+        if (!t)
+            continue;
+        const QString name = t->name;
+        QList<gate::Column> cols = t->columns;
+        for (gate::Column &c : cols)
+            if (s.columns.contains(c.name, Qt::CaseInsensitive))
+                c.serial = true;
+        cat.addTable(name, cols);
+    }
     for (const tables::Rule &r : tables::Registry::instance().rules()) {
         const gate::Catalogue::Table *t = r.flags.isEmpty() ? nullptr : cat.table(r.table);
         if (!t)

@@ -128,11 +128,11 @@ void Catalogue::applyDefaultDeny()
 QList<DbFunction> Catalogue::knownDatabaseFunctions()
 {
     return {
-        {QStringLiteral("aa_getnamecode"), 1, 1, ValueType::Text},      // pinyin initials of a text
-        {QStringLiteral("aa_getbilltype"), 2, 2, ValueType::Text},      // name of a bill type code
-        {QStringLiteral("aa_getreferbillcode"), 3, 3, ValueType::Text}, // code of a referenced bill
-        {QStringLiteral("aa_getengineeringsn"), 2, 2, ValueType::Text}, // serial numbers of a project row
-        {QStringLiteral("aa_getqueryspecial"), 3, 3, ValueType::Text},  // cash bill's reference text
+        {QStringLiteral("aa_getnamecode"), 1, 1, ValueType::Text},            // pinyin initials of a text
+        {QStringLiteral("aa_getbilltype"), 2, 2, ValueType::Text},            // name of a bill type code
+        {QStringLiteral("aa_getreferbillcode"), 3, 3, ValueType::Text},       // code of a referenced bill
+        {QStringLiteral("aa_getengineeringsn"), 2, 2, ValueType::Text, true}, // serial numbers of a project row
+        {QStringLiteral("aa_getqueryspecial"), 3, 3, ValueType::Text},        // cash bill's reference text
     };
 }
 

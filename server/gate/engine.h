@@ -266,6 +266,12 @@ private:
     bool numberAtScale(int n, int scale) const;
     void refuseBeyondDigits(int n, const Column &col, int pos);
     const Token &literalToken(int n, bool *negative = nullptr) const;
+    // A node that is serial numbers (Column::serial, DbFunction::serial), and a quoted
+    // text (parentheses aside) in the width serial numbers are kept in, when that differs
+    // from the text: as kept for = and <>, folded for a like pattern (escape: its escape
+    // character, or none) but for the signs that would turn into its wildcards or escape.
+    bool isSerial(int n) const;
+    bool foldedSerial(int n, bool pattern, QChar escape, QString *out) const;
 
     const Catalogue &m_cat;
     const db::Dialect &m_d;

@@ -49,6 +49,11 @@ struct Column {
     bool flag = false;
     // The table never holds null in it (declared not null, or the table's own key).
     bool notNull = false;
+    // Serial numbers, kept in one width (vendrel::keptSerial): a quoted text compared
+    // with the column by =, <> or like is also taken in that width, so that a number
+    // typed in full width (Ａ００１) finds the number kept (A001); the text as typed
+    // still matches, as numbers filed in full width before are.
+    bool serial = false;
 };
 
 // A function of the account-set database that client fragments may call, such as
@@ -58,6 +63,8 @@ struct DbFunction {
     int minArgs = 0;
     int maxArgs = 0;
     ValueType result = ValueType::Text;
+    // Its text is serial numbers (see Column::serial).
+    bool serial = false;
 };
 
 // Tables with their columns and types, the database functions, and the deny list.

@@ -7,6 +7,8 @@
 // names are plain ASCII and every client text is a parameter.
 #include "server/gate/engine.h"
 
+#include "common/serialtext.h"
+
 #include <QDate>
 #include <QTime>
 #include <algorithm>
@@ -919,6 +921,40 @@ QString Renderer::param(const QVariant &v, T t)
     return QStringLiteral("cast(") + marker + QStringLiteral(" as ") + QLatin1String(pgTypeOf(t)) + QLatin1Char(')');
 }
 
+bool Renderer::isSerial(int n) const
+{
+    n = unwrapped(n);
+    const Node &x = m_ast.nodes[n];
+    if (x.kind == NK::Col) {
+        const Column *col = m_colInfo.value(n);
+        return col && col->serial;
+    }
+    if (x.kind != NK::Func || x.fn != FnUdf)
+        return false;
+    const Token &nt = m_lx.toks[x.tok];
+    const DbFunction *f = m_cat.function(m_text.mid(nt.pos, nt.len).toString().toLower());
+    return f && f->serial;
+}
+
+bool Renderer::foldedSerial(int n, bool pattern, QChar escape, QString *out) const
+{
+    n = unwrapped(n);
+    const Node &x = m_ast.nodes[n];
+    if (x.kind != NK::Lit || m_lx.toks[x.tok].kind != Tk::String)
+        return false;
+    const QString &typed = m_lx.strings[m_lx.toks[x.tok].str];
+    QString folded = pattern ? halfWidthSerial(typed) : keptSerial(typed);
+    if (pattern)
+        for (qsizetype i = 0; i < folded.size(); ++i)
+            if (folded.at(i) != typed.at(i) &&
+                (folded.at(i) == QLatin1Char('%') || folded.at(i) == QLatin1Char('_') || folded.at(i) == escape))
+                folded[i] = typed.at(i);
+    if (folded == typed)
+        return false;
+    *out = folded;
+    return true;
+}
+
 QString Renderer::genLiteral(int n, T target)
 {
     const Node &x = m_ast.nodes[n];
@@ -1167,6 +1203,22 @@ QString Renderer::gen(int n, T hint)
         const T dom = domainOf(both, 2);
         const QString sa = genAgainst(x.a, dom);
         const QString cmp = sa + QLatin1String(ops[x.op]) + genAgainst(x.b, dom);
+        // A serial number and a text: the text as typed, or in the width numbers are kept.
+        QString folded;
+        if ((x.op == OpEq || x.op == OpNe) && ((isSerial(x.a) && foldedSerial(x.b, false, QChar(), &folded)) ||
+                                               (isSerial(x.b) && foldedSerial(x.a, false, QChar(), &folded)))) {
+            // Rendered in the order of the text, as the parameters are bound.
+            QString alt;
+            if (isSerial(x.a)) {
+                alt = genAgainst(x.a, dom) + QLatin1String(ops[x.op]);
+                alt += param(folded, T::Text);
+            } else {
+                alt = param(folded, T::Text) + QLatin1String(ops[x.op]);
+                alt += genAgainst(x.b, dom);
+            }
+            return QLatin1Char('(') + cmp + (x.op == OpEq ? QStringLiteral(" or ") : QStringLiteral(" and ")) + alt +
+                   QLatin1Char(')');
+        }
         const QString range = datePrefixRange(n);
         return range.isEmpty() ? cmp : QLatin1Char('(') + range + QStringLiteral(" and ") + cmp + QLatin1Char(')');
     }
@@ -1186,19 +1238,28 @@ QString Renderer::gen(int n, T hint)
             return QStringLiteral("not ") + gen(x.a);
         return QStringLiteral("not (") + gen(x.a) + QLatin1Char(')');
     case NK::Like: {
-        const QString left = textify(x.a);
-        const QString pattern = textify(x.b);
-        QString s = left;
-        if (m_pg)
-            s += x.neg ? QStringLiteral(" not ilike ") : QStringLiteral(" ilike ");
-        else
-            s += x.neg ? QStringLiteral(" not like ") : QStringLiteral(" like ");
-        s += pattern;
-        if (x.c >= 0)
-            s += QStringLiteral(" escape ") + gen(x.c, T::Text);
-        else if (m_pg)
-            s += QStringLiteral(" escape ''");
-        return s;
+        // A serial number: the pattern as typed, or in the width numbers are kept.
+        QString escape, folded;
+        const bool serial = isSerial(x.a) && (x.c < 0 || constantText(x.c, &escape)) &&
+                            foldedSerial(x.b, true, escape.isEmpty() ? QChar() : escape.at(0), &folded);
+        const auto like = [&](bool kept) {
+            QString s = textify(x.a);
+            if (m_pg)
+                s += x.neg ? QStringLiteral(" not ilike ") : QStringLiteral(" ilike ");
+            else
+                s += x.neg ? QStringLiteral(" not like ") : QStringLiteral(" like ");
+            s += kept ? param(folded, T::Text) : textify(x.b);
+            if (x.c >= 0)
+                s += QStringLiteral(" escape ") + gen(x.c, T::Text);
+            else if (m_pg)
+                s += QStringLiteral(" escape ''");
+            return s;
+        };
+        if (!serial)
+            return like(false);
+        const QString typed = like(false);
+        return QLatin1Char('(') + typed + (x.neg ? QStringLiteral(" and ") : QStringLiteral(" or ")) + like(true) +
+               QLatin1Char(')');
     }
     case NK::Between: {
         const int all[] = {x.a, x.b, x.c};

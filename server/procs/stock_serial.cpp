@@ -23,6 +23,7 @@
 #include "server/procs/stock_serial.h"
 
 #include "common/decimal.h"
+#include "common/serialtext.h"
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
@@ -85,39 +86,12 @@ int systemBytes(const QString &s)
     return n;
 }
 
-// A number in one width: the full-width forms of letters, digits and signs that an
-// input method types (Ａ００１, the ideographic blank) are the number a scanner reads
-// (A001). The full-width comma stays: folded it would be the separator of a record's
-// list of second numbers.
-QString halfWidth(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (u == 0x3000)
-            c = QLatin1Char(' ');
-        else if (u >= 0xFF01 && u <= 0xFF5E && u != 0xFF0C)
-            c = QChar(char16_t(u - 0xFEE0));
-    }
-    return out;
-}
-
-// A number as it is kept: in one width and without the blanks at its end, which no
-// list shows ("A001 " and "Ａ００１" are the number "A001"); one of blanks only is kept
-// as sent, to be refused as empty.
-QString withoutTrailingBlanks(const QString &s)
-{
-    const QString folded = halfWidth(s);
-    qsizetype n = folded.size();
-    while (n > 0 && folded.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return n == 0 ? s : folded.left(n);
-}
-
-// The form in which two numbers are the same: as kept, letter case aside. Numbers on
+// A number as it is kept (vendrel::keptSerial): in one width, without the blanks at its
+// end. Two numbers are the same in the form vendrel::comparableSerial gives; numbers on
 // file are compared in it as they stand, so that one saved in full width before clashes
 // with its half-width form.
-QString comparable(const QString &s) { return withoutTrailingBlanks(s).toLower(); }
+QString withoutTrailingBlanks(const QString &s) { return vendrel::keptSerial(s); }
+QString comparable(const QString &s) { return vendrel::comparableSerial(s); }
 
 struct Head {
     int type = 0;

@@ -125,6 +125,10 @@ Entry records()
                           "by_outbillcode", "by_outbilltype", "by_outcustomer", "by_outlinkman", "by_outphone",
                           "by_outinvoiceno"})
         columns << col(n, gate::ValueType::Text);
+    // The numbers and second numbers: a search typed in full width finds them as kept.
+    for (gate::Column &c : columns)
+        c.serial = c.name == QLatin1String("sn1") || c.name == QLatin1String("sn2") ||
+                   c.name == QLatin1String("by_insn2") || c.name == QLatin1String("by_outsn2");
     for (const char *n : {"by_inbilldate", "by_outbilldate"})
         columns << col(n, gate::ValueType::DateTime);
     QStringList select;

@@ -6,8 +6,13 @@
 // Business rules:
 // - Only while the order is in construction (state 2) and inside the writer's scope.
 // - A row names a goods line and that line's order; neither changes afterwards.
+// - 序列号1 and 序列号2 are kept as the serial records of stock keep their numbers: in
+//   one width (Ａ００１ is A001) and without blanks at their end; rows on file stay as
+//   they were written.
 // - 序列号1 is present, holds no comma, is at most 100 bytes and unique over the table
-//   (a unique index, whatever order or line); 序列号2 is at most 100 bytes.
+//   (whatever order or line) in the form the stock serials compare in, letter case and
+//   width aside, also against a row on file in full width; the unique index on the
+//   column as stored stays beside it. 序列号2 is at most 100 bytes.
 // - A line holds at most its quantity of serial rows, checked at every insert.
 // - The line's sn1 and sn2 keep its serial numbers joined by "," (in the order they
 //   were added), written in the same transaction as the rows; aa_getengineeringsn(0|1,
@@ -17,6 +22,7 @@
 #include "server/core/tableregistry.h"
 #include "server/procs/service_engine.h"
 
+#include "common/serialtext.h"
 #include "common/text.h"
 
 namespace {
@@ -32,6 +38,9 @@ const QString kComma = QStringLiteral("序列号1中含有逗号字符，请查�
 const QString kSn1TooLong = QStringLiteral("序列号1太长，请重新输入！");
 const QString kSn2TooLong = QStringLiteral("序列号2太长，请重新输入！");
 const QString kTooMany = QStringLiteral("序列号大于实际数量，请重新填写！");
+// A 序列号1 on file, in the words of the generic insert and change.
+const QString kSn1Taken = QStringLiteral("【序列号1】已存在，请重新输入！");
+const QString kDuplicate = QStringLiteral("记录重复，请重新输入！");
 constexpr int kSerialBytes = 100;
 constexpr int kInConstruction = 2;
 
@@ -128,12 +137,45 @@ QString judgeRow(const tables::RowWrite &w, const QVariant &key)
     return QString();
 }
 
-// After an insert or change: each row judged, then its line's texts.
+// The numbers a write names, as kept (vendrel::keptSerial), unless its 序列号1 is another
+// row's in the form serial numbers compare in: then the refusal. A number the write does
+// not name stays as it was written. The other rows' numbers are read under the write
+// transaction's lock: the database cannot fold widths.
+QString keepNumbers(const tables::RowWrite &w, const QVariant &key)
+{
+    const auto named = [&](const char *column) {
+        return w.op == tables::Op::Add || w.names.contains(QLatin1String(column), Qt::CaseInsensitive);
+    };
+    const vendrel::RowPacket r =
+        w.p.db.query(QStringLiteral("select sn1, sn2 from ep_engineeringsn where engineeringsnid = ?"), {key});
+    if (r.rows.isEmpty())
+        return QString();
+    const QString sn1 = r.rows.first().value(0).toString();
+    const QVariant sn2 = r.rows.first().value(1);
+    const QString kept1 = named("sn1") ? vendrel::keptSerial(sn1) : sn1;
+    const QVariant kept2 = named("sn2") && !sn2.isNull() ? QVariant(vendrel::keptSerial(sn2.toString())) : sn2;
+    if (named("sn1") && !kept1.trimmed().isEmpty()) {
+        const QString same = vendrel::comparableSerial(kept1);
+        for (const auto &other :
+             w.p.db.query(QStringLiteral("select sn1 from ep_engineeringsn where engineeringsnid <> ?"), {key}).rows)
+            if (vendrel::comparableSerial(other.value(0).toString()) == same)
+                return w.op == tables::Op::Add ? kSn1Taken : kDuplicate;
+    }
+    if (kept1 != sn1 || kept2 != sn2)
+        w.p.db.exec(QStringLiteral("update ep_engineeringsn set sn1 = ?, sn2 = ? where engineeringsnid = ?"),
+                    {kept1, kept2, key});
+    return QString();
+}
+
+// After an insert or change: each row's numbers kept and judged, then its line's texts.
 QString afterWrite(const tables::RowWrite &w)
 {
-    for (const QVariant &key : w.keys)
+    for (const QVariant &key : w.keys) {
+        if (const QString why = keepNumbers(w, key); !why.isEmpty())
+            return why;
         if (const QString why = judgeRow(w, key); !why.isEmpty())
             return why;
+    }
     for (qint64 line : linesOf(w.p.db, w.keys))
         keepLineTexts(w.p.db, line);
     return QString();

@@ -1076,6 +1076,117 @@ TEST_P(EngineeringTest, SerialNumbersKeepToTheirLineOrderAndCount)
     EXPECT_EQ(lineText(line, "sn1"), QString());
 }
 
+// A serial number typed in full width (an input method's Ａ００１, its ideographic blank)
+// is the number a scanner reads, as with the serial records of stock: kept half-width
+// without the blanks at its end, and 序列号1 clashing with its other forms over the
+// table, letter case aside, also with a row on file in full width, which stays as filed.
+// The full-width comma is no list separator and stays.
+TEST_P(EngineeringTest, FullWidthFormsOfASerialNumberAreTheNumber)
+{
+    Row nine = row(uncapped);
+    nine.qty = QStringLiteral("9");
+    const qint64 id = saved(header(), {nine}, 1);
+    const qint64 other = saved(header(), {nine}, 1);
+    for (qint64 o : {id, other})
+        ASSERT_EQ(step(o, 6).status, S_OK_);
+    auto lineOf = [&](qint64 order) {
+        return acc()
+            .scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {order})
+            .toLongLong();
+    };
+    const qint64 line = lineOf(id), otherLine = lineOf(other);
+    auto add = [&](qint64 onLine, qint64 order, const QString &sn1, const QString &sn2 = QString()) {
+        return simple(AA_Insert1, {"ep_engineeringsn", "sn1,sn2,engineeringdetailid,engineeringid",
+                                   QStringLiteral("'%1','%2',%3,%4").arg(sn1, sn2).arg(onLine).arg(order),
+                                   QStringLiteral("sn1='%1'").arg(sn1), "序列号1", "engineeringsnid"});
+    };
+    auto keyOf = [&](const QString &sn1) {
+        return acc().scalar("select engineeringsnid from ep_engineeringsn where sn1 = ?", {sn1}).toLongLong();
+    };
+    // A change as the editor sends it: the new 序列号1 as its duplicate condition.
+    auto change = [&](qint64 key, const QString &column, const QString &value) {
+        const QString self = QStringLiteral("engineeringsnid=%1").arg(key);
+        const QString set = QStringLiteral("%1='%2'").arg(column, value);
+        return simple(AA_Update1,
+                      {"ep_engineeringsn", set, self,
+                       column == QLatin1String("sn1") ? set : QStringLiteral("engineeringsnid<0"), self, "0"});
+    };
+    ASSERT_EQ(add(line, id, QStringLiteral("Ａ００１\u3000"), QStringLiteral("Ｂ－１ ")).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(add(line, id, "A002").status, S_OK_);
+    ASSERT_EQ(add(line, id, QStringLiteral("Ｆ，１")).status, S_OK_);
+    EXPECT_GT(keyOf("A001"), 0) << "kept half-width, without its blank";
+    EXPECT_EQ(acc().scalar("select sn2 from ep_engineeringsn where sn1 = 'A001'").toString(), QStringLiteral("B-1"));
+    EXPECT_GT(keyOf(QStringLiteral("F，1")), 0) << "the full-width comma stays";
+    EXPECT_EQ(acc().scalar("select sn1 from ep_engineeringdetail where engineeringdetailid = ?", {line}).toString(),
+              QStringLiteral("A001,A002,F，1"))
+        << "the line lists the numbers as kept";
+    // A number filed in full width before.
+    acc().exec("update ep_engineeringsn set sn1 = ? where sn1 = 'A002'", {QStringLiteral("Ｇ００２")});
+
+    const struct {
+        const char *what;
+        QString sn1;
+    } taken[] = {
+        {"the full-width form of a number on file", QStringLiteral("Ａ００１")},
+        {"in lower case, on another order", QStringLiteral("ａ００１")},
+        {"with a blank at its end", QStringLiteral("a001 ")},
+        {"the half-width form of a number filed in full width", QStringLiteral("g002")},
+    };
+    const qint64 before = count("select count(*) from ep_engineeringsn");
+    for (const auto &c : taken) {
+        SCOPED_TRACE(c.what);
+        const Answer a = add(otherLine, other, c.sn1);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("【序列号1】已存在，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from ep_engineeringsn"), before) << "nothing written";
+        EXPECT_EQ(fx->errorLogLines().join('\n'), QString()) << "a refusal, no fault";
+    }
+
+    // A change to another row's number in another form is refused; a change of 序列号2
+    // leaves a number filed in full width as filed.
+    ASSERT_EQ(add(otherLine, other, "K1").status, S_OK_);
+    const qint64 k1 = keyOf("K1");
+    for (const QString &number : {QStringLiteral("ｇ００２"), QStringLiteral("Ａ００１")}) {
+        SCOPED_TRACE(number.toStdString());
+        const Answer clash = change(k1, "sn1", number);
+        EXPECT_EQ(clash.status, E_FAIL_);
+        EXPECT_EQ(clash.result.value(0), QStringLiteral("记录重复，请重新输入！"));
+        EXPECT_EQ(keyOf("K1"), k1) << "unchanged";
+        EXPECT_EQ(fx->errorLogLines().join('\n'), QString()) << "a refusal, no fault";
+    }
+    EXPECT_EQ(change(k1, "sn1", QStringLiteral("ｋ１\u3000")).status, S_OK_) << "its own number in another form";
+    EXPECT_EQ(keyOf("k1"), k1);
+    EXPECT_EQ(change(keyOf(QStringLiteral("Ｇ００２")), "sn2", QStringLiteral("Ｃ１")).status, S_OK_);
+    EXPECT_EQ(acc().scalar("select sn2 from ep_engineeringsn where sn1 = ?", {QStringLiteral("Ｇ００２")}).toString(),
+              QStringLiteral("C1"))
+        << "序列号1 as filed, 序列号2 kept half-width";
+
+    // The desk's search over the lines' serial texts: typed in full width, it finds the
+    // numbers as kept.
+    const Answer whole =
+        call(AA_Query, {texts({"0", "0", "194", "1",
+                               QStringLiteral(" a.engineeringid=%1 and "
+                                              "aa_getengineeringsn(1,a.engineeringdetailid) = 'Ｂ－１,Ｃ１'")
+                                   .arg(id)}),
+                        QVariant()});
+    ASSERT_EQ(whole.status, S_OK_) << whole.result.join(' ').toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1) << "the whole list, compared";
+    for (const char *text : {"Ａ００１", "ｆ，１", "Ｃ１"}) {
+        SCOPED_TRACE(text);
+        const Answer found = call(
+            AA_Query, {texts({"0", "0", "194", "1",
+                              QStringLiteral(" a.engineeringid=%1 and (aa_getengineeringsn(0,a.engineeringdetailid) "
+                                             "like '%%2%' or aa_getengineeringsn(1,a.engineeringdetailid) like '%%2%')")
+                                  .arg(id)
+                                  .arg(QString::fromUtf8(text))}),
+                       QVariant()});
+        ASSERT_EQ(found.status, S_OK_) << found.result.join(' ').toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
+    EXPECT_EQ(fx->errorLogLines().join('\n'), QString());
+}
+
 // Progress entries carry the server's operator, time and order code.
 TEST_P(EngineeringTest, ProgressEntriesTakeTheServersOperatorTimeAndCode)
 {

@@ -310,6 +310,51 @@ TEST_P(StockSerialTest, FullWidthFormsOfANumberAreTheNumber)
     EXPECT_EQ(other.status, S_OK_) << other.result.value(0).toStdString();
 }
 
+// A search typed in full width finds the numbers as kept (half-width), in 序列号查询 and
+// in the pickers of numbers and second numbers, by like, =, <> and not like; the text as
+// typed still finds a number filed in full width before, which a half-width search
+// leaves unfound. A full-width ％ or ＿ stays a sign, not a wildcard.
+TEST_P(StockSerialTest, ASearchTypedInFullWidthFindsTheNumbersAsKept)
+{
+    const Row three = move(aircon, 0, "3");
+    ASSERT_EQ(
+        inbound({{three, aircon, "A001", {"B-1"}}, {three, aircon, "A002", {}}, {three, aircon, "X%1", {}}}).status,
+        S_OK_)
+        << log().toStdString();
+    acc().exec("update st_goodssn1detail set sn1 = ? where sn1 = 'A002'", {QStringLiteral("Ｇ００２")});
+    const QString goods = QString::number(aircon);
+    const struct {
+        int query;
+        QString condition;
+        QStringList found;
+    } cases[] = {
+        {140, QStringLiteral(" a.sn1 like '%Ａ００１%'"), {"A001"}},
+        {140, QStringLiteral(" a.sn1 like '%ａ００%'"), {"A001"}},
+        {140, QStringLiteral(" a.sn1 = 'Ａ００１　'"), {"A001"}},
+        {140, QStringLiteral(" a.sn1 <> 'Ａ００１' and a.sn1 not like '%Ｘ%'"), {QStringLiteral("Ｇ００２")}},
+        {140, QStringLiteral(" a.sn1 not like '%Ａ０%'"), {"X%1", QStringLiteral("Ｇ００２")}},
+        {140, QStringLiteral(" (a.by_insn2 like '%Ｂ－１%' or a.by_outsn2 like '%Ｂ－１%')"), {"A001"}},
+        {140, QStringLiteral(" a.sn1 like '%Ｇ００２%'"), {QStringLiteral("Ｇ００２")}},
+        {140, QStringLiteral(" a.sn1 like '%G002%'"), {}},
+        {140, QStringLiteral(" a.sn1 like 'Ａ％'"), {}},
+        {140, QStringLiteral(" a.sn1 like 'Ｘ%'"), {"X%1"}},
+        {164, QStringLiteral(" a.billstate=0 and a.goodsid=%1 and a.sn1 like '%Ａ００１%'").arg(goods), {"A001"}},
+        {165, QStringLiteral(" a.billstate=0 and b.goodsid=%1 and a.sn2 like '%Ｂ－１%'").arg(goods), {"B-1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        const Answer q = call(AA_Query, {texts({"0", "0", QString::number(c.query), "1", c.condition}), QVariant()});
+        ASSERT_EQ(q.status, S_OK_) << q.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList found;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            found << rows.value(i, c.query == 165 ? QStringLiteral("sn2") : QStringLiteral("sn1")).toString();
+        found.sort();
+        EXPECT_EQ(found, c.found);
+    }
+    EXPECT_EQ(log(), QString());
+}
+
 // A second number past 100 bytes is refused by name, also where it is past the
 // database's column (101 letters), and nothing is logged.
 TEST_P(StockSerialTest, ASecondNumberPastOneHundredBytesIsRefusedByName)
