@@ -48,6 +48,24 @@ Registrar::Registrar(std::initializer_list<Entry> entries)
 
 namespace {
 
+bool isWordChar(QChar c) { return c == u'_' || (c.unicode() < 128 && c.isLetterOrNumber()); }
+
+// Whether text writes word, both in lower case, with no letter, digit or underscore
+// before it, nor after it unless word ends in a sign ("b." as a qualifier): what \b
+// around it would find, without a pattern compiled for each look.
+bool writesWord(const QString &text, const QString &word)
+{
+    if (word.isEmpty())
+        return false;
+    const bool openEnd = isWordChar(word.back());
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !isWordChar(text.at(at - 1))) && (!openEnd || end == text.size() || !isWordChar(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
 QString fromOf(const Entry &e) { return e.fromText ? e.fromText() : e.from; }
 
 // "x.*" -> the visible columns of alias x's table.
@@ -197,9 +215,7 @@ QString fromFor(const Entry &e, const QString &table, const QString &condition)
 {
     const QString from = fromOf(e);
     for (const QString &alias : fromAliases(from))
-        if (alias != QLatin1String("a") &&
-            condition.contains(QRegularExpression(QStringLiteral("\\b") + alias + QStringLiteral("\\."),
-                                                  QRegularExpression::CaseInsensitiveOption)))
+        if (alias != QLatin1String("a") && writesWord(condition.toLower(), alias + QLatin1Char('.')))
             return from;
     return table + QStringLiteral(" a");
 }
@@ -295,25 +311,37 @@ struct OpenedColumn {
     QString table, column, right;
 };
 
-// Those of every list whose name the condition writes as a word.
+// Those of every list, read once: the catalogue is complete before the first request.
+const QList<OpenedColumn> &openedColumns()
+{
+    static const QList<OpenedColumn> all = [] {
+        QList<OpenedColumn> out;
+        const Catalogue &cat = Catalogue::instance();
+        for (int number : cat.numbers()) {
+            const Entry &e = *cat.find(number);
+            const auto a = std::find_if(e.aliases.cbegin(), e.aliases.cend(), [](const Alias &x) {
+                return x.alias == QLatin1String("a") && !x.table.isEmpty();
+            });
+            if (a == e.aliases.cend())
+                continue;
+            for (const MaskedColumns &m : e.masked)
+                if (m.unlessHeld)
+                    for (const QString &c : m.columns)
+                        out.append({a->table, c, m.restriction});
+        }
+        return out;
+    }();
+    return all;
+}
+
+// Those whose name the condition writes as a word.
 QList<OpenedColumn> openedColumnsIn(const QString &condition)
 {
     QList<OpenedColumn> out;
-    const Catalogue &cat = Catalogue::instance();
-    for (int number : cat.numbers()) {
-        const Entry &e = *cat.find(number);
-        const auto a = std::find_if(e.aliases.cbegin(), e.aliases.cend(),
-                                    [](const Alias &x) { return x.alias == QLatin1String("a") && !x.table.isEmpty(); });
-        if (a == e.aliases.cend())
-            continue;
-        for (const MaskedColumns &m : e.masked) {
-            if (!m.unlessHeld)
-                continue;
-            for (const QString &c : m.columns)
-                if (namesMasked({c.toLower()}, condition))
-                    out.append({a->table, c, m.restriction});
-        }
-    }
+    const QString lower = condition.toLower();
+    for (const OpenedColumn &c : openedColumns())
+        if (writesWord(lower, c.column.toLower()))
+            out.append(c);
     return out;
 }
 
@@ -459,13 +487,9 @@ void maskRows(const QStringList &masked, RowPacket &rows)
 
 bool namesMasked(const QStringList &masked, const QString &condition)
 {
-    for (const QString &c : masked) {
-        const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(c) + QStringLiteral("\\b"),
-                                      QRegularExpression::CaseInsensitiveOption);
-        if (word.match(condition).hasMatch())
-            return true;
-    }
-    return false;
+    const QString lower = condition.toLower();
+    return std::any_of(masked.cbegin(), masked.cend(),
+                       [&](const QString &c) { return writesWord(lower, c.toLower()); });
 }
 
 Entry forOperator(const Entry &e, qint64 operatorId)
