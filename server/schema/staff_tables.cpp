@@ -76,8 +76,7 @@ namespace formula = vendrel::server::formula;
 
 const QString kFormulaInvalid = QStringLiteral("您输入的提成公式有误，请重新输入！");
 const QString kOwnLoginFlag = QStringLiteral("不能修改自己的登陆标志！");
-const QString kNotOwnWorkArea = QStringLiteral("您没有此项权限，请联系管理员！");
-const QString kNoPayRight = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnLists = QStringLiteral("不能修改自己的可使用仓库、可查询产品价格和可操作业务部门！");
 const QString kDeleteSelf = QStringLiteral("不能删除当前登录的员工！");
 const QString kStaffReferenced = QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！");
@@ -212,7 +211,7 @@ bool selectsOperator(const RowWrite &w)
 QString payRefusal(const RowWrite &w)
 {
     if ((names(w, "absepay") || names(w, "subsidy")) && !w.who.holds(QStringLiteral("0101702")))
-        return kNoPayRight;
+        return kNoRight;
     return QString();
 }
 
@@ -234,7 +233,7 @@ QString staffBefore(const RowWrite &w)
     if (w.op == Op::Change && !w.who.holds(QStringLiteral("0101704")))
         for (const QVariant &k : w.keys)
             if (k.toLongLong() != w.who.id)
-                return kNotOwnWorkArea;
+                return kNoRight;
     return QString();
 }
 
