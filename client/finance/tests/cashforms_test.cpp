@@ -343,6 +343,48 @@ TEST_P(CashForms, ATransferIsChangedAndAuditedInTheCashBillEditor)
     EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and remark = '月底'", {receipt}), 1);
 }
 
+// A saved receipt keeps its type and partner in its editor: both boxes are locked, so the
+// clerk cannot empty the rows by switching to 预收款 and then meet a refused save; the rows
+// and amounts are changed and saved as before.
+TEST_P(CashForms, TheCashBillEditorKeepsTheTypeAndPartnerOfTheBill)
+{
+    const qint64 k = partner("K9");
+    item(k, 0, 100);
+    item(k, 0, 60);
+    const qint64 cash = account();
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    auto *entryType = f->findChild<QComboBox *>("chargetype");
+    ASSERT_NE(entryType, nullptr);
+    EXPECT_TRUE(entryType->isEnabled()) << "a new bill chooses its type";
+    f->setChosen("companyid", k, "K9");
+    tickAll();
+    trigger(f.get(), "addRows");
+    f->findChild<QPushButton *>("BitBtn5")->click();
+    f->setChosen("chargeaccountid", cash, "现金");
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(entryType->isEnabled()) << "the next new bill chooses its type again";
+    const qint64 id = server->scalar("select cashid from ac_cash").toLongLong();
+
+    auto e = open<BillForm>("TForm_AC_Cash_Edit1", {{"cashid", id}, {"billstate", 0}});
+    ASSERT_TRUE(e);
+    auto *type = e->findChild<QComboBox *>("chargetype");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->currentText(), QStringLiteral("应收款"));
+    EXPECT_FALSE(type->isEnabled());
+    EXPECT_FALSE(e->control("companyid")->isEnabled());
+    RowSet &rows = e->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_TRUE(e->command("addRows")->isEnabled());
+    rows.setValue(1, u"amount", QStringLiteral("40"));
+    EXPECT_TRUE(e->postRow(1));
+    setText(*e, "aramount", "140");
+    h.clear();
+    EXPECT_TRUE(e->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and chargetype = 0 and aramount = 140", {id}), 1);
+    EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ? and amount = 40", {id}), 1);
+}
+
 // Enter in each field moves the focus to the one given.
 void expectEnterChain(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> steps)
 {
