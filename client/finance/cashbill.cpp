@@ -337,6 +337,9 @@ QWidget *allocationPanel(BillForm &f, const CashVariant &v)
     bar->addStretch();
     auto *button = new QPushButton(kAllocate, panel);
     button->setObjectName(QStringLiteral("BitBtn5"));
+    // Not the window's default button: Enter in a box that does not take it (the print
+    // check box) would allocate, and a second Enter clear the amounts.
+    button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, &f, [&f, &v] { allocate(f, v); });
     bar->addWidget(button);
     return panel;

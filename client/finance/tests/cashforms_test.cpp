@@ -385,6 +385,41 @@ TEST_P(CashForms, TheCashBillEditorKeepsTheTypeAndPartnerOfTheBill)
     EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ? and amount = 40", {id}), 1);
 }
 
+// Enter where no field takes it (the print check box) presses no button of the receipt
+// or its editor: 自动分配 was the window's default button, so Enter settled the rows and
+// a second Enter cleared them and the amounts.
+TEST_P(CashForms, EnterOnTheCashFormsPressesNoButton)
+{
+    const qint64 k = partner("K10");
+    item(k, 0, 100);
+    const qint64 cash = account();
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->findChild<QLineEdit *>("remark")->setFocus(); // the partner is set, not picked in its box
+    f->setChosen("companyid", k, "K10");
+    tickAll();
+    trigger(f.get(), "addRows");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    auto *print = f->findChild<QCheckBox *>("printBox");
+    ASSERT_NE(print, nullptr);
+    print->setFocus();
+    QTest::keyClick(print, Qt::Key_Return);
+    EXPECT_EQ(f->findChild<QPushButton *>("BitBtn5")->text(), QStringLiteral("自动分配"));
+    EXPECT_EQ(column(rows, "amount"), QStringList{"0"});
+    EXPECT_EQ(f->value("aramount"), QStringLiteral("0"));
+
+    rows.setValue(0, u"amount", QStringLiteral("100"));
+    setText(*f, "aramount", "100");
+    f->setChosen("chargeaccountid", cash, "现金");
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    auto e = open<BillForm>("TForm_AC_Cash_Edit1",
+                            {{"cashid", server->scalar("select cashid from ac_cash")}, {"billstate", 0}});
+    ASSERT_TRUE(e);
+    for (const QPushButton *b : e->findChildren<QPushButton *>())
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+}
+
 // Enter in each field moves the focus to the one given.
 void expectEnterChain(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> steps)
 {
