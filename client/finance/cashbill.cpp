@@ -332,6 +332,9 @@ QWidget *allocationPanel(BillForm &f, const CashVariant &v)
     panel->setObjectName(QStringLiteral("Panel9"));
     auto *bar = new QHBoxLayout(panel);
     bar->setContentsMargins(0, 0, 0, 0);
+    // The rows' popup is the bill's own too: 新增明细 through the picker (Insert types no
+    // row in), 删除明细 and 全部删除 each after its question, then 业务明细.
+    f.detail().takeRowsFrom(f.command(QStringLiteral("addRows")), {f.command(QStringLiteral("sourceBill"))});
     bar->addWidget(f.commandButton(QStringLiteral("addRows"), QStringLiteral("SpeedButton1"), panel));
     bar->addWidget(f.commandButton(QStringLiteral("deleteRow"), QStringLiteral("SpeedButton2"), panel));
     bar->addStretch();

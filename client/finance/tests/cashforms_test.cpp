@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -418,6 +419,47 @@ TEST_P(CashForms, EnterOnTheCashFormsPressesNoButton)
     ASSERT_TRUE(e);
     for (const QPushButton *b : e->findChildren<QPushButton *>())
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+}
+
+// The rows of a receipt come from the picker only, by the grid's popup as by the button:
+// its 新增明细 opens the picker and Insert types in no row (both added an empty row);
+// 删除明细 and 全部删除 ask first, and 业务明细 follows.
+TEST_P(CashForms, TheRowsPopupOfAReceiptTakesItsRowsFromThePicker)
+{
+    const qint64 k = partner("K11");
+    item(k, 0, 100);
+    item(k, 0, 200);
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->findChild<QLineEdit *>("remark")->setFocus(); // the partner is set, not picked in its box
+    f->setChosen("companyid", k, "K11");
+    auto *menu = f->detail().findChild<QMenu *>("ac_cashdetailPopup");
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"新增明细", "删除明细", "全部删除", "业务明细"}));
+    RowSet &rows = f->detail().rows();
+    tickAll();
+    menu->findChild<QAction *>("addRow")->trigger();
+    ASSERT_EQ(column(rows, "counteractid").size(), 2);
+    EXPECT_FALSE(column(rows, "counteractid").contains(QString())) << "every row names its item";
+
+    QTableView *view = f->detail().grid()->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(rows.rowCount(), 2) << "Insert types in no row";
+
+    h.answers.push_back(QMessageBox::No);
+    menu->findChild<QAction *>("deleteRow")->trigger();
+    EXPECT_EQ(h.last(), QStringLiteral("是否确定删除数据？"));
+    EXPECT_EQ(rows.rowCount(), 2);
+    h.answers.push_back(QMessageBox::Yes);
+    menu->findChild<QAction *>("deleteAllRows")->trigger();
+    EXPECT_EQ(h.last(), QStringLiteral("是否确定删除所有数据？"));
+    EXPECT_TRUE(rows.isEmpty());
 }
 
 // Enter in each field moves the focus to the one given.
