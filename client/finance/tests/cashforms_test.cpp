@@ -462,6 +462,39 @@ TEST_P(CashForms, TheRowsPopupOfAReceiptTakesItsRowsFromThePicker)
     EXPECT_TRUE(rows.isEmpty());
 }
 
+// Each side of an offsetting takes its rows from the picker only, by its popup too, and
+// Insert types in no row there either.
+TEST_P(CashForms, TheRowsPopupsOfAnOffsettingTakeTheirRowsFromThePicker)
+{
+    const qint64 k = partner("K12");
+    item(k, 0, 300);
+    item(k, 1, 150);
+    auto f = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(f);
+    f->findChild<PickerCombo *>("BoxCompany")->setChosen(k, "K12");
+    for (const char *side : {"DBGridEh2", "DBGridEh3"}) {
+        SCOPED_TRACE(side);
+        auto *grid = f->findChild<vendrel::client::frames::DetailGrid *>(side);
+        ASSERT_NE(grid, nullptr);
+        auto *menu = grid->findChild<QMenu *>("ac_cashdetailPopup");
+        ASSERT_NE(menu, nullptr);
+        QStringList items;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        EXPECT_EQ(items, (QStringList{"新增明细", "删除明细", "全部删除", "业务明细"}));
+        tickAll();
+        menu->findChild<QAction *>("addRow")->trigger();
+        EXPECT_EQ(column(grid->rows(), "counteractid").size(), 1);
+        EXPECT_FALSE(column(grid->rows(), "counteractid").contains(QString()));
+        QTableView *view = grid->grid()->view();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Insert);
+        EXPECT_EQ(grid->rows().rowCount(), 1) << "Insert types in no row";
+    }
+}
+
 // Enter in each field moves the focus to the one given.
 void expectEnterChain(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> steps)
 {
