@@ -4,6 +4,7 @@
 #include "server/core/tableregistry.h"
 
 #include "common/datetext.h"
+#include "common/serialtext.h"
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/insertstamps.h"
@@ -997,6 +998,56 @@ QVariantList selectedKeys(db::Connection &db, const QString &table, const QStrin
                              .rows)
         keys << r.value(0);
     return keys;
+}
+
+namespace {
+// The serial columns of the table that a write names.
+QStringList namedSerials(const QString &table, const QStringList &names)
+{
+    QStringList out;
+    for (const QString &c : gatecache::serialColumns(table))
+        if (contains(names, c))
+            out << c;
+    return out;
+}
+} // namespace
+
+bool namesSerials(const QString &table, const QStringList &names) { return !namedSerials(table, names).isEmpty(); }
+
+void keepSerials(db::Connection &db, const QString &table, const QString &key, const QStringList &names,
+                 const QVariantList &keys)
+{
+    const QStringList columns = namedSerials(table, names);
+    if (columns.isEmpty() || key.isEmpty() || keys.isEmpty())
+        return;
+    const QString t = db.dialect().quoteIdent(table);
+    constexpr qsizetype kSlice = 500; // within every database's parameter limit
+    for (qsizetype at = 0; at < keys.size(); at += kSlice) {
+        const QVariantList part = keys.mid(at, kSlice);
+        const RowPacket rows = db.query(
+            QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
+                .arg(key, columns.join(QStringLiteral(", ")), t, QStringLiteral("?,").repeated(part.size()).chopped(1)),
+            part);
+        for (const auto &row : rows.rows) {
+            QStringList set;
+            QVariantList params;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QVariant filed = row.value(i + 1);
+                if (filed.isNull())
+                    continue;
+                const QString kept = vendrel::keptSerial(filed.toString());
+                if (kept == filed.toString())
+                    continue;
+                set << columns[i] + QStringLiteral(" = ?");
+                params << kept;
+            }
+            if (set.isEmpty())
+                continue;
+            params << row.value(0);
+            db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(t, set.join(QStringLiteral(", ")), key),
+                    params);
+        }
+    }
 }
 
 QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,

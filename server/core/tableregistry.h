@@ -394,6 +394,15 @@ bool inNewRecordScope(const Rule &r);
 void checkLoneChange(ProcCall &p, const Rule &r, const QStringList &names, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
+// Whether a column or SET list names a serial column of the table (gatecache::serialColumns).
+bool namesSerials(const QString &table, const QStringList &names);
+// Keeps the serial numbers that a write named in the rows it wrote (keys, of column key):
+// each serial column of the table among names is read back and written again as
+// vendrel::keptSerial where that differs, so that Ａ００１ and "A001 " are filed as A001.
+// A column the write did not name stays as filed. Called after the write and before the
+// checks that follow it, which then see the numbers as kept.
+void keepSerials(db::Connection &db, const QString &table, const QString &key, const QStringList &names,
+                 const QVariantList &keys);
 // The keys of the rows of a table that a bound condition selects.
 QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where);
 // The rule's own check of a write (checkBefore or checkAfter; empty when the rule has

@@ -151,7 +151,8 @@ int updateNode(ProcCall &p);
 // when the duplicate condition @strCondition finds a row ("【caption】已存在" with the
 // caption @strRepeat), when its code is on file (tables::codeRefusal: "A01 " is "A01"),
 // or when a unique rule of the table clashes (tested before the insert where the row
-// names its columns). Answers the new value of the key column @strTbid in @iTbid.
+// names its columns). Serial numbers are filed as kept (tables::keepSerials: Ａ００１ is
+// A001). Answers the new value of the key column @strTbid in @iTbid.
 VENDREL_PROCEDURE(aa_insert1) { return answeringBeyondColumn(p, insertOne); }
 
 namespace {
@@ -188,6 +189,7 @@ int insertOne(ProcCall &p)
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
                                       QLatin1Char(' ') + row.sql,
                                   row.params, key);
+    tables::keepSerials(p.db, table, key, row.names, {id});
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Add, key, row.names, {id});
@@ -201,9 +203,10 @@ int insertOne(ProcCall &p)
 // aa_update1: applies the SET list @strFldContent to the rows of @strTbName that
 // @strCondition selects. Refuses when the duplicate condition @strCheckFld finds a
 // row other than the own row (@strCheckid), when a code it assigns is another row's
-// (tables::codeRefusal), or when a unique rule clashes afterwards. The
-// condition must bound the rows (neither empty nor true whatever the row); lifted
-// columns (the member-portal login) may be assigned, never named in the conditions.
+// (tables::codeRefusal), or when a unique rule clashes afterwards; serial numbers it
+// assigns are filed as kept (tables::keepSerials). The condition must bound the rows
+// (neither empty nor true whatever the row); lifted columns (the member-portal login)
+// may be assigned, never named in the conditions.
 // A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
 // alike, each row's duplicate test made with itself as the own row. An update whose
 // condition is the own-row condition must find its row (else "该记录不存在，请刷新后
@@ -258,7 +261,7 @@ int updateRows(ProcCall &p)
     const QString t = p.db.dialect().quoteIdent(table);
     const bool checked = rule.checkBefore || rule.checkAfter;
     QVariantList keys;
-    if (checked || tables::namesUnique(rule, given.names))
+    if (checked || tables::namesUnique(rule, given.names) || tables::namesSerials(table, given.names))
         keys = tables::selectedKeys(p.db, table, key, where);
     if (const QString why = tables::runCheck(p, rule, rule.checkBefore, tables::Op::Change, key, given.names, keys);
         !why.isEmpty())
@@ -280,6 +283,7 @@ int updateRows(ProcCall &p)
         return p.refuse(rule.goneRefusal);
     if (changed == 0 && !batch && !own.isEmpty() && own == p.text(QStringLiteral("@strCondition")).simplified())
         return p.refuse(QStringLiteral("该记录不存在，请刷新后重试！"));
+    tables::keepSerials(p.db, table, key, given.names, keys);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Change, key, given.names, keys);

@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include "common/serialtext.h"
 #include "server/core/accountsettings.h"
 #include "server/core/gatecache.h"
 #include "server/queries/countcache.h"
@@ -530,12 +531,21 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
     const QString like = d.isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
                                         : QStringLiteral("like ? escape '\\'");
     f.sql = found->where;
-    // Each placeholder's parameter in the order the placeholders stand.
-    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text)\\}"));
-    for (auto it = placeholder.globalMatch(f.sql); it.hasNext();)
-        f.params << (it.next().captured(1) == QLatin1String("like") ? pattern : search.text);
+    // Each placeholder's parameters in the order the placeholders stand.
+    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text|serial)\\}"));
+    for (auto it = placeholder.globalMatch(f.sql); it.hasNext();) {
+        const QString kind = it.next().captured(1);
+        if (kind == QLatin1String("like"))
+            f.params << pattern;
+        else if (kind == QLatin1String("text"))
+            f.params << search.text;
+        else
+            f.params << search.text << keptSerial(search.text);
+    }
     f.sql.replace(QStringLiteral("{like}"), like);
     f.sql.replace(QStringLiteral("{text}"), d.isPostgres() ? QStringLiteral("= cast(? as text)") : QStringLiteral("= ?"));
+    f.sql.replace(QStringLiteral("{serial}"), d.isPostgres() ? QStringLiteral("in (cast(? as text), cast(? as text))")
+                                                             : QStringLiteral("in (?, ?)"));
     return f;
 }
 

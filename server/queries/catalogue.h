@@ -127,7 +127,8 @@ MaskedColumns staffPay();
 // condition (AA_Query's [5] the search's name, [6] the text), so that the client sends
 // the value only and never the search's SQL. In where, "{like}" stands for "like" and
 // the text as a contains pattern (its %, _ and \ match themselves; on PostgreSQL
-// without regard to case, as the gate's like); "{text}" for "=" and the text itself.
+// without regard to case, as the gate's like); "{text}" for "=" and the text itself;
+// "{serial}" for "in" the text as typed and as serial numbers are kept (vendrel::keptSerial).
 //
 //       .searches = {{"brand", "exists (select 1 from aa_brandtype x join aa_brand j on j.brandid = x.brandid "
 //                              "where x.companyid = a.companyid and j.name {like})"}},
