@@ -268,26 +268,32 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QS
     }
     // The viewer's rows of each list that keeps him to a scope, by the from clause they
     // need. A list under no scope that shows the rows whole (a.*) opens them all; one that
-    // shows a few of their columns (a picker's) sets no bounds.
-    QList<QPair<QString, QStringList>> rows;
+    // shows a few of their columns (a picker's) sets no bounds. A scoped list showing a
+    // few columns gives its rows only when no list shows him the table whole: a picker
+    // naming a plan's end beside his own plans gives no other plan's columns.
+    QList<QPair<QString, QStringList>> rows, partRows;
     for (const Entry *e : lists) {
         if (!mayRead(*e, viewer) || e->searchOnly)
             continue;
         Entry bare = *e;
         bare.where.clear();
         const QString own = scoped(bare, viewer).where;
+        const bool shownWhole = whole.match(e->select).hasMatch();
         if (own.isEmpty()) {
-            if (whole.match(e->select).hasMatch())
+            if (shownWhole)
                 return out;
             continue;
         }
+        auto &into = shownWhole ? rows : partRows;
         const QString from = fromFor(*e, lower, own);
-        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first == from; });
-        if (it == rows.end())
-            rows.append({from, {own}});
+        auto it = std::find_if(into.begin(), into.end(), [&](const auto &r) { return r.first == from; });
+        if (it == into.end())
+            into.append({from, {own}});
         else if (!it->second.contains(own))
             it->second << own;
     }
+    if (rows.isEmpty())
+        rows = partRows;
     if (rows.isEmpty())
         return out;
     QStringList in;

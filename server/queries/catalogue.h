@@ -283,8 +283,10 @@ Viewer viewerOf(db::Connection &db, qint64 operatorId, bool administrator, const
 // lists is closed to an operator who holds none of those lists' rights. Otherwise it
 // gives every row when a list under no scope for him shows its rows whole (a.*), else
 // the rows of the lists that keep him to a scope (his own, his departments', his
-// stores'); lists he may not read, lists answering their searches only and pickers
-// showing a few columns set no bounds. A table no list keeps to a scope gives every row.
+// stores'), those naming a few columns only while no list shows him the table whole;
+// lists he may not read, lists answering their searches only and pickers under no
+// scope showing a few columns set no bounds. A table no list keeps to a scope gives
+// every row.
 struct SubqueryReach {
     // A list of the table needs a read right he lacks: a condition naming the table is
     // refused as that list itself is.
