@@ -9,6 +9,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
@@ -321,8 +322,6 @@ VENDREL_PROCEDURE(aa_delete1)
 }
 
 namespace {
-
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 
 // The operator a numbered query runs for, as its data scopes and its read rights need
 // him: read only when the entry declares them, or whole when the client's condition

@@ -47,6 +47,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/sourcerows.h"
 #include "server/procs/customers_contacts.h"
@@ -548,7 +549,7 @@ void dispatchDone(ProcCall &p, Order &o)
     // The registration finishes dispatch with its save under its own right.
     const tables::Operator who = orders::actor(p);
     if (!who.holds(QStringLiteral("0600104")) && !bills::callMemo().contains(createdKey(o.id)))
-        throw bills::BillRefused(orders::kNoRight);
+        throw bills::BillRefused(kNoRight);
     requireState(o, {kDispatch});
     requireLive(o);
     if (!p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ?"), {o.id}).toLongLong())

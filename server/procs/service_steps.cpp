@@ -89,6 +89,7 @@
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
+#include "server/core/refusals.h"
 #include "server/core/servicerules.h"
 #include "server/procs/customers_contacts.h"
 #include "server/procs/office_smsrules.h"
