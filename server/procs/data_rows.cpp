@@ -3,7 +3,8 @@
 // fragment gate of the account set's database; a refused fragment throws
 // FragmentRefused, which fails the calling method with its default text and a log
 // line; a value beyond its column in aa_insert1's or aa_update1's row is their
-// refusal in the operator's words. Which tables they write, and how, is the table
+// refusal in the operator's words, and so is a row that a unique index of the table
+// refuses ("记录重复，请重新输入！", no log line). Which tables they write, and how, is the table
 // registry's to say (server/core/tableregistry.h): each procedure asks it before and
 // after its write.
 #include "server/core/admission.h"
@@ -129,14 +130,25 @@ const QString kCodeTaken = duplicateMessage(QStringLiteral("编号"));
 // A class's code on file, in the tree editor's words.
 const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重新输入！");
 
+// A change that would give two rows the values of a unique set, and a row that a
+// unique index of the table finds on file where no rule of the table looked.
+const QString kDuplicateRecord = QStringLiteral("记录重复，请重新输入！");
+
 // A value beyond its column in the row a generic write names is the operator's to
-// mend: answered as the refusal, nothing written and nothing logged.
-int answeringBeyondColumn(ProcCall &p, int (*write)(ProcCall &))
+// mend: answered as the refusal, nothing written and nothing logged. So is a row that a
+// unique index refuses: the database wrote nothing of the statement, and the refusal
+// rolls back the call's transaction (on PostgreSQL the failed statement has closed it to
+// anything but the rollback).
+int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
 {
     try {
         return write(p);
     } catch (const ValueBeyondColumn &e) {
         return p.refuse(e.message());
+    } catch (const db::DbError &e) {
+        if (!e.uniqueViolation())
+            throw;
+        return p.refuse(kDuplicateRecord);
     }
 }
 
@@ -154,7 +166,7 @@ int updateNode(ProcCall &p);
 // or when a unique rule of the table clashes (tested before the insert where the row
 // names its columns). Serial numbers are filed as kept (tables::keepSerials: Ａ００１ is
 // A001). Answers the new value of the key column @strTbid in @iTbid.
-VENDREL_PROCEDURE(aa_insert1) { return answeringBeyondColumn(p, insertOne); }
+VENDREL_PROCEDURE(aa_insert1) { return answeringOperatorsFaults(p, insertOne); }
 
 namespace {
 
@@ -213,7 +225,7 @@ int insertOne(ProcCall &p)
 // condition is the own-row condition must find its row (else "该记录不存在，请刷新后
 // 重试！"), as must every change of a table with a goneRefusal (its text); another
 // condition may select none.
-VENDREL_PROCEDURE(aa_update1) { return answeringBeyondColumn(p, updateRows); }
+VENDREL_PROCEDURE(aa_update1) { return answeringOperatorsFaults(p, updateRows); }
 
 namespace {
 
@@ -254,7 +266,7 @@ int updateRows(ProcCall &p)
         batch ? keysCondition(key, batchRows)
               : rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
     tables::checkLoneChange(p, rule, given.names, where);
-    const QString duplicate = QStringLiteral("记录重复，请重新输入！");
+    const QString &duplicate = kDuplicateRecord;
     if (batch ? batchDuplicateFound(p.db, *g, table, key, p.text(QStringLiteral("@strCheckFld")), batchRows)
               : duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")),
                                p.text(QStringLiteral("@strCheckid"))))
@@ -272,6 +284,8 @@ int updateRows(ProcCall &p)
     if (const QString why = tables::requiredRefusal(p, *setGate, rule, tables::Op::Change, set, where); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, where, kCodeTaken); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::uniqueChangeRefusal(p, rule, key, set, where, duplicate); !why.isEmpty())
         return p.refuse(why);
     const int changed = p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql +
                                       QStringLiteral(" where ") + where.sql,
@@ -474,7 +488,7 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 // already, or that another class holds (tables::codeRefusal: "01 " is "01"). The
 // node's path code is its parent's followed by the next free three digits among its
 // siblings. A value beyond its column is answered as for aa_insert1.
-VENDREL_PROCEDURE(aa_inserttree) { return answeringBeyondColumn(p, insertNode); }
+VENDREL_PROCEDURE(aa_inserttree) { return answeringOperatorsFaults(p, insertNode); }
 
 namespace {
 
@@ -523,7 +537,7 @@ int insertNode(ProcCall &p)
 // @iFlag 1 the node moves under @iParentid (not under itself or its own subtree) and
 // the path codes of its whole subtree follow. A value beyond its column is answered as
 // for aa_update1.
-VENDREL_PROCEDURE(aa_updatetree) { return answeringBeyondColumn(p, updateNode); }
+VENDREL_PROCEDURE(aa_updatetree) { return answeringOperatorsFaults(p, updateNode); }
 
 namespace {
 
