@@ -18,6 +18,10 @@
 //   picker is taken; leaving the box without one empties it;
 // - a save without a change sends nothing; a change sends only what changed;
 // - 制单日期 shows the saving day of a new bill, which is what the server stores;
+// - a new bill of a clerk whose list keeps him to his own bills (2700202) starts with
+//   him as its salesman and his department, one of a clerk bound to departments with
+//   his department: the server keeps a new bill in the list of its writer, so that a
+//   bill without them would be refused; everyone else's starts without either;
 // - the rows the editor saves are written into the list's rows, which are not read again;
 // - the three lists paint an ended bill (billstate not 0) red, an ended fixed-cycle bill
 //   silver.
@@ -36,6 +40,7 @@
 #include "client/frames/recorddialog.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
+#include "client/session/clientsession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -831,6 +836,7 @@ private:
         m_op->setText(clientContext().op().name);
         for (PickerCombo *b : {m_customer, m_programme, m_department, m_salesman})
             b->setChosen(0, QString());
+        chooseOwnBusiness();
         m_type->setCurrentIndex(0);
         m_remind->setText(QStringLiteral("0"));
         typeChanged();
@@ -841,6 +847,24 @@ private:
         m_loaded = values();
         loadSteps(kBillSteps, QStringLiteral(" a.visitpromotionalid=0"));
         m_code->setFocus();
+    }
+
+    // The operator's own salesman and department boxes of a new bill, where his scope
+    // needs them (see the file's head); the department stays empty while his staff
+    // record names none.
+    void chooseOwnBusiness()
+    {
+        auto *session = dynamic_cast<ClientSession *>(clientContext().server);
+        if (!session)
+            return;
+        const OperatorState &op = session->state().op;
+        const bool ownBills = RestrictionApplies(QStringLiteral("2700202"));
+        if (!ownBills && !op.departmentScoped)
+            return;
+        if (op.departmentId > 0)
+            m_department->setChosen(op.departmentId, op.departmentName);
+        if (ownBills)
+            m_salesman->setChosen(clientContext().currentStaffId(), clientContext().op().name);
     }
 
     // The rows of the 方案明细 tab; a failed query leaves the tab empty.

@@ -10,6 +10,7 @@
 #include "client/frames/fieldcontrols.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
+#include "common/serialtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,6 +141,14 @@ QString deviceDuplicateCondition(const DeviceRecord &r)
 {
     const QString sn1 = r.value(QStringLiteral("sn1"));
     return sn1.isEmpty() ? QStringLiteral("devicedetailid<0") : QStringLiteral("sn1=") + SqlLiteral(sn1);
+}
+
+DeviceRecord deviceAsFiled(DeviceRecord now, const DeviceRecord &loaded)
+{
+    for (const QString c : {QStringLiteral("sn1"), QStringLiteral("sn2")})
+        if (now.value(c) != loaded.value(c))
+            now[c] = keptSerial(now.value(c));
+    return now;
 }
 
 QString DeviceEditor::customerPhone(const QString &phone, const QString &mobile)
@@ -496,7 +505,7 @@ void DeviceEditor::step(bool forward)
 
 bool DeviceEditor::saveDevice(int mode)
 {
-    const DeviceRecord r = record();
+    const DeviceRecord r = deviceAsFiled(record(), m_loaded);
     const auto [message, control] = checkDevice(r, m_s.customerMode);
     if (!message.isEmpty()) {
         ShowMessage(this, message);
@@ -536,6 +545,10 @@ bool DeviceEditor::saveDevice(int mode)
     }
     writeBack(!asEdit, r, newId);
     if (asEdit) {
+        // The boxes hold the saved device, its numbers as filed.
+        for (const char *c : {"sn1", "sn2"})
+            static_cast<QLineEdit *>(m_byColumn.value(QString::fromLatin1(c)))
+                ->setText(r.value(QString::fromLatin1(c)));
         load(2);
     } else {
         m_s.editMode = 0;

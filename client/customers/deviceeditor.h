@@ -48,6 +48,10 @@ QString deviceSetList(const DeviceRecord &now, const DeviceRecord &loaded);
 QPair<QString, QString> deviceInsertLists(const DeviceRecord &r);
 // The duplicate condition: the serial number when not empty, else none.
 QString deviceDuplicateCondition(const DeviceRecord &r);
+// The device as the server files it: a serial number that differs from the loaded one
+// in one width (vendrel::keptSerial: Ａ００１ is A001), so that the editor sends and
+// shows what is stored; one typed as loaded stays as filed.
+DeviceRecord deviceAsFiled(DeviceRecord now, const DeviceRecord &loaded);
 
 class DeviceEditor : public frames::FrameWindow {
     Q_OBJECT

@@ -78,8 +78,8 @@ private:
     Connection &m_c;
 };
 
-DbError::DbError(Kind kind, const QString &text, bool damaged)
-    : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text), m_damaged(damaged)
+DbError::DbError(Kind kind, const QString &text, bool damaged, Violation violation)
+    : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text), m_damaged(damaged), m_violation(violation)
 {
 }
 
@@ -93,6 +93,21 @@ bool damagedCode(int rc)
 bool damagedFile(void *sqlite)
 {
     return sqlite && damagedCode(sqlite3_errcode(static_cast<sqlite3 *>(sqlite)));
+}
+// The rule that the last failed statement of a SQLite connection broke (rc: the code
+// the statement failed with), by the connection's extended code.
+DbError::Violation sqliteViolation(void *sqlite, int rc)
+{
+    if (!sqlite || (rc & 0xff) != SQLITE_CONSTRAINT)
+        return DbError::Violation::None;
+    const int ext = sqlite3_extended_errcode(static_cast<sqlite3 *>(sqlite));
+    return ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY ? DbError::Violation::Unique
+                                                                                  : DbError::Violation::None;
+}
+// The rule a statement refused by PostgreSQL broke, by its SQLSTATE (23505 unique_violation).
+DbError::Violation postgresViolation(const QString &state)
+{
+    return state == QLatin1String("23505") ? DbError::Violation::Unique : DbError::Violation::None;
 }
 } // namespace
 
@@ -1024,7 +1039,7 @@ private:
             return DbError(DbError::Kind::Statement, QStringLiteral("Parameter count mismatch"));
         return DbError(DbError::Kind::Statement,
                        QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3 *>(m_c.m_sqlite))).trimmed(),
-                       damagedFile(m_c.m_sqlite));
+                       damagedFile(m_c.m_sqlite), sqliteViolation(m_c.m_sqlite, m_rc));
     }
 
     Connection &m_c;
@@ -1093,7 +1108,10 @@ DbError Connection::errorOf(const QSqlQuery &q)
     // connection run before its handle is taken).
     const bool damaged = m_dialect.backend() == Backend::SQLite
         && (damagedFile(m_sqlite) || damagedCode(e.nativeErrorCode().toInt()));
-    return DbError(k, errorText(e), damaged);
+    const DbError::Violation violation = m_dialect.isPostgres()
+                                             ? postgresViolation(e.nativeErrorCode())
+                                             : sqliteViolation(m_sqlite, e.nativeErrorCode().toInt());
+    return DbError(k, errorText(e), damaged, violation);
 }
 
 int Connection::exec(const QString &sql, const QVariantList &params)

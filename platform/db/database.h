@@ -63,18 +63,26 @@ QString connectionKey(const ConnectionSettings &s);
 class DbError : public std::runtime_error {
 public:
     enum class Kind { Connection, Statement, Transaction, Other };
-    DbError(Kind kind, const QString &text, bool damaged = false);
+    // The rule of the data that a refused statement broke, as the database tells it
+    // (SQLite's extended result code, PostgreSQL's SQLSTATE), never read from its text.
+    enum class Violation { None, Unique };
+    DbError(Kind kind, const QString &text, bool damaged = false, Violation violation = Violation::None);
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }
     bool connectionLost() const { return m_kind == Kind::Connection; }
     // SQLite: the file is no database, or its pages do not hold together (cut short,
     // overwritten). Trying again, or on a new connection, meets the same damage.
     bool damaged() const { return m_damaged; }
+    Violation violation() const { return m_violation; }
+    // The statement would have given two rows the values of a unique index or key
+    // (SQLITE_CONSTRAINT_UNIQUE or _PRIMARYKEY, SQLSTATE 23505); nothing of it was written.
+    bool uniqueViolation() const { return m_violation == Violation::Unique; }
 
 private:
     Kind m_kind;
     QString m_text;
     bool m_damaged = false;
+    Violation m_violation = Violation::None;
 };
 
 // SQL text that differs between the backends. Everything else is written once.

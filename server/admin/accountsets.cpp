@@ -415,7 +415,12 @@ AdminResult AccountSetAdmin::attach(int id)
             for (const char *suffix : {"", "-wal", "-shm", "-journal"})
                 QFile::remove(staging.path + QLatin1String(suffix));
         };
-        if (!QFile::copy(row->dataFile, staging.path)) {
+        // A file left by a server that stopped without closing it keeps its last commits in
+        // its write-ahead log beside it: the log comes along, and opening the copy takes
+        // them in. The log's index (-shm) is rebuilt from the log, never copied.
+        const QString wal = row->dataFile + QStringLiteral("-wal");
+        if (!QFile::copy(row->dataFile, staging.path) ||
+            (QFile::exists(wal) && !QFile::copy(wal, staging.path + QStringLiteral("-wal")))) {
             dropStaging();
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
         }

@@ -21,6 +21,7 @@
 #include "common/decimal.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 
 #include <QHash>
 #include <QString>
@@ -265,8 +266,8 @@ QString drawBillCode(ProcCall &p, int series);
 // Whether the numbered list `query` (the bills under alias a) shows the call's operator
 // the bill whose `key` is id: the data scope that every step on such a bill keeps to.
 // The server's own work (no session) sees every bill.
-// The refusal of a bill outside that scope.
-inline const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+// The refusal of a bill outside that scope: that of a right the operator lacks.
+inline const QString &kOutOfScope = kNoRight;
 bool listShows(ProcCall &p, int query, const QString &key, qint64 id);
 bool listShows(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
 // listShows of the bill that holds row rowId of detail (keyed by detailKey, its bill by

@@ -37,15 +37,21 @@ qint64 stepCount(db::Connection &db)
 
 // The columns of serial numbers kept in one width (gate::Column::serial): the stock
 // serial records and their second numbers, the engineering orders' serial rows and the
-// lists of them their lines keep.
+// lists of them their lines keep, and the machine serial numbers of customers' devices
+// and of repair and installation orders.
 const struct {
     const char *table;
     QStringList columns;
 } kSerialColumns[] = {
+    // clang-format off
     {"st_goodssn1detail", {"sn1", "sn2"}},
     {"st_goodssn2detail", {"sn2"}},
     {"ep_engineeringsn", {"sn1", "sn2"}},
     {"ep_engineeringdetail", {"sn1", "sn2"}},
+    {"aa_devicedetail", {"sn1", "sn2"}},
+    {"rp_repair", {"sn1", "sn2"}},
+    {"is_install", {"sn1", "sn2"}},
+    // clang-format on
 };
 
 // The catalogue with the registry's flag columns and the serial columns marked.
@@ -94,6 +100,14 @@ std::shared_ptr<const gate::Gate> unchangedGate(const QString &key)
 }
 
 } // namespace
+
+QStringList serialColumns(const QString &table)
+{
+    for (const auto &s : kSerialColumns)
+        if (table.compare(QLatin1String(s.table), Qt::CaseInsensitive) == 0)
+            return s.columns;
+    return {};
+}
 
 std::shared_ptr<const gate::Gate> forConnection(db::Connection &db)
 {

@@ -8,6 +8,7 @@
 #include "server/gate/gate.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 
@@ -46,6 +47,9 @@ namespace gatecache {
 std::shared_ptr<const gate::Gate> forConnection(db::Connection &db);
 // Forgets every cached gate (after a schema change made outside the schema steps).
 void invalidateAll();
+// The columns of a table that hold serial numbers kept in one width (vendrel::keptSerial),
+// which the gate marks gate::Column::serial; lower case, empty for any other table.
+QStringList serialColumns(const QString &table);
 
 // The fragment or a FragmentRefused naming what it was ("table name", "condition"...);
 // a ValueBeyondColumn when the gate marked a value beyond its column.

@@ -4,6 +4,7 @@
 #include "server/core/tableregistry.h"
 
 #include "common/datetext.h"
+#include "common/serialtext.h"
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/insertstamps.h"
@@ -748,6 +749,10 @@ QString uniqueRefusal(ProcCall &p, const Rule &r, const gate::Fragment &row, con
             const QString name = uniqueColumn(c);
             const auto it = std::find_if(items.begin(), items.end(),
                                          [&](const Item &i) { return i.name.compare(name, Qt::CaseInsensitive) == 0; });
+            if (it == items.end() && name != c) {
+                same << QStringLiteral("coalesce(b.%1,0) = 0").arg(name); // left out: null, counting as 0
+                continue;
+            }
             if (it == items.end())
                 break;
             same << (name == c ? QStringLiteral("b.%1 = %2") : QStringLiteral("coalesce(b.%1,0) = coalesce(%2,0)"))
@@ -762,6 +767,74 @@ QString uniqueRefusal(ProcCall &p, const Rule &r, const gate::Fragment &row, con
                     params)
                 .toLongLong() > 0)
             return r.clashText ? r.clashText(p, clash, params) : duplicateText;
+    }
+    return QString();
+}
+
+QString uniqueChangeRefusal(ProcCall &p, const Rule &r, const QString &key, const gate::Fragment &set,
+                            const gate::Fragment &where, const QString &duplicateText)
+{
+    if (r.unique.isEmpty() || key.isEmpty() || !namesUnique(r, set.names))
+        return QString();
+    QList<Item> items;
+    if (!itemsOf(set.names, splitTopLevel(set.sql), set.params, &items))
+        return QString(); // a form of SET list not known here: the table's index still holds
+    for (Item &it : items) {
+        const qsizetype eq = it.sql.indexOf(QStringLiteral(" = "));
+        if (eq < 0)
+            return QString();
+        it.sql = it.sql.mid(eq + 3);
+    }
+    const QString table = p.db.dialect().quoteIdent(r.table);
+    for (const QStringList &cols : r.unique) {
+        // Each changed row's values of the set as the change leaves them: what the SET
+        // list assigns, worked out by the database over the row, else the row's own.
+        QStringList values, same;
+        QVariantList params;
+        bool assigned = false;
+        for (const QString &c : cols) {
+            const QString name = uniqueColumn(c);
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [&](const Item &i) { return i.name.compare(name, Qt::CaseInsensitive) == 0; });
+            assigned = assigned || it != items.end();
+            values << (it != items.end() ? QStringLiteral("(%1)").arg(it->sql) : name);
+            if (it != items.end())
+                params += it->params;
+            same << (name == c ? QStringLiteral("b.%1 = ?") : QStringLiteral("coalesce(b.%1,0) = coalesce(?,0)"))
+                        .arg(name);
+        }
+        if (!assigned)
+            continue;
+        const RowPacket rows = p.db.query(
+            QStringLiteral("select %1 from %2 where %3").arg(values.join(QStringLiteral(", ")), table, where.sql),
+            params + where.params);
+        QSet<QString> seen;
+        for (const auto &row : rows.rows) {
+            QStringList text;
+            bool clashes = true; // nulls never clash, a coalesce column's null is 0
+            for (int i = 0; i < cols.size(); ++i) {
+                const bool zeroed = uniqueColumn(cols[i]) != cols[i];
+                if (row.value(i).isNull() && !zeroed)
+                    clashes = false;
+                text << (row.value(i).isNull() ? QStringLiteral("0") : row.value(i).toString());
+            }
+            if (!clashes)
+                continue;
+            // Two changed rows given the same values, or one given a row's on file.
+            const QString joined = text.join(QChar(0x1f));
+            if (seen.contains(joined))
+                return duplicateText;
+            seen.insert(joined);
+            QVariantList found;
+            for (int i = 0; i < cols.size(); ++i)
+                found << row.value(i);
+            if (p.db.scalar(QStringLiteral("select count(*) from %1 b where %2 and b.%3 not in (select %3 from %1 "
+                                           "where %4)")
+                                .arg(table, same.join(QStringLiteral(" and ")), key, where.sql),
+                            found + where.params)
+                    .toLongLong() > 0)
+                return duplicateText;
+        }
     }
     return QString();
 }
@@ -997,6 +1070,56 @@ QVariantList selectedKeys(db::Connection &db, const QString &table, const QStrin
                              .rows)
         keys << r.value(0);
     return keys;
+}
+
+namespace {
+// The serial columns of the table that a write names.
+QStringList namedSerials(const QString &table, const QStringList &names)
+{
+    QStringList out;
+    for (const QString &c : gatecache::serialColumns(table))
+        if (contains(names, c))
+            out << c;
+    return out;
+}
+} // namespace
+
+bool namesSerials(const QString &table, const QStringList &names) { return !namedSerials(table, names).isEmpty(); }
+
+void keepSerials(db::Connection &db, const QString &table, const QString &key, const QStringList &names,
+                 const QVariantList &keys)
+{
+    const QStringList columns = namedSerials(table, names);
+    if (columns.isEmpty() || key.isEmpty() || keys.isEmpty())
+        return;
+    const QString t = db.dialect().quoteIdent(table);
+    constexpr qsizetype kSlice = 500; // within every database's parameter limit
+    for (qsizetype at = 0; at < keys.size(); at += kSlice) {
+        const QVariantList part = keys.mid(at, kSlice);
+        const RowPacket rows = db.query(
+            QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
+                .arg(key, columns.join(QStringLiteral(", ")), t, QStringLiteral("?,").repeated(part.size()).chopped(1)),
+            part);
+        for (const auto &row : rows.rows) {
+            QStringList set;
+            QVariantList params;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QVariant filed = row.value(i + 1);
+                if (filed.isNull())
+                    continue;
+                const QString kept = vendrel::keptSerial(filed.toString());
+                if (kept == filed.toString())
+                    continue;
+                set << columns[i] + QStringLiteral(" = ?");
+                params << kept;
+            }
+            if (set.isEmpty())
+                continue;
+            params << row.value(0);
+            db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(t, set.join(QStringLiteral(", ")), key),
+                    params);
+        }
+    }
 }
 
 QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,

@@ -98,8 +98,12 @@ struct Rule {
     QStringList dropped{};
     // 0/1 flags: -1, 1, any other non-zero number and 'true' are stored as 1.
     QStringList flags{};
-    // Column sets whose values no two rows share (nulls never clash). A new row that
-    // names every column of a set is tested before it is written (uniqueRefusal).
+    // Column sets whose values no two rows share (nulls never clash; "coalesce(c,0)": a
+    // missing value counts as 0, and a new row that leaves c out holds none). A new row
+    // that names every other column of a set is tested before it is written
+    // (uniqueRefusal), and so is a change that assigns a column of one
+    // (uniqueChangeRefusal); the rows written are tested again after the write. Every
+    // unique index of the table has its set here, so that its refusal comes first.
     QList<QStringList> unique{};
     // The refusal of a new row that a unique set finds on file, in the table's own words:
     // clash is a condition over the rows on file (alias b) that share the new row's values,
@@ -347,6 +351,12 @@ QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, 
 // finds on file (Rule::clashText, or duplicateText); empty when none does. Sets the row
 // does not name every column of are left to afterWrite.
 QString uniqueRefusal(ProcCall &p, const Rule &r, const gate::Fragment &row, const QString &duplicateText);
+// The refusal of a change (set: its setColumns fragment, where: its bound condition, key:
+// the table's key) after which two rows would share the values of a unique set of the
+// rule, tested before the write with the values the SET list gives the selected rows:
+// duplicateText; empty when none would, or when the list names no column of a set.
+QString uniqueChangeRefusal(ProcCall &p, const Rule &r, const QString &key, const gate::Fragment &set,
+                            const gate::Fragment &where, const QString &duplicateText);
 // The refusal of an insert (list: its insertColumns fragment) or a change (list: its
 // setColumns fragment, where: its bound condition) whose code (Rule::codes) a row on file
 // already holds, or that gives several rows one code: duplicateText; empty otherwise.
@@ -394,6 +404,15 @@ bool inNewRecordScope(const Rule &r);
 void checkLoneChange(ProcCall &p, const Rule &r, const QStringList &names, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
+// Whether a column or SET list names a serial column of the table (gatecache::serialColumns).
+bool namesSerials(const QString &table, const QStringList &names);
+// Keeps the serial numbers that a write named in the rows it wrote (keys, of column key):
+// each serial column of the table among names is read back and written again as
+// vendrel::keptSerial where that differs, so that Ａ００１ and "A001 " are filed as A001.
+// A column the write did not name stays as filed. Called after the write and before the
+// checks that follow it, which then see the numbers as kept.
+void keepSerials(db::Connection &db, const QString &table, const QString &key, const QStringList &names,
+                 const QVariantList &keys);
 // The keys of the rows of a table that a bound condition selects.
 QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where);
 // The rule's own check of a write (checkBefore or checkAfter; empty when the rule has

@@ -6,6 +6,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/tableregistry.h"
 
 using namespace vendrel;
@@ -14,7 +15,6 @@ namespace bills = vendrel::server::bills;
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNoItem = QStringLiteral("往来单据不存在！");
 constexpr int kStartBalanceMessage = 4; // the element of AC_StartBalance's vMaster that answers the message
 

@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/refusals.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/service_engine.h"
@@ -227,7 +228,6 @@ VENDREL_METHOD(AA_ViewPic)
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNotJpeg = QStringLiteral("图片有误，只能保存JPEG格式的图片！");
 const QString kPictureTooLarge = QStringLiteral("图片太大，不能保存！");
 const QString kPictureNameTooLong = QStringLiteral("图片名称太长，请修改文件名后重新导入！");

@@ -10,6 +10,7 @@
 // size in bytes (GBK: two for a Chinese character).
 #include "server/core/admission.h"
 #include "server/core/frame.h"
+#include "server/core/refusals.h"
 #include "server/core/tableregistry.h"
 
 #include "common/text.h"
@@ -28,7 +29,6 @@ using namespace vendrel::server;
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 constexpr int kErrorCode = 10034;
 // Below 10^14: a quantity column (decimal 18,4) holds fourteen digits before its point.
 constexpr double kLargestNumber = 99999999999999.99;

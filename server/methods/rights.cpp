@@ -4,16 +4,13 @@
 // bound to the connection.
 #include "server/core/admission.h"
 #include "server/core/frame.h"
+#include "server/core/refusals.h"
 #include "server/core/tableregistry.h"
 
 #include <QDateTime>
 
 using namespace vendrel;
 using namespace vendrel::server;
-
-namespace {
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
-} // namespace
 
 // XT_DiscAccredit: [0] the authoriser's staff id, [1] his password as typed with
 // single quotes doubled, [2] the dialog's mode (0 when absent). Answers [0] his role

@@ -59,6 +59,7 @@
 #include "server/core/appserver.h"
 #include "server/core/passwords.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -71,7 +72,6 @@ using namespace vendrel::server;
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnRow = QStringLiteral("不能审核自己的考勤记录！");
 const QString kOwnRowDelete = QStringLiteral("不能删除自己的考勤记录！");
 // Money read back kept to the cent, as PostgreSQL's column keeps it; SQLite would hold

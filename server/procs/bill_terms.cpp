@@ -2,6 +2,8 @@
 // that covers a machine, and the promotion terms of a goods item.
 #include "server/core/procedures.h"
 
+#include "common/serialtext.h"
+
 using namespace vendrel;
 using namespace vendrel::server;
 
@@ -16,10 +18,11 @@ constexpr double kNoTerm = -99;
 
 // aa_contracttype: the service type (0 all free, 1 materials free, 2 service free)
 // of the audited contract in force that covers the customer device with serial
-// number @SN1: an installation contract (billtype 2) for an installation order asking
-// (@iFlag 0), a repair contract (billtype 1) for a repair order (@iFlag 1); among
-// several, the one that runs longest. A contract is in force from the day it starts
-// to the whole of the day it ends, as the registrations that quote it count it.
+// number @SN1 (as sent, or as numbers are kept: Ａ００１ is A001): an installation
+// contract (billtype 2) for an installation order asking (@iFlag 0), a repair contract
+// (billtype 1) for a repair order (@iFlag 1); among several, the one that runs longest.
+// A contract is in force from the day it starts to the whole of the day it ends, as the
+// registrations that quote it count it.
 // Answers kNoContract in @iReferbilltype when no contract covers the machine, so that
 // an uncovered machine is never taken for "all free".
 VENDREL_PROCEDURE(aa_contracttype)
@@ -33,10 +36,10 @@ VENDREL_PROCEDURE(aa_contracttype)
             QStringLiteral("select d.servicetype from oa_draftcontractdetail d "
                            "join oa_draftcontract c on c.draftcontractid = d.draftcontractid "
                            "join aa_devicedetail m on m.devicedetailid = d.devicedetailid "
-                           "where m.sn1 = ? and c.billstate = 1 and c.billtype = ? and c.startdate < ? "
+                           "where m.sn1 in (?, ?) and c.billstate = 1 and c.billtype = ? and c.startdate < ? "
                            "and c.enddate >= ? "
                            "order by c.enddate desc, c.draftcontractid desc"),
-            {sn, kind == 0 ? 2 : 1, today.addDays(1), today}, 1);
+            {sn, keptSerial(sn), kind == 0 ? 2 : 1, today.addDays(1), today}, 1);
         if (!r.rows.isEmpty())
             type = r.rows.first().value(0).toInt();
     }

@@ -29,6 +29,7 @@
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 
@@ -54,7 +55,6 @@ const QString kNotApproved = QStringLiteral("单据未审核！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kBadKind = QStringLiteral("合同类型错误！");
 const QString kKindFixed = QStringLiteral("合同类型不能修改！");
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNoNumber = QStringLiteral("合同编号不能为空！");
 const QString kNumberTooLong = QStringLiteral("合同编号太长！");
 const QString kNoStart = QStringLiteral("生效日期不能为空，请重新选择！");

@@ -8,6 +8,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/stockledger.h"
 #include "server/core/storage.h"
@@ -339,7 +340,6 @@ VENDREL_PROCEDURE(aa_getprice2)
 
 namespace {
 
-const QString kPointsNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kPointsZero = QStringLiteral("调整积分不能为0！");
 constexpr int kCustomerDirectory = 1031;
 
@@ -358,7 +358,7 @@ constexpr int kCustomerDirectory = 1031;
 VENDREL_PROCEDURE(aa_createintegraldetail)
 {
     if (!tables::operatorOf(p.session, p.db).holds(QStringLiteral("0200203")))
-        return p.refuse(kPointsNoRight);
+        return p.refuse(kNoRight);
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
     if (flag != 0 && flag != 1)
         return p.refuse(QStringLiteral("操作类型错误！"));

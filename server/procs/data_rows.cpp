@@ -3,12 +3,14 @@
 // fragment gate of the account set's database; a refused fragment throws
 // FragmentRefused, which fails the calling method with its default text and a log
 // line; a value beyond its column in aa_insert1's or aa_update1's row is their
-// refusal in the operator's words. Which tables they write, and how, is the table
+// refusal in the operator's words, and so is a row that a unique index of the table
+// refuses ("记录重复，请重新输入！", no log line). Which tables they write, and how, is the table
 // registry's to say (server/core/tableregistry.h): each procedure asks it before and
 // after its write.
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
@@ -128,14 +130,25 @@ const QString kCodeTaken = duplicateMessage(QStringLiteral("编号"));
 // A class's code on file, in the tree editor's words.
 const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重新输入！");
 
+// A change that would give two rows the values of a unique set, and a row that a
+// unique index of the table finds on file where no rule of the table looked.
+const QString kDuplicateRecord = QStringLiteral("记录重复，请重新输入！");
+
 // A value beyond its column in the row a generic write names is the operator's to
-// mend: answered as the refusal, nothing written and nothing logged.
-int answeringBeyondColumn(ProcCall &p, int (*write)(ProcCall &))
+// mend: answered as the refusal, nothing written and nothing logged. So is a row that a
+// unique index refuses: the database wrote nothing of the statement, and the refusal
+// rolls back the call's transaction (on PostgreSQL the failed statement has closed it to
+// anything but the rollback).
+int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
 {
     try {
         return write(p);
     } catch (const ValueBeyondColumn &e) {
         return p.refuse(e.message());
+    } catch (const db::DbError &e) {
+        if (!e.uniqueViolation())
+            throw;
+        return p.refuse(kDuplicateRecord);
     }
 }
 
@@ -151,8 +164,9 @@ int updateNode(ProcCall &p);
 // when the duplicate condition @strCondition finds a row ("【caption】已存在" with the
 // caption @strRepeat), when its code is on file (tables::codeRefusal: "A01 " is "A01"),
 // or when a unique rule of the table clashes (tested before the insert where the row
-// names its columns). Answers the new value of the key column @strTbid in @iTbid.
-VENDREL_PROCEDURE(aa_insert1) { return answeringBeyondColumn(p, insertOne); }
+// names its columns). Serial numbers are filed as kept (tables::keepSerials: Ａ００１ is
+// A001). Answers the new value of the key column @strTbid in @iTbid.
+VENDREL_PROCEDURE(aa_insert1) { return answeringOperatorsFaults(p, insertOne); }
 
 namespace {
 
@@ -188,6 +202,7 @@ int insertOne(ProcCall &p)
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
                                       QLatin1Char(' ') + row.sql,
                                   row.params, key);
+    tables::keepSerials(p.db, table, key, row.names, {id});
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Add, key, row.names, {id});
@@ -201,15 +216,16 @@ int insertOne(ProcCall &p)
 // aa_update1: applies the SET list @strFldContent to the rows of @strTbName that
 // @strCondition selects. Refuses when the duplicate condition @strCheckFld finds a
 // row other than the own row (@strCheckid), when a code it assigns is another row's
-// (tables::codeRefusal), or when a unique rule clashes afterwards. The
-// condition must bound the rows (neither empty nor true whatever the row); lifted
-// columns (the member-portal login) may be assigned, never named in the conditions.
+// (tables::codeRefusal), or when a unique rule clashes afterwards; serial numbers it
+// assigns are filed as kept (tables::keepSerials). The condition must bound the rows
+// (neither empty nor true whatever the row); lifted columns (the member-portal login)
+// may be assigned, never named in the conditions.
 // A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
 // alike, each row's duplicate test made with itself as the own row. An update whose
 // condition is the own-row condition must find its row (else "该记录不存在，请刷新后
 // 重试！"), as must every change of a table with a goneRefusal (its text); another
 // condition may select none.
-VENDREL_PROCEDURE(aa_update1) { return answeringBeyondColumn(p, updateRows); }
+VENDREL_PROCEDURE(aa_update1) { return answeringOperatorsFaults(p, updateRows); }
 
 namespace {
 
@@ -250,7 +266,7 @@ int updateRows(ProcCall &p)
         batch ? keysCondition(key, batchRows)
               : rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
     tables::checkLoneChange(p, rule, given.names, where);
-    const QString duplicate = QStringLiteral("记录重复，请重新输入！");
+    const QString &duplicate = kDuplicateRecord;
     if (batch ? batchDuplicateFound(p.db, *g, table, key, p.text(QStringLiteral("@strCheckFld")), batchRows)
               : duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")),
                                p.text(QStringLiteral("@strCheckid"))))
@@ -258,7 +274,7 @@ int updateRows(ProcCall &p)
     const QString t = p.db.dialect().quoteIdent(table);
     const bool checked = rule.checkBefore || rule.checkAfter;
     QVariantList keys;
-    if (checked || tables::namesUnique(rule, given.names))
+    if (checked || tables::namesUnique(rule, given.names) || tables::namesSerials(table, given.names))
         keys = tables::selectedKeys(p.db, table, key, where);
     if (const QString why = tables::runCheck(p, rule, rule.checkBefore, tables::Op::Change, key, given.names, keys);
         !why.isEmpty())
@@ -268,6 +284,8 @@ int updateRows(ProcCall &p)
     if (const QString why = tables::requiredRefusal(p, *setGate, rule, tables::Op::Change, set, where); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, where, kCodeTaken); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::uniqueChangeRefusal(p, rule, key, set, where, duplicate); !why.isEmpty())
         return p.refuse(why);
     const int changed = p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql +
                                       QStringLiteral(" where ") + where.sql,
@@ -280,6 +298,7 @@ int updateRows(ProcCall &p)
         return p.refuse(rule.goneRefusal);
     if (changed == 0 && !batch && !own.isEmpty() && own == p.text(QStringLiteral("@strCondition")).simplified())
         return p.refuse(QStringLiteral("该记录不存在，请刷新后重试！"));
+    tables::keepSerials(p.db, table, key, given.names, keys);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Change, key, given.names, keys);
@@ -317,8 +336,6 @@ VENDREL_PROCEDURE(aa_delete1)
 }
 
 namespace {
-
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 
 // The operator a numbered query runs for, as its data scopes and its read rights need
 // him: read only when the entry declares them, or whole when the client's condition
@@ -471,7 +488,7 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 // already, or that another class holds (tables::codeRefusal: "01 " is "01"). The
 // node's path code is its parent's followed by the next free three digits among its
 // siblings. A value beyond its column is answered as for aa_insert1.
-VENDREL_PROCEDURE(aa_inserttree) { return answeringBeyondColumn(p, insertNode); }
+VENDREL_PROCEDURE(aa_inserttree) { return answeringOperatorsFaults(p, insertNode); }
 
 namespace {
 
@@ -520,7 +537,7 @@ int insertNode(ProcCall &p)
 // @iFlag 1 the node moves under @iParentid (not under itself or its own subtree) and
 // the path codes of its whole subtree follow. A value beyond its column is answered as
 // for aa_update1.
-VENDREL_PROCEDURE(aa_updatetree) { return answeringBeyondColumn(p, updateNode); }
+VENDREL_PROCEDURE(aa_updatetree) { return answeringOperatorsFaults(p, updateNode); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "common/namecode.h"
 #include "server/core/admission.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 
@@ -12,7 +13,6 @@ namespace vendrel::server::dataimport {
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNumberingFailed = QStringLiteral("自动创建编号失败，请手动输入编号！");
 const QString kNoCategory = QStringLiteral("所选类别不存在，请重新选择！");
 

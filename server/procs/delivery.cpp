@@ -20,6 +20,8 @@
 // - A step's SET text is written only by its own step, after the state check: the
 //   change procedure keeps it until the step runs, so a save without the step writes
 //   nothing of it.
+// - An id a save writes in the header names a row of its table; a company there is a
+//   customer, shop or logistics company as its column says (kHeaderReferences).
 // - Rows change in state 0 only; each names goods and a store in use and a quantity
 //   above 0; an order keeps one row at least; a row quoting a sale-out or sale-return
 //   row needs a customer. A quoted row (sales 1 / 3, purchasing 2 / 4, engineering 5)
@@ -47,6 +49,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/sourcerows.h"
 #include "server/procs/customers_contacts.h"
@@ -241,7 +244,8 @@ QString pendingKey(qint64 id) { return QStringLiteral("ex_express.pending:") + Q
 QString recountKey() { return QStringLiteral("ex_express.recount"); }
 QString contactsKey(qint64 id) { return QStringLiteral("ex_express.contacts:") + QString::number(id); }
 
-// The header columns a save wrote, for the customer record once the save is checked.
+// The header columns a save wrote, for their reference check and the customer record
+// once the save is checked.
 void noteContacts(qint64 id, const QStringList &names)
 {
     auto &memo = bills::callMemo();
@@ -467,6 +471,41 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kBadBillType);
 }
 
+// What a header id the save writes must name: a row of its table, a company in the role
+// its box lists. Ids the save leaves as they were are not asked again (a company may have
+// lost the role since).
+struct HeaderReference {
+    const char *column, *table, *key, *where, *message;
+};
+const HeaderReference kHeaderReferences[] = {
+    {"customerid", "aa_company", "companyid", " and (customer = 1 or companyid = 1)", "该客户名称不存在，请重新选择！"},
+    {"shopid", "aa_company", "companyid", " and shop = 1", "该购买商场不存在，请重新选择！"},
+    {"deliveryid", "aa_company", "companyid", " and express = 1", "该物流公司不存在，请重新选择！"},
+    {"priorityid", "aa_priority", "priorityid", "", "该优先级不存在，请重新选择！"},
+    {"departmentid", "aa_department", "departmentid", "", "该业务部门不存在，请重新选择！"},
+    {"salesmanid", "aa_staff", "staffid", "", "该业务员不存在，请重新选择！"},
+    {"vehicleid", "oa_vehicle", "vehicleid", "", "该车辆不存在，请重新选择！"},
+};
+
+void checkReferences(ProcCall &p, qint64 id, const QStringList &written)
+{
+    for (const HeaderReference &r : kHeaderReferences) {
+        const QString column = QString::fromLatin1(r.column);
+        if (!written.contains(column, Qt::CaseInsensitive))
+            continue;
+        const qint64 named =
+            p.db.scalar(QStringLiteral("select coalesce(%1, 0) from ex_express where expressid = ?").arg(column), {id})
+                .toLongLong();
+        if (named == 0)
+            continue;
+        if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
+                             .arg(QLatin1String(r.table), QLatin1String(r.key), QLatin1String(r.where)),
+                         {named})
+                 .toLongLong())
+            throw bills::BillRefused(QString::fromUtf8(r.message));
+    }
+}
+
 // The stock bill a step generates or removes: 送货 out, 拉货 in.
 stockbills::Source movingSource(const Order &o)
 {
@@ -548,7 +587,7 @@ void dispatchDone(ProcCall &p, Order &o)
     // The registration finishes dispatch with its save under its own right.
     const tables::Operator who = orders::actor(p);
     if (!who.holds(QStringLiteral("0600104")) && !bills::callMemo().contains(createdKey(o.id)))
-        throw bills::BillRefused(orders::kNoRight);
+        throw bills::BillRefused(kNoRight);
     requireState(o, {kDispatch});
     requireLive(o);
     if (!p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ?"), {o.id}).toLongLong())
@@ -907,12 +946,13 @@ VENDREL_PROCEDURE(ex_checkbill)
             throw bills::BillRefused(kNoOrder);
         if (o->state != kDispatch)
             return 0; // a step kind whose change waits for its step
+        const QStringList written = bills::callMemo().take(contactsKey(id)).toStringList();
         checkHeader(p, id);
+        checkReferences(p, id, written);
         checkRows(p, id, *o);
         if (!orders::inScope(p, deliveryKind(), id))
             throw bills::BillRefused(orders::kOutOfScope);
-        customercontacts::carry(p, QStringLiteral("ex_express"), QStringLiteral("expressid"), id,
-                                bills::callMemo().take(contactsKey(id)).toStringList());
+        customercontacts::carry(p, QStringLiteral("ex_express"), QStringLiteral("expressid"), id, written);
         logStep(p, id, bills::callMemo().contains(createdKey(id)) ? QStringLiteral("配送登记")
                                                                    : QStringLiteral("修改单据"));
         return 0;

@@ -27,6 +27,7 @@
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 
@@ -51,7 +52,6 @@ const QString kAlreadyStopped = QStringLiteral("该方案已停用！");
 const QString kNotStopped = QStringLiteral("该方案未停用！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNoStart = QStringLiteral("开始时间不能为空，请重新选择！");
 const QString kNoEnd = QStringLiteral("截至时间不能为空，请重新选择！");
 const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");

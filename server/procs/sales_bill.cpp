@@ -69,6 +69,7 @@
 #include "server/core/formula.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/available_stock.h"
@@ -96,7 +97,6 @@ constexpr int kRetailReceivable = 3, kWholesaleReceivable = 4, kRetailPayable = 
 // Commission lines of sale bills.
 constexpr int kCommissionReferKind = 0;
 
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kAudited = QStringLiteral("单据已审核，不能修改！");
 const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");

@@ -29,6 +29,7 @@
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
+#include "server/core/refusals.h"
 #include "server/core/servicerules.h"
 
 using namespace vendrel;

@@ -12,6 +12,7 @@
 
 #include "common/decimal.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/tableregistry.h"
 
 #include <QString>
@@ -213,8 +214,7 @@ QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVarian
 QString figureCaption(const QString &column);
 QString referenceCaption(const QString &column);
 
-// Texts shared by the rules.
-inline const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+// Texts shared by the rules (besides kNoRight, server/core/refusals.h).
 inline const QString kOutOfScope = QStringLiteral("您无权操作该服务单！");
 inline const QString kNoOrder = QStringLiteral("该服务单不存在，请刷新后重试！");
 inline const QString kWrongState = QStringLiteral("服务单【%1】的状态已改变，请刷新后重试！");

@@ -84,10 +84,12 @@
 #include "service_engine.h"
 
 #include "common/datetext.h"
+#include "common/serialtext.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
+#include "server/core/refusals.h"
 #include "server/core/servicerules.h"
 #include "server/procs/customers_contacts.h"
 #include "server/procs/office_smsrules.h"
@@ -845,7 +847,8 @@ bool names(const gate::Assignments &list, const char *column)
 }
 
 // Applies the change text of an action to an order (the operator id that comes in
-// as the message is dropped; the rule answers its own text).
+// as the message is dropped; the rule answers its own text); the serial numbers it
+// sets are filed as kept.
 int changeOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();
@@ -913,6 +916,10 @@ int changeOrder(ProcCall &p, Kind kind)
         params << o->id;
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(k.table, parts.join(QStringLiteral(", ")), k.key),
                   params);
+        QStringList named;
+        for (const gate::Assignment &item : list.items)
+            named << item.column;
+        tables::keepSerials(p.db, k.table, k.key, named, {o->id});
     }
     if (a->effect == Effect::SettleCustomer) {
         if (o->integer("cancelid") > 0)
@@ -1388,9 +1395,10 @@ void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
     const QString sn = row.value(3).toString();
     if (sn.trimmed().isEmpty())
         return;
+    // The number as the order holds it, or as numbers are kept (a machine filed since).
     const RowPacket machines = p.db.query(QStringLiteral("select devicedetailid, repairenddate, devicestate from "
-                                                         "aa_devicedetail where customerid = ? and sn1 = ?"),
-                                          {row.value(2), sn});
+                                                         "aa_devicedetail where customerid = ? and sn1 in (?, ?)"),
+                                          {row.value(2), sn, keptSerial(sn)});
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     for (const auto &m : machines.rows) {
         const QDate has = vendrel::dayOf(m.value(1));
@@ -1551,7 +1559,8 @@ QString drawCode(ProcCall &p, int series)
 
 // One order of a registration: the row's columns and values pass the fragment gate;
 // the server sets the code (shared by the orders of one call: the first draws it),
-// the state, the maker and, with notnullsn, a serial number for a machine without one.
+// the state, the maker and, with notnullsn, a serial number for a machine without one;
+// the machine's serial numbers are filed as kept (Ａ００１ is A001).
 int createOrder(ProcCall &p, Kind kind, const char *right)
 {
     const OrderKind &k = kindOf(kind);
@@ -1571,6 +1580,7 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     if (billCode.isEmpty())
         billCode = drawCode(p, k.codeSeries);
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + k.table + QLatin1Char(' ') + row.sql, row.params, k.key);
+    tables::keepSerials(p.db, k.table, k.key, row.names, {id});
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?, billdate = coalesce(billdate, ?)"),
                {billCode, op, p.now(), p.now()});

@@ -22,6 +22,7 @@
 #include "service_engine.h"
 
 #include "server/core/gatecache.h"
+#include "server/core/refusals.h"
 #include "server/core/servicerules.h"
 #include "server/queries/service_warnings.h"
 
@@ -34,7 +35,6 @@ using queries::WarningState;
 namespace {
 
 const QString kNoWarning = QStringLiteral("该预警服务配件不存在或已处理，请刷新后重试！");
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kWrongAction = QStringLiteral("不支持的操作！");
 const QString kBadList = QStringLiteral("数据格式错误，请重新操作！");
 const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！");

@@ -39,6 +39,7 @@
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
+#include "server/core/refusals.h"
 #include "server/core/servicerules.h"
 #include "server/procs/stock_draw.h"
 #include "server/queries/catalogue.h"

@@ -18,6 +18,7 @@
 
 #include "common/text.h"
 #include "server/core/billregistry.h"
+#include "server/core/refusals.h"
 
 #include <QSet>
 
@@ -31,7 +32,6 @@ constexpr int kVisitSeries = 16;
 constexpr int kPersonBytes = 50;
 const QString kNoKind = QStringLiteral("不支持的回访单类型！");
 const QString kOrderGone = QStringLiteral("该服务单不存在，请刷新后重试！");
-const QString kRightMissing = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kNotInScope = QStringLiteral("您无权操作该服务单！");
 const QString kNotSettling = QStringLiteral("该服务单不在结算中，不能回访！");
 const QString kDeliveryNotInAudit = QStringLiteral("该配送单不在审核中或已取消，不能回访！");
@@ -162,7 +162,7 @@ VENDREL_PROCEDURE(vi_checkbill)
         const auto &r = v.rows.first();
         const qint64 orderId = r.value(0).toLongLong();
         if (!actor(p).holds(QString::fromLatin1(vk.right)))
-            throw bills::BillRefused(kRightMissing);
+            throw bills::BillRefused(kNoRight);
         if (const QString why = orderRefusal(p, vk, orderId); !why.isEmpty())
             throw bills::BillRefused(why);
         // Each named and on file: the visit lists and reports show them by name.

@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include "common/serialtext.h"
 #include "server/core/accountsettings.h"
 #include "server/core/gatecache.h"
 #include "server/queries/countcache.h"
@@ -10,6 +11,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 namespace vendrel::server::queries {
 
@@ -130,11 +134,17 @@ void addWhere(Entry &e, const QString &condition)
 
 namespace {
 
+// Whether scoped() adds anything to the entry for some viewer.
+bool scopesSomeViewer(const Entry &e)
+{
+    return !e.operatorWhere.isEmpty() || !e.scopes.isEmpty() || !e.administratorSelect.isEmpty() ||
+           !e.nonAdministratorWhere.isEmpty() || !e.hidden.isEmpty() || !e.owners.isEmpty();
+}
+
 // The entry with the viewer's own rows and scopes joined to its where clause.
 Entry scoped(const Entry &e, const Viewer &viewer)
 {
-    if (e.operatorWhere.isEmpty() && e.scopes.isEmpty() && e.administratorSelect.isEmpty() &&
-        e.nonAdministratorWhere.isEmpty() && e.hidden.isEmpty() && e.owners.isEmpty())
+    if (!scopesSomeViewer(e))
         return e;
     Entry out = e;
     if (!viewer.administrator && !e.owners.isEmpty() &&
@@ -183,13 +193,19 @@ Entry scoped(const Entry &e, const Viewer &viewer)
     return out;
 }
 
-// Whether the entry's main table (alias a, the first of its from clause) is the table.
-bool listsTable(const Entry &e, const QString &lowerTable)
+// Whether the entry's alias a is of the table.
+bool aliasesTable(const Entry &e, const QString &lowerTable)
 {
     const auto a = std::find_if(e.aliases.cbegin(), e.aliases.cend(), [](const Alias &x) {
         return x.alias.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
     });
-    if (a == e.aliases.cend() || a->table.compare(lowerTable, Qt::CaseInsensitive) != 0)
+    return a != e.aliases.cend() && a->table.compare(lowerTable, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the entry's main table (alias a, the first of its from clause) is the table.
+bool listsTable(const Entry &e, const QString &lowerTable)
+{
+    if (!aliasesTable(e, lowerTable))
         return false;
     const QRegularExpression first(QStringLiteral("^\\s*") + QRegularExpression::escape(lowerTable) +
                                        QStringLiteral("\\s+a\\b"),
@@ -209,13 +225,82 @@ QStringList fromAliases(const QString &from)
     return out;
 }
 
-// The from clause that a condition over the entry needs: the main table alone when the
-// condition names no other table of the clause.
-QString fromFor(const Entry &e, const QString &table, const QString &condition)
+// The aliases of a from clause but a, each with its dot.
+QStringList joinedAliases(const QString &from)
 {
-    const QString from = fromOf(e);
+    QStringList out;
     for (const QString &alias : fromAliases(from))
-        if (alias != QLatin1String("a") && writesWord(condition.toLower(), alias + QLatin1Char('.')))
+        if (alias != QLatin1String("a"))
+            out << alias + QLatin1Char('.');
+    return out;
+}
+
+// A list of a table (its main table, alias a) with what subqueryReach reads of it that
+// does not depend on who asks, worked out once for the table: the catalogue is complete
+// before the first request.
+struct TableList {
+    Entry bare;          // the entry without its fixed condition: scoped() gives a viewer's own rows
+    bool scopes = false; // scoped() adds anything to it for some viewer
+    bool whole = false;  // its select shows the rows whole (a.*)
+    QString from;        // its from clause (but when fromAtRun)
+    QStringList joined;  // the aliases of that clause but a, each with its dot
+    // Its from clause is made when the query runs (Entry::fromText): whether it lists the
+    // table, and the clause, are read on each request instead.
+    bool fromAtRun = false;
+};
+
+// The lists of a table, by query number.
+QList<TableList> listsOfTable(const QString &lowerTable)
+{
+    static const QRegularExpression whole(QStringLiteral("(^|[^A-Za-z0-9_])a\\.\\*"));
+    QList<TableList> out;
+    const Catalogue &cat = Catalogue::instance();
+    for (int number : cat.numbers()) {
+        const Entry &e = *cat.find(number);
+        const bool fromAtRun = e.fromText != nullptr;
+        if (fromAtRun ? !aliasesTable(e, lowerTable) : !listsTable(e, lowerTable))
+            continue;
+        TableList l{.bare = e, .fromAtRun = fromAtRun};
+        l.bare.where.clear();
+        l.scopes = scopesSomeViewer(l.bare);
+        l.whole = whole.match(e.select).hasMatch();
+        if (!fromAtRun) {
+            l.from = fromOf(e);
+            l.joined = joinedAliases(l.from);
+        }
+        out << l;
+    }
+    return out;
+}
+
+// Those of the table of that name, made on the first request that asks for it. Requests
+// run on a pool of workers: two that ask at once may both make them, and the first kept
+// serves both and every later one.
+const QList<TableList> &listsOf(const QString &lowerTable)
+{
+    static std::shared_mutex lock;
+    static QHash<QString, std::shared_ptr<const QList<TableList>>> tables;
+    {
+        const std::shared_lock read(lock);
+        if (const auto it = tables.constFind(lowerTable); it != tables.constEnd())
+            return **it;
+    }
+    auto made = std::make_shared<const QList<TableList>>(listsOfTable(lowerTable));
+    const std::unique_lock write(lock);
+    auto it = tables.constFind(lowerTable);
+    if (it == tables.constEnd())
+        it = tables.insert(lowerTable, std::move(made));
+    return **it;
+}
+
+// The from clause that a condition over the list needs: the main table alone when the
+// condition names no other table of the clause.
+QString fromFor(const TableList &l, const QString &table, const QString &condition)
+{
+    const QString from = l.fromAtRun ? fromOf(l.bare) : l.from;
+    const QString lower = condition.toLower();
+    for (const QString &alias : l.fromAtRun ? joinedAliases(from) : l.joined)
+        if (writesWord(lower, alias))
             return from;
     return table + QStringLiteral(" a");
 }
@@ -244,20 +329,14 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QS
     SubqueryReach out;
     if (viewer.administrator)
         return out;
-    static const QRegularExpression whole(QStringLiteral("(^|[^A-Za-z0-9_])a\\.\\*"));
-    QList<const Entry *> lists;
+    const QList<TableList> &lists = listsOf(lower);
+    const auto listed = [&](const TableList &l) { return !l.fromAtRun || listsTable(l.bare, lower); };
     bool guarded = false, opened = false;
-    const Catalogue &cat = Catalogue::instance();
-    for (int number : cat.numbers()) {
-        const Entry *e = cat.find(number);
-        if (!listsTable(*e, lower))
-            continue;
-        lists << e;
-        if (!e->readRights.isEmpty()) {
+    for (const TableList &l : lists)
+        if (!l.bare.readRights.isEmpty() && listed(l)) {
             guarded = true;
-            opened = opened || mayRead(*e, viewer);
+            opened = opened || mayRead(l.bare, viewer);
         }
-    }
     // A list whose rows need a right closes its table to those who hold none of its
     // kind, whatever other lists show of it.
     if (guarded && !opened) {
@@ -267,26 +346,29 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QS
     }
     // The viewer's rows of each list that keeps him to a scope, by the from clause they
     // need. A list under no scope that shows the rows whole (a.*) opens them all; one that
-    // shows a few of their columns (a picker's) sets no bounds.
-    QList<QPair<QString, QStringList>> rows;
-    for (const Entry *e : lists) {
-        if (!mayRead(*e, viewer) || e->searchOnly)
+    // shows a few of their columns (a picker's) sets no bounds. A scoped list showing a
+    // few columns gives its rows only when no list shows him the table whole: a picker
+    // naming a plan's end beside his own plans gives no other plan's columns.
+    QList<QPair<QString, QStringList>> rows, partRows;
+    for (const TableList &l : lists) {
+        if (!listed(l) || !mayRead(l.bare, viewer) || l.bare.searchOnly)
             continue;
-        Entry bare = *e;
-        bare.where.clear();
-        const QString own = scoped(bare, viewer).where;
+        const QString own = l.scopes ? scoped(l.bare, viewer).where : QString();
         if (own.isEmpty()) {
-            if (whole.match(e->select).hasMatch())
+            if (l.whole)
                 return out;
             continue;
         }
-        const QString from = fromFor(*e, lower, own);
-        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first == from; });
-        if (it == rows.end())
-            rows.append({from, {own}});
+        auto &into = l.whole ? rows : partRows;
+        const QString from = fromFor(l, lower, own);
+        auto it = std::find_if(into.begin(), into.end(), [&](const auto &r) { return r.first == from; });
+        if (it == into.end())
+            into.append({from, {own}});
         else if (!it->second.contains(own))
             it->second << own;
     }
+    if (rows.isEmpty())
+        rows = partRows;
     if (rows.isEmpty())
         return out;
     QStringList in;
@@ -530,12 +612,21 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
     const QString like = d.isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
                                         : QStringLiteral("like ? escape '\\'");
     f.sql = found->where;
-    // Each placeholder's parameter in the order the placeholders stand.
-    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text)\\}"));
-    for (auto it = placeholder.globalMatch(f.sql); it.hasNext();)
-        f.params << (it.next().captured(1) == QLatin1String("like") ? pattern : search.text);
+    // Each placeholder's parameters in the order the placeholders stand.
+    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text|serial)\\}"));
+    for (auto it = placeholder.globalMatch(f.sql); it.hasNext();) {
+        const QString kind = it.next().captured(1);
+        if (kind == QLatin1String("like"))
+            f.params << pattern;
+        else if (kind == QLatin1String("text"))
+            f.params << search.text;
+        else
+            f.params << search.text << keptSerial(search.text);
+    }
     f.sql.replace(QStringLiteral("{like}"), like);
     f.sql.replace(QStringLiteral("{text}"), d.isPostgres() ? QStringLiteral("= cast(? as text)") : QStringLiteral("= ?"));
+    f.sql.replace(QStringLiteral("{serial}"), d.isPostgres() ? QStringLiteral("in (cast(? as text), cast(? as text))")
+                                                             : QStringLiteral("in (?, ?)"));
     return f;
 }
 

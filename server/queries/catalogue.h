@@ -127,7 +127,8 @@ MaskedColumns staffPay();
 // condition (AA_Query's [5] the search's name, [6] the text), so that the client sends
 // the value only and never the search's SQL. In where, "{like}" stands for "like" and
 // the text as a contains pattern (its %, _ and \ match themselves; on PostgreSQL
-// without regard to case, as the gate's like); "{text}" for "=" and the text itself.
+// without regard to case, as the gate's like); "{text}" for "=" and the text itself;
+// "{serial}" for "in" the text as typed and as serial numbers are kept (vendrel::keptSerial).
 //
 //       .searches = {{"brand", "exists (select 1 from aa_brandtype x join aa_brand j on j.brandid = x.brandid "
 //                              "where x.companyid = a.companyid and j.name {like})"}},
@@ -282,8 +283,10 @@ Viewer viewerOf(db::Connection &db, qint64 operatorId, bool administrator, const
 // lists is closed to an operator who holds none of those lists' rights. Otherwise it
 // gives every row when a list under no scope for him shows its rows whole (a.*), else
 // the rows of the lists that keep him to a scope (his own, his departments', his
-// stores'); lists he may not read, lists answering their searches only and pickers
-// showing a few columns set no bounds. A table no list keeps to a scope gives every row.
+// stores'), those naming a few columns only while no list shows him the table whole;
+// lists he may not read, lists answering their searches only and pickers under no
+// scope showing a few columns set no bounds. A table no list keeps to a scope gives
+// every row.
 struct SubqueryReach {
     // A list of the table needs a read right he lacks: a condition naming the table is
     // refused as that list itself is.

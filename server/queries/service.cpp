@@ -523,7 +523,7 @@ const Registrar reg({
     // Whether a repair order of a serial number is still open (neither ended nor
     // cancelled): its code and nothing else, whatever the operator's scope, so that a
     // clerk bound to his own orders is asked before a second open order of a machine.
-    // The serial is the search "sn1"; no client condition.
+    // The serial is the search "sn1" (as typed or as kept); no client condition.
     {.number = 1089,
      .select = "a.billcode",
      .from = "rp_repair a",
@@ -532,7 +532,7 @@ const Registrar reg({
      .orderBy = "a.repairid",
      .paged = false,
      .columns = {"billcode"},
-     .searches = {{"sn1", "a.sn1 {text}"}},
+     .searches = {{"sn1", "a.sn1 {serial}"}},
      .searchOnly = true},
     // The same for installation orders (ended in state 3).
     {.number = 1075,
@@ -543,7 +543,7 @@ const Registrar reg({
      .orderBy = "a.installid",
      .paged = false,
      .columns = {"billcode"},
-     .searches = {{"sn1", "a.sn1 {text}"}},
+     .searches = {{"sn1", "a.sn1 {serial}"}},
      .searchOnly = true},
     {.number = 79,
      .select = "a.*, b.tablecode as by_tablecode, b.name as by_technician",

@@ -6,6 +6,7 @@
 // and what keeps a company or a device from being deleted, stands at the end of the
 // file.
 #include "common/datetext.h"
+#include "common/serialtext.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
@@ -414,8 +415,40 @@ QString deviceOwners(const RowWrite &w)
     return QString();
 }
 
+// Whether a device filed before its numbers were kept in one width holds a written
+// device's first serial number in another form (Ａ００１ or "A001 " for A001): the rows
+// whose number holds a character beyond ASCII or ends in a blank, each compared as kept.
+// The database cannot fold widths; such rows are few.
+bool heldInAnotherForm(const RowWrite &w)
+{
+    const QString notKept = w.p.db.dialect().isPostgres() ? QStringLiteral("octet_length(sn1) > length(sn1)")
+                                                          : QStringLiteral("length(cast(sn1 as blob)) > length(sn1)");
+    const vendrel::RowPacket filed = w.p.db.query(
+        QStringLiteral("select devicedetailid, sn1 from aa_devicedetail where %1 or sn1 like '% '").arg(notKept));
+    if (filed.rows.isEmpty())
+        return false;
+    QHash<QString, QList<qint64>> written; // a written device's number as kept, and the devices holding it
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        for (const auto &r :
+             w.p.db
+                 .query(QStringLiteral("select devicedetailid, sn1 from aa_devicedetail where devicedetailid in (%1)")
+                            .arg(marks),
+                        part)
+                 .rows)
+            if (const QString kept = vendrel::keptSerial(r.value(1).toString()); !kept.trimmed().isEmpty())
+                written[kept] << r.value(0).toLongLong();
+    });
+    for (const auto &r : filed.rows) {
+        const auto it = written.constFind(vendrel::keptSerial(r.value(1).toString()));
+        if (it != written.constEnd() && (it->size() > 1 || it->first() != r.value(0).toLongLong()))
+            return true;
+    }
+    return false;
+}
+
 // After an insert or change naming sn1: no other device has a written row's non-empty
-// first serial number (blanks count as empty). A warranty move keeps to its states.
+// first serial number (blanks count as empty), as filed or, for a device filed in
+// another width, as kept. A warranty move keeps to its states.
 QString deviceAfter(const RowWrite &w)
 {
     if (const QString why = warrantyMoved(w); !why.isEmpty())
@@ -426,7 +459,8 @@ QString deviceAfter(const RowWrite &w)
         return why;
     if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
         return QString();
-    return heldByAnother(w, "aa_devicedetail", "devicedetailid", "sn1") ? kDuplicateSn1 : QString();
+    return heldByAnother(w, "aa_devicedetail", "devicedetailid", "sn1") || heldInAnotherForm(w) ? kDuplicateSn1
+                                                                                                : QString();
 }
 
 // After a delete of companies: the brand and contact rows of a manufacturer go with it.

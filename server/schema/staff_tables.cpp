@@ -20,6 +20,7 @@
 #include "server/core/admission.h"
 #include "server/core/formula.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/schema.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
@@ -66,6 +67,7 @@ VENDREL_SCHEMA_STEP(acc_0990_staff_neighbours, AccountSet, "0990-staff-neighbour
 
 namespace {
 
+using vendrel::server::kNoRight;
 using vendrel::server::tables::kAnyOperator;
 using vendrel::server::tables::Op;
 using vendrel::server::tables::Reference;
@@ -76,7 +78,6 @@ namespace formula = vendrel::server::formula;
 
 const QString kFormulaInvalid = QStringLiteral("您输入的提成公式有误，请重新输入！");
 const QString kOwnLoginFlag = QStringLiteral("不能修改自己的登陆标志！");
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnLists = QStringLiteral("不能修改自己的可使用仓库、可查询产品价格和可操作业务部门！");
 const QString kDeleteSelf = QStringLiteral("不能删除当前登录的员工！");
 const QString kStaffReferenced = QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！");

@@ -426,6 +426,36 @@ TEST_P(AdminTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
     files.expectNextKeysAboveFiles(*account(id));
 }
 
+// A data file copied from a server that stopped without closing it: its last commits
+// are in the write-ahead log beside it, and the attach keeps them.
+TEST_P(AdminTest, AnAttachedFileKeepsTheCommitsOfItsWriteAheadLog)
+{
+    if (GetParam() == db::Backend::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL sets are restored, never attached";
+    const int id = create(QStringLiteral("日志帐套"), QStringLiteral("Wal"));
+    const QString dbName = m_admin->find(id)->dbName, live = m_admin->env().dataFile(dbName);
+    const QString copy = m_home.filePath(QStringLiteral("moved/wal.db"));
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    {
+        auto acc = account(id);
+        acc->exec(QStringLiteral("pragma wal_autocheckpoint=0"));
+        acc->exec(QStringLiteral("insert into aa_staff (name, loginflag) values ('日志里', 1)"));
+        // Copied while the set is open, as a machine that lost power leaves them.
+        ASSERT_TRUE(QFileInfo(live + QStringLiteral("-wal")).size() > 0);
+        for (const char *suffix : {"", "-wal"})
+            ASSERT_TRUE(QFile::copy(live + QLatin1String(suffix), copy + QLatin1String(suffix)));
+    }
+    m_admin->env().replaced(dbName);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(live + QLatin1String(suffix));
+    m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {copy, id});
+
+    const AdminResult r = m_admin->attach(id);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select count(*) from aa_staff where name='日志里'")).toInt(), 1);
+    EXPECT_TRUE(QFile::exists(copy + QStringLiteral("-wal"))) << "the source is left as it was";
+}
+
 // The other ways a set's keys come back below its files: a set created under the
 // database name of a deleted one, whose folders keep its files, and a set whose
 // pictures and documents a copy of basic data cleared (their files are kept).

@@ -37,7 +37,8 @@ TEST_P(BillTermsTest, CheckFormulaAnswersByStatusWithoutLogLines)
 }
 
 // A repair order asks for the repair contracts of its machine, an installation order
-// for the installation contracts; a contract covers the whole of its last day.
+// for the installation contracts; a contract covers the whole of its last day; a
+// number typed in full width (ＳＮ－１) is the number as kept.
 TEST_P(BillTermsTest, ContractTypeOfAMachine)
 {
     db::Connection &db = fx->account();
@@ -67,9 +68,11 @@ TEST_P(BillTermsTest, ContractTypeOfAMachine)
         QStringList request;
         const char *type;
     };
-    for (const Case &c : {Case{{"1", "SN-1"}, "2"}, Case{{"0", "SN-1"}, "1"}, Case{{"1", "SN-2"}, "5"},
-                          Case{{"1", "SN-3"}, "0"}, Case{{"0", "SN-3"}, "5"}, Case{{"2", "SN-1"}, "5"},
-                          Case{{"1", "NONE"}, "5"}, Case{{"1", ""}, "5"}}) {
+    for (const Case &c :
+         {Case{{"1", "SN-1"}, "2"}, Case{{"0", "SN-1"}, "1"}, Case{{"1", "SN-2"}, "5"}, Case{{"1", "SN-3"}, "0"},
+          Case{{"0", "SN-3"}, "5"}, Case{{"2", "SN-1"}, "5"}, Case{{"1", "NONE"}, "5"}, Case{{"1", ""}, "5"},
+          // Typed in full width: the number as kept.
+          Case{{"1", "ＳＮ－１"}, "2"}}) {
         const Answer a = simple(AA_ContractType, c.request);
         EXPECT_EQ(a.status, S_OK_) << dump().toStdString();
         EXPECT_EQ(a.result, QStringList({QString::fromLatin1(c.type), QString()})) << c.request.join(',').toStdString();

@@ -456,6 +456,66 @@ TEST_P(DeliveryTest, AStepWritesOnlyItsOwnColumns)
     EXPECT_DOUBLE_EQ(value(id, "replaceamount").toDouble(), 12.5);
 }
 
+// An id the registration or the editor writes names a row of its kind: a company there
+// in the role its box lists. A logistics company that was a customer had the pass book
+// the collected amount as the customer's receivable; a shop or priority that is not there
+// was saved as it came. An id the editor leaves as it was is not asked again.
+TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('配送部')", {}, "departmentid");
+    const qint64 vehicle = acc().insert("insert into oa_vehicle (carno) values ('粤A1')", {}, "vehicleid");
+    struct Case {
+        const char *column;
+        qint64 value;
+        QString refusal; // empty: saved
+    };
+    const qint64 none = 999999;
+    const Case cases[] = {
+        {"customerid", shop, "该客户名称不存在，请重新选择！"},
+        {"customerid", none, "该客户名称不存在，请重新选择！"},
+        {"customerid", 1, ""},
+        {"shopid", customer, "该购买商场不存在，请重新选择！"},
+        {"deliveryid", customer, "该物流公司不存在，请重新选择！"},
+        {"deliveryid", none, "该物流公司不存在，请重新选择！"},
+        {"priorityid", none, "该优先级不存在，请重新选择！"},
+        {"departmentid", none, "该业务部门不存在，请重新选择！"},
+        {"departmentid", department, ""},
+        {"salesmanid", none, "该业务员不存在，请重新选择！"},
+        {"salesmanid", signer, ""},
+        {"vehicleid", none, "该车辆不存在，请重新选择！"},
+        {"vehicleid", vehicle, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + "=" + std::to_string(c.value));
+        const QString column = QString::fromLatin1(c.column);
+        const qint64 orders = count("select count(*) from ex_express");
+        const Answer made =
+            save(head(0, 1, 0, "billtype,linkman," + column, QStringLiteral("0,'张三',%1").arg(c.value), 1, 0, 0, 0),
+                 inserted(Row{}));
+        const qint64 id = created();
+        const Answer edited = edit(id, QStringLiteral("%1=%2").arg(column).arg(c.value));
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+            EXPECT_EQ(edited.status, S_OK_) << edited.result.value(0).toStdString();
+            EXPECT_EQ(value(id, c.column).toLongLong(), c.value);
+            continue;
+        }
+        EXPECT_NE(made.status, S_OK_);
+        EXPECT_EQ(made.result.value(0), c.refusal);
+        EXPECT_EQ(count("select count(*) from ex_express"), orders + 1) << "only the valid order is made";
+        EXPECT_NE(edited.status, S_OK_);
+        EXPECT_EQ(edited.result.value(0), c.refusal);
+        EXPECT_NE(value(id, c.column).toLongLong(), c.value);
+    }
+    // The logistics company of an order stops being one: the order's other columns still change.
+    const qint64 id = created();
+    acc().exec("update aa_company set express = 0 where companyid = ?", {logistics});
+    const Answer ok = edit(id, QStringLiteral("linkman='李四'"));
+    EXPECT_EQ(ok.status, S_OK_) << ok.result.value(0).toStdString();
+    EXPECT_EQ(edit(id, QStringLiteral("deliveryid=%1").arg(logistics)).result.value(0),
+              "该物流公司不存在，请重新选择！");
+}
+
 TEST_P(DeliveryTest, AmountsAreNeverNegative)
 {
     const qint64 open = created();

@@ -271,7 +271,8 @@ TEST_P(ServiceSettingsTest, ARepairGoesToTheManufacturerOnlyAfterAnInternalDispa
 }
 
 // The audit pass of a repair order with repairdays above 0 gives the order and the
-// customer's machines of its serial number the maintenance warranty: the day its
+// customer's machines of its serial number (as the order holds it, or as numbers are
+// kept) the maintenance warranty: the day its
 // dispatch was done plus those days, never shortening a later end; a machine out of
 // warranty moves to 维保.
 TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
@@ -285,6 +286,7 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
         int deviceState;  // before
         QDate orderEnd, machineEnd;
         int stateAfter;
+        QString orderSn1 = QStringLiteral("SN-1"); // the machine's number as the order holds it
     } cases[] = {
         {"off", 0, {}, {}, 0, {}, {}, 0},
         {"thirty days, out of warranty", 30, {}, {}, 0, done.addDays(30), done.addDays(30), 2},
@@ -308,11 +310,20 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
          QDate(2026, 4, 19),
          2},
         {"a cancelled order gives nothing", 30, "cancelid = 1", {}, 0, {}, {}, 0},
+        {"an order filed in full width before",
+         30,
+         {},
+         {},
+         0,
+         done.addDays(30),
+         done.addDays(30),
+         2,
+         QStringLiteral("ＳＮ－１\u3000")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         setting("repairdays", c.days);
-        const qint64 id = order(1, 3, "sn1 = 'SN-1', enddate = '2026-03-10 16:30:00'");
+        const qint64 id = order(1, 3, QStringLiteral("sn1 = '%1', enddate = '2026-03-10 16:30:00'").arg(c.orderSn1));
         if (!c.orderSet.isEmpty())
             acc().exec(QStringLiteral("update rp_repair set %1 where repairid = ?").arg(c.orderSet), {id});
         acc().exec("delete from aa_devicedetail");

@@ -322,6 +322,89 @@ TEST_P(TablesTest, StampsOwnRowsAndUniqueRules)
     EXPECT_EQ(count("select count(*) from aa_department where name = '销售部'"), 1);
 }
 
+// A write that would give two rows the values of a unique index is refused before it is
+// written, by the unique sets of the table's rules, whatever duplicate test the client
+// sends along: an insert in the caption's words, a change of one row or of a batch of
+// marked rows as a duplicate record; the rows stay as they were and nothing is logged.
+TEST_P(TablesTest, UniqueIndexesAreRefusedBeforeTheWrite)
+{
+    const Answer grid =
+        simple(AA_Insert1, {"xt_grid", "formid,formname,name", "31,'TForm_AA_Worktype','我的布局'", "", "", "gridid"});
+    ASSERT_EQ(grid.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString layout = grid.result.value(1), clerk = QString::number(operatorWith({}));
+    const struct {
+        const char *table, *key, *columns;
+        QString first, second; // two rows apart in the unique set
+        const char *caption;
+        QString clash; // a SET list giving a row the first one's values
+    } cases[] = {
+        {"aa_worktype", "worktypeid", "name", "'上门'", "'送修'", "名称", "name='上门'"},
+        {"aa_installmode", "installmodeid", "name", "'上门安装'", "'自行安装'", "名称", "name='上门安装'"},
+        {"aa_repairmode", "repairmodeid", "name", "'上门维修'", "'送修'", "名称", "name='上门维修'"},
+        {"aa_installcontent", "installcontentid", "name", "'挂机'", "'柜机'", "名称", "name='挂机'"},
+        {"aa_repairtype", "repairtypeid", "name", "'空调'", "'冰箱'", "名称", "name='空调'"},
+        // A model without brand and machine type: both count as 0.
+        {"aa_repairmodal", "repairmodalid", "name", "'KFR-35'", "'KFR-50'", "型号", "name='KFR-35'"},
+        {"aa_store", "storeid", "name", "'总仓'", "'门店仓'", "仓库名称", "name='总仓'"},
+        {"rp_back", "backid", "billtype,billstate,billcode", "3,0,'SF001'", "3,0,'SF002'", "收发货单号",
+         "billcode='SF001'"},
+        {"oa_checkingin_time", "checkingin_timeid", "week", "1", "2", "星期", "week=1"},
+        {"xt_griduser", "griduserid", "gridid,opid", layout + ",1", layout + "," + clerk, "布局", "opid=1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const auto add = [&](const QString &values) {
+            return simple(AA_Insert1, {table, c.columns, values, "", QString::fromUtf8(c.caption), key});
+        };
+        const Answer first = add(c.first), second = add(c.second);
+        ASSERT_EQ(first.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        ASSERT_EQ(second.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const QString rows = QStringLiteral("select * from %1 order by %2").arg(table, key);
+        const RowPacket before = acc().query(rows);
+
+        const Answer again = add(c.first);
+        EXPECT_EQ(again.status, E_FAIL_);
+        EXPECT_EQ(again.result.value(0),
+                  QStringLiteral("【%1】已存在，请重新输入！").arg(QString::fromUtf8(c.caption)));
+        const QString own = key + "=" + second.result.value(1);
+        const Answer change = simple(AA_Update1, {table, c.clash, own, "", own, "0"});
+        EXPECT_EQ(change.status, E_FAIL_);
+        EXPECT_EQ(change.result.value(0), QStringLiteral("记录重复，请重新输入！"));
+        const Answer batch = simple(AA_Update1, {table, c.clash, "", "", "", "0", "", "", "", "",
+                                                 first.result.value(1) + "," + second.result.value(1)});
+        EXPECT_EQ(batch.status, E_FAIL_);
+        EXPECT_EQ(batch.result.value(0), QStringLiteral("记录重复，请重新输入！"));
+
+        EXPECT_EQ(acc().query(rows).rows, before.rows) << "nothing written";
+        EXPECT_EQ(fx->errorLogLines().join('\n'), QString()) << "refusals, no fault";
+    }
+}
+
+// A unique index that no rule of the table looks at (a new attendance time left on the
+// column's default weekday) is answered by the database as a duplicate record: rolled
+// back, not logged. Another constraint (a name left out of a catalogue row) stays a
+// fault: the default text and one log line.
+TEST_P(TablesTest, UniqueIndexMetInTheDatabaseIsADuplicateRecord)
+{
+    ASSERT_EQ(simple(AA_Insert1, {"oa_checkingin_time", "week", "0", "", "", "checkingin_timeid"}).status, S_OK_);
+    const qint64 times = count("select count(*) from oa_checkingin_time");
+    const Answer dup = simple(AA_Insert1, {"oa_checkingin_time", "remark", "'周日'", "", "", "checkingin_timeid"});
+    EXPECT_EQ(dup.status, E_FAIL_);
+    EXPECT_EQ(dup.result.value(0), QStringLiteral("记录重复，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from oa_checkingin_time"), times);
+    EXPECT_EQ(fx->errorLogLines().join('\n'), QString());
+    // The refusal closed nothing: the next write of the connection goes through.
+    EXPECT_EQ(simple(AA_Insert1, {"oa_checkingin_time", "week", "1", "", "", "checkingin_timeid"}).status, S_OK_);
+
+    const qint64 types = count("select count(*) from aa_worktype");
+    const Answer unnamed = simple(AA_Insert1, {"aa_worktype", "namecode", "'SM'", "", "", "worktypeid"});
+    EXPECT_EQ(unnamed.status, E_FAIL_);
+    EXPECT_EQ(unnamed.result.value(0), kSaveFailed);
+    EXPECT_EQ(count("select count(*) from aa_worktype"), types);
+    EXPECT_EQ(logLines(), 1);
+}
+
 // Bill saves and un-audits by the rights of their family and kind: a receipt needs the
 // receipt codes, an undeclared family nobody's.
 TEST_P(TablesTest, BillRightsFollowFamilyAndKind)

@@ -560,6 +560,8 @@ TEST_P(VisitBillTest, NewBillsAndVisitsKeepToTheOperatorsScope)
         {"his department, his customer", Viewer::Department, Salesman::Another, east, Salesman::Himself, true, true},
         {"another department, another's customer", Viewer::Department, Salesman::Himself, west, Salesman::Another,
          false, false},
+        {"another clerk's salesman and department", Viewer::Department, Salesman::Another, west, Salesman::Himself,
+         false, true},
         {"no department, a customer of no one", Viewer::Department, Salesman::Another, 0, Salesman::None, false, false},
     };
     int n = 0;

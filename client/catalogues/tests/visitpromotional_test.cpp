@@ -190,6 +190,87 @@ TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
     EXPECT_EQ(count("select count(*) from aa_callconfirm"), 0);
 }
 
+// A clerk whose list keeps him to his own bills, or to his departments' bills, saves a
+// new bill as the editor fills it: it starts with him as salesman and his department
+// (a clerk bound to departments: his department alone), and the bill is his and in
+// his list. A bill he takes out of it (no salesman, another department) is refused by
+// the server, nothing stored.
+TEST_P(VisitBills, AScopedClerkSavesANewBillOfHisOwnBusiness)
+{
+    const struct {
+        const char *what;
+        bool ownBills;
+        const char *code, *department;
+    } clerks[] = {{"held to his own bills", true, "CX01", "东区"}, {"bound to his department", false, "CX02", "西区"}};
+    for (const auto &c : clerks) {
+        SCOPED_TRACE(c.what);
+        const qint64 east = add("insert into aa_department (name, namecode) values (?, 'BM')",
+                                {QString::fromUtf8(c.department)}, "departmentid");
+        QStringList codes = {"0200802", "0200803", "0200804", "0200805"};
+        if (c.ownBills)
+            codes << QStringLiteral("2700202");
+        const QString name = QString::fromUtf8(c.ownBills ? "王五" : "赵六");
+        const qint64 clerk = server->addOperator(name, QStringLiteral("op-pw"), codes);
+        server->exec("update aa_staff set salesman = 1, departmentid = ? where staffid = ?", {east, clerk});
+        if (!c.ownBills)
+            server->exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, east});
+        session->logout();
+        QString why;
+        session = server->login(clerk, QStringLiteral("op-pw"), &why);
+        ASSERT_TRUE(session) << why.toStdString();
+        session->readOperatorRecord();
+
+        auto list = open(kList);
+        ASSERT_TRUE(list);
+        QString shownSalesman, shownDepartment;
+        h.drivers.push_back([&](QDialog *d) {
+            shownSalesman = text(d, "BoxSalesman");
+            shownDepartment = text(d, "BoxDepartment");
+            EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+            type(d, "billcode", QString::fromLatin1(c.code));
+            setDate(d, "startdate", QDate(2020, 1, 1));
+            setDate(d, "enddate", QDate(2020, 3, 1));
+            h.clear();
+            press(d, "saveExit");
+            EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+            return d->result();
+        });
+        trigger(list.get(), frames::cmd::add);
+        EXPECT_EQ(shownSalesman, c.ownBills ? name : QString());
+        EXPECT_EQ(shownDepartment, QString::fromUtf8(c.department));
+        EXPECT_EQ(count("select count(*) from aa_visitpromotional where billcode = ? and departmentid = ? and "
+                        "coalesce(salesmanid, 0) = ?",
+                        {QString::fromLatin1(c.code), east, c.ownBills ? clerk : 0}),
+                  1);
+        EXPECT_EQ(column(list.get(), "billcode"), QStringList{QString::fromLatin1(c.code)});
+
+        // Without a salesman, of 销售部: neither his own nor of his department.
+        QString refusal;
+        h.drivers.push_back([&](QDialog *d) {
+            EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+            type(d, "billcode", "CX09");
+            setDate(d, "startdate", QDate(2020, 1, 1));
+            setDate(d, "enddate", QDate(2020, 3, 1));
+            for (const char *name : {"BoxSalesman", "BoxDepartment"}) {
+                auto *box = d->findChild<frames::PickerCombo *>(name);
+                box->lineEdit()->setText(QString());
+                emit box->lineEdit()->textEdited(QString());
+                box->hidePopup();
+                EXPECT_EQ(box->chosenId(), 0) << name;
+            }
+            EXPECT_TRUE(pickIn(d, "BoxDepartment", "departmentid", department));
+            h.clear();
+            press(d, "saveExit");
+            refusal = h.last();
+            press(d, "cancelExit");
+            return d->result();
+        });
+        trigger(list.get(), frames::cmd::add);
+        EXPECT_EQ(refusal, QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(count("select count(*) from aa_visitpromotional where billcode = 'CX09'"), 0);
+    }
+}
+
 // 保存新增 on a bill opened for change stores what is shown as a new bill and leaves the
 // dialog empty for the next one: 保存退出 then stores that next bill too, and neither the
 // bill changed at first nor the one just added takes its values.

@@ -306,6 +306,44 @@ TEST_P(Devices, ASavedDeviceNamesItsOperatorAndTime)
     EXPECT_EQ(l->rows().value(0, u"by_updateop").toString(), me);
 }
 
+// Serial numbers typed in full width (an input method's Ａ００１, its ideographic blank)
+// are saved, listed and shown as the server files them, at once; a number the save does
+// not change stays as filed, in full width when it was filed so.
+TEST_P(Devices, SavedSerialNumbersShowAsFiled)
+{
+    const qint64 a = customer("K1", "甲");
+    const qint64 old = device(a, QStringLiteral("Ｃ３"));
+    auto l = archive();
+    ASSERT_TRUE(l);
+    auto e = editor({{"editMode", 0}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    e->box("BoxCustomer")->setChosen(a, "甲");
+    e->findChild<QLineEdit *>("Edit17")->setText(QStringLiteral("Ａ００１\u3000"));
+    e->findChild<QLineEdit *>("Edit1")->setText(QStringLiteral("Ｂ－１"));
+    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    ASSERT_TRUE(l->rows().locate(u"sn1", QStringLiteral("A001"))) << column(l->rows(), "sn1").join('|').toStdString();
+    EXPECT_EQ(l->rows().fieldValue(u"sn2").toString(), "B-1");
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'A001' and sn2 = 'B-1'"), 1);
+
+    e = editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    e->findChild<QLineEdit *>("Edit17")->setText(QStringLiteral("Ａ００２ "));
+    ASSERT_TRUE(e->saveDevice(1)) << h.last().toStdString();
+    EXPECT_EQ(frametest::text(e.get(), "Edit17"), "A002") << "the box holds the saved number";
+    EXPECT_FALSE(e->isChanged());
+    EXPECT_EQ(l->rows().fieldValue(u"sn1").toString(), "A002");
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'A002'"), 1);
+
+    ASSERT_TRUE(l->rows().locate(u"devicedetailid", old));
+    e = editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
+    ASSERT_TRUE(e->saveDevice(1)) << h.last().toStdString();
+    EXPECT_EQ(server->scalar("select sn1 from aa_devicedetail where devicedetailid = ?", {old}).toString(),
+              QStringLiteral("Ｃ３"));
+    EXPECT_EQ(l->rows().fieldValue(u"sn1").toString(), QStringLiteral("Ｃ３"));
+}
+
 TEST_P(Devices, PickerTicksTheDevicesOfOneCustomerInUse)
 {
     const qint64 a = customer("K1", "甲");

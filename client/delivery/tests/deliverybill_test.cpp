@@ -732,14 +732,29 @@ TEST_P(DeliveryForms, ARefusedSaveKeepsTheBillAndSendsItsRowsOnceLater)
     pickGoods(*f, mainStore, "主仓");
     ScriptedCalls calls(*session);
     calls.refuse(AA_EditBill, "服务器拒绝");
+    f->findChild<QWidget *>("saveButton")->setFocus();
     trigger(f.get(), "save");
     EXPECT_EQ(h.last(), "服务器拒绝");
     EXPECT_EQ(rows(*f).rowCount(), 1);
     EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+    EXPECT_TRUE(focusIn(f.get(), f->control("linkman"))) << "the clerk is back at 联系人";
     trigger(f.get(), "save");
     EXPECT_EQ(h.last(), frames::kBillSaved);
     EXPECT_EQ(calls.lastRequest(AA_EditBill)[7], "1");
     EXPECT_EQ(count("select count(*) from ex_expressdetail"), 1);
+
+    // 修改单据 refused by the server stays open on its order, at 联系人.
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    auto e = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    ASSERT_TRUE(e);
+    e->setValue("myno", "Z1");
+    e->findChild<QWidget *>("saveButton")->setFocus();
+    calls.refuse(AA_EditBill, "服务器拒绝");
+    trigger(e.get(), "save");
+    EXPECT_EQ(h.last(), "服务器拒绝");
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->property("Saved").toInt(), 0);
+    EXPECT_TRUE(focusIn(e.get(), e->control("linkman")));
 }
 
 // The note follows the saved order's type; only a print that was done is counted.

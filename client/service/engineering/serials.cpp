@@ -13,6 +13,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "common/serialtext.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -55,13 +56,23 @@ std::optional<SerialRefusal> checkSerial(const QString &sn1, const QString &sn2)
 
 SerialChange serialChange(const QString &oldSn1, const QString &oldSn2, const QString &sn1, const QString &sn2)
 {
+    // What was typed decides what changed: a number filed in another width before stays
+    // as filed while only the other one is edited.
+    const SerialNumbers saved{sn1 != oldSn1 ? keptSerial(sn1) : oldSn1, sn2 != oldSn2 ? keptSerial(sn2) : oldSn2};
     QStringList set;
     if (sn1 != oldSn1)
-        set << QStringLiteral("sn1=") + quoted(sn1);
+        set << QStringLiteral("sn1=") + quoted(saved.sn1);
     if (sn2 != oldSn2)
-        set << QStringLiteral("sn2=") + quoted(sn2);
+        set << QStringLiteral("sn2=") + quoted(saved.sn2);
     return {set.join(QLatin1Char(',')),
-            sn1 != oldSn1 ? QStringLiteral("sn1=") + quoted(sn1) : QStringLiteral("engineeringsnid<0")};
+            sn1 != oldSn1 ? QStringLiteral("sn1=") + quoted(saved.sn1) : QStringLiteral("engineeringsnid<0"), saved};
+}
+
+SerialInsert serialInsert(const QString &sn1, const QString &sn2)
+{
+    const SerialNumbers saved{keptSerial(sn1), keptSerial(sn2)};
+    return {quoted(saved.sn1) + QLatin1Char(',') + quoted(saved.sn2), QStringLiteral("sn1=") + quoted(saved.sn1),
+            saved};
 }
 
 namespace {
@@ -190,7 +201,7 @@ private:
     bool hasRow() const { return m_rows && !m_rows->isEmpty() && m_rows->currentRow() >= 0; }
 
     // Empty boxes for a new number; the current row's numbers to edit; after a save of
-    // an edit the old values follow the saved ones.
+    // an edit the old values follow the saved ones, and the boxes show them as filed.
     void fill(Fill mode)
     {
         if (mode == Fill::Empty) {
@@ -199,7 +210,7 @@ private:
             m_oldSn1.clear();
             m_oldSn2.clear();
         } else if (hasRow()) {
-            if (mode == Fill::Edit) {
+            if (mode == Fill::Edit || mode == Fill::Saved) {
                 m_sn1->setText(m_rows->fieldValue(u"sn1").toString());
                 m_sn2->setText(m_rows->fieldValue(u"sn2").toString());
             }
@@ -227,32 +238,34 @@ private:
             return false;
         qint64 id = edit ? m_rows->fieldValue(u"engineeringsnid").toLongLong() : 0;
         frames::WriteAnswer a;
+        SerialNumbers saved;
         if (edit) {
             const SerialChange c = serialChange(m_oldSn1, m_oldSn2, sn1, sn2);
             if (c.set.isEmpty())
                 return true;
+            saved = c.saved;
             const QString self = QStringLiteral("engineeringsnid=") + QString::number(id);
             QVariant in = requestOf({kTable, c.set, self, c.duplicate, self, QStringLiteral("0")});
             a = frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
         } else {
+            const SerialInsert n = serialInsert(sn1, sn2);
+            saved = n.saved;
             QVariant in = requestOf({kTable, QStringLiteral("sn1,sn2,engineeringdetailid,engineeringid"),
-                                     quoted(sn1) + QLatin1Char(',') + quoted(sn2) + QLatin1Char(',') +
-                                         property("EngineeringDetailId").toString() + QLatin1Char(',') +
-                                         property("EngineeringId").toString(),
-                                     QStringLiteral("sn1=") + quoted(sn1), QStringLiteral("序列号1"),
-                                     QStringLiteral("engineeringsnid")});
+                                     n.values + QLatin1Char(',') + property("EngineeringDetailId").toString() +
+                                         QLatin1Char(',') + property("EngineeringId").toString(),
+                                     n.duplicate, QStringLiteral("序列号1"), QStringLiteral("engineeringsnid")});
             a = frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Insert1(in, res); });
             id = a.number(1);
         }
         ClearBatch();
         if (!a.ok)
             return refuse(a.raised ? kSaveFailed : a.message, m_sn1);
-        mirror(edit, id, sn1, sn2);
+        mirror(edit, id, saved.sn1, saved.sn2);
         fill(edit ? Fill::Saved : Fill::Empty);
         return true;
     }
 
-    // The shared rows show the saved row at once.
+    // The shared rows show the saved row at once, its numbers as filed.
     void mirror(bool edit, qint64 id, const QString &sn1, const QString &sn2)
     {
         if (!m_rows)

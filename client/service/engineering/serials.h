@@ -21,12 +21,29 @@ struct SerialRefusal {
 // bytes; 序列号2 within 100 bytes.
 std::optional<SerialRefusal> checkSerial(const QString &sn1, const QString &sn2);
 
-// The change of an edited row: the SET list of the changed numbers (empty: nothing
-// changed) and the duplicate condition (sn1 when it changed, else none).
+// The numbers of a row as the server files them (vendrel::keptSerial: Ａ００１ is A001),
+// so that the editor sends and shows what is stored.
+struct SerialNumbers {
+    QString sn1, sn2;
+};
+
+// The change of an edited row: the SET list of the changed numbers as filed (empty:
+// nothing changed), the duplicate condition (sn1 when it changed, else none) and the
+// row's numbers once saved (a number not changed stays as it was).
 struct SerialChange {
     QString set;
     QString duplicate;
+    SerialNumbers saved;
 };
 SerialChange serialChange(const QString &oldSn1, const QString &oldSn2, const QString &sn1, const QString &sn2);
+
+// A new row: its column values "'sn1','sn2'" as filed, its duplicate condition and its
+// numbers once saved.
+struct SerialInsert {
+    QString values;
+    QString duplicate;
+    SerialNumbers saved;
+};
+SerialInsert serialInsert(const QString &sn1, const QString &sn2);
 
 } // namespace vendrel::client::engineering

@@ -403,6 +403,31 @@ TEST(EngineeringSerials, ChecksAndChanges)
         EXPECT_EQ(change.set, QString::fromUtf8(c.set)) << c.sn1 << c.sn2;
         EXPECT_EQ(change.duplicate, QString::fromUtf8(c.duplicate)) << c.sn1 << c.sn2;
     }
+    // Numbers typed in full width are sent and shown as the server files them; what was
+    // typed decides what changed, so a number filed in full width before stays as filed.
+    const struct {
+        const char *oldSn1, *sn1, *sn2, *set, *duplicate, *savedSn1, *savedSn2;
+    } widths[] = {
+        {"A1", "Ａ２\u3000", "B1", "sn1='A2'", "sn1='A2'", "A2", "B1"},
+        {"A1", "A1", "Ｂ－２ ", "sn2='B-2'", "engineeringsnid<0", "A1", "B-2"},
+        {"Ａ１", "Ａ１", "Ｃ１", "sn2='C1'", "engineeringsnid<0", "Ａ１", "C1"},
+        {"Ａ１", "A1", "B1", "sn1='A1'", "sn1='A1'", "A1", "B1"},
+        {"A1", "Ｆ，１", "B1", "sn1='F，1'", "sn1='F，1'", "F，1", "B1"},
+    };
+    for (const auto &c : widths) {
+        SCOPED_TRACE(c.sn1);
+        const SerialChange change =
+            serialChange(QString::fromUtf8(c.oldSn1), "B1", QString::fromUtf8(c.sn1), QString::fromUtf8(c.sn2));
+        EXPECT_EQ(change.set, QString::fromUtf8(c.set));
+        EXPECT_EQ(change.duplicate, QString::fromUtf8(c.duplicate));
+        EXPECT_EQ(change.saved.sn1, QString::fromUtf8(c.savedSn1));
+        EXPECT_EQ(change.saved.sn2, QString::fromUtf8(c.savedSn2));
+    }
+    const SerialInsert added = serialInsert(QStringLiteral("Ａ'１\u3000"), QStringLiteral("Ｂ１ "));
+    EXPECT_EQ(added.values, QStringLiteral("'A''1','B1'"));
+    EXPECT_EQ(added.duplicate, QStringLiteral("sn1='A''1'"));
+    EXPECT_EQ(added.saved.sn1, QStringLiteral("A'1"));
+    EXPECT_EQ(added.saved.sn2, QStringLiteral("B1"));
 }
 
 class EngineeringFormsTest : public LiveServerTest {
@@ -1869,6 +1894,52 @@ TEST_P(ConstructionDeskTest, QueryDeskUnauditsDeletesAndPrintsSettledOrdersOnly)
         << h.texts().join('|').toStdString();
     EXPECT_EQ(rows.fieldValue(u"engineeringid").toLongLong(), finished);
     EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 3);
+}
+
+// 添加序列号: numbers typed in full width (an input method's Ａ００１, its ideographic
+// blank) show in the line's rows as the server filed them, at once after the save, and an
+// edited row's editor holds what was saved, so that it closes without asking to save.
+TEST_P(ConstructionDeskTest, SavedSerialNumbersShowAsFiled)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    QStringList afterAdd, afterEdit;
+    QString boxAfterEdit;
+    h.drivers.push_back([&](QDialog *list) {
+        trigger(list, QStringLiteral("N5"));
+        return int(QDialog::Accepted);
+    });
+    h.drivers.push_back([&](QDialog *line) {
+        RowSet &rows = *line->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+        h.drivers.push_back([&](QDialog *e) {
+            e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Ａ００１\u3000"));
+            e->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("Ｂ－１"));
+            frametest::press(e, QStringLiteral("BitBtn2"));
+            return int(QDialog::Accepted);
+        });
+        trigger(line, QStringLiteral("N1"));
+        afterAdd = frametest::column(rows, QStringLiteral("sn1")) + frametest::column(rows, QStringLiteral("sn2"));
+        h.drivers.push_back([&](QDialog *e) {
+            e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Ａ００２"));
+            frametest::press(e, QStringLiteral("BitBtn2")); // 保存退出
+            boxAfterEdit = e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text();
+            return int(QDialog::Accepted);
+        });
+        trigger(line, QStringLiteral("N2"));
+        afterEdit = frametest::column(rows, QStringLiteral("sn1"));
+        frametest::press(line, QStringLiteral("SpeedButton4"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N4"));
+    EXPECT_EQ(afterAdd, (QStringList{QStringLiteral("A001"), QStringLiteral("B-1")}));
+    EXPECT_EQ(afterEdit, QStringList{QStringLiteral("A002")});
+    EXPECT_EQ(boxAfterEdit, QStringLiteral("A002"));
+    EXPECT_FALSE(h.texts().contains(QStringLiteral("当前数据已更改，是否保存？")))
+        << "the saved row closes without a question: " << h.texts().join('|').toStdString();
+    EXPECT_EQ(
+        server->scalar(QStringLiteral("select sn1 from ep_engineeringsn where engineeringid = %1").arg(id)).toString(),
+        QStringLiteral("A002"));
 }
 
 VENDREL_LIVE_BACKENDS(ConstructionDeskTest);

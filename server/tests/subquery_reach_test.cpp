@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a subquery of a client's condition reads of a table that the shipped lists show
+// only in part, by who asks: the promotion plans (the plans list shows them whole under
+// the order scope, the retail bill's period picker two columns of more plans), the
+// promotional-visit programmes (a picker under no scope that names every column) and
+// the reminders and visits (one list under a scope, naming its columns). The condition
+// goes to the staff list (35), which is open to everyone.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class SubqueryReachTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+        west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+        ownBills = operatorWith({"2700202"});
+        bound = operatorWith({});
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+        open = operatorWith({});
+    }
+    // The staff rows the condition answers for the viewer.
+    qint64 rows(qint64 viewer, const QString &condition)
+    {
+        actAs(viewer, viewer == 1);
+        const Answer a = call(AA_Query, {texts({"0", "0", "35", "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        actAs(1, true);
+        return fx->session().queryClt.rows.size();
+    }
+    qint64 staff(const QString &name)
+    {
+        return acc().insert("insert into aa_staff (tablecode, name, salesman) values (?, ?, 1)", {name, name},
+                            "staffid");
+    }
+
+    qint64 east = 0, west = 0, ownBills = 0, bound = 0, open = 0;
+};
+
+// A plan of no department shows its end to a clerk bound to departments (the retail
+// bill's period) and nothing more: a subquery reads of the plans those of his
+// departments, which his plans list shows him whole, and no other plan's salesman or
+// remark. The clerk held to his own business reads his own plans, an operator under no
+// scope and an administrator every plan.
+TEST_P(SubqueryReachTest, APlanShownInPartIsNotReadWhole)
+{
+    const qint64 ofEast = staff("甲"), ofNone = staff("乙"), ofWest = staff("丙");
+    for (const auto &[salesman, department] :
+         {std::pair{ofEast, east}, std::pair{ofNone, qint64(0)}, std::pair{ofWest, west}, std::pair{ownBills, west}})
+        acc().exec("insert into sp_promotionplan (billcode, departmentid, salesmanid, remark) values ('CX', ?, ?, 'x')",
+                   {department ? QVariant(department) : QVariant(), salesman});
+    const QString planned =
+        QStringLiteral(" a.staffid=%1 and exists (select 1 from sp_promotionplan x where x.salesmanid = a.staffid and "
+                       "x.remark = 'x')");
+    const struct {
+        qint64 viewer, salesman;
+        qint64 rows;
+    } cases[] = {
+        {bound, ofEast, 1},    {bound, ofNone, 0}, {bound, ofWest, 0}, {ownBills, ownBills, 1}, {ownBills, ofNone, 0},
+        {ownBills, ofEast, 0}, {open, ofNone, 1},  {open, ofWest, 1},  {1, ofNone, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("viewer %1, salesman %2").arg(c.viewer).arg(c.salesman).toStdString());
+        EXPECT_EQ(rows(c.viewer, planned.arg(c.salesman)), c.rows);
+    }
+    // The period picker itself still offers the plan of no department.
+    actAs(bound);
+    ASSERT_EQ(call(AA_Query, {texts({"0", "0", "1204", "1", ""}), QVariant()}, 1).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2) << "his department's and no department's";
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// A picker under no scope that names every column of its table leaves the table open:
+// every clerk's subquery reads every programme.
+TEST_P(SubqueryReachTest, AProgrammeOfTheOpenPickerIsReadByEveryone)
+{
+    acc().exec("insert into aa_visitprogramme (billcode, name, useflag) values ('FA01', '空调回访', 1)");
+    const QString named = QStringLiteral(" a.staffid=%1 and exists (select 1 from aa_visitprogramme x where "
+                                         "x.name = '空调回访' and x.useflag = 1)");
+    for (const qint64 viewer : {ownBills, bound, open, qint64(1)}) {
+        SCOPED_TRACE(viewer);
+        EXPECT_EQ(rows(viewer, named.arg(viewer)), 1);
+    }
+}
+
+// The reminders and visits are shown by their list alone, under its scope: a subquery
+// reads those that list shows the viewer, not every row because no list shows the table
+// whole. The clerk held to his own business reads the visits he recorded and not
+// another's, the clerk bound to departments the visits recorded without a bill, an
+// operator under no scope every visit.
+TEST_P(SubqueryReachTest, VisitsShownByAScopedListAloneKeepToItsScope)
+{
+    const qint64 customer =
+        acc().insert("insert into aa_company (name, customer, useflag) values ('客户', 1, 0)", {}, "companyid");
+    const qint64 other = staff("丁");
+    for (const qint64 by : {ownBills, other})
+        acc().exec("insert into aa_callconfirm (billtype, customerid, billcode, awoke, opid, opinion) values (0, ?, "
+                   "'BF', 1, ?, '上门')",
+                   {customer, by});
+    const QString recorded = QStringLiteral(" a.staffid=%1 and exists (select 1 from aa_callconfirm x where x.opid = "
+                                            "a.staffid and x.opinion = '上门')");
+    const struct {
+        qint64 viewer, by;
+        qint64 rows;
+    } cases[] = {{ownBills, ownBills, 1}, {ownBills, other, 0}, {bound, other, 1}, {open, other, 1}, {1, other, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("viewer %1, recorded by %2").arg(c.viewer).arg(c.by).toStdString());
+        EXPECT_EQ(rows(c.viewer, recorded.arg(c.by)), c.rows);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SubqueryReachTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
