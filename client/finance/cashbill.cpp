@@ -332,11 +332,17 @@ QWidget *allocationPanel(BillForm &f, const CashVariant &v)
     panel->setObjectName(QStringLiteral("Panel9"));
     auto *bar = new QHBoxLayout(panel);
     bar->setContentsMargins(0, 0, 0, 0);
+    // The rows' popup is the bill's own too: 新增明细 through the picker (Insert types no
+    // row in), 删除明细 and 全部删除 each after its question, then 业务明细.
+    f.detail().takeRowsFrom(f.command(QStringLiteral("addRows")), {f.command(QStringLiteral("sourceBill"))});
     bar->addWidget(f.commandButton(QStringLiteral("addRows"), QStringLiteral("SpeedButton1"), panel));
     bar->addWidget(f.commandButton(QStringLiteral("deleteRow"), QStringLiteral("SpeedButton2"), panel));
     bar->addStretch();
     auto *button = new QPushButton(kAllocate, panel);
     button->setObjectName(QStringLiteral("BitBtn5"));
+    // Not the window's default button: Enter in a box that does not take it (the print
+    // check box) would allocate, and a second Enter clear the amounts.
+    button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, &f, [&f, &v] { allocate(f, v); });
     bar->addWidget(button);
     return panel;

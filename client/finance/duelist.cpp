@@ -14,6 +14,7 @@
 #include "client/frames/rowstyle.h"
 #include "client/frames/querydesk.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QToolButton>
 
@@ -59,18 +60,19 @@ const frames::PagedListRegistrar dueList({
     .query = 151,
     .key = "counteractid",
     .codeField = "billcode",
-    .columns = {{.field = "by_company", .title = "单位名称", .width = 150, .footer = FooterKind::Text, .footerText = "合计"},
-                {.field = "by_linkman", .title = "联系人"},
-                {.field = "by_phone", .title = "联系电话", .width = 100},
-                {.field = "by_billtype", .title = "单据类别"},
-                {.field = "billcode", .title = "单据编号", .width = 120},
-                {.field = "by_op", .title = "制单人"},
-                {.field = "billdate", .title = "单据日期", .width = 130, .display = Display::DateTime},
-                moneyColumn("totalamount", "总金额"),
-                moneyColumn("referamount", "已结算金额"),
-                moneyColumn("by_shouldamount", "未结算金额"),
-                {.field = "warndate", .title = "提醒日期", .width = 90, .display = Display::Date},
-                {.field = "remark", .title = "备注", .width = 150}},
+    .columns =
+        {{.field = "by_company", .title = "单位名称", .width = 150, .footer = FooterKind::Text, .footerText = "合计"},
+         {.field = "by_linkman", .title = "联系人"},
+         {.field = "by_phone", .title = "联系电话", .width = 100},
+         {.field = "by_billtype", .title = "单据类别"},
+         {.field = "billcode", .title = "单据编号", .width = 120},
+         {.field = "by_op", .title = "制单人"},
+         {.field = "billdate", .title = "单据日期", .width = 130, .display = Display::DateTime},
+         moneyColumn("totalamount", "总金额"),
+         moneyColumn("referamount", "已结算金额"),
+         moneyColumn("by_shouldamount", "未结算金额"),
+         {.field = "warndate", .title = "提醒日期", .width = 90, .display = Display::Date},
+         {.field = "remark", .title = "备注", .width = 150}},
     .redText = overdue,
     .markField = "",
     .commands = {{.name = "document", .caption = "单据", .run = openItemSource}},
@@ -82,6 +84,9 @@ const frames::PagedListRegistrar dueList({
     .stripe = frames::listStripe(),
     .extendTop =
         [](PagedList &list, QBoxLayout *bar) {
+            // The bar's button reads 导出; the popup keeps 导出Excel.
+            if (QAction *exportList = list.command(QStringLiteral("export")))
+                exportList->setIconText(QStringLiteral("导出"));
             bar->addWidget(
                 list.commandButton(QStringLiteral("document"), QStringLiteral("SpeedButton1"), bar->parentWidget()));
             bar->addWidget(

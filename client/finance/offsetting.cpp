@@ -21,6 +21,7 @@
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -114,6 +115,8 @@ public:
         m_sides[0]->setObjectName(QStringLiteral("DBGridEh2"));
         m_sides[1] = new DetailGrid(sideGrid("应付明细"), this);
         m_sides[1]->setObjectName(QStringLiteral("DBGridEh3"));
+        for (int side = 0; side < 2; ++side)
+            takeRowsFromPicker(side);
 
         auto *layout = new QVBoxLayout(this);
         auto *title = new QLabel(kCaption, this);
@@ -199,6 +202,25 @@ public:
                                               QStringLiteral("选择单据"));
         if (picker && picker->property("Confirmed").toBool())
             appendPicked(m_sides[side]->rows(), picker->property("chosenRows").toList());
+    }
+
+    // A side's popup is its own: 新增明细 through the picker (Ctrl+N in its grid; Insert
+    // types no row in), 删除明细 and 全部删除 each after its question, then 业务明细.
+    void takeRowsFromPicker(int side)
+    {
+        DetailGrid *grid = m_sides[side];
+        auto action = [grid](const char *name, const char *caption, auto run) {
+            auto *a = new QAction(QString::fromUtf8(caption), grid);
+            a->setObjectName(QString::fromLatin1(name));
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(a, &QAction::triggered, grid, run);
+            grid->addAction(a);
+            return a;
+        };
+        QAction *add = action(side == 0 ? "N1" : "MenuItem1", "新增明细", [this, side] { addRows(side); });
+        add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+        grid->takeRowsFrom(add,
+                           {action(side == 0 ? "N5" : "MenuItem5", "业务明细", [this, side] { openSourceOf(side); })});
     }
 
     void deleteRow(int side)

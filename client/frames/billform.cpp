@@ -518,7 +518,8 @@ void BillForm::applyState()
     const bool open = m_state == 0 && !m_viewOnly && !m_loadFailed;
     for (int i = 0; i < m_controls.size(); ++i)
         if (m_controls[i])
-            m_controls[i]->setEnabled(open && !m_decl.header[i].readOnly);
+            m_controls[i]->setEnabled(open && !m_decl.header[i].readOnly &&
+                                      !(m_id > 0 && m_decl.header[i].lockedWhenSaved));
     m_detail->setEditable(open);
     const bool mayWrite = m_id == 0 ? (m_rights.add.isEmpty() || HasRight(m_rights.add))
                                     : (m_rights.change.isEmpty() || HasRight(m_rights.change));

@@ -380,12 +380,13 @@ TEST_P(AdminTest, ARestoredBackupDrawsNewFileKeysAboveTheFilesMadeSince)
     files.expectNextKeysAboveFiles(*account(id));
 }
 
+// Attaching a data file: SQLite sets only (PostgreSQL sets are restored from a backup).
+class AttachTest : public AdminTest {};
+
 // The same for an older copy of the set's data file attached in the place of a lost
 // one; a file that is no database attaches nothing.
-TEST_P(AdminTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
+TEST_P(AttachTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
 {
-    if (GetParam() == db::Backend::PostgreSQL)
-        GTEST_SKIP() << "PostgreSQL sets are restored, never attached";
     const int id = create(QStringLiteral("附加帐套"), QStringLiteral("Att"));
     const QString dbName = m_admin->find(id)->dbName, live = m_admin->env().dataFile(dbName);
     SetFiles files(*m_app, dbName);
@@ -428,10 +429,8 @@ TEST_P(AdminTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
 
 // A data file copied from a server that stopped without closing it: its last commits
 // are in the write-ahead log beside it, and the attach keeps them.
-TEST_P(AdminTest, AnAttachedFileKeepsTheCommitsOfItsWriteAheadLog)
+TEST_P(AttachTest, AnAttachedFileKeepsTheCommitsOfItsWriteAheadLog)
 {
-    if (GetParam() == db::Backend::PostgreSQL)
-        GTEST_SKIP() << "PostgreSQL sets are restored, never attached";
     const int id = create(QStringLiteral("日志帐套"), QStringLiteral("Wal"));
     const QString dbName = m_admin->find(id)->dbName, live = m_admin->env().dataFile(dbName);
     const QString copy = m_home.filePath(QStringLiteral("moved/wal.db"));
@@ -1288,6 +1287,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, LostDatabaseTest, ::testing::Values(db::Backe
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, AttachTest, ::testing::Values(db::Backend::SQLite),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
 // ---------------------------------------------------------------- settings

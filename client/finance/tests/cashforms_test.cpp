@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -341,6 +342,157 @@ TEST_P(CashForms, ATransferIsChangedAndAuditedInTheCashBillEditor)
     EXPECT_TRUE(e->save(true)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1 and cashid in (?, ?)", {receipt, payment}), 2);
     EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and remark = '月底'", {receipt}), 1);
+}
+
+// A saved receipt keeps its type and partner in its editor: both boxes are locked, so the
+// clerk cannot empty the rows by switching to 预收款 and then meet a refused save; the rows
+// and amounts are changed and saved as before.
+TEST_P(CashForms, TheCashBillEditorKeepsTheTypeAndPartnerOfTheBill)
+{
+    const qint64 k = partner("K9");
+    item(k, 0, 100);
+    item(k, 0, 60);
+    const qint64 cash = account();
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    auto *entryType = f->findChild<QComboBox *>("chargetype");
+    ASSERT_NE(entryType, nullptr);
+    EXPECT_TRUE(entryType->isEnabled()) << "a new bill chooses its type";
+    f->setChosen("companyid", k, "K9");
+    tickAll();
+    trigger(f.get(), "addRows");
+    f->findChild<QPushButton *>("BitBtn5")->click();
+    f->setChosen("chargeaccountid", cash, "现金");
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(entryType->isEnabled()) << "the next new bill chooses its type again";
+    const qint64 id = server->scalar("select cashid from ac_cash").toLongLong();
+
+    auto e = open<BillForm>("TForm_AC_Cash_Edit1", {{"cashid", id}, {"billstate", 0}});
+    ASSERT_TRUE(e);
+    auto *type = e->findChild<QComboBox *>("chargetype");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->currentText(), QStringLiteral("应收款"));
+    EXPECT_FALSE(type->isEnabled());
+    EXPECT_FALSE(e->control("companyid")->isEnabled());
+    RowSet &rows = e->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_TRUE(e->command("addRows")->isEnabled());
+    rows.setValue(1, u"amount", QStringLiteral("40"));
+    EXPECT_TRUE(e->postRow(1));
+    setText(*e, "aramount", "140");
+    h.clear();
+    EXPECT_TRUE(e->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and chargetype = 0 and aramount = 140", {id}), 1);
+    EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ? and amount = 40", {id}), 1);
+}
+
+// Enter where no field takes it (the print check box) presses no button of the receipt
+// or its editor: 自动分配 was the window's default button, so Enter settled the rows and
+// a second Enter cleared them and the amounts.
+TEST_P(CashForms, EnterOnTheCashFormsPressesNoButton)
+{
+    const qint64 k = partner("K10");
+    item(k, 0, 100);
+    const qint64 cash = account();
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->findChild<QLineEdit *>("remark")->setFocus(); // the partner is set, not picked in its box
+    f->setChosen("companyid", k, "K10");
+    tickAll();
+    trigger(f.get(), "addRows");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    auto *print = f->findChild<QCheckBox *>("printBox");
+    ASSERT_NE(print, nullptr);
+    print->setFocus();
+    QTest::keyClick(print, Qt::Key_Return);
+    EXPECT_EQ(f->findChild<QPushButton *>("BitBtn5")->text(), QStringLiteral("自动分配"));
+    EXPECT_EQ(column(rows, "amount"), QStringList{"0"});
+    EXPECT_EQ(f->value("aramount"), QStringLiteral("0"));
+
+    rows.setValue(0, u"amount", QStringLiteral("100"));
+    setText(*f, "aramount", "100");
+    f->setChosen("chargeaccountid", cash, "现金");
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    auto e = open<BillForm>("TForm_AC_Cash_Edit1",
+                            {{"cashid", server->scalar("select cashid from ac_cash")}, {"billstate", 0}});
+    ASSERT_TRUE(e);
+    for (const QPushButton *b : e->findChildren<QPushButton *>())
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+}
+
+// The rows of a receipt come from the picker only, by the grid's popup as by the button:
+// its 新增明细 opens the picker and Insert types in no row (both added an empty row);
+// 删除明细 and 全部删除 ask first, and 业务明细 follows.
+TEST_P(CashForms, TheRowsPopupOfAReceiptTakesItsRowsFromThePicker)
+{
+    const qint64 k = partner("K11");
+    item(k, 0, 100);
+    item(k, 0, 200);
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->findChild<QLineEdit *>("remark")->setFocus(); // the partner is set, not picked in its box
+    f->setChosen("companyid", k, "K11");
+    auto *menu = f->detail().findChild<QMenu *>("ac_cashdetailPopup");
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"新增明细", "删除明细", "全部删除", "业务明细"}));
+    RowSet &rows = f->detail().rows();
+    tickAll();
+    menu->findChild<QAction *>("addRow")->trigger();
+    ASSERT_EQ(column(rows, "counteractid").size(), 2);
+    EXPECT_FALSE(column(rows, "counteractid").contains(QString())) << "every row names its item";
+
+    QTableView *view = f->detail().grid()->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(rows.rowCount(), 2) << "Insert types in no row";
+
+    h.answers.push_back(QMessageBox::No);
+    menu->findChild<QAction *>("deleteRow")->trigger();
+    EXPECT_EQ(h.last(), QStringLiteral("是否确定删除数据？"));
+    EXPECT_EQ(rows.rowCount(), 2);
+    h.answers.push_back(QMessageBox::Yes);
+    menu->findChild<QAction *>("deleteAllRows")->trigger();
+    EXPECT_EQ(h.last(), QStringLiteral("是否确定删除所有数据？"));
+    EXPECT_TRUE(rows.isEmpty());
+}
+
+// Each side of an offsetting takes its rows from the picker only, by its popup too, and
+// Insert types in no row there either.
+TEST_P(CashForms, TheRowsPopupsOfAnOffsettingTakeTheirRowsFromThePicker)
+{
+    const qint64 k = partner("K12");
+    item(k, 0, 300);
+    item(k, 1, 150);
+    auto f = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(f);
+    f->findChild<PickerCombo *>("BoxCompany")->setChosen(k, "K12");
+    for (const char *side : {"DBGridEh2", "DBGridEh3"}) {
+        SCOPED_TRACE(side);
+        auto *grid = f->findChild<vendrel::client::frames::DetailGrid *>(side);
+        ASSERT_NE(grid, nullptr);
+        auto *menu = grid->findChild<QMenu *>("ac_cashdetailPopup");
+        ASSERT_NE(menu, nullptr);
+        QStringList items;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        EXPECT_EQ(items, (QStringList{"新增明细", "删除明细", "全部删除", "业务明细"}));
+        tickAll();
+        menu->findChild<QAction *>("addRow")->trigger();
+        EXPECT_EQ(column(grid->rows(), "counteractid").size(), 1);
+        EXPECT_FALSE(column(grid->rows(), "counteractid").contains(QString()));
+        QTableView *view = grid->grid()->view();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Insert);
+        EXPECT_EQ(grid->rows().rowCount(), 1) << "Insert types in no row";
+    }
 }
 
 // Enter in each field moves the focus to the one given.

@@ -14,6 +14,7 @@
 #include "client/frames/tests/frametest.h"
 #include "server/core/clock.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QTableView>
@@ -245,6 +246,13 @@ TEST_P(FinanceForms, DueListOpensTheSourceOfTheCurrentItem)
     auto list = make<PagedList>("TForm_AC_Counteract_Query2", {{"kind", 1}});
     ASSERT_TRUE(list);
     list->show();
+    // The bar: 单据, 导出 and 退出.
+    for (const auto &[button, caption] :
+         {std::pair{"SpeedButton1", "单据"}, std::pair{"SpeedButton2", "导出"}, std::pair{"SpBtClose", "退出"}}) {
+        auto *b = list->findChild<QAbstractButton *>(button);
+        ASSERT_NE(b, nullptr) << button;
+        EXPECT_EQ(b->text(), QString::fromUtf8(caption)) << button;
+    }
     trigger(list.get(), "document");
     EXPECT_EQ(opened, QStringList{"1"});
     FormRegistry::unregisterForm("TForm_RP_Detail");
