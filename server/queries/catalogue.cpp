@@ -525,6 +525,14 @@ bool needsWholeViewer(const QString &condition)
 
 bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition)
 {
+    gate::Scope scope;
+    for (const Alias &a : e.aliases)
+        scope.append(gate::Relation{a.alias, a.table, a.columns});
+    return namesClosedColumn(g, scope, viewer, condition);
+}
+
+bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
+{
     if (viewer.administrator || condition.trimmed().isEmpty())
         return false;
     gate::Catalogue cat = g.catalogue();
@@ -536,9 +544,6 @@ bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer
         }
     if (!closed)
         return false;
-    gate::Scope scope;
-    for (const Alias &a : e.aliases)
-        scope.append(gate::Relation{a.alias, a.table, a.columns});
     const gate::Fragment f = gate::Gate(cat, g.dialect(), g.limits()).condition(condition, scope);
     return !f && f.reason.startsWith(QLatin1String("denied column"));
 }

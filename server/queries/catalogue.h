@@ -328,6 +328,8 @@ bool maySubquery(const QString &condition);
 // list opens with a right the viewer does not hold (MaskedColumns::unlessHeld on the
 // list's main table): he filters by it no more than he reads it.
 bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition);
+// The same for a condition over the relations of scope (a report's aliases).
+bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition);
 // Whether a condition needs the whole viewer (viewerOf without an entry): it may hold a
 // subquery, or write the name of a column that a list opens with a right.
 bool needsWholeViewer(const QString &condition);
