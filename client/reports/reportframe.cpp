@@ -63,6 +63,15 @@ const QString kQuery = QStringLiteral("query");
 const QString kAdvanced = QStringLiteral("advancedSearch");
 const QString kChoose = QStringLiteral("chooseRecord");
 
+// The server's refusal of a report as RE_AllReport gives it back: the request's element
+// 6 (sent empty), filled when a condition reads what is closed to the operator. Empty
+// for every other answer, a failure included: a failed load shows nothing.
+QString reportRefusal(CallStatus st, const QVariantList &args)
+{
+    constexpr int kRefusal = 6;
+    return st == CallStatus::Refused ? args.value(0).toList().value(kRefusal).toString() : QString();
+}
+
 // The loading window, drawn before the blocking call and gone when the load ends.
 class LoadingWindow {
 public:
@@ -809,6 +818,14 @@ void ReportWindow::load()
     ClearGridSort(*m_rows);
     const int statistic = statisticIndex();
     applyStatistic(statistic);
+    const QString refusal = loadRows(statistic);
+    if (!refusal.isEmpty())
+        ShowMessage(this, refusal);
+}
+
+QString ReportWindow::loadRows(int statistic)
+{
+    QString refusal;
     LoadingWindow loading;
     m_rows->disableControls();
     m_rows->close();
@@ -844,6 +861,7 @@ void ReportWindow::load()
         QString err;
         const CallStatus st = ctx.server->call(RE_AllReport, args, &err);
         ctx.lastSrvResult = statusCode(st);
+        refusal = reportRefusal(st, args);
         if (st == CallStatus::Ok && OpenDataset(*m_rows))
             m_loadedStatistic = statistic;
         if (m_chart)
@@ -853,6 +871,7 @@ void ReportWindow::load()
     if (m_d.fieldColumns)
         columnsFromFields();
     m_rows->enableControls();
+    return refusal;
 }
 
 void ReportWindow::columnsFromFields()
