@@ -16,6 +16,7 @@
 #include "common/protocol.h"
 #include "platform/widgets/busycursor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -353,6 +354,11 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
         case FilterKind::Text: {
             auto *e = new QLineEdit(panel);
             e->setObjectName(f.control);
+            // Enter runs 查询, as in a partner box (a window that chooses a record has none).
+            connect(e, &QLineEdit::returnPressed, this, [this] {
+                if (QAction *run = command(kQuery))
+                    run->trigger();
+            });
             lay->addWidget(e);
             break;
         }

@@ -179,6 +179,29 @@ TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
                                              "c.namecode like '%O''Neil%') and a.typeflag=1 and b.typeflag=0");
 }
 
+// Enter in a text filter runs 查询, as it does in a partner box and in the lists' search
+// text; the window stays open.
+TEST_P(SalesReportForms, EnterInATextFilterRunsTheQuery)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    tick(w.get(), "CheckBox3", true);
+    auto *edit = w->findChild<QLineEdit *>("Edit1");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("王五"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(
+        condition(w.get()),
+        kOpening +
+            " and (c.name like '%王五%' or c.fullname like '%王五%' or c.namecode like '%王五%') and b.typeflag=0");
+    ASSERT_EQ(w->rows().rowCount(), 1);
+    EXPECT_EQ(w->rows().value(0, u"by_customer").toString(), "王五");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
 TEST_P(SalesReportForms, DrillDownNarrowsToTheRowByTheStatisticItWasLoadedUnder)
 {
     auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
