@@ -66,7 +66,7 @@ const QString kChoose = QStringLiteral("chooseRecord");
 
 // The server's refusal of a report as RE_AllReport gives it back: the request's element
 // 6 (sent empty), filled when a condition reads what is closed to the operator. Empty
-// for every other answer, a failure included: a failed load shows nothing.
+// for every other answer, a failure included: a failed load shows nothing else.
 QString reportRefusal(CallStatus st, const QVariantList &args)
 {
     constexpr int kRefusal = 6;
@@ -843,6 +843,8 @@ QString ReportWindow::loadRows(int statistic)
                                    QStringLiteral("1"), condition(),         QString()};
         if (RunQuery(request) == 0)
             OpenDataset(*m_rows);
+        else // a list closed to the operator answers its refusal as [0]; other failures nothing
+            refusal = ctx.srvResult.toList().value(0).toString();
     } else if (ctx.server) {
         if (m_d.numberOnRefresh)
             takeTickedNumber();
