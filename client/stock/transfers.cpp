@@ -348,7 +348,7 @@ BillListDecl transferList()
         .auditRight = "2200807",
         .unauditRight = "2200808",
         .deleteRight = "2200805",
-        .printRight = "2200806",
+        // Whoever may open the list prints from it: no print right is asked.
         .print = [](PagedList &list, qint64 id) { return printTransfer(id, &list); },
         .logKind = 9,
     };

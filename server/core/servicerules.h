@@ -136,6 +136,13 @@ struct ReportRequest {
     QDate today; // the server's day of the call (its clock's)
 };
 using ReportFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const ReportRequest &)>;
+// What a report reads is closed to the operator (a subquery of his condition names a
+// table no list open to him shows): RE_AllReport answers it as a closed list is
+// answered, with the refusal as the call's message, no rows and no error-log line.
+class ReportClosed : public std::runtime_error {
+public:
+    ReportClosed() : std::runtime_error("report closed to the operator") {}
+};
 
 void setReport(int family, int number, ReportFn fn);
 const ReportFn *report(int family, int number);

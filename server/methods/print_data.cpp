@@ -6,6 +6,7 @@
 
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
+#include "server/core/refusals.h"
 #include "server/core/tableregistry.h"
 #include "server/queries/report_figures.h"
 
@@ -62,7 +63,9 @@ VENDREL_METHOD(PR_Print)
 // [4] and [5] the report form's conditions; for the sales report of one product
 // (family 1, number 23) [2] year, [3] goods, [4] goods type, [5] department (0 all).
 // The service-plan warnings (10) and the welcome page's reminder counts (100) read
-// nothing after [1]. The rows go to the provider "DSPClt"; status only.
+// nothing after [1]. The rows go to the provider "DSPClt"; status only. A condition
+// whose subquery reads a table closed to the operator fails the call with the refusal
+// as its message, no rows and nothing in the error log (servicerules::ReportClosed).
 VENDREL_METHOD(RE_AllReport)
 {
     const Request r = c.request(0);
@@ -83,24 +86,33 @@ VENDREL_METHOD(RE_AllReport)
     }
     q.operatorId = actingOperator(c.session);
     q.today = c.app.clock().now().date();
-    return runQuery(c, QuerySpec{10033, CallContext::context(r, {0, 1}, QStringLiteral("-"))}, [&](db::Connection &db) {
-        const servicerules::ReportFn *fn = servicerules::report(q.family, q.number);
-        if (!fn)
-            throw servicerules::NoRule(
-                QStringLiteral("RE_AllReport: no report %1 of family %2").arg(q.number).arg(q.family));
-        const tables::Operator who = tables::operatorOf(&c.session, db);
-        q.administrator = who.administrator;
-        q.codes = who.codes;
-        auto g = gatecache::forConnection(db);
-        try {
-            RowPacket rows = (*fn)(db, *g, q);
-            if (!db.dialect().isPostgres())
-                queries::exactFigures(rows);
-            return rows;
-        } catch (const FragmentRefused &e) {
-            throw FragmentRefused(QStringLiteral("RE_AllReport: ") + e.text());
-        }
-    });
+    bool closed = false;
+    const qint32 st =
+        runQuery(c, QuerySpec{10033, CallContext::context(r, {0, 1}, QStringLiteral("-"))}, [&](db::Connection &db) {
+            const servicerules::ReportFn *fn = servicerules::report(q.family, q.number);
+            if (!fn)
+                throw servicerules::NoRule(
+                    QStringLiteral("RE_AllReport: no report %1 of family %2").arg(q.number).arg(q.family));
+            const tables::Operator who = tables::operatorOf(&c.session, db);
+            q.administrator = who.administrator;
+            q.codes = who.codes;
+            auto g = gatecache::forConnection(db);
+            try {
+                RowPacket rows = (*fn)(db, *g, q);
+                if (!db.dialect().isPostgres())
+                    queries::exactFigures(rows);
+                return rows;
+            } catch (const FragmentRefused &e) {
+                throw FragmentRefused(QStringLiteral("RE_AllReport: ") + e.text());
+            } catch (const servicerules::ReportClosed &) {
+                closed = true;
+                return RowPacket();
+            }
+        });
+    if (!closed)
+        return st;
+    c.message = kNoRight;
+    return E_FAIL_;
 }
 
 // RE_Detail2: [0] action on a warning row (0 end it, 1 turn it into a job, 2 into a

@@ -7,16 +7,19 @@
 // (under 2700202 the operator's own bills as salesman, else his departments' bills).
 #include "server/core/servicerules.h"
 #include "server/gate/gate.h"
-#include "server/core/gatecache.h"
 #include "stock_scopes.h"
+#include "trade_reports.h"
 
 namespace {
 
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::reportCondition;
+using vendrel::server::queries::reportViewer;
 using vendrel::server::queries::ScopeKind;
 using vendrel::server::queries::stockBillScopes;
 using vendrel::server::queries::stockRowScopes;
+using vendrel::server::queries::Viewer;
 
 constexpr const char *kState = "case a.billstate when 0 then '未审核' else '已审核' end as by_billstate";
 
@@ -141,7 +144,6 @@ RowPacket assetReport(Connection &db, const gate::Gate &g, const servicerules::R
     scope.append(gate::Relation{QStringLiteral("h"), QString::fromLatin1(r.header), {}});
     scope.append(gate::Relation{QStringLiteral("b"), QString::fromLatin1(r.rows), {}});
     scope.append(gate::Relation{QStringLiteral("g"), QStringLiteral("st_assets"), {}});
-    const gate::Fragment w = vendrel::server::gatecache::require(g.condition(q.condition1, scope), "condition");
     // The bills the operator's bill lists show him (their header here is h).
     Entry bills;
     bills.where = QStringLiteral("h.billstate = 1");
@@ -149,10 +151,9 @@ RowPacket assetReport(Connection &db, const gate::Gate &g, const servicerules::R
         {ScopeKind::OwnBusiness, QStringLiteral("h.salesmanid = {op}")},
         {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
                                                 "sd.departmentid = h.departmentid and sd.staffid = {op})")}};
-    const QString shown =
-        vendrel::server::queries::forOperator(
-            bills, vendrel::server::queries::viewerOf(db, bills, q.operatorId, q.administrator, q.codes))
-            .where;
+    const Viewer viewer = reportViewer(db, bills, q);
+    const gate::Fragment w = reportCondition(g, viewer, q.condition1, scope);
+    const QString shown = vendrel::server::queries::forOperator(bills, viewer).where;
     const QString sql =
         QStringLiteral("select h.%2 as by_referbillid, h.billcode, h.billdate, g.tablecode as by_goodsno, g.name as "
                        "by_goodsname, g.assetsmodal as by_goodsmodal, u.name as by_goodsunit, b.qty, b.remark, "

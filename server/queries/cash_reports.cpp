@@ -31,8 +31,6 @@
 #include "report_ranges.h"
 #include "trade_reports.h"
 
-#include "server/core/gatecache.h"
-
 #include <QDate>
 
 namespace {
@@ -43,7 +41,6 @@ namespace servicerules = vendrel::server::servicerules;
 using vendrel::FieldType;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
-namespace gatecache = vendrel::server::gatecache;
 
 constexpr int kFamily = 3;
 
@@ -196,14 +193,14 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     bills.number = 11;
     bills.where = QStringLiteral("a.billstate = 1");
     bills.scopes = queries::orderScopes();
-    const queries::Viewer viewer = queries::viewerOf(db, bills, q.operatorId, q.administrator, q.codes);
+    const queries::Viewer viewer = queries::reportViewer(db, bills, q);
     const QString where = queries::forOperator(bills, viewer).where;
 
     const gate::Scope listed = billRelations();
     gate::Scope balanced = listed;
     balanced.append({QStringLiteral("aa"), QStringLiteral("ac_cash"), {}});
-    const gate::Fragment rows = gatecache::require(g.condition(q.condition2, listed), "second condition");
-    const gate::Fragment balance = gatecache::require(g.condition(q.condition1, balanced), "condition");
+    const gate::Fragment rows = queries::reportCondition(g, viewer, q.condition2, listed, "second condition");
+    const gate::Fragment balance = queries::reportCondition(g, viewer, q.condition1, balanced);
 
     // The order of both reads and of the walk below: the audit time as text, a bill
     // without one first on both backends, then the bill.

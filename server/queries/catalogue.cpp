@@ -273,24 +273,75 @@ QList<TableList> listsOfTable(const QString &lowerTable)
     return out;
 }
 
-// Those of the table of that name, made on the first request that asks for it. Requests
-// run on a pool of workers: two that ask at once may both make them, and the first kept
-// serves both and every later one.
-const QList<TableList> &listsOf(const QString &lowerTable)
+// A list that shows rows of a table that no list has as its main table (see
+// subqueryReach): it joins the table under an alias the client's conditions may name,
+// so that they filter the list by every column of those rows already, or it declares
+// the table its rows' lines.
+struct ShowingList {
+    TableList list;
+    QString column;  // the table's column that the list's rows reach; empty: its key
+    QString reached; // what they give of that column, over the list's from clause
+    QString alias;   // the joining alias (reached is then its key column)
+};
+
+// Whether the from clause joins the table under the alias.
+bool joinsUnder(const QString &from, const QString &lowerTable, const QString &alias)
+{
+    const QRegularExpression join(QStringLiteral("\\bjoin\\s+") + QRegularExpression::escape(lowerTable) +
+                                      QStringLiteral("\\s+") + QRegularExpression::escape(alias) +
+                                      QStringLiteral("\\b"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return join.match(from).hasMatch();
+}
+
+// The lists showing a table that no list has as its main table, by query number.
+QList<ShowingList> showingListsOfTable(const QString &lowerTable)
+{
+    QList<ShowingList> out;
+    const Catalogue &cat = Catalogue::instance();
+    for (int number : cat.numbers()) {
+        const Entry &e = *cat.find(number);
+        TableList l{.bare = e, .fromAtRun = e.fromText != nullptr};
+        l.bare.where.clear();
+        l.scopes = scopesSomeViewer(l.bare);
+        for (const Lines &lines : e.lines)
+            if (lines.table.compare(lowerTable, Qt::CaseInsensitive) == 0)
+                out.append({.list = l, .column = lines.column, .reached = QStringLiteral("a.") + lines.key});
+        if (l.fromAtRun)
+            continue;
+        for (const Alias &a : e.aliases)
+            if (a.alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0 &&
+                a.table.compare(lowerTable, Qt::CaseInsensitive) == 0 && joinsUnder(e.from, lowerTable, a.alias))
+                out.append({.list = l, .alias = a.alias.toLower()});
+    }
+    return out;
+}
+
+// The lists of a table, or those showing it, made on the first request that asks for
+// them. Requests run on a pool of workers: two that ask at once may both make them, and
+// the first kept serves both and every later one.
+template <typename List> const QList<List> &madeOnce(const QString &lowerTable, QList<List> (*make)(const QString &))
 {
     static std::shared_mutex lock;
-    static QHash<QString, std::shared_ptr<const QList<TableList>>> tables;
+    static QHash<QString, std::shared_ptr<const QList<List>>> tables;
     {
         const std::shared_lock read(lock);
         if (const auto it = tables.constFind(lowerTable); it != tables.constEnd())
             return **it;
     }
-    auto made = std::make_shared<const QList<TableList>>(listsOfTable(lowerTable));
+    auto made = std::make_shared<const QList<List>>(make(lowerTable));
     const std::unique_lock write(lock);
     auto it = tables.constFind(lowerTable);
     if (it == tables.constEnd())
         it = tables.insert(lowerTable, std::move(made));
     return **it;
+}
+
+const QList<TableList> &listsOf(const QString &lowerTable) { return madeOnce(lowerTable, listsOfTable); }
+
+const QList<ShowingList> &showingListsOf(const QString &lowerTable)
+{
+    return madeOnce(lowerTable, showingListsOfTable);
 }
 
 // The from clause that a condition over the list needs: the main table alone when the
@@ -324,6 +375,45 @@ SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &
     return subqueryReach(viewer, table.name.toLower(), table.columns.first().name, qualifier);
 }
 
+namespace {
+
+SubqueryReach closedReach()
+{
+    SubqueryReach out;
+    out.closed = true;
+    out.rows = QStringLiteral("1 = 0");
+    return out;
+}
+
+// What a subquery reads of a table that no list has as its main table: the rows that the
+// lists showing it show the viewer.
+SubqueryReach shownReach(const Viewer &viewer, const QString &lower, const QString &key, const QString &qualifier)
+{
+    bool shown = false;
+    QStringList in;
+    for (const ShowingList &s : showingListsOf(lower)) {
+        const TableList &l = s.list;
+        if (!mayRead(l.bare, viewer) || l.bare.searchOnly)
+            continue;
+        shown = true;
+        const QString own = l.scopes ? scoped(l.bare, viewer).where : QString();
+        if (own.isEmpty())
+            return {};
+        const QString reached = s.alias.isEmpty() ? s.reached : s.alias + QLatin1Char('.') + key;
+        const QString sub = QStringLiteral("%1.%2 in (select %3 from %4 where (%5))")
+                                .arg(qualifier, s.column.isEmpty() ? key : s.column, reached, fromOf(l.bare), own);
+        if (!in.contains(sub))
+            in << sub;
+    }
+    if (!shown)
+        return closedReach();
+    SubqueryReach out;
+    out.rows = in.join(QStringLiteral(" or "));
+    return out;
+}
+
+} // namespace
+
 SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QString &key, const QString &qualifier)
 {
     SubqueryReach out;
@@ -331,6 +421,8 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QS
         return out;
     const QList<TableList> &lists = listsOf(lower);
     const auto listed = [&](const TableList &l) { return !l.fromAtRun || listsTable(l.bare, lower); };
+    if (std::none_of(lists.cbegin(), lists.cend(), listed))
+        return shownReach(viewer, lower, key, qualifier);
     bool guarded = false, opened = false;
     for (const TableList &l : lists)
         if (!l.bare.readRights.isEmpty() && listed(l)) {
@@ -339,11 +431,8 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QS
         }
     // A list whose rows need a right closes its table to those who hold none of its
     // kind, whatever other lists show of it.
-    if (guarded && !opened) {
-        out.closed = true;
-        out.rows = QStringLiteral("1 = 0");
-        return out;
-    }
+    if (guarded && !opened)
+        return closedReach();
     // The viewer's rows of each list that keeps him to a scope, by the from clause they
     // need. A list under no scope that shows the rows whole (a.*) opens them all; one that
     // shows a few of their columns (a picker's) sets no bounds. A scoped list showing a
@@ -436,6 +525,14 @@ bool needsWholeViewer(const QString &condition)
 
 bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition)
 {
+    gate::Scope scope;
+    for (const Alias &a : e.aliases)
+        scope.append(gate::Relation{a.alias, a.table, a.columns});
+    return namesClosedColumn(g, scope, viewer, condition);
+}
+
+bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
+{
     if (viewer.administrator || condition.trimmed().isEmpty())
         return false;
     gate::Catalogue cat = g.catalogue();
@@ -447,9 +544,6 @@ bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer
         }
     if (!closed)
         return false;
-    gate::Scope scope;
-    for (const Alias &a : e.aliases)
-        scope.append(gate::Relation{a.alias, a.table, a.columns});
     const gate::Fragment f = gate::Gate(cat, g.dialect(), g.limits()).condition(condition, scope);
     return !f && f.reason.startsWith(QLatin1String("denied column"));
 }

@@ -102,6 +102,15 @@ struct Owner {
     QString column; // the column of alias a that holds that key
 };
 
+// A table without a list of its own whose rows are the lines of a list's rows (the
+// results of a visit): a subquery of a client's condition reads a line as far as the
+// list shows the row it belongs to (subqueryReach).
+struct Lines {
+    QString table;  // the lines' table
+    QString column; // its column that holds the key of the row of alias a
+    QString key;    // that key column of alias a
+};
+
 // Rows that a non-administrator holding a restriction code never receives (the
 // receivables of the due list under 2701502): "not (rows)" joins the fixed condition.
 struct HiddenRows {
@@ -210,6 +219,10 @@ struct Entry {
     // holders read every row of the entry, the owners' rows and the rows of no owner.
     QList<Owner> owners{};
     QStringList ownersLiftedBy{};
+    // The tables of its rows' lines that it shows with them (see Lines).
+    //
+    //       .lines = {{"aa_visitdetail", "visitid", "visitid"}},
+    QList<Lines> lines{};
     // Set by forOperator for a non-administrator: the rows of a table that a subquery of
     // his condition may read (gate::ConditionOptions::subqueryRows, see subqueryRows()).
     std::function<QString(const gate::Catalogue::Table &table, const QString &qualifier)> subqueryRows{};
@@ -287,6 +300,15 @@ Viewer viewerOf(db::Connection &db, qint64 operatorId, bool administrator, const
 // lists he may not read, lists answering their searches only and pickers under no
 // scope showing a few columns set no bounds. A table no list keeps to a scope gives
 // every row.
+//
+// A table that no list has as its main table is read through the lists that show its
+// rows: those joining it under an alias the client's conditions may name, and those
+// declaring it their rows' lines (Entry::lines). Every row when one of them that he may
+// read keeps him to no scope, else the rows that those lists' own rows reach; closed
+// when he may read none of them, and when no list shows it at all (a journal, a
+// table kept by the server): only administrators' subqueries read those. A table
+// that a list shows only through a derived table or a computed column is not shown
+// by it: the list gives some figures of its rows, not the rows.
 struct SubqueryReach {
     // A list of the table needs a read right he lacks: a condition naming the table is
     // refused as that list itself is.
@@ -306,6 +328,8 @@ bool maySubquery(const QString &condition);
 // list opens with a right the viewer does not hold (MaskedColumns::unlessHeld on the
 // list's main table): he filters by it no more than he reads it.
 bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition);
+// The same for a condition over the relations of scope (a report's aliases).
+bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition);
 // Whether a condition needs the whole viewer (viewerOf without an entry): it may hold a
 // subquery, or write the name of a column that a list opens with a right.
 bool needsWholeViewer(const QString &condition);

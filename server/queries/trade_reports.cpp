@@ -24,17 +24,40 @@ QString placedTail(const gate::Gate &g, const TradeReport &r)
 
 } // namespace
 
+Viewer reportViewer(db::Connection &db, const Entry &bills, const servicerules::ReportRequest &q)
+{
+    if (needsWholeViewer(q.condition1) || needsWholeViewer(q.condition2))
+        return viewerOf(db, q.operatorId, q.administrator, q.codes);
+    return viewerOf(db, bills, q.operatorId, q.administrator, q.codes);
+}
+
+gate::Fragment reportCondition(const gate::Gate &g, const Viewer &viewer, const QString &condition,
+                               const gate::Scope &scope, const char *what)
+{
+    if (!closedSubqueryTable(g, viewer, condition).isEmpty())
+        throw servicerules::ReportClosed();
+    if (namesClosedColumn(g, scope, viewer, condition))
+        throw FragmentRefused(
+            QStringLiteral("%1 refused: it names a column closed to the operator").arg(QString::fromLatin1(what)));
+    gate::ConditionOptions options;
+    if (!viewer.administrator)
+        options.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier) {
+            return subqueryReach(viewer, t, qualifier).rows;
+        };
+    return gatecache::require(g.condition(condition, scope, options), what);
+}
+
 RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
                          const TradeReport &r)
 {
-    const Viewer viewer = viewerOf(db, r.bills, q.operatorId, q.administrator, q.codes);
+    const Viewer viewer = reportViewer(db, r.bills, q);
     const QStringList masked = maskedFor(r.bills, viewer);
     if (namesMasked(masked, q.condition1))
         throw FragmentRefused(QStringLiteral("condition refused: it names a withheld column"));
     gate::Scope scope;
     for (const gate::Relation &rel : r.relations)
         scope.append(rel);
-    const gate::Fragment w = gatecache::require(g.condition(q.condition1, scope), "condition");
+    const gate::Fragment w = reportCondition(g, viewer, q.condition1, scope);
     const QString where = forOperator(r.bills, viewer).where;
     RowPacket rows = db.query(QStringLiteral("select ") + r.select + QStringLiteral(" from ") + r.from +
                                   QStringLiteral(" where ") + where + w.andClause() + placedTail(g, r),

@@ -21,6 +21,19 @@ struct TradeReport {
     QString tail; // group by and order by
 };
 
+// The operator a report reads for: as its bills need him (viewerOf with the entry), or
+// whole when one of the client's conditions may read other lists' tables in a subquery
+// or name a column that a list opens with a right (needsWholeViewer).
+Viewer reportViewer(db::Connection &db, const Entry &bills, const servicerules::ReportRequest &q);
+
+// A client's condition of a report through the gate, over what it may name. For a
+// non-administrator its subqueries read each table only as far as the lists open to him
+// show it (subqueryReach): a table closed to him throws servicerules::ReportClosed, and
+// a column that a list opens with a right he lacks FragmentRefused, as the lists answer
+// both. what names the condition in the refusal.
+gate::Fragment reportCondition(const gate::Gate &g, const Viewer &viewer, const QString &condition,
+                               const gate::Scope &scope, const char *what = "condition");
+
 // The rows of the report for the request's operator and condition. Throws
 // FragmentRefused when the condition is refused or names a withheld column.
 RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,

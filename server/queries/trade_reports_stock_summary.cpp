@@ -66,17 +66,15 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
     moves.masked = {{kCostRestriction,
                      {QStringLiteral("by_start_amt"), QStringLiteral("by_curin_amt"), QStringLiteral("by_curout_amt"),
                       QStringLiteral("by_end_amt"), QStringLiteral("amount"), QStringLiteral("costprice")}}};
-    const queries::Viewer viewer = queries::viewerOf(db, moves, q.operatorId, q.administrator, q.codes);
+    const queries::Viewer viewer = queries::reportViewer(db, moves, q);
     const QStringList masked = queries::maskedFor(moves, viewer);
     if (queries::namesMasked(masked, q.condition1) || queries::namesMasked(masked, q.condition2))
         throw FragmentRefused(QStringLiteral("condition refused: it names a withheld column"));
     gate::Scope movementScope, goodsScope;
     movementScope.append({QStringLiteral("a"), QString(), queries::stockMovementColumns()});
     goodsScope.append({QStringLiteral("a"), QStringLiteral("aa_goods"), {}});
-    const gate::Fragment kept =
-        vendrel::server::gatecache::require(g.condition(q.condition2, movementScope), "condition");
-    const gate::Fragment goods =
-        vendrel::server::gatecache::require(g.condition(q.condition1, goodsScope), "condition");
+    const gate::Fragment kept = queries::reportCondition(g, viewer, q.condition2, movementScope);
+    const gate::Fragment goods = queries::reportCondition(g, viewer, q.condition1, goodsScope);
     const QString from = dayOf(q.dateFrom).toString(kDay);
     const QString untilEnd = queries::beforeDay(QStringLiteral("a.billdate"), dayOf(q.dateTo).addDays(1));
 

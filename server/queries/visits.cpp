@@ -75,6 +75,8 @@ const Registrar reg({
      .columns = {"visitid", "billtype", "billcode", "billstate", "billdate", "visitmanid", "linkman", "advice",
                  "remark", "departmentid", "visittypeid", "referbillid", "by_billtype", "by_visitcontent",
                  "by_visittype", "by_visitman", "by_department"},
+     // A visit's results show with it (by_visitcontent).
+     .lines = {{"aa_visitdetail", "visitid", "visitid"}},
      .completeRows = completeVisits},
 });
 

@@ -119,6 +119,90 @@ TEST_P(SubqueryReachTest, VisitsShownByAScopedListAloneKeepToItsScope)
     }
 }
 
+// Tables that no list has as its own are read as far as a list shows them. A visit's
+// results show with the visit in the visit list, open to every operator under no scope:
+// every operator's subquery reads them, as the visit detail report's title and content
+// filters do. The account journal, the serial records and the points ledger, which no
+// list shows as rows, are closed to everyone but administrators: the condition is
+// refused as a closed list is, with no rows and nothing in the error log, for a clerk
+// under a scope, an operator under none and one holding the account and serial-number
+// rights alike.
+TEST_P(SubqueryReachTest, ATableNoListShowsIsReadByAdministratorsAlone)
+{
+    const qint64 visitTitle =
+        acc().insert("insert into aa_visittitle (name, useflag) values ('态度', 0)", {}, "visittitleid");
+    const qint64 content = acc().insert("insert into aa_visitcontent (name, visittitleid) values ('满意', ?)",
+                                        {visitTitle}, "visitcontentid");
+    const qint64 visit = acc().insert("insert into aa_visit (billtype, billcode, billstate, referbillid, visitmanid, "
+                                      "departmentid) values (1, 'HF01', 1, 0, ?, ?)",
+                                      {ownBills, west}, "visitid");
+    acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, ?)", {visit, content});
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    acc().exec(
+        "insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid) values (?, 5000, 0, 0, 0)",
+        {account});
+    acc().exec("insert into st_goodssn (billcode, billtype) values ('XL01', 1)");
+    const qint64 customer =
+        acc().insert("insert into aa_company (name, customer, useflag) values ('会员', 1, 0)", {}, "companyid");
+    acc().exec("insert into aa_integraldetail (companyid, flag, qty) values (?, 0, 800)", {customer});
+    const qint64 holder = operatorWith({"2300610", "2300710", "2202210", "3000109"});
+    const QString visited = QStringLiteral(" and exists(select 1 from aa_visitdetail x left join aa_visitcontent y on "
+                                           "x.visitcontentid=y.visitcontentid "
+                                           "where a.visitid=x.visitid and y.visittitleid=%1)")
+                                .arg(visitTitle);
+    const struct {
+        const char *what;
+        int query;
+        QString condition;
+        bool shown; // false: for administrators alone
+    } tables[] = {
+        {"visit results", 65, visited, true},
+        {"visit content", 65,
+         QStringLiteral(" and exists(select 1 from aa_visitdetail x where a.visitid=x.visitid "
+                        "and x.visitcontentid=%1)")
+             .arg(content),
+         true},
+        {"account journal", 35,
+         QStringLiteral(" and a.staffid=%1 and exists (select 1 from ac_accountjournal x where x.amount > 1000)"),
+         false},
+        {"journal in", 35,
+         QStringLiteral(" and a.staffid in (select %1 from ac_accountjournal x where x.amount > 1000)"), false},
+        {"serial records", 35,
+         QStringLiteral(" and a.staffid=%1 and exists (select 1 from st_goodssn x where x.billcode = 'XL01')"), false},
+        {"points", 35, QStringLiteral(" and a.staffid=%1 and (select sum(x.qty) from aa_integraldetail x) > 500"),
+         false},
+    };
+    const struct {
+        const char *who;
+        qint64 viewer;
+    } viewers[] = {{"own business", ownBills},
+                   {"departments", bound},
+                   {"no scope", open},
+                   {"rights holder", holder},
+                   {"administrator", 1}};
+    for (const auto &t : tables)
+        for (const auto &v : viewers) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(t.what, v.who).toStdString());
+            actAs(v.viewer, v.viewer == 1);
+            fx->session().queryClt = {};
+            const int before = fx->errorLogLines().size();
+            const QString condition =
+                t.condition.contains(QLatin1String("%1")) ? t.condition.arg(v.viewer) : t.condition;
+            const Answer a =
+                call(AA_Query, {texts({"0", "0", QString::number(t.query), "1", condition}), QVariant()}, 1);
+            EXPECT_EQ(fx->errorLogLines().size(), before) << fx->errorLogLines().join('\n').toStdString();
+            if (t.shown || v.viewer == 1) {
+                ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+                EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+            } else {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+                EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+            }
+        }
+    actAs(1, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SubqueryReachTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -349,4 +349,25 @@ TEST_P(TransferForms, ShortageListAsksByTheBillsKind)
     EXPECT_EQ(server->scalar("select billstate from st_shortstock").toInt(), 1);
 }
 
+// 调拨查询 prints for whoever may open it: no print right is asked, and the print
+// stays open on an audited bill as on an open one.
+TEST_P(TransferForms, TransferListPrintsWithoutAPrintRight)
+{
+    seed();
+    for (const int state : {0, 1})
+        server->insert("insert into st_allot (billcode, billdate, billtype, outstoreid, instoreid, billstate) values "
+                       "(?, '2024-06-01', 0, ?, ?, ?)",
+                       {QStringLiteral("DB%1").arg(state), storeA, storeB, state}, "allotid");
+    loginOperator({"2200802"}, QStringLiteral("库管员"));
+    auto list = openList("TForm_ST_Allot_Query1");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows().rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        list->rows().setCurrentRow(r);
+        SCOPED_TRACE(list->rows().fieldValue(u"billcode").toString().toStdString());
+        EXPECT_TRUE(enabled(list.get(), "print"));
+        EXPECT_FALSE(enabled(list.get(), "audit")) << "the audit still asks its right";
+    }
+}
+
 VENDREL_LIVE_BACKENDS(TransferForms);

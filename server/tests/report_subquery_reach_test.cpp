@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a subquery of a report's condition reads, by who asks, as the lists bound it: the
+// cash bills report (one row per bill, the shared trade-report path) and the cash
+// journal (its own statement, the condition of its rows second). A table a scoped list
+// shows gives a clerk bound to departments his departments' rows; a table under a read
+// right is closed to an operator without it; a table no list shows to everyone but
+// administrators. A closed table refuses the report: no rows, the refusal as the call's
+// message, nothing in the error log.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class ReportSubqueryReach : public MethodTest {
+protected:
+    void prepare() override
+    {
+        east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+        west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+        bound = operatorWith({});
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+        open = operatorWith({});
+        payroll = operatorWith({"2401802"}); // 员工月度薪资
+        const qint64 customer =
+            acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        acc().exec("insert into ac_cash (billcode, billdate, billtype, chargetype, companyid, departmentid, aramount, "
+                   "factaramount, billstate, empdate) values ('SK01', '2026-06-05', 0, 2, ?, ?, 100, 100, 1, "
+                   "'2026-06-06 10:00:00')",
+                   {customer, east});
+        for (const auto &[department, remark] : {std::pair{east, "east"}, std::pair{west, "west"}})
+            acc().exec("insert into sp_promotionplan (billcode, departmentid, remark) values ('CX', ?, ?)",
+                       {department, QString::fromLatin1(remark)});
+        acc().exec("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 6, 3000)", {open});
+        acc().exec("insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid) values (0, 5000, 0, "
+                   "0, 0)");
+    }
+
+    qint64 east = 0, west = 0, bound = 0, open = 0, payroll = 0;
+};
+
+TEST_P(ReportSubqueryReach, ASubqueryReadsWhatTheListsShowTheOperator)
+{
+    const struct {
+        const char *what;
+        int number;
+        bool second; // the condition goes as the report's second condition
+    } reports[] = {{"bills", 6, false}, {"journal", 11, true}};
+    constexpr int kRefused = -1;
+    const struct {
+        const char *what;
+        QString condition;
+        int bound, open, payroll; // rows, or kRefused
+    } tables[] = {
+        // The shipped 客户名称 filter: the customers are open to everyone.
+        {"customer",
+         QStringLiteral(" and exists(select 1 from aa_company x where a.companyid=x.companyid and "
+                        "(x.name like '%甲%' or x.namecode like '%甲%'))"),
+         1, 1, 1},
+        {"plan of his department",
+         QStringLiteral(" and exists (select 1 from sp_promotionplan x where x.remark = 'east')"), 1, 1, 1},
+        {"plan of another", QStringLiteral(" and exists (select 1 from sp_promotionplan x where x.remark = 'west')"), 0,
+         1, 1},
+        {"salary", QStringLiteral(" and exists (select 1 from oa_salary x where x.imonth = 6)"), kRefused, kRefused, 1},
+        {"salary in a count", QStringLiteral(" and (select count(*) from oa_salary x) > 0"), kRefused, kRefused, 1},
+        {"journal", QStringLiteral(" and exists (select 1 from ac_accountjournal x where x.amount > 1000)"), kRefused,
+         kRefused, kRefused},
+    };
+    const struct {
+        const char *who;
+        qint64 viewer;
+        int (*expected)(int bound, int open, int payroll);
+    } viewers[] = {
+        {"bound to a department", bound, [](int b, int, int) { return b; }},
+        {"no scope", open, [](int, int o, int) { return o; }},
+        {"payroll right", payroll, [](int, int, int p) { return p; }},
+        {"administrator", 1, [](int, int, int) { return 1; }},
+    };
+    for (const auto &r : reports)
+        for (const auto &t : tables)
+            for (const auto &v : viewers) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, %3").arg(r.what, t.what, v.who).toStdString());
+                actAs(v.viewer, v.viewer == 1);
+                fx->session().queryClt = RowPacket();
+                const int before = fx->errorLogLines().size();
+                const QStringList conditions =
+                    r.second ? QStringList{QString(), t.condition} : QStringList{t.condition, QString()};
+                const qint32 st = call(RE_AllReport,
+                                       {texts({"3", QString::number(r.number), "2026-06-01", "2026-06-30",
+                                               conditions[0], conditions[1], ""})},
+                                       kNoResult)
+                                      .status;
+                EXPECT_EQ(fx->errorLogLines().size(), before) << fx->errorLogLines().join('\n').toStdString();
+                const int expected = v.expected(t.bound, t.open, t.payroll);
+                if (expected == kRefused) {
+                    EXPECT_EQ(st, E_FAIL_);
+                    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+                } else {
+                    ASSERT_EQ(st, S_OK_);
+                    EXPECT_EQ(fx->session().queryClt.rows.size(), expected);
+                }
+            }
+    actAs(1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportSubqueryReach, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
