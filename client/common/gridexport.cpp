@@ -1,6 +1,7 @@
 #include "gridexport.h"
 
 #include "datagrid.h"
+#include "messages.h"
 #include "uihelpers.h"
 
 #include <xlsxwriter.h>
@@ -336,11 +337,13 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
     ExportResult res;
     if (!grid || !grid->rowSet() || grid->model()->rowCount() == 0) {
         res.error = QStringLiteral("no rows");
+        res.noRows = true;
         return res;
     }
     const QVector<Column> cols = exportColumns(grid);
     const int n = grid->model()->rowCount();
     const QString folder = o.folder.isEmpty() ? exportFolder() : o.folder;
+    res.folder = folder;
     std::unique_ptr<ProgressRun> progress;
     if (o.showProgress)
         progress = std::make_unique<ProgressRun>(grid->window(), n, kProgressExporting);
@@ -381,6 +384,14 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
     if (res.ok && o.openAfter)
         QDesktopServices::openUrl(QUrl::fromLocalFile(res.path));
     return res;
+}
+
+bool SayIfExportFailed(QWidget *parent, const ExportResult &r)
+{
+    if (r.ok || r.noRows)
+        return false;
+    ShowMessage(parent, QStringLiteral("导出失败！文件夹“%1”无法写入文件。").arg(QDir::toNativeSeparators(r.folder)));
+    return true;
 }
 
 } // namespace vendrel::client

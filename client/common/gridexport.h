@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vendrel::client {
 
 class DataGrid;
@@ -28,10 +30,15 @@ struct ExportResult {
     int sheets = 0;
     int rows = 0;
     QString error;
+    bool noRows = false; // the grid had none: nothing to write, nothing failed
+    QString folder;      // where the file went, or was to go
 };
 
 // Nothing happens (ok false, no file) when the grid has no rows.
 ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &options = {});
+// An export of rows that wrote no file (neither the workbook nor the CSV) tells the user
+// so, naming the folder ("导出失败！…"); true when it did.
+bool SayIfExportFailed(QWidget *parent, const ExportResult &result);
 
 // Where exports go unless told: the program's folder when it is writable, else the
 // user's documents folder. May be set by the client at start-up.

@@ -2,6 +2,7 @@
 #include "client/frames/framecore.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
@@ -345,6 +346,8 @@ void FrameWindow::exportGrid(DataGrid *grid)
     const ExportResult r = ExportGridToExcel(grid, o);
     if (r.ok)
         OpenDesktopUrl(QUrl::fromLocalFile(r.path));
+    else
+        SayIfExportFailed(grid ? grid->window() : nullptr, r);
 }
 
 bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }

@@ -532,7 +532,7 @@ void TForm_PR_Express_Query1::exportRows()
 {
     if (!CheckRight(QStringLiteral("2100104"), this))
         return;
-    ExportGridToExcel(m_grid);
+    SayIfExportFailed(this, ExportGridToExcel(m_grid));
 }
 
 } // namespace vendrel::client

@@ -371,6 +371,27 @@ TEST_P(SalesReportForms, ExportNeedsTheReportsRightButNotInTheDrillDown)
     EXPECT_EQ(h.shown.size(), 1);
 }
 
+// An export that can write no file says so, naming the folder; nothing is opened.
+TEST_P(SalesReportForms, AnExportThatWritesNoFileSaysSo)
+{
+    QTemporaryDir folder;
+    QFile blocker(folder.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString savedFolder = exportFolder();
+    // A folder under a plain file cannot be made or written, whoever runs the test.
+    exportFolder() = blocker.fileName() + QStringLiteral("/exports");
+    const auto restore = qScopeGuard([savedFolder] { exportFolder() = savedFolder; });
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    trigger(w.get(), "export");
+    ASSERT_EQ(h.shown.size(), 1);
+    EXPECT_TRUE(h.shown[0].text.startsWith(QStringLiteral("导出失败！"))) << h.shown[0].text.toStdString();
+    EXPECT_TRUE(h.shown[0].text.contains(QStringLiteral("not-a-folder"))) << h.shown[0].text.toStdString();
+    EXPECT_TRUE(h.opened.isEmpty());
+}
+
 VENDREL_LIVE_BACKENDS(SalesReportForms);
 
 } // namespace
