@@ -361,6 +361,39 @@ TEST_P(GoodsPrices, TheRuleEditorAsksBeforeAChangeIsLost)
     EXPECT_EQ(column(rules, "pricename1"), QStringList{"参考售价"});
 }
 
+// The formula builder by the keyboard: Enter from the price on to 确定, and Enter there
+// builds the formula.
+TEST_P(GoodsPrices, EnterLeadsThroughTheFormulaToItsConfirm)
+{
+    auto d = frametest::open<QDialog>("TForm_AA_GoodsFormula");
+    ASSERT_TRUE(d);
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    choose(d.get(), "ComboBox1", "参考售价");
+    choose(d.get(), "ComboBox2", "参考进价");
+    choose(d.get(), "ComboBox3", "乘");
+    d->findChild<QComboBox *>("ComboBox1")->setFocus();
+    QApplication::processEvents();
+    for (const char *next : {"ComboBox2", "ComboBox3", "Edit1", "BitBtn1"}) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        if (f->objectName() == "Edit1")
+            static_cast<QLineEdit *>(f)->setText("1.5x");
+        QTest::keyClick(f, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+    }
+    EXPECT_EQ(frametest::text(d.get(), "Edit1"), "0") << "leaving by Enter repairs the operand";
+    d->findChild<QLineEdit *>("Edit1")->setText("1.5");
+    d->findChild<QPushButton *>("BitBtn1")->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(d->property("FormulaText").toString(), "sprice=pprice*1.5");
+    EXPECT_FALSE(d->isVisible());
+}
+
 // Enter runs through the rule's boxes to the first save button, and Enter there saves.
 TEST_P(GoodsPrices, EnterLeadsThroughTheRuleToItsSaveAndSaves)
 {
