@@ -13,6 +13,8 @@
 #include "client/goods/goodseditor.h"
 #include "goodstest.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -327,6 +330,39 @@ TEST_P(GoodsEditorTest, ThePictureViewerShowsTheStoredPictureScaledToItsWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(viewer->findChild<QLabel *>("Image1")->pixmap().isNull());
     EXPECT_EQ(viewer->findChild<QLabel *>("Label1")->text(), "图片名称：");
+}
+
+// A new record by the keyboard: Enter runs the fields of the basic page in their order
+// to 保存新增, and Enter there saves the record.
+TEST_P(GoodsEditorTest, EnterRunsTheBasicFieldsToSaveAndSaves)
+{
+    const qint64 main = store("主仓");
+    auto list = catalogue();
+    auto e = editor(*list, 0);
+    QApplication::setActiveWindow(e.get());
+    type(e.get(), "Edit1", "冰箱");
+    type(e.get(), "Edit2", "P9");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    e->findChild<QWidget *>("Edit1")->setFocus();
+    QCoreApplication::processEvents();
+    QStringList path;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        QWidget *f = QApplication::focusWidget();
+        path << f->objectName();
+        if (qobject_cast<QAbstractButton *>(f))
+            break;
+        QTest::keyClick(f, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(path.join(' '),
+              "Edit1 Edit2 Edit3 Edit19 BoxGoodsFlag BoxType BoxProducingarea Edit4 BoxUnit BoxBand "
+              "BoxGrade BoxColor ComboBox2 BoxStock1 BoxDispatchFlag Edit5 Edit6 BoxPRebatesFlag Edit24 "
+              "Edit25 BoxSRebatesFlag Edit26 Edit27 Edit28 Edit23 Edit7 Edit8 BitBtn1");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='P9'"), 1) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(e->isVisible()) << "保存新增 stays open for the next record";
 }
 
 // Closing asks only when something changed; Cancel keeps the dialog, No drops the
