@@ -678,11 +678,11 @@ QVector<BillPicker> pickers(bool bill, bool entry)
         {.field = "chargetypeid",
          .profile =
              [](BillForm &) { return PickerProfile::oneColumn(23, "chargetypeid", "该结算方式不存在，请重新选择！"); },
-         .next = bill ? "chargedate" : "trafficid"},
+         .next = bill ? "chargedate" : "contractno"},
         {.field = "trafficid",
          .profile =
              [](BillForm &) { return PickerProfile::oneColumn(7, "trafficid", "该货运方式不存在，请重新选择！"); },
-         .next = kDepartment},
+         .next = bill ? kDepartment : QStringLiteral("adr")},
         {.field = kDepartment,
          .profile =
              [](BillForm &) { return PickerProfile::oneColumn(25, "departmentid", "该业务部门不存在，请重新选择！"); },
@@ -720,11 +720,15 @@ QVector<BillPicker> pickers(bool bill, bool entry)
     return out;
 }
 
+QVector<EditorField> staff()
+{
+    return {{.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
+            {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"}};
+}
+
 QVector<EditorField> tail()
 {
     return {
-        {.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
-        {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
         {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
         {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
         {.field = "billcode", .label = "  单据编号：", .readOnly = true},
@@ -799,29 +803,31 @@ BillDecl orderBill(bool edit)
                  .label = "结算方式：",
                  .kind = FieldKind::Lookup,
                  .displayField = "by_chargetype"},
-                {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"},
+                // Enter goes 结算方式, 合同号码, 预计到货, 货运方式, 到货地址, then the staff.
                 {.field = "contractno",
                  .label = "合同号码：",
                  .maxBytes = 50,
                  .omitWhenEmpty = true,
                  .tooLongText = "合同号码太长！"},
-                {.field = "adr",
-                 .label = "到货地址：",
-                 .maxBytes = 100,
-                 .omitWhenEmpty = true,
-                 .tooLongText = "到货地址太长！"},
                 // No expected arrival until the clerk gives one.
                 {.field = "revdate",
                  .label = "预计到货：",
                  .kind = FieldKind::Date,
                  .omitWhenEmpty = true,
                  .clearable = true},
-                {.field = "by_balance",
-                 .label = "厂商欠款：",
-                 .kind = FieldKind::Number,
-                 .initial = "0",
-                 .readOnly = true,
-                 .local = true}} +
+                {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"},
+                {.field = "adr",
+                 .label = "到货地址：",
+                 .maxBytes = 100,
+                 .omitWhenEmpty = true,
+                 .tooLongText = "到货地址太长！"}} +
+            staff() +
+            QVector<EditorField>{{.field = "by_balance",
+                                  .label = "厂商欠款：",
+                                  .kind = FieldKind::Number,
+                                  .initial = "0",
+                                  .readOnly = true,
+                                  .local = true}} +
             tail(),
         .detail = {.table = "pp_orderdetail",
                    .key = "orderdetailid",
@@ -926,7 +932,7 @@ BillDecl purchaseBill(bool edit)
                  .label = "货运方式：",
                  .kind = FieldKind::Lookup,
                  .displayField = "by_traffic"}} +
-            tail(),
+            staff() + tail(),
         .detail =
             {.table = "pp_purchasedetail",
              .key = "purchasedetailid",

@@ -16,6 +16,7 @@
 #include "common/protocol.h"
 #include "platform/widgets/busycursor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,6 +63,15 @@ const QString kDetail = QStringLiteral("detail");
 const QString kQuery = QStringLiteral("query");
 const QString kAdvanced = QStringLiteral("advancedSearch");
 const QString kChoose = QStringLiteral("chooseRecord");
+
+// The server's refusal of a report as RE_AllReport gives it back: the request's element
+// 6 (sent empty), filled when a condition reads what is closed to the operator. Empty
+// for every other answer, a failure included: a failed load shows nothing else.
+QString reportRefusal(CallStatus st, const QVariantList &args)
+{
+    constexpr int kRefusal = 6;
+    return st == CallStatus::Refused ? args.value(0).toList().value(kRefusal).toString() : QString();
+}
 
 // The loading window, drawn before the blocking call and gone when the load ends.
 class LoadingWindow {
@@ -344,6 +354,11 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
         case FilterKind::Text: {
             auto *e = new QLineEdit(panel);
             e->setObjectName(f.control);
+            // Enter runs 查询, as in a partner box (a window that chooses a record has none).
+            connect(e, &QLineEdit::returnPressed, this, [this] {
+                if (QAction *run = command(kQuery))
+                    run->trigger();
+            });
             lay->addWidget(e);
             break;
         }
@@ -809,6 +824,14 @@ void ReportWindow::load()
     ClearGridSort(*m_rows);
     const int statistic = statisticIndex();
     applyStatistic(statistic);
+    const QString refusal = loadRows(statistic);
+    if (!refusal.isEmpty())
+        ShowMessage(this, refusal);
+}
+
+QString ReportWindow::loadRows(int statistic)
+{
+    QString refusal;
     LoadingWindow loading;
     m_rows->disableControls();
     m_rows->close();
@@ -820,6 +843,8 @@ void ReportWindow::load()
                                    QStringLiteral("1"), condition(),         QString()};
         if (RunQuery(request) == 0)
             OpenDataset(*m_rows);
+        else // a list closed to the operator answers its refusal as [0]; other failures nothing
+            refusal = ctx.srvResult.toList().value(0).toString();
     } else if (ctx.server) {
         if (m_d.numberOnRefresh)
             takeTickedNumber();
@@ -844,6 +869,7 @@ void ReportWindow::load()
         QString err;
         const CallStatus st = ctx.server->call(RE_AllReport, args, &err);
         ctx.lastSrvResult = statusCode(st);
+        refusal = reportRefusal(st, args);
         if (st == CallStatus::Ok && OpenDataset(*m_rows))
             m_loadedStatistic = statistic;
         if (m_chart)
@@ -853,6 +879,7 @@ void ReportWindow::load()
     if (m_d.fieldColumns)
         columnsFromFields();
     m_rows->enableControls();
+    return refusal;
 }
 
 void ReportWindow::columnsFromFields()

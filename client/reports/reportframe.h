@@ -408,6 +408,9 @@ private:
     void saveChart();
     void runRowCommand();
     void columnsFromFields();
+    // Asks for the rows and shows them; answers the server's refusal, shown once the
+    // loading window is gone (empty when there is none).
+    QString loadRows(int statistic);
 
     const ReportDecl &m_d;
     RowSet *m_rows;

@@ -14,6 +14,10 @@ using namespace vendrel;
 using namespace vendrel::server;
 using namespace vendrel::server::service;
 
+namespace {
+constexpr int kReportMessage = 6; // the element of RE_AllReport's vInData that answers a refusal
+} // namespace
+
 // PR_Print: [0] print kind, [1] the definition's second flag (report number), [2]
 // data-set index, [3] bill id, [4] text key, [5] operator (the session's operator
 // acts). The rows go to the provider "DSPClt"; status only. An operator who holds none
@@ -64,8 +68,11 @@ VENDREL_METHOD(PR_Print)
 // (family 1, number 23) [2] year, [3] goods, [4] goods type, [5] department (0 all).
 // The service-plan warnings (10) and the welcome page's reminder counts (100) read
 // nothing after [1]. The rows go to the provider "DSPClt"; status only. A condition
-// whose subquery reads a table closed to the operator fails the call with the refusal
-// as its message, no rows and nothing in the error log (servicerules::ReportClosed).
+// whose subquery reads a table closed to the operator fails the call with no rows and
+// nothing in the error log (servicerules::ReportClosed); the method has no result
+// array, so vInData comes back with its elements as sent and the refusal in [6] (the
+// element the client sends empty; added when the request is shorter), for the report
+// window to show it. Every other answer leaves vInData as it was sent.
 VENDREL_METHOD(RE_AllReport)
 {
     const Request r = c.request(0);
@@ -112,6 +119,11 @@ VENDREL_METHOD(RE_AllReport)
     if (!closed)
         return st;
     c.message = kNoRight;
+    QVariantList request = c.args[0].toList();
+    while (request.size() <= kReportMessage)
+        request << QString();
+    request[kReportMessage] = c.message;
+    c.answer(0, QVariant(request));
     return E_FAIL_;
 }
 

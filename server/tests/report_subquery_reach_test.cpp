@@ -4,8 +4,8 @@
 // journal (its own statement, the condition of its rows second). A table a scoped list
 // shows gives a clerk bound to departments his departments' rows; a table under a read
 // right is closed to an operator without it; a table no list shows to everyone but
-// administrators. A closed table refuses the report: no rows, the refusal as the call's
-// message, nothing in the error log.
+// administrators. A closed table refuses the report: no rows, the refusal in the
+// request's element 6, nothing in the error log.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
@@ -92,21 +92,35 @@ TEST_P(ReportSubqueryReach, ASubqueryReadsWhatTheListsShowTheOperator)
                 const int before = fx->errorLogLines().size();
                 const QStringList conditions =
                     r.second ? QStringList{QString(), t.condition} : QStringList{t.condition, QString()};
-                const qint32 st = call(RE_AllReport,
-                                       {texts({"3", QString::number(r.number), "2026-06-01", "2026-06-30",
-                                               conditions[0], conditions[1], ""})},
-                                       kNoResult)
-                                      .status;
+                const Answer a = call(RE_AllReport,
+                                      {texts({"3", QString::number(r.number), "2026-06-01", "2026-06-30", conditions[0],
+                                              conditions[1], ""})},
+                                      kNoResult);
                 EXPECT_EQ(fx->errorLogLines().size(), before) << fx->errorLogLines().join('\n').toStdString();
+                // The method has no result array: the refusal comes back in the request's
+                // element 6, which the client sends empty.
+                const QVariantList request = a.args.value(0).toList();
+                ASSERT_EQ(request.size(), 7);
+                EXPECT_EQ(request[4].toString(), conditions[0]);
                 const int expected = v.expected(t.bound, t.open, t.payroll);
                 if (expected == kRefused) {
-                    EXPECT_EQ(st, E_FAIL_);
+                    EXPECT_EQ(a.status, E_FAIL_);
                     EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+                    EXPECT_EQ(request[6].toString(), QStringLiteral("您没有此项权限，请联系管理员！"));
                 } else {
-                    ASSERT_EQ(st, S_OK_);
+                    ASSERT_EQ(a.status, S_OK_);
                     EXPECT_EQ(fx->session().queryClt.rows.size(), expected);
+                    EXPECT_TRUE(request[6].toString().isEmpty());
                 }
             }
+    // A request without the empty element gets it added for the refusal.
+    actAs(open, false);
+    const Answer shorter = call(RE_AllReport,
+                                {texts({"3", "6", "2026-06-01", "2026-06-30",
+                                        " and exists (select 1 from oa_salary x where x.imonth = 6)", ""})},
+                                kNoResult);
+    EXPECT_EQ(shorter.status, E_FAIL_);
+    EXPECT_EQ(shorter.args.value(0).toList().value(6).toString(), QStringLiteral("您没有此项权限，请联系管理员！"));
     actAs(1, true);
 }
 

@@ -511,6 +511,55 @@ TEST_P(PurchaseForms, TheWholeBillDiscountReachesTheRowsOnlyWhenItChanged)
     }
 }
 
+// Enter walks each header as the clerk reads it and comes round to its first box: an
+// order's 合同号码 after its 结算方式, 预计到货, then 货运方式 and 到货地址 before 业务部门;
+// read-only boxes are passed by.
+TEST_P(PurchaseForms, EnterWalksTheHeaderInTheClerksOrderAndComesRound)
+{
+    seed();
+    const qint64 openOrder = add(
+        "insert into pp_order (billcode, billdate, providerid) values ('CD4', '2024-06-04', ?)", {provider}, "orderid");
+    const qint64 openBill = add("insert into pp_purchase (billcode, billdate, billtype, providerid) "
+                                "values ('CG4', '2024-06-04', 0, ?)",
+                                {provider}, "purchaseid");
+    const QStringList order{"providerid",   "chargetypeid", "contractno", "revdate",  "trafficid", "adr",
+                            "departmentid", "salesmanid",   "remark",     "billdate", "providerid"};
+    const QStringList bill{"billtype",     "providerid", "invoiceid", "invoiceno", "payamount",
+                           "chargetypeid", "chargedate", "disc",      "trafficid", "departmentid",
+                           "salesmanid",   "remark",     "billdate",  "billtype"};
+    QStringList editedBill = bill.mid(1, bill.size() - 2);
+    editedBill << "providerid";
+    const struct {
+        const char *formClass;
+        QVariantMap args;
+        QStringList chain;
+    } forms[] = {{"TForm_PP_Order", {}, order},
+                 {"TForm_PP_Order_Edit1", {{"orderid", openOrder}}, order},
+                 {"TForm_PP_Purchase", {}, bill},
+                 {"TForm_PP_Purchase_Edit1", {{"purchaseid", openBill}}, editedBill}};
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.formClass);
+        auto f = open<BillForm>(form.formClass, form.args);
+        ASSERT_TRUE(f);
+        QApplication::setActiveWindow(f.get());
+        // The header field whose control holds the focus.
+        auto focused = [&]() -> QString {
+            for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+                for (const EditorField &h : f->declaration().header)
+                    if (f->control(h.field) == w)
+                        return h.field;
+            return QStringLiteral("<none>");
+        };
+        f->control(form.chain.first())->setFocus();
+        QStringList walked{focused()};
+        for (int i = 1; i < form.chain.size(); ++i) {
+            keyIn(Qt::Key_Return);
+            walked << focused();
+        }
+        EXPECT_EQ(walked.join('|').toStdString(), form.chain.join('|').toStdString());
+    }
+}
+
 TEST_P(PurchaseForms, BillTypeDecidesTheQuoteAndEmptiesTheRows)
 {
     seed();

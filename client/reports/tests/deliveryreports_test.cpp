@@ -337,6 +337,29 @@ TEST_P(DeliveryReportForms, DetailListQueriesItsFiltersWithTheGoodsLinesAsAltern
     EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"PS1", "PS5"})) << condition(w.get()).toStdString();
 }
 
+// The detail list reads its rows as a list: a condition whose subquery reads a table
+// closed to the operator is refused with a clear message and no rows; the next load
+// without it shows the rows again.
+TEST_P(DeliveryReportForms, DetailListSaysSoWhenItsConditionReadsAClosedTable)
+{
+    loginOperator({"2503002"}, QStringLiteral("配送员"));
+    auto w = open<ReportWindow>("TForm_RE_EX_Detail1");
+    ASSERT_TRUE(w);
+    const QString opening = condition(w.get());
+    ASSERT_EQ(column(w->rows(), "billcode"), (QStringList{"PS1", "PS3"}));
+    ASSERT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    w->setProperty("ReportCondition", opening + " and exists (select 1 from oa_salary z where z.imonth = 6)");
+    trigger(w.get(), "refresh");
+    EXPECT_TRUE(w->rows().isEmpty());
+    ASSERT_EQ(h.shown.size(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(h.shown[0].text, QStringLiteral("您没有此项权限，请联系管理员！"));
+    h.clear();
+    w->setProperty("ReportCondition", opening);
+    trigger(w.get(), "refresh");
+    EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"PS1", "PS3"}));
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
 VENDREL_LIVE_BACKENDS(DeliveryReportForms);
 
 } // namespace

@@ -112,6 +112,42 @@ TEST_P(SalesReportForms, AFailedLoadLeavesTheGridEmptyWithoutAMessage)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// A condition whose subquery reads a table closed to the operator: the server refuses
+// the report and the window says so, once, with no rows; the rows come back when the
+// condition reads what is open to him, and an administrator gets them without a word.
+TEST_P(SalesReportForms, AReportReadingAClosedTableSaysTheOperatorHasNoRight)
+{
+    const QString salaries = QStringLiteral(" and exists (select 1 from oa_salary x where x.imonth = 6)");
+    const QString customers =
+        QStringLiteral(" and exists (select 1 from aa_company x where x.companyid = a.customerid)");
+    for (const bool administrator : {true, false}) {
+        SCOPED_TRACE(administrator ? "administrator" : "operator");
+        if (!administrator)
+            loginOperator({"2501902"}, QStringLiteral("统计员"));
+        h.clear();
+        auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->rows().rowCount(), 2);
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        w->setProperty("ReportCondition", kOpening + salaries);
+        trigger(w.get(), "refresh");
+        if (administrator) {
+            EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        } else {
+            EXPECT_TRUE(w->rows().isEmpty());
+            EXPECT_NE(clientContext().lastSrvResult, 0);
+            ASSERT_EQ(h.shown.size(), 1) << h.texts().join('|').toStdString();
+            EXPECT_EQ(h.shown[0].text, kNoRight);
+            EXPECT_EQ(h.shown[0].caption, "提示");
+        }
+        h.clear();
+        w->setProperty("ReportCondition", kOpening + customers);
+        trigger(w.get(), "refresh");
+        EXPECT_EQ(w->rows().rowCount(), 2);
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    }
+}
+
 TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
 {
     auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
@@ -141,6 +177,29 @@ TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
     EXPECT_EQ(w->rows().rowCount(), 1);
     EXPECT_EQ(condition(w.get()), kOpening + " and (c.name like '%O''Neil%' or c.fullname like '%O''Neil%' or "
                                              "c.namecode like '%O''Neil%') and a.typeflag=1 and b.typeflag=0");
+}
+
+// Enter in a text filter runs 查询, as it does in a partner box and in the lists' search
+// text; the window stays open.
+TEST_P(SalesReportForms, EnterInATextFilterRunsTheQuery)
+{
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Detail1");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    tick(w.get(), "CheckBox3", true);
+    auto *edit = w->findChild<QLineEdit *>("Edit1");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("王五"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(
+        condition(w.get()),
+        kOpening +
+            " and (c.name like '%王五%' or c.fullname like '%王五%' or c.namecode like '%王五%') and b.typeflag=0");
+    ASSERT_EQ(w->rows().rowCount(), 1);
+    EXPECT_EQ(w->rows().value(0, u"by_customer").toString(), "王五");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
 }
 
 TEST_P(SalesReportForms, DrillDownNarrowsToTheRowByTheStatisticItWasLoadedUnder)
