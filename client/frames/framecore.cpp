@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStyle>
@@ -402,6 +403,17 @@ void FrameWindow::keyPressEvent(QKeyEvent *e)
         }
         close();
         return;
+    }
+    // The windows' buttons are no default buttons (Enter in a box moves on rather than
+    // saving), so a focused button would let Enter pass: the key the chain of boxes
+    // brought to a save button presses it, as Space does.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto *b = qobject_cast<QPushButton *>(focusWidget());
+        if (b && b->isEnabled() && b->isVisible() && b->window() == window()) {
+            b->click();
+            return;
+        }
     }
     QDialog::keyPressEvent(e);
 }

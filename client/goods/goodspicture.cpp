@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace vendrel::client::goods {
@@ -45,6 +46,9 @@ public:
         m_image->setObjectName(QStringLiteral("Image1"));
         m_image->setAlignment(Qt::AlignCenter);
         m_image->setStyleSheet(QStringLiteral("background: gray"));
+        // The space decides the picture's size, not the picture the space's: the window
+        // shrinks again after it grew.
+        m_image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         v->addWidget(m_image, 1);
         resize(600, 400);
     }
@@ -64,12 +68,28 @@ protected:
         clientContext().lastSrvResult = a.ok ? 0 : 1;
         QImage img;
         if (a.ok && a.text(0).toInt() != 0 && img.loadFromData(bytes.toByteArray(), "JPG"))
-            m_image->setPixmap(
-                QPixmap::fromImage(img).scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            m_picture = QPixmap::fromImage(img);
+        fitPicture();
         m_name->setText(QStringLiteral("图片名称：") + a.text(2));
     }
 
+    void resizeEvent(QResizeEvent *e) override
+    {
+        FrameWindow::resizeEvent(e);
+        fitPicture();
+    }
+
 private:
+    // The picture fills the space it has, whole, as the window is resized.
+    void fitPicture()
+    {
+        if (m_picture.isNull())
+            return;
+        layout()->activate();
+        m_image->setPixmap(m_picture.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    QPixmap m_picture;
     qint64 m_goodsId;
     QLabel *m_name;
     QLabel *m_image;

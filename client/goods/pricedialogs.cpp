@@ -106,7 +106,30 @@ public:
             setProperty("FormulaText", QString());
             close();
         });
+        m_ok = ok;
+        for (QWidget *w : std::initializer_list<QWidget *>{m_target, m_base, m_op, m_operand})
+            w->installEventFilter(this);
         setProperty("FormulaText", QString());
+    }
+
+protected:
+    // Enter moves from the price on to the base, the operator, the operand and then 确定.
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                QWidget *const order[] = {m_target, m_base, m_op, m_operand, m_ok};
+                for (int i = 0; i < 4; ++i)
+                    if (o == order[i]) {
+                        if (o == m_operand)
+                            m_operand->setText(operandText(m_operand->text()));
+                        order[i + 1]->setFocus();
+                        return true;
+                    }
+            }
+        }
+        return FrameWindow::eventFilter(o, e);
     }
 
 private:
@@ -131,6 +154,7 @@ private:
     QComboBox *m_base;
     QComboBox *m_op;
     QLineEdit *m_operand;
+    QPushButton *m_ok = nullptr;
 };
 
 // ---------------------------------------------------------------- the rule editor

@@ -29,7 +29,9 @@
 #include "client/main/sessionsettings.h"
 #include "client/session/appsrvdisp.h"
 #include "common/protocol.h"
+#include "platform/widgets/busycursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,6 +41,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace vendrel::client::goods {
 
@@ -50,6 +53,30 @@ using frames::PagedList;
 namespace {
 
 const QString kNoRows = QStringLiteral("请先选择您要更新的记录！");
+const QString kLoading = QStringLiteral("正在加载数据，请稍候......");
+
+// The loading window over a load that blocks the window (a report over every goods, the
+// bill lines of a goods): drawn before the call, gone when the load ends, with the wait
+// cursor up meanwhile.
+class LoadingWindow {
+public:
+    LoadingWindow()
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        m_label = std::make_unique<QLabel>(kLoading, nullptr,
+                                           Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_label->setObjectName(QStringLiteral("Form_ShowLoadData"));
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->resize(300, 60);
+        m_label->show();
+        m_label->repaint();
+    }
+
+private:
+    std::unique_ptr<QLabel> m_label;
+    const vendrel::widgets::BusyCursor m_busy;
+};
 
 Column number(const char *field, const char *title, int width = 70, FooterKind footer = FooterKind::None)
 {
@@ -466,6 +493,7 @@ public:
     void load()
     {
         ClearGridSort(*m_rows);
+        const LoadingWindow loading;
         m_rows->disableControls();
         OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, m_condition));
         m_rows->enableControls();
@@ -680,6 +708,7 @@ public:
     void load()
     {
         ClearGridSort(*m_rows);
+        const LoadingWindow loading;
         m_rows->disableControls();
         m_rows->close();
         ClientContext &ctx = clientContext();

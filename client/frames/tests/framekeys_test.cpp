@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard in a frame's window, on a window of plain boxes: it opens at the first
 // box that takes typing, Tab and Shift+Tab pass over read-only boxes, a multi-line box
-// hands Tab on, Esc in a list embedded in another window closes that window, and a
-// command held to a grid runs by its key only there.
+// hands Tab on, Esc in a list embedded in another window closes that window, Enter
+// presses the focused button, and a command held to a grid runs by its key only there.
 #include "client/frames/framecore.h"
 #include "frametest.h"
 
@@ -152,6 +152,45 @@ TEST(FrameKeys, ACommandHeldToTheGridRunsByItsKeyThereAndLeavesTheKeyToTheBoxes)
     EXPECT_EQ(cleared, 1) << "the key runs the command in the grid";
     w.command(QStringLiteral("deleteRows"))->trigger();
     EXPECT_EQ(cleared, 2);
+}
+
+// Enter on a focused button presses it (the Enter chains of the record windows end on
+// the save buttons), and only that button; Enter in a box does not press a button.
+TEST(FrameKeys, EnterPressesTheFocusedButton)
+{
+    FrameWindow w(nullptr);
+    new QVBoxLayout(&w);
+    QLineEdit *name = box<QLineEdit>(&w, "name");
+    int saved = 0, cancelled = 0;
+    const auto button = [&w](const char *objectName, const char *caption, int *count) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), &w);
+        b->setObjectName(QString::fromLatin1(objectName));
+        b->setAutoDefault(false);
+        w.layout()->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, &w, [count] { ++*count; });
+        return b;
+    };
+    QPushButton *save = button("save", "保存新增(&S)", &saved);
+    QPushButton *cancel = button("cancel", "取消退出(&C)", &cancelled);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    name->setFocus();
+    QApplication::processEvents();
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(saved + cancelled, 0) << "Enter in a box presses no button";
+    save->setFocus();
+    QApplication::processEvents();
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(saved, 1);
+    keyIn(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(saved, 2) << "the keypad's Enter too";
+    EXPECT_EQ(cancelled, 0);
+    save->setEnabled(false);
+    cancel->setFocus();
+    QApplication::processEvents();
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(saved, 2);
 }
 
 TEST(FrameKeys, AHandWrittenDialogGoesByTheKeyboardAsAFrameWindowDoes)

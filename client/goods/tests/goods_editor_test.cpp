@@ -13,12 +13,16 @@
 #include "client/goods/goodseditor.h"
 #include "goodstest.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -276,6 +280,89 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     EXPECT_TRUE(e->picture().changed());
     ASSERT_TRUE(e->saveRecord(1));
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 0);
+}
+
+// 浏览图片: the stored picture under its name, scaled to the window as it is resized;
+// a goods without one shows the bare label.
+TEST_P(GoodsEditorTest, ThePictureViewerShowsTheStoredPictureScaledToItsWindow)
+{
+    const qint64 main = store("主仓");
+    QTemporaryDir dir;
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString red = dir.filePath("red.jpg");
+    ASSERT_TRUE(img.save(red, "JPG"));
+    auto list = catalogue();
+    auto e = editor(*list, 0);
+    type(e.get(), "Edit1", "冰箱");
+    type(e.get(), "Edit2", "P1");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    h.files.push_back(red);
+    e->picture().importFile();
+    ASSERT_TRUE(e->saveRecord(0)) << h.texts().join('|').toStdString();
+    e.reset();
+    const qint64 bare = goods("P2", "洗衣机");
+
+    auto viewer = make<QDialog>("TForm_AA_GoodsItem_Pic1",
+                                {{"goodsId", count("select goodsid from aa_goods where tablecode='P1'")}});
+    ASSERT_TRUE(viewer);
+    viewer->show();
+    QCoreApplication::processEvents();
+    auto *image = viewer->findChild<QLabel *>("Image1");
+    EXPECT_TRUE(viewer->findChild<QLabel *>("Label1")->text().startsWith("图片名称："));
+    ASSERT_FALSE(image->pixmap().isNull());
+    const int before = image->pixmap().width();
+    EXPECT_LE(before, image->width());
+    viewer->resize(1200, 800);
+    QCoreApplication::processEvents();
+    EXPECT_GT(image->pixmap().width(), before) << "the picture follows the window";
+    EXPECT_LE(image->pixmap().width(), image->width());
+    EXPECT_LE(image->pixmap().height(), image->height());
+    viewer->resize(600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer->width(), 600) << "and the window shrinks back";
+    EXPECT_EQ(image->pixmap().width(), before);
+    EXPECT_TRUE(h.shown.isEmpty());
+
+    viewer = make<QDialog>("TForm_AA_GoodsItem_Pic1", {{"goodsId", bare}});
+    ASSERT_TRUE(viewer);
+    viewer->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewer->findChild<QLabel *>("Image1")->pixmap().isNull());
+    EXPECT_EQ(viewer->findChild<QLabel *>("Label1")->text(), "图片名称：");
+}
+
+// A new record by the keyboard: Enter runs the fields of the basic page in their order
+// to 保存新增, and Enter there saves the record.
+TEST_P(GoodsEditorTest, EnterRunsTheBasicFieldsToSaveAndSaves)
+{
+    const qint64 main = store("主仓");
+    auto list = catalogue();
+    auto e = editor(*list, 0);
+    QApplication::setActiveWindow(e.get());
+    type(e.get(), "Edit1", "冰箱");
+    type(e.get(), "Edit2", "P9");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    e->findChild<QWidget *>("Edit1")->setFocus();
+    QCoreApplication::processEvents();
+    QStringList path;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        QWidget *f = QApplication::focusWidget();
+        path << f->objectName();
+        if (qobject_cast<QAbstractButton *>(f))
+            break;
+        QTest::keyClick(f, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(path.join(' '),
+              "Edit1 Edit2 Edit3 Edit19 BoxGoodsFlag BoxType BoxProducingarea Edit4 BoxUnit BoxBand "
+              "BoxGrade BoxColor ComboBox2 BoxStock1 BoxDispatchFlag Edit5 Edit6 BoxPRebatesFlag Edit24 "
+              "Edit25 BoxSRebatesFlag Edit26 Edit27 Edit28 Edit23 Edit7 Edit8 BitBtn1");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='P9'"), 1) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(e->isVisible()) << "保存新增 stays open for the next record";
 }
 
 // Closing asks only when something changed; Cancel keeps the dialog, No drops the

@@ -9,12 +9,14 @@
 #include "client/main/sessionsettings.h"
 #include "goodstest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 using namespace goodstest;
 using namespace vendrel::client::goods;
@@ -357,6 +359,67 @@ TEST_P(GoodsPrices, TheRuleEditorAsksBeforeAChangeIsLost)
     EXPECT_EQ(h.texts(), (QStringList{"当前数据已更改，是否保存？", "当前数据已更改，是否保存？"}));
     EXPECT_EQ(server->scalar("select formula from aa_goodsadjustconfig").toString(), "sprice=isnull(costprice,0)*1.5");
     EXPECT_EQ(column(rules, "pricename1"), QStringList{"参考售价"});
+}
+
+// The formula builder by the keyboard: Enter from the price on to 确定, and Enter there
+// builds the formula.
+TEST_P(GoodsPrices, EnterLeadsThroughTheFormulaToItsConfirm)
+{
+    auto d = frametest::open<QDialog>("TForm_AA_GoodsFormula");
+    ASSERT_TRUE(d);
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    choose(d.get(), "ComboBox1", "参考售价");
+    choose(d.get(), "ComboBox2", "参考进价");
+    choose(d.get(), "ComboBox3", "乘");
+    d->findChild<QComboBox *>("ComboBox1")->setFocus();
+    QApplication::processEvents();
+    for (const char *next : {"ComboBox2", "ComboBox3", "Edit1", "BitBtn1"}) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        if (f->objectName() == "Edit1")
+            static_cast<QLineEdit *>(f)->setText("1.5x");
+        QTest::keyClick(f, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+    }
+    EXPECT_EQ(frametest::text(d.get(), "Edit1"), "0") << "leaving by Enter repairs the operand";
+    d->findChild<QLineEdit *>("Edit1")->setText("1.5");
+    d->findChild<QPushButton *>("BitBtn1")->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(d->property("FormulaText").toString(), "sprice=pprice*1.5");
+    EXPECT_FALSE(d->isVisible());
+}
+
+// Enter runs through the rule's boxes to the first save button, and Enter there saves.
+TEST_P(GoodsPrices, EnterLeadsThroughTheRuleToItsSaveAndSaves)
+{
+    RowSet rules;
+    ASSERT_TRUE(OpenQuery(rules, queryRequest(0, 0, 157, 1, QString())));
+    auto e = frametest::open<QDialog>("TForm_AA_GoodsItem_Adjust2",
+                                      {{"EditMode", 0}, {"DataSource2", QVariant::fromValue<QObject *>(&rules)}});
+    ASSERT_TRUE(e);
+    e->show();
+    QApplication::setActiveWindow(e.get());
+    QApplication::processEvents();
+    const auto enter = [] {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        QTest::keyClick(f, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    for (const char *next : {"ComboBox2", "ComboBox3", "Edit1", "BitBtn1"}) {
+        enter();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+    }
+    enter();
+    EXPECT_EQ(server->scalar("select formula from aa_goodsadjustconfig").toString(), "sprice=isnull(costprice,0)*1.2");
+    EXPECT_EQ(column(rules, "pricename1"), QStringList{"参考售价"});
+    EXPECT_TRUE(e->isVisible()) << "保存新增 stays open";
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include "goodstest.h"
 #include "server/core/openlines.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -196,12 +198,16 @@ TEST_P(GoodsStock, ReservationsAreListedAndOpenTheirBills)
     box->setCurrentIndex(box->findText("东仓"));
     emit box->activated(box->currentIndex());
     ASSERT_TRUE(s->rows().locate(u"by_goodsno", "G1"));
+    ScriptedCalls calls(*clientContext().server);
     h.drivers.push_back([&](QDialog *d) {
         EXPECT_EQ(codes(*d->findChild<RowSet *>("ClientDataSet1"), "by_billcode"), QStringList{"XS2"});
         return int(QDialog::Rejected);
     });
     trigger(s.get(), "reservedDetail");
     EXPECT_EQ(h.dialogsRun.size(), 3);
+    const QVector<ScriptedCalls::Call> loads = calls.callsOf(AA_Query);
+    ASSERT_FALSE(loads.isEmpty());
+    EXPECT_TRUE(loads.last().busy) << "the lines load under the wait cursor";
 }
 
 // The movements of a row open the trade reports' stock movement drill-down over report
@@ -391,6 +397,13 @@ TEST_P(GoodsStock, ShortStockSendsTheFourFormsOfItsCondition)
     RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
     EXPECT_EQ(calls.lastRequest(RE_AllReport).mid(4, 2),
               (QStringList{" (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)"}));
+    // The report runs over every goods: the wait cursor and the loading window stand
+    // while it blocks the window, and both are gone after it.
+    ASSERT_EQ(calls.count(RE_AllReport), 1);
+    EXPECT_TRUE(calls.callsOf(RE_AllReport).last().busy);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "Form_ShowLoadData" && w->isVisible()) << "the loading window stays up";
     struct Case {
         bool minimum, ordered;
         QString expression, condition;
