@@ -10,6 +10,7 @@
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
+#include "server/queries/catalogue.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -233,6 +234,21 @@ Operator operatorOf(Session *s, db::Connection &db)
                      QVariant::fromValue(CachedOperator{op.id, s->accountId(), s->accountDbName(), generation,
                                                         s->isAdministrator, op.administrator, op.codes, op.barred}));
     return op;
+}
+
+std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g,
+                                                     std::initializer_list<QString> conditions)
+{
+    if (std::none_of(conditions.begin(), conditions.end(), queries::maySubquery))
+        return gate::ConditionOptions{};
+    const Operator who = operatorOf(p.session, p.db);
+    if (who.administrator)
+        return gate::ConditionOptions{};
+    const queries::Viewer viewer = queries::viewerOf(p.db, who.id, false, who.codes);
+    for (const QString &c : conditions)
+        if (!queries::closedSubqueryTable(g, viewer, c).isEmpty())
+            return std::nullopt;
+    return queries::subqueryOptions(viewer);
 }
 
 namespace {

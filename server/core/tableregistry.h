@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 namespace vendrel::server {
@@ -279,6 +280,19 @@ struct Operator {
 // A member who has left, may no longer log in or was deleted keeps his id but is
 // barred: no rights on the connection he still has. Throws db::DbError.
 Operator operatorOf(Session *s, db::Connection &db);
+// The gate options of a call's client conditions on one table each (the generic writes'
+// row, duplicate and own-row conditions, the detail-row procedures' row conditions):
+// for a non-administrator a subquery reads each table only as far as the lists open
+// to him show it (queries::subqueryOptions). None when a subquery of one of them names
+// a table closed to him (queries::closedSubqueryTable): the call is refused with
+// kNoRight, before anything is written. His viewer is read only when a text may hold a
+// subquery (queries::maySubquery).
+//     const auto reach = tables::conditionReach(p, *g, {p.text("@strCondition")});
+//     if (!reach)
+//         return p.refuse(kNoRight);
+//     g->tableCondition(table, p.text("@strCondition"), *reach);
+std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g,
+                                                     std::initializer_list<QString> conditions);
 // Tells the cached operators that rights groups, memberships or members' leave and
 // login flags changed: at once, or inside a RightsChangeScope once its write commits.
 void rightsChanged();

@@ -6,7 +6,10 @@
 // refusal in the operator's words, and so is a row that a unique index of the table
 // refuses ("记录重复，请重新输入！", no log line). Which tables they write, and how, is the table
 // registry's to say (server/core/tableregistry.h): each procedure asks it before and
-// after its write.
+// after its write. A subquery of a client's row, duplicate or own-row condition reads
+// other tables only as far as the lists open to a non-administrator show them
+// (tables::conditionReach): a table closed to him refuses the call ("您没有此项权限，
+// 请联系管理员！", nothing written, no log line).
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
@@ -32,9 +35,10 @@ QString tableOf(const gate::Gate &g, const QString &text)
 // The condition of an update or delete on one table: empty and always-true
 // conditions are told apart by the table rules (tables::boundCondition), so the
 // gate accepts them here.
-gate::Fragment rowCondition(const gate::Gate &g, const QString &table, const QString &text, const char *what)
+gate::Fragment rowCondition(const gate::Gate &g, const QString &table, const QString &text, const char *what,
+                            const gate::ConditionOptions &reach)
 {
-    return need(g.tableCondition(table, text), what);
+    return need(g.tableCondition(table, text, reach), what);
 }
 
 // The real key of a table, which the client's key column must name.
@@ -47,17 +51,17 @@ QString keyOf(ProcCall &p, const gate::Gate &g, const QString &table, const QStr
 }
 
 // Whether a duplicate condition finds a row (an empty condition asks for no check).
-bool duplicateFound(db::Connection &db, const gate::Gate &g, const QString &table, const QString &text,
-                    const QString &exceptText = QString())
+bool duplicateFound(db::Connection &db, const gate::Gate &g, const QString &table, const gate::ConditionOptions &reach,
+                    const QString &text, const QString &exceptText = QString())
 {
-    const gate::Fragment w = need(g.tableCondition(table, text), "duplicate condition");
+    const gate::Fragment w = need(g.tableCondition(table, text, reach), "duplicate condition");
     if (w.isEmpty())
         return false;
     QString sql = QStringLiteral("select count(*) from ") + db.dialect().quoteIdent(table) + QStringLiteral(" where (") +
                   w.sql + QLatin1Char(')');
     QVariantList params = w.params;
     if (!exceptText.trimmed().isEmpty()) {
-        const gate::Fragment own = need(g.tableCondition(table, exceptText), "own-row condition");
+        const gate::Fragment own = need(g.tableCondition(table, exceptText, reach), "own-row condition");
         if (!own.isEmpty()) {
             sql += QStringLiteral(" and not (") + own.sql + QLatin1Char(')');
             params += own.params;
@@ -101,9 +105,9 @@ gate::Fragment keysCondition(const QString &key, const QList<qint64> &keys)
 // Whether the duplicate condition finds, for any row of a batch, a row other than
 // itself: the test of every row, answered by the first two rows it finds.
 bool batchDuplicateFound(db::Connection &db, const gate::Gate &g, const QString &table, const QString &key,
-                         const QString &text, const QList<qint64> &keys)
+                         const gate::ConditionOptions &reach, const QString &text, const QList<qint64> &keys)
 {
-    const gate::Fragment w = need(g.tableCondition(table, text), "duplicate condition");
+    const gate::Fragment w = need(g.tableCondition(table, text, reach), "duplicate condition");
     if (w.isEmpty())
         return false;
     const RowPacket found = db.query(QStringLiteral("select ") + key + QStringLiteral(" from ") +
@@ -190,8 +194,12 @@ int insertOne(ProcCall &p)
              "column or value list"));
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
         return p.refuse(why);
+    // A subquery of the duplicate condition reads other tables only as his lists show them.
+    const auto reach = tables::conditionReach(p, *cond, {p.text(QStringLiteral("@strCondition"))});
+    if (!reach)
+        return p.refuse(kNoRight);
     const QString duplicate = duplicateMessage(p.text(QStringLiteral("@strRepeat")));
-    if (duplicateFound(p.db, *cond, table, p.text(QStringLiteral("@strCondition"))))
+    if (duplicateFound(p.db, *cond, table, *reach, p.text(QStringLiteral("@strCondition"))))
         return p.refuse(duplicate);
     // A code on file is refused in the caption's words, else as the code (编号) it is.
     const QString codeTaken = p.text(QStringLiteral("@strRepeat")).isEmpty() ? kCodeTaken : duplicate;
@@ -261,14 +269,21 @@ int updateRows(ProcCall &p)
     if (batch && (!p.text(QStringLiteral("@strCondition")).trimmed().isEmpty() ||
                   !p.text(QStringLiteral("@strCheckid")).trimmed().isEmpty()))
         throw FragmentRefused(QStringLiteral("batch refused: the rows are named by their keys alone"));
+    // Subqueries of its conditions read other tables only as his lists show them.
+    const auto reach =
+        tables::conditionReach(p, *g,
+                               {p.text(QStringLiteral("@strCondition")), p.text(QStringLiteral("@strCheckFld")),
+                                p.text(QStringLiteral("@strCheckid"))});
+    if (!reach)
+        return p.refuse(kNoRight);
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Change,
         batch ? keysCondition(key, batchRows)
-              : rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
+              : rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition", *reach));
     tables::checkLoneChange(p, rule, given.names, where);
     const QString &duplicate = kDuplicateRecord;
-    if (batch ? batchDuplicateFound(p.db, *g, table, key, p.text(QStringLiteral("@strCheckFld")), batchRows)
-              : duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")),
+    if (batch ? batchDuplicateFound(p.db, *g, table, key, *reach, p.text(QStringLiteral("@strCheckFld")), batchRows)
+              : duplicateFound(p.db, *g, table, *reach, p.text(QStringLiteral("@strCheckFld")),
                                p.text(QStringLiteral("@strCheckid"))))
         return p.refuse(duplicate);
     const QString t = p.db.dialect().quoteIdent(table);
@@ -318,8 +333,13 @@ VENDREL_PROCEDURE(aa_delete1)
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
+    // A subquery of the condition reads other tables only as his lists show them.
+    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    if (!reach)
+        return p.refuse(kNoRight);
     const gate::Fragment where = tables::boundCondition(
-        p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
+        p, rule, tables::Op::Delete,
+        rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition", *reach));
     const QString key = tables::keyColumn(*g, table);
     const bool checked = rule.checkBefore || !tables::Registry::instance().references(rule.table).isEmpty();
     const QVariantList keys = checked ? tables::selectedKeys(p.db, table, key, where) : QVariantList();
@@ -507,7 +527,10 @@ int insertNode(ProcCall &p)
     row = tables::withTrimmedCodes(rule, row, true);
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
         return p.refuse(why);
-    if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCondition"))))
+    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    if (!reach)
+        return p.refuse(kNoRight);
+    if (duplicateFound(p.db, *g, table, *reach, p.text(QStringLiteral("@strCondition"))))
         return p.refuse(kClassCodeTaken);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Add, row, {}, kClassCodeTaken); !why.isEmpty())
         return p.refuse(why);
@@ -556,8 +579,11 @@ int updateNode(ProcCall &p)
     if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, key), {id}).toLongLong())
         return p.refuse(QStringLiteral("该类别不存在！"));
     const QString code = p.text(QStringLiteral("@strCheckFld")).trimmed();
-    if (!code.isEmpty() &&
-        duplicateFound(p.db, *g, table, QStringLiteral("tablecode=") + code, QStringLiteral("%1=%2").arg(key).arg(id)))
+    const auto reach = tables::conditionReach(p, *g, {code});
+    if (!reach)
+        return p.refuse(kNoRight);
+    if (!code.isEmpty() && duplicateFound(p.db, *g, table, *reach, QStringLiteral("tablecode=") + code,
+                                          QStringLiteral("%1=%2").arg(key).arg(id)))
         return p.refuse(kClassCodeTaken);
     const gate::Fragment own =
         need(g->tableCondition(table, QStringLiteral("%1=%2").arg(key).arg(id)), "node condition");

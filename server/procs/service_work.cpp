@@ -30,6 +30,9 @@
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
 //   (with its time), the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
+// - A subquery of a line's row condition reads other tables only as far as the
+//   operator's lists show them (tables::conditionReach); a table closed to him refuses
+//   the call.
 // - A change of goods lines and the cancel of a work order recompute the order's
 //   material cost and margin (service_margin.cpp); a change of lines and the cancel
 //   move an engineering order's receivable (service_ledger.cpp).
@@ -433,7 +436,10 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         const QString why = settleLine(p, t, id);
         return why.isEmpty() ? 0 : p.refuse(why);
     }
-    const gate::Fragment where = g->tableCondition(t.table, p.text(QStringLiteral("@strCondition")));
+    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    if (!reach)
+        return p.refuse(kNoRight);
+    const gate::Fragment where = g->tableCondition(t.table, p.text(QStringLiteral("@strCondition")), *reach);
     if (!where || where.isEmpty() || where.alwaysTrue)
         return p.refuse(kBadLine);
     const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and workdetailid = ?");
@@ -793,8 +799,11 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
                       .arg(billtype),
                   {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.now(), lineId});
     } else {
+        const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+        if (!reach)
+            return p.refuse(kNoRight);
         const gate::Fragment where =
-            g->tableCondition(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strCondition")));
+            g->tableCondition(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strCondition")), *reach);
         if (!where || where.isEmpty() || where.alwaysTrue)
             return p.refuse(kBadLine);
         const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and ") + mine;
@@ -974,7 +983,10 @@ int editCouponLine(ProcCall &p)
     }
     if (op != 1 && op != 2)
         return p.refuse(kBadCouponLine);
-    const gate::Fragment where = g->tableCondition(table, p.text(QStringLiteral("@strCondition")));
+    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    if (!reach)
+        return p.refuse(kNoRight);
+    const gate::Fragment where = g->tableCondition(table, p.text(QStringLiteral("@strCondition")), *reach);
     if (!where || where.isEmpty() || where.alwaysTrue)
         return p.refuse(kBadCouponLine);
     const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and saleid = ?");

@@ -361,11 +361,18 @@ QString fromFor(const TableList &l, const QString &table, const QString &conditi
 Entry forOperator(const Entry &e, const Viewer &viewer)
 {
     Entry out = scoped(e, viewer);
+    out.subqueryRows = subqueryOptions(viewer).subqueryRows;
+    return out;
+}
+
+gate::ConditionOptions subqueryOptions(const Viewer &viewer)
+{
+    gate::ConditionOptions options;
     if (!viewer.administrator)
-        out.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier) {
+        options.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier) {
             return subqueryReach(viewer, t, qualifier).rows;
         };
-    return out;
+    return options;
 }
 
 SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier)

@@ -324,6 +324,10 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &table, const QS
 QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition);
 // Whether a client's condition may hold a subquery (it writes "select" somewhere).
 bool maySubquery(const QString &condition);
+// The gate options of a client's condition for the viewer: for a non-administrator each
+// table a subquery reads gives only the rows subqueryReach lets him read; administrators'
+// subqueries read every row.
+gate::ConditionOptions subqueryOptions(const Viewer &viewer);
 // Whether a client's condition names, through any alias or subquery, a column that a
 // list opens with a right the viewer does not hold (MaskedColumns::unlessHeld on the
 // list's main table): he filters by it no more than he reads it.

@@ -39,12 +39,7 @@ gate::Fragment reportCondition(const gate::Gate &g, const Viewer &viewer, const 
     if (namesClosedColumn(g, scope, viewer, condition))
         throw FragmentRefused(
             QStringLiteral("%1 refused: it names a column closed to the operator").arg(QString::fromLatin1(what)));
-    gate::ConditionOptions options;
-    if (!viewer.administrator)
-        options.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier) {
-            return subqueryReach(viewer, t, qualifier).rows;
-        };
-    return gatecache::require(g.condition(condition, scope, options), what);
+    return gatecache::require(g.condition(condition, scope, subqueryOptions(viewer)), what);
 }
 
 RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
