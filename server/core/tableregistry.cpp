@@ -236,17 +236,17 @@ Operator operatorOf(Session *s, db::Connection &db)
     return op;
 }
 
-std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g,
+std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g, const QString &table,
                                                      std::initializer_list<QString> conditions)
 {
-    if (std::none_of(conditions.begin(), conditions.end(), queries::maySubquery))
+    if (std::none_of(conditions.begin(), conditions.end(), queries::needsWholeViewer))
         return gate::ConditionOptions{};
     const Operator who = operatorOf(p.session, p.db);
     if (who.administrator)
         return gate::ConditionOptions{};
     const queries::Viewer viewer = queries::viewerOf(p.db, who.id, false, who.codes);
     for (const QString &c : conditions)
-        if (!queries::closedSubqueryTable(g, viewer, c).isEmpty())
+        if (!queries::closedSubqueryTable(g, viewer, c).isEmpty() || queries::namesClosedColumn(g, table, viewer, c))
             return std::nullopt;
     return queries::subqueryOptions(viewer);
 }

@@ -285,13 +285,15 @@ Operator operatorOf(Session *s, db::Connection &db);
 // for a non-administrator a subquery reads each table only as far as the lists open
 // to him show it (queries::subqueryOptions). None when a subquery of one of them names
 // a table closed to him (queries::closedSubqueryTable): the call is refused with
-// kNoRight, before anything is written. His viewer is read only when a text may hold a
-// subquery (queries::maySubquery).
-//     const auto reach = tables::conditionReach(p, *g, {p.text("@strCondition")});
+// kNoRight, before anything is written; so is one that names, in a subquery or over the
+// table itself, a column a list opens with a right he does not hold (the staff's base
+// pay without 0101702: queries::namesClosedColumn). His viewer is read only when a text
+// may hold a subquery or names such a column (queries::needsWholeViewer).
+//     const auto reach = tables::conditionReach(p, *g, table, {p.text("@strCondition")});
 //     if (!reach)
 //         return p.refuse(kNoRight);
 //     g->tableCondition(table, p.text("@strCondition"), *reach);
-std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g,
+std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g, const QString &table,
                                                      std::initializer_list<QString> conditions);
 // Tells the cached operators that rights groups, memberships or members' leave and
 // login flags changed: at once, or inside a RightsChangeScope once its write commits.

@@ -195,7 +195,7 @@ int insertOne(ProcCall &p)
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
         return p.refuse(why);
     // A subquery of the duplicate condition reads other tables only as his lists show them.
-    const auto reach = tables::conditionReach(p, *cond, {p.text(QStringLiteral("@strCondition"))});
+    const auto reach = tables::conditionReach(p, *cond, table, {p.text(QStringLiteral("@strCondition"))});
     if (!reach)
         return p.refuse(kNoRight);
     const QString duplicate = duplicateMessage(p.text(QStringLiteral("@strRepeat")));
@@ -271,7 +271,7 @@ int updateRows(ProcCall &p)
         throw FragmentRefused(QStringLiteral("batch refused: the rows are named by their keys alone"));
     // Subqueries of its conditions read other tables only as his lists show them.
     const auto reach =
-        tables::conditionReach(p, *g,
+        tables::conditionReach(p, *g, table,
                                {p.text(QStringLiteral("@strCondition")), p.text(QStringLiteral("@strCheckFld")),
                                 p.text(QStringLiteral("@strCheckid"))});
     if (!reach)
@@ -334,7 +334,7 @@ VENDREL_PROCEDURE(aa_delete1)
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     // A subquery of the condition reads other tables only as his lists show them.
-    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    const auto reach = tables::conditionReach(p, *g, table, {p.text(QStringLiteral("@strCondition"))});
     if (!reach)
         return p.refuse(kNoRight);
     const gate::Fragment where = tables::boundCondition(
@@ -527,7 +527,7 @@ int insertNode(ProcCall &p)
     row = tables::withTrimmedCodes(rule, row, true);
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
         return p.refuse(why);
-    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    const auto reach = tables::conditionReach(p, *g, table, {p.text(QStringLiteral("@strCondition"))});
     if (!reach)
         return p.refuse(kNoRight);
     if (duplicateFound(p.db, *g, table, *reach, p.text(QStringLiteral("@strCondition"))))
@@ -579,7 +579,7 @@ int updateNode(ProcCall &p)
     if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, key), {id}).toLongLong())
         return p.refuse(QStringLiteral("该类别不存在！"));
     const QString code = p.text(QStringLiteral("@strCheckFld")).trimmed();
-    const auto reach = tables::conditionReach(p, *g, {code});
+    const auto reach = tables::conditionReach(p, *g, table, {QStringLiteral("tablecode=") + code});
     if (!reach)
         return p.refuse(kNoRight);
     if (!code.isEmpty() && duplicateFound(p.db, *g, table, *reach, QStringLiteral("tablecode=") + code,

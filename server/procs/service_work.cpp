@@ -436,7 +436,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         const QString why = settleLine(p, t, id);
         return why.isEmpty() ? 0 : p.refuse(why);
     }
-    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    const auto reach = tables::conditionReach(p, *g, t.table, {p.text(QStringLiteral("@strCondition"))});
     if (!reach)
         return p.refuse(kNoRight);
     const gate::Fragment where = g->tableCondition(t.table, p.text(QStringLiteral("@strCondition")), *reach);
@@ -799,7 +799,8 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
                       .arg(billtype),
                   {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.now(), lineId});
     } else {
-        const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+        const auto reach = tables::conditionReach(p, *g, QStringLiteral("aa_dispatchdetail"),
+                                                  {p.text(QStringLiteral("@strCondition"))});
         if (!reach)
             return p.refuse(kNoRight);
         const gate::Fragment where =
@@ -983,7 +984,7 @@ int editCouponLine(ProcCall &p)
     }
     if (op != 1 && op != 2)
         return p.refuse(kBadCouponLine);
-    const auto reach = tables::conditionReach(p, *g, {p.text(QStringLiteral("@strCondition"))});
+    const auto reach = tables::conditionReach(p, *g, table, {p.text(QStringLiteral("@strCondition"))});
     if (!reach)
         return p.refuse(kNoRight);
     const gate::Fragment where = g->tableCondition(table, p.text(QStringLiteral("@strCondition")), *reach);

@@ -538,7 +538,11 @@ bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer
     return namesClosedColumn(g, scope, viewer, condition);
 }
 
-bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
+namespace {
+// Whether the condition, read by a gate that denies the columns opened by rights the
+// viewer lacks, is refused for naming one of them (read: the gate's reading of it).
+bool namesDeniedColumn(const gate::Gate &g, const Viewer &viewer, const QString &condition,
+                       const std::function<gate::Fragment(const gate::Gate &)> &read)
 {
     if (viewer.administrator || condition.trimmed().isEmpty())
         return false;
@@ -551,8 +555,21 @@ bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const View
         }
     if (!closed)
         return false;
-    const gate::Fragment f = gate::Gate(cat, g.dialect(), g.limits()).condition(condition, scope);
+    const gate::Fragment f = read(gate::Gate(cat, g.dialect(), g.limits()));
     return !f && f.reason.startsWith(QLatin1String("denied column"));
+}
+} // namespace
+
+bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
+{
+    return namesDeniedColumn(g, viewer, condition,
+                             [&](const gate::Gate &denying) { return denying.condition(condition, scope); });
+}
+
+bool namesClosedColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition)
+{
+    return namesDeniedColumn(g, viewer, condition,
+                             [&](const gate::Gate &denying) { return denying.tableCondition(table, condition); });
 }
 
 QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition)

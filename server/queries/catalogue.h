@@ -334,6 +334,8 @@ gate::ConditionOptions subqueryOptions(const Viewer &viewer);
 bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition);
 // The same for a condition over the relations of scope (a report's aliases).
 bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition);
+// The same for a condition over one table, unqualified (a generic write's).
+bool namesClosedColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition);
 // Whether a condition needs the whole viewer (viewerOf without an entry): it may hold a
 // subquery, or write the name of a column that a list opens with a right.
 bool needsWholeViewer(const QString &condition);

@@ -4,7 +4,8 @@
 // duplicate condition and a detail-row procedure (a reward line's row condition through
 // DP_EditBill2). A table under a read right is closed to an operator without it: the
 // call is refused with the refusal as its message, nothing written and nothing in the
-// error log. A table a scoped list shows gives a clerk bound to departments his
+// error log; so is a column that a list opens with a right he lacks (the staff's base
+// pay). A table a scoped list shows gives a clerk bound to departments his
 // departments' rows only; administrators' subqueries read every row.
 #include "common/protocol.h"
 #include "server/core/refusals.h"
@@ -37,7 +38,8 @@ protected:
             acc().exec("insert into sp_promotionplan (billcode, departmentid, remark) values ('CX', ?, ?)",
                        {department, QString::fromLatin1(remark)});
         acc().exec("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 6, 6000)", {open});
-        staff = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '员工甲')", {}, "staffid");
+        staff = acc().insert("insert into aa_staff (tablecode, name, absepay) values ('T1', '员工甲', 3000)", {},
+                             "staffid");
         role = acc().insert("insert into aa_roletype (name) values ('安装工')", {}, "roletypeid");
     }
 
@@ -105,6 +107,9 @@ TEST_P(WriteSubqueryReach, ASubqueryOfAWriteReadsWhatTheListsShowTheOperator)
         {"salary in a count", QStringLiteral("(select count(*) from oa_salary)>0"), Reach::Refused, Reach::Refused,
          Reach::Found},
         {"plans", QStringLiteral("(select count(*) from sp_promotionplan)>0"), Reach::Found, Reach::Found,
+         Reach::Found},
+        // The staff's base pay opens with 0101702 (the staff directory), which neither holds.
+        {"base pay", QStringLiteral("exists(select 1 from aa_staff where absepay>0)"), Reach::Refused, Reach::Refused,
          Reach::Found},
         // He reads his department's plan, not the other's.
         {"plans of both departments", QStringLiteral("(select count(*) from sp_promotionplan)=2"), Reach::Found,
