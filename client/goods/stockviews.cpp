@@ -23,6 +23,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/frames/loadingwindow.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
 #include "client/goods/goodssearch.h"
@@ -53,30 +54,6 @@ using frames::PagedList;
 namespace {
 
 const QString kNoRows = QStringLiteral("请先选择您要更新的记录！");
-const QString kLoading = QStringLiteral("正在加载数据，请稍候......");
-
-// The loading window over a load that blocks the window (a report over every goods, the
-// bill lines of a goods): drawn before the call, gone when the load ends, with the wait
-// cursor up meanwhile.
-class LoadingWindow {
-public:
-    LoadingWindow()
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
-        m_label = std::make_unique<QLabel>(kLoading, nullptr,
-                                           Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        m_label->setObjectName(QStringLiteral("Form_ShowLoadData"));
-        m_label->setAlignment(Qt::AlignCenter);
-        m_label->resize(300, 60);
-        m_label->show();
-        m_label->repaint();
-    }
-
-private:
-    std::unique_ptr<QLabel> m_label;
-    const vendrel::widgets::BusyCursor m_busy;
-};
 
 Column number(const char *field, const char *title, int width = 70, FooterKind footer = FooterKind::None)
 {

@@ -11,6 +11,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
+#include "client/frames/loadingwindow.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "common/protocol.h"
@@ -46,7 +47,6 @@ namespace vendrel::client::reports {
 
 namespace {
 
-const QString kLoading = QStringLiteral("正在加载数据，请稍候......");
 const QString kSavePicture = QStringLiteral("保存");
 const QString kPictureFilter = QStringLiteral("位图文件 (*.bmp)");
 const QString kTotal = QStringLiteral("合计");
@@ -72,27 +72,6 @@ QString reportRefusal(CallStatus st, const QVariantList &args)
     constexpr int kRefusal = 6;
     return st == CallStatus::Refused ? args.value(0).toList().value(kRefusal).toString() : QString();
 }
-
-// The loading window, drawn before the blocking call and gone when the load ends.
-class LoadingWindow {
-public:
-    LoadingWindow()
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
-        m_label = std::make_unique<QLabel>(kLoading, nullptr,
-                                           Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        m_label->setObjectName(QStringLiteral("Form_ShowLoadData"));
-        m_label->setAlignment(Qt::AlignCenter);
-        m_label->resize(300, 60);
-        m_label->show();
-        m_label->repaint();
-    }
-
-private:
-    std::unique_ptr<QLabel> m_label;
-    const vendrel::widgets::BusyCursor m_busy; // a report over a long range holds the window
-};
 
 // A grid title of two levels ("产品|编号") over two lines.
 QString titleOf(const QString &title) { return QString(title).replace(QLatin1Char('|'), QLatin1Char('\n')); }
