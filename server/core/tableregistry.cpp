@@ -805,25 +805,46 @@ QString uniqueChangeRefusal(ProcCall &p, const Rule &r, const QString &key, cons
     for (const QStringList &cols : r.unique) {
         // Each changed row's values of the set as the change leaves them: what the SET
         // list assigns, worked out by the database over the row, else the row's own.
-        QStringList values, same;
+        QStringList values, same, onFile;
         QVariantList params;
         bool assigned = false;
+        // Whether the list assigns the set's columns bare values (a batch's one brand):
+        // then one look over all the changed rows finds a row on file they would meet.
+        bool bare = true;
         for (const QString &c : cols) {
             const QString name = uniqueColumn(c);
+            const bool zeroed = name != c;
             const auto it = std::find_if(items.begin(), items.end(),
                                          [&](const Item &i) { return i.name.compare(name, Qt::CaseInsensitive) == 0; });
             assigned = assigned || it != items.end();
             values << (it != items.end() ? QStringLiteral("(%1)").arg(it->sql) : name);
-            if (it != items.end())
+            if (it != items.end()) {
                 params += it->params;
-            same << (name == c ? QStringLiteral("b.%1 = ?") : QStringLiteral("coalesce(b.%1,0) = coalesce(?,0)"))
-                        .arg(name);
+                const QString v = it->sql.trimmed();
+                bare = bare && (v == QLatin1String("?") || v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0);
+                onFile << (zeroed ? QStringLiteral("coalesce(b.%1,0) = coalesce(%2,0)") : QStringLiteral("b.%1 = %2"))
+                              .arg(name, v);
+            } else {
+                onFile << (zeroed ? QStringLiteral("coalesce(b.%1,0) = coalesce(n.%1,0)")
+                                  : QStringLiteral("b.%1 = n.%1"))
+                              .arg(name);
+            }
+            same
+                << (zeroed ? QStringLiteral("coalesce(b.%1,0) = coalesce(?,0)") : QStringLiteral("b.%1 = ?")).arg(name);
         }
         if (!assigned)
             continue;
         const RowPacket rows = p.db.query(
             QStringLiteral("select %1 from %2 where %3").arg(values.join(QStringLiteral(", ")), table, where.sql),
             params + where.params);
+        // The rows on file that the change leaves alone.
+        const QString others = QStringLiteral("b.%1 not in (select %1 from %2 where %3)").arg(key, table, where.sql);
+        if (bare && !rows.rows.isEmpty() &&
+            p.db.scalar(QStringLiteral("select count(*) from (select * from %1 where %2) n join %1 b on %3 where %4")
+                            .arg(table, where.sql, onFile.join(QStringLiteral(" and ")), others),
+                        where.params + params + where.params)
+                    .toLongLong() > 0)
+            return duplicateText;
         QSet<QString> seen;
         for (const auto &row : rows.rows) {
             QStringList text;
@@ -841,12 +862,13 @@ QString uniqueChangeRefusal(ProcCall &p, const Rule &r, const QString &key, cons
             if (seen.contains(joined))
                 return duplicateText;
             seen.insert(joined);
+            if (bare)
+                continue; // rows on file were looked for above, all at once
             QVariantList found;
             for (int i = 0; i < cols.size(); ++i)
                 found << row.value(i);
-            if (p.db.scalar(QStringLiteral("select count(*) from %1 b where %2 and b.%3 not in (select %3 from %1 "
-                                           "where %4)")
-                                .arg(table, same.join(QStringLiteral(" and ")), key, where.sql),
+            if (p.db.scalar(QStringLiteral("select count(*) from %1 b where %2 and %3")
+                                .arg(table, same.join(QStringLiteral(" and ")), others),
                             found + where.params)
                     .toLongLong() > 0)
                 return duplicateText;
