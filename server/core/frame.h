@@ -89,6 +89,16 @@ public:
     // Replaces an out parameter.
     void answer(int arg, const QVariant &v) { args[arg] = v; }
     void answer(int arg, const Result &r) { args[arg] = r.toVariant(); }
+    // Gives the request array back with one element answered, for a method with no
+    // result array (elements it lacks up to that one are added as empty texts).
+    void answerInRequest(int arg, int element, const QVariant &v)
+    {
+        QVariantList request = args[arg].toList();
+        while (request.size() <= element)
+            request << QString();
+        request[element] = v;
+        args[arg] = QVariant(request);
+    }
 
     db::Connection &account() { return session.account(); }
     db::Connection &system() { return app.system(); }

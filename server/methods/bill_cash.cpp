@@ -155,11 +155,7 @@ VENDREL_METHOD(AC_StartBalance)
                                                           .text(QStringLiteral("@startap"), amount(ap, i), 30)
                                                           .integer(QStringLiteral("@iOperatorid"), op));
     });
-    QVariantList master = c.args[0].toList();
-    while (master.size() <= kStartBalanceMessage)
-        master << QString();
-    master[kStartBalanceMessage] = c.message;
-    c.answer(0, QVariant(master));
+    c.answerInRequest(0, kStartBalanceMessage, c.message);
     return st;
 }
 

@@ -16,6 +16,26 @@ using namespace vendrel::server::service;
 
 namespace {
 constexpr int kReportMessage = 6; // the element of RE_AllReport's vInData that answers a refusal
+
+// The rows a print or report builder gives for the request, as the operator: his rights
+// go with the request, the real cells are the decimals they stand for on SQLite
+// (report_figures.h), and a fragment the gate refuses names the method.
+template <typename Builder, typename Request>
+RowPacket builtRows(db::Connection &db, const Builder &build, Request &q, const tables::Operator &who,
+                    const char *method)
+{
+    q.administrator = who.administrator;
+    q.codes = who.codes;
+    auto g = gatecache::forConnection(db);
+    try {
+        RowPacket rows = build(db, *g, q);
+        if (!db.dialect().isPostgres())
+            queries::exactFigures(rows);
+        return rows;
+    } catch (const FragmentRefused &e) {
+        throw FragmentRefused(QString::fromLatin1(method) + QStringLiteral(": ") + e.text());
+    }
+}
 } // namespace
 
 // PR_Print: [0] print kind, [1] the definition's second flag (report number), [2]
@@ -49,17 +69,7 @@ VENDREL_METHOD(PR_Print)
                                            .arg(q.kind)
                                            .arg(q.reportNo));
         }
-        q.administrator = who.administrator;
-        q.codes = who.codes;
-        auto g = gatecache::forConnection(db);
-        try {
-            RowPacket rows = (*fn)(db, *g, q);
-            if (!db.dialect().isPostgres())
-                queries::exactFigures(rows);
-            return rows;
-        } catch (const FragmentRefused &e) {
-            throw FragmentRefused(QStringLiteral("PR_Print: ") + e.text());
-        }
+        return builtRows(db, *fn, q, who, "PR_Print");
     });
 }
 
@@ -100,17 +110,8 @@ VENDREL_METHOD(RE_AllReport)
             if (!fn)
                 throw servicerules::NoRule(
                     QStringLiteral("RE_AllReport: no report %1 of family %2").arg(q.number).arg(q.family));
-            const tables::Operator who = tables::operatorOf(&c.session, db);
-            q.administrator = who.administrator;
-            q.codes = who.codes;
-            auto g = gatecache::forConnection(db);
             try {
-                RowPacket rows = (*fn)(db, *g, q);
-                if (!db.dialect().isPostgres())
-                    queries::exactFigures(rows);
-                return rows;
-            } catch (const FragmentRefused &e) {
-                throw FragmentRefused(QStringLiteral("RE_AllReport: ") + e.text());
+                return builtRows(db, *fn, q, tables::operatorOf(&c.session, db), "RE_AllReport");
             } catch (const servicerules::ReportClosed &) {
                 closed = true;
                 return RowPacket();
@@ -119,11 +120,7 @@ VENDREL_METHOD(RE_AllReport)
     if (!closed)
         return st;
     c.message = kNoRight;
-    QVariantList request = c.args[0].toList();
-    while (request.size() <= kReportMessage)
-        request << QString();
-    request[kReportMessage] = c.message;
-    c.answer(0, QVariant(request));
+    c.answerInRequest(0, kReportMessage, c.message);
     return E_FAIL_;
 }
 
