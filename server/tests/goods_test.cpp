@@ -33,12 +33,11 @@ class GoodsTest : public MethodTest {
 protected:
     void prepare() override
     {
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+        keepFilesInHome();
         store1 = acc().insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
         store2 = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
         waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
     }
-    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
 
     // One goods save as the editor sends it.
     struct Save {

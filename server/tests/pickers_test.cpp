@@ -50,11 +50,7 @@ const TreeKind kTrees[] = {
 
 class PickersServer : public MethodTest {
 protected:
-    void prepare() override
-    {
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
-    }
-    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
+    void prepare() override { keepFilesInHome(); }
 
     struct Answer {
         qint32 status = 0;

@@ -42,20 +42,19 @@ protected:
             VENDREL_SKIP_OR_FAIL(GetParam(), why);
         prepare();
     }
-    void TearDown() override
-    {
-        if (m_filesInHome)
-            qunsetenv("VENDREL_STORAGE_ROOT");
-    }
     virtual void prepare() {}
     // The server a suite needs, when it differs from the default.
     virtual ServerFixture::Options fixtureOptions() const { return {}; }
 
-    // Stored files go below the fixture's home for this test.
+    // Stored files go below the fixture's home for this test: where the server keeps them
+    // unless VENDREL_STORAGE_ROOT names another place. The environment is changed only
+    // when the variable is set: the server's threads are running by now, and one that
+    // reads the environment as another changes it (libpq reads it on every connection)
+    // may crash.
     void keepFilesInHome()
     {
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
-        m_filesInHome = true;
+        if (qEnvironmentVariableIsSet("VENDREL_STORAGE_ROOT"))
+            qunsetenv("VENDREL_STORAGE_ROOT");
     }
 
     static constexpr int kLastArgument = -2; // the result is the last argument
@@ -156,7 +155,6 @@ protected:
     std::unique_ptr<ServerFixture> fx;
 
 private:
-    bool m_filesInHome = false;
 };
 
 } // namespace vendrel::server::testing
