@@ -496,6 +496,24 @@ TEST_P(RepairDesks, PassingAQualityCheckWithTheAdvancedQuery)
     EXPECT_EQ(count("select qcid from rp_repair where repairid = ?", {b}), person);
 }
 
+// The search box of the batch step dialogs: a typed % or _ matches itself, a quote is
+// taken as typed.
+TEST_P(RepairDesks, TheBatchDialogsSearchMatchesTheTypedText)
+{
+    order("WQ50%1", 1);
+    order("WQ5001", 1);
+    order("WQ'7", 1);
+    auto d = make<frames::ServiceBatchDialog>("TForm_RP_QC_Finish1", {{"OrderKind", 1}, {"OrderId", 0}}, true);
+    ASSERT_TRUE(d);
+    const std::pair<const char *, QStringList> cases[] = {
+        {"50%", {"WQ50%1"}}, {"50_1", {}}, {"Q'", {"WQ'7"}}, {"Q50", {"WQ50%1", "WQ5001"}}};
+    for (const auto &[text, found] : cases) {
+        type(d.get(), "Edit1", QString::fromLatin1(text));
+        QTest::keyClick(d->findChild<QLineEdit *>("Edit1"), Qt::Key_Return);
+        EXPECT_EQ(listed(d->rows()), found) << text;
+    }
+}
+
 // The header boxes: the salesmen follow the chosen department, a salesman's pick fills
 // the department, and a box left without a pick is cleared.
 TEST_P(RepairDesks, SalesmenFollowTheDepartmentAndFillIt)
