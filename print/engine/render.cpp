@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <algorithm>
 
 namespace vendrel::report {
 
@@ -308,6 +309,24 @@ void setupPrinterPage(const ReportTemplate &t, QPrinter &printer)
 
 bool printPages(const LaidReport &r, QPrinter &printer, QString *err)
 {
+    // The pages chosen in the print dialog (from and to count from 1; 0 is the end), in
+    // the order chosen there.
+    int first = 0, last = int(r.pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage() - 1;
+        if (printer.toPage() > 0)
+            last = std::min(last, printer.toPage() - 1);
+    }
+    QVector<int> pages;
+    for (int i = first; i <= last; ++i)
+        pages << i;
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
+    if (pages.isEmpty()) {
+        if (err)
+            *err = QStringLiteral("the report has no page %1").arg(first + 1);
+        return false;
+    }
     QPainter p;
     if (!p.begin(&printer)) {
         if (err)
@@ -321,14 +340,14 @@ bool printPages(const LaidReport &r, QPrinter &printer, QString *err)
     // With a full page the device origin is the paper's corner.
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     o.origin = -paper.topLeft();
-    for (int i = 0; i < r.pages.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
+    for (int k = 0; k < pages.size(); ++k) {
+        if (k > 0 && !printer.newPage()) {
             p.end();
             if (err)
-                *err = QStringLiteral("the printer stopped at page %1").arg(i + 1);
+                *err = QStringLiteral("the printer stopped at page %1").arg(pages[k] + 1);
             return false;
         }
-        paintPage(p, r, i, o);
+        paintPage(p, r, pages[k], o);
     }
     if (!p.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
         if (err)

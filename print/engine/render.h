@@ -33,8 +33,9 @@ bool exportPdf(const LaidReport &r, const QString &path, const QString &title, Q
 // the path itself; more pages write name_1.png, name_2.png, ... Answers the files.
 bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringList *written, QString *err);
 
-// Prints all pages on a printer set up by the caller (printer name, copies, dialog); the
-// paper size and the printer offset come from the template.
+// Prints on a printer set up by the caller (printer name, copies, dialog): the pages and
+// the page order chosen there, all pages by default; the paper size and the printer
+// offset come from the template.
 bool printPages(const LaidReport &r, QPrinter &printer, QString *err);
 // Sets the printer's page layout to the template's paper (no margins: the template's own).
 void setupPrinterPage(const ReportTemplate &t, QPrinter &printer);

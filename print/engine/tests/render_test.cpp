@@ -7,8 +7,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -168,4 +169,64 @@ TEST(Render, OverprintFormIsShownButNotPrintedAndTheOffsetShifts)
     EXPECT_EQ(qGray(img.pixel(4 * 25 + 40, 4 * 25)), 0) << "the box 10 mm to the right";
     EXPECT_EQ(qGray(printed.pixel(4 * 25, 4 * 25)), 0);
     EXPECT_EQ(qGray(img.pixel(4 * 25, 4 * 25)), 255);
+}
+
+// The print dialog's page range and page order: a clerk who reprints the second and
+// third page after a jam gets those pages, in the order asked for.
+TEST(Render, PrintingKeepsToThePagesAndTheOrderChosen)
+{
+    QString err;
+    auto r = layoutReport(test::billTemplate(), test::billData(200), {}, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    ASSERT_GE(r->pages.size(), 4);
+    // The first goods line of each page, to tell the printed pages apart.
+    auto firstGoods = [&](int page) {
+        for (const LaidItem &i : r->pages[page].items)
+            for (const QString &l : i.lines)
+                if (l.startsWith(QStringLiteral("商品")) && l != QStringLiteral("商品名称"))
+                    return l;
+        return QString();
+    };
+    QTemporaryDir dir;
+    const bool poppler = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    const struct {
+        const char *what;
+        QPrinter::PrintRange range;
+        int from, to;
+        QPrinter::PageOrder order;
+        QVector<int> pages; // 0-based, in the order printed
+    } cases[] = {
+        {"all pages", QPrinter::AllPages, 0, 0, QPrinter::FirstPageFirst, {0, 1, 2, 3}},
+        {"pages 2 to 3", QPrinter::PageRange, 2, 3, QPrinter::FirstPageFirst, {1, 2}},
+        {"page 2 to the end", QPrinter::PageRange, 2, 999, QPrinter::FirstPageFirst, {1, 2, 3}},
+        {"pages 2 to 3, last first", QPrinter::PageRange, 2, 3, QPrinter::LastPageFirst, {2, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVector<int> expected = c.pages;
+        if (c.range == QPrinter::AllPages || c.to == 999)
+            for (int p = expected.last() + 1; p < r->pages.size(); ++p)
+                expected << p;
+        const QString pdf = dir.filePath(QString::fromLatin1(c.what) + QStringLiteral(".pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        setupPrinterPage(*r->tpl, printer);
+        printer.setPrintRange(c.range);
+        if (c.range == QPrinter::PageRange)
+            printer.setFromTo(c.from, c.to);
+        printer.setPageOrder(c.order);
+        ASSERT_TRUE(printPages(*r, printer, &err)) << err.toStdString();
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(f.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))),
+                  expected.size());
+        if (!poppler)
+            continue;
+        const QStringList printed = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(u'\f');
+        ASSERT_GE(printed.size(), expected.size());
+        for (int k = 0; k < expected.size(); ++k)
+            EXPECT_TRUE(printed[k].contains(QRegularExpression(firstGoods(expected[k]) + QStringLiteral("(?!\\d)"))))
+                << "printed page " << k + 1;
+    }
 }
