@@ -289,7 +289,10 @@ bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringL
     const QString base = fi.path() + QLatin1Char('/') + fi.completeBaseName();
     const QString suffix = fi.suffix().isEmpty() ? QStringLiteral("png") : fi.suffix();
     for (int i = 0; i < r.pages.size(); ++i) {
-        const QString file = r.pages.size() == 1 ? path : QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix);
+        // A name without a suffix is a PNG of that name with the suffix added.
+        const QString file = r.pages.size() > 1      ? QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix)
+                             : fi.suffix().isEmpty() ? path + QStringLiteral(".png")
+                                                     : path;
         if (!renderPageImage(r, i, dpi, false).save(file)) {
             if (err)
                 *err = QStringLiteral("cannot write the image file %1").arg(file);

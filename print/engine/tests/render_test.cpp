@@ -78,6 +78,18 @@ TEST(Render, OnePngPerPage)
         for (int x = 0; x < img.width(); x += 2)
             dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 500) << "the page is painted";
+
+    // A name typed without a suffix: PNG files of that name.
+    auto one = layoutReport(test::billTemplate(), test::billData(3), {}, &err);
+    ASSERT_TRUE(one && one->pages.size() == 1) << err.toStdString();
+    files.clear();
+    ASSERT_TRUE(exportImages(*one, dir.filePath(QStringLiteral("单据")), 72, &files, &err)) << err.toStdString();
+    EXPECT_EQ(files, QStringList{dir.filePath(QStringLiteral("单据.png"))});
+    EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("单据.png"))).isNull());
+    files.clear();
+    ASSERT_TRUE(exportImages(*r, dir.filePath(QStringLiteral("多页")), 72, &files, &err)) << err.toStdString();
+    ASSERT_EQ(files.size(), r->pages.size());
+    EXPECT_EQ(files.first(), dir.filePath(QStringLiteral("多页_1.png")));
 }
 
 TEST(Render, Code128)
