@@ -325,6 +325,19 @@ bool printPages(const LaidReport &r, QPrinter &printer, QString *err)
         pages << i;
     if (printer.pageOrder() == QPrinter::LastPageFirst)
         std::reverse(pages.begin(), pages.end());
+    // A printer that makes no copies of its own (a file, a printer without a spooler
+    // that does) gets the copies as pages: whole sets when collated, else each page
+    // the number of times.
+    if (const int copies = printer.copyCount(); copies > 1 && !printer.supportsMultipleCopies()) {
+        QVector<int> all;
+        if (printer.collateCopies())
+            for (int c = 0; c < copies; ++c)
+                all += pages;
+        else
+            for (int i : pages)
+                all += QVector<int>(copies, i);
+        pages = all;
+    }
     if (pages.isEmpty()) {
         if (err)
             *err = QStringLiteral("the report has no page %1").arg(first + 1);

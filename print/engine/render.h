@@ -34,8 +34,8 @@ bool exportPdf(const LaidReport &r, const QString &path, const QString &title, Q
 // ... Answers the files.
 bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringList *written, QString *err);
 
-// Prints on a printer set up by the caller (printer name, copies, dialog): the pages and
-// the page order chosen there, all pages by default; the paper size and the printer
+// Prints on a printer set up by the caller (printer name, copies, dialog): the pages, the
+// page order and the copies chosen there, all pages by default; the paper size and the printer
 // offset come from the template.
 bool printPages(const LaidReport &r, QPrinter &printer, QString *err);
 // Sets the printer's page layout to the template's paper (no margins: the template's own).

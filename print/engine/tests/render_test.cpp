@@ -183,9 +183,9 @@ TEST(Render, OverprintFormIsShownButNotPrintedAndTheOffsetShifts)
     EXPECT_EQ(qGray(img.pixel(4 * 25, 4 * 25)), 255);
 }
 
-// The print dialog's page range and page order: a clerk who reprints the second and
-// third page after a jam gets those pages, in the order asked for.
-TEST(Render, PrintingKeepsToThePagesAndTheOrderChosen)
+// The print dialog's page range, page order and copies: a clerk who reprints the second
+// and third page after a jam gets those pages, in the order and the number asked for.
+TEST(Render, PrintingKeepsToThePagesTheOrderAndTheCopiesChosen)
 {
     QString err;
     auto r = layoutReport(test::billTemplate(), test::billData(200), {}, &err);
@@ -207,11 +207,23 @@ TEST(Render, PrintingKeepsToThePagesAndTheOrderChosen)
         int from, to;
         QPrinter::PageOrder order;
         QVector<int> pages; // 0-based, in the order printed
+        int copies = 1;
+        bool collate = true;
     } cases[] = {
         {"all pages", QPrinter::AllPages, 0, 0, QPrinter::FirstPageFirst, {0, 1, 2, 3}},
         {"pages 2 to 3", QPrinter::PageRange, 2, 3, QPrinter::FirstPageFirst, {1, 2}},
         {"page 2 to the end", QPrinter::PageRange, 2, 999, QPrinter::FirstPageFirst, {1, 2, 3}},
         {"pages 2 to 3, last first", QPrinter::PageRange, 2, 3, QPrinter::LastPageFirst, {2, 1}},
+        // A file makes no copies of its own: they come as pages.
+        {"pages 2 to 3, two copies", QPrinter::PageRange, 2, 3, QPrinter::FirstPageFirst, {1, 2, 1, 2}, 2},
+        {"pages 2 to 3, two copies uncollated",
+         QPrinter::PageRange,
+         2,
+         3,
+         QPrinter::FirstPageFirst,
+         {1, 1, 2, 2},
+         2,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,6 +240,9 @@ TEST(Render, PrintingKeepsToThePagesAndTheOrderChosen)
         if (c.range == QPrinter::PageRange)
             printer.setFromTo(c.from, c.to);
         printer.setPageOrder(c.order);
+        printer.setCopyCount(c.copies);
+        printer.setCollateCopies(c.collate);
+        ASSERT_FALSE(printer.supportsMultipleCopies());
         ASSERT_TRUE(printPages(*r, printer, &err)) << err.toStdString();
         QFile f(pdf);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
