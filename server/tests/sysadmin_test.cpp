@@ -449,6 +449,46 @@ TEST_P(SysAdminTest, CompanyRecordTakesNineFullBoxes)
     EXPECT_EQ(fx->app().system().scalar("select taxno from xt_userinfo").toString(), QString(100, QLatin1Char('\'')));
 }
 
+TEST_P(SysAdminTest, CompanyRecordRefusesABoxBeyondItsBytesWithTheDialogsMessage)
+{
+    auto &sys = fx->app().system();
+    ASSERT_EQ(simple(Srv_update1, {"username='维修中心',linkman='王',zip='518000'"}).status, S_OK_);
+    const QString han(QChar(0x4e2d));
+    const struct {
+        const char *column;
+        QString value;
+        const char *message;
+    } cases[] = {
+        {"username", han.repeated(50) + "x", "公司名称太长，请重新输入！"},
+        {"linkman", han.repeated(25) + "x", "联系人太长，请重新输入！"},
+        {"phone", QString(51, QLatin1Char('1')), "联系电话太长，请重新输入！"},
+        {"fax", QString(51, QLatin1Char('2')), "传真太长，请重新输入！"},
+        {"zip", QStringLiteral("51800012345"), "邮编太长，请重新输入！"},
+        {"adr", han.repeated(51), "地址太长，请重新输入！"},
+        {"bank", QString(101, QLatin1Char('b')), "开户银行太长，请重新输入！"},
+        {"bankno", QString(101, QLatin1Char('9')), "银行帐号太长，请重新输入！"},
+        {"taxno", QString(101, QLatin1Char('8')), "纳税帐号太长，请重新输入！"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.column);
+        const int lines = logLines();
+        // The long box goes with a change that fits: nothing of the save is kept.
+        const QString fits =
+            qstrcmp(k.column, "linkman") == 0 ? QStringLiteral("username='新'") : QStringLiteral("linkman='李'");
+        const Answer a =
+            simple(Srv_update1, {QStringLiteral("%1,%2='%3'").arg(fits, QString::fromLatin1(k.column), k.value)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(sys.scalar("select linkman from xt_userinfo").toString(), QStringLiteral("王"));
+        EXPECT_EQ(sys.scalar("select username from xt_userinfo").toString(), QStringLiteral("维修中心"));
+        EXPECT_EQ(sys.scalar(QStringLiteral("select count(*) from xt_userinfo where %1 = ?").arg(k.column), {k.value})
+                      .toLongLong(),
+                  0);
+    }
+    EXPECT_EQ(sys.scalar("select zip from xt_userinfo").toString(), QStringLiteral("518000"));
+}
+
 // ---------------------------------------------------------------- password
 
 TEST_P(SysAdminTest, PasswordChangeAndResetWriteTheirLogLineInOneTransaction)
