@@ -197,6 +197,48 @@ TEST_P(SysAdminTest, TheAdministratorsGroupAndUnknownCodesAreRefused)
     EXPECT_EQ(count("select count(*) from xt_authority where name='别名'"), 0);
 }
 
+TEST_P(SysAdminTest, AGroupNameIsNeitherEmptyNorBeyondFiftyBytes)
+{
+    const qint64 g = addGroup("维修组");
+    const QString han(QChar(0x4e2d));
+    const QString id = QString::number(g);
+    const auto add = [&](const QString &name) {
+        return simple(AA_Insert1, {"xt_authority", "name,namecode", "'" + name + "',''", "name='" + name + "'", "名称",
+                                   "authorityid"});
+    };
+    const auto rename = [&](const QString &name) {
+        return simple(AA_Update1, {"xt_authority", "name='" + name + "',namecode=''", "authorityid=" + id,
+                                   "name='" + name + "'", "authorityid=" + id, "0"});
+    };
+    const struct {
+        QString name;
+        const char *message;
+    } refused[] = {
+        {han.repeated(25) + "x", "权限名称内容太长，请重新输入！"},
+        {QString(51, QLatin1Char('g')), "输入内容太长，请重新输入！"}, // beyond the column's characters too
+        {QString(), "权限名称不能为空！"},
+        {QStringLiteral("  "), "权限名称不能为空！"},
+    };
+    const qint64 groups = count("select count(*) from xt_authority");
+    for (const auto &k : refused) {
+        SCOPED_TRACE(k.name.toStdString());
+        const int lines = logLines();
+        for (const Answer &a : {add(k.name), rename(k.name)}) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        }
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from xt_authority"), groups);
+        EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {g}).toString(),
+                  QStringLiteral("维修组"));
+    }
+    // Fifty bytes fit, whether new or a new name.
+    ASSERT_EQ(add(han.repeated(25)).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(rename(QString(50, QLatin1Char('g'))).status, S_OK_);
+    EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {g}).toString(),
+              QString(50, QLatin1Char('g')));
+}
+
 TEST_P(SysAdminTest, NonAdministratorsReadOrdinaryGroupsAndNoCodes)
 {
     const qint64 admins = adminGroup();
