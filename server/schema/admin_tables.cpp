@@ -154,6 +154,15 @@ QString layoutExists(const QString &table, Connection &db)
     return n > 0 ? QStringLiteral("表格布局不存在！") : QString();
 }
 
+// After an insert or change of a layout: its name within 50 bytes and its remark within
+// 100, as the header dialog counts them.
+QString layoutAfter(const vendrel::server::tables::RowWrite &w)
+{
+    static const vendrel::server::tables::TextLimit limits[] = {{"name", 50, "布局名称太长，请重新输入！"},
+                                                                {"remark", 100, "备注内容太长，请重新输入！"}};
+    return vendrel::server::tables::overTextLimit(w, limits);
+}
+
 QString columnsHaveLayout(Connection &db) { return layoutExists(QStringLiteral("xt_griddetail"), db); }
 QString operatorsHaveLayout(Connection &db) { return layoutExists(QStringLiteral("xt_griduser"), db); }
 
@@ -166,7 +175,9 @@ const Registrar layoutRules({
      .fixedColumns = {"formid"},
      .unique = {{"formid", "name"}}, // a name once among the layouts of a form number
      .follow = followLayouts,
-     .keyFloor = kSystemLayouts},
+     .keyFloor = kSystemLayouts,
+     .checkAfter = layoutAfter,
+     .required = {{.column = "name", .caption = "布局名称"}}},
     {.table = "xt_griddetail",
      .change = kLayoutWriters,
      .remove = kLayoutWriters,

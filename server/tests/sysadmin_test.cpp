@@ -916,6 +916,48 @@ TEST_P(SysAdminTest, LayoutNamesAreUniqueWithinAFormNumber)
         S_OK_);
 }
 
+TEST_P(SysAdminTest, ALayoutNameAndRemarkKeepToTheirBytes)
+{
+    const QString han(QChar(0x4e2d));
+    const auto addLayout = [&](const QString &name, const QString &remark) {
+        return simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols",
+                                   QStringLiteral("'%1','窗口',1,'%2',0").arg(name, remark),
+                                   QStringLiteral("name='%1' and formid=1").arg(name), "布局名称", "gridid"});
+    };
+    const Answer mine = addLayout(han.repeated(25), han.repeated(50));
+    ASSERT_EQ(mine.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString id = mine.result.value(1);
+    const auto change = [&](const QString &set) {
+        return simple(AA_Update1, {"xt_grid", set, "gridid=" + id, "gridid<0", "gridid=" + id, "0"});
+    };
+    const struct {
+        const char *what;
+        std::function<Answer()> write;
+        const char *message;
+    } cases[] = {
+        {"a new layout's name", [&] { return addLayout(han.repeated(25) + "x", ""); }, "布局名称太长，请重新输入！"},
+        {"a new layout's remark", [&] { return addLayout("甲", han.repeated(50) + "x"); },
+         "备注内容太长，请重新输入！"},
+        {"an empty name", [&] { return addLayout("", ""); }, "布局名称不能为空！"},
+        {"a new name", [&] { return change("name='" + han.repeated(25) + "x'"); }, "布局名称太长，请重新输入！"},
+        {"a new remark", [&] { return change("remark='" + han.repeated(50) + "x'"); }, "备注内容太长，请重新输入！"},
+        {"a name made empty", [&] { return change("name=''"); }, "布局名称不能为空！"},
+    };
+    const qint64 layouts = count("select count(*) from xt_grid");
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const int lines = logLines();
+        const Answer a = k.write();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from xt_grid"), layouts);
+        EXPECT_EQ(count("select count(*) from xt_grid where gridid=? and name=? and remark=?",
+                        {id, han.repeated(25), han.repeated(50)}),
+                  1);
+    }
+}
+
 // An account set upgraded past a change of the system columns: the system layouts hold
 // the new set; own layouts keep the user's values, lose the columns their list lost and
 // gain the ones it gained; a layout made before system columns existed gets them all.
