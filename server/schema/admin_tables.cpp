@@ -96,6 +96,16 @@ VENDREL_SCHEMA_STEP(acc_0341_oplog_order, AccountSet, "0341-admin-oplog-order")
     db.exec(QStringLiteral("create index xt_oplog_date on xt_oplog (opdate, oplogid)"));
 }
 
+// The sales points standard (销售积分) is a real number, as the settings dialog takes it:
+// an integer column turned 0.5 into 1 on PostgreSQL.
+VENDREL_SCHEMA_STEP(acc_0342_points_standard, AccountSet, "0342-admin-points-standard")
+{
+    if (!db.dialect().isPostgres())
+        return; // SQLite keeps a fraction in any column
+    db.exec(vendrel::server::typedSql(
+        db, QStringLiteral("alter table xt_accountset alter column saleintegralnorm type {qty}")));
+}
+
 // The company record holds a bank account and a tax number of up to 100 bytes, as the
 // company dialog accepts them.
 VENDREL_SCHEMA_STEP(sys_0340_company_widths, System, "0340-admin-company-widths")

@@ -415,6 +415,15 @@ TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
 // Texts beyond their limits (GBK bytes, a Chinese character two) get the dialog's
 // message with nothing written and nothing logged, whether they are too long for the
 // column in characters or only in bytes; the kind's name of a rule is not the client's.
+TEST_P(SysAdminTest, TheSalesPointsStandardKeepsItsFraction)
+{
+    const Answer a = saveSettings(QStringLiteral("saleintegralnorm=0.5,salerate=0.17"));
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(query(133, "").status, S_OK_);
+    EXPECT_EQ(column("saleintegralnorm"), QStringList{"0.5"});
+    EXPECT_DOUBLE_EQ(acc().scalar("select saleintegralnorm from xt_accountset").toDouble(), 0.5);
+}
+
 TEST_P(SysAdminTest, SettingsAndRuleTextsKeepToTheirBytes)
 {
     const QString han = QStringLiteral("条");
