@@ -237,7 +237,7 @@ bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files)
 // ---------------------------------------------------------------- commands
 
 bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent,
-                      const std::function<void()> &closeChildren)
+                      const std::function<bool()> &closeChildren)
 {
     auto &st = s.state();
     stopMainTimers();
@@ -248,8 +248,10 @@ bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget
     CheckServerConnection(s, false, parent);
     if (st.connectionLost)
         return true;
-    if (closeChildren)
-        closeChildren();
+    if (closeChildren && !closeChildren()) {
+        startMainTimers();
+        return false;
+    }
     if (st.accountSetLoggedIn && st.operatorLoggedIn)
         s.logout();
     s.disconnect();

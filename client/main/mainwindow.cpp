@@ -585,16 +585,18 @@ bool TForm_main::loginAgain()
 void TForm_main::closeEvent(QCloseEvent *e)
 {
     // The child windows close while the operator is still logged in, so that what a
-    // form saves on close (its search mode, a draft) reaches the server.
+    // form saves on close (its search mode, a draft) reaches the server. The first
+    // that stays open (its save question cancelled) keeps the program running.
     const auto closeChildren = [this] {
         const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
         for (int i = subs.size() - 1; i >= 0; --i)
-            if (subs[i]->windowTitle() != kNavigationCaption)
-                subs[i]->close();
+            if (subs[i]->windowTitle() != kNavigationCaption && !subs[i]->close())
+                return false;
         // The open incoming-call desks complete their call records too.
         for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (w->isWindow() && w->objectName() == QLatin1String("TForm_OA_TelReg"))
-                w->close();
+            if (w->isWindow() && w->objectName() == QLatin1String("TForm_OA_TelReg") && !w->close())
+                return false;
+        return true;
     };
     ++m_replacingLogin;
     const bool leave = ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this, closeChildren);

@@ -130,6 +130,54 @@ TEST_P(MainWindowRealServer, AtExitChildWindowsCloseWhileTheOperatorIsStillIn)
         << "logged out after the children";
 }
 
+namespace {
+// A bill with unsaved changes whose save question the clerk answers Cancel: it stays.
+class KeepingChild : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool keep = true;
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (keep)
+            e->ignore();
+        else
+            QWidget::closeEvent(e);
+    }
+};
+} // namespace
+
+// A child window that stays open keeps the program running: nothing is logged out,
+// the connection and the timers go on, and the next exit closes it and leaves.
+TEST_P(MainWindowRealServer, AChildThatStaysOpenAtExitKeepsTheProgramRunning)
+{
+    vendrel::client::testing::Messages msgs; // the exit question: yes
+    auto w = open();
+    QPointer<KeepingChild> child = new KeepingChild;
+    w->ShowChild(child, QStringLiteral("零售单"));
+    ASSERT_EQ(mdiArea(*w)->subWindowList().size(), 2);
+    db::Connection &db = server->account();
+    auto loginState = [&] {
+        return db.scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt();
+    };
+    ASSERT_EQ(loginState(), 1);
+
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(mdiArea(*w)->subWindowList().size(), 2);
+    EXPECT_EQ(loginState(), 1) << "still logged in";
+    EXPECT_TRUE(session->checkConnection()) << "still connected";
+    EXPECT_TRUE(w->lockTimer()->isActive()) << "the timers run again";
+
+    child->keep = false;
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(child);
+    EXPECT_EQ(loginState(), 0);
+}
+
 TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialog)
 {
     vendrel::client::testing::Messages msgs; // the question: yes
