@@ -165,6 +165,25 @@ TEST_P(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
     EXPECT_EQ(s.state().accountSetName, "分公司");
 }
 
+// The keyboard alone: Enter on the list of account sets enters the set of the row.
+TEST_P(LoginFixture, EnterOnTheListOfAccountSetsEntersTheSet)
+{
+    const int branch = server->addAccountSet(QStringLiteral("分公司"));
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    AccountLoginDialog d(s, *files);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_EQ(d.grid()->rowCount(), 2);
+    d.grid()->setFocus();
+    QTest::keyClick(d.grid(), Qt::Key_Down);
+    ASSERT_EQ(d.grid()->currentRow(), 1);
+    QTest::keyClick(d.grid(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(s.state().currentAccountSetId, branch);
+    EXPECT_EQ(s.state().accountSetName, "分公司");
+}
+
 TEST_P(LoginFixture, AccountSetOutcomesAtStartup)
 {
     // Schema too old: the server's text, the start-up ends.
