@@ -1034,13 +1034,19 @@ void TForm_main::changeAccountSet(bool serverSettings)
 void TForm_main::lockClient()
 {
     m_notices->reset();
-    ++m_replacingLogin;
-    m_confirmOnClose = LockClient(m_s, m_files, this);
-    --m_replacingLogin;
-    if (!m_confirmOnClose)
-        close();
-    else
-        syncContext();
+    for (;;) {
+        ++m_replacingLogin;
+        m_confirmOnClose = LockClient(m_s, m_files, this);
+        --m_replacingLogin;
+        if (m_confirmOnClose) {
+            syncContext();
+            return;
+        }
+        // The lock's exit: a child window that stays open keeps the program running,
+        // and the window is locked again.
+        if (close())
+            return;
+    }
 }
 
 // ---------------------------------------------------------------- commands

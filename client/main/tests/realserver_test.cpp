@@ -178,6 +178,45 @@ TEST_P(MainWindowRealServer, AChildThatStaysOpenAtExitKeepsTheProgramRunning)
     EXPECT_EQ(loginState(), 0);
 }
 
+// Leaving the lock by its exit while such a child stays open locks the window again:
+// whoever is at the desk gets in only with the operator's password.
+TEST_P(MainWindowRealServer, AChildThatStaysOpenAfterTheLocksExitLocksAgain)
+{
+    vendrel::client::testing::Messages msgs; // 是否确定退出: yes
+    auto w = open();
+    QPointer<KeepingChild> child = new KeepingChild;
+    w->ShowChild(child, QStringLiteral("零售单"));
+    int locks = 0;
+    bool busy = false;
+    QPointer<QWidget> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *u = qobject_cast<UserLoginDialog *>(QApplication::activeModalWidget());
+        if (busy || !u || !u->isVisible() || u == seen)
+            return;
+        busy = true;
+        seen = u;
+        ++locks;
+        if (locks == 1) {
+            u->cancelButton()->click();
+        } else {
+            u->passwordEdit()->setText(LiveServer::kAdminPassword);
+            u->okButton()->click();
+        }
+        busy = false;
+    });
+    poll.start();
+
+    w->runCommand(QStringLiteral("N15"));
+    EXPECT_EQ(locks, 2) << "locked again after the exit was refused";
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(server->account().scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt(), 1);
+    EXPECT_TRUE(session->checkConnection());
+    child->keep = false;
+}
+
 TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialog)
 {
     vendrel::client::testing::Messages msgs; // the question: yes
