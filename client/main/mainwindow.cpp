@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -708,6 +709,25 @@ void TForm_main::ActivateOrCloseTab(int flag, const QString &caption)
     }
 }
 
+// The menu's keys belong to its commands: a key that the child window's own menu also
+// holds (Ctrl+F4 closes it) would be ambiguous while the child is active, and neither
+// would run.
+void TForm_main::yieldMenuKeys(QMdiSubWindow *sub) const
+{
+    QMenu *menu = sub->systemMenu();
+    if (!menu)
+        return;
+    QSet<QKeySequence> taken;
+    for (const QAction *item : m_items)
+        for (const QKeySequence &k : item->shortcuts())
+            taken.insert(k);
+    for (QAction *a : menu->actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (keys.removeIf([&](const QKeySequence &k) { return taken.contains(k); }) > 0)
+            a->setShortcuts(keys);
+    }
+}
+
 QMdiSubWindow *TForm_main::ShowChild(QWidget *form, const QString &caption, bool maximised)
 {
     if (form->windowTitle().isEmpty())
@@ -715,6 +735,7 @@ QMdiSubWindow *TForm_main::ShowChild(QWidget *form, const QString &caption, bool
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    yieldMenuKeys(sub);
     sub->setWindowTitle(form->windowTitle());
     // The child's close removes its tab, whatever closed it.
     QPointer<QMdiSubWindow> guard(sub);
