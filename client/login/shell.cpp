@@ -388,6 +388,10 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
         return StartupEnd::Ended;
     }
 
+    // The splash ("正在连接服务器......") stays up until the first connection has
+    // answered or failed: a server that is looked up, waited for or does not answer
+    // takes seconds.
+    auto outcome = ClientSession::ConnectOutcome::Unreachable;
     {
         std::unique_ptr<Splash> splash;
         if (o.showSplash) {
@@ -400,17 +404,16 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
             ReadSettingsAndLocateServer(s, files, o.post);
         } catch (const std::exception &) {
         }
-    }
-
-    auto outcome = s.connectAndCheck();
-    QElapsedTimer waited;
-    waited.start();
-    while (outcome == ClientSession::ConnectOutcome::Unreachable && waited.elapsed() < o.firstConnectGraceMs) {
-        if (o.pauseBeforeRetry)
-            o.pauseBeforeRetry();
-        else
-            QThread::msleep(200);
         outcome = s.connectAndCheck();
+        QElapsedTimer waited;
+        waited.start();
+        while (outcome == ClientSession::ConnectOutcome::Unreachable && waited.elapsed() < o.firstConnectGraceMs) {
+            if (o.pauseBeforeRetry)
+                o.pauseBeforeRetry();
+            else
+                QThread::msleep(200);
+            outcome = s.connectAndCheck();
+        }
     }
     if (outcome == ClientSession::ConnectOutcome::Ok) {
         st.serverConnected = true;
