@@ -665,9 +665,12 @@ void ReconnectDialog::automatic()
     bool reported = false;
     if (attempt(&reported))
         return;
-    if (AskYesNo(this, QStringLiteral("自动连接服务器失败！是否手动连接服务器？")))
+    if (AskYesNo(this, QStringLiteral("自动连接服务器失败！是否手动连接服务器？"))) {
+        // Enter then tries the connection: the focus was on 退出系统, the only button
+        // enabled until now.
         m_manual->setEnabled(true);
-    else
+        m_manual->setFocus();
+    } else
         quit();
 }
 

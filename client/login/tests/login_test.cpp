@@ -432,7 +432,8 @@ TEST_P(LoginFixture, ReconnectFailures)
         EXPECT_FALSE(s.connected());
     }
     {
-        // "Yes" enables the manual button; a failed manual attempt ends the program.
+        // "Yes" enables the manual button and puts the focus on it, so that Enter tries
+        // the connection (not 退出系统); a failed manual attempt ends the program.
         ReconnectDialog d(s);
         d.show();
         d.timer()->stop();
@@ -444,7 +445,11 @@ TEST_P(LoginFixture, ReconnectFailures)
         EXPECT_TRUE(d.isVisible());
         d.close();
         EXPECT_TRUE(d.isVisible()) << "no closing while reconnecting";
-        d.manualButton()->click();
+        ASSERT_EQ(d.focusWidget(), d.manualButton());
+        const auto failures = [&] { return msgs.texts().filter(QStringLiteral("连接服务器失败！")).size(); };
+        const qsizetype before = failures();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(failures(), before + 1) << "the manual attempt ran";
         EXPECT_TRUE(d.endedApplication());
         EXPECT_EQ(ended, 2);
     }
