@@ -11,6 +11,11 @@
 
 namespace vendrel::sms {
 
+// The bytes of a queued message's number (oa_sms.mobile; GBK, a Chinese character two),
+// and the refusal of a longer one, which both the sending dialog and the server give.
+constexpr int kNumberBytes = 20;
+inline const QString kNumberTooLong = QStringLiteral("目标号码太长，请重新输入！");
+
 // "<客户名称>", "<联系人>", ... "<购买日期>", in the order of their values.
 const QStringList &placeholders();
 

@@ -188,7 +188,7 @@ int main(int argc, char **argv)
     const auto refuseStart = [headless](const QString &why, int code) {
 #ifdef VENDREL_MODEM_WINDOW
         if (!headless)
-            vendrel::client::ShowMessage(nullptr, why, QStringLiteral("Pellockv3.2"));
+            vendrel::client::ShowMessage(nullptr, why);
 #else
         (void)headless;
 #endif

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -32,6 +33,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Pellockv3.2");
 const QString kAskQuit = QStringLiteral("是否确定退出【Pellockv3.2】？");
+const QString kSetsUnreadable = QStringLiteral("帐套列表读取失败");
 constexpr int kMaxEvents = 1000;
 
 QString autostartPath()
@@ -39,6 +41,38 @@ QString autostartPath()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("autostart/vendrel-modem.desktop"));
 }
+
+// Enter in a box of the settings moves on to the next box, as in the system's other dialogs, instead of saving
+// what is filled in so far; from the last box it goes to 确定, where Enter saves.
+class EnterMovesOn : public QObject {
+public:
+    EnterMovesOn(QList<QWidget *> boxes, QWidget *last, QObject *parent)
+        : QObject(parent), m_boxes(std::move(boxes)), m_last(last)
+    {
+        for (QWidget *b : m_boxes)
+            b->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+            (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const qsizetype at = m_boxes.indexOf(static_cast<QWidget *>(o));
+        QWidget *next = at + 1 < m_boxes.size() ? m_boxes.at(at + 1) : m_last;
+        if (next)
+            next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QList<QWidget *> m_boxes;
+    QWidget *m_last;
+};
 
 QLineEdit *edit(QWidget *parent, const QString &name, const QString &value, bool secret = false)
 {
@@ -105,6 +139,9 @@ bool editSettings(QWidget *parent, const QString &home)
     form->addRow(QStringLiteral("网关密码："), gwPassword);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     form->addRow(buttons);
+    new EnterMovesOn({host, port, password, sets, key, channel, serial, format, pin, centre, validity, country, gwHost,
+                      gwUser, gwPassword},
+                     buttons->button(QDialogButtonBox::Ok), &d);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     QObject::connect(readSets, &QPushButton::clicked, &d, [&] {
@@ -115,7 +152,9 @@ bool editSettings(QWidget *parent, const QString &home)
         const auto o = session.connectAndCheck();
         vendrel::RowPacket rows;
         if (o != vendrel::client::ClientSession::ConnectOutcome::Ok || !session.accountSets(&rows)) {
-            vendrel::client::ShowMessage(&d, vendrel::client::ClientSession::connectMessage(o), kTitle);
+            vendrel::client::ShowMessage(&d, o == vendrel::client::ClientSession::ConnectOutcome::Ok
+                                                 ? kSetsUnreadable
+                                                 : vendrel::client::ClientSession::connectMessage(o));
             return;
         }
         const QString current = sets->currentText();
@@ -142,7 +181,7 @@ bool editSettings(QWidget *parent, const QString &home)
     s.gateway.user = gwUser->text();
     s.gateway.password = gwPassword->text();
     if (!saveSettings(home, s)) {
-        vendrel::client::ShowMessage(&d, QStringLiteral("设置保存失败！"), kTitle);
+        vendrel::client::ShowMessage(&d, QStringLiteral("设置保存失败！"));
         return false;
     }
     return true;
@@ -224,7 +263,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::addEvent(const QString &text)
 {
-    m_events->insertItem(0, QDateTime::currentDateTime().toString(QStringLiteral("MM-dd hh:mm:ss ")) + text);
+    m_events->insertItem(0, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text);
     while (m_events->count() > kMaxEvents)
         delete m_events->takeItem(m_events->count() - 1);
 }
@@ -263,7 +302,7 @@ void MainWindow::openSettings()
 
 void MainWindow::askQuit()
 {
-    if (vendrel::client::AskYesNo(this, kAskQuit, kTitle))
+    if (vendrel::client::AskYesNo(this, kAskQuit))
         quitNow();
 }
 

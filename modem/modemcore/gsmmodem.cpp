@@ -81,6 +81,15 @@ qsizetype bodyOf(const QList<QByteArray> &lines, qsizetype header)
     return -1;
 }
 
+// Whether a listing header names an outgoing message the SIM holds (a phone's sent or unsent one, stat 2 or 3;
+// "STO UNSENT" or "STO SENT" in text mode, in UCS-2 on some modems): no message received, and no copy of one to
+// delete once stored.
+bool storedOutgoing(const QList<QByteArray> &header)
+{
+    const QByteArray stat = header.value(1);
+    return stat == "2" || stat == "3" || fromUcs2Hex(stat).startsWith(QLatin1String("STO"));
+}
+
 // "(1/3)" pieces of a long text in text mode, each with its counter within 70 units.
 QStringList numberedPieces(const QString &text)
 {
@@ -248,12 +257,13 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
         if (!r.lines.at(i).startsWith("+CMGL:"))
             continue;
         const std::optional<int> index = at::listingIndex(r.lines.at(i));
+        const bool outgoing = storedOutgoing(fields(r.lines.at(i)));
         const qsizetype body = bodyOf(r.lines, i);
         if (body < 0)
             continue;
         i = body;
         const QByteArray hex = r.lines.at(body).trimmed();
-        if (!index)
+        if (!index || outgoing)
             continue;
         QString why;
         const std::optional<pdu::Deliver> d = pdu::decodeDeliver(hex, &why);
@@ -288,7 +298,7 @@ QList<StoredMessage> GsmModem::receiveText()
             continue;
         i = bodyLine;
         const QByteArray body = r.lines.at(bodyLine);
-        if (!index)
+        if (!index || storedOutgoing(f))
             continue;
         const QString from = fromUcs2Hex(f.value(2));
         const QString stamp = QString::fromLatin1(f.value(4) + ',' + f.value(5));

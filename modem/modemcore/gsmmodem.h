@@ -64,8 +64,9 @@ public:
     // Sends text to number (international digits): Sent once every part got +CMGS. Silence or a lost port
     // mark the outcome channelDown: the modem must be started again.
     SendOutcome send(const QString &number, const QString &text);
-    // Lists the SIM's messages: whole ones and those whose parts are complete (or waited for too long,
-    // marked incomplete). A PDU that does not decode comes back as "[无法解码]" and its hex, to be deleted.
+    // Lists the messages the SIM received (outgoing ones it holds stay as they are): whole ones and those whose parts
+    // are complete (or waited for too long, marked incomplete). A PDU that does not decode comes back as "[无法解码]"
+    // and its hex, to be deleted.
     QList<StoredMessage> receive(const QDateTime &now);
     bool remove(int index);
     // Waits at most ms for unsolicited reports; true when a new message was reported.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The modem behind the AT engine against a scripted modem: start-up (PIN, late registration, text mode),
 // sending (one and three parts, refusals and failures, silence, a report in the middle, a closed port),
-// and receiving (whole messages, joined parts, what does not decode, garbage on the line, a listing longer
-// than a command's time-out on a slow line, a line that never ends).
+// and receiving (whole messages, joined parts, what does not decode, a phone's outgoing messages on the SIM, garbage on
+// the line, a listing longer than a command's time-out on a slow line, a line that never ends).
 #include "modemcore/gsmmodem.h"
+#include "modemcore/pdu.h"
 #include "scripteddevice.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,46 @@ TEST(GsmModem, ListingsYieldWholeAndJoinedMessagesAndKeepWhatDoesNotDecode)
     EXPECT_EQ(got[2].indexes, QList<int>{4});
     EXPECT_NE(got[0].key, got[1].key);
     EXPECT_TRUE(m.remove(4));
+}
+
+// A SIM out of a phone may hold the phone's own outgoing messages (stored sent or unsent): they are no message
+// received, and are neither stored as one (an undecodable row) nor deleted from the SIM, in either mode.
+TEST(GsmModem, OutgoingMessagesStoredOnTheSimAreNeitherReceivedNorDeleted)
+{
+    const QString hello = QStringLiteral("07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37");
+    const QString own = QString::fromLatin1(
+        modem::pdu::encodeSubmit(QStringLiteral("8613912345678"), QStringLiteral("hi")).value(0).hex);
+    {
+        ScriptedDevice d;
+        d.on("AT\\+CMGL=4",
+             {QStringLiteral("+CMGL: 1,2,,15|%1|+CMGL: 2,3,,15|%1|+CMGL: 3,1,,31|%2|OK").arg(own, hello)});
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        const QList<modem::StoredMessage> got = m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 0)));
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].indexes, QList<int>{3});
+        EXPECT_FALSE(got[0].text.startsWith(modem::kUndecodable));
+    }
+    {
+        ScriptedDevice d;
+        // "STO SENT" as it stands, and "STO UNSENT" in UCS-2 as some modems write every string then.
+        const QString from = QStringLiteral("\"002B0038003600310033003900310032003300340035003600370038\"");
+        d.on("AT\\+CMGF=0", {"ERROR"})
+            .on("AT\\+CMGF=1|AT\\+CSCS=.*|AT\\+CSMP=.*", {"OK"})
+            .on("AT\\+CMGL=.*", {QStringLiteral("+CMGL: 1,\"STO SENT\",%1,,|00680069|"
+                                                "+CMGL: 2,\"00530054004F00200055004E00530045004E0054\",%1,,|00680069|"
+                                                "+CMGL: 3,\"REC READ\",%1,,\"26/12/21,06:00:00+32\"|00680069|OK")
+                                     .arg(from)});
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        ASSERT_TRUE(m.textMode());
+        const QList<modem::StoredMessage> got = m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 0)));
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].indexes, QList<int>{3});
+        EXPECT_EQ(got[0].text, QStringLiteral("hi"));
+    }
 }
 
 // Huawei-based modems write "^RSSI:", "^BOOT:" and the like whenever they please, also between a listing's

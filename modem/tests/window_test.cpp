@@ -9,9 +9,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,9 +29,10 @@ protected:
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        vendrel::client::setMessageHandler([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
-                                                  QMessageBox::StandardButtons) {
+        vendrel::client::setMessageHandler([this](QWidget *, QMessageBox::Icon, const QString &caption,
+                                                  const QString &text, QMessageBox::StandardButtons) {
             asked << text;
+            captions << caption;
             return answer;
         });
     }
@@ -50,7 +54,7 @@ protected:
     QAction *action(MainWindow &w, const char *name) { return w.findChild<QAction *>(QString::fromLatin1(name)); }
 
     QTemporaryDir home, config;
-    QStringList asked;
+    QStringList asked, captions;
     QMessageBox::StandardButton answer = QMessageBox::No;
 };
 
@@ -64,6 +68,9 @@ TEST_F(ModemWindow, ShowsWhatTheAgentReports)
     ASSERT_NE(events, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return events->count() > 0; }, 60000));
     EXPECT_TRUE(events->item(0)->text().contains(QStringLiteral("连接服务器失败")));
+    // Stamped with the date in full, as every date the agent shows.
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} "));
+    EXPECT_TRUE(stamp.match(events->item(0)->text()).hasMatch()) << events->item(0)->text().toStdString();
     w.quitNow();
 }
 
@@ -89,6 +96,41 @@ TEST_F(ModemWindow, SettingsAreWrittenOwnerOnlyAndApplyAtOnce)
     EXPECT_EQ(s.modem.pin, QStringLiteral("1234"));
     auto *events = w.findChild<QListWidget *>(QStringLiteral("events"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return events->count() > 1; }, 60000)) << "the agent runs with them";
+    w.quitNow();
+}
+
+// Enter in a box of 系统设置 moves on to the next box, passing over 读取帐套, and saves only once it reaches 确定:
+// a clerk who ends the server's address with Enter has not saved settings half filled in.
+TEST_F(ModemWindow, EnterInTheSettingsMovesOnAndSavesOnlyAtOk)
+{
+    MainWindow w(home.path());
+    QStringList stops; // each box's name, or its kind where it has none
+    bool acceptedEarly = false, reachedOk = false;
+    vendrel::client::setDialogRunner([&](QDialog *d) {
+        d->show();
+        auto *host = d->findChild<QLineEdit *>(QStringLiteral("host"));
+        host->setText(QStringLiteral("10.0.0.7"));
+        host->setFocus();
+        QPushButton *ok = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        for (int i = 0; i < 20 && d->focusWidget() != ok; ++i) {
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+            acceptedEarly = acceptedEarly || d->result() == QDialog::Accepted || !d->isVisible();
+            QWidget *f = d->focusWidget();
+            stops << (f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className()) : f->objectName());
+        }
+        reachedOk = d->focusWidget() == ok;
+        if (reachedOk)
+            QTest::keyClick(ok, Qt::Key_Return);
+        return d->result();
+    });
+    action(w, "settings")->trigger();
+    EXPECT_FALSE(acceptedEarly);
+    EXPECT_TRUE(reachedOk);
+    EXPECT_EQ(stops, QStringList({"QSpinBox", "connectionPassword", "accountSet", "agentKey", "QComboBox", "QComboBox",
+                                  "QComboBox", "pin", "centre", "QSpinBox", "countryCode", "gatewayHost", "gatewayUser",
+                                  "gatewayPassword", "QPushButton"}));
+    ASSERT_TRUE(modem::settingsExist(home.path())) << "saved at 确定";
+    EXPECT_EQ(modem::loadSettings(home.path()).link.host, QStringLiteral("10.0.0.7"));
     w.quitNow();
 }
 
@@ -128,6 +170,7 @@ TEST_F(ModemWindow, AutostartComesAndGoesAndQuitAsksFirst)
     answer = QMessageBox::No;
     action(w, "quit")->trigger();
     ASSERT_EQ(asked, QStringList{QStringLiteral("是否确定退出【Pellockv3.2】？")});
+    EXPECT_EQ(captions, QStringList{QStringLiteral("询问")});
     EXPECT_TRUE(w.isVisible()) << "not quitting when told no";
     answer = QMessageBox::Yes;
     action(w, "quit")->trigger();

@@ -871,13 +871,20 @@ QString formatValue(const QVariant &v, const QString &format, bool hideZero)
         } catch (const EvalError &) {
             return v.toString(); // a text that is no number is shown as it is
         }
-        if (hideZero && d == 0)
-            return {};
         QString spec = format.mid(7);
         const bool thousands = spec.endsWith(u',');
         if (thousands)
             spec.chop(1);
         const int decimals = std::clamp(spec.toInt(), 0, 10);
+        // Rounded half up from the figure's nearest text, as amounts are kept and as the
+        // words write a computed amount (a double's 2.675 lies just below 2.675); a figure
+        // that rounds to zero is zero, without a minus sign.
+        if (decimals <= Decimal::kPlaces && std::isfinite(d) && std::fabs(d) < ExactSum::kMaxExact)
+            d = Decimal::fromVariant(d).rounded(decimals).toDouble();
+        if (d == 0)
+            d = 0; // -0.0 too
+        if (hideZero && d == 0)
+            return {};
         QLocale loc = QLocale::c();
         if (thousands)
             loc.setNumberOptions(QLocale::DefaultNumberOptions);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -149,10 +150,15 @@ bool PreviewDialog::exportPdf()
 
 bool PreviewDialog::exportImages()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), m_title + QStringLiteral(".png"),
-                                                      QStringLiteral("PNG (*.png);;JPEG (*.jpg)"));
+    const QString png = QStringLiteral("PNG (*.png)"), jpeg = QStringLiteral("JPEG (*.jpg)");
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), m_title + QStringLiteral(".png"),
+                                                png + QStringLiteral(";;") + jpeg, &filter);
     if (path.isEmpty())
         return false;
+    // A name typed without a suffix takes the one of the chosen kind.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png");
     QString err;
     if (!report::exportImages(m_report, path, 200, nullptr, &err)) {
         report::showInformation(this, QStringLiteral("导出失败：") + err);

@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <algorithm>
 
 namespace vendrel::report {
 
@@ -288,7 +289,10 @@ bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringL
     const QString base = fi.path() + QLatin1Char('/') + fi.completeBaseName();
     const QString suffix = fi.suffix().isEmpty() ? QStringLiteral("png") : fi.suffix();
     for (int i = 0; i < r.pages.size(); ++i) {
-        const QString file = r.pages.size() == 1 ? path : QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix);
+        // A name without a suffix is a PNG of that name with the suffix added.
+        const QString file = r.pages.size() > 1      ? QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix)
+                             : fi.suffix().isEmpty() ? path + QStringLiteral(".png")
+                                                     : path;
         if (!renderPageImage(r, i, dpi, false).save(file)) {
             if (err)
                 *err = QStringLiteral("cannot write the image file %1").arg(file);
@@ -308,6 +312,37 @@ void setupPrinterPage(const ReportTemplate &t, QPrinter &printer)
 
 bool printPages(const LaidReport &r, QPrinter &printer, QString *err)
 {
+    // The pages chosen in the print dialog (from and to count from 1; 0 is the end), in
+    // the order chosen there.
+    int first = 0, last = int(r.pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage() - 1;
+        if (printer.toPage() > 0)
+            last = std::min(last, printer.toPage() - 1);
+    }
+    QVector<int> pages;
+    for (int i = first; i <= last; ++i)
+        pages << i;
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
+    // A printer that makes no copies of its own (a file, a printer without a spooler
+    // that does) gets the copies as pages: whole sets when collated, else each page
+    // the number of times.
+    if (const int copies = printer.copyCount(); copies > 1 && !printer.supportsMultipleCopies()) {
+        QVector<int> all;
+        if (printer.collateCopies())
+            for (int c = 0; c < copies; ++c)
+                all += pages;
+        else
+            for (int i : pages)
+                all += QVector<int>(copies, i);
+        pages = all;
+    }
+    if (pages.isEmpty()) {
+        if (err)
+            *err = QStringLiteral("the report has no page %1").arg(first + 1);
+        return false;
+    }
     QPainter p;
     if (!p.begin(&printer)) {
         if (err)
@@ -321,14 +356,14 @@ bool printPages(const LaidReport &r, QPrinter &printer, QString *err)
     // With a full page the device origin is the paper's corner.
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     o.origin = -paper.topLeft();
-    for (int i = 0; i < r.pages.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
+    for (int k = 0; k < pages.size(); ++k) {
+        if (k > 0 && !printer.newPage()) {
             p.end();
             if (err)
-                *err = QStringLiteral("the printer stopped at page %1").arg(i + 1);
+                *err = QStringLiteral("the printer stopped at page %1").arg(pages[k] + 1);
             return false;
         }
-        paintPage(p, r, i, o);
+        paintPage(p, r, pages[k], o);
     }
     if (!p.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
         if (err)

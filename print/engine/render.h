@@ -29,12 +29,14 @@ QImage renderPageImage(const LaidReport &r, int page, double dpi, bool backgroun
 // All pages into one PDF file (fonts embedded as subsets). False with the reason.
 bool exportPdf(const LaidReport &r, const QString &path, const QString &title, QString *err);
 
-// Every page as an image file (format from the suffix: png, jpg, bmp). One page writes
-// the path itself; more pages write name_1.png, name_2.png, ... Answers the files.
+// Every page as an image file (format from the suffix: png, jpg, bmp; png when the name
+// has none). One page writes the path itself; more pages write name_1.png, name_2.png,
+// ... Answers the files.
 bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringList *written, QString *err);
 
-// Prints all pages on a printer set up by the caller (printer name, copies, dialog); the
-// paper size and the printer offset come from the template.
+// Prints on a printer set up by the caller (printer name, copies, dialog): the pages, the
+// page order and the copies chosen there, all pages by default; the paper size and the printer
+// offset come from the template.
 bool printPages(const LaidReport &r, QPrinter &printer, QString *err);
 // Sets the printer's page layout to the template's paper (no margins: the template's own).
 void setupPrinterPage(const ReportTemplate &t, QPrinter &printer);

@@ -553,13 +553,22 @@ QByteArray serializeTemplate(const ReportTemplate &t)
 
 bool saveTemplate(const ReportTemplate &t, const QString &path, QString *err)
 {
+    // What the loader would refuse is not written: the file could be neither printed nor
+    // designed again, and the one on disk stays as it was.
+    const QByteArray json = serializeTemplate(t);
+    QString why;
+    if (!parseTemplate(json, &why)) {
+        if (err)
+            *err = why;
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (err)
             *err = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
         return false;
     }
-    f.write(serializeTemplate(t));
+    f.write(json);
     if (!f.commit()) {
         if (err)
             *err = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());

@@ -157,6 +157,7 @@ std::optional<ReportTemplate> loadTemplate(const QString &path, QString *err);
 // loading and saving a file gives the same bytes.
 QByteArray serializeTemplate(const ReportTemplate &t);
 // Writes through a temporary file renamed into place; the old file stays whole on failure.
+// A template that parseTemplate would refuse is not written (err says why).
 bool saveTemplate(const ReportTemplate &t, const QString &path, QString *err);
 
 QString bandTypeName(BandType t);

@@ -40,6 +40,7 @@ PrintOutcome printOnPrinter(const report::LaidReport &r, const PrintEnvironment 
         if (!env.interactive)
             return failed(PrintStatus::PrintFailed, QStringLiteral("打印失败：无法显示打印对话框"));
         QPrintDialog dlg(&printer, env.parent);
+        dlg.setMinMax(1, int(r.pages.size()));
         if (dlg.exec() != QDialog::Accepted)
             return failed(PrintStatus::Cancelled, QString());
     }

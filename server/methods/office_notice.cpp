@@ -4,6 +4,7 @@
 #include "service_common.h"
 
 #include "common/sms.h"
+#include "common/text.h"
 #include "server/core/admission.h"
 
 using namespace vendrel;
@@ -124,7 +125,8 @@ VENDREL_METHOD(OA_OPnotice)
 // [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
 // acts), [5] message kind; vDetail the numbers. Queues one row per number with the
 // whole text, in one transaction; the SMS agent sends a long text as joined parts. A
-// text of more than kSmsMaxUnits UTF-16 units is refused. Result 0..1: [0] message.
+// text of more than kSmsMaxUnits UTF-16 units is refused, and so is a number of more than
+// sms::kNumberBytes bytes, with sms::kNumberTooLong. Result 0..1: [0] message.
 VENDREL_METHOD(OA_Mysms)
 {
     const Request m = c.request(0);
@@ -147,18 +149,25 @@ VENDREL_METHOD(OA_Mysms)
     if (text.size() > kSmsMaxUnits) {
         return refuse(c, res, 2, 10037, QStringLiteral("text of %1 units refused").arg(text.size()), kSmsFailed);
     }
+    const Request numbers = optionalArray(c, 1);
+    // A number wider than the queue's column is the typist's, told as such; a missing
+    // one fails the write below.
+    for (int i = 0; i < n && numbers.has(i); ++i)
+        if (textWidth(numbers.text(i)) > sms::kNumberBytes)
+            return refuse(c, res, 2, 10037,
+                          QStringLiteral("number %1 of %2 bytes refused").arg(i).arg(textWidth(numbers.text(i))),
+                          sms::kNumberTooLong);
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
         if (text.isEmpty())
             return;
-        const Request numbers = optionalArray(c, 1);
         for (int i = 0; i < n; ++i)
             tx.run(QStringLiteral("oa_mysms"), ProcArgs()
-                                                  .integer(QStringLiteral("@iFlag"), flag)
-                                                  .integer(QStringLiteral("@iTbid"), rowId)
-                                                  .text(QStringLiteral("@strNo"), numbers.text(i), 20)
-                                                  .text(QStringLiteral("@strContent"), text, 2 * kSmsMaxUnits)
-                                                  .integer(QStringLiteral("@billtype"), kind)
-                                                  .integer(QStringLiteral("@iOperatorid"), op));
+                                                   .integer(QStringLiteral("@iFlag"), flag)
+                                                   .integer(QStringLiteral("@iTbid"), rowId)
+                                                   .text(QStringLiteral("@strNo"), numbers.text(i), sms::kNumberBytes)
+                                                   .text(QStringLiteral("@strContent"), text, 2 * kSmsMaxUnits)
+                                                   .integer(QStringLiteral("@billtype"), kind)
+                                                   .integer(QStringLiteral("@iOperatorid"), op));
     });
     res.set(0, c.message);
     c.answer(2, res);

@@ -193,8 +193,30 @@ QString itemAfter(const RowWrite &w)
     return QString();
 }
 
+// The address blocks of a waybill, held to the waybill dialog's limits in bytes.
+const vendrel::server::tables::TextLimit kWaybillTexts[] = {
+    {"collectioncountry", 20, "收件方国家太长，请重新输入！"},
+    {"collectionprovince", 20, "收件方州省太长，请重新输入！"},
+    {"collectioncity", 20, "收件方区市太长，请重新输入！"},
+    {"collectiondistrict", 20, "收件方区县太长，请重新输入！"},
+    {"collectionadr", 100, "收件方地址太长，请重新输入！"},
+    {"collectionlinkman", 50, "收件人太长，请重新输入！"},
+    {"collectionzip", 20, "收件方邮编太长，请重新输入！"},
+    {"collectionphone", 50, "收件人电话太长，请重新输入！"},
+    {"mailingcountry", 20, "寄件方国家太长，请重新输入！"},
+    {"mailingprovince", 20, "寄件方州省太长，请重新输入！"},
+    {"mailingcity", 20, "寄件方区市太长，请重新输入！"},
+    {"mailingdistrict", 20, "寄件方区县太长，请重新输入！"},
+    {"mailingadr", 50, "寄件方地址太长，请重新输入！"},
+    {"mailinglinkman", 50, "寄件人太长，请重新输入！"},
+    {"mailingzip", 20, "寄件方邮编太长，请重新输入！"},
+    {"mailingphone", 50, "寄件人电话太长，请重新输入！"},
+};
+
+QString waybillAfter(const RowWrite &w) { return vendrel::server::tables::overTextLimit(w, kWaybillTexts); }
+
 const Registrar dataRules({
-    {.table = "aa_expressprint", .add = {"2000107", "2100103"}, .stamps = {"opid"}},
+    {.table = "aa_expressprint", .add = {"2000107", "2100103"}, .stamps = {"opid"}, .checkAfter = waybillAfter},
     {.table = "ac_counteract",
      .change = {"2300604"},
      .writable = {"warndate", "remark"},

@@ -173,10 +173,20 @@ TEST_P(OfficeTest, SmsQueueFailuresQueueNothing)
     // The agent's result flags do not come from clients.
     a = call(OA_Mysms, {texts({"1", "5", "1", "x", "1", "0"}), texts({"1"}), QVariant()});
     EXPECT_EQ(a.status, E_FAIL_);
-    // A number longer than its column refuses the whole call.
-    a = call(OA_Mysms, {texts({"0", "0", "2", "hi", "1", "0"}), texts({"1", QString(30, QLatin1Char('9'))}), QVariant()});
-    EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+    // A number longer than its column (20 bytes, a Chinese character two) refuses the
+    // whole call with what is wrong, in one log line.
+    for (const QString &number : {QString(21, QLatin1Char('9')), QStringLiteral("13912345678张先生的手机")}) {
+        const int at = logLines();
+        a = call(OA_Mysms, {texts({"0", "0", "2", "hi", "1", "0"}), texts({"1", number}), QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], QStringLiteral("目标号码太长，请重新输入！"));
+        EXPECT_EQ(logLines(), at + 1);
+        EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+    }
+    a = call(OA_Mysms, {texts({"0", "0", "1", "hi", "1", "0"}), texts({QString(20, QLatin1Char('9'))}), QVariant()});
+    EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_sms"), 1);
+    fx->account().exec(QStringLiteral("delete from oa_sms"));
     // A text longer than the queue's column is refused whole, with one log line.
     const int before = logLines();
     a = call(OA_Mysms, {texts({"0", "0", "1", QString(501, QChar(0x77ED)), "1", "0"}), texts({"13800000001"}), QVariant()});

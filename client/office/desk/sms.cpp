@@ -19,6 +19,7 @@
 #include "client/frames/querydesk.h"
 #include "client/session/appsrvdisp.h"
 #include "common/sms.h"
+#include "common/text.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -240,6 +241,11 @@ protected:
         const QString number = m_number->text().trimmed();
         if (number.isEmpty()) {
             ShowMessage(this, kNoNumber);
+            m_number->setFocus();
+            return std::nullopt;
+        }
+        if (textWidth(number) > sms::kNumberBytes) {
+            ShowMessage(this, sms::kNumberTooLong);
             m_number->setFocus();
             return std::nullopt;
         }

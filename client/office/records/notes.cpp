@@ -265,7 +265,9 @@ const CatalogueDecl &notesDeclaration()
                                .maxBytes = 3600,
                                .required = true,
                                .emptyText = "内容不能为空！",
-                               .tooLongText = "内容太长！"}}},
+                               .tooLongText = "内容太长！"}},
+                   // A note just added is the operator's own while the editor stays open.
+                   .newRowStamp = {.opField = "opid", .nameField = "by_op", .timeField = "opdate"}},
         // The server stamps a note's author and time: the list reads a saved note back.
         .reloadAfterEditor = true,
         .calculated = {namedValues("by_flag", "flag", {"私有", "共享"})},

@@ -7,6 +7,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/print/expressdialog.h"
+#include "client/session/appsrvdisp.h"
 #include "common/protocol.h"
 #include "platform/db/database.h"
 
@@ -300,6 +301,54 @@ TEST_P(ExpressTest, RecordsThenPrintsTheWaybillAndCloses)
     }
     ASSERT_EQ(saved().size(), 1);
     EXPECT_EQ(saved()[0].value(3), QStringLiteral("3"));
+}
+
+// The server holds a waybill to the dialog's byte limits whoever sends it: a text the
+// column's width takes in characters but that is over its limit in bytes is refused
+// with the dialog's message, and nothing is written.
+TEST_P(ExpressTest, TheServerHoldsAWaybillToTheDialogsLimits)
+{
+    const QString zh = QStringLiteral("浙");
+    const struct {
+        const char *what;
+        std::function<void(Waybill &)> fill;
+        const char *refusal; // nullptr: stored
+    } cases[] = {
+        {"receiver province of 11 characters, 22 bytes", [&](Waybill &w) { w.receiver.province = zh.repeated(11); },
+         "收件方州省太长，请重新输入！"},
+        {"receiver address of 51 characters, 102 bytes", [&](Waybill &w) { w.receiver.adr = zh.repeated(51); },
+         "收件方地址太长，请重新输入！"},
+        {"sender address of 26 characters, 52 bytes", [&](Waybill &w) { w.sender.adr = zh.repeated(26); },
+         "寄件方地址太长，请重新输入！"},
+        {"sender telephone of 26 characters", [&](Waybill &w) { w.sender.phone = zh.repeated(26); },
+         "寄件人电话太长，请重新输入！"},
+        {"sender address of 50 bytes, other fields at their limits",
+         [&](Waybill &w) {
+             w.sender.adr = zh.repeated(25);
+             w.receiver.adr = zh.repeated(50);
+             w.receiver.province = zh.repeated(10);
+         },
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server->exec(QStringLiteral("delete from aa_expressprint"));
+        Waybill w = sample();
+        w.operatorId = operatorId();
+        c.fill(w);
+        QVariant request = waybillInsertRequest(w), result;
+        AppSrvDisp disp(clientContext().server);
+        const qint32 status = disp.AA_Insert1(request, result);
+        const int rows = server->scalar(QStringLiteral("select count(*) from aa_expressprint")).toInt();
+        if (c.refusal) {
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(result.toList().value(0).toString(), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(rows, 0);
+        } else {
+            EXPECT_EQ(status, 0) << result.toList().value(0).toString().toStdString();
+            EXPECT_EQ(rows, 1);
+        }
+    }
 }
 
 TEST_P(ExpressTest, ARefusedOrFailedSaveKeepsTheDialogOpenAndPrintsNothing)

@@ -117,3 +117,52 @@ TEST(Designer, DraggingWithTheMouseMovesAnObjectOnTheGrid)
     EXPECT_EQ(after.size(), before.size());
     EXPECT_TRUE(d.isModified());
 }
+
+// A template the loader would refuse is never written: saved, it could be neither
+// printed nor opened in the designer again. The file on disk stays as it was.
+TEST(Designer, ATemplateThatCouldNotBeReadBackIsNotSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bill.json"));
+    QString err;
+    ASSERT_TRUE(saveTemplate(test::billTemplate(), path, &err)) << err.toStdString();
+    const QByteArray before = readFile(path);
+    const struct {
+        const char *what;
+        std::function<void(ReportTemplate &)> spoil;
+        const char *named;
+    } cases[] = {
+        {"a data band without its data set",
+         [](ReportTemplate &t) {
+             for (Band &b : t.bands)
+                 if (isDataBand(b.type))
+                     b.dataSet.clear();
+         },
+         "data set"},
+        {"margins as wide as the paper",
+         [](ReportTemplate &t) {
+             t.page.width = 20;
+             t.page.left = t.page.right = 10;
+         },
+         "margins"},
+        {"a group without a condition",
+         [](ReportTemplate &t) {
+             Band g;
+             g.type = BandType::GroupHeader;
+             g.name = QStringLiteral("GroupHeader1");
+             t.bands.insert(0, g);
+         },
+         "condition"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t = test::billTemplate();
+        c.spoil(t);
+        DesignerDialog d(path, t, nullptr);
+        err.clear();
+        EXPECT_FALSE(d.save(&err));
+        EXPECT_TRUE(err.contains(QLatin1String(c.named))) << err.toStdString();
+        EXPECT_EQ(readFile(path), before);
+        ASSERT_TRUE(loadTemplate(path, &err)) << err.toStdString();
+    }
+}

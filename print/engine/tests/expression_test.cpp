@@ -217,3 +217,38 @@ TEST(Expression, ComputedAmountsReachTheWordsAtTheirTwoDecimals)
     for (const auto &c : cases)
         EXPECT_EQ(render(QStringLiteral("[%1]").arg(QLatin1String(c.expr)), ctx), QString::fromUtf16(c.words)) << c.expr;
 }
+
+// A figure is shown at its places rounded half up from its nearest figure of four
+// places, as amounts are kept and as the words write a computed amount: the column and
+// the words of one bill never disagree by a fen, and a figure that rounds to zero shows
+// no minus sign (and is hidden with the zeros).
+TEST(Expression, FiguresAreShownRoundedHalfUpWithoutANegativeZero)
+{
+    EvalContext ctx;
+    const struct {
+        const char *expr, *format;
+        const char *shown;
+    } cases[] = {
+        {"2.675 * 1", "number:2", "2.68"}, // 2.67499999999999982236431605997495353221893310546875
+        {"1.005", "number:2", "1.01"},     // 1.00499999999999989341858963598497211933135986328125
+        {"3 * 0.335", "number:2", "1.01"}, // 1.0050000000000001
+        {"-2.675 * 1", "number:2", "-2.68"},
+        {"1234.565", "number:2,", "1,234.57"},
+        {"0.3 - 0.1 - 0.2", "number:2", "0.00"}, // -2.7755575615628914e-17
+        {"0 - 0.004", "number:2", "0.00"},
+        {"0 - 0.005", "number:2", "-0.01"},
+        {"2.5", "number:0", "3"},
+        {"0.00005", "number:4", "0.0001"},
+        {"12.5", "number:2", "12.50"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(QStringLiteral("[%1]").arg(QLatin1String(c.expr)), ctx, QString::fromLatin1(c.format)),
+                  QString::fromLatin1(c.shown))
+            << c.expr << " " << c.format;
+    // The column and the words of the same computed amount.
+    EXPECT_EQ(render(QStringLiteral("[2.675 * 1] [AmtToCN(2.675 * 1)]"), ctx, QStringLiteral("number:2")),
+              QStringLiteral("2.68 贰圆陆角捌分"));
+    EXPECT_EQ(formatValue(-0.001, QStringLiteral("number:2"), true), QString()) << "shown as zero, hidden as zero";
+    EXPECT_EQ(formatValue(0.001, QStringLiteral("number:2"), true), QString());
+    EXPECT_EQ(formatValue(0.005, QStringLiteral("number:2"), true), QStringLiteral("0.01"));
+}

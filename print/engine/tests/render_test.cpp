@@ -7,8 +7,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -77,6 +78,18 @@ TEST(Render, OnePngPerPage)
         for (int x = 0; x < img.width(); x += 2)
             dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 500) << "the page is painted";
+
+    // A name typed without a suffix: PNG files of that name.
+    auto one = layoutReport(test::billTemplate(), test::billData(3), {}, &err);
+    ASSERT_TRUE(one && one->pages.size() == 1) << err.toStdString();
+    files.clear();
+    ASSERT_TRUE(exportImages(*one, dir.filePath(QStringLiteral("单据")), 72, &files, &err)) << err.toStdString();
+    EXPECT_EQ(files, QStringList{dir.filePath(QStringLiteral("单据.png"))});
+    EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("单据.png"))).isNull());
+    files.clear();
+    ASSERT_TRUE(exportImages(*r, dir.filePath(QStringLiteral("多页")), 72, &files, &err)) << err.toStdString();
+    ASSERT_EQ(files.size(), r->pages.size());
+    EXPECT_EQ(files.first(), dir.filePath(QStringLiteral("多页_1.png")));
 }
 
 TEST(Render, Code128)
@@ -168,4 +181,79 @@ TEST(Render, OverprintFormIsShownButNotPrintedAndTheOffsetShifts)
     EXPECT_EQ(qGray(img.pixel(4 * 25 + 40, 4 * 25)), 0) << "the box 10 mm to the right";
     EXPECT_EQ(qGray(printed.pixel(4 * 25, 4 * 25)), 0);
     EXPECT_EQ(qGray(img.pixel(4 * 25, 4 * 25)), 255);
+}
+
+// The print dialog's page range, page order and copies: a clerk who reprints the second
+// and third page after a jam gets those pages, in the order and the number asked for.
+TEST(Render, PrintingKeepsToThePagesTheOrderAndTheCopiesChosen)
+{
+    QString err;
+    auto r = layoutReport(test::billTemplate(), test::billData(200), {}, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    ASSERT_GE(r->pages.size(), 4);
+    // The first goods line of each page, to tell the printed pages apart.
+    auto firstGoods = [&](int page) {
+        for (const LaidItem &i : r->pages[page].items)
+            for (const QString &l : i.lines)
+                if (l.startsWith(QStringLiteral("商品")) && l != QStringLiteral("商品名称"))
+                    return l;
+        return QString();
+    };
+    QTemporaryDir dir;
+    const bool poppler = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    const struct {
+        const char *what;
+        QPrinter::PrintRange range;
+        int from, to;
+        QPrinter::PageOrder order;
+        QVector<int> pages; // 0-based, in the order printed
+        int copies = 1;
+        bool collate = true;
+    } cases[] = {
+        {"all pages", QPrinter::AllPages, 0, 0, QPrinter::FirstPageFirst, {0, 1, 2, 3}},
+        {"pages 2 to 3", QPrinter::PageRange, 2, 3, QPrinter::FirstPageFirst, {1, 2}},
+        {"page 2 to the end", QPrinter::PageRange, 2, 999, QPrinter::FirstPageFirst, {1, 2, 3}},
+        {"pages 2 to 3, last first", QPrinter::PageRange, 2, 3, QPrinter::LastPageFirst, {2, 1}},
+        // A file makes no copies of its own: they come as pages.
+        {"pages 2 to 3, two copies", QPrinter::PageRange, 2, 3, QPrinter::FirstPageFirst, {1, 2, 1, 2}, 2},
+        {"pages 2 to 3, two copies uncollated",
+         QPrinter::PageRange,
+         2,
+         3,
+         QPrinter::FirstPageFirst,
+         {1, 1, 2, 2},
+         2,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVector<int> expected = c.pages;
+        if (c.range == QPrinter::AllPages || c.to == 999)
+            for (int p = expected.last() + 1; p < r->pages.size(); ++p)
+                expected << p;
+        const QString pdf = dir.filePath(QString::fromLatin1(c.what) + QStringLiteral(".pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        setupPrinterPage(*r->tpl, printer);
+        printer.setPrintRange(c.range);
+        if (c.range == QPrinter::PageRange)
+            printer.setFromTo(c.from, c.to);
+        printer.setPageOrder(c.order);
+        printer.setCopyCount(c.copies);
+        printer.setCollateCopies(c.collate);
+        ASSERT_FALSE(printer.supportsMultipleCopies());
+        ASSERT_TRUE(printPages(*r, printer, &err)) << err.toStdString();
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(f.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))),
+                  expected.size());
+        if (!poppler)
+            continue;
+        const QStringList printed = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(u'\f');
+        ASSERT_GE(printed.size(), expected.size());
+        for (int k = 0; k < expected.size(); ++k)
+            EXPECT_TRUE(printed[k].contains(QRegularExpression(firstGoods(expected[k]) + QStringLiteral("(?!\\d)"))))
+                << "printed page " << k + 1;
+    }
 }

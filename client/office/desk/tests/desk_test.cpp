@@ -712,6 +712,31 @@ TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
     EXPECT_EQ(count("select count(*) from oa_sms"), 3);
 }
 
+// A number wider than the queue's column (20 bytes: two numbers typed in one box, a
+// name beside the number) is refused by name before anything is sent; 20 digits go.
+TEST_P(DeskForms, TheSingleDialogRefusesANumberTooLongForTheQueue)
+{
+    const struct {
+        QString number;
+        bool queued;
+    } cases[] = {{QStringLiteral("13912345678,13812345678"), false},
+                 {QStringLiteral("13912345678张先生的手机"), false},
+                 {QString(20, QLatin1Char('9')), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        server->exec("delete from oa_sms");
+        auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"), {{QStringLiteral("Edit5"), c.number}});
+        ASSERT_TRUE(sms);
+        sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("机器已修好"));
+        h.clear();
+        press(sms.get(), QStringLiteral("BitBtn2"));
+        EXPECT_EQ(h.last(),
+                  c.queued ? QStringLiteral("加入发送队列成功！") : QStringLiteral("目标号码太长，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from oa_sms where mobile = ?", {c.number}), c.queued ? 1 : 0);
+        EXPECT_EQ(sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().isEmpty(), c.queued);
+    }
+}
+
 // Enter goes from the number to the templates and on into the text (the dispatch
 // dialog from its templates into the text), queueing nothing.
 TEST_P(DeskForms, EnterGoesFromTheNumberThroughTheTemplatesIntoTheText)

@@ -164,6 +164,50 @@ TEST_P(OfficeForms, ASavedNoteOrEntryShowsItsTimeAndAuthor)
     }
 }
 
+// 保存新增 leaves the editor empty for the next note or entry; stepping back onto the one
+// just saved shows it as the author's own, open to a change that 保存退出 stores.
+TEST_P(OfficeForms, ANoteOrEntryJustAddedStaysTheAuthorsInTheEditor)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402002", "2402003", "2402004", "2402005", "2402302", "2402303", "2402304", "2402305"},
+                  QStringLiteral("作者"));
+    const struct {
+        const char *form, *table;
+    } cases[] = {{"TForm_OA_Note", "oa_note"}, {"TForm_OA_StudyItem", "oa_study"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = frametest::make<QWidget>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        list->show();
+        h.clear();
+        bool stepped = false;
+        h.drivers.push_back([&](QDialog *d) {
+            auto *title = d->findChild<QLineEdit *>(QStringLiteral("title"));
+            auto *text = d->findChild<QPlainTextEdit *>(QStringLiteral("content"));
+            if (!title || !text)
+                return 0;
+            title->setText(QStringLiteral("周会"));
+            text->setPlainText(QStringLiteral("下午开会"));
+            frametest::press(d, "saveNew");
+            EXPECT_TRUE(title->text().isEmpty());
+            frametest::press(d, "next");
+            EXPECT_EQ(title->text(), QStringLiteral("周会"));
+            EXPECT_FALSE(title->isReadOnly());
+            stepped = true;
+            title->setText(QStringLiteral("周会改期"));
+            frametest::press(d, "saveExit");
+            return 0;
+        });
+        frametest::trigger(list.get(), QStringLiteral("add"));
+        EXPECT_TRUE(stepped) << h.texts().join('|').toStdString();
+        const QString table = QString::fromLatin1(c.table);
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
+        EXPECT_EQ(server->scalar(QStringLiteral("select title from %1").arg(table)).toString(),
+                  QStringLiteral("周会改期"));
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    }
+}
+
 // The editors of the notepad and the knowledge base check the title and the text before
 // anything is sent: a note needs a text too; the lengths are bytes (two a Chinese character).
 TEST_P(OfficeForms, NoteAndEntryEditorsCheckTitleAndText)
