@@ -257,12 +257,17 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     });
     commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
     EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"7", "40", "30"}));
-    h.drivers.push_back([](QDialog *d) {
+    // Both ranges open on the month so far: its first day to today.
+    QStringList ranges;
+    h.drivers.push_back([&ranges](QDialog *d) {
+        for (const char *name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
+            ranges << d->findChild<QDateEdit *>(QString::fromLatin1(name))->date().toString(Qt::ISODate);
         press(d, "BitBtn2");
         return d->result();
     });
     commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
     EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"7", "40", "30"}));
+    EXPECT_EQ(ranges, (QStringList{"2026-03-01", "2026-03-11", "2026-03-01", "2026-03-11"}));
 
     auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
     ASSERT_TRUE(rewards);
