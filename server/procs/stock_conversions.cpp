@@ -100,13 +100,24 @@ void reconditionHeader(ProcCall &p, qint64 id)
     stockbills::checkStore(p, s.waste, 1, kNoInStore);
 }
 
+// A row: goods in use in a quantity above 0, at a price of at least 0; its amount is
+// the server's, quantity × price until the audit writes the ledger's.
 void reconditionRow(ProcCall &p, qint64, qint64 rowId)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select goodsid, qty from st_disreconditiondetail where disreconditiondetailid = ?"), {rowId});
+    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, price from st_disreconditiondetail where "
+                                                  "disreconditiondetailid = ?"),
+                                   {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoGoods);
-    checkGoods(p, r.rows.first().value(0).toLongLong(), r.rows.first().value(1));
+    const auto &row = r.rows.first();
+    const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
+    const QString tooLarge = bills::kRowTooLarge.arg(name);
+    const Decimal price = stockbills::storedFigure(row.value(2), tooLarge);
+    if (price.isNegative())
+        throw bills::BillRefused(kBadPrice.arg(name));
+    const Decimal amount = stockbills::storedProduct(stockbills::storedFigure(row.value(1), tooLarge), price, tooLarge);
+    p.db.exec(QStringLiteral("update st_disreconditiondetail set goodsamount = ? where disreconditiondetailid = ?"),
+              {amount.toVariant(), rowId});
 }
 
 // Each row leaves its source store at its cost and enters the other at that value.

@@ -376,6 +376,29 @@ TEST_P(StockConversionsTest, AnOpenHeadsAmountIsItsQuantityTimesItsPrice)
     EXPECT_EQ(log(), QString());
 }
 
+// A scrap row's amount is its quantity times its price, whatever a client sends, until
+// the audit values it at the store's cost; a price below 0 is refused and nothing kept.
+TEST_P(StockConversionsTest, AScrapRowsAmountIsItsQuantityTimesItsPrice)
+{
+    const auto scrap = [&](const char *row) {
+        return save(4, QStringLiteral("disreconditionid"),
+                    QStringLiteral("billdate,opid,billtype,outstoreid,instoreid"),
+                    QStringLiteral("'2024-06-01',57,0,%1,%2").arg(good).arg(waste),
+                    QStringLiteral("goodsid,qty,price,goodsamount"),
+                    {QStringLiteral("%1,").arg(plain) + QString::fromLatin1(row)}, 0);
+    };
+    const Answer saved = scrap("2,8.5,999");
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_disreconditiondetail"), 17);
+
+    const Answer below = scrap("1,-3,-3");
+    EXPECT_EQ(below.status, E_FAIL_);
+    EXPECT_EQ(below.result.value(0), QStringLiteral("产品【空调】的单价不能小于零！"));
+    EXPECT_EQ(figure("select count(*) from st_disrecondition"), 1);
+    EXPECT_EQ(figure("select count(*) from st_disreconditiondetail"), 1);
+    EXPECT_EQ(log(), QString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
