@@ -125,6 +125,20 @@ QString isoDateText(const QString &value)
     return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : value;
 }
 
+// A number as the workbook shows it: to fifteen significant digits, without an exponent,
+// so that a number a program wrote as 1.3800138E10 or 30.0, or a sum's binary tail
+// (0.30000000000000004), goes as the 13800138000, 30 or 0.3 the sheet shows. A number of
+// more digits than that goes as it is written.
+QString numberText(const QString &written)
+{
+    bool ok = false;
+    const double v = written.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return written;
+    const QString shown = QString::number(v, 'g', 15);
+    return shown.contains(QLatin1Char('e')) ? written : shown;
+}
+
 bool blank(const QString &s) { return trimCell(s).isEmpty(); }
 
 // Why a paired cell cannot be sent: its column named, the workbook to be mended.
@@ -190,8 +204,10 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
             errorValues[r].insert(c, cell.value);
         else if (cell.formula && cell.value.isEmpty() && (!cell.cached || cell.type != u"str"))
             noResult[r].insert(c);
-        const bool isDate = (cell.type == u"n") && dates.contains(cell.style) && !cell.value.isEmpty();
-        rows[r].insert(c, isDate                ? dateText(cell.value, from1904)
+        const bool number = cell.type == u"n" && !cell.value.isEmpty();
+        const bool isDate = number && dates.contains(cell.style);
+        rows[r].insert(c, isDate              ? dateText(cell.value, from1904)
+                          : number            ? numberText(cell.value)
                           : cell.type == u"d" ? isoDateText(cell.value)
                                               : cell.value);
     }

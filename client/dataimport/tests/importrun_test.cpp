@@ -246,6 +246,54 @@ TEST(ImportSheetReading, SerialDatesNearTheStartOfEachDateSystem)
     }
 }
 
+// A number cell goes as the workbook shows it, to fifteen digits: a program that writes
+// its numbers with an exponent or a ".0" (13800138000 as 1.3800138E10, 30 as 30.0) and
+// the binary tail of a sum (0.1+0.2 as 0.30000000000000004) give the figures the clerk
+// sees in the sheet; a number of more digits than the workbook shows, and a text that
+// looks like a number, go as they are written.
+TEST(ImportSheetReading, NumbersAsTheWorkbookShowsThem)
+{
+    struct Case {
+        const char *cell; // the cell's XML after the reference
+        const char *sent;
+    } cases[] = {
+        {"><v>1.3800138E10</v>", "13800138000"},
+        {"><v>30.0</v>", "30"},
+        {" t=\"n\"><v>1.0</v>", "1"},
+        {"><v>0.30000000000000004</v>", "0.3"},
+        {"><v>1999.9000000000001</v>", "1999.9"},
+        {"><v>6901234567890</v>", "6901234567890"},
+        {"><v>1.5E-3</v>", "0.0015"},
+        {"><v>-2.50</v>", "-2.5"},
+        {"><v>12.5</v>", "12.5"},
+        {"><v>1234567890123456</v>", "1234567890123456"},
+        {"><v>1E+300</v>", "1E+300"},
+        {" t=\"inlineStr\"><is><t>30.0</t></is>", "30.0"},
+        {" t=\"str\"><f>A1</f><v>1.0E3</v>", "1.0E3"},
+    };
+    QByteArray rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>常用电话</t></is></c></row>)";
+    int r = 2;
+    for (const Case &c : cases)
+        rows +=
+            QStringLiteral(R"(<row r="%1"><c r="A%1"%2</c></row>)").arg(r++).arg(QString::fromUtf8(c.cell)).toUtf8();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("numbers.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(storedZip(
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}}));
+    f.close();
+    QString why;
+    const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    ASSERT_EQ(sheet->rows.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < sheet->rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].cell);
+        EXPECT_EQ(sheet->rows[i].cells.value(0).toStdString(), cases[i].sent);
+    }
+}
+
 TEST(ImportRowCall, TheArraysOfOneRowAndItsKey)
 {
     const ImportSheet sheet = sheetOf({"客户编码", "名字", "备注"}, {{" C001 ", "张\t三\x01", ""}});
