@@ -149,10 +149,12 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
     columns += decl.columns;
     m_grid->setColumns(gridColumns(columns));
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    if (decl.rowColours == BatchRowColours::EditedInPlace)
+    if (decl.rowColours == BatchRowColours::EditedInPlace) {
         EditedRowStyle::install(
             m_grid, [this](int row) { return isMarked(row); }, [](int column) { return column == 0; });
-    else
+        // Amounts are typed cell after cell: Enter moves on as Tab does (no row is added).
+        new EnterMovesToNextCell(m_grid->view());
+    } else
         RowStyle::install(m_grid, decl.redText, [this](int row) { return isMarked(row); });
     connect(m_grid, &DataGrid::titleClicked, this, [this] { m_cellClicked = false; });
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &i) {

@@ -88,6 +88,8 @@ AccountLoginDialog::AccountLoginDialog(ClientSession &s, LocalFiles &files, QWid
                                          "QTableWidget::item:selected { background: rgb(49,106,197); color: white; }"));
     m_box = new QCheckBox(QStringLiteral("设置当前帐套为默认帐套"), this);
     m_ok = new QPushButton(kOk, this);
+    // Enter on the list (which passes the key on) enters the set of the row.
+    m_ok->setDefault(true);
     m_cancel = new QPushButton(kCancel, this);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_box);
@@ -663,9 +665,12 @@ void ReconnectDialog::automatic()
     bool reported = false;
     if (attempt(&reported))
         return;
-    if (AskYesNo(this, QStringLiteral("自动连接服务器失败！是否手动连接服务器？")))
+    if (AskYesNo(this, QStringLiteral("自动连接服务器失败！是否手动连接服务器？"))) {
+        // Enter then tries the connection: the focus was on 退出系统, the only button
+        // enabled until now.
         m_manual->setEnabled(true);
-    else
+        m_manual->setFocus();
+    } else
         quit();
 }
 

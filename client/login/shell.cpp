@@ -237,7 +237,7 @@ bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files)
 // ---------------------------------------------------------------- commands
 
 bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent,
-                      const std::function<void()> &closeChildren)
+                      const std::function<bool()> &closeChildren)
 {
     auto &st = s.state();
     stopMainTimers();
@@ -248,8 +248,10 @@ bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget
     CheckServerConnection(s, false, parent);
     if (st.connectionLost)
         return true;
-    if (closeChildren)
-        closeChildren();
+    if (closeChildren && !closeChildren()) {
+        startMainTimers();
+        return false;
+    }
     if (st.accountSetLoggedIn && st.operatorLoggedIn)
         s.logout();
     s.disconnect();
@@ -386,6 +388,10 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
         return StartupEnd::Ended;
     }
 
+    // The splash ("正在连接服务器......") stays up until the first connection has
+    // answered or failed: a server that is looked up, waited for or does not answer
+    // takes seconds.
+    auto outcome = ClientSession::ConnectOutcome::Unreachable;
     {
         std::unique_ptr<Splash> splash;
         if (o.showSplash) {
@@ -398,17 +404,16 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
             ReadSettingsAndLocateServer(s, files, o.post);
         } catch (const std::exception &) {
         }
-    }
-
-    auto outcome = s.connectAndCheck();
-    QElapsedTimer waited;
-    waited.start();
-    while (outcome == ClientSession::ConnectOutcome::Unreachable && waited.elapsed() < o.firstConnectGraceMs) {
-        if (o.pauseBeforeRetry)
-            o.pauseBeforeRetry();
-        else
-            QThread::msleep(200);
         outcome = s.connectAndCheck();
+        QElapsedTimer waited;
+        waited.start();
+        while (outcome == ClientSession::ConnectOutcome::Unreachable && waited.elapsed() < o.firstConnectGraceMs) {
+            if (o.pauseBeforeRetry)
+                o.pauseBeforeRetry();
+            else
+                QThread::msleep(200);
+            outcome = s.connectAndCheck();
+        }
     }
     if (outcome == ClientSession::ConnectOutcome::Ok) {
         st.serverConnected = true;

@@ -57,10 +57,12 @@ bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent = 
 bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files);
 // Main window closing: asks (when confirm), closes the child windows through
 // closeChildren while the operator is still logged in and connected (so that a form
-// saving on close still reaches the server), logs out, cleans Tmp. False: stay. With
-// the connection lost nothing is closed one by one and no call is made.
+// saving on close still reaches the server), logs out, cleans Tmp. False: stay, also
+// when closeChildren answers false (a child stayed open, as a bill whose save question
+// was cancelled: the operator stays logged in and the timers run again). With the
+// connection lost nothing is closed one by one and no call is made.
 bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent,
-                      const std::function<void()> &closeChildren = {});
+                      const std::function<bool()> &closeChildren = {});
 // Commands of the main window: change of operator and lock. Answer ContinueSession.
 bool ChangeOperator(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
 bool LockClient(ClientSession &s, LocalFiles &files, QWidget *mainWindow);

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -585,16 +586,18 @@ bool TForm_main::loginAgain()
 void TForm_main::closeEvent(QCloseEvent *e)
 {
     // The child windows close while the operator is still logged in, so that what a
-    // form saves on close (its search mode, a draft) reaches the server.
+    // form saves on close (its search mode, a draft) reaches the server. The first
+    // that stays open (its save question cancelled) keeps the program running.
     const auto closeChildren = [this] {
         const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
         for (int i = subs.size() - 1; i >= 0; --i)
-            if (subs[i]->windowTitle() != kNavigationCaption)
-                subs[i]->close();
+            if (subs[i]->windowTitle() != kNavigationCaption && !subs[i]->close())
+                return false;
         // The open incoming-call desks complete their call records too.
         for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (w->isWindow() && w->objectName() == QLatin1String("TForm_OA_TelReg"))
-                w->close();
+            if (w->isWindow() && w->objectName() == QLatin1String("TForm_OA_TelReg") && !w->close())
+                return false;
+        return true;
     };
     ++m_replacingLogin;
     const bool leave = ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this, closeChildren);
@@ -706,6 +709,25 @@ void TForm_main::ActivateOrCloseTab(int flag, const QString &caption)
     }
 }
 
+// The menu's keys belong to its commands: a key that the child window's own menu also
+// holds (Ctrl+F4 closes it) would be ambiguous while the child is active, and neither
+// would run.
+void TForm_main::yieldMenuKeys(QMdiSubWindow *sub) const
+{
+    QMenu *menu = sub->systemMenu();
+    if (!menu)
+        return;
+    QSet<QKeySequence> taken;
+    for (const QAction *item : m_items)
+        for (const QKeySequence &k : item->shortcuts())
+            taken.insert(k);
+    for (QAction *a : menu->actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (keys.removeIf([&](const QKeySequence &k) { return taken.contains(k); }) > 0)
+            a->setShortcuts(keys);
+    }
+}
+
 QMdiSubWindow *TForm_main::ShowChild(QWidget *form, const QString &caption, bool maximised)
 {
     if (form->windowTitle().isEmpty())
@@ -713,6 +735,7 @@ QMdiSubWindow *TForm_main::ShowChild(QWidget *form, const QString &caption, bool
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    yieldMenuKeys(sub);
     sub->setWindowTitle(form->windowTitle());
     // The child's close removes its tab, whatever closed it.
     QPointer<QMdiSubWindow> guard(sub);
@@ -1032,13 +1055,19 @@ void TForm_main::changeAccountSet(bool serverSettings)
 void TForm_main::lockClient()
 {
     m_notices->reset();
-    ++m_replacingLogin;
-    m_confirmOnClose = LockClient(m_s, m_files, this);
-    --m_replacingLogin;
-    if (!m_confirmOnClose)
-        close();
-    else
-        syncContext();
+    for (;;) {
+        ++m_replacingLogin;
+        m_confirmOnClose = LockClient(m_s, m_files, this);
+        --m_replacingLogin;
+        if (m_confirmOnClose) {
+            syncContext();
+            return;
+        }
+        // The lock's exit: a child window that stays open keeps the program running,
+        // and the window is locked again.
+        if (close())
+            return;
+    }
 }
 
 // ---------------------------------------------------------------- commands

@@ -144,6 +144,7 @@ private:
     void tabChanged(int index);
     void subWindowActivated(QMdiSubWindow *sub);
     void placeCloseButton();
+    void yieldMenuKeys(QMdiSubWindow *sub) const;
     void startCallerDevice();
     void tearDownLogin();
     void connectionBroken();

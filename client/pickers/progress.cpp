@@ -91,7 +91,9 @@ public:
         m_ok = buttons.ok;
         lay->addLayout(buttons.row);
         connect(m_ok, &QPushButton::clicked, this, [this] { confirm(); });
-        connect(m_plan, &PickerCombo::picked, this, [this] { m_remark->setFocus(); });
+        // A pick, and Enter with the list hidden, go on to the remark (the box moves the focus itself).
+        m_plan->setPickedField([this] { return m_remark; });
+        m_plan->setNextField([this] { return m_remark; });
         m_remark->installEventFilter(this);
         addStandardCommand(
             cmd::close, [this] { close(); }, false);

@@ -38,6 +38,8 @@
 #include "server/gate/gate.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -146,6 +148,13 @@ public:
 
 void setReport(int family, int number, ReportFn fn);
 const ReportFn *report(int family, int number);
+// The (family, number) of every report builder registered now, in no order.
+QList<QPair<int, int>> registeredReports();
+// Who may run a report (server/methods/report_rights.cpp): right codes as tables::allows
+// reads them (a code, tables::kAnyOperator, "!code" for every operator not restricted by
+// it), any one of which lets the operator run it; empty for a report no shipped form
+// sends, which administrators alone run.
+QStringList reportRights(int family, int number);
 
 // ------------------------------------------------------------------ registration
 

@@ -336,7 +336,8 @@ VENDREL_METHOD(AA_EditPic)
 constexpr int kCompanySetBytes = 4000;
 
 // Srv_update1 (administrators only): [0] a SET list of the company record's
-// columns with literal values. Result 0..1: [0] "保存失败！" on any failure.
+// columns with literal values. Result 0..1: [0] why a box was refused (one beyond its
+// bytes), or "保存失败！" on any other failure.
 VENDREL_METHOD(Srv_update1)
 {
     const Request r = c.request(0);
@@ -346,13 +347,13 @@ VENDREL_METHOD(Srv_update1)
     if (!tables::operatorOf(&c.session, c.account()).administrator) {
         logRefusal(c, 10025, QStringLiteral("refused: not an administrator"));
     } else {
-        WriteSpec spec{10025, QString(), QString()};
+        WriteSpec spec{10025, QStringLiteral("保存失败！"), QString()};
         spec.systemDb = true;
         st = runWrite(c, spec, naming(c, [&](WriteTx &tx) {
                           tx.run(QStringLiteral("xt_update1"), ProcArgs().text(QStringLiteral("@strContent"), set, kCompanySetBytes));
                       }));
     }
-    res.set(0, st == S_OK_ ? QString() : QStringLiteral("保存失败！"));
+    res.set(0, st == S_OK_ ? QString() : c.message.isEmpty() ? QStringLiteral("保存失败！") : c.message);
     c.answer(1, res);
     return st;
 }

@@ -2,7 +2,8 @@
 // [5] log text. Mode 0 answers the next bill code (the numbering service). Mode 1
 // clears the login password of staff [4] (it becomes the empty password) and writes
 // an operation-log entry; only an administrator may clear another operator's
-// password. Any other mode only writes the log entry (kind 25). The entry is written
+// password; a member no longer on file is refused, with no entry written. Any other
+// mode only writes the log entry (kind 25). The entry is written
 // for the operator bound to the connection. Result 0..1: [0] the code in mode 0,
 // empty otherwise. Errors: code 10009, no message.
 #include "server/core/admission.h"
@@ -43,8 +44,10 @@ VENDREL_METHOD(XT_CreateBill)
     WriteSpec spec{10009, QString(), QString()};
     spec.keepMessage = true;
     const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
-        if (mode == 1)
-            tx.db().exec(QStringLiteral("update aa_staff set loginpwd='' where staffid=?"), {staffId});
+        // A member deleted since the list was loaded has no password to clear.
+        if (mode == 1 &&
+            tx.db().exec(QStringLiteral("update aa_staff set loginpwd='' where staffid=?"), {staffId}) == 0)
+            throw Refusal();
         tx.runUnchecked(QStringLiteral("xt_insertlog"), ProcArgs()
                                                             .integer(QStringLiteral("@iFlag"), 25)
                                                             .integer(QStringLiteral("@iOperatorid"), op)

@@ -6,12 +6,13 @@
 //   [1] operator id (the one who logs in, logs out, unlocks, resumes or is replaced)
 //   [2] the operator who takes over (change)
 //   [3] password as typed, single quotes doubled
-//   [4] host name, [5] the address the client reports, [6] operator name
+//   [4] host name, [5] the address the client reports, [6] operator name (the login
+//       record takes his name on file)
 //   [7] login token: of the new login record (login), of the record to close (logout,
 //       change) or to continue (unlock, resume)
 //   [8] change: token of the new login record; resume: the resume secret;
 //       password change: the new password as typed
-//   [9] account-set name
+//   [9] account-set name (the login record takes the entered set's name on file)
 // Action 5, the password change of the connection's operator: [1] that operator,
 // [2] "1" for the reset to the empty password, [3] his old password and [8] the new
 // one, both as typed (no quote doubling; they never become SQL text). The old one is checked like a login's (same slow-down
@@ -212,15 +213,21 @@ void LoginOp::closeRecord(const OpenRecord &rec)
                {c.app.clock().nowSeconds(), rec.logId});
 }
 
+// The operator's and the account set's names come from their records, not from the
+// request: the login log shows who logged in where.
 QString LoginOp::insertRecord(qint64 staffId, const QString &token)
 {
     const QString secret = passwords::randomToken();
+    const QString accountName =
+        sys()
+            .scalar(QStringLiteral("select accountname from xt_sysinfo where sysinfoid=?"), {s.accountId()})
+            .toString();
     sys().exec(
         QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
                        "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
-        {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), r.text(6).left(50),
-         c.app.clock().nowSeconds(), r.text(9).left(50), token.left(50), staffId, s.accountId(), s.peerAddress.left(64),
-         passwords::digest(secret)});
+        {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), staffName(staffId).left(50),
+         c.app.clock().nowSeconds(), accountName.left(50), token.left(50), staffId, s.accountId(),
+         s.peerAddress.left(64), passwords::digest(secret)});
     return secret;
 }
 

@@ -77,12 +77,14 @@ VENDREL_METHOD(PR_Print)
 // [4] and [5] the report form's conditions; for the sales report of one product
 // (family 1, number 23) [2] year, [3] goods, [4] goods type, [5] department (0 all).
 // The service-plan warnings (10) and the welcome page's reminder counts (100) read
-// nothing after [1]. The rows go to the provider "DSPClt"; status only. A condition
-// whose subquery reads a table closed to the operator fails the call with no rows and
-// nothing in the error log (servicerules::ReportClosed); the method has no result
-// array, so vInData comes back with its elements as sent and the refusal in [6] (the
-// element the client sends empty; added when the request is shorter), for the report
-// window to show it. Every other answer leaves vInData as it was sent.
+// nothing after [1]. The rows go to the provider "DSPClt"; status only. An operator who
+// holds none of the report's right codes (servicerules::reportRights; an administrator
+// runs every report), and a condition whose subquery reads a table closed to the
+// operator (servicerules::ReportClosed), fail the call with no rows and nothing in the
+// error log; the method has no result array, so vInData comes back with its elements
+// as sent and the refusal in [6] (the element the client sends empty; added when the
+// request is shorter), for the report window to show it. Every other answer leaves
+// vInData as it was sent.
 VENDREL_METHOD(RE_AllReport)
 {
     const Request r = c.request(0);
@@ -103,21 +105,26 @@ VENDREL_METHOD(RE_AllReport)
     }
     q.operatorId = actingOperator(c.session);
     q.today = c.app.clock().now().date();
-    bool closed = false;
+    bool refused = false;
     const qint32 st =
         runQuery(c, QuerySpec{10033, CallContext::context(r, {0, 1}, QStringLiteral("-"))}, [&](db::Connection &db) {
+            const tables::Operator who = tables::operatorOf(&c.session, db);
+            if (!who.administrator && !tables::allows(servicerules::reportRights(q.family, q.number), who)) {
+                refused = true;
+                return RowPacket();
+            }
             const servicerules::ReportFn *fn = servicerules::report(q.family, q.number);
             if (!fn)
                 throw servicerules::NoRule(
                     QStringLiteral("RE_AllReport: no report %1 of family %2").arg(q.number).arg(q.family));
             try {
-                return builtRows(db, *fn, q, tables::operatorOf(&c.session, db), "RE_AllReport");
+                return builtRows(db, *fn, q, who, "RE_AllReport");
             } catch (const servicerules::ReportClosed &) {
-                closed = true;
+                refused = true;
                 return RowPacket();
             }
         });
-    if (!closed)
+    if (!refused)
         return st;
     c.message = kNoRight;
     c.answerInRequest(0, kReportMessage, c.message);

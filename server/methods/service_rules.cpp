@@ -161,6 +161,8 @@ const ReportFn *report(int family, int number)
     return it == reports().constEnd() ? nullptr : &*it;
 }
 
+QList<QPair<int, int>> registeredReports() { return reports().keys(); }
+
 ScopedRule::ScopedRule(const QString &name, ProcFn fn) : m_name(name.toLower()), m_previous(rules().value(m_name))
 {
     setRule(m_name, std::move(fn));

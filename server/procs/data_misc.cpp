@@ -3,6 +3,7 @@
 // tasks of an account set.
 #include "common/billcode.h"
 #include "common/namecode.h"
+#include "common/text.h"
 #include "platform/db/keptvalues.h"
 #include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
@@ -477,14 +478,27 @@ VENDREL_PROCEDURE(aa_colconfig)
 
 // ------------------------------------------------------------------ company record
 
+namespace {
+// The company record's boxes with their limits in bytes as the dialog counts them
+// (GBK: a Chinese character counts two) and its messages. The database's widths count
+// characters on PostgreSQL and nothing on SQLite, so neither keeps a box to its bytes.
+const tables::TextLimit kCompanyTexts[] = {
+    {"username", 100, "公司名称太长，请重新输入！"}, {"linkman", 50, "联系人太长，请重新输入！"},
+    {"phone", 50, "联系电话太长，请重新输入！"},     {"fax", 50, "传真太长，请重新输入！"},
+    {"zip", 10, "邮编太长，请重新输入！"},           {"adr", 100, "地址太长，请重新输入！"},
+    {"bank", 100, "开户银行太长，请重新输入！"},     {"bankno", 100, "银行帐号太长，请重新输入！"},
+    {"taxno", 100, "纳税帐号太长，请重新输入！"}};
+} // namespace
+
 // xt_update1 (system database): applies @strContent, a SET list of the company
-// record's columns with literal values, to the company record.
+// record's columns with literal values, to the company record. Refuses, with the
+// dialog's message, the first box of the record's order that is beyond its bytes.
 VENDREL_PROCEDURE(xt_update1)
 {
     gate::Catalogue cat;
     QList<gate::Column> cols;
-    for (const char *c : {"username", "linkman", "phone", "fax", "zip", "adr", "bank", "bankno", "taxno"})
-        cols << gate::Column{QString::fromLatin1(c), gate::ValueType::Text, 200};
+    for (const tables::TextLimit &t : kCompanyTexts)
+        cols << gate::Column{QString::fromLatin1(t.column), gate::ValueType::Text, 0};
     cat.addTable(QStringLiteral("xt_userinfo"), cols);
     cat.allowTable(QStringLiteral("xt_userinfo"));
     const gate::Gate g(cat, p.db.dialect());
@@ -499,6 +513,11 @@ VENDREL_PROCEDURE(xt_update1)
     QVariantList params;
     for (const QVariant &v : set.params)
         params << (v.isNull() ? QVariant(QString()) : QVariant(v.toString()));
+    for (const tables::TextLimit &t : kCompanyTexts)
+        for (qsizetype i = 0; i < set.names.size(); ++i)
+            if (set.names[i].compare(QLatin1String(t.column), Qt::CaseInsensitive) == 0 &&
+                textWidth(params[i].toString()) > t.limit)
+                return p.refuse(QString::fromUtf8(t.tooLong));
     if (p.db.scalar(QStringLiteral("select count(*) from xt_userinfo")).toLongLong() == 0)
         p.db.exec(QStringLiteral("insert into xt_userinfo (username) values ('')"));
     p.db.exec(QStringLiteral("update xt_userinfo set ") + parts.join(QStringLiteral(", ")) +

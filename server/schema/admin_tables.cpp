@@ -96,6 +96,16 @@ VENDREL_SCHEMA_STEP(acc_0341_oplog_order, AccountSet, "0341-admin-oplog-order")
     db.exec(QStringLiteral("create index xt_oplog_date on xt_oplog (opdate, oplogid)"));
 }
 
+// The sales points standard (销售积分) is a real number, as the settings dialog takes it:
+// an integer column turned 0.5 into 1 on PostgreSQL.
+VENDREL_SCHEMA_STEP(acc_0342_points_standard, AccountSet, "0342-admin-points-standard")
+{
+    if (!db.dialect().isPostgres())
+        return; // SQLite keeps a fraction in any column
+    db.exec(vendrel::server::typedSql(
+        db, QStringLiteral("alter table xt_accountset alter column saleintegralnorm type {qty}")));
+}
+
 // The company record holds a bank account and a tax number of up to 100 bytes, as the
 // company dialog accepts them.
 VENDREL_SCHEMA_STEP(sys_0340_company_widths, System, "0340-admin-company-widths")
@@ -154,6 +164,15 @@ QString layoutExists(const QString &table, Connection &db)
     return n > 0 ? QStringLiteral("表格布局不存在！") : QString();
 }
 
+// After an insert or change of a layout: its name within 50 bytes and its remark within
+// 100, as the header dialog counts them.
+QString layoutAfter(const vendrel::server::tables::RowWrite &w)
+{
+    static const vendrel::server::tables::TextLimit limits[] = {{"name", 50, "布局名称太长，请重新输入！"},
+                                                                {"remark", 100, "备注内容太长，请重新输入！"}};
+    return vendrel::server::tables::overTextLimit(w, limits);
+}
+
 QString columnsHaveLayout(Connection &db) { return layoutExists(QStringLiteral("xt_griddetail"), db); }
 QString operatorsHaveLayout(Connection &db) { return layoutExists(QStringLiteral("xt_griduser"), db); }
 
@@ -166,7 +185,9 @@ const Registrar layoutRules({
      .fixedColumns = {"formid"},
      .unique = {{"formid", "name"}}, // a name once among the layouts of a form number
      .follow = followLayouts,
-     .keyFloor = kSystemLayouts},
+     .keyFloor = kSystemLayouts,
+     .checkAfter = layoutAfter,
+     .required = {{.column = "name", .caption = "布局名称"}}},
     {.table = "xt_griddetail",
      .change = kLayoutWriters,
      .remove = kLayoutWriters,

@@ -125,6 +125,14 @@ QString administratorRemains(Connection &db)
     return vendrel::server::activeAdministrators(db) > 0 ? QString() : vendrel::server::kLastAdministratorText;
 }
 
+// After an insert or a new name of a rights group: the name within the 50 bytes that
+// its editor takes.
+QString groupAfter(const vendrel::server::tables::RowWrite &w)
+{
+    static const vendrel::server::tables::TextLimit limits[] = {{"name", 50, "权限名称内容太长，请重新输入！"}};
+    return vendrel::server::tables::overTextLimit(w, limits);
+}
+
 const Registrar staffRules({
     {.table = "aa_staffauthority",
      .add = {kAdministrators},
@@ -141,7 +149,9 @@ const Registrar staffRules({
      .unique = {{"name"}},
      .liftTableDeny = true,
      .invariant = administratorRemains,
-     .follow = groupFollow},
+     .follow = groupFollow,
+     .checkAfter = groupAfter,
+     .required = {{.column = "name", .caption = "权限名称"}}},
 });
 
 } // namespace

@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse code of the window that sends these reports: 资产目录 (入库明细, 借用归还明细).
+const QStringList kReportWindows = {"2202602"};
+
 class AssetTest : public MethodTest {
 protected:
     void prepare() override
@@ -575,7 +578,7 @@ TEST_P(AssetTest, ReportsListTheAuditedRowsOfOneAsset)
 
 TEST_P(AssetTest, ReportsKeepToTheOperatorsScope)
 {
-    const qint64 own = operatorWith({"2700202"}), other = operatorWith({});
+    const qint64 own = operatorWith(QStringList{"2700202"} + kReportWindows), other = operatorWith(kReportWindows);
     const auto bill = [&](int kind, qint64 salesman) {
         const QString cols = kind == 10 ? QStringLiteral("billdate,opid,salesmanid")
                                         : QStringLiteral("billdate,opid,billtype,salesmanid");

@@ -20,6 +20,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: 应收应付帐龄表 and 应收应付对帐表.
+const QStringList kReportWindows = {"2505902", "2505802"};
+
 const QDate kCutoff(2026, 6, 20);
 
 class CashAgeing : public MethodTest {
@@ -32,7 +35,7 @@ protected:
                            {}, "companyid");
         oneil = acc().insert("insert into aa_company (tablecode, name, provider) values ('P1', 'O''Neil', 1)", {},
                              "companyid");
-        own = operatorWith({"2700202"});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
         // 客户甲's receivables by age on the cut-off: 0 days (late on the day), 30, 31, 1096;
         // one dated after the cut-off; one half settled; one written off; one settled whole.
         post(Side::Receivable, 3, 1, jia, "2026-06-20 18:30:00", "100");

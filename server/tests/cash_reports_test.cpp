@@ -10,6 +10,9 @@ using namespace billtest;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the cash report windows.
+const QStringList kReportWindows = {"2505202", "2505302", "2505402", "2505502", "2505602", "2505702", "2506302"};
+
 class CashReports : public BillFixture {
 protected:
     void prepare() override
@@ -20,7 +23,7 @@ protected:
         finance = acc().insert("insert into aa_department (name) values ('财务部')", {}, "departmentid");
         cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         bank = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
-        own = operatorWith({"2700202"});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
         // R1: 5 June, a receipt of 100 less 10 from 客户甲 into 现金, 财务部, salesman own,
         // audited 6 June at 10:00.
         r1 = bill(0, "2026-06-05", jia, cash, "100", "10", finance, own, QDateTime(QDate(2026, 6, 6), QTime(10, 0)));
@@ -271,7 +274,7 @@ TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
 
 TEST_P(CashReports, RestrictedOperatorsSeeTheBillsOfTheirScope)
 {
-    const qint64 clerk = operatorWith({});
+    const qint64 clerk = operatorWith(kReportWindows);
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, finance});
     struct Case {
         qint64 who;

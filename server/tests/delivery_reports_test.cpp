@@ -19,6 +19,10 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the delivery report windows and the distribution charts.
+const QStringList kReportWindows = {"2502702", "2502802", "2502902", "2503102", "2503602",
+                                    "2503702", "2504202", "2504302", "2504402", "2504502"};
+
 class DeliveryReports : public MethodTest {
 protected:
     void prepare() override
@@ -30,8 +34,8 @@ protected:
         reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
         fridge = acc().insert("insert into aa_goods (tablecode, name) values ('SP01', '冰箱')", {}, "goodsid");
         washer = acc().insert("insert into aa_goods (tablecode, name) values ('SP02', '洗衣机')", {}, "goodsid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // E1: 送货 finished late on 5 June, two goods rows (2 + 1 out, 1 back), 10 / 20 / 100.
         const qint64 e1 = order(0, 2, "2026-06-05 16:30:00", jia, service, 0, own);
         line(e1, fridge, 2, 1);

@@ -22,6 +22,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the engineering report windows and 维修技术员效率统计.
+const QStringList kReportWindows = {"2506702", "2506802", "2506902", "2506602"};
+
 class EngineeringReports : public MethodTest {
 protected:
     void prepare() override
@@ -31,8 +34,8 @@ protected:
         service = acc().insert("insert into aa_department (name) values ('工程部')", {}, "departmentid");
         store = acc().insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
         goods = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // E1: 客户甲, 5 June, 工程部, audited 6 June: contract 1000 (900 before tax), service
         // 100, materials 50, other costs 20, information fee 30.
         e1 = order(4, jia, "2026-06-05 09:00:00", "2026-06-06 10:00:00", service, own, 1000, 100, 50, 20, 30);
@@ -297,8 +300,8 @@ protected:
     void prepare() override
     {
         service = acc().insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
-        zhang = operatorWith({"2700302"}, QStringLiteral("张工"));
-        li = operatorWith({}, QStringLiteral("李工"));
+        zhang = operatorWith(QStringList{"2700302"} + kReportWindows, QStringLiteral("张工"));
+        li = operatorWith(kReportWindows, QStringLiteral("李工"));
         acc().exec("update aa_staff set technician = 1 where staffid in (?, ?)", {zhang, li});
         acc().exec("update aa_staff set departmentid = ? where staffid = ?", {service, zhang});
         // Finished repair work orders: W1 (both, paused twice) and W2 (张 put on it twice)

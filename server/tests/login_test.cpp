@@ -420,9 +420,30 @@ TEST_P(LoginTest, OperatorLoginAnswersRightsAndRecordsTheLogin)
     EXPECT_EQ(rec.value(0, "machineip").toString(), "10.1.1.9");
     EXPECT_EQ(rec.value(0, "peeraddress").toString(), "::ffff:127.0.0.1");
     EXPECT_EQ(rec.value(0, "accounname").toString(), QStringLiteral("测试帐套"));
+    EXPECT_EQ(rec.value(0, "username").toString(), QStringLiteral("安妮")) << "his name on file, not the request's";
     EXPECT_EQ(rec.value(0, "staffid").toLongLong(), ann);
     EXPECT_EQ(rec.value(0, "loginstate").toInt(), 1);
     EXPECT_NE(rec.value(0, "resumekey").toString(), r.result[7]) << "the resume secret is stored in clear";
+    // The names in the login log are the server's own: a client cannot sign its login,
+    // or its change of operator, with another operator's or account set's name.
+    r = op(*entered(), {"1", QString::number(ann), "0", "it''s", "pc1", "10.1.1.9", QStringLiteral("系统管理员"),
+                        "{TOKEN-N}", "", QStringLiteral("别的帐套")});
+    ASSERT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    const qint64 joe = addStaff(QStringLiteral("乔"), passwords::hash("j"));
+    auto named = entered();
+    ASSERT_EQ(login(*named, ann, "it''s", "{TOKEN-O}").status, S_OK_);
+    r = op(*named, {"2", QString::number(ann), QString::number(joe), "j", "pc1", "10.1.1.9", QStringLiteral("安妮"),
+                    "{TOKEN-O}", "{TOKEN-P}", QStringLiteral("别的帐套")});
+    ASSERT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    for (const auto &[token, name] :
+         {std::pair{"{TOKEN-N}", QStringLiteral("安妮")}, std::pair{"{TOKEN-P}", QStringLiteral("乔")}}) {
+        SCOPED_TRACE(token);
+        const RowPacket rows =
+            sys().query("select username, accounname from xt_log where guid=?", {QString::fromLatin1(token)});
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, "username").toString(), name);
+        EXPECT_EQ(rows.value(0, "accounname").toString(), QStringLiteral("测试帐套"));
+    }
 
     // Wrong password, unknown operator: outcome 2, nothing changes.
     auto t = entered();

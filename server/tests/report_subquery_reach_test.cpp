@@ -19,16 +19,19 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: 收款单明细表 and 收支流水表.
+const QStringList kReportWindows = {"2505502", "2506302"};
+
 class ReportSubqueryReach : public MethodTest {
 protected:
     void prepare() override
     {
         east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
         west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
-        bound = operatorWith({});
+        bound = operatorWith(kReportWindows);
         acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
-        open = operatorWith({});
-        payroll = operatorWith({"2401802"}); // 员工月度薪资
+        open = operatorWith(kReportWindows);
+        payroll = operatorWith(QStringList{"2401802"} + kReportWindows); // 员工月度薪资
         const qint64 customer =
             acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         acc().exec("insert into ac_cash (billcode, billdate, billtype, chargetype, companyid, departmentid, aramount, "

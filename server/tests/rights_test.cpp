@@ -260,6 +260,14 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     EXPECT_EQ(oplog().rows.size(), 4);
     EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}).toString()));
 
+    // A member deleted since the directory listed him: nothing to clear, refused, no entry.
+    const qint64 gone = addStaff("gone", passwords::hash("g"));
+    acc().exec("delete from aa_staff where staffid=?", {gone});
+    a = createBill({"1", "0", "0", "1", QString::number(gone), QStringLiteral("【admin】初始化了【gone】的登录密码")});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(oplog().rows.size(), 4);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty());
+
     // The log entry fails: the cleared password goes back too; code 10009, no message.
     acc().exec("drop table xt_oplog");
     a = createBill({"1", "0", "0", "1", QString::number(ann), "x"});

@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the repair and installation report windows.
+const QStringList kReportWindows = {"2503202", "2503302", "2503402", "2503802", "2503902", "2504002"};
+
 // What the two order kinds differ in: the kind of the methods, the steps from
 // registration to the end, the report family and numbers, the work-order kind.
 struct Kind {
@@ -45,8 +48,8 @@ protected:
         acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         chargeType =
             acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', 1)", {}, "chargetypeid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // Of each kind the same orders:
         for (const Kind *k : kKinds) {
             // O1: 客户甲, 5 June, 售后部, 100 service + 50 goods + 10 other - 5 = 155, audited 6 June.
@@ -279,7 +282,7 @@ TEST_P(ServiceReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
 TEST_P(ServiceReports, RestrictedOperatorsSeeTheirScopeAndNoHiddenCosts)
 {
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {other, service});
-    const qint64 blind = operatorWith({"2702002", "2701902"});
+    const qint64 blind = operatorWith(QStringList{"2702002", "2701902"} + kReportWindows);
     struct Case {
         qint64 who;
         QStringList rows;

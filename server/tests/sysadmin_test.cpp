@@ -197,6 +197,48 @@ TEST_P(SysAdminTest, TheAdministratorsGroupAndUnknownCodesAreRefused)
     EXPECT_EQ(count("select count(*) from xt_authority where name='别名'"), 0);
 }
 
+TEST_P(SysAdminTest, AGroupNameIsNeitherEmptyNorBeyondFiftyBytes)
+{
+    const qint64 g = addGroup("维修组");
+    const QString han(QChar(0x4e2d));
+    const QString id = QString::number(g);
+    const auto add = [&](const QString &name) {
+        return simple(AA_Insert1, {"xt_authority", "name,namecode", "'" + name + "',''", "name='" + name + "'", "名称",
+                                   "authorityid"});
+    };
+    const auto rename = [&](const QString &name) {
+        return simple(AA_Update1, {"xt_authority", "name='" + name + "',namecode=''", "authorityid=" + id,
+                                   "name='" + name + "'", "authorityid=" + id, "0"});
+    };
+    const struct {
+        QString name;
+        const char *message;
+    } refused[] = {
+        {han.repeated(25) + "x", "权限名称内容太长，请重新输入！"},
+        {QString(51, QLatin1Char('g')), "输入内容太长，请重新输入！"}, // beyond the column's characters too
+        {QString(), "权限名称不能为空！"},
+        {QStringLiteral("  "), "权限名称不能为空！"},
+    };
+    const qint64 groups = count("select count(*) from xt_authority");
+    for (const auto &k : refused) {
+        SCOPED_TRACE(k.name.toStdString());
+        const int lines = logLines();
+        for (const Answer &a : {add(k.name), rename(k.name)}) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        }
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from xt_authority"), groups);
+        EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {g}).toString(),
+                  QStringLiteral("维修组"));
+    }
+    // Fifty bytes fit, whether new or a new name.
+    ASSERT_EQ(add(han.repeated(25)).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(rename(QString(50, QLatin1Char('g'))).status, S_OK_);
+    EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {g}).toString(),
+              QString(50, QLatin1Char('g')));
+}
+
 TEST_P(SysAdminTest, NonAdministratorsReadOrdinaryGroupsAndNoCodes)
 {
     const qint64 admins = adminGroup();
@@ -373,6 +415,15 @@ TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
 // Texts beyond their limits (GBK bytes, a Chinese character two) get the dialog's
 // message with nothing written and nothing logged, whether they are too long for the
 // column in characters or only in bytes; the kind's name of a rule is not the client's.
+TEST_P(SysAdminTest, TheSalesPointsStandardKeepsItsFraction)
+{
+    const Answer a = saveSettings(QStringLiteral("saleintegralnorm=0.5,salerate=0.17"));
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(query(133, "").status, S_OK_);
+    EXPECT_EQ(column("saleintegralnorm"), QStringList{"0.5"});
+    EXPECT_DOUBLE_EQ(acc().scalar("select saleintegralnorm from xt_accountset").toDouble(), 0.5);
+}
+
 TEST_P(SysAdminTest, SettingsAndRuleTextsKeepToTheirBytes)
 {
     const QString han = QStringLiteral("条");
@@ -447,6 +498,46 @@ TEST_P(SysAdminTest, CompanyRecordTakesNineFullBoxes)
     ASSERT_GT(text.size(), 1000);
     ASSERT_EQ(simple(Srv_update1, {text}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(fx->app().system().scalar("select taxno from xt_userinfo").toString(), QString(100, QLatin1Char('\'')));
+}
+
+TEST_P(SysAdminTest, CompanyRecordRefusesABoxBeyondItsBytesWithTheDialogsMessage)
+{
+    auto &sys = fx->app().system();
+    ASSERT_EQ(simple(Srv_update1, {"username='维修中心',linkman='王',zip='518000'"}).status, S_OK_);
+    const QString han(QChar(0x4e2d));
+    const struct {
+        const char *column;
+        QString value;
+        const char *message;
+    } cases[] = {
+        {"username", han.repeated(50) + "x", "公司名称太长，请重新输入！"},
+        {"linkman", han.repeated(25) + "x", "联系人太长，请重新输入！"},
+        {"phone", QString(51, QLatin1Char('1')), "联系电话太长，请重新输入！"},
+        {"fax", QString(51, QLatin1Char('2')), "传真太长，请重新输入！"},
+        {"zip", QStringLiteral("51800012345"), "邮编太长，请重新输入！"},
+        {"adr", han.repeated(51), "地址太长，请重新输入！"},
+        {"bank", QString(101, QLatin1Char('b')), "开户银行太长，请重新输入！"},
+        {"bankno", QString(101, QLatin1Char('9')), "银行帐号太长，请重新输入！"},
+        {"taxno", QString(101, QLatin1Char('8')), "纳税帐号太长，请重新输入！"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.column);
+        const int lines = logLines();
+        // The long box goes with a change that fits: nothing of the save is kept.
+        const QString fits =
+            qstrcmp(k.column, "linkman") == 0 ? QStringLiteral("username='新'") : QStringLiteral("linkman='李'");
+        const Answer a =
+            simple(Srv_update1, {QStringLiteral("%1,%2='%3'").arg(fits, QString::fromLatin1(k.column), k.value)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(sys.scalar("select linkman from xt_userinfo").toString(), QStringLiteral("王"));
+        EXPECT_EQ(sys.scalar("select username from xt_userinfo").toString(), QStringLiteral("维修中心"));
+        EXPECT_EQ(sys.scalar(QStringLiteral("select count(*) from xt_userinfo where %1 = ?").arg(k.column), {k.value})
+                      .toLongLong(),
+                  0);
+    }
+    EXPECT_EQ(sys.scalar("select zip from xt_userinfo").toString(), QStringLiteral("518000"));
 }
 
 // ---------------------------------------------------------------- password
@@ -832,6 +923,48 @@ TEST_P(SysAdminTest, LayoutNamesAreUniqueWithinAFormNumber)
     EXPECT_EQ(
         simple(AA_Update1, {"xt_grid", "remark='二'", "gridid=" + other, "gridid<0", "gridid=" + other, "0"}).status,
         S_OK_);
+}
+
+TEST_P(SysAdminTest, ALayoutNameAndRemarkKeepToTheirBytes)
+{
+    const QString han(QChar(0x4e2d));
+    const auto addLayout = [&](const QString &name, const QString &remark) {
+        return simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols",
+                                   QStringLiteral("'%1','窗口',1,'%2',0").arg(name, remark),
+                                   QStringLiteral("name='%1' and formid=1").arg(name), "布局名称", "gridid"});
+    };
+    const Answer mine = addLayout(han.repeated(25), han.repeated(50));
+    ASSERT_EQ(mine.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString id = mine.result.value(1);
+    const auto change = [&](const QString &set) {
+        return simple(AA_Update1, {"xt_grid", set, "gridid=" + id, "gridid<0", "gridid=" + id, "0"});
+    };
+    const struct {
+        const char *what;
+        std::function<Answer()> write;
+        const char *message;
+    } cases[] = {
+        {"a new layout's name", [&] { return addLayout(han.repeated(25) + "x", ""); }, "布局名称太长，请重新输入！"},
+        {"a new layout's remark", [&] { return addLayout("甲", han.repeated(50) + "x"); },
+         "备注内容太长，请重新输入！"},
+        {"an empty name", [&] { return addLayout("", ""); }, "布局名称不能为空！"},
+        {"a new name", [&] { return change("name='" + han.repeated(25) + "x'"); }, "布局名称太长，请重新输入！"},
+        {"a new remark", [&] { return change("remark='" + han.repeated(50) + "x'"); }, "备注内容太长，请重新输入！"},
+        {"a name made empty", [&] { return change("name=''"); }, "布局名称不能为空！"},
+    };
+    const qint64 layouts = count("select count(*) from xt_grid");
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const int lines = logLines();
+        const Answer a = k.write();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from xt_grid"), layouts);
+        EXPECT_EQ(count("select count(*) from xt_grid where gridid=? and name=? and remark=?",
+                        {id, han.repeated(25), han.repeated(50)}),
+                  1);
+    }
 }
 
 // An account set upgraded past a change of the system columns: the system layouts hold

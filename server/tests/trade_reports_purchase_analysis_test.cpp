@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: 采购月份分析报表 and 采购价格波动分析.
+const QStringList kReportWindows = {"2500302", "2500402"};
+
 class PurchaseAnalyses : public MethodTest {
 protected:
     void prepare() override
@@ -25,7 +28,7 @@ protected:
         haifeng = acc().insert("insert into aa_company (name, provider) values ('海风', 1)", {}, "companyid");
         aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
-        own = operatorWith({"2700202"});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
         bill(0, "2026-01-15", aircon, "2", "200", "234", 1, own); // 117 each
         bill(0, "2026-03-10", aircon, "1", "90", "105.3", 1, 0);  // the latest price
         bill(1, "2026-03-20", aircon, "1", "100", "117", 1, 0);   // a return

@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the purchase order summary and detail windows.
+const QStringList kReportWindows = {"2500502", "2500602"};
+
 class PurchaseOrderReports : public MethodTest {
 protected:
     void prepare() override
@@ -26,8 +29,8 @@ protected:
                                "companyid");
         aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // D1 (audited, due 06-18, own): 10 空调 for 1170, 4 arrived; 2 冰箱 for 200, all arrived.
         due = order("D1", 1, "2026-06-18 00:00:00", own);
         line(due, aircon, 10, 1170, 4);

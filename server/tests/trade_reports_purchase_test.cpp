@@ -16,6 +16,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the purchase receipt and return windows.
+const QStringList kReportWindows = {"2500702", "2500802", "2500902", "2501002"};
+
 const QString kRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,"
                                            "goodsamount,rebatesamount,pull,referqty,referbilltype,referbillid");
 
@@ -32,8 +35,8 @@ protected:
         aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
         department = acc().insert("insert into aa_department (name) values ('采购部')", {}, "departmentid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // R1: 海风, 2 空调 at 100 (amount 200, with tax 234), salesman own.
         received = bill(0, haifeng, own, 0, aircon, store, "2", "100", 0);
         // R2: 远山, 1 冰箱 at 50 pulled into 二仓, salesman other, the department's.

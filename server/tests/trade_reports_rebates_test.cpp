@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the rebate report windows.
+const QStringList kReportWindows = {"2501102", "2501202", "2502302", "2502402"};
+
 class RebateReports : public MethodTest {
 protected:
     void prepare() override
@@ -25,7 +28,7 @@ protected:
         maker = acc().insert("insert into aa_company (name, provider) values ('海风', 1)", {}, "companyid");
         customer = acc().insert("insert into aa_company (name, customer) values ('张三', 1)", {}, "companyid");
         aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
-        own = operatorWith({"2700202"});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
         // Purchases: 10 空调 received (rebate 50), 2 returned (rebate 10), 5 in an open receipt.
         purchase("CG1", 0, 1, 10, 30, own);
         purchase("TH1", 1, 1, 2, 5, 0);

@@ -16,13 +16,16 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the reconciliation summary and detail windows.
+const QStringList kReportWindows = {"2502502", "2502602"};
+
 class CheckaccountReports : public MethodTest {
 protected:
     void prepare() override
     {
         a = acc().insert("insert into aa_company (name, customer) values ('A Shop', 1)", {}, "companyid");
         b = acc().insert("insert into aa_company (name, customer) values ('B Shop', 1)", {}, "companyid");
-        own = operatorWith({"2700202"});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
         const qint64 k1 = bill("K1", 0, a, own, 1, "2026-06-02", "2026-06-03");
         line(k1, "S1", 100);
         line(k1, "S2", 50);

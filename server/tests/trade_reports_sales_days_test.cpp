@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: 销售日报表, 销售月报表, 销售排行榜 and 销售单品分析.
+const QStringList kReportWindows = {"2501302", "2501402", "2501502", "2501602"};
+
 const QString kHeaderColumns =
     QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid");
 const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
@@ -46,8 +49,8 @@ protected:
         fridge =
             acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B2', '冰箱', 30)", {}, "goodsid");
         department = acc().insert("insert into aa_department (name) values ('零售部')", {}, "departmentid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // S1, 06-01: 王五 2 空调 at 180 (amount 360, cost 120), salesman own.
         sold = bill(0, "2026-06-01", wang, own, aircon, "2", "180");
         // S2, 06-03: O'Neil 1 冰箱 at 100 (cost 30), salesman other, the department's.
@@ -337,7 +340,7 @@ TEST_P(SalesDayReports, TheGoodsOfEndedInstallationsAndRepairsAreTheirGroups)
     // The one product's year is its sale bills'.
     EXPECT_DOUBLE_EQ(num(report({"1", "23", "2026", QString::number(aircon), "0", "0"}), 0, "by_total"), 3);
 
-    actAs(operatorWith({"2701902"}));
+    actAs(operatorWith(QStringList{"2701902"} + kReportWindows));
     const RowPacket hidden = report({"1", "0", "2026-06-03", "2026-06-03", ""});
     EXPECT_TRUE(hidden.value(0, "by_install_profit").isNull());
     EXPECT_TRUE(hidden.value(0, "by_total_profit").isNull());
@@ -387,7 +390,7 @@ TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder270260
     EXPECT_DOUBLE_EQ(num(days, 1, "by_saleout_qty"), 0); // not his: O'Neil's 冰箱
     EXPECT_DOUBLE_EQ(num(days, 0, "by_saleout_profit"), 240);
 
-    const qint64 hidden = operatorWith({"2702602"});
+    const qint64 hidden = operatorWith(QStringList{"2702602"} + kReportWindows);
     actAs(hidden);
     days = report({"1", "0", "2026-06-01", "2026-06-30", ""});
     ASSERT_EQ(days.rows.size(), 2);

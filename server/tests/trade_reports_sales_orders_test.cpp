@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the sales order summary and detail windows.
+const QStringList kReportWindows = {"2501702", "2501802"};
+
 const QString kArrived =
     QStringLiteral(" and t.awoke=0 and t.referbilltype=1 and exists(select 1 from pp_orderdetail b1 where "
                    "b.orderdetailid=b1.referbillid and b1.referbilltype=2 and exists(select 1 from "
@@ -32,8 +35,8 @@ protected:
                              "companyid");
         aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // X1 (audited, due 06-18, own): 10 空调 for 1170, 4 sold; 2 冰箱 for 200, all sold.
         due = order("X1", 1, "2026-06-18 00:00:00", own);
         dueAircon = line(due, aircon, 10, 1170, 4);

@@ -16,6 +16,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the sales out and return windows.
+const QStringList kReportWindows = {"2501902", "2502002", "2502102", "2502202"};
+
 const QString kHeaderColumns =
     QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid");
 const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
@@ -36,8 +39,8 @@ protected:
         fridge =
             acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B2', '冰箱', 30)", {}, "goodsid");
         department = acc().insert("insert into aa_department (name) values ('零售部')", {}, "departmentid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // S1: 王五, 2 空调 at 180 (amount 360, with tax 421.2, cost 120), salesman own.
         sold = bill(0, wang, own, {{aircon, store, "2", "180", 0, own}});
         // S2: O'Neil, 1 冰箱 at 100 delivered from 二仓, salesman other, the department's.
@@ -205,7 +208,7 @@ TEST_P(SalesReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
     EXPECT_EQ(ids(report(12, "")), (QList<qint64>{wang}));
     EXPECT_DOUBLE_EQ(report(15, "").value(0, "by_saleoutin_profit").toDouble(), 240);
 
-    const qint64 hidden = operatorWith({"2702602"});
+    const qint64 hidden = operatorWith(QStringList{"2702602"} + kReportWindows);
     actAs(hidden);
     RowPacket lines = report(15, "");
     ASSERT_EQ(lines.rows.size(), 2);

@@ -16,6 +16,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: 领用汇总表, 外购汇总表 and 外购明细表.
+const QStringList kReportWindows = {"2506202", "2506402", "2506502"};
+
 class ServiceStockReports : public MethodTest {
 protected:
     void prepare() override
@@ -24,8 +27,8 @@ protected:
         company = acc().insert("insert into aa_store (name, typeflag) values ('总仓', 0)", {}, "storeid");
         van =
             acc().insert("insert into aa_store (name, typeflag, companyflag) values ('张师傅车', 0, 1)", {}, "storeid");
-        zhang = operatorWith({}, "张师傅");
-        li = operatorWith({}, "李师傅");
+        zhang = operatorWith(kReportWindows, "张师傅");
+        li = operatorWith(kReportWindows, "李师傅");
         part = acc().insert("insert into aa_goods (tablecode, name) values ('P1', '电容')", {}, "goodsid");
         pipe = acc().insert("insert into aa_goods (tablecode, name) values ('P2', '铜管')", {}, "goodsid");
         // 张 drew 10 电容 into his van and gave 2 back; a draw not audited counts nothing.
@@ -203,7 +206,7 @@ TEST_P(ServiceStockReports, TheWasteOfAnInstallationsInWarrantyUseIsOwedToo)
 
 TEST_P(ServiceStockReports, AmountsAreWithheldUnder2702602)
 {
-    actAs(operatorWith({"2702602"}));
+    actAs(operatorWith(QStringList{"2702602"} + kReportWindows));
     const RowPacket summary = report(14, {"", "", "", ""});
     ASSERT_EQ(summary.rows.size(), 1);
     EXPECT_TRUE(summary.value(0, "by_inout_amt").isNull());

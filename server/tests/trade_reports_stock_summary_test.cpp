@@ -17,6 +17,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: 库存汇总表 and 库存状况分布.
+const QStringList kReportWindows = {"2504602", "2504702"};
+
 const QString kHeaderColumns = QStringLiteral("billdate,opid,billtype,departmentid,salesmanid");
 const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,price,goodsamount,referbilltype");
 
@@ -291,7 +294,7 @@ TEST_P(StockSummaryReports, TheDistributionSpreadsThePresentStock)
 
 TEST_P(StockSummaryReports, AStoreBoundOperatorSeesHisStoresAndCostsAreWithheldUnder2702602)
 {
-    const qint64 bound = operatorWith({"2702602"});
+    const qint64 bound = operatorWith(QStringList{"2702602"} + kReportWindows);
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {bound, store1});
     actAs(bound);
     const RowPacket summary = report(0, "2026-06-01", "2026-06-20", "", " and a.typeflag=0");

@@ -19,6 +19,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: the stock summary and the stock in and out windows.
+const QStringList kReportWindows = {"2504602", "2504802", "2504902", "2505002", "2505102"};
+
 const QString kHeaderColumns = QStringLiteral("billdate,opid,billtype,departmentid,salesmanid");
 const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,price,goodsamount,referbilltype");
 
@@ -271,7 +274,7 @@ TEST_P(StockReports, EachFragmentOfTheFormsNarrowsTheLines)
 
 TEST_P(StockReports, AnOperatorBoundToStoresSeesTheirMovementsOnly)
 {
-    const qint64 keeper = operatorWith({});
+    const qint64 keeper = operatorWith(kReportWindows);
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {keeper, store2});
     actAs(keeper);
     EXPECT_EQ(column(report(6, "", ""), "by_referbillid"), (QList<qint64>{in2}));
@@ -283,7 +286,7 @@ TEST_P(StockReports, AnOperatorBoundToStoresSeesTheirMovementsOnly)
 
 TEST_P(StockReports, CostsAreWithheldUnder2702602ExceptFromAdministrators)
 {
-    const qint64 clerk = operatorWith({"2702602"});
+    const qint64 clerk = operatorWith(QStringList{"2702602"} + kReportWindows);
     actAs(clerk);
     const RowPacket lines = report(6, "", "");
     ASSERT_EQ(lines.rows.size(), 2);

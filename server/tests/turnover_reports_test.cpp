@@ -18,6 +18,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
+// The browse codes of the windows that send these reports: 日营业额汇总表 and 月营业额汇总表.
+const QStringList kReportWindows = {"2500102", "2500202"};
+
 class TurnoverReports : public MethodTest {
 protected:
     void prepare() override
@@ -27,8 +30,8 @@ protected:
         oneil = acc().insert("insert into aa_company (name, customer) values ('O''Neil', 1)", {}, "companyid");
         dept = acc().insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
         goods = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
-        own = operatorWith({"2700202"});
-        other = operatorWith({});
+        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        other = operatorWith(kReportWindows);
         // Retail 2 at 150 (cost 100 each) and its return of 1 (cost 60), wholesale 1 at 500 (cost 300).
         sale("S1", 0, 0, "2026-06-05", "2026-06-06", wang, own, dept, 2, 300, 100);
         sale("R1", 0, 1, "2026-06-05", "2026-06-06", wang, own, dept, 1, 100, 60);
@@ -206,7 +209,7 @@ TEST_P(TurnoverReports, ARestrictedOperatorSeesHisOwnAndNoWithheldProfit)
     ASSERT_EQ(column(days, "by_curdate"), QStringList{"2026-06-05"});
     expectFigures(days, 0, {{200, 60}, {100, 30}, {0, 0}, {0, 0}, {300, 90}});
 
-    actAs(operatorWith({"2702602"}));
+    actAs(operatorWith(QStringList{"2702602"} + kReportWindows));
     const RowPacket hidden = report({"0", "2026-06-01", "2026-06-30"});
     ASSERT_EQ(hidden.rows.size(), 2);
     EXPECT_TRUE(hidden.value(0, "by_sale_profit").isNull());

@@ -165,6 +165,25 @@ TEST_P(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
     EXPECT_EQ(s.state().accountSetName, "分公司");
 }
 
+// The keyboard alone: Enter on the list of account sets enters the set of the row.
+TEST_P(LoginFixture, EnterOnTheListOfAccountSetsEntersTheSet)
+{
+    const int branch = server->addAccountSet(QStringLiteral("分公司"));
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    AccountLoginDialog d(s, *files);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_EQ(d.grid()->rowCount(), 2);
+    d.grid()->setFocus();
+    QTest::keyClick(d.grid(), Qt::Key_Down);
+    ASSERT_EQ(d.grid()->currentRow(), 1);
+    QTest::keyClick(d.grid(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(s.state().currentAccountSetId, branch);
+    EXPECT_EQ(s.state().accountSetName, "分公司");
+}
+
 TEST_P(LoginFixture, AccountSetOutcomesAtStartup)
 {
     // Schema too old: the server's text, the start-up ends.
@@ -413,7 +432,8 @@ TEST_P(LoginFixture, ReconnectFailures)
         EXPECT_FALSE(s.connected());
     }
     {
-        // "Yes" enables the manual button; a failed manual attempt ends the program.
+        // "Yes" enables the manual button and puts the focus on it, so that Enter tries
+        // the connection (not 退出系统); a failed manual attempt ends the program.
         ReconnectDialog d(s);
         d.show();
         d.timer()->stop();
@@ -425,7 +445,11 @@ TEST_P(LoginFixture, ReconnectFailures)
         EXPECT_TRUE(d.isVisible());
         d.close();
         EXPECT_TRUE(d.isVisible()) << "no closing while reconnecting";
-        d.manualButton()->click();
+        ASSERT_EQ(d.focusWidget(), d.manualButton());
+        const auto failures = [&] { return msgs.texts().filter(QStringLiteral("连接服务器失败！")).size(); };
+        const qsizetype before = failures();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(failures(), before + 1) << "the manual attempt ran";
         EXPECT_TRUE(d.endedApplication());
         EXPECT_EQ(ended, 2);
     }

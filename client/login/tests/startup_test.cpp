@@ -64,7 +64,7 @@ protected:
     StartupEnd run(int graceMs = 0)
     {
         StartupOptions o;
-        o.showSplash = false;
+        o.showSplash = splash;
         o.firstConnectGraceMs = graceMs;
         o.pauseBeforeRetry = pauseBeforeRetry;
         o.post = [](const QString &) { return QString(); };
@@ -106,7 +106,16 @@ protected:
     ModalDriver drive;
     QWidget *main = nullptr;
     std::function<void()> pauseBeforeRetry; // the client's pause between its first connection's attempts
+    bool splash = false;
 };
+
+bool splashShown()
+{
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::SplashScreen))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -162,16 +171,26 @@ TEST_P(Startup, AServerStillStartingIsWaitedFor)
     configure();
     server->stop();
     // The server starts listening once the client's first attempt found nothing there.
+    // The splash ("正在连接服务器......") stays up while the client waits, and is gone
+    // before the login.
+    splash = true;
     int pauses = 0;
+    bool splashWhileWaiting = false, splashAtLogin = true;
     pauseBeforeRetry = [&] {
+        splashWhileWaiting = splashShown();
         if (pauses++ == 0)
             server->restart();
     };
-    drive.then(loginAdministrator());
+    drive.then([&](QWidget *w) {
+        splashAtLogin = splashShown();
+        return loginAdministrator()(w);
+    });
     const StartupEnd end = run(60000);
     EXPECT_EQ(end, StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
     EXPECT_EQ(pauses, 1) << "the first attempt failed, the second reached the server";
     EXPECT_TRUE(msgs.shown.isEmpty());
+    EXPECT_TRUE(splashWhileWaiting);
+    EXPECT_FALSE(splashAtLogin);
 }
 
 TEST_P(Startup, EmptySettingsGetPort3002)

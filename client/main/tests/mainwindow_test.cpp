@@ -586,3 +586,29 @@ TEST_P(MainWindowTest, CalculatorStartsWithAnArgumentList)
 VENDREL_LIVE_BACKENDS(MainWindowTest);
 
 } // namespace
+
+// The menu's keys run their commands whatever child window is active; a child's own
+// close key (Ctrl+F4) gives way to the menu's.
+TEST_P(MainWindowTest, MenuKeysRunTheirCommandsWhileAChildIsActive)
+{
+    MainFixture f(*server);
+    f.child(QStringLiteral("TForm_IS_Finish"));
+    f.child(QStringLiteral("TForm_RP_Reg"));
+    f.rights({QStringLiteral("1200102"), QStringLiteral("1400102")});
+    TForm_main &w = f.open();
+    QApplication::setActiveWindow(&w);
+    MainFixture::settle();
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QTest::keyClick(target, key, mods);
+        MainFixture::settle();
+    };
+    press(Qt::Key_F4, Qt::ControlModifier); // the navigation page is active
+    EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("安装审核")}));
+    press(Qt::Key_F1, Qt::NoModifier);
+    EXPECT_EQ(mdiArea(w)->activeSubWindow()->windowTitle(), QStringLiteral("维修登记"));
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(f.children().size(), 3) << "the active child stays open";
+    EXPECT_EQ(mdiArea(w)->activeSubWindow()->windowTitle(), QStringLiteral("安装审核"));
+    EXPECT_EQ(TestChild::made, 2);
+}

@@ -130,6 +130,93 @@ TEST_P(MainWindowRealServer, AtExitChildWindowsCloseWhileTheOperatorIsStillIn)
         << "logged out after the children";
 }
 
+namespace {
+// A bill with unsaved changes whose save question the clerk answers Cancel: it stays.
+class KeepingChild : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool keep = true;
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (keep)
+            e->ignore();
+        else
+            QWidget::closeEvent(e);
+    }
+};
+} // namespace
+
+// A child window that stays open keeps the program running: nothing is logged out,
+// the connection and the timers go on, and the next exit closes it and leaves.
+TEST_P(MainWindowRealServer, AChildThatStaysOpenAtExitKeepsTheProgramRunning)
+{
+    vendrel::client::testing::Messages msgs; // the exit question: yes
+    auto w = open();
+    QPointer<KeepingChild> child = new KeepingChild;
+    w->ShowChild(child, QStringLiteral("零售单"));
+    ASSERT_EQ(mdiArea(*w)->subWindowList().size(), 2);
+    db::Connection &db = server->account();
+    auto loginState = [&] {
+        return db.scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt();
+    };
+    ASSERT_EQ(loginState(), 1);
+
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(mdiArea(*w)->subWindowList().size(), 2);
+    EXPECT_EQ(loginState(), 1) << "still logged in";
+    EXPECT_TRUE(session->checkConnection()) << "still connected";
+    EXPECT_TRUE(w->lockTimer()->isActive()) << "the timers run again";
+
+    child->keep = false;
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(child);
+    EXPECT_EQ(loginState(), 0);
+}
+
+// Leaving the lock by its exit while such a child stays open locks the window again:
+// whoever is at the desk gets in only with the operator's password.
+TEST_P(MainWindowRealServer, AChildThatStaysOpenAfterTheLocksExitLocksAgain)
+{
+    vendrel::client::testing::Messages msgs; // 是否确定退出: yes
+    auto w = open();
+    QPointer<KeepingChild> child = new KeepingChild;
+    w->ShowChild(child, QStringLiteral("零售单"));
+    int locks = 0;
+    bool busy = false;
+    QPointer<QWidget> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *u = qobject_cast<UserLoginDialog *>(QApplication::activeModalWidget());
+        if (busy || !u || !u->isVisible() || u == seen)
+            return;
+        busy = true;
+        seen = u;
+        ++locks;
+        if (locks == 1) {
+            u->cancelButton()->click();
+        } else {
+            u->passwordEdit()->setText(LiveServer::kAdminPassword);
+            u->okButton()->click();
+        }
+        busy = false;
+    });
+    poll.start();
+
+    w->runCommand(QStringLiteral("N15"));
+    EXPECT_EQ(locks, 2) << "locked again after the exit was refused";
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(server->account().scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt(), 1);
+    EXPECT_TRUE(session->checkConnection());
+    child->keep = false;
+}
+
 TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialog)
 {
     vendrel::client::testing::Messages msgs; // the question: yes

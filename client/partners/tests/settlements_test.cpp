@@ -10,6 +10,8 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace partnertest;
@@ -134,6 +136,29 @@ TEST_P(SettlementDialogs, NoRowsUntilAManufacturerIsChosen)
     EXPECT_TRUE(other->rows().isEmpty()) << "no other manufacturer's orders";
     trigger(other.get(), "confirm");
     EXPECT_EQ(count("select count(*) from rp_repair where providerchargeflag <> 0"), 0);
+}
+
+// The amounts are typed cell after cell: Enter, in a cell being typed or not, moves to
+// the next column as Tab does, and the typed amount counts in the total.
+TEST_P(SettlementDialogs, EnterMovesToTheNextAmount)
+{
+    const qint64 a = repair("WX1", gree);
+    auto d = open(a, gree);
+    ASSERT_TRUE(d);
+    QTableView *view = d->grid()->view();
+    const auto at = [&] { return view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString(); };
+    QApplication::processEvents();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, d->grid()->findColumn("providerotheramount")));
+    QTest::keyClicks(view, "5"); // opens the cell's editor
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != view) << "no editor opened";
+    QTest::keyClick(editor, Qt::Key_Return); // the editor closes, then the grid moves on: both queued
+    EXPECT_TRUE(QTest::qWaitFor([&] { return at() == "里程补贴"; }, 10000)) << at().toStdString();
+    EXPECT_DOUBLE_EQ(d->rows().value(0, u"by_providertotal").toDouble(), 75);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(at(), "交通费");
+    EXPECT_EQ(view->currentIndex().row(), 0);
 }
 
 VENDREL_LIVE_BACKENDS(SettlementDialogs);

@@ -189,4 +189,30 @@ TEST_P(ProgressDialogTest, DeliveryOrdersGoThroughTheBillSave)
     EXPECT_EQ(desk.fieldValue(u"serviceplanid").toInt(), 6);
 }
 
+// The keyboard way through the dialog: a progress typed and picked with Enter goes on to
+// the remark, Enter there to 确定, and Enter on it saves.
+TEST_P(ProgressDialogTest, EnterRunsFromThePickOverTheRemarkToConfirm)
+{
+    server->exec("insert into aa_serviceplan (name, namecode) values ('已上门', 'YSM')");
+    const qint64 plannedId =
+        server->scalar("select serviceplanid from aa_serviceplan where name='已上门'").toLongLong();
+    auto d = openDialog(2, 29);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    PickerCombo *box = plan(d.get());
+    box->setFocus();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), "YSM");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return box->frameVisible() && box->findChild<RowSet *>()->rowCount() == 1; }, 10000));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->chosenId(), plannedId);
+    ASSERT_EQ(QApplication::focusWidget(), d->findChild<QLineEdit *>("Edit1")) << "the pick goes on to the remark";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), d->findChild<QPushButton *>("BitBtn1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(seen().value(0), QStringLiteral("change 41 serviceplanid=%1").arg(plannedId));
+    EXPECT_FALSE(d->isVisible());
+}
+
 VENDREL_LIVE_BACKENDS(ProgressDialogTest);

@@ -392,6 +392,61 @@ TEST_P(SalesReportForms, AnExportThatWritesNoFileSaysSo)
     EXPECT_TRUE(h.opened.isEmpty());
 }
 
+// The server runs a report for an operator who holds the browse right of a window that
+// sends it: each window loads with its menu right alone (a summary's drill-down with the
+// summary's), and a window opened without its right shows the refusal once, with no rows.
+TEST_P(SalesReportForms, AReportWindowLoadsWithItsMenuRightAlone)
+{
+    const struct Case {
+        const char *formClass;
+        const char *right;
+        int rows;
+    } cases[] = {
+        {"TForm_RE_SS_Saleout_Total1", "2501902", 2}, // family 1, by 统计类型
+        {"TForm_RE_PP_Month", "2500302", 0},          // purchase, the year as ReportFrom
+        {"TForm_RE_ST_Stock_Total1", "2504602", 0},   // stock
+        {"TForm_RE_AC_Cash_Day", "2505202", 0},       // cash
+        {"TForm_RE_Turnover_Day", "2500102", 2},      // turnover, by the ticked date kind: the two sale days
+        {"TForm_RE_RP_Total", "2504002", 0},          // repair
+        {"TForm_RE_EX_Cancel", "2503102", 0},         // a distribution chart
+        {"TForm_RE_VI_Total", "2506002", 0},          // visits
+        {"TForm_RE_EP_Day", "2506702", 0},            // engineering
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        loginOperator({QString::fromLatin1(c.right)}, QStringLiteral("报表员%1").arg(++n));
+        h.clear();
+        auto w = open<ReportWindow>(QString::fromLatin1(c.formClass));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(clientContext().lastSrvResult, 0);
+        EXPECT_EQ(w->rows().rowCount(), c.rows);
+    }
+
+    loginOperator({"2501902"}, QStringLiteral("报表员%1").arg(++n));
+    h.clear();
+    auto total = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(total);
+    total->rows().setCurrentRow(1); // K1
+    QStringList lines;
+    h.drivers.push_back([&](QDialog *d) {
+        if (auto *r = qobject_cast<ReportWindow *>(d))
+            lines = column(r->rows(), "by_billcode");
+        return int(QDialog::Rejected);
+    });
+    trigger(total.get(), "detail");
+    EXPECT_EQ(lines, QStringList{"XS1"});
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+
+    // 销售退货汇总表 is another window's: refused.
+    auto returns = open<ReportWindow>("TForm_RE_SS_Salein_Total1");
+    ASSERT_TRUE(returns);
+    EXPECT_TRUE(returns->rows().isEmpty());
+    ASSERT_EQ(h.shown.size(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(h.shown[0].text, kNoRight);
+}
+
 VENDREL_LIVE_BACKENDS(SalesReportForms);
 
 } // namespace

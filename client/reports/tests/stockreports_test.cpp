@@ -189,7 +189,7 @@ TEST_P(StockReportForms, TheDrillDownFollowsItsReportNoAndTheCostRestriction)
         SCOPED_TRACE(c.reportNo);
         SCOPED_TRACE(c.restricted);
         if (c.restricted)
-            loginOperator({"2702602"});
+            loginOperator({"2702602", "2200302"}); // from 总库存, under the cost restriction
         auto w =
             make<ReportWindow>("TForm_RE_ST_Stock_Detail1",
                                {{"ReportNo", c.reportNo},

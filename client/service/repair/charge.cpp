@@ -66,9 +66,12 @@ std::optional<ChargeRow> chargeRow(PagedList &desk, bool delivery)
                      .visited = flag(desk, u"visited")};
 }
 
-// One settlement and its undo: the row's flag decides.
+// One settlement and its undo: the row's flag decides. An undo also takes the order out
+// of its settlement batch (the server empties batchchargeid), so the desk's row names
+// none and 客户结算单 asks for a settlement instead of printing the batch's sheet.
 struct Settlement {
     const char16_t *flag;
+    const char16_t *batchField; // emptied by the undo, or null
     const char *dialog, *partnerArgument;
     const char16_t *partnerField;
     const char *caption, *question, *failed;
@@ -76,16 +79,16 @@ struct Settlement {
 };
 
 const Settlement kSettlements[] = {
-    {u"customerchargeflag", "TForm_AA_CustomerCharge1", "CurrentCustomerId", u"customerid", "保外结算",
-     "是否确定该服务单【保外反结算】？", "保外反结算失败！",
+    {u"customerchargeflag", u"batchchargeid", "TForm_AA_CustomerCharge1", "CurrentCustomerId", u"customerid",
+     "保外结算", "是否确定该服务单【保外反结算】？", "保外反结算失败！",
      [](PagedList &, const ChargeDeskKind &k) { return k.customerUndoAction; }},
-    {u"providerchargeflag", "TForm_AA_ProviderCharge1", "CurrentProviderId", u"providerid", "保内结算",
+    {u"providerchargeflag", nullptr, "TForm_AA_ProviderCharge1", "CurrentProviderId", u"providerid", "保内结算",
      "是否确定该服务单【保内反结算】？", "保内反结算失败！",
      [](PagedList &d, const ChargeDeskKind &k) {
          const qint64 party = d.rows().fieldValue(u"chargeobject1").toLongLong();
          return k.providerUndoAction(party);
      }},
-    {u"providerinfoamountchargeflag", "TForm_AA_InfoamountCharge1", "CurrentInfoProviderId", u"providerinfoid",
+    {u"providerinfoamountchargeflag", nullptr, "TForm_AA_InfoamountCharge1", "CurrentInfoProviderId", u"providerinfoid",
      "信息费结算", "是否确定该服务单【信息费反结算】？", "信息费反结算失败！",
      [](PagedList &d, const ChargeDeskKind &k) {
          const qint64 party = d.rows().fieldValue(u"chargeobject2").toLongLong();
@@ -103,6 +106,8 @@ void settleOrUndo(PagedList &desk, const ChargeDeskKind &kind, int which)
         if (!desks::confirmedStep(desk, QString::fromUtf8(s.question), QString(), s.undoAction(desk, kind),
                                   QString::fromUtf8(s.failed)))
             return;
+        if (s.batchField)
+            desk.rows().setValue(desk.rows().currentRow(), s.batchField, 0);
         setFlag(desk, s.flag, false);
     } else {
         if (!CheckRight(QString::fromLatin1(kind.settleRights[which]), &desk))

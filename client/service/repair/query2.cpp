@@ -7,6 +7,7 @@
 // search box explains itself in a balloon tip when the mouse enters it.
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/service/repair/repairlist.h"
 
@@ -50,16 +51,17 @@ void opening(PagedList &list)
 }
 
 // The fuzzy search over customer, contact, telephone, address, brand, type, model and
-// both serial numbers; an empty text lists every order.
+// both serial numbers; an empty text lists every order. The text comes escaped
+// (likeEscape), so that a typed % or _ matches itself.
 QString searchCondition(const PagedList &, const QString &t, const frames::TreeNode *)
 {
     if (t.isEmpty())
         return QStringLiteral(" 1=1");
-    return QStringLiteral(" ((b.name like '%1' or b.namecode like '%1') or a.linkman like '%1' or a.phone like '%1' or "
-                          "a.adr like '%1' or (i.name like '%1' or i.namecode like '%1') or "
-                          "(j.name like '%1' or j.namecode like '%1') or (k.name like '%1' or k.namecode like '%1') or "
-                          "a.sn1 like '%1' or a.sn2 like '%1')")
-        .replace(QStringLiteral("%1"), QLatin1Char('%') + t + QLatin1Char('%'));
+    return QStringLiteral(" ((b.name like @ or b.namecode like @) or a.linkman like @ or a.phone like @ or "
+                          "a.adr like @ or (i.name like @ or i.namecode like @) or "
+                          "(j.name like @ or j.namecode like @) or (k.name like @ or k.namecode like @) or "
+                          "a.sn1 like @ or a.sn2 like @)")
+        .replace(QLatin1Char('@'), QStringLiteral("'%") + t + QStringLiteral("%'") + frames::kLikeEscape);
 }
 
 void openViewer(FrameWindow &form)
@@ -84,6 +86,7 @@ const frames::PagedListRegistrar query2({
     .readOnly = true,
     .searchLabel = "模糊查询：",
     .searchTip = "输入客户名称/客户首拼码/联系人/联系电话/地址/品牌/类别/型号/序列号1/序列号2等进行模糊查询",
+    .likeEscape = true,
     .pick = frames::Pick::Single,
     .opening = opening,
     .searchCondition = searchCondition,

@@ -2,6 +2,7 @@
 #include "client/service/steps/ordercolumns.h"
 
 #include "client/common/datagrid.h"
+#include "client/frames/framecore.h"
 #include "client/frames/servicebatch.h"
 
 namespace vendrel::client::steps {
@@ -46,11 +47,23 @@ QVector<Column> orderColumns()
             {.field = "remark", .title = "备注", .width = 150}};
 }
 
+QString containsPattern(const QString &quoted)
+{
+    QString t;
+    t.reserve(quoted.size() + 8);
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            t += QLatin1Char('\\');
+        t += c;
+    }
+    return QStringLiteral(" like '%") + t + QStringLiteral("%'") + frames::kLikeEscape;
+}
+
 QString orderSearch(const QString &t, bool withRemark)
 {
     if (t.isEmpty())
         return {};
-    const QString like = QStringLiteral(" like '%") + t + QStringLiteral("%'");
+    const QString like = containsPattern(t);
     auto named = [&like](const char *alias) {
         const QString a = QString::fromLatin1(alias);
         return QStringLiteral(" (") + a + QStringLiteral(".name") + like + QStringLiteral(" or ") + a +

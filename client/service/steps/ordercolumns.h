@@ -15,8 +15,11 @@ namespace vendrel::client::steps {
 
 // The columns after the mark column, in the installation order's titles.
 QVector<frames::Column> orderColumns();
-// " and (a.billcode like '%T%' or ... a.myno like '%T%')" for a quoted text T; nothing
-// for an empty one.
+// " like '%T%' escape '\'" for a quoted text T, its \, % and _ escaped so that they
+// match themselves.
+QString containsPattern(const QString &quoted);
+// " and (a.billcode like '%T%' escape '\\' or ... a.myno like ...)" for a quoted text T
+// (containsPattern); nothing for an empty one.
 // withRemark adds " a.remark like '%T%' or" before the last piece.
 QString orderSearch(const QString &quoted, bool withRemark = false);
 // Mode and type columns of repair orders: by_repairmode "维修方式", "维修类别".

@@ -2,6 +2,7 @@
 #include "client/service/steps/workorderlist.h"
 
 #include "client/common/datagrid.h"
+#include "client/service/steps/ordercolumns.h"
 
 namespace vendrel::client::steps {
 
@@ -32,7 +33,7 @@ QVector<Column> workOrderColumns()
 
 QString workOrderSearch(const QString &t)
 {
-    const QString like = QStringLiteral(" like '%") + t + QStringLiteral("%'");
+    const QString like = containsPattern(t);
     QString s = QStringLiteral(" and (a.billcode") + like;
     for (const char *c : {"b.name", "b.namecode", "e.billcode", "e.linkman", "e.phone", "e.adr", "f.tablecode", "f.name",
                           "f.namecode"})

@@ -148,6 +148,16 @@ TEST_P(StaffForms, PasswordResetIsForAdministratorsAndLogsWhoseItWas)
     const QString admin = server->scalar("select name from aa_staff where staffid=1").toString();
     EXPECT_EQ(count("select count(*) from xt_oplog where opcontent=?", {"【" + admin + "】初始化了【赵六】的登录密码"}), 1);
 
+    // A member deleted by another clerk since the list was loaded: no success is reported.
+    const qint64 gone = member("M2", "钱七", {"secret"}, "loginpwd");
+    trigger(list.get(), "refresh");
+    ASSERT_TRUE(locate(list->rows(), "M2"));
+    server->exec("delete from aa_staff where staffid=?", {gone});
+    h.clear();
+    trigger(list.get(), "resetPassword");
+    EXPECT_EQ(h.texts(), (QStringList{"确定要初始化该员工的登录密码吗（初始化后密码为空）？", "初始化失败！"}));
+    EXPECT_EQ(count("select count(*) from xt_oplog where opcontent like ?", {"%钱七%"}), 0);
+
     // Every right code is not enough.
     loginOperator({"0101702", "0101703", "0101704", "0101705", "0101706"});
     list = directory();

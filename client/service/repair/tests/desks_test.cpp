@@ -13,6 +13,7 @@
 #include "client/service/desks/servicedesk.h"
 #include "client/service/repair/deskpickers.h"
 #include "client/service/repair/desks.h"
+#include "client/service/steps/tests/printfolder.h"
 #include "repairtest.h"
 
 #include <QApplication>
@@ -495,6 +496,24 @@ TEST_P(RepairDesks, PassingAQualityCheckWithTheAdvancedQuery)
     EXPECT_EQ(count("select qcid from rp_repair where repairid = ?", {b}), person);
 }
 
+// The search box of the batch step dialogs: a typed % or _ matches itself, a quote is
+// taken as typed.
+TEST_P(RepairDesks, TheBatchDialogsSearchMatchesTheTypedText)
+{
+    order("WQ50%1", 1);
+    order("WQ5001", 1);
+    order("WQ'7", 1);
+    auto d = make<frames::ServiceBatchDialog>("TForm_RP_QC_Finish1", {{"OrderKind", 1}, {"OrderId", 0}}, true);
+    ASSERT_TRUE(d);
+    const std::pair<const char *, QStringList> cases[] = {
+        {"50%", {"WQ50%1"}}, {"50_1", {}}, {"Q'", {"WQ'7"}}, {"Q50", {"WQ50%1", "WQ5001"}}};
+    for (const auto &[text, found] : cases) {
+        type(d.get(), "Edit1", QString::fromLatin1(text));
+        QTest::keyClick(d->findChild<QLineEdit *>("Edit1"), Qt::Key_Return);
+        EXPECT_EQ(listed(d->rows()), found) << text;
+    }
+}
+
 // The header boxes: the salesmen follow the chosen department, a salesman's pick fills
 // the department, and a box left without a pick is cleared.
 TEST_P(RepairDesks, SalesmenFollowTheDepartmentAndFillIt)
@@ -568,6 +587,34 @@ TEST_P(RepairDesks, SettlementAndAuditDesksFollowTheirRows)
     EXPECT_FALSE(enabled(finish.get(), "N7"));
     EXPECT_EQ(finish->lowerTabCount(), 2);
     EXPECT_EQ(finish->tabGrid(0)->footerText(0), "合计");
+}
+
+// 客户结算单 prints the sheet of the order's settlement batch; once 保外反结算 took the
+// order out of its batch, the desk's row belongs to none, so the print asks for a
+// settlement instead of printing the sheet of a batch that no longer lists the order.
+TEST_P(RepairDesks, TheCustomerSheetFollowsTheUndoOfTheSettlement)
+{
+    const qint64 batch =
+        server->insert("insert into aa_batchcharge (billtype, closeflag) values (1, 1)", {}, "batchchargeid");
+    const qint64 id = order("WJ", 2, "customerchargeflag = 1, batchchargeid = ?", {batch});
+    auto charge = desk("TForm_RP_Charge");
+    ASSERT_TRUE(charge);
+    ASSERT_EQ(charge->command("N11")->text(), "保外反结算");
+    {
+        steptest::PrintFolder printer(session.get(), 4, 504);
+        trigger(charge.get(), "MenuItem1");
+        EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(batch)) << "the batch's sheet";
+    }
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(charge.get(), "N11");
+    ASSERT_EQ(count("select customerchargeflag from rp_repair where repairid = ?", {id}), 0)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(charge->command("N11")->text(), "保外结算");
+    steptest::PrintFolder printer(session.get(), 4, 504);
+    h.clear();
+    trigger(charge.get(), "MenuItem1");
+    EXPECT_EQ(h.last(), "此服务单还未结算，请先结算！");
+    EXPECT_TRUE(printer.requests().isEmpty()) << printer.requests().join('|').toStdString();
 }
 
 // 返厂送修: an order without manufacturer is refused before the dialog; with one, the

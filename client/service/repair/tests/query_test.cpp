@@ -356,9 +356,22 @@ TEST_P(RepairHistory, StartsOnAMachinesEndedOrdersAndSearchesEveryState)
     type(w.get(), "Edit1", "SN'");
     trigger(w.get(), "search");
     EXPECT_EQ(w->rows().rowCount(), 2) << "every state";
+    // A typed % or _ matches itself, not any text.
+    order("WX-4", 4, "sn1 = 'SN50%A'");
+    order("WX-5", 4, "sn1 = 'SN50XA'");
+    const std::pair<const char *, QStringList> typed[] = {{"50%", {"WX-4"}}, {"50_A", {}}, {"N50", {"WX-4", "WX-5"}}};
+    for (const auto &[text, found] : typed) {
+        type(w.get(), "Edit1", QString::fromLatin1(text));
+        trigger(w.get(), "search");
+        QStringList got;
+        for (int r = 0; r < w->rows().rowCount(); ++r)
+            got << w->rows().value(r, u"billcode").toString();
+        got.sort();
+        EXPECT_EQ(got, found) << text;
+    }
     type(w.get(), "Edit1", "");
     trigger(w.get(), "search");
-    EXPECT_EQ(w->rows().rowCount(), 3);
+    EXPECT_EQ(w->rows().rowCount(), 5);
     trigger(w.get(), "confirm");
     EXPECT_TRUE(w->property("Confirmed").toBool());
 }
