@@ -13,11 +13,12 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
-#include "common/text.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/session/appsrvdisp.h"
+#include "common/text.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -70,9 +71,10 @@ void dropCurrent(RowSet &rows)
     rows.acceptChanges();
 }
 
-class ApprovalDialog : public QDialog {
+// A frame window for its keys: Enter on the focused 确定(&O) presses it, Esc closes.
+class ApprovalDialog : public FrameWindow {
 public:
-    ApprovalDialog(const QVariantMap &args, QWidget *owner) : QDialog(owner)
+    ApprovalDialog(const QVariantMap &args, QWidget *owner) : FrameWindow(owner)
     {
         m_rows = qobject_cast<RowSet *>(args.value(QStringLiteral("listRows")).value<QObject *>());
         setObjectName(kApproveClass);
@@ -110,8 +112,8 @@ public:
         connect(made[2], &QPushButton::clicked, this, [this] { approve(); });
         connect(made[3], &QPushButton::clicked, this, &QDialog::reject);
         connect(m_type, &QComboBox::activated, this, [this] { typeChosen(); });
-        connect(m_amount, &QLineEdit::returnPressed, m_remark, qOverload<>(&QWidget::setFocus));
-        connect(m_remark, &QLineEdit::returnPressed, made[2], qOverload<>(&QWidget::setFocus));
+        // Enter walks the type, the deduction and the remark to 确定(&O).
+        (new EnterChain(this))->chain({m_type, m_amount, m_remark, made[2]});
         FillComboFromQuery(0, m_type, 121, QString(), QStringLiteral("name"), QStringLiteral("checkingin_absenceid"));
         m_type->setCurrentIndex(0);
     }

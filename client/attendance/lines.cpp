@@ -43,7 +43,7 @@ constexpr int kHandLine = 20; // the editor's kind of a line of no order (其它
 PagedList &listOf(FrameWindow &w) { return static_cast<PagedList &>(w); }
 
 // The advanced query: the appointment dates and the approval dates of the line's
-// installation or repair order, each ticked to count. ConditionText stays empty
+// installation or repair order, each ticked to count, each opening on the month so far. ConditionText stays empty
 // unless 确定 closes it; then it is never empty (" and 1=1" with no box ticked: every
 // line of the kind, whatever its date).
 class GroupCondition : public QDialog {
@@ -58,6 +58,9 @@ public:
             const char *box, *caption, *from, *to;
         } rows[] = {{"CheckBox1", "预约日期", "DateTimePicker1", "DateTimePicker2"},
                     {"CheckBox2", "审核日期", "DateTimePicker3", "DateTimePicker4"}};
+        // Each range opens on the month so far: its first day to today.
+        const QDate today = deskToday()();
+        const QDate first(today.year(), today.month(), 1);
         int r = 0;
         for (const auto &row : rows) {
             auto *box = new QCheckBox(QString::fromUtf8(row.caption), this);
@@ -65,7 +68,7 @@ public:
             grid->addWidget(box, r, 0);
             int c = 1;
             for (const char *name : {row.from, row.to}) {
-                auto *e = new QDateEdit(deskToday()(), this);
+                auto *e = new QDateEdit(name == row.from ? first : today, this);
                 e->setObjectName(QString::fromLatin1(name));
                 e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
                 e->setCalendarPopup(true);

@@ -66,10 +66,11 @@ public:
         addStandardCommand(
             cmd::close, [this] { close(); }, false);
         auto *top = new QHBoxLayout;
-        top->addWidget(new QLabel(QStringLiteral("年份："), this));
+        top->addWidget(new QLabel(QStringLiteral("选择年月："), this));
         top->addWidget(m_year);
-        top->addWidget(new QLabel(QStringLiteral("月份："), this));
+        top->addWidget(new QLabel(QStringLiteral("年"), this));
         top->addWidget(m_month);
+        top->addWidget(new QLabel(QStringLiteral("月"), this));
         top->addWidget(commandButton(QStringLiteral("query"), QStringLiteral("SpeedButton3"), this));
         top->addWidget(make);
         top->addStretch();

@@ -10,10 +10,11 @@
 // The server writes the operation log of both. Passwords travel as typed.
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
-#include "common/text.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/main/formregistry.h"
 #include "client/session/appsrvdisp.h"
+#include "common/text.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -57,9 +58,11 @@ QLineEdit *passwordBox(QWidget *parent, const char *name)
     return e;
 }
 
-class PasswordDialog : public QDialog {
+// Both windows are frame windows for their keys: Enter on a focused button presses it,
+// Esc closes.
+class PasswordDialog : public FrameWindow {
 public:
-    explicit PasswordDialog(QWidget *owner) : QDialog(owner)
+    explicit PasswordDialog(QWidget *owner) : FrameWindow(owner)
     {
         setObjectName(QStringLiteral("TForm_OA_Checkingin_pwd"));
         setWindowTitle(QStringLiteral("考勤密码"));
@@ -87,6 +90,8 @@ public:
         connect(ok, &QPushButton::clicked, this, [this] { change(); });
         connect(reset, &QPushButton::clicked, this, [this] { resetPassword(); });
         connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+        // Enter walks the name, the three passwords and then 确定.
+        (new EnterChain(this))->chain({m_staff, m_old, m_new, m_again, ok});
         FillComboFromQuery(0, m_staff, 35, kStaffCondition, QStringLiteral("name"), QStringLiteral("staffid"));
         m_staff->setCurrentIndex(-1);
     }
@@ -145,9 +150,9 @@ private:
     QLineEdit *m_old, *m_new, *m_again;
 };
 
-class SignWindow : public QDialog {
+class SignWindow : public FrameWindow {
 public:
-    explicit SignWindow(QWidget *owner) : QDialog(owner)
+    explicit SignWindow(QWidget *owner) : FrameWindow(owner)
     {
         setObjectName(QStringLiteral("TForm_OA_Checkingin_sign"));
         setWindowTitle(QStringLiteral("考勤签到"));
@@ -193,6 +198,8 @@ public:
         connect(exit, &QPushButton::clicked, this, &QWidget::close);
         connect(m_kind, &QComboBox::activated, this, [this] { m_staff->setFocus(); });
         connect(m_staff, &QComboBox::activated, this, [this] { m_password->setFocus(); });
+        // Enter walks the sign kind and the name to the password, where it signs.
+        (new EnterChain(this))->chain({m_kind, m_staff, m_password});
         connect(m_password, &QLineEdit::returnPressed, this, [this] { sign(); });
         FillComboFromQuery(0, m_staff, 35, kStaffCondition, QStringLiteral("name"), QStringLiteral("staffid"));
         // The past days' rows on the server; whatever happens, signing goes on.

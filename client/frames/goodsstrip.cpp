@@ -68,6 +68,12 @@ void takeScan(BillForm &f, QWidget *panel, const BarcodeHooks &hooks)
 
 } // namespace
 
+void guardBarcodeLookUp(QWidget *panel, std::function<bool()> ready)
+{
+    if (QLineEdit *code = codeBox(panel))
+        code->installEventFilter(new BarcodeGuard(std::move(ready), panel));
+}
+
 QWidget *addBarcodePanel(BillForm &f, QWidget *strip, QBoxLayout *column, QBoxLayout *buttons, BarcodeHooks hooks)
 {
     const FormInfo *info = FormCatalogue::find(kPanelClass);
@@ -78,8 +84,7 @@ QWidget *addBarcodePanel(BillForm &f, QWidget *strip, QBoxLayout *column, QBoxLa
     panel->setObjectName(QStringLiteral("Form_AA_Barcode_Input1"));
     column->insertWidget(0, panel, 0, Qt::AlignLeft);
     panel->setVisible(sessionSettings().showbarcode);
-    if (QLineEdit *code = codeBox(panel))
-        code->installEventFilter(new BarcodeGuard(hooks.ready, panel));
+    guardBarcodeLookUp(panel, hooks.ready);
     // The panel tells a look-up by its lookedUp signal; an action relays it to the form
     // (the panel's class belongs to another area).
     auto *relay = new QAction(panel);

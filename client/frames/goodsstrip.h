@@ -33,6 +33,10 @@ struct BarcodeHooks {
     std::function<void(const QVariantMap &goods, double qty)> scanned;
 };
 
+// Enter in the panel's barcode box reaches the panel's look-up only while ready agrees;
+// otherwise the code stays in the box (ready says why).
+void guardBarcodeLookUp(QWidget *panel, std::function<bool()> ready);
+
 // Embeds the barcode panel in `column` (above the buttons) and puts 条码扫描 into
 // `buttons`; null when the panel's class is not registered.
 QWidget *addBarcodePanel(BillForm &f, QWidget *strip, QBoxLayout *column, QBoxLayout *buttons, BarcodeHooks hooks);

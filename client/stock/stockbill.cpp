@@ -12,6 +12,7 @@
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/main/formregistry.h"
@@ -80,6 +81,10 @@ void takeBarcode(BillForm &form, const RowSources &s)
     const auto *qty = frame ? frame->findChild<QLineEdit *>(QStringLiteral("Edit_Qty")) : nullptr;
     if (!rows || !rowsEditable(form) || !mayPick(form, s))
         return;
+    if (rows->isEmpty()) {
+        ShowMessage(&form, frames::kNoSuchBarcode);
+        return;
+    }
     QVector<GoodsLine> lines = barcodeLines(*rows, qty ? qty->text().toDouble() : 1);
     if (s.adjust)
         s.adjust(form, lines);
@@ -268,8 +273,13 @@ QVector<Command> rowCommands(const RowSources &s)
                        .run = [](FrameWindow &w) {
                            BillForm &f = billOf(w);
                            QWidget *frame = barcodeFrame(f);
-                           if (!frame || !rowsEditable(f))
+                           if (!frame)
                                return;
+                           // Shown: hidden again; hidden: shown for a scan, on a bill that takes rows.
+                           if (frame->isVisible() || !rowsEditable(f)) {
+                               frame->hide();
+                               return;
+                           }
                            frame->show();
                            if (auto *code = frame->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
                                code->setFocus();
@@ -296,6 +306,10 @@ QWidget *rowStrip(BillForm &form, const RowSources &s)
             r.formClass = kBarcodeClass;
             if (QWidget *frame = make(r, strip)) {
                 lay->addWidget(frame);
+                frame->setVisible(sessionSettings().showbarcode && rowsEditable(form));
+                // The store whose stock the rows come from is asked for before the look-up,
+                // so that a refused code stays in the box.
+                frames::guardBarcodeLookUp(frame, [&form, s] { return rowsEditable(form) && mayPick(form, s); });
                 auto *found = new QAction(strip);
                 found->setObjectName(QStringLiteral("barcodeFound"));
                 QObject::connect(found, &QAction::triggered, &form, [&form, s] { takeBarcode(form, s); });

@@ -100,13 +100,24 @@ void reconditionHeader(ProcCall &p, qint64 id)
     stockbills::checkStore(p, s.waste, 1, kNoInStore);
 }
 
+// A row: goods in use in a quantity above 0, at a price of at least 0; its amount is
+// the server's, quantity × price until the audit writes the ledger's.
 void reconditionRow(ProcCall &p, qint64, qint64 rowId)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select goodsid, qty from st_disreconditiondetail where disreconditiondetailid = ?"), {rowId});
+    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, price from st_disreconditiondetail where "
+                                                  "disreconditiondetailid = ?"),
+                                   {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoGoods);
-    checkGoods(p, r.rows.first().value(0).toLongLong(), r.rows.first().value(1));
+    const auto &row = r.rows.first();
+    const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
+    const QString tooLarge = bills::kRowTooLarge.arg(name);
+    const Decimal price = stockbills::storedFigure(row.value(2), tooLarge);
+    if (price.isNegative())
+        throw bills::BillRefused(kBadPrice.arg(name));
+    const Decimal amount = stockbills::storedProduct(stockbills::storedFigure(row.value(1), tooLarge), price, tooLarge);
+    p.db.exec(QStringLiteral("update st_disreconditiondetail set goodsamount = ? where disreconditiondetailid = ?"),
+              {amount.toVariant(), rowId});
 }
 
 // Each row leaves its source store at its cost and enters the other at that value.
@@ -151,25 +162,35 @@ constexpr int kCombine = 3;
 struct CombineHead {
     int billType;
     qint64 store, goods;
-    QVariant qty;
+    QVariant qty, price;
 };
 CombineHead combineHead(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select billtype, storeid, goodsid, qty from st_discombin where discombinid = ?"), {id});
+        QStringLiteral("select billtype, storeid, goodsid, qty, price from st_discombin where discombinid = ?"), {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoBill);
     const auto &h = r.rows.first();
-    return {h.value(0).toInt(), h.value(1).toLongLong(), h.value(2).toLongLong(), h.value(3)};
+    return {h.value(0).toInt(), h.value(1).toLongLong(), h.value(2).toLongLong(), h.value(3), h.value(4)};
 }
 
+// A dismountable head in use in a quantity above 0, at a price of at least 0, in a store
+// of the operator's. Its amount is the server's: quantity × price while the bill is open
+// (the entry shows it, but never sends it), the ledger's from the audit on.
 void combineHeader(ProcCall &p, qint64 id)
 {
     const CombineHead h = combineHead(p, id);
     if (h.billType != 0 && h.billType != 1)
         throw bills::BillRefused(kBadBillType);
     stockbills::checkStore(p, h.store, -1, kNoStore);
-    checkGoods(p, h.goods, h.qty, true);
+    const QString name = checkGoods(p, h.goods, h.qty, true);
+    const QString tooLarge = bills::kRowTooLarge.arg(name);
+    const Decimal price = stockbills::storedFigure(h.price, tooLarge);
+    if (price.isNegative())
+        throw bills::BillRefused(kBadPrice.arg(name));
+    const Decimal amount = stockbills::storedProduct(stockbills::storedFigure(h.qty, tooLarge), price, tooLarge);
+    p.db.exec(QStringLiteral("update st_discombin set goodsamount = ? where discombinid = ?"),
+              {amount.toVariant(), id});
 }
 
 // A component row: goods in use in a quantity above 0, a store of the operator's, and
@@ -328,7 +349,7 @@ struct Registration {
              .checkHeader = reconditionHeader,
              .checkRow = reconditionRow,
              .move = reconditionMove});
-        // The head's price and goodsamount, like the rows', come from the client until the
+        // The head's price, like the rows' prices and amounts, comes from the client until the
         // audit writes the ledger's; a dismantle spreads the head's value by the rows' amounts.
         const bills::BillTables combine =
             stockbills::ownTables("st_discombin", "discombinid", "st_discombindetail", "discombindetailid");

@@ -2,6 +2,7 @@
 // The visit results catalogue: titles (aa_visittitle, a question asked on a return
 // visit) and their contents (aa_visitcontent, the possible answers, each with its
 // reward or penalty amount). A visit's rows name the contents its visitor ticked.
+#include "common/decimal.h"
 #include "common/text.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
@@ -25,11 +26,13 @@ using vendrel::server::tables::RowWrite;
 const QString kTooLong = QStringLiteral("输入内容太长，请重新输入！");
 const QString kNoTitle = QStringLiteral("回访标题不能为空！");
 const QString kRemarkTooLong = QStringLiteral("备注太长，请重新输入！");
+const QString kAmountTooLarge = QStringLiteral("金额太大！");
 constexpr int kRemarkBytes = 500;
 
 // A name within its bytes (GBK: a Chinese character counts two): a title's 100, a
 // content's 50; a content's remark within 500, as its editor holds it; a content under
-// a title that exists.
+// a title that exists, and its reward or fine a money figure (below 10^14 in magnitude: the
+// column holds more, but the visits' amounts are summed as every money figure is).
 QString namesFit(const RowWrite &w, const QString &table, int bytes)
 {
     const bool content = table == QLatin1String("aa_visitcontent");
@@ -37,7 +40,7 @@ QString namesFit(const RowWrite &w, const QString &table, int bytes)
         const vendrel::RowPacket r = w.p.db.query(
             QStringLiteral("select name%1 from %2 where %3 = ?")
                 .arg(content ? QStringLiteral(", visittitleid, (select count(*) from aa_visittitle t where "
-                                              "t.visittitleid = aa_visitcontent.visittitleid), remark")
+                                              "t.visittitleid = aa_visitcontent.visittitleid), remark, amount")
                              : QString(),
                      table, w.key),
             {k});
@@ -47,6 +50,8 @@ QString namesFit(const RowWrite &w, const QString &table, int bytes)
             return kTooLong;
         if (content && vendrel::textWidth(r.rows[0].value(3).toString()) > kRemarkBytes)
             return kRemarkTooLong;
+        if (content && !r.rows[0].value(4).isNull() && !vendrel::Decimal::fromStored(r.rows[0].value(4)))
+            return kAmountTooLarge;
         // A content stored before its title was required keeps it unnamed until changed.
         const bool titleNamed = w.op == vendrel::server::tables::Op::Add ||
                                 w.names.contains(QStringLiteral("visittitleid"), Qt::CaseInsensitive);

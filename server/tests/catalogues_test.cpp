@@ -207,8 +207,8 @@ TEST_P(CataloguesTest, UniqueNamesAndCodesHoldWithoutADuplicateCondition)
 
 // The return-visit catalogue as its editors send it: a title's name holds 100 bytes, a
 // content's 50 and its remark 500 (a Chinese character counts two), both names are required, and a content
-// belongs to a title that exists; a refusal has the editor's message and writes
-// nothing.
+// belongs to a title that exists, and a reward or fine is a money figure (below 10^14);
+// a refusal has the editor's message and writes nothing.
 TEST_P(CataloguesTest, VisitTitlesAndContentsKeepTheirNamesAndTitles)
 {
     actAs(operatorWith({"0101403", "0101404"}));
@@ -240,6 +240,15 @@ TEST_P(CataloguesTest, VisitTitlesAndContentsKeepTheirNamesAndTitles)
          "'满意',5,'',null,'MY'", "回访标题不能为空！"},
         {"a content under a title that is gone", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
          "'满意',5,'',9999,'MY'", "回访标题不能为空！"},
+        // The amount is a money figure: the visits' rewards and fines are summed from it.
+        {"a reward below 10^14", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'重奖',99999999999999,''," + title + ",'ZJ'", ""},
+        {"a reward of 10^14", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'大奖',100000000000000,''," + title + ",'DJ'", "金额太大！"},
+        {"a fine of 10^14", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'重罚',-100000000000000,''," + title + ",'ZF'", "金额太大！"},
+        {"a reward of 10^20", "aa_visitcontent", "name,amount,remark,visittitleid,namecode",
+         "'巨奖',1e20,''," + title + ",'JJ'", "输入的数值太大，请重新输入！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,6 +273,8 @@ TEST_P(CataloguesTest, VisitTitlesAndContentsKeepTheirNamesAndTitles)
               QStringLiteral("回访标题不能为空！"));
     EXPECT_EQ(update("aa_visitcontent", "name='" + wide25 + "x'", own, "visitcontentid<0").result.value(0),
               QStringLiteral("输入内容太长，请重新输入！"));
+    EXPECT_EQ(update("aa_visitcontent", "amount=100000000000000", own, "visitcontentid<0").result.value(0),
+              QStringLiteral("金额太大！"));
     EXPECT_EQ(update("aa_visittitle", "name='" + wide50 + "x'", "visittitleid=" + title, "visittitleid<0")
                   .result.value(0),
               QStringLiteral("输入内容太长，请重新输入！"));

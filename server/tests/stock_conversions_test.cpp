@@ -342,6 +342,63 @@ TEST_P(StockConversionsTest, AnAssemblyWorthMoreThanAStoreHoldsIsRefused)
     EXPECT_EQ(log(), QString());
 }
 
+// The head's amount of an open bill is its quantity times its price, whatever a client
+// sends, at the save and at every change of the header; a head price below 0 is refused.
+// The entry never sends the amount, and every open bill kept 0 in the list and editor.
+TEST_P(StockConversionsTest, AnOpenHeadsAmountIsItsQuantityTimesItsPrice)
+{
+    const auto head = [&](const QString &cols, const QString &vals) {
+        return save(3, QStringLiteral("discombinid"), QStringLiteral("billdate,opid,billtype,storeid,goodsid,") + cols,
+                    QStringLiteral("'2024-06-01',57,0,%1,%2,").arg(good).arg(set) + vals,
+                    QStringLiteral("goodsid,storeid,qty,price,goodsamount"), {part(indoor, good, "1", "0")}, 0);
+    };
+    const Answer saved = head(QStringLiteral("qty,price,goodsamount"), QStringLiteral("2,20.5,999"));
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.value(0).toStdString() << log().toStdString();
+    const QString id = saved.result.value(2);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_discombin where discombinid = ?", {id}), 41);
+
+    const auto change = [&](const QString &set) {
+        return call(AA_EditBill,
+                    {texts({"2", "3", "2", id, "discombinid", "", set, "0", "0", "0", "57", "0", ""}),
+                     texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    ASSERT_EQ(change(QStringLiteral("qty=3,goodsamount=1")).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_discombin where discombinid = ?", {id}), 61.5);
+
+    const Answer below = change(QStringLiteral("price=-1"));
+    EXPECT_EQ(below.status, E_FAIL_);
+    EXPECT_EQ(below.result.value(0), QStringLiteral("产品【套机】的单价不能小于零！"));
+    EXPECT_DOUBLE_EQ(figure("select price from st_discombin where discombinid = ?", {id}), 20.5);
+    const Answer none = head(QStringLiteral("qty,price"), QStringLiteral("1,-5"));
+    EXPECT_EQ(none.result.value(0), QStringLiteral("产品【套机】的单价不能小于零！"));
+    EXPECT_EQ(figure("select count(*) from st_discombin"), 1);
+    EXPECT_EQ(log(), QString());
+}
+
+// A scrap row's amount is its quantity times its price, whatever a client sends, until
+// the audit values it at the store's cost; a price below 0 is refused and nothing kept.
+TEST_P(StockConversionsTest, AScrapRowsAmountIsItsQuantityTimesItsPrice)
+{
+    const auto scrap = [&](const char *row) {
+        return save(4, QStringLiteral("disreconditionid"),
+                    QStringLiteral("billdate,opid,billtype,outstoreid,instoreid"),
+                    QStringLiteral("'2024-06-01',57,0,%1,%2").arg(good).arg(waste),
+                    QStringLiteral("goodsid,qty,price,goodsamount"),
+                    {QStringLiteral("%1,").arg(plain) + QString::fromLatin1(row)}, 0);
+    };
+    const Answer saved = scrap("2,8.5,999");
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_disreconditiondetail"), 17);
+
+    const Answer below = scrap("1,-3,-3");
+    EXPECT_EQ(below.status, E_FAIL_);
+    EXPECT_EQ(below.result.value(0), QStringLiteral("产品【空调】的单价不能小于零！"));
+    EXPECT_EQ(figure("select count(*) from st_disrecondition"), 1);
+    EXPECT_EQ(figure("select count(*) from st_disreconditiondetail"), 1);
+    EXPECT_EQ(log(), QString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
@@ -219,6 +220,10 @@ TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->findChild<QComboBox *>("ComboBox1")->currentText(), "2031");
     EXPECT_EQ(sheet->findChild<QComboBox *>("ComboBox2")->currentText(), "3");
+    QStringList labels;
+    for (const QLabel *l : sheet->findChildren<QLabel *>())
+        labels << l->text();
+    EXPECT_EQ(labels, (QStringList{"选择年月：", "年", "月", "其它扣款：", "备注："}));
     auto *rows = sheet->findChild<RowSet *>("ClientDataSet1");
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->rowCount(), 0);

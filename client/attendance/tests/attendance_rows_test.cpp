@@ -257,12 +257,17 @@ TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLin
     });
     commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
     EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"7", "40", "30"}));
-    h.drivers.push_back([](QDialog *d) {
+    // Both ranges open on the month so far: its first day to today.
+    QStringList ranges;
+    h.drivers.push_back([&ranges](QDialog *d) {
+        for (const char *name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
+            ranges << d->findChild<QDateEdit *>(QString::fromLatin1(name))->date().toString(Qt::ISODate);
         press(d, "BitBtn2");
         return d->result();
     });
     commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
     EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"7", "40", "30"}));
+    EXPECT_EQ(ranges, (QStringList{"2026-03-01", "2026-03-11", "2026-03-01", "2026-03-11"}));
 
     auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
     ASSERT_TRUE(rewards);
@@ -334,3 +339,51 @@ TEST_P(AttendanceRows, ChangingAHandLineEditsThatLineInTheCommissionEditor)
 } // namespace
 
 VENDREL_LIVE_BACKENDS(AttendanceRows);
+
+// Enter walks the inputs of the sign-in window, the password dialog and the approval
+// dialog in their order, and on a focused 确定 presses it: it did nothing in the boxes
+// of the sign-in and password windows, and on the 确定 the approval's remark led to.
+TEST_P(AttendanceRows, EnterWalksTheAttendanceDialogsToTheirConfirmButton)
+{
+    const qint64 waiting = row(jia, day(0), 0);
+    // Each step: Enter in the field; where the focus then is, and what was shown.
+    auto walk = [&](QDialog *d, std::initializer_list<const char *> fields) {
+        QString reached;
+        for (const char *field : fields) {
+            h.clear();
+            auto *w = d->findChild<QWidget *>(QString::fromLatin1(field));
+            EXPECT_NE(w, nullptr) << field;
+            if (!w)
+                continue;
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            reached += QLatin1Char(' ') + (d->focusWidget() ? d->focusWidget()->objectName() : QString()) +
+                       h.texts().join('|');
+        }
+        return reached.toStdString();
+    };
+    auto sign = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_sign"));
+    ASSERT_TRUE(sign);
+    EXPECT_EQ(walk(sign.get(), {"ComboBox2", "ComboBox1"}), " ComboBox1 Edit1");
+
+    auto password = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_pwd"));
+    ASSERT_TRUE(password);
+    EXPECT_EQ(walk(password.get(), {"ComboBox1", "Edit1", "Edit2", "Edit3", "BitBtn1"}),
+              " Edit1 Edit2 Edit3 BitBtn1 ComboBox1姓名不能为空！");
+
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
+    ASSERT_TRUE(list);
+    std::string reached;
+    h.drivers.push_back([&](QDialog *d) {
+        reached = walk(d, {"ComboBox1", "Edit1", "Edit2", "BitBtn1"});
+        auto *types = d->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        types->setCurrentIndex(types->findText(QStringLiteral("病假")));
+        reached += walk(d, {"BitBtn1"});
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(list.get(), "N1");
+    EXPECT_EQ(reached, " Edit1 Edit2 BitBtn1 ComboBox1缺勤类别不能为空，请重新输入！ ComboBox1");
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=1", {waiting}),
+              1);
+}

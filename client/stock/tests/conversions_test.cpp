@@ -2,8 +2,9 @@
 // The conversion bills through a real server: a head product picked proposes its
 // components (rated quantity × head quantity, at their cost, in their stores) and keeps
 // the rows already there; leaving the quantity box scales the relation's rows again;
-// the dismantle's audit moves the head out and the components in. The scrap bill takes
-// its rows from the good-goods store and its audit moves them into the waste store.
+// the dismantle's audit moves the head out and the components in, and an open bill keeps
+// the head's amount. The scrap bill takes its rows from the good-goods store and its
+// audit moves them into the waste store.
 #include "client/common/clientcontext.h"
 #include "client/frames/detailgrid.h"
 #include "client/stock/tests/stockforms.h"
@@ -166,6 +167,39 @@ TEST_P(ConversionForms, ScrapBillMovesGoodsIntoTheWasteStore)
     trigger(entry.get(), "addRows");
     EXPECT_EQ(areas.pickerArgs.value("storeId").toLongLong(), waste);
     EXPECT_EQ(areas.pickerArgs.value("stockBillKind").toInt(), 3);
+}
+
+// An open bill keeps the head's amount the entry showed: the list and the editor show
+// quantity × price (they showed 0, as the amount is never sent), and a quantity changed
+// in the editor brings its amount along.
+TEST_P(ConversionForms, AnOpenBillKeepsTheHeadsAmount)
+{
+    seed();
+    OtherAreas areas;
+    auto entry = open<BillForm>("TForm_ST_Discombin");
+    ASSERT_TRUE(entry);
+    entry->setValue("qty", "2");
+    ASSERT_TRUE(pickInBox(*entry, "goodsid", "goodsid", head));
+    EXPECT_DOUBLE_EQ(entry->value("goodsamount").toDouble(), 40);
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    const qint64 id = server->scalar("select discombinid from st_discombin").toLongLong();
+    {
+        auto list = openList("TForm_ST_Discombin_Query1");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->rows().rowCount(), 1);
+        EXPECT_DOUBLE_EQ(list->rows().value(0, u"goodsamount").toDouble(), 40);
+    }
+
+    auto editor = open<BillForm>("TForm_ST_Discombin_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    EXPECT_DOUBLE_EQ(editor->value("goodsamount").toDouble(), 40);
+    leaveQuantity(*editor, "3");
+    EXPECT_DOUBLE_EQ(editor->value("goodsamount").toDouble(), 60);
+    trigger(editor.get(), "save");
+    EXPECT_DOUBLE_EQ(server->scalar("select goodsamount from st_discombin").toDouble(), 60)
+        << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(server->scalar("select qty from st_discombin").toDouble(), 3);
 }
 
 VENDREL_LIVE_BACKENDS(ConversionForms);

@@ -10,7 +10,10 @@
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/main/sessionsettings.h"
 #include "client/stock/tests/stockforms.h"
+
+#include <QLineEdit>
 
 using namespace vendrel;
 using namespace stockforms;
@@ -167,6 +170,60 @@ TEST_P(DrawForms, EntryChecksBeforeSavingAndItsAuditMovesTheGoods)
     EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
     EXPECT_EQ(server->scalar("select count(*) from st_draw where billtype=2 and outstoreid is null").toInt(), 1);
     EXPECT_DOUBLE_EQ(stock(aircon, companyWaste), 1);
+}
+
+// The goods area's barcode panel under the rows: shown at the start as the setting
+// showbarcode says, 条码扫描 shows or hides it; a scan needs the store the rows come from,
+// an unknown code is named, a known one adds the panel's quantity to its goods' row.
+TEST_P(DrawForms, BarcodePanelScansIntoTheRows)
+{
+    seed();
+    server->exec("update aa_goods set barcode='690001' where goodsid=?", {aircon});
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        client::sessionSettings().showbarcode = shown;
+        auto entry = open<BillForm>("TForm_ST_Draw");
+        ASSERT_TRUE(entry);
+        QWidget *panel = entry->findChild<QWidget *>("TForm_AA_Barcode_Input");
+        ASSERT_NE(panel, nullptr) << "the goods area's panel";
+        EXPECT_EQ(panel->isVisible(), shown);
+        trigger(entry.get(), "barcode");
+        EXPECT_EQ(panel->isVisible(), !shown);
+    }
+    client::sessionSettings().showbarcode = false;
+
+    auto entry = open<BillForm>("TForm_ST_Draw");
+    ASSERT_TRUE(entry);
+    trigger(entry.get(), "barcode");
+    QWidget *panel = entry->findChild<QWidget *>("TForm_AA_Barcode_Input");
+    ASSERT_TRUE(panel && panel->isVisible());
+    auto *code = panel->findChild<QLineEdit *>("Edit_Barcode");
+    auto *qty = panel->findChild<QLineEdit *>("Edit_Qty");
+    ASSERT_TRUE(code && qty);
+    auto scan = [&](const char *barcode) {
+        h.clear();
+        code->setText(QString::fromLatin1(barcode));
+        QTest::keyClick(code, Qt::Key_Return);
+    };
+    RowSet &rows = entry->detail().rows();
+    scan("690001");
+    EXPECT_EQ(h.last(), "请先选择出库仓库！");
+    EXPECT_EQ(code->text(), "690001") << "the code stays for the scan after the store";
+    EXPECT_TRUE(rows.isEmpty());
+
+    entry->setChosen("outstoreid", companyGood, "公司仓");
+    scan("999999");
+    EXPECT_EQ(h.last(), "该产品条码不存在！");
+    EXPECT_TRUE(rows.isEmpty());
+
+    qty->setText("2");
+    scan("690001");
+    scan("690001");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), aircon);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"price").toDouble(), 0);
 }
 
 // A change of the store the rows came from asks before it empties them; No keeps both.
