@@ -550,6 +550,9 @@ int insertNode(ProcCall &p)
         throw FragmentRefused(QStringLiteral("value list refused: its parent id is not @iParentid"));
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, kClassCodeTaken); !why.isEmpty())
         return p.refuse(why);
+    if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Add, key, row.names, {id});
+        !why.isEmpty())
+        return p.refuse(why);
     return 0;
 }
 } // namespace
@@ -595,6 +598,9 @@ int updateNode(ProcCall &p)
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set.sql, key),
                   set.params + QVariantList{id});
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, {id}, kClassCodeTaken); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Change, key, set.names, {id});
+        !why.isEmpty())
         return p.refuse(why);
     if (p.integer(QStringLiteral("@iFlag")) == 1) {
         const qint64 parent = p.integer(QStringLiteral("@iParentid"));

@@ -144,7 +144,16 @@ VENDREL_SCHEMA_STEP(acc_0303_tree_codes, AccountSet, "0303-base-tree-codes")
 namespace {
 
 using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::Rule;
+using vendrel::server::tables::TextLimit;
+
+// A class's name and code hold the node editor's 50 bytes, a Chinese character
+// counting two: the database's widths count characters on PostgreSQL and nothing on
+// SQLite.
+const TextLimit kClassTexts[] = {{"name", 50, "名称太长，请重新输入！"}, {"tablecode", 50, "编号太长，请重新输入！"}};
+
+QString classTextsHold(const RowWrite &w) { return vendrel::server::tables::overTextLimit(w, kClassTexts); }
 
 // A classification tree: the server keeps the path codes and moves nodes itself. A
 // class's code is required and unique within its tree, whatever duplicate test the
@@ -161,6 +170,7 @@ Rule treeRule(const char *table, const char *item)
             .unique = {{"tablecode"}},
             .codes = {"tablecode"},
             .wholeTableDelete = true,
+            .checkAfter = classTextsHold,
             .referencedText = "%1",
             .tree = true, // each reference carries its whole refusal
             .required = {{.column = "tablecode", .caption = "编号"}}};

@@ -78,8 +78,31 @@ namespace {
 using vendrel::server::tables::Reference;
 using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowCheck;
 using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::Rule;
+using vendrel::server::tables::TextLimit;
+
+// The editors' limits of the catalogue texts, in bytes as they count them, with their
+// messages: the database's widths count characters on PostgreSQL and nothing on
+// SQLite. A model's name is not held here: one is made on the fly from any typed or
+// taken-over model up to its column's width.
+const TextLimit kWorktypeTexts[] = {{"name", 50, "类别内容太长，请重新输入！"}};
+const TextLimit kModeTexts[] = {{"name", 50, "方式内容太长，请重新输入！"}};
+const TextLimit kInstallContentTexts[] = {{"name", 500, "内容太长，请重新输入！"}};
+const TextLimit kRepairTypeTexts[] = {{"name", 50, "类别内容太长，请重新输入！"}};
+const TextLimit kTroubleTexts[] = {{"name", 50, "故障名称太长，请重新输入！"},
+                                   {"repairmeasure", 100, "维修措施太长，请重新输入！"},
+                                   {"remark", 100, "备注内容太长，请重新输入！"}};
+const TextLimit kServiceTexts[] = {{"name", 50, "名称太长，请重新输入！"},
+                                   {"remark", 500, "备注内容太长，请重新输入！"}};
+const TextLimit kStoreTexts[] = {{"name", 50, "仓库内容太长，请重新输入！"},
+                                 {"remark", 100, "备注内容太长，请重新输入！"}};
+
+template <const auto &limits> QString textsHold(const RowWrite &w)
+{
+    return vendrel::server::tables::overTextLimit(w, limits);
+}
 
 // Whether a written row of the table names in `column` a row that `master` (key the
 // same column) does not hold; none (null, 0 or below) names nothing.
@@ -102,6 +125,8 @@ bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, 
 // on the fly under a brand or type that is gone would hand its ids to the orders.
 QString typeNamesHold(const RowWrite &w)
 {
+    if (const QString why = textsHold<kRepairTypeTexts>(w); !why.isEmpty())
+        return why;
     return namesAMissingRow(w, "aa_repairtype", "brandid", "aa_brand")
                ? QStringLiteral("该机器品牌不存在，请重新选择！")
                : QString();
@@ -115,7 +140,8 @@ QString modelNamesHold(const RowWrite &w)
     return QString();
 }
 
-Rule catalogue(const char *table, const char *item, QStringList flags, QList<QStringList> unique)
+Rule catalogue(const char *table, const char *item, QStringList flags, QList<QStringList> unique,
+               RowCheck texts = nullptr)
 {
     const QString i = QString::fromLatin1(item);
     return {.table = QString::fromLatin1(table),
@@ -124,14 +150,15 @@ Rule catalogue(const char *table, const char *item, QStringList flags, QList<QSt
             .remove = {i + "05"},
             .flags = std::move(flags),
             .unique = std::move(unique),
-            .wholeTableDelete = true};
+            .wholeTableDelete = true,
+            .checkAfter = texts};
 }
 
 const Registrar rules({
-    catalogue("aa_worktype", "01011", {"useflag"}, {{"name"}}),
-    catalogue("aa_installmode", "01010", {"visit", "defaultflag"}, {{"name"}}),
-    catalogue("aa_repairmode", "01009", {"visit", "delivery", "qc", "defaultflag"}, {{"name"}}),
-    catalogue("aa_installcontent", "01021", {}, {{"name"}}),
+    catalogue("aa_worktype", "01011", {"useflag"}, {{"name"}}, textsHold<kWorktypeTexts>),
+    catalogue("aa_installmode", "01010", {"visit", "defaultflag"}, {{"name"}}, textsHold<kModeTexts>),
+    catalogue("aa_repairmode", "01009", {"visit", "delivery", "qc", "defaultflag"}, {{"name"}}, textsHold<kModeTexts>),
+    catalogue("aa_installcontent", "01021", {}, {{"name"}}, textsHold<kInstallContentTexts>),
     [] {
         Rule r = catalogue("aa_repairtype", "01006", {"useflag"}, {{"name"}});
         r.checkAfter = typeNamesHold;
@@ -146,18 +173,18 @@ const Registrar rules({
     }(),
     // Trouble names repeat across machine types: only the code is unique.
     [] {
-        Rule r = catalogue("aa_trouble", "01008", {}, {{"tablecode"}});
+        Rule r = catalogue("aa_trouble", "01008", {}, {{"tablecode"}}, textsHold<kTroubleTexts>);
         r.codes = {QStringLiteral("tablecode")};
         return r;
     }(),
     [] {
-        Rule r = catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}});
+        Rule r = catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}}, textsHold<kServiceTexts>);
         r.codes = {QStringLiteral("tablecode")};
         return r;
     }(),
     // A store's first attribute (good or waste goods) is fixed once the store is saved.
     [] {
-        Rule r = catalogue("aa_store", "01005", {"useflag"}, {{"name"}});
+        Rule r = catalogue("aa_store", "01005", {"useflag"}, {{"name"}}, textsHold<kStoreTexts>);
         r.fixedColumns = {"typeflag"};
         return r;
     }(),

@@ -287,6 +287,63 @@ TEST_P(CataloguesTest, VisitTitlesAndContentsKeepTheirNamesAndTitles)
               S_OK_);
 }
 
+// Texts are held to the editors' limits in bytes, a Chinese character counting two, with
+// the editors' messages, when added and when changed: the database's widths count
+// characters on PostgreSQL and nothing on SQLite. A refusal writes nothing and no
+// error-log line.
+TEST_P(CataloguesTest, TextsAreHeldToTheEditorsBytes)
+{
+    struct Case {
+        const char *table, *key, *columns, *values; // values: %1 the text
+        const char *column;
+        int bytes;
+        const char *tooLong;
+    };
+    const Case cases[] = {
+        {"aa_worktype", "worktypeid", "name,useflag", "%1,0", "name", 50, "类别内容太长，请重新输入！"},
+        {"aa_installmode", "installmodeid", "name,visit", "%1,0", "name", 50, "方式内容太长，请重新输入！"},
+        {"aa_repairmode", "repairmodeid", "name,qc", "%1,0", "name", 50, "方式内容太长，请重新输入！"},
+        {"aa_installcontent", "installcontentid", "name", "%1", "name", 500, "内容太长，请重新输入！"},
+        {"aa_repairtype", "repairtypeid", "name,useflag", "%1,0", "name", 50, "类别内容太长，请重新输入！"},
+        {"aa_trouble", "troubleid", "name,tablecode", "%1,'GZ'", "name", 50, "故障名称太长，请重新输入！"},
+        {"aa_trouble", "troubleid", "name,tablecode,repairmeasure", "'不制冷','GZ',%1", "repairmeasure", 100,
+         "维修措施太长，请重新输入！"},
+        {"aa_trouble", "troubleid", "name,tablecode,remark", "'不制冷','GZ',%1", "remark", 100,
+         "备注内容太长，请重新输入！"},
+        {"aa_service", "serviceid", "name,tablecode", "%1,'FW'", "name", 50, "名称太长，请重新输入！"},
+        {"aa_service", "serviceid", "name,tablecode,remark", "'清洗','FW',%1", "remark", 500,
+         "备注内容太长，请重新输入！"},
+        {"aa_store", "storeid", "name,typeflag,companyflag", "%1,0,0", "name", 50, "仓库内容太长，请重新输入！"},
+        {"aa_store", "storeid", "name,remark,typeflag,companyflag", "'总仓',%1,0,0", "remark", 100,
+         "备注内容太长，请重新输入！"},
+    };
+    const int lines = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const QString whole = "'" + QString(c.bytes / 2, QChar(0x6D4B)) + "'";
+        const QString over = "'" + QString(c.bytes / 2, QChar(0x6D4B)) + "x'";
+        const auto values = [&](const QString &text) { return QString::fromLatin1(c.values).arg(text); };
+        const QString none = key + "<0";
+
+        const Answer refused = insert(table, c.columns, values(over), none, "名称", key);
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QString::fromUtf8(c.tooLong));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), 0);
+
+        const Answer added = insert(table, c.columns, values(whole), none, "名称", key);
+        ASSERT_EQ(added.status, S_OK_) << added.result.join('|').toStdString();
+        const QString own = key + "=" + added.result.value(1);
+        const Answer changed = update(table, QString::fromLatin1(c.column) + "=" + over, own, none);
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), QString::fromUtf8(c.tooLong));
+        EXPECT_EQ(acc().scalar(QStringLiteral("select %1 from %2 where %3").arg(c.column, table, own)).toString(),
+                  whole.mid(1).chopped(1));
+        acc().exec(QStringLiteral("delete from %1").arg(table));
+    }
+    EXPECT_EQ(logLines(), lines);
+}
+
 // A store's goods kind is fixed once saved; its other attribute may change.
 TEST_P(CataloguesTest, AStoresFirstAttributeStaysAsSaved)
 {

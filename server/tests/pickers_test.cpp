@@ -272,6 +272,40 @@ TEST_P(PickersServer, FullLengthNamesAndCodesFit)
     EXPECT_EQ(acc().scalar("select tablecode from aa_servicetype").toString(), code);
 }
 
+// A name or code one byte over the node editor's 50 (a Chinese character counting two)
+// is refused with the editor's message, added or changed, in every tree; nothing is
+// written and no error-log line.
+TEST_P(PickersServer, NamesAndCodesOverTheEditorsBytesAreRefused)
+{
+    const QString over = QString(25, QChar(0x51B0)) + QLatin1Char('x');
+    const QString tooLongName = QStringLiteral("名称太长，请重新输入！"),
+                  tooLongCode = QStringLiteral("编号太长，请重新输入！");
+    const int lines = logLines();
+    for (const TreeKind &t : kTrees) {
+        SCOPED_TRACE(t.table);
+        const QString table = QString::fromLatin1(t.table), key = QString::fromLatin1(t.key);
+        for (const auto &[name, code, refusal] : {std::tuple{over, QStringLiteral("01"), tooLongName},
+                                                  std::tuple{QStringLiteral("空调"), over, tooLongCode}}) {
+            const Answer a = insertNode(table, key, name, code);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), refusal);
+        }
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), 0);
+
+        ASSERT_EQ(insertNode(table, key, QStringLiteral("空调"), QStringLiteral("01")).status, S_OK_);
+        const qint64 id = idOf(table, key, QStringLiteral("01"));
+        for (const auto &[set, refusal] :
+             {std::pair{"name='" + over + "'", tooLongName}, std::pair{"tablecode='" + over + "'", tooLongCode}}) {
+            const Answer a = tree(1, {"0", table, set, "'" + over + "'", key, QString::number(id), "-1", ""});
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), refusal);
+        }
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where name = '空调' and tablecode = '01'").arg(table)),
+                  1);
+    }
+    EXPECT_EQ(logLines(), lines);
+}
+
 TEST(JpegCheck, WholePicturesOnly)
 {
     const QByteArray good = jpegSample();

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 物流结算 (TForm_EX_DeliveryCharge1): the audited delivery orders not yet settled with
 // their logistics company, one company of the tree (query 149) at a time, on the service
-// batch frame (order kind 3). 结算费用 is edited in the list; each ticked order gets step 7
-// of bill family 4 with its charge, a negative one sent as 0. The caller's order is
+// batch frame (order kind 3). 结算费用 is edited in the list and may not be negative; each
+// ticked order gets step 7 of bill family 4 with its charge. The caller's order is
 // listed alone and ticked; one whose company is not in the tree is not offered. The
 // search box narrows the company's list by code, customer, contact, phone and address.
 #include "client/common/rowset.h"
 #include "client/frames/servicebatch.h"
 #include "client/service/delivery/deliverydesks.h"
-
-#include <algorithm>
 
 namespace vendrel::client::delivery {
 
@@ -52,9 +50,10 @@ const frames::ServiceBatchRegistrar deliveryCharge(ServiceBatchDecl{
              .hintText = QStringLiteral("点击刷新待结算物流"),
              .preselect = QStringLiteral("PresetDeliveryId"),
              .noNodeText = QStringLiteral("请选择待结算物流！")},
+    .preCheck = [](ServiceBatchDialog &d) { return chargesNotNegative(d, QStringLiteral("deliveryamount")); },
     .send =
         [](ServiceBatchDialog &d, int row) {
-            const double amount = std::max(0.0, d.rows().value(row, u"deliveryamount").toDouble());
+            const double amount = d.rows().value(row, u"deliveryamount").toDouble();
             return sendStep(kDeliverySettle, d.keyOf(row),
                             QStringLiteral("deliveryamount=") + QString::number(amount, 'f', 2));
         },

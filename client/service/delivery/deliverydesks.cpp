@@ -25,6 +25,7 @@ namespace {
 
 const QString kAskReprint = QStringLiteral("打印次数限制，是否请管理员授权？");
 const QString kReprintRestriction = QStringLiteral("2702402");
+const QString kNegativeCharge = QStringLiteral("结算费用不能小于0！");
 
 struct Field {
     const char *field;
@@ -230,6 +231,16 @@ void dropOrderWithoutNode(frames::ServiceBatchDialog &dialog)
         return;
     rows.deleteRow(rows.currentRow());
     rows.acceptChanges();
+}
+
+bool chargesNotNegative(frames::ServiceBatchDialog &dialog, const QString &field)
+{
+    for (int row : dialog.markedRows())
+        if (dialog.rows().value(row, field).toDouble() < 0) {
+            ShowMessage(&dialog, kNegativeCharge);
+            return false;
+        }
+    return true;
 }
 
 } // namespace vendrel::client::delivery

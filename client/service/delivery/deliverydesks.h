@@ -67,5 +67,8 @@ void printNote(frames::PagedList &desk, const QString &right);
 // tree was chosen for it (the order has no shop or company waiting), its row leaves
 // the list, since it cannot be settled.
 void dropOrderWithoutNode(frames::ServiceBatchDialog &dialog);
+// The settlement dialogs' check before a run: false, with "结算费用不能小于0！", when a
+// ticked row's charge (`field`) is negative; nothing is then sent.
+bool chargesNotNegative(frames::ServiceBatchDialog &dialog, const QString &field);
 
 } // namespace vendrel::client::delivery

@@ -6,7 +6,6 @@
 // 结算费用 is edited in the list and may not be negative; each ticked order gets step 5
 // of bill family 4 with its charge. The search box narrows the shop's orders by code
 // or customer. Answers Confirmed (beside Processed) once a batch ran.
-#include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/frames/servicebatch.h"
 #include "client/service/delivery/deliverydesks.h"
@@ -19,20 +18,7 @@ using frames::ServiceBatchDialog;
 namespace {
 
 const QString kPending = QStringLiteral(" a.billstate=1 and a.shopchargeflag=0 and a.cancelid is null");
-const QString kNegative = QStringLiteral("结算费用不能小于0！");
 constexpr int kShopSettle = 5;
-
-// The ticked rows' amounts as the server takes them; false (with the message) when one
-// is negative.
-bool amountsValid(ServiceBatchDialog &d)
-{
-    for (int row : d.markedRows())
-        if (d.rows().value(row, u"shopamount").toDouble() < 0) {
-            ShowMessage(&d, kNegative);
-            return false;
-        }
-    return true;
-}
 
 const frames::ServiceBatchRegistrar shopCharge(ServiceBatchDecl{
     .formClass = "TForm_EX_ShopCharge1",
@@ -63,7 +49,7 @@ const frames::ServiceBatchRegistrar shopCharge(ServiceBatchDecl{
              .hintText = QStringLiteral("点击刷新待结算商场"),
              .preselect = QStringLiteral("ShopId"),
              .noNodeText = QStringLiteral("请选择待结算商场！")},
-    .preCheck = amountsValid,
+    .preCheck = [](ServiceBatchDialog &d) { return chargesNotNegative(d, QStringLiteral("shopamount")); },
     .send =
         [](ServiceBatchDialog &d, int row) {
             d.setProperty("Confirmed", true);

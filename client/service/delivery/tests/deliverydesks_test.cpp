@@ -287,8 +287,9 @@ TEST_P(DeliveryDesks, TheViewerFetchesThePageShown)
     EXPECT_EQ(calls.count(AA_Query), 4);
 }
 
-// 物流结算 lists the chosen company's orders only; a negative charge is settled as 0 and
-// the payable is the server's. An order without a company is not offered.
+// 物流结算 lists the chosen company's orders only; a negative charge is refused before
+// anything is sent (it was settled as 0 without a word), the charge typed is the one
+// settled and the payable is the server's. An order without a company is not offered.
 TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
 {
     const qint64 company = server->insert("insert into aa_company (name, express) values ('顺路物流', 1)", {},
@@ -306,9 +307,17 @@ TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
     d->rows().setValue(0, u"deliveryamount", -5);
     d->setMark(0, true);
     ScriptedCalls calls(*session);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), "结算费用不能小于0！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    EXPECT_FALSE(d->property("Processed").toBool());
+    EXPECT_EQ(count("select deliverychargeflag from ex_express where expressid = ?", {a}), 0);
+
+    d->rows().setValue(0, u"deliveryamount", 7.5);
     h.answers.push_back(QMessageBox::No);
     trigger(d.get(), "confirm");
-    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliveryamount=0.00");
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliveryamount=7.50");
+    EXPECT_DOUBLE_EQ(server->scalar("select deliveryamount from ex_express where expressid = ?", {a}).toDouble(), 7.5);
     EXPECT_EQ(count("select deliverychargeflag from ex_express where expressid = ?", {a}), 1);
     EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 1 and chargetype = 25 and referbillid = ? "
                     "and companyid = ?",
