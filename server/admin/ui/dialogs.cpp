@@ -162,7 +162,11 @@ CreateSetDialog::CreateSetDialog(AccountSetAdmin &admin, QWidget *parent) : QDia
 
 void CreateSetDialog::accept()
 {
-    const auto o = m_admin.create({nameBox->text(), dbBox->text(), loginBox->text(), pwBox->text(), pw2Box->text()});
+    // Making a new set's database takes seconds: the wait cursor shows that it works.
+    const auto o = [&] {
+        const widgets::BusyCursor busy;
+        return m_admin.create({nameBox->text(), dbBox->text(), loginBox->text(), pwBox->text(), pw2Box->text()});
+    }();
     info(this, o.result.message);
     if (!o.result.ok) {
         QLineEdit *focus = o.focus == AccountSetAdmin::Field::Name ? nameBox
