@@ -2,6 +2,7 @@
 #include "client/stock/serialentry.h"
 
 #include "client/common/textutil.h"
+#include "common/serialtext.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -16,7 +17,11 @@ const QString kTooMany = QStringLiteral("已生成和将要生成的序列号之
 const QString kTooManyTyped = QStringLiteral("已输入和将要输入的序列号之和大于实际使用数量，请重新填写！");
 constexpr int kMaxBytes = 100;
 
-bool tooLong(const QString &s) { return toGbk(s).size() > kMaxBytes; }
+// Measured as the server keeps the number (vendrel::keptSerial).
+bool tooLong(const QString &s) { return toGbk(keptSerial(s)).size() > kMaxBytes; }
+
+// A number of blanks only (ideographic ones too) is no number.
+bool blank(const QString &s) { return s.trimmed().isEmpty(); }
 
 // Why a generated value is passed over, or empty.
 QString fault(const QString &value, bool first, const UsedNumbers &used)
@@ -59,16 +64,22 @@ QString cut(const QString &line)
 
 } // namespace
 
-bool UsedNumbers::firstUsed(const QString &sn1) const { return m_first.contains(sn1.toLower()); }
+// Numbers are held in the form the server compares them in (vendrel::comparableSerial).
+void UsedNumbers::addFirst(const QString &sn1) { m_first << comparableSerial(sn1); }
+
+void UsedNumbers::addSecond(const QString &sn2) { m_second << comparableSerial(sn2); }
+
+bool UsedNumbers::firstUsed(const QString &sn1) const { return m_first.contains(comparableSerial(sn1)); }
 
 bool UsedNumbers::secondUsed(const QString &sn2) const
 {
-    return m_first.contains(sn2.toLower()) || m_second.contains(sn2.toLower());
+    const QString c = comparableSerial(sn2);
+    return m_first.contains(c) || m_second.contains(c);
 }
 
-void UsedNumbers::removeFirst(const QString &sn1) { m_first.removeOne(sn1.toLower()); }
+void UsedNumbers::removeFirst(const QString &sn1) { m_first.removeOne(comparableSerial(sn1)); }
 
-void UsedNumbers::removeSecond(const QString &sn2) { m_second.removeOne(sn2.toLower()); }
+void UsedNumbers::removeSecond(const QString &sn2) { m_second.removeOne(comparableSerial(sn2)); }
 
 SerialEntryResult generateSerials(const SerialRange &g, int rowsNow, int rowQty, UsedNumbers &used)
 {
@@ -161,7 +172,7 @@ SerialEntryResult importSerials(const QStringList &firstLines, const QStringList
 
 SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow, int rowQty, UsedNumbers &used)
 {
-    if (sn1.isEmpty())
+    if (blank(sn1))
         return refused(QStringLiteral("序列号1不能为空，请重新填写！"), "sn1");
     if (sn1.contains(QLatin1Char(',')))
         return refused(QStringLiteral("序列号1中含有逗号字符，请重新填写！"), "sn1");
@@ -178,7 +189,7 @@ SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow
     used.addFirst(sn1);
     SerialEntryResult r;
     r.rows << SerialRow{sn1, {}};
-    if (sn2 && !sn2->isEmpty()) {
+    if (sn2 && !blank(*sn2)) {
         if (used.secondUsed(*sn2)) {
             r.listed << QStringLiteral("序列号2：") + *sn2 + QStringLiteral("，重复！");
         } else {
@@ -191,7 +202,7 @@ SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow
 
 QString secondNumberRefusal(const QString &sn2, const UsedNumbers &used)
 {
-    if (sn2.isEmpty())
+    if (blank(sn2))
         return QStringLiteral("序列号2不能为空，请重新填写！");
     if (sn2.contains(QLatin1Char(',')))
         return QStringLiteral("序列号2中含有逗号字符，请重新填写！");

@@ -5,8 +5,9 @@
 // what it refused; the editor shows the messages.
 //
 // Rules: a first number is new when no first number of the bill has it, a second number
-// when no first or second number has it (whole values, letter case ignored); no number
-// holds a comma; typed and generated numbers take at most 100 bytes (GBK). The generator
+// when no first or second number has it (whole values as the server keeps them: in one
+// width, without blanks at the end, letter case ignored); no number is blank or holds a
+// comma; typed and generated numbers take at most 100 bytes (GBK, as kept). The generator
 // makes second numbers only for i ≤ end 2 − start 2 and refuses an end below its start
 // for either range; the import skips empty lines and cuts a line at its first blank.
 #pragma once
@@ -29,8 +30,8 @@ class UsedNumbers {
 public:
     bool firstUsed(const QString &sn1) const;
     bool secondUsed(const QString &sn2) const; // against first and second numbers
-    void addFirst(const QString &sn1) { m_first << sn1.toLower(); }
-    void addSecond(const QString &sn2) { m_second << sn2.toLower(); }
+    void addFirst(const QString &sn1);
+    void addSecond(const QString &sn2);
     void removeFirst(const QString &sn1);
     void removeSecond(const QString &sn2);
 

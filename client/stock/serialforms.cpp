@@ -25,6 +25,7 @@
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QCheckBox>
@@ -635,7 +636,10 @@ private:
         GridColumn number = GridColumn::of(QString::fromLatin1(field), title, 190);
         tick.readOnly = number.readOnly = true;
         grid->setColumns({tick, number});
-        grid->setEvenRowColour(true);
+        // Marked rows on aqua, the other rows with an even record number striped.
+        frames::RowStyle::install(grid, {}, [rows](int r) {
+            return r >= 0 && r < rows->rowCount() && rows->value(r, u"selectflag").toBool();
+        })->setStripe(frames::listStripe());
         // A click in the tick column flips the row's mark.
         connect(grid->view(), &QAbstractItemView::clicked, this, [rows](const QModelIndex &i) {
             if (i.isValid() && i.column() == 0 && i.row() < rows->rowCount())
@@ -975,6 +979,7 @@ PagedListDecl rowPicker(bool outbound)
         .searchCondition = [outbound](const PagedList &list, const QString &text,
                                       const frames::TreeNode *) { return pickerSearch(list, text, outbound); },
         .reachedFrom = "TForm_ST_GoodsSN",
+        .stripe = frames::listStripe(),
         .conditionSuffix = [outbound](PagedList &list) { return periodAndDirection(list, outbound); },
         .extendTop = pickerBoxes,
     };

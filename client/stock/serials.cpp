@@ -8,6 +8,7 @@
 #include "client/frames/formdecl.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ const PagedListRegistrar serialQuery({
                 {.field = "by_outlinkman", .title = "联系人", .width = 70},
                 {.field = "by_outphone", .title = "联系电话", .width = 90},
                 {.field = "by_outinvoiceno", .title = "发票号码", .width = 90}},
+    // A record gone out (billstate 1) is written in red.
+    .redText = flagSet("billstate"),
     .searchModes = searchModes(),
     .markField = "",
     .commands = {{.name = "N1", .caption = "入库业务", .run = [](FrameWindow &w) { openDocument(w, true); }},
@@ -126,6 +129,7 @@ const PagedListRegistrar serialQuery({
     .readOnly = true,
     .listTree = {.caption = "状态", .fixedNodes = {{"在库", "a.billstate=0"}, {"离库", "a.billstate=1"}}},
     .exportRight = "2202409",
+    .stripe = listStripe(),
 });
 
 } // namespace

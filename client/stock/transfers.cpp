@@ -8,7 +8,8 @@
 //   Rows come from the out store's stock (a goods present gets 1 more) or are quoted from
 //   the open rows of an audited application of the same type (引用调拨申请单).
 // - An application asks for goods into (申请调入 0) or out of (申请拨出 1) one store.
-// - A shortage application lists goods a sale, delivery, installation or repair lacks.
+// - A shortage application lists goods a sale, delivery, installation or repair lacks;
+//   its kind is chosen on the entry and only shown by the editor.
 // The server values the transfer at audit, keeps the application rows' quoted
 // quantities and refuses what does not hold.
 #include "client/common/clientcontext.h"
@@ -601,7 +602,8 @@ BillDecl shortageBill(BillMode mode)
                                    {.text = "配送缺件", .value = 1},
                                    {.text = "安装缺件", .value = 2},
                                    {.text = "维修缺件", .value = 3}},
-                       .initial = "0"},
+                       .initial = "0",
+                       .readOnly = !entry},
                       {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                       {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
                   } +

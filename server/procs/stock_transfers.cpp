@@ -14,8 +14,8 @@
 // - An application moves no stock; its application type (filedtype) and stock type
 //   (billtype) stay as it was made; while a transfer quotes one of its rows it is not
 //   un-audited.
-// - A shortage application moves no stock; while a purchase order quotes one of its
-//   rows (referqty) it is not un-audited.
+// - A shortage application moves no stock; its kind (billtype) stays as it was made;
+//   while a purchase order quotes one of its rows (referqty) it is not un-audited.
 // Only open bills change or are deleted; amounts are the server's.
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
@@ -55,6 +55,7 @@ const QString kOverApplied = QStringLiteral("产品【%1】的数量超过调拨
 const QString kApplicationQuoted = QStringLiteral("该申请单已被调拨单引用，不能反审核！");
 const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！");
 const QString kTypesFixed = QStringLiteral("申请类型和单据类型不能修改！");
+const QString kKindFixed = QStringLiteral("单据类型不能修改！");
 
 // ---------------------------------------------------------------- shared checks
 
@@ -346,14 +347,30 @@ void keepQuotedApplication(ProcCall &p, qint64 id)
 
 // ---------------------------------------------------------------- shortages
 
+QString shortageKindKey(qint64 id) { return QStringLiteral("st_shortstock.kind:%1").arg(id); }
+
+QVariant shortageKind(ProcCall &p, qint64 id)
+{
+    return p.db.scalar(QStringLiteral("select billtype from st_shortstock where shortstockid = ?"), {id});
+}
+
+// Before a change: the kind the application has, which the change must leave as it is.
+void rememberShortageKind(ProcCall &p, qint64 id)
+{
+    if (const QVariant kind = shortageKind(p, id); kind.isValid() && !kind.isNull())
+        bills::callMemo().insert(shortageKindKey(id), kind.toInt());
+}
+
 void checkShortage(ProcCall &p, qint64 id)
 {
-    const QVariant type =
-        p.db.scalar(QStringLiteral("select billtype from st_shortstock where shortstockid = ?"), {id});
+    const QVariant type = shortageKind(p, id);
     if (!type.isValid() || type.isNull())
         throw bills::BillRefused(kNoBill);
     if (type.toInt() < 0 || type.toInt() > 3)
         throw bills::BillRefused(kBadBillType);
+    if (const QVariant before = bills::callMemo().take(shortageKindKey(id));
+        before.isValid() && before.toInt() != type.toInt())
+        throw bills::BillRefused(kKindFixed);
 }
 
 void checkShortageRow(ProcCall &p, qint64, qint64 rowId)
@@ -412,6 +429,7 @@ struct Registration {
                  {QStringLiteral("referqty")}),
              .checkHeader = checkShortage,
              .checkRow = checkShortageRow,
+             .beforeChange = rememberShortageKind,
              .move = nothing,
              .undo = keepQuotedShortage,
              .remarkBytes = 100});

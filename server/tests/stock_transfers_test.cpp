@@ -320,6 +320,30 @@ TEST_P(StockTransfersTest, AnApplicationKeepsItsTypes)
     EXPECT_EQ(count("select count(*) from st_applyallot where remark = '改'"), 1);
 }
 
+// An open shortage application changes its remark, not its kind; a change that names
+// the kind as it is goes through.
+TEST_P(StockTransfersTest, AShortageKeepsItsKind)
+{
+    const qint64 id = billOf(newShortage(3));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const struct {
+        const char *set, *message;
+    } cases[] = {
+        {"billtype=0", "单据类型不能修改！"},
+        {"billtype=2,remark='改'", "单据类型不能修改！"},
+        {"billtype=3,remark='改'", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const Answer a = save(header(7, "shortstockid", 2, id, {}, QString::fromUtf8(c.set), 0, 0, 0, 0));
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select billtype from st_shortstock where shortstockid = ?", {id}), 3);
+    }
+    EXPECT_EQ(count("select count(*) from st_shortstock where remark = '改'"), 1);
+    EXPECT_EQ(log(), QString());
+}
+
 // Hand values: 3 leave 甲仓 (10 at 4) at 4 and join 乙仓 (5 at 10): (50 + 12) / 8 = 7.75.
 TEST_P(StockTransfersTest, AuditMovesStockAndCostAndUnauditBringsThemBack)
 {

@@ -90,18 +90,29 @@ QString amountOf(BillForm &f, int row)
     return {};
 }
 
+// The receipt's rows (priced) count 入库数量 under a 合计; a borrow or return counts 数量
+// alone.
 QVector<Column> rowColumns(bool priced)
 {
     QVector<Column> c;
-    c << Column{.field = "by_goodsno", .title = "编号", .width = 100}
+    c << (priced ? Column{.field = "by_goodsno",
+                          .title = "编号",
+                          .width = 100,
+                          .footer = client::FooterKind::Text,
+                          .footerText = "合计"}
+                 : Column{.field = "by_goodsno", .title = "编号", .width = 100})
       << Column{.field = "by_goodsname", .title = "名称", .width = 120}
       << Column{.field = "by_goodsmodal", .title = "规格型号", .width = 80}
       << Column{.field = "by_goodsunit", .title = "单位", .width = 40}
-      << Column{.field = "qty", .title = "数量", .width = 60, .footer = client::FooterKind::Sum, .editable = true};
+      << Column{.field = "qty",
+                .title = priced ? "入库数量" : "数量",
+                .width = 55,
+                .footer = client::FooterKind::Sum,
+                .editable = true};
     if (priced)
-        c << Column{.field = "newprice", .title = "单价", .width = 65, .editable = true}
+        c << Column{.field = "newprice", .title = "单价", .width = 60, .editable = true}
           << Column{.field = "amount", .title = "金额", .width = 70, .footer = client::FooterKind::Sum};
-    c << Column{.field = "remark", .title = "备注", .width = 200, .editable = true};
+    c << Column{.field = "remark", .title = "备注", .width = priced ? 150 : 200, .editable = true};
     return c;
 }
 

@@ -321,6 +321,42 @@ TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
         << h.texts().join('\n').toStdString();
 }
 
+// The rows' grids as the storekeepers know them: the receipt counts 入库数量 under a
+// 合计 and prices its rows; a borrow or return counts 数量 alone.
+TEST_P(AssetForms, RowGridsCarryTheirBillsTitles)
+{
+    const struct {
+        const char *formClass;
+        QStringList titles;
+        QList<int> widths;
+        QString firstFooter;
+    } cases[] = {
+        {"TForm_ST_AssetsIn",
+         {"编号", "名称", "规格型号", "单位", "入库数量", "单价", "金额", "备注"},
+         {100, 120, 80, 40, 55, 60, 70, 150},
+         "合计"},
+        {"TForm_ST_Assets_Inout",
+         {"编号", "名称", "规格型号", "单位", "数量", "备注"},
+         {100, 120, 80, 40, 55, 200},
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        auto bill = open<BillForm>(c.formClass);
+        ASSERT_TRUE(bill);
+        const DataGrid *grid = bill->detail().grid();
+        QStringList titles;
+        QList<int> widths;
+        for (int i = 0; i < grid->columnCount(); ++i) {
+            titles << grid->column(i).title;
+            widths << grid->column(i).width;
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(widths, c.widths);
+        EXPECT_EQ(grid->footerText(0), c.firstFooter);
+    }
+}
+
 // The receipt's provider box searches a manufacturer's telephone too, and left with a
 // typed name not on file asks "该厂商资料不存在，是否新增？": yes opens the quick add
 // with the typed text and the provider role locked, a saved provider fills the box, a

@@ -161,6 +161,48 @@ TEST(SerialTyping, OneNumberAtATimeIsCheckedInTheOrderTheUserMeetsIt)
     EXPECT_EQ(pairs(typeSerial(QStringLiteral("c2"), &fine, 1, 3, used)), QStringList{"c2/P1"});
 }
 
+// A number is the same as the server keeps it: in one width, without the blanks at its
+// end, letter case aside; so the entry refuses at once what the save would refuse.
+TEST(SerialTyping, NumbersAreTheSameInEveryWidthAndWithoutTrailingBlanks)
+{
+    UsedNumbers used;
+    used.addFirst(QStringLiteral("A001"));
+    used.addSecond(QStringLiteral("P1"));
+    const QString blanks = QStringLiteral("  "), p1Wide = QStringLiteral("Ｐ１ ");
+    struct Case {
+        const char *what;
+        QString sn1;
+        const QString *sn2;
+        const char *refusal, *focus;
+    } cases[] = {
+        {"a scanner's blank at the end", QStringLiteral("A001 "), nullptr, "序列号1：A001 ，重复！", ""},
+        {"typed in full width", QStringLiteral("Ａ００１"), nullptr, "序列号1：Ａ００１，重复！", ""},
+        {"blanks only", QStringLiteral("   "), nullptr, "序列号1不能为空，请重新填写！", "sn1"},
+        {"an ideographic blank", QString(QChar(0x3000)), nullptr, "序列号1不能为空，请重新填写！", "sn1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SerialEntryResult r = typeSerial(c.sn1, c.sn2, 0, 5, used);
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(r.focus, QString::fromLatin1(c.focus));
+        EXPECT_TRUE(r.rows.isEmpty());
+    }
+    EXPECT_EQ(pairs(typeSerial(QStringLiteral("B1"), &blanks, 0, 5, used)), QStringList{"B1/"})
+        << "a second number of blanks is none";
+    const SerialEntryResult wide = typeSerial(QStringLiteral("B2"), &p1Wide, 0, 5, used);
+    EXPECT_EQ(pairs(wide), QStringList{"B2/"});
+    EXPECT_EQ(wide.listed, QStringList{"序列号2：Ｐ１ ，重复！"});
+    EXPECT_EQ(secondNumberRefusal(QStringLiteral("ｂ１"), used), QStringLiteral("序列号2：ｂ１，重复！"));
+    EXPECT_EQ(secondNumberRefusal(blanks, used), QStringLiteral("序列号2不能为空，请重新填写！"));
+    const QString wideLetters(60, QChar(0xFF21));
+    EXPECT_EQ(pairs(typeSerial(wideLetters, nullptr, 0, 5, used)), QStringList{wideLetters + "/"})
+        << "60 full-width letters are kept as 60 bytes";
+    used.removeFirst(QStringLiteral("ａ００１"));
+    EXPECT_EQ(pairs(typeSerial(QStringLiteral("A001"), nullptr, 0, 5, used)), QStringList{"A001/"})
+        << "a number taken back in another width is free again";
+    EXPECT_EQ(generateSerials({"A00", "", "1", "2"}, 0, 5, used).listed, QStringList{"序列号1：A001，重复！"});
+}
+
 TEST(SerialEditors, AListIsAcceptedEmptyOrWithExactlyTheRowsQuantity)
 {
     struct Case {

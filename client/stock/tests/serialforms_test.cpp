@@ -8,6 +8,7 @@
 #include "client/common/detaillists.h"
 #include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 #include "client/stock/tests/stockforms.h"
 
@@ -420,6 +421,57 @@ TEST_P(SerialForms, TheQueryFindsARecordByItsCustomerWithinTheState)
         searchList(query.get(), 5, c.text);
         EXPECT_EQ(column(query->rows(), "sn1"), c.found) << h.texts().join('|').toStdString();
     }
+}
+
+// The lists show their state as the storekeepers know it: a record gone out in red
+// (also when selected), rows with an even record number striped, ticked rows on aqua.
+TEST_P(SerialForms, GoneOutRecordsAreRedAndTickedRowsAqua)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 aircon = serialGoods("K1");
+    const Movement in = move(aircon, good, 0, 3);
+    move(aircon, good, 0, 1);
+    move(aircon, good, 0, 1);
+    for (const auto &[sn1, gone] : {std::pair{"A001", true}, std::pair{"A002", false}, std::pair{"A003", false}})
+        server->exec("insert into st_goodssn1detail (goodssnid, goodsid, sn1, inreferbilltype, inreferbillid, "
+                     "inreferdetailid, billstate) values (1, ?, ?, 10, ?, ?, ?)",
+                     {aircon, QString::fromLatin1(sn1), in.bill, in.row, gone ? 1 : 0});
+    const auto styleOf = [](QWidget *w, const char *grid) {
+        auto *g = w->findChild<DataGrid *>(QString::fromLatin1(grid));
+        return g ? dynamic_cast<frames::RowStyle *>(g->view()->itemDelegate()) : nullptr;
+    };
+    const QColor aqua(Qt::cyan);
+
+    auto query = open<PagedList>("TForm_ST_GoodsSN_Query1");
+    ASSERT_TRUE(query);
+    const frames::RowStyle *style = styleOf(query.get(), "DBGridEh1");
+    ASSERT_NE(style, nullptr);
+    ASSERT_EQ(query->rows().rowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(style->isRed(r), query->rows().value(r, u"sn1").toString() == "A001") << r;
+    EXPECT_FALSE(style->background(0).isValid());
+    EXPECT_EQ(style->background(1), frames::listStripe());
+
+    auto picker = open<PagedList>("TForm_ST_GoodsSN_Select1", {{"Direction", 0}});
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->rows().rowCount(), 2) << "the rows without numbers";
+    style = styleOf(picker.get(), "DBGridEh1");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->background(1), frames::listStripe());
+    picker->setMark(1, true);
+    EXPECT_EQ(style->background(1), aqua);
+
+    // The outbound editor's candidates: the two in stock.
+    auto editor = open<FrameWindow>("TForm_ST_GoodsSN_EditSN4", {{"GoodsId", aircon}, {"RowQty", 1}});
+    ASSERT_TRUE(editor);
+    RowSet *firsts = rowsOf(editor.get(), "ClientDataSet1");
+    ASSERT_EQ(column(*firsts, "sn1"), (QStringList{"A002", "A003"}));
+    style = styleOf(editor.get(), "DBGridEh1");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->background(1), frames::listStripe());
+    firsts->setValue(1, u"selectflag", true);
+    EXPECT_EQ(style->background(1), aqua);
+    EXPECT_FALSE(style->background(0).isValid());
 }
 
 TEST_P(SerialForms, TheSaveNeedsItsRight)

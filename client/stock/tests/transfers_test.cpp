@@ -349,6 +349,27 @@ TEST_P(TransferForms, ShortageListAsksByTheBillsKind)
     EXPECT_EQ(server->scalar("select billstate from st_shortstock").toInt(), 1);
 }
 
+// The shortage editor shows the bill's kind without letting it change; the entry chooses it.
+TEST_P(TransferForms, ShortageEditorShowsTheKindWithoutChangingIt)
+{
+    seed();
+    const qint64 id = server->insert("insert into st_shortstock (billcode, billdate, billtype, billstate) values "
+                                     "('QJ2', '2024-06-01', 3, 0)",
+                                     {}, "shortstockid");
+    server->insert("insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 2)", {id, air},
+                   "shortstockdetailid");
+    auto editor = open<BillForm>("TForm_ST_Shortstock_Edit1", {{"shortstockid", id}, {"billstate", 0}});
+    ASSERT_TRUE(editor);
+    auto *kind = qobject_cast<QComboBox *>(editor->control("billtype"));
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(kind->currentText(), QStringLiteral("维修缺件"));
+    EXPECT_FALSE(kind->isEnabled());
+    EXPECT_TRUE(editor->control("departmentid")->isEnabled());
+    auto entry = open<BillForm>("TForm_ST_Shortstock");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->control("billtype")->isEnabled());
+}
+
 // 调拨查询 prints for whoever may open it: no print right is asked, and the print
 // stays open on an audited bill as on an open one.
 TEST_P(TransferForms, TransferListPrintsWithoutAPrintRight)
