@@ -33,6 +33,8 @@
 #include <QColor>
 #include <QDateTime>
 
+#include <optional>
+
 namespace vendrel::client::sales {
 
 using frames::BillForm;
@@ -208,6 +210,29 @@ constexpr int kPlanBillKind = 38; // GetNewBillCode's kind of promotion plans
 
 bool byBrand(BillForm &f) { return f.value(kPromotionType).toInt() == 1; }
 
+// A time typed into 开始时间 or 截至时间 as a clerk writes it: the date alone (its
+// midnight), the time without seconds, single-digit parts or slashes; none when the text
+// reads as no time.
+std::optional<QDateTime> typedPlanTime(const QString &text)
+{
+    static const QStringList forms{QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"),
+                                   QStringLiteral("yyyy-M-d"),       QStringLiteral("yyyy/M/d H:m:s"),
+                                   QStringLiteral("yyyy/M/d H:m"),   QStringLiteral("yyyy/M/d")};
+    const QString t = text.simplified();
+    for (const QString &form : forms)
+        if (const QDateTime d = QDateTime::fromString(t, form); d.isValid())
+            return d;
+    return std::nullopt;
+}
+
+// A time box left with a readable time shows it as "yyyy-mm-dd hh:mm:ss", the form it is
+// saved in; any other text stays for the save's check to name.
+void tidyPlanTime(BillForm &f, const QString &field)
+{
+    if (const std::optional<QDateTime> t = typedPlanTime(f.value(field)))
+        f.setValue(field, t->toString(kTimeFormat));
+}
+
 // 折扣 left with a text that is no number, or a negative one, shows "1" (no discount).
 void repairPlanDisc(BillForm &f) { f.setValue(kDisc, sanitisedAmount(f.value(kDisc), QStringLiteral("1"))); }
 
@@ -244,6 +269,8 @@ void planFieldChanged(BillForm &f, const QString &field)
         planTypeChanged(f);
     } else if (field == kDisc) {
         repairPlanDisc(f);
+    } else if (field == kStart || field == kEnd) {
+        tidyPlanTime(f, field);
     } else if (field == kSalesman) {
         const QVariantMap row = f.picker(kSalesman)->chosenRow();
         if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))
@@ -289,21 +316,25 @@ void loadPlan(BillForm &f, const RowSet &head)
 }
 
 // The checks before the frame's of 备注, in the order the clerk meets them: the two
-// times and the salesman; 折扣 is put right first, as when it is left.
+// times (an empty one is missing, one that reads as no time is as wrong as a start not
+// before the end) and the salesman; 折扣 is put right first, as when it is left.
 QString checkPlanHeader(BillForm &f, bool, QString *field)
 {
     repairPlanDisc(f);
-    const QDateTime start = QDateTime::fromString(f.value(kStart).trimmed(), kTimeFormat);
-    const QDateTime end = QDateTime::fromString(f.value(kEnd).trimmed(), kTimeFormat);
-    if (!start.isValid()) {
-        *field = kStart;
-        return kNoStart;
+    std::optional<QDateTime> times[2];
+    const struct {
+        const QString &field, &missing;
+    } boxes[] = {{kStart, kNoStart}, {kEnd, kNoEnd}};
+    for (int i = 0; i < 2; ++i) {
+        const QString typed = f.value(boxes[i].field).trimmed();
+        times[i] = typedPlanTime(typed);
+        if (!times[i]) {
+            *field = boxes[i].field;
+            return typed.isEmpty() ? boxes[i].missing : kBadPeriod;
+        }
+        f.setValue(boxes[i].field, times[i]->toString(kTimeFormat));
     }
-    if (!end.isValid()) {
-        *field = kEnd;
-        return kNoEnd;
-    }
-    if (start >= end) {
+    if (*times[0] >= *times[1]) {
         *field = kStart;
         return kBadPeriod;
     }

@@ -432,6 +432,65 @@ TEST_P(CheckForms, APlanByGoodsTakesTheTickedGoodsThroughTheRealGoodsPicker)
         1);
 }
 
+// 开始时间 and 截至时间 take a time as a clerk types it (the date alone, no seconds, single
+// digits) and show it as it is saved; a text that reads as no time is refused as a wrong
+// time at its own box, not as a missing one, and nothing is sent.
+TEST_P(CheckForms, APlanTakesItsTimesAsTheClerkTypesThem)
+{
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const qint64 brand = add("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    auto f = open<frames::BillForm>("TForm_PP_PromotionPlan");
+    ASSERT_TRUE(f);
+    auto *type = f->findChild<QComboBox *>("promotiontype");
+    ASSERT_NE(type, nullptr);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    f->setChosen("salesmanid", salesman, "张三");
+    f->setChosen("brandid", brand, "格力");
+
+    auto *start = qobject_cast<QLineEdit *>(f->control("startdate"));
+    ASSERT_NE(start, nullptr);
+    const struct {
+        const char *typed, *shown;
+    } left[] = {
+        {"2026-6-1 8:00", "2026-06-01 08:00:00"},
+        {"2026/06/01", "2026-06-01 00:00:00"},
+        {" 2026-06-01  08:30:05 ", "2026-06-01 08:30:05"},
+        {"明天", "明天"},
+    };
+    for (const auto &c : left) {
+        start->setText(QString::fromUtf8(c.typed));
+        emit start->editingFinished();
+        EXPECT_EQ(start->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+
+    const struct {
+        const char *start, *end, *message, *focus;
+    } saves[] = {
+        {"明天", "2026-06-30", "时间不正确，请重新选择！", "startdate"},
+        {"2026-06-01", "2026-06-31", "时间不正确，请重新选择！", "enddate"},
+        {"2026-06-01", "", "截至时间不能为空，请重新选择！", "enddate"},
+    };
+    ScriptedCalls calls(*session);
+    for (const auto &c : saves) {
+        SCOPED_TRACE(c.start + std::string(" / ") + c.end);
+        f->setValue("startdate", QString::fromUtf8(c.start));
+        f->setValue("enddate", QString::fromUtf8(c.end));
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.message));
+        EXPECT_TRUE(focusIn(f.get(), f->control(c.focus)));
+    }
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+
+    f->setValue("startdate", "2026-06-01");
+    f->setValue("enddate", "2026-6-30 18:00");
+    EXPECT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from sp_promotionplan where startdate = '2026-06-01 00:00:00' and "
+                    "enddate = '2026-06-30 18:00:00'"),
+              1);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(CheckForms);
