@@ -1225,6 +1225,9 @@ void splitTrafficNext(BillForm &f)
 QWidget *buildTitle(BillForm &f, const SaleVariant &v)
 {
     new SaleState(v, &f);
+    // A deleted row takes its amounts with it, as a posted one brings them: a retail
+    // bill's 优惠金额 must stay the rows' sum for its save.
+    QObject::connect(&f.detail().rows(), &RowSet::rowsRemoved, &f, [&f] { refreshTotals(f); });
     QHBoxLayout *bar = f.titleBar();
     auto *title = new QLabel(v.title, &f);
     title->setObjectName(QStringLiteral("Label25"));

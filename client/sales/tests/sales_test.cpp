@@ -1349,6 +1349,47 @@ TEST_P(SaleForms, LinkPanelsAndTheAddressPicker)
                                       ->findChild<QLabel *>("Panel_HintCustomer")));
 }
 
+// A deleted row takes its amounts with it: 优惠金额 is the rest's sum and the retail
+// bill's 应结金额 what the rest leave; the last row gone, 应结金额 shows 0 and 优惠金额
+// keeps its last value. A retail bill so changed is not refused for its 优惠金额.
+TEST_P(SaleForms, DeletedRowsTakeTheirAmountsWithThem)
+{
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C6', '周九', 1)", {}, "companyid");
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        SCOPED_TRACE(form);
+        const bool retail = QLatin1String(form) == QLatin1String("TForm_SS_Sale1");
+        auto f = bill(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        row(*f, 100, 5);
+        row(*f, 50, 3);
+        ASSERT_EQ(value(*f, "discamount"), "8");
+        RowSet &rows = f->detail().rows();
+        auto *total = f->findChild<QLabel *>("LBTotal");
+        ASSERT_EQ(total != nullptr, retail);
+        rows.setCurrentRow(0);
+        h.answers.push_back(QMessageBox::Yes);
+        f->detail().findChild<QAction *>("deleteRow")->trigger();
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(value(*f, "discamount"), "3");
+        if (retail) {
+            EXPECT_EQ(total->text(), "应结金额：47");
+            f->setChosen("customerid", customer, "周九");
+            ScriptedCalls calls(*session);
+            calls.refuse(AA_EditBill, "单据已被其他人修改！");
+            h.shown.clear();
+            EXPECT_FALSE(f->save(false));
+            EXPECT_EQ(h.texts(), QStringList{"单据已被其他人修改！"}) << "the save reached the server";
+        }
+        h.answers.push_back(QMessageBox::Yes);
+        f->detail().findChild<QAction *>("deleteAllRows")->trigger();
+        ASSERT_EQ(rows.rowCount(), 0);
+        EXPECT_EQ(value(*f, "discamount"), "3");
+        if (retail)
+            EXPECT_EQ(total->text(), "应结金额：0");
+    }
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(SaleForms);

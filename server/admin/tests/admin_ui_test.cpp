@@ -1,16 +1,17 @@
 // The server program's windows, offscreen: the refusals while the service runs, the
 // stop and exit rules, account-set creation typed in Chinese, the query debugger's
 // confirmation before a write, the login log's marking of abnormal ends, and the wait
-// cursor over a window's long step.
+// cursor over a window's long step, and Enter moving through the dialogs' boxes.
 #include "server/admin/loginlog.h"
 #include "server/admin/ui/mainwindow.h"
 #include "server/admin/ui/windows.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -183,6 +186,77 @@ TEST_F(UiTest, AWindowsStepRunsUnderTheWaitCursor)
     }));
     EXPECT_EQ(during, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The button of a dialog's button box with the given caption.
+QPushButton *button(QDialog &d, const QString &caption)
+{
+    for (QPushButton *b : d.findChildren<QPushButton *>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+// Enter in a box of a dialog moves the focus to the next box, and from the last box to
+// the button that ends the input; it never runs the dialog's command on what is typed
+// so far.
+TEST_F(UiTest, EnterMovesFromBoxToBoxAndFromTheLastToTheButton)
+{
+    window->toggleService();
+    const AdminEnv env = window->runtime().adminEnv();
+    AccountSetAdmin admin(env);
+    LocalConfig local(home.path());
+    const AccountSetRow row = admin.list().value(0);
+    const HostPrefs prefs = HostPrefs::load(home.path());
+
+    CreateSetDialog create(admin);
+    ChangeLoginDialog login(admin, row.id);
+    ScheduleDialog schedule(env, row);
+    PortDialog port(local);
+    DbConfigDialog dbConfig(local, env.systemDbName);
+    AddressServiceDialog address(local, prefs);
+    struct Case {
+        QDialog *dialog;
+        QList<QWidget *> chain; // the boxes in order, then the button the last one leads to
+    };
+    const Case cases[] = {
+        {&create,
+         {create.nameBox, create.dbBox, create.loginBox, create.pwBox, create.pw2Box, button(create, "确定(&O)")}},
+        {&login, {login.loginBox, login.login2Box, login.pwBox, login.pw2Box, button(login, "确定(&O)")}},
+        {&schedule, {schedule.timeBox, schedule.folderBox, button(schedule, "确定(&O)")}},
+        {&port, {port.portBox, port.pwBox, port.pw2Box, button(port, "确定(&O)")}},
+        {&dbConfig,
+         {dbConfig.dataDirBox, dbConfig.hostBox, dbConfig.portBox, dbConfig.userBox, dbConfig.pwBox,
+          button(dbConfig, "确定")}},
+        {&address, {address.idBox, address.codeBox, button(address, "取消服务(&C)")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog->windowTitle().toStdString());
+        c.dialog->show();
+        QApplication::setActiveWindow(c.dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+        for (int i = 0; i + 1 < c.chain.size(); ++i) {
+            ASSERT_NE(c.chain[i + 1], nullptr);
+            c.chain[i]->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QWidget *next = c.chain[i + 1]->focusProxy() ? c.chain[i + 1]->focusProxy() : c.chain[i + 1];
+            EXPECT_EQ(QApplication::focusWidget(), next) << "Enter in box " << i;
+        }
+        EXPECT_TRUE(c.dialog->isVisible());
+        EXPECT_EQ(messages.join('\n').toStdString(), "");
+        c.dialog->hide();
+    }
+    EXPECT_FALSE(create.saved());
+    EXPECT_EQ(admin.list().size(), 1);
+
+    // Enter on the button it leads to presses it.
+    create.show();
+    QApplication::setActiveWindow(&create);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&create));
+    button(create, "确定(&O)")->setFocus();
+    QTest::keyClick(button(create, "确定(&O)"), Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("帐套名称不能为空，请重新输入！")});
+    EXPECT_EQ(QApplication::focusWidget(), create.nameBox);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,6 +90,50 @@ QDialogButtonBox *okCancel(QDialog *d, const QString &ok, const QString &cancel)
     return b;
 }
 
+QPushButton *acceptButton(QDialogButtonBox *b)
+{
+    for (QAbstractButton *button : b->buttons())
+        if (b->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return qobject_cast<QPushButton *>(button);
+    return nullptr;
+}
+
+// Enter in a box moves the focus to the next box of the chain, and from the last box to
+// the chain's button, where a further Enter presses it. Without it the dialog takes
+// Enter for its default button and runs its command on what is typed so far.
+class EnterMovesOn : public QObject {
+public:
+    EnterMovesOn(QDialog *d, QList<QWidget *> chain) : QObject(d), m_chain(std::move(chain))
+    {
+        for (int i = 0; i + 1 < m_chain.size(); ++i) {
+            m_chain[i]->installEventFilter(this);
+            if (QWidget *proxy = m_chain[i]->focusProxy()) // a time box types into its line edit
+                proxy->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || (k->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        for (int i = 0; i + 1 < m_chain.size(); ++i)
+            if (o == m_chain[i] || o == m_chain[i]->focusProxy()) {
+                m_chain[i + 1]->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QList<QWidget *> m_chain;
+};
+
+void enterMovesOn(QDialog *d, const QList<QWidget *> &chain) { new EnterMovesOn(d, chain); }
+
 QLabel *redNote(const QString &t)
 {
     auto *l = new QLabel(t);
@@ -110,12 +155,18 @@ CreateSetDialog::CreateSetDialog(AccountSetAdmin &admin, QWidget *parent) : QDia
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addWidget(redNote(QStringLiteral("1、数据库名称只能包含字母、数字和下划线，\n不能包含汉字或全角字符！\n2、系统管理员是新帐套的第一个操作员。")));
-    v->addWidget(okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)")));
+    auto *buttons = okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)"));
+    v->addWidget(buttons);
+    enterMovesOn(this, {nameBox, dbBox, loginBox, pwBox, pw2Box, acceptButton(buttons)});
 }
 
 void CreateSetDialog::accept()
 {
-    const auto o = m_admin.create({nameBox->text(), dbBox->text(), loginBox->text(), pwBox->text(), pw2Box->text()});
+    // Making a new set's database takes seconds: the wait cursor shows that it works.
+    const auto o = [&] {
+        const widgets::BusyCursor busy;
+        return m_admin.create({nameBox->text(), dbBox->text(), loginBox->text(), pwBox->text(), pw2Box->text()});
+    }();
     info(this, o.result.message);
     if (!o.result.ok) {
         QLineEdit *focus = o.focus == AccountSetAdmin::Field::Name ? nameBox
@@ -140,7 +191,9 @@ ChangeLoginDialog::ChangeLoginDialog(AccountSetAdmin &admin, int sysinfoId, QWid
     form->addRow(QStringLiteral("重复数据库登陆密码："), pw2Box = box(true));
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
-    v->addWidget(okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("退出(&C)")));
+    auto *buttons = okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("退出(&C)"));
+    v->addWidget(buttons);
+    enterMovesOn(this, {loginBox, login2Box, pwBox, pw2Box, acceptButton(buttons)});
 }
 
 void ChangeLoginDialog::accept()
@@ -219,7 +272,9 @@ ScheduleDialog::ScheduleDialog(const AdminEnv &env, const AccountSetRow &row, QW
     auto *note = new QLabel(QStringLiteral("*备份由服务器程序按时执行，服务器程序须一直运行！\n*路径为空时不自动备份。"));
     note->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));
     v->addWidget(note);
-    v->addWidget(okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)")));
+    auto *buttons = okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)"));
+    v->addWidget(buttons);
+    enterMovesOn(this, {timeBox, folderBox, acceptButton(buttons)});
 }
 
 void ScheduleDialog::chooseFolder()
@@ -277,7 +332,9 @@ DbConfigDialog::DbConfigDialog(LocalConfig &local, const QString &systemDbName, 
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addWidget(waitNote);
-    v->addWidget(okCancel(this, QStringLiteral("确定"), QStringLiteral("取消")));
+    auto *buttons = okCancel(this, QStringLiteral("确定"), QStringLiteral("取消"));
+    v->addWidget(buttons);
+    enterMovesOn(this, {dataDirBox, hostBox, portBox, userBox, pwBox, acceptButton(buttons)});
 }
 
 void DbConfigDialog::accept()
@@ -329,7 +386,9 @@ PortDialog::PortDialog(LocalConfig &local, QWidget *parent) : QDialog(parent), m
     pwBox->setPlaceholderText(c.connectionPasswordHash.isEmpty() ? QStringLiteral("（未设置）") : QStringLiteral("（不修改请留空）"));
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
-    v->addWidget(okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("退出(&C)")));
+    auto *buttons = okCancel(this, QStringLiteral("确定(&O)"), QStringLiteral("退出(&C)"));
+    v->addWidget(buttons);
+    enterMovesOn(this, {portBox, pwBox, pw2Box, acceptButton(buttons)});
 }
 
 void PortDialog::accept()
@@ -381,6 +440,8 @@ AddressServiceDialog::AddressServiceDialog(LocalConfig &local, const HostPrefs &
     buttons->addWidget(on);
     buttons->addWidget(off);
     buttons->addWidget(close);
+    // The code is typed last: Enter there leads to 取消服务, never straight into 开启服务.
+    enterMovesOn(this, {idBox, codeBox, off});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(form);
