@@ -105,9 +105,9 @@ QString saveRefusal(const RegistrationTexts &t, qint64 customerId, bool saleQuot
 
 QString sanitisedReplaceAmount(const QString &typed)
 {
-    bool ok = false;
-    const double v = typed.trimmed().toDouble(&ok);
-    if (!ok || v < 0)
+    // As the box reads a number when it is left: "nan" and "inf" are no amounts.
+    double v = 0;
+    if (!frames::toNumber(typed, &v) || v < 0)
         return QStringLiteral("0");
     return typed.trimmed();
 }

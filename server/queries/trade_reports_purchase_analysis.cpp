@@ -19,6 +19,7 @@
 //   the goods has fewer lines. by_pmin and by_pmax are the lowest and highest price of
 //   all its lines, by_pavg their average weighted by quantity (价税合计 over quantity
 //   of all lines; the plain average of the prices when the quantities add up to 0).
+//   Every price is rounded to four places, half away from zero.
 // - Rows carry by_id, the goods id, and are ordered by goods code.
 #include "report_ranges.h"
 #include "stock_scopes.h"
@@ -51,7 +52,10 @@ const QString kGoods = QStringLiteral("f.goodsid as by_id, f.tablecode as by_nam
                                       "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit");
 const QString kByGoods = QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
                                         "order by f.tablecode, f.goodsid");
-const QString kPrice = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 / b.qty else b.newprice end");
+// A line's price is shown to four places, as the purchase lines show theirs: 100 for three
+// is 33.3333, never the division's every digit.
+const QString kPrice =
+    QStringLiteral("case when b.qty <> 0 then round(b.goodsamount * 1.0 / b.qty, 4) else b.newprice end");
 
 queries::TradeReport reportOf(int number, const QString &where, const QString &select, const QString &tail)
 {
@@ -107,8 +111,9 @@ RowPacket prices(Connection &db, const gate::Gate &g, const servicerules::Report
     RowPacket rows = queries::runTradeReport(
         db, g, q,
         reportOf(kPrices, receipts,
-                 kGoods + QStringLiteral(", min(%1) as by_pmin, max(%1) as by_pmax, case when sum(b.qty) <> 0 then "
-                                         "sum(b.goodsamount) * 1.0 / sum(b.qty) else avg(%1) end as by_pavg")
+                 kGoods + QStringLiteral(
+                              ", min(%1) as by_pmin, max(%1) as by_pmax, case when sum(b.qty) <> 0 then "
+                              "round(sum(b.goodsamount) * 1.0 / sum(b.qty), 4) else round(avg(%1), 4) end as by_pavg")
                               .arg(kPrice),
                  kByGoods));
     // The prices of the lines, the latest first, read under the same condition.

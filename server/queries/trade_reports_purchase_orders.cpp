@@ -13,7 +13,8 @@
 //   his own orders as salesman, else the orders of his departments; never for
 //   administrators. That list shows the amounts to every operator, and so do these.
 // - 订货金额 is the lines' goods amount with tax; 到货金额 and 未到金额 are the parts of it
-//   in proportion to the arrived and the outstanding quantity; 到货比率 is the arrived
+//   in proportion to the arrived and the outstanding quantity, to the cent on each line
+//   (100 for 3 with 1 arrived: 33.33 and 66.67); 到货比率 is the arrived
 //   quantity in per cent of the ordered, two decimals (0 for nothing ordered).
 // - Summary rows carry by_goodsid; line rows by_orderid, the order that holds the line.
 // - The navigation page's count of due orders (PurOrdersDue) counts the lines its
@@ -39,12 +40,13 @@ const QString kFrom =
     QStringLiteral("pp_orderdetail b join pp_order a on a.orderid = b.orderid join aa_goods f on f.goodsid = b.goodsid "
                    "left join aa_company c on c.companyid = a.providerid left join aa_unit u on u.unitid = f.unitid");
 
-// The arrived and outstanding parts of a line's amount, for sum() or alone.
+// The arrived and outstanding parts of a line's amount, for sum() or alone: money, to
+// the cent on each line, so that a summary row adds up to the lines it drills into.
 // (SQLite divides whole numbers to a whole number: the 1.0 keeps the cents.)
 const QString kArrived =
-    QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.referqty / b.qty else 0 end");
+    QStringLiteral("case when b.qty <> 0 then round(b.goodsamount * 1.0 * b.referqty / b.qty, 2) else 0 end");
 const QString kOutstanding =
-    QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.notqty / b.qty else 0 end");
+    QStringLiteral("case when b.qty <> 0 then round(b.goodsamount * 1.0 * b.notqty / b.qty, 2) else 0 end");
 
 QString rate(const QString &arrived, const QString &ordered)
 {

@@ -14,7 +14,8 @@
 //   own orders as salesman, else the orders of his departments; never for
 //   administrators. That list shows the amounts to every operator, and so do these.
 // - 订货金额 is the lines' goods amount with tax; 已售金额 and 未售金额 are the parts of
-//   it in proportion to the sold (referqty) and the open (notqty) quantity; 已售比率 is
+//   it in proportion to the sold (referqty) and the open (notqty) quantity, to the cent
+//   on each line (100 for 3 with 1 sold: 33.33 and 66.67); 已售比率 is
 //   the sold quantity in per cent of the ordered, two decimals (0 for nothing ordered).
 // - Report 25 has one row per receipt line: a line of an audited purchase receipt
 //   (billtype 0) that quotes a purchase order line (referbilltype 1) which quotes the
@@ -55,10 +56,13 @@ const QString kArrivalJoins =
                    "join pp_purchasedetail t on t.referbilltype = 1 and t.referbillid = p.orderdetailid "
                    "join pp_purchase r on r.purchaseid = t.purchaseid");
 
-// The sold and open parts of a line's amount, for sum() or alone.
+// The sold and open parts of a line's amount, for sum() or alone: money, to the cent on
+// each line, so that a summary row adds up to the lines it drills into.
 // (SQLite divides whole numbers to a whole number: the 1.0 keeps the cents.)
-const QString kSold = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.referqty / b.qty else 0 end");
-const QString kOpen = QStringLiteral("case when b.qty <> 0 then b.goodsamount * 1.0 * b.notqty / b.qty else 0 end");
+const QString kSold =
+    QStringLiteral("case when b.qty <> 0 then round(b.goodsamount * 1.0 * b.referqty / b.qty, 2) else 0 end");
+const QString kOpen =
+    QStringLiteral("case when b.qty <> 0 then round(b.goodsamount * 1.0 * b.notqty / b.qty, 2) else 0 end");
 
 const QString kGoods = QStringLiteral("f.tablecode as by_goodsno, f.name as by_goodsname, "
                                       "f.goodsmodal as by_goodsmodal, u.name as by_goodsunit, ");

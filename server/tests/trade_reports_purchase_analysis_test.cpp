@@ -125,6 +125,14 @@ TEST_P(PurchaseAnalyses, TheLatestTenPricesWithTheLowestHighestAndAverage)
     EXPECT_TRUE(year.value(1, "by_p3").isNull());
     EXPECT_NEAR(number(year, 1, "by_pmin"), 105.3, 1e-9);
 
+    // A price that the division does not end: four places, not the division's every digit.
+    bill(0, "2026-06-10", fridge, "3", "90", "100", 1, 0);
+    const RowPacket thirds = report(1, "", " and f.goodsid=" + QString::number(fridge));
+    ASSERT_EQ(thirds.rows.size(), 1);
+    EXPECT_EQ(thirds.value(0, "by_p1").toString(), QStringLiteral("33.3333"));
+    EXPECT_EQ(thirds.value(0, "by_pmin").toString(), QStringLiteral("33.3333"));
+    EXPECT_EQ(thirds.value(0, "by_pavg").toString(), QStringLiteral("37.5")) << "150 for 4";
+
     qint32 st = 0;
     EXPECT_TRUE(report(1, "", " and z.name='x'", &st).rows.isEmpty());
     EXPECT_EQ(st, E_FAIL_);

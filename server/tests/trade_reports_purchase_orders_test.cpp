@@ -97,14 +97,15 @@ TEST_P(PurchaseOrderReports, TheSummaryAndTheLinesShowOrderedArrivedAndOutstandi
 }
 
 // A line whose amount does not share out evenly over its quantity keeps the cents of
-// its arrived and outstanding parts on both backends (whole amounts are integers on SQLite).
-TEST_P(PurchaseOrderReports, TheArrivedAndOutstandingAmountsKeepTheirFraction)
+// its arrived and outstanding parts on both backends (whole amounts are integers on SQLite),
+// each part to the cent as money is.
+TEST_P(PurchaseOrderReports, TheArrivedAndOutstandingAmountsKeepTheirCents)
 {
     line(order("D3", 1, "2026-06-30 00:00:00", own), fridge, 3, 100, 1);
     const RowPacket lines = report(3, " and a.billcode='D3'");
     ASSERT_EQ(lines.rows.size(), 1);
-    EXPECT_NEAR(lines.value(0, "by_referamount").toDouble(), 100.0 / 3, 1e-6);
-    EXPECT_NEAR(lines.value(0, "by_notamount").toDouble(), 200.0 / 3, 1e-6);
+    EXPECT_EQ(lines.value(0, "by_referamount").toString(), "33.33");
+    EXPECT_EQ(lines.value(0, "by_notamount").toString(), "66.67");
 }
 
 // Goods without a code stand first in the summary, on either backend.

@@ -150,19 +150,20 @@ TEST_P(SalesOrderReports, TheSummaryAndTheLinesShowOrderedSoldAndOpen)
 }
 
 // A line whose amount does not share out evenly over its quantity keeps the cents of
-// its sold and open parts on both backends (whole amounts are integers on SQLite).
-TEST_P(SalesOrderReports, TheSoldAndOpenAmountsKeepTheirFraction)
+// its sold and open parts on both backends (whole amounts are integers on SQLite), each
+// part to the cent as money is, and the goods summary adds up the lines' cents.
+TEST_P(SalesOrderReports, TheSoldAndOpenAmountsKeepTheirCents)
 {
     const qint64 third = order("X3", 1, "2026-06-30 00:00:00", own);
     line(third, fridge, 3, 100, 1);
     const RowPacket lines = report(3, " and a.billcode='X3'");
     ASSERT_EQ(lines.rows.size(), 1);
-    EXPECT_NEAR(lines.value(0, "by_referamount").toDouble(), 100.0 / 3, 1e-6);
-    EXPECT_NEAR(lines.value(0, "by_notamount").toDouble(), 200.0 / 3, 1e-6);
+    EXPECT_EQ(lines.value(0, "by_referamount").toString(), "33.33");
+    EXPECT_EQ(lines.value(0, "by_notamount").toString(), "66.67");
     const RowPacket goods = report(2, " and f.tablecode like '%B%'");
     ASSERT_EQ(goods.rows.size(), 1);
-    EXPECT_NEAR(goods.value(0, "by_referamount").toDouble(), 200 + 100.0 / 3, 1e-6);
-    EXPECT_NEAR(goods.value(0, "by_notamount").toDouble(), 200.0 / 3, 1e-6);
+    EXPECT_EQ(goods.value(0, "by_referamount").toString(), "233.33");
+    EXPECT_EQ(goods.value(0, "by_notamount").toString(), "66.67");
 }
 
 TEST_P(SalesOrderReports, EachFragmentOfTheFormsNarrowsTheLines)

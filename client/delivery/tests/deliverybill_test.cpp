@@ -75,8 +75,9 @@ TEST(DeliveryDecisions, SaveChecksInTheirOrder)
 
 TEST(DeliveryDecisions, TypedAmountsQuoteMenuAndVehicleCondition)
 {
-    for (const auto &[typed, kept] : {std::pair{"abc", "0"}, std::pair{"-5", "0"}, std::pair{"", "0"},
-                                      std::pair{"12.5", "12.5"}, std::pair{"0", "0"}})
+    for (const auto &[typed, kept] :
+         {std::pair{"abc", "0"}, std::pair{"-5", "0"}, std::pair{"", "0"}, std::pair{"12.5", "12.5"},
+          std::pair{"0", "0"}, std::pair{"nan", "0"}, std::pair{"inf", "0"}, std::pair{" 7 ", "7"}})
         EXPECT_EQ(sanitisedReplaceAmount(typed), kept) << typed;
     QStringList deliver, fetch;
     for (const QuoteSource &q : quoteSources())

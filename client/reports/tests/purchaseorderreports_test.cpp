@@ -110,6 +110,40 @@ TEST_P(PurchaseOrderReportForms, TheLinesNameTheirGoodsGAndTheDueOrdersOpenOnThe
     EXPECT_EQ(column(due->rows(), "by_billcode"), (QStringList{"DG1", "DG2"}));
 }
 
+// What a clerk reads in a money column: the cell's text.
+std::string cell(ReportWindow &w, int row, const char *field)
+{
+    const QAbstractItemModel *m = w.grid()->view()->model();
+    return m->data(m->index(row, w.grid()->findColumn(QString::fromLatin1(field)))).toString().toStdString();
+}
+
+TEST_P(PurchaseOrderReportForms, ALinesArrivedAndDueAmountsAreToTheCentAndTheSummaryAddsThemUp)
+{
+    // Two more orders of 3 冰箱 for 100, one of each arrived: a third of 100 each.
+    for (const char *code : {"DG4", "DG5"}) {
+        const qint64 id = add("insert into pp_order (billcode, billdate, providerid, billstate) "
+                              "values (?, '2026-06-09 00:00:00', ?, 1)",
+                              {code, haifeng}, "orderid");
+        server->exec("insert into pp_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty) "
+                     "values (?, ?, 3, 100, 1, 2)",
+                     {id, fridge});
+    }
+    auto lines = open<ReportWindow>("TForm_RE_PP_Order_Detail1");
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(column(lines->rows(), "by_billcode"), (QStringList{"DG1", "DG2", "DG3", "DG4", "DG5"}));
+    for (int r : {3, 4}) {
+        EXPECT_EQ(cell(*lines, r, "by_referamount"), "33.33");
+        EXPECT_EQ(cell(*lines, r, "by_notamount"), "66.67");
+    }
+
+    auto summary = open<ReportWindow>("TForm_RE_PP_Order_Total");
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(column(summary->rows(), "by_goodsno"), (QStringList{"B2", "K1"}));
+    EXPECT_EQ(cell(*summary, 0, "by_referamount"), "366.66") << "300 arrived on DG3 and 33.33 twice";
+    EXPECT_EQ(cell(*summary, 0, "by_notamount"), "133.34");
+    EXPECT_EQ(summary->grid()->footerText(summary->grid()->findColumn("by_referamount")).toStdString(), "766.66");
+}
+
 VENDREL_LIVE_BACKENDS(PurchaseOrderReportForms);
 
 } // namespace

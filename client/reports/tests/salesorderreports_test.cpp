@@ -54,14 +54,14 @@ protected:
                       "values (?, ?, 6, 1, ?)",
                       {receipt, aircon, bought}, "purchasedetailid");
     }
-    qint64 order(const char *code, const char *revdate, qint64 goods, int qty, int sold)
+    qint64 order(const char *code, const char *revdate, qint64 goods, int qty, int sold, int amount = 0)
     {
         const qint64 id = add("insert into ss_order (billcode, billdate, customerid, billstate, revdate) "
                               "values (?, '2026-06-08 00:00:00', ?, 1, ?)",
                               {code, zhang, revdate}, "orderid");
         return add("insert into ss_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty) "
                    "values (?, ?, ?, ?, ?, ?)",
-                   {id, goods, qty, qty * 100, sold, qty - sold}, "orderdetailid");
+                   {id, goods, qty, amount ? amount : qty * 100, sold, qty - sold}, "orderdetailid");
     }
     static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
     static QList<bool> reds(ReportWindow &w)
@@ -187,6 +187,34 @@ TEST_P(SalesOrderReportForms, TheBillDateOfTheReminderListShowsTheWholeDateAlone
     ASSERT_GT(w->rows().rowCount(), 0);
     w->show();
     expectWholeDate(*w, "by_billdate");
+}
+
+// What a clerk reads in a money column: the cell's text.
+std::string cell(ReportWindow &w, int row, const char *field)
+{
+    const QAbstractItemModel *m = w.grid()->view()->model();
+    return m->data(m->index(row, w.grid()->findColumn(QString::fromLatin1(field)))).toString().toStdString();
+}
+
+TEST_P(SalesOrderReportForms, ALinesSoldAndOpenAmountsAreToTheCentAndTheSummaryAddsThemUp)
+{
+    // Two more orders of 3 冰箱 for 100, one of each sold: a third of 100 each.
+    order("XS4", "2026-06-30 00:00:00", fridge, 3, 1, 100);
+    order("XS5", "2026-06-30 00:00:00", fridge, 3, 1, 100);
+    auto lines = open<ReportWindow>("TForm_RE_SS_Order_Detail1");
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(column(lines->rows(), "by_billcode"), (QStringList{"XS1", "XS2", "XS3", "XS4", "XS5"}));
+    for (int r : {3, 4}) {
+        EXPECT_EQ(cell(*lines, r, "by_referamount"), "33.33");
+        EXPECT_EQ(cell(*lines, r, "by_notamount"), "66.67");
+    }
+
+    auto summary = open<ReportWindow>("TForm_RE_SS_Order_Total");
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(column(summary->rows(), "by_goodsno"), (QStringList{"B2", "K1"}));
+    EXPECT_EQ(cell(*summary, 0, "by_referamount"), "366.66") << "300 sold on XS3 and 33.33 twice";
+    EXPECT_EQ(cell(*summary, 0, "by_notamount"), "133.34");
+    EXPECT_EQ(summary->grid()->footerText(summary->grid()->findColumn("by_referamount")).toStdString(), "766.66");
 }
 
 VENDREL_LIVE_BACKENDS(SalesOrderReportForms);
