@@ -400,39 +400,6 @@ void ProgressRun::setCaption(const QString &caption)
         m_win->setWindowTitle(caption);
 }
 
-void EnterChain::link(QWidget *from, QWidget *to)
-{
-    QPointer<QWidget> target(to);
-    link(from, [target] { return target.data(); });
-}
-
-void EnterChain::link(QWidget *from, Next next)
-{
-    if (!m_next.contains(from))
-        from->installEventFilter(this);
-    m_next.insert(from, std::move(next));
-}
-
-void EnterChain::chain(const QList<QWidget *> &order)
-{
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        link(order[i], order[i + 1]);
-}
-
-bool EnterChain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            if (auto it = m_next.constFind(watched); it != m_next.constEnd()) {
-                if (QWidget *next = (*it)())
-                    next->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 EnterMovesToNextCell::EnterMovesToNextCell(QTableView *view, std::function<void()> pastEnd)
     : QObject(view), m_view(view), m_pastEnd(std::move(pastEnd))
 {

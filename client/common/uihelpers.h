@@ -3,6 +3,8 @@
 // the mouse, and one modeless progress window for long batch operations.
 #pragma once
 
+#include "platform/widgets/enterchain.h"
+
 #include <QColor>
 #include <QKeySequence>
 #include <QElapsedTimer>
@@ -161,29 +163,9 @@ private:
     ProgressWindow *m_win = nullptr;
 };
 
-// Enter in a linked widget moves the focus to the widget its link names, where the
-// form would otherwise take Enter for its default button or do nothing; a link that
-// names no widget (null) swallows Enter and leaves the focus where it is. The chain
-// watches the widgets' key presses and lives as long as its parent.
-//
-//   auto *enter = new EnterChain(this);
-//   enter->chain({m_contact, m_phone, m_address});
-//   enter->link(m_type, [this] { return m_customer->isEnabled() ? m_customer : m_contact; });
-class EnterChain : public QObject {
-public:
-    using Next = std::function<QWidget *()>;
-    explicit EnterChain(QObject *parent) : QObject(parent) {}
-    void link(QWidget *from, QWidget *to);
-    void link(QWidget *from, Next next);
-    // Each widget of order to the one after it.
-    void chain(const QList<QWidget *> &order);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QHash<QObject *, Next> m_next;
-};
+// Enter in a linked widget moves the focus to the widget its link names (see
+// platform/widgets/enterchain.h).
+using vendrel::widgets::EnterChain;
 
 // Enter in a grid's view moves to the next shown cell of the row, from the row's last
 // cell to the next row's first; in a cell being edited it keeps the text and moves on

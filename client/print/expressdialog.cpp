@@ -8,6 +8,7 @@
 #include "client/common/textutil.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
+#include "common/waybill.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,31 +31,7 @@ namespace {
 
 const QString kExpressCaption = QStringLiteral("快递单套打");
 
-struct FieldRule {
-    const char *column;
-    int limit; // bytes of the GBK text
-    const char *message;
-};
-
-// The sixteen address fields of aa_expressprint in the dialog's order.
-const FieldRule kRules[16] = {
-    {"collectioncountry", 20, "收件方国家太长，请重新输入！"},
-    {"collectionprovince", 20, "收件方州省太长，请重新输入！"},
-    {"collectioncity", 20, "收件方区市太长，请重新输入！"},
-    {"collectiondistrict", 20, "收件方区县太长，请重新输入！"},
-    {"collectionadr", 100, "收件方地址太长，请重新输入！"},
-    {"collectionlinkman", 50, "收件人太长，请重新输入！"},
-    {"collectionzip", 20, "收件方邮编太长，请重新输入！"},
-    {"collectionphone", 50, "收件人电话太长，请重新输入！"},
-    {"mailingcountry", 20, "寄件方国家太长，请重新输入！"},
-    {"mailingprovince", 20, "寄件方州省太长，请重新输入！"},
-    {"mailingcity", 20, "寄件方区市太长，请重新输入！"},
-    {"mailingdistrict", 20, "寄件方区县太长，请重新输入！"},
-    {"mailingadr", 50, "寄件方地址太长，请重新输入！"},
-    {"mailinglinkman", 50, "寄件人太长，请重新输入！"},
-    {"mailingzip", 20, "寄件方邮编太长，请重新输入！"},
-    {"mailingphone", 50, "寄件人电话太长，请重新输入！"},
-};
+using waybill::kAddressFields;
 
 QStringList addressTexts(const WaybillAddress &a)
 {
@@ -85,7 +62,7 @@ const QStringList &waybillTemplateNames()
 QStringList waybillColumns()
 {
     QStringList c;
-    for (const FieldRule &r : kRules)
+    for (const waybill::AddressField &r : kAddressFields)
         c << QString::fromLatin1(r.column);
     return c;
 }
@@ -96,8 +73,8 @@ std::optional<WaybillTooLong> checkWaybillLengths(const Waybill &w)
 {
     const QStringList texts = waybillFieldTexts(w);
     for (int i = 0; i < 16; ++i)
-        if (toGbk(texts[i]).size() > kRules[i].limit)
-            return WaybillTooLong{i, QString::fromUtf8(kRules[i].message)};
+        if (toGbk(texts[i]).size() > kAddressFields[i].bytes)
+            return WaybillTooLong{i, QString::fromUtf8(kAddressFields[i].tooLong)};
     return std::nullopt;
 }
 
@@ -113,7 +90,7 @@ QVariantList waybillInsertRequest(const Waybill &w)
     for (int i = 0; i < 16; ++i) {
         if (texts[i].isEmpty())
             continue;
-        columns += QString::fromLatin1(kRules[i].column) + QLatin1Char(',');
+        columns += QString::fromLatin1(kAddressFields[i].column) + QLatin1Char(',');
         values += SqlLiteral(texts[i]) + QLatin1Char(',');
     }
     columns.chop(1);

@@ -4,6 +4,7 @@
 #include "agent/settings.h"
 #include "client/common/messages.h"
 #include "client/session/clientsession.h"
+#include "platform/widgets/enterchain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -41,38 +41,6 @@ QString autostartPath()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("autostart/vendrel-modem.desktop"));
 }
-
-// Enter in a box of the settings moves on to the next box, as in the system's other dialogs, instead of saving
-// what is filled in so far; from the last box it goes to 确定, where Enter saves.
-class EnterMovesOn : public QObject {
-public:
-    EnterMovesOn(QList<QWidget *> boxes, QWidget *last, QObject *parent)
-        : QObject(parent), m_boxes(std::move(boxes)), m_last(last)
-    {
-        for (QWidget *b : m_boxes)
-            b->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::KeyPress)
-            return false;
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
-            (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        const qsizetype at = m_boxes.indexOf(static_cast<QWidget *>(o));
-        QWidget *next = at + 1 < m_boxes.size() ? m_boxes.at(at + 1) : m_last;
-        if (next)
-            next->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-
-private:
-    QList<QWidget *> m_boxes;
-    QWidget *m_last;
-};
 
 QLineEdit *edit(QWidget *parent, const QString &name, const QString &value, bool secret = false)
 {
@@ -139,9 +107,11 @@ bool editSettings(QWidget *parent, const QString &home)
     form->addRow(QStringLiteral("网关密码："), gwPassword);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     form->addRow(buttons);
-    new EnterMovesOn({host, port, password, sets, key, channel, serial, format, pin, centre, validity, country, gwHost,
-                      gwUser, gwPassword},
-                     buttons->button(QDialogButtonBox::Ok), &d);
+    // Enter in a box moves on to the next box, as in the system's other dialogs, instead of
+    // saving what is filled in so far; from the last box it goes to 确定, where Enter saves.
+    (new vendrel::widgets::EnterChain(&d))
+        ->chain({host, port, password, sets, key, channel, serial, format, pin, centre, validity, country, gwHost,
+                 gwUser, gwPassword, buttons->button(QDialogButtonBox::Ok)});
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     QObject::connect(readSets, &QPushButton::clicked, &d, [&] {

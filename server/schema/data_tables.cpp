@@ -5,12 +5,15 @@
 // open items, visit reminders, project progress, waybill prints), created with their
 // main columns and extended by their own areas.
 #include "common/text.h"
+#include "common/waybill.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
 #include <QStringList>
+#include <array>
+#include <iterator>
 
 using vendrel::db::Connection;
 
@@ -194,24 +197,13 @@ QString itemAfter(const RowWrite &w)
 }
 
 // The address blocks of a waybill, held to the waybill dialog's limits in bytes.
-const vendrel::server::tables::TextLimit kWaybillTexts[] = {
-    {"collectioncountry", 20, "收件方国家太长，请重新输入！"},
-    {"collectionprovince", 20, "收件方州省太长，请重新输入！"},
-    {"collectioncity", 20, "收件方区市太长，请重新输入！"},
-    {"collectiondistrict", 20, "收件方区县太长，请重新输入！"},
-    {"collectionadr", 100, "收件方地址太长，请重新输入！"},
-    {"collectionlinkman", 50, "收件人太长，请重新输入！"},
-    {"collectionzip", 20, "收件方邮编太长，请重新输入！"},
-    {"collectionphone", 50, "收件人电话太长，请重新输入！"},
-    {"mailingcountry", 20, "寄件方国家太长，请重新输入！"},
-    {"mailingprovince", 20, "寄件方州省太长，请重新输入！"},
-    {"mailingcity", 20, "寄件方区市太长，请重新输入！"},
-    {"mailingdistrict", 20, "寄件方区县太长，请重新输入！"},
-    {"mailingadr", 50, "寄件方地址太长，请重新输入！"},
-    {"mailinglinkman", 50, "寄件人太长，请重新输入！"},
-    {"mailingzip", 20, "寄件方邮编太长，请重新输入！"},
-    {"mailingphone", 50, "寄件人电话太长，请重新输入！"},
-};
+const auto kWaybillTexts = [] {
+    std::array<vendrel::server::tables::TextLimit, std::size(vendrel::waybill::kAddressFields)> limits{};
+    for (std::size_t i = 0; i < limits.size(); ++i)
+        limits[i] = {vendrel::waybill::kAddressFields[i].column, vendrel::waybill::kAddressFields[i].bytes,
+                     vendrel::waybill::kAddressFields[i].tooLong};
+    return limits;
+}();
 
 QString waybillAfter(const RowWrite &w) { return vendrel::server::tables::overTextLimit(w, kWaybillTexts); }
 

@@ -1,8 +1,9 @@
 #include "windows.h"
 
+#include "platform/widgets/busycursor.h"
+#include "platform/widgets/enterchain.h"
 #include "server/admin/hostruntime.h"
 #include "server/admin/schedule.h"
-#include "platform/widgets/busycursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -101,38 +101,7 @@ QPushButton *acceptButton(QDialogButtonBox *b)
 // Enter in a box moves the focus to the next box of the chain, and from the last box to
 // the chain's button, where a further Enter presses it. Without it the dialog takes
 // Enter for its default button and runs its command on what is typed so far.
-class EnterMovesOn : public QObject {
-public:
-    EnterMovesOn(QDialog *d, QList<QWidget *> chain) : QObject(d), m_chain(std::move(chain))
-    {
-        for (int i = 0; i + 1 < m_chain.size(); ++i) {
-            m_chain[i]->installEventFilter(this);
-            if (QWidget *proxy = m_chain[i]->focusProxy()) // a time box types into its line edit
-                proxy->installEventFilter(this);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::KeyPress)
-            return false;
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || (k->modifiers() & ~Qt::KeypadModifier))
-            return false;
-        for (int i = 0; i + 1 < m_chain.size(); ++i)
-            if (o == m_chain[i] || o == m_chain[i]->focusProxy()) {
-                m_chain[i + 1]->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        return false;
-    }
-
-private:
-    QList<QWidget *> m_chain;
-};
-
-void enterMovesOn(QDialog *d, const QList<QWidget *> &chain) { new EnterMovesOn(d, chain); }
+void enterMovesOn(QDialog *d, const QList<QWidget *> &chain) { (new widgets::EnterChain(d))->chain(chain); }
 
 QLabel *redNote(const QString &t)
 {
