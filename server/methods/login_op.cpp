@@ -15,19 +15,15 @@
 //   [9] account-set name (the login record takes the entered set's name on file)
 // Action 5, the password change of the connection's operator: [1] that operator,
 // [2] "1" for the reset to the empty password, [3] his old password and [8] the new
-// one, both as typed (no quote doubling; they never become SQL text). The old one is checked like a login's (same slow-down
-// after failures; no stored password passes anything); the new one is stored as
-// its hash (the empty text as the empty password) together with the operation-log
-// line of kind 25, "【name】修改了登陆密码" (the reset: "重置了登陆密码"; a change
-// to the empty password is a change), in one transaction.
-// Action 6, the SMS agent's login: [7] the agent key of the account set entered (made
-// by "VendrelSrv --sms-agent-key", kept in srvlocal.db as its hash). The connection
-// then serves the agent's queue actions of OA_Mysms alone; the newest agent of a set
-// wins. Wrong keys count and are refused like resume secrets.
-// Result (0..7): [0] outcome (0 done, 1 no administrator yet, 2 wrong operator or
-// password, 3 other error), [1] message, [2] role text, [3] right codes, [4] work
-// province, [5] work city, [6] "1" for an administrator, [7] the resume secret of
-// the login record (login and change).
+// one, both as typed (no quote doubling; they never become SQL text). The old one is checked like a login's (same
+// slow-down after failures; no stored password passes anything); the new one is stored as its hash (the empty text as
+// the empty password) together with the operation-log line of kind 25, "【name】修改了登陆密码" (the reset:
+// "重置了登陆密码"; a change to the empty password is a change), in one transaction. Action 6, the SMS agent's login:
+// [7] the agent key of the account set entered (made by "VendrelSrv --sms-agent-key", kept in srvlocal.db as its hash).
+// The connection then serves the agent's queue actions of OA_Mysms alone; the newest agent of a set wins. Wrong keys
+// count and are refused like resume secrets. Result (0..7): [0] outcome (0 done, 1 no administrator yet, 2 wrong
+// operator or password, 3 other error), [1] message, [2] role text, [3] right codes, [4] work province, [5] work city,
+// [6] "1" for an administrator, [7] the resume secret of the login record (login and change).
 //
 // The operator who passes is bound to the connection; everything after the login is
 // done in his name. Operators who may not log in (useflag set, loginflag 0) are
