@@ -33,6 +33,8 @@ Column columnFromDecl(const QString &name, const QString &declRaw)
         c.type = ValueType::Boolean;
     } else if (first.contains(QLatin1String("int"))) {
         c.type = ValueType::Integer;
+        // The width the column has on PostgreSQL, where the same declaration makes it.
+        c.bits = first == QLatin1String("bigint") ? 64 : first == QLatin1String("smallint") ? 16 : 32;
     } else if (first == QLatin1String("numeric") || first == QLatin1String("decimal") || first == QLatin1String("money")
                || first == QLatin1String("smallmoney")) {
         c.type = ValueType::Decimal;
@@ -67,6 +69,7 @@ Column columnFromPg(const QString &name, const QString &dataType, const QVariant
     const QString t = dataType.toLower();
     if (t == QLatin1String("integer") || t == QLatin1String("bigint") || t == QLatin1String("smallint")) {
         c.type = ValueType::Integer;
+        c.bits = t == QLatin1String("bigint") ? 64 : t == QLatin1String("smallint") ? 16 : 32;
     } else if (t == QLatin1String("numeric")) {
         c.type = ValueType::Decimal;
         c.scale = scale.isNull() ? -1 : scale.toInt();

@@ -13,7 +13,8 @@ namespace vendrel::gate::detail {
 // Thrown inside the gate and caught by every entry point; never escapes.
 struct Refusal {
     QString reason;
-    // A literal beyond the whole digits of its decimal column: its place in the text.
+    // A literal beyond the whole digits of its decimal column or the range of its
+    // integer column: its place in the text.
     int tooLargeAt = -1;
     int tooLargeLength = 0;
     // A text literal longer than its column: its place in the text.
@@ -265,6 +266,7 @@ private:
     QString genFlag(int n, const Column &col, T ct);
     bool numberAtScale(int n, int scale) const;
     void refuseBeyondDigits(int n, const Column &col, int pos);
+    void refuseBeyondRange(int n, const Column &col, int pos);
     const Token &literalToken(int n, bool *negative = nullptr) const;
     // A node that is serial numbers (Column::serial, DbFunction::serial), and a quoted
     // text (parentheses aside) in the width serial numbers are kept in, when that differs

@@ -44,6 +44,7 @@ struct Column {
     int size = 0;   // Text: maximum characters (0: no limit known)
     int scale = -1; // Decimal: places after the point (-1: not known)
     int precision = -1; // Decimal: digits in all, the places included (-1: not known)
+    int bits = 0;       // Integer: its width, 16, 32 or 64 (0: not known)
     // A 0/1 flag stored in an integer column: a value or SET list stores -1, any other
     // non-zero number and 'true' as 1, 0 and 'false' as 0, as a bit column would.
     bool flag = false;

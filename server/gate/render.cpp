@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace vendrel::gate::detail {
 
@@ -1478,6 +1479,8 @@ QString Renderer::genAssign(int n, const Column &col)
         }
         if (ct == T::Dec && col.precision > 0 && col.scale >= 0 && col.scale <= col.precision)
             refuseBeyondDigits(n, col, pos);
+        if (ct == T::Int && !col.flag && col.bits > 0)
+            refuseBeyondRange(n, col, pos);
         s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
     } else {
         s = gen(n);
@@ -1565,6 +1568,41 @@ void Renderer::refuseBeyondDigits(int n, const Column &col, int pos)
         throw Refusal{QStringLiteral("number too large for column '%1' (at most %2 digits before the point) at %3")
                           .arg(shortName(col.name))
                           .arg(allowed)
+                          .arg(pos),
+                      tk.pos, tk.len};
+}
+
+// A literal for an integer column outside the range of its width is refused, as for a
+// decimal column: PostgreSQL fails the statement, SQLite would store it as it came.
+void Renderer::refuseBeyondRange(int n, const Column &col, int pos)
+{
+    bool negative = false;
+    const Token &tk = literalToken(n, &negative);
+    QString text;
+    if (tk.kind == Tk::Number)
+        text = m_text.mid(tk.pos, tk.len).toString();
+    else if (tk.kind == Tk::String)
+        text = m_lx.strings[tk.str].trimmed();
+    else
+        return;
+    if (negative)
+        text.prepend(QLatin1Char('-'));
+    bool number = false;
+    const double v = text.toDouble(&number);
+    if (!number)
+        return;
+    const qint64 max = col.bits >= 64 ? std::numeric_limits<qint64>::max() : (qint64(1) << (col.bits - 1)) - 1;
+    const qint64 min = -max - 1;
+    bool whole = false;
+    const qint64 w = text.toLongLong(&whole);
+    // Any other number (a whole one beyond 64 bits among them) is compared as a double
+    // with the powers of two that bound the range, which a double holds exactly.
+    const double bound = std::ldexp(1.0, col.bits - 1);
+    const bool beyond = whole ? w < min || w > max : !(v >= -bound && v < bound);
+    if (beyond)
+        throw Refusal{QStringLiteral("number too large for column '%1' (an integer of %2 bits) at %3")
+                          .arg(shortName(col.name))
+                          .arg(col.bits)
                           .arg(pos),
                       tk.pos, tk.len};
 }

@@ -536,6 +536,38 @@ TEST_P(GoodsEditorTest, ClassTreeAndMachineModelsFillTheirBoxes)
     EXPECT_EQ(box(e.get(), "BoxBand")->currentText(), "格力");
 }
 
+// A whole number of days beyond what its column holds is refused with the number
+// message, in a change and in a new record, on both backends; nothing is stored and
+// the dialog keeps what was typed.
+TEST_P(GoodsEditorTest, DaysBeyondTheirColumnAreRefusedAsTooLarge)
+{
+    const qint64 main = store("主仓");
+    goods("G1", "冰箱", {{"storeid", main}, {"providerdays", 30}});
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G1"));
+    auto e = editor(*list, 1);
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit28", "99999999999");
+    EXPECT_FALSE(e->saveRecord(1));
+    EXPECT_EQ(h.texts(), QStringList{"输入的数值太大，请重新输入！"});
+    EXPECT_EQ(count("select providerdays from aa_goods where tablecode='G1'"), 30);
+    EXPECT_EQ(text(e.get(), "Edit28"), "99999999999");
+    type(e.get(), "Edit28", "365");
+    EXPECT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select providerdays from aa_goods where tablecode='G1'"), 365);
+
+    h.clear();
+    auto n = editor(*list, 0);
+    type(n.get(), "Edit1", "洗衣机");
+    type(n.get(), "Edit2", "G2");
+    box(n.get(), "BoxStock1")->setChosen(main, "主仓");
+    type(n.get(), "Edit31", "4000000000");
+    EXPECT_FALSE(n->saveRecord(0));
+    EXPECT_EQ(h.texts(), QStringList{"输入的数值太大，请重新输入！"});
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='G2'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 0);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(GoodsEditorTest);

@@ -532,6 +532,66 @@ TEST_P(GateDatabase, ValueAndSetListsWriteTheSameValues)
     EXPECT_EQ(saleIds(w), QList<int>{7});
 }
 
+// A literal outside the range of its integer column (16, 32 or 64 bits as declared) is
+// refused the same way on both backends; a flag takes any number, as it stores 0 or 1.
+TEST_P(GateDatabase, IntegerLiteralsBeyondTheirColumnsRangeAreRefused)
+{
+    conn->exec(QStringLiteral("create table gate_whole (id integer primary key, i integer, b bigint, s smallint)"));
+    Catalogue cat = Catalogue::fromConnection(*conn);
+    const Gate g(cat, conn->dialect());
+    const Catalogue::Table *t = cat.table(QStringLiteral("gate_whole"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->column(QStringLiteral("i"))->bits, 32);
+    EXPECT_EQ(t->column(QStringLiteral("b"))->bits, 64);
+    EXPECT_EQ(t->column(QStringLiteral("s"))->bits, 16);
+    struct Case {
+        const char *column;
+        const char *value;
+        bool ok;
+    } cases[] = {
+        {"i", "2147483647", true},
+        {"i", "-2147483648", true},
+        {"i", "2147483648", false},
+        {"i", "-2147483649", false},
+        {"i", "99999999999", false},
+        {"i", "'4000000000'", false},
+        {"i", "1e10", false},
+        {"i", "'12'", true},
+        {"s", "32767", true},
+        {"s", "32768", false},
+        {"b", "99999999999", true},
+        {"b", "9223372036854775807", true},
+        {"b", "-9223372036854775808", true},
+        {"b", "9223372036854775808", false},
+        {"b", "99999999999999999999", false},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+        const QString column = QString::fromLatin1(c.column), value = QString::fromLatin1(c.value);
+        const Fragment values = g.valueList(QStringLiteral("gate_whole"), {QStringLiteral("id"), column},
+                                            QStringLiteral("%1,%2").arg(++id).arg(value));
+        EXPECT_EQ(values.ok, c.ok) << values.reason.toStdString();
+        const Fragment set = g.setList(QStringLiteral("gate_whole"), column + QLatin1Char('=') + value);
+        EXPECT_EQ(set.ok, c.ok) << set.reason.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(values.reason.contains(QLatin1String("number too large"))) << values.reason.toStdString();
+            const QString literal = value.startsWith(QLatin1Char('-')) ? value.mid(1) : value;
+            const QString setText = column + QLatin1Char('=') + value;
+            EXPECT_EQ(setText.mid(set.tooLargeAt, set.tooLargeLength), literal);
+            continue;
+        }
+        conn->exec(QStringLiteral("insert into gate_whole (id, %1) values (%2)").arg(column, values.sql),
+                   values.params);
+    }
+    QList<Column> cols = t->columns;
+    for (Column &c : cols)
+        c.flag = c.name == QLatin1String("i");
+    cat.addTable(QStringLiteral("gate_whole"), cols);
+    const Gate flags(cat, conn->dialect());
+    EXPECT_TRUE(flags.setList(QStringLiteral("gate_whole"), QStringLiteral("i=99999999999")).ok);
+}
+
 // A literal whose whole part has more digits than its decimal column holds is refused
 // in a value list and a SET list on both backends: PostgreSQL would fail the statement
 // and SQLite would store the figure as it came.
