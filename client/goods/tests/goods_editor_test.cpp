@@ -536,6 +536,57 @@ TEST_P(GoodsEditorTest, ClassTreeAndMachineModelsFillTheirBoxes)
     EXPECT_EQ(box(e.get(), "BoxBand")->currentText(), "格力");
 }
 
+// 前一记录 and 后一记录 step through the list's rows, the last row loaded again at the
+// end; a change asks first, Cancel keeps it on screen, No drops it. 保存新增 in a
+// dialog opened to change a record stores a new record and leaves the dialog in new
+// mode: a following 保存退出 inserts again and leaves the record first shown as it was.
+TEST_P(GoodsEditorTest, StepsThroughTheListAndSavesNewRecordsFromAChange)
+{
+    const qint64 main = store("主仓");
+    for (const char *code : {"G1", "G2", "G3"})
+        goods(code, QStringLiteral("冰箱") + code, {{"storeid", main}});
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G2"));
+    auto e = editor(*list, 1);
+    ASSERT_TRUE(e);
+    press(e.get(), "SpeedButton2");
+    EXPECT_EQ(text(e.get(), "Edit2"), "G3");
+    press(e.get(), "SpeedButton2");
+    EXPECT_EQ(text(e.get(), "Edit2"), "G3");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    press(e.get(), "SpeedButton1");
+    EXPECT_EQ(text(e.get(), "Edit2"), "G2");
+
+    type(e.get(), "Edit8", "样机");
+    h.answers.push_back(QMessageBox::Cancel);
+    press(e.get(), "SpeedButton1");
+    EXPECT_EQ(h.last(), "当前数据已更改，是否保存？");
+    EXPECT_EQ(text(e.get(), "Edit2"), "G2");
+    EXPECT_EQ(text(e.get(), "Edit8"), "样机");
+    h.answers.push_back(QMessageBox::No);
+    press(e.get(), "SpeedButton1");
+    EXPECT_EQ(text(e.get(), "Edit2"), "G1");
+    EXPECT_EQ(text(e.get(), "Edit8"), "");
+    EXPECT_TRUE(server->scalar("select remark from aa_goods where tablecode='G2'").isNull());
+
+    h.clear();
+    type(e.get(), "Edit2", "G9");
+    type(e.get(), "Edit8", "新款");
+    press(e.get(), "BitBtn1");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select remark from aa_goods where tablecode='G9'").toString(), "新款");
+    EXPECT_EQ(e->editMode(), 0);
+    type(e.get(), "Edit1", "双门冰箱");
+    type(e.get(), "Edit2", "G10");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    press(e.get(), "BitBtn2");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select fullname from aa_goods where tablecode='G10'").toString(), "双门冰箱");
+    EXPECT_EQ(server->scalar("select fullname from aa_goods where tablecode='G1'").toString(), "冰箱G1");
+    EXPECT_TRUE(server->scalar("select remark from aa_goods where tablecode='G1'").isNull());
+    EXPECT_EQ(count("select count(*) from aa_goods"), 5);
+}
+
 // A whole number of days beyond what its column holds is refused with the number
 // message, in a change and in a new record, on both backends; nothing is stored and
 // the dialog keeps what was typed.
