@@ -101,8 +101,14 @@ public:
         enter->chain({m_op, m_remark, m_date});
         enter->link(m_outBalance, m_in);
         enter->link(m_inBalance, m_amount);
-        QObject::connect(m_out, &PickerCombo::picked, this, [this] { showBalance(m_out, m_outBalance); });
-        QObject::connect(m_in, &PickerCombo::picked, this, [this] { showBalance(m_in, m_inBalance); });
+        // A balance belongs to the account picked in its box: an edited text picks none.
+        for (const auto &[box, balance] : {std::pair{m_out, m_outBalance}, std::pair{m_in, m_inBalance}}) {
+            QObject::connect(box, &PickerCombo::picked, this, [box, balance] { showBalance(box, balance); });
+            QObject::connect(box, &QComboBox::editTextChanged, this, [box, balance] {
+                if (box->chosenId() == 0)
+                    balance->setText(QStringLiteral("0"));
+            });
+        }
         linkDepartment(m_salesman, m_department);
         QObject::connect(m_amount, &QLineEdit::editingFinished, this, [this] {
             const std::optional<Decimal> d = Decimal::fromText(m_amount->text().trimmed());

@@ -570,6 +570,36 @@ TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
     EXPECT_EQ(f->findChild<PickerCombo *>("BoxSalesman")->chosenId(), 0) << "a new transfer starts without a salesman";
 }
 
+// The balance beside each account box is that of the account picked in it: a pick shows
+// it, and once the text is changed (nothing picked any more) it goes back to 0.
+TEST_P(CashForms, ATransferShowsTheBalanceOfThePickedAccountsOnly)
+{
+    const qint64 out = account(), in = account();
+    server->exec("update aa_chargeaccount set amount = 500 where chargeaccountid = ?", {out});
+    server->exec("update aa_chargeaccount set amount = 20 where chargeaccountid = ?", {in});
+    auto f = open<QDialog>("TForm_AC_Bankmove");
+    ASSERT_TRUE(f);
+    for (const auto &[boxName, balanceName, id, shown] : {std::tuple{"BoxOutChargeaccount", "Edit6", out, "500"},
+                                                          std::tuple{"BoxInChargeaccount", "Edit7", in, "20"}}) {
+        SCOPED_TRACE(boxName);
+        auto *box = f->findChild<PickerCombo *>(boxName);
+        auto *balance = f->findChild<QLineEdit *>(balanceName);
+        ASSERT_TRUE(box && balance);
+        box->setFocus();
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() == 2; }, 10000));
+        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("chargeaccountid")), id));
+        box->pick();
+        ASSERT_EQ(box->chosenId(), id);
+        EXPECT_EQ(balance->text(), QString::fromLatin1(shown));
+        box->setFocus();
+        box->lineEdit()->insert(QStringLiteral("行"));
+        EXPECT_EQ(box->chosenId(), 0);
+        EXPECT_EQ(balance->text(), QStringLiteral("0")) << "no account picked, no balance";
+        box->hidePopup();
+    }
+}
+
 // The offsetting's header: the salesman box follows the department as the transfer's,
 // and Enter (and a pick) runs down it from the date to the remark and back.
 TEST_P(CashForms, TheOffsettingSalesmanFollowsTheDepartmentAndEnterRunsDownTheHeader)
