@@ -9,6 +9,7 @@
 #include <unicode/ucnv.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,18 @@ QString fromGbk(const QByteArray &bytes)
         return QString::fromLatin1(bytes);
     out.truncate(n);
     return out;
+}
+
+std::optional<QDateTime> typedDateTime(const QString &text)
+{
+    const QString t = text.simplified();
+    for (const char *f : {"yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m:s", "yyyy/M/d H:m"})
+        if (const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f)); d.isValid())
+            return d;
+    for (const char *f : {"yyyy-M-d", "yyyy/M/d"})
+        if (const QDate d = QDate::fromString(t, QString::fromLatin1(f)); d.isValid())
+            return d.startOfDay();
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- name codes

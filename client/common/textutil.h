@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -45,6 +47,11 @@ QString GetWeekdayName(const QDate &date);
 // The text in the GBK code page (unmappable characters become "?"), and back.
 QByteArray toGbk(const QString &text);
 QString fromGbk(const QByteArray &bytes);
+
+// A date and time as a clerk types it: "yyyy-mm-dd hh:mm:ss", with single-digit parts,
+// without seconds or with "/" between the date's parts, or a date alone (its midnight);
+// nothing for any other text.
+std::optional<QDateTime> typedDateTime(const QString &text);
 
 namespace detail {
 struct NameCodeBoundary {

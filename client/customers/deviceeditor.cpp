@@ -145,7 +145,7 @@ QString deviceDuplicateCondition(const DeviceRecord &r)
 
 DeviceRecord deviceAsFiled(DeviceRecord now, const DeviceRecord &loaded)
 {
-    for (const QString c : {QStringLiteral("sn1"), QStringLiteral("sn2")})
+    for (const QString &c : {QStringLiteral("sn1"), QStringLiteral("sn2")})
         if (now.value(c) != loaded.value(c))
             now[c] = keptSerial(now.value(c));
     return now;

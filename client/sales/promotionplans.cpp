@@ -210,26 +210,11 @@ constexpr int kPlanBillKind = 38; // GetNewBillCode's kind of promotion plans
 
 bool byBrand(BillForm &f) { return f.value(kPromotionType).toInt() == 1; }
 
-// A time typed into 开始时间 or 截至时间 as a clerk writes it: the date alone (its
-// midnight), the time without seconds, single-digit parts or slashes; none when the text
-// reads as no time.
-std::optional<QDateTime> typedPlanTime(const QString &text)
-{
-    static const QStringList forms{QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"),
-                                   QStringLiteral("yyyy-M-d"),       QStringLiteral("yyyy/M/d H:m:s"),
-                                   QStringLiteral("yyyy/M/d H:m"),   QStringLiteral("yyyy/M/d")};
-    const QString t = text.simplified();
-    for (const QString &form : forms)
-        if (const QDateTime d = QDateTime::fromString(t, form); d.isValid())
-            return d;
-    return std::nullopt;
-}
-
 // A time box left with a readable time shows it as "yyyy-mm-dd hh:mm:ss", the form it is
 // saved in; any other text stays for the save's check to name.
 void tidyPlanTime(BillForm &f, const QString &field)
 {
-    if (const std::optional<QDateTime> t = typedPlanTime(f.value(field)))
+    if (const std::optional<QDateTime> t = typedDateTime(f.value(field)))
         f.setValue(field, t->toString(kTimeFormat));
 }
 
@@ -327,7 +312,7 @@ QString checkPlanHeader(BillForm &f, bool, QString *field)
     } boxes[] = {{kStart, kNoStart}, {kEnd, kNoEnd}};
     for (int i = 0; i < 2; ++i) {
         const QString typed = f.value(boxes[i].field).trimmed();
-        times[i] = typedPlanTime(typed);
+        times[i] = typedDateTime(typed);
         if (!times[i]) {
             *field = boxes[i].field;
             return typed.isEmpty() ? boxes[i].missing : kBadPeriod;

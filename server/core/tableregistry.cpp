@@ -1314,24 +1314,41 @@ QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits)
 {
     const auto g = gatecache::forConnection(w.p.db);
     const gate::Catalogue::Table *table = g->catalogue().table(w.rule.table.toLower());
-    constexpr int kChunk = 500;
+    // The limits of the columns the write names, read in one statement per chunk of rows.
+    struct Held {
+        QString column;
+        int limit;
+        const char *tooLong;
+    };
+    QList<Held> held;
     for (const TextLimit &t : limits) {
         const QString column = QString::fromLatin1(t.column);
         const gate::Column *c = table ? table->column(column) : nullptr;
         const int limit = t.limit > 0 ? t.limit : c ? c->size : 0;
-        if (limit <= 0 || !w.names.contains(column, Qt::CaseInsensitive))
-            continue;
-        for (qsizetype at = 0; at < w.keys.size(); at += kChunk) {
-            const QVariantList part = w.keys.mid(at, kChunk);
-            const RowPacket rows = w.p.db.query(
-                QStringLiteral("select %1 from %2 where %3 in (%4)")
-                    .arg(column, w.rule.table, w.key, QStringLiteral("?,").repeated(part.size()).chopped(1)),
-                part);
-            for (const auto &r : rows.rows)
-                if (vendrel::textWidth(r.value(0).toString()) > limit)
-                    return QString::fromUtf8(t.tooLong);
-        }
+        if (limit > 0 && w.names.contains(column, Qt::CaseInsensitive))
+            held.append({column, limit, t.tooLong});
     }
+    if (held.isEmpty())
+        return QString();
+    QStringList columns;
+    for (const Held &h : held)
+        columns << h.column;
+    QList<QVariantList> rows;
+    constexpr int kChunk = 500;
+    for (qsizetype at = 0; at < w.keys.size(); at += kChunk) {
+        const QVariantList part = w.keys.mid(at, kChunk);
+        const RowPacket r = w.p.db.query(QStringLiteral("select %1 from %2 where %3 in (%4)")
+                                             .arg(columns.join(QStringLiteral(", ")), w.rule.table, w.key,
+                                                  QStringLiteral("?,").repeated(part.size()).chopped(1)),
+                                         part);
+        for (const auto &row : r.rows)
+            rows.append(row);
+    }
+    // The first limit, in the order given, that a row breaks.
+    for (qsizetype i = 0; i < held.size(); ++i)
+        for (const QVariantList &row : rows)
+            if (vendrel::textWidth(row.value(i).toString()) > held[i].limit)
+                return QString::fromUtf8(held[i].tooLong);
     return QString();
 }
 

@@ -300,11 +300,26 @@ void moveTransfer(ProcCall &p, qint64 id)
 
 // ---------------------------------------------------------------- applications
 
-QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").arg(id); }
-QString typesOf(const QVariant &billType, const QVariant &filedType)
+// Header columns that a change must leave as they are: their values before the change,
+// kept for the call under key, and whether the values after it are the same (no values
+// kept, as for a new bill: nothing to compare).
+QString keptText(const QVariantList &values)
 {
-    return QStringLiteral("%1:%2").arg(billType.toInt()).arg(filedType.toInt());
+    QStringList t;
+    for (const QVariant &v : values)
+        t << QString::number(v.toInt());
+    return t.join(QLatin1Char(':'));
 }
+
+void rememberKept(const QString &key, const QVariantList &values) { bills::callMemo().insert(key, keptText(values)); }
+
+bool keptAsBefore(const QString &key, const QVariantList &values)
+{
+    const QVariant before = bills::callMemo().take(key);
+    return !before.isValid() || before.toString() == keptText(values);
+}
+
+QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").arg(id); }
 
 // Before a change: the types the application has, which the change must leave as they are.
 void rememberApplicationTypes(ProcCall &p, qint64 id)
@@ -312,7 +327,7 @@ void rememberApplicationTypes(ProcCall &p, qint64 id)
     const RowPacket r =
         p.db.query(QStringLiteral("select billtype, filedtype from st_applyallot where applyallotid = ?"), {id});
     if (!r.rows.isEmpty())
-        bills::callMemo().insert(typesKey(id), typesOf(r.rows.first().value(0), r.rows.first().value(1)));
+        rememberKept(typesKey(id), {r.rows.first().value(0), r.rows.first().value(1)});
 }
 
 void checkApplication(ProcCall &p, qint64 id)
@@ -324,8 +339,7 @@ void checkApplication(ProcCall &p, qint64 id)
     const auto &row = r.rows.first();
     if (!knownType(row.value(0).toInt()) || !knownType(row.value(1).toInt()))
         throw bills::BillRefused(kBadBillType);
-    if (const QVariant before = bills::callMemo().take(typesKey(id));
-        before.isValid() && before.toString() != typesOf(row.value(0), row.value(1)))
+    if (!keptAsBefore(typesKey(id), {row.value(0), row.value(1)}))
         throw bills::BillRefused(kTypesFixed);
     stockbills::checkStore(p, row.value(2).toLongLong(), row.value(0).toInt(), kNoApplyStore);
 }
@@ -358,7 +372,7 @@ QVariant shortageKind(ProcCall &p, qint64 id)
 void rememberShortageKind(ProcCall &p, qint64 id)
 {
     if (const QVariant kind = shortageKind(p, id); kind.isValid() && !kind.isNull())
-        bills::callMemo().insert(shortageKindKey(id), kind.toInt());
+        rememberKept(shortageKindKey(id), {kind});
 }
 
 void checkShortage(ProcCall &p, qint64 id)
@@ -368,8 +382,7 @@ void checkShortage(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoBill);
     if (type.toInt() < 0 || type.toInt() > 3)
         throw bills::BillRefused(kBadBillType);
-    if (const QVariant before = bills::callMemo().take(shortageKindKey(id));
-        before.isValid() && before.toInt() != type.toInt())
+    if (!keptAsBefore(shortageKindKey(id), {type}))
         throw bills::BillRefused(kKindFixed);
 }
 

@@ -7,6 +7,7 @@
 // list; the search keeps the technician.
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
+#include "client/common/textutil.h"
 #include "client/frames/servicebatch.h"
 #include "client/main/sessionsettings.h"
 #include "client/service/steps/dispatchcalls.h"
@@ -62,7 +63,7 @@ void buildTimePanel(ServiceBatchDialog &d, QVBoxLayout *lay)
 bool checkTime(ServiceBatchDialog &d)
 {
     QLineEdit *edit = timeEdit(d);
-    const std::optional<QDateTime> t = parseWorkTime(edit->text());
+    const std::optional<QDateTime> t = typedDateTime(edit->text());
     if (!t) {
         ShowMessage(&d, kNoCompletionTime);
         edit->setFocus();

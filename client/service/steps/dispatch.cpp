@@ -139,7 +139,7 @@ void opened(ServiceBatchDialog &d)
 bool checkWorkOrder(ServiceBatchDialog &d)
 {
     WorkOrderLines *lines = linesOf(d);
-    const std::optional<QDateTime> time = parseWorkTime(edit(d, "DB_BillDateTime")->text());
+    const std::optional<QDateTime> time = typedDateTime(edit(d, "DB_BillDateTime")->text());
     if (!time)
         return refuse(d, kNoWorkTime, edit(d, "DB_BillDateTime"));
     if (workType(d)->chosenId() == 0)

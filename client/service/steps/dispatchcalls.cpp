@@ -35,21 +35,4 @@ frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &ro
     return a;
 }
 
-std::optional<QDateTime> parseWorkTime(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-M-d H:mm:ss", "yyyy-M-d H:mm",
-                          "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm"}) {
-        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
-    for (const char *f : {"yyyy-M-d", "yyyy/M/d"}) {
-        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d.startOfDay();
-    }
-    return std::nullopt;
-}
-
 } // namespace vendrel::client::steps

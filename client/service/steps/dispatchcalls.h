@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QStringList>
-#include <optional>
 
 namespace vendrel::client::steps {
 
@@ -47,9 +46,8 @@ QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId);
 // shared request lists are cleared afterwards.
 frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows = {});
 
-// A dispatch or completion time as typed: a date and time (seconds optional, "-" or
-// "/"), or a date alone (midnight); nothing for any other text.
-std::optional<QDateTime> parseWorkTime(const QString &text);
+// A dispatch or completion time is read as typed (typedDateTime, client/common/textutil.h)
+// and sent in this form.
 inline const QString kWorkTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // The refusals of a work order's header before it is sent.

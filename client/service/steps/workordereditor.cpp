@@ -194,7 +194,7 @@ private:
     {
         if (!m_header->isActive() || m_header->isEmpty())
             return;
-        const std::optional<QDateTime> time = parseWorkTime(m_time->text());
+        const std::optional<QDateTime> time = typedDateTime(m_time->text());
         if (!check(time))
             return;
         const bool repair = kind() == 1;
