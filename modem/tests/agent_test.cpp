@@ -76,6 +76,7 @@ protected:
             events << e;
         });
         agent->onPass([this] {
+            ++passes;
             // Taken and left, so that a waiter between its check and its wait misses no pass.
             std::unique_lock lock(passMutex);
             lock.unlock();
@@ -104,6 +105,7 @@ protected:
     }
     QTemporaryDir home;
     std::atomic_int opens{0};
+    std::atomic_int passes{0};
     std::unique_ptr<modem::Agent> agent;
     std::thread thread;
     std::mutex eventsMutex;
@@ -128,9 +130,48 @@ TEST_P(AgentLoop, AModemThatStopsAnsweringIsStartedAgainBeforeTheNextMessageIsTa
     startAgent(settings(), {hangsOnTheMessage, hung, answers});
     ASSERT_TRUE(eventually([&] { return state(second) != 0 && state(second) != 5; })) << allEvents().toStdString();
     EXPECT_EQ(state(second), 1) << "sent once the modem answered again, not failed on the hung one";
-    EXPECT_EQ(state(first), 2);
+    EXPECT_EQ(state(first), 4) << "the modem took it: it may have gone out";
     EXPECT_EQ(acc().scalar(QStringLiteral("select sendtimes from oa_sms where smsid = ?"), {first}).toInt(), 1);
     EXPECT_EQ(opens.load(), 3) << allEvents().toStdString();
+}
+
+// A message the modem took and never answered may have reached the recipient: it is given up with that said, and
+// neither this agent nor the next one sends it again once its pause would be over. A modem that never showed its
+// prompt had not taken the message, which is tried again.
+TEST_P(AgentLoop, AMessageTheModemTookButNeverAnsweredIsNotSentAgainNotEvenAfterARestart)
+{
+    const qint64 unanswered = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    startAgent(settings(), {[](ScriptedDevice &d) {
+                   d.on("<pdu>.*", {""});
+                   ready(d);
+               }});
+    ASSERT_TRUE(eventually([&] { return state(unanswered) == 4 || state(unanswered) == 2; }))
+        << allEvents().toStdString();
+    stopAgent();
+    EXPECT_EQ(state(unanswered), 4);
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {unanswered}).toString(),
+              QStringLiteral("调制解调器无应答") + modem::kMaybeSent);
+
+    const qint64 noPrompt = queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    // The next agent's modem is silent to its first AT+CMGS; started again, it sends.
+    const Script silentToTheCommand = [](ScriptedDevice &d) {
+        d.on("AT\\+CMGS=\\d+", {""});
+        ready(d);
+    };
+    const Script sends = [](ScriptedDevice &d) {
+        d.on("<pdu>.*", {"+CMGS: 5|OK"});
+        ready(d);
+    };
+    opens = 0;
+    startAgent(settings(), {silentToTheCommand, sends});
+    ASSERT_TRUE(eventually([&] { return state(noPrompt) == 2; })) << allEvents().toStdString();
+    // Past every pause and claim: what can be taken again is taken by the next passes.
+    fx->clock().advance(60 * 60 * 1000);
+    ASSERT_TRUE(eventually([&] { return state(noPrompt) == 1; })) << allEvents().toStdString();
+    const int from = passes.load();
+    ASSERT_TRUE(eventually([&] { return passes.load() >= from + 5; }));
+    EXPECT_EQ(state(unanswered), 4) << "never taken again";
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendtimes from oa_sms where smsid = ?"), {unanswered}).toInt(), 1);
 }
 
 // Without a journal that keeps the report on a message, an agent that stopped while sending could not tell the
