@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two clerks (or more) on the same data at the same time, on both backends: the numbering
 // service drawing codes at once, bills quoting one source row while it is quoted or taken
-// back, one customer changed or deleted by two at once, and one open bill whose rows two
-// clerks change together. Their calls start together (crew.h); where only one may win,
-// one wins and the other hears why, nothing of it is left behind, and no call writes an
-// error-log line. What is kept (codes, quoted quantities, a record's columns, a bill's
-// totals) agrees with the rows the winners wrote.
+// back, one customer changed or deleted by two at once, one open bill whose rows two
+// clerks change together, and the last units of a goods taken out by two outgoing bills. Their calls start together
+// (crew.h); where only one may win, one wins and the other hears why, nothing of it is left behind, and no call writes
+// an error-log line. What is kept (codes, quoted quantities, a record's columns, a bill's totals) agrees with the rows
+// the winners wrote.
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "crew.h"
@@ -370,6 +370,88 @@ TEST_P(ClerksConcurrency, TwoClerksOnOneOpenBillKeepItsTotalsToItsRows)
         EXPECT_EQ(totalsOf(sale), QStringLiteral("410/410/410"));
         ASSERT_EQ(removeBill(fx->session(), 1, 1, sale).status, S_OK_);
     }
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
+// The last units of a goods that may not go below zero, taken out of one store by two
+// outgoing bills of the stock desk at once (stock-out bills, transfers, one of each),
+// audited as they are saved or saved first and audited at once: one takes them, the
+// other is refused for the stock and moves nothing, and the store holds what the winner
+// left.
+TEST_P(ClerksConcurrency, TwoOutgoingBillsOfTheLastUnitsTakeThemOnce)
+{
+    Crew<Answer> crew(*fx, 2);
+    const qint64 other = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+    const auto stockOf = [&](qint64 s) {
+        return figure("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and storeid = ?", {goods, s});
+    };
+    enum class Out { StockOut, Transfer };
+    // A new bill of qty units out of the fixture's store.
+    const auto outgoing = [&](Session &s, Out kind, const QString &qty, int audit) {
+        if (kind == Out::StockOut)
+            return save(s, header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,1", 1, audit),
+                        row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,%3,0,0,0").arg(goods).arg(store).arg(qty)));
+        return save(s,
+                    header(2, 1, 1, 0, "allotid", "billdate,opid,billtype,outstoreid,instoreid",
+                           QStringLiteral("'2026-06-01',57,0,%1,%2").arg(store).arg(other), 1, audit),
+                    row("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                        QStringLiteral("%1,%2,0,0,0,0").arg(goods).arg(qty)));
+    };
+    const auto auditOf = [&](Session &s, Out kind, qint64 id) {
+        return save(s, header(2, kind == Out::StockOut ? 0 : 1, 0, id, kind == Out::StockOut ? "inoutid" : "allotid",
+                              {}, {}, 0, 1));
+    };
+    const auto stockIn = [&](const QString &qty) {
+        return save(fx->session(), header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,0", 1, 1),
+                    row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                        QStringLiteral("%1,%2,%3,10,0,0").arg(goods).arg(store).arg(qty)));
+    };
+    const int logBefore = logLines();
+    const std::pair<Out, Out> pairs[] = {
+        {Out::StockOut, Out::StockOut}, {Out::Transfer, Out::Transfer}, {Out::StockOut, Out::Transfer}};
+    for (const auto &[first, second] : pairs)
+        for (const bool savedFirst : {false, true})
+            for (int round = 0; round < kRounds; ++round) {
+                SCOPED_TRACE(QStringLiteral("%1 and %2, %3, round %4")
+                                 .arg(first == Out::StockOut ? "stock-out" : "transfer",
+                                      second == Out::StockOut ? "stock-out" : "transfer",
+                                      savedFirst ? "saved, then audited at once" : "saved and audited at once")
+                                 .arg(round)
+                                 .toStdString());
+                // Back to 4 units in the store.
+                const Decimal left = Decimal::fromVariant(stockOf(store)) - Decimal::parse(u"4");
+                if (left.isPositive())
+                    ASSERT_EQ(outgoing(fx->session(), Out::StockOut, left.toString(), 1).status, S_OK_)
+                        << log().toStdString();
+                else if (left.isNegative())
+                    ASSERT_EQ(stockIn((-left).toString()).status, S_OK_) << log().toStdString();
+                ASSERT_EQ(stockOf(store), "4");
+                const QString elsewhere = stockOf(other);
+                qint64 open[2] = {0, 0};
+                const Out kinds[2] = {first, second};
+                if (savedFirst)
+                    for (int i = 0; i < 2; ++i) {
+                        const Answer a = outgoing(fx->session(), kinds[i], "3", 0);
+                        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+                        open[i] = a.result.value(2).toLongLong();
+                    }
+                std::vector<Crew<Answer>::Job> jobs;
+                for (int i = 0; i < 2; ++i)
+                    jobs.push_back([&, i](Session &s) {
+                        return savedFirst ? auditOf(s, kinds[i], open[i]) : outgoing(s, kinds[i], "3", 1);
+                    });
+                const std::vector<Answer> a = crew.run(jobs);
+                EXPECT_EQ(winners(a), 1) << told(a);
+                const int won = a[0].status == S_OK_ ? 0 : 1;
+                EXPECT_EQ(a[1 - won].result.value(0), QStringLiteral("【空调】库存不足！")) << told(a);
+                EXPECT_EQ(stockOf(store), "1") << told(a);
+                EXPECT_EQ(stockOf(other),
+                          (Decimal::fromVariant(elsewhere) + Decimal::parse(kinds[won] == Out::Transfer ? u"3" : u"0"))
+                              .toString())
+                    << told(a);
+                EXPECT_EQ(livestest::storeProblems(acc()).join('\n').toStdString(), "");
+            }
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
 
