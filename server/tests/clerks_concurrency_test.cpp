@@ -2,10 +2,11 @@
 // Two clerks (or more) on the same data at the same time, on both backends: the numbering
 // service drawing codes at once, bills quoting one source row while it is quoted or taken
 // back, one customer changed or deleted by two at once, one open bill whose rows two
-// clerks change together, and the last units of a goods taken out by two outgoing bills. Their calls start together
-// (crew.h); where only one may win, one wins and the other hears why, nothing of it is left behind, and no call writes
-// an error-log line. What is kept (codes, quoted quantities, a record's columns, a bill's totals) agrees with the rows
-// the winners wrote.
+// clerks change together, and the last units of a goods taken out by two outgoing bills.
+// Their calls start together (crew.h); where only one may win, one wins and the other
+// hears why, nothing of it is left behind, and no call writes an error-log line. What is
+// kept (codes, quoted quantities, a record's columns, a bill's totals, stock) agrees with
+// the rows the winners wrote.
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "crew.h"
