@@ -371,7 +371,9 @@ void UserLoginDialog::login()
     st.op.name = a.outcome == 1 && a.status != S_OK_ ? QStringLiteral("请设置系统管理员！") : chosenName;
     if (m_mode == ChangeOperator)
         st.op.sessionToken = newToken;
-    if (m_mode != Unlock)
+    // An unlock answers a secret only when it had to record a new login (the server's
+    // restart ended the old one): a later reconnect continues that one.
+    if (m_mode != Unlock || !a.resumeSecret.isEmpty())
         st.op.resumeSecret = a.resumeSecret;
     if (m_mode != Unlock)
         m_files.setRememberedUser(m_remember->isChecked() ? chosen : 0);

@@ -648,6 +648,53 @@ TEST_P(LoginFixture, ALoginOnAFreshConnectionIsLoggedOutAtExit)
     }
 }
 
+// The server restarted while the client was locked, and its start-up ended the login
+// records still open. The unlock on the new connection records a new login under the
+// same token: the operator never works without one, a later reconnect continues it,
+// and the exit closes it.
+TEST_P(LoginFixture, AnUnlockAfterTheServersRestartRecordsANewLogin)
+{
+    loginAs(zhang, "it's");
+    const QString token = s.state().op.sessionToken;
+    const QString oldSecret = s.state().op.resumeSecret;
+    server->restart();
+    server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
+    ASSERT_FALSE(loginRecords()[0].open);
+    {
+        UserLoginDialog d(s, *files, UserLoginDialog::Unlock);
+        d.show();
+        d.passwordEdit()->setText("it's");
+        d.okButton()->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    }
+    auto recs = loginRecords();
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_FALSE(recs[0].open);
+    EXPECT_TRUE(recs[1].open);
+    EXPECT_EQ(recs[1].token, token);
+    EXPECT_EQ(s.state().op.sessionToken, token) << "the token stays";
+    EXPECT_NE(s.state().op.resumeSecret, oldSecret) << "the new login's secret";
+
+    // A reconnect continues the new login without asking anyone.
+    server->restart();
+    s.calls().clear();
+    {
+        ReconnectDialog d(s);
+        d.show();
+        d.timer()->stop();
+        for (int i = 0; i < 66; ++i)
+            d.tick();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    }
+    ASSERT_EQ(loginOps().size(), 1);
+    EXPECT_EQ(loginOps()[0][0].toString(), "4");
+    EXPECT_EQ(loginRecords().size(), 2);
+
+    EXPECT_TRUE(ConfirmAndLogout(s, *files, false, nullptr));
+    for (const LoginRecord &r : loginRecords())
+        EXPECT_FALSE(r.open) << r.token.toStdString();
+}
+
 VENDREL_LIVE_BACKENDS(LoginFixture);
 
 TEST(IdleWatcher, LocksAfterTheIdleLimitOnly)

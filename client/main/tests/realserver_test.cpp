@@ -255,8 +255,15 @@ TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDia
 // repeated then runs.
 TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommandRuns)
 {
-    for (const bool resumable : {true, false}) {
-        SCOPED_TRACE(resumable ? "login continued" : "logged in again");
+    const struct {
+        const char *name;
+        bool resumable, loginEnded;
+    } cases[] = {{"login continued", true, false},
+                 {"logged in again", false, false},
+                 {"logged in again after the restart ended the login", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool resumable = c.resumable;
         vendrel::client::testing::Messages msgs;
         auto w = open();
 
@@ -264,6 +271,9 @@ TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedComma
         session->state().serverPort = server->port();
         if (!resumable)
             server->system().exec(QStringLiteral("update xt_log set resumekey=null"));
+        // As the server's start-up does: the logins still open are ended as abnormal.
+        if (c.loginEnded)
+            server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
 
         int reconnects = 0, logins = 0;
         bool busy = false;
@@ -296,6 +306,13 @@ TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedComma
         EXPECT_FALSE(session->state().connectionLost);
         EXPECT_TRUE(session->checkConnection());
         EXPECT_EQ(msgs.last(), QStringLiteral("初始化失败！")) << "the command itself did not run";
+        EXPECT_EQ(server->system()
+                      .scalar(QStringLiteral("select count(*) from xt_log where guid=? and loginstate=1 and "
+                                             "logouttime is null"),
+                              {session->state().op.sessionToken})
+                      .toInt(),
+                  1)
+            << "the operator works under an open login record";
 
         w->runCommand(QStringLiteral("N69"));
         EXPECT_EQ(msgs.last(), QStringLiteral("初始化成功！"));
