@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "platform/widgets/busycursor.h"
 
 namespace vendrel::client {
 
@@ -13,6 +14,8 @@ MessageHandler &handler()
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
                                  const QString &text, QMessageBox::StandardButtons buttons)
 {
+    // A box shown during a step under the wait cursor is answered with the ordinary one.
+    const widgets::CursorStepAside aside;
     if (handler())
         return handler()(parent, icon, caption, text, buttons);
     QMessageBox box(icon, caption, text, buttons, parent);

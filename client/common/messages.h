@@ -1,6 +1,8 @@
 // Message boxes of the shared helpers, with the client's captions, through one
 // replaceable handler so that every flow can be answered headless in tests. The
-// client session may install its own message service as the handler.
+// client session may install its own message service as the handler. While a box is
+// up (also one answered by the handler) the wait cursor of the step that shows it
+// steps aside.
 #pragma once
 
 #include "platform/widgets/buttontexts.h"

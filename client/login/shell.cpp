@@ -4,6 +4,7 @@
 #include "client/common/messages.h"
 #include "common/protocol.h"
 #include "dialogs.h"
+#include "platform/widgets/busycursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -171,6 +172,7 @@ QWidget *dialogOwner(ClientSession &s) { return s.state().mainWindowUp ? mainWin
 
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent)
 {
+    const widgets::BusyCursor busy;
     const auto o = s.connectAndCheck();
     if (o == ClientSession::ConnectOutcome::Ok)
         return true;
@@ -180,7 +182,12 @@ bool ConnectAndCheckServer(ClientSession &s, QWidget *parent)
 
 bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent)
 {
-    if (s.checkConnection())
+    bool answered = false;
+    {
+        const widgets::BusyCursor busy;
+        answered = s.checkConnection();
+    }
+    if (answered)
         return true;
     if (!showDialog)
         return false;
@@ -194,6 +201,7 @@ bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent)
 bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files)
 {
     auto &st = s.state();
+    const widgets::BusyCursor busy;
     const int dbid = files.dbid();
     ClientSession::AccountAnswer a;
     try {
@@ -252,6 +260,7 @@ bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget
         startMainTimers();
         return false;
     }
+    const widgets::BusyCursor busy;
     if (st.accountSetLoggedIn && st.operatorLoggedIn)
         s.logout();
     s.disconnect();
@@ -301,7 +310,10 @@ CommandResult loginAgain(ClientSession &s, LocalFiles &files, QWidget *mainWindo
 void leaveLogin(ClientSession &s)
 {
     auto &st = s.state();
-    s.logout(true);
+    {
+        const widgets::BusyCursor busy;
+        s.logout(true);
+    }
     st.accountSetLoggedIn = false;
     st.operatorLoggedIn = false;
     stopMainTimers();
@@ -400,6 +412,7 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
             splash->repaint();
             QCoreApplication::processEvents();
         }
+        const widgets::BusyCursor busy;
         try {
             ReadSettingsAndLocateServer(s, files, o.post);
         } catch (const std::exception &) {

@@ -695,6 +695,81 @@ TEST_P(LoginFixture, AnUnlockAfterTheServersRestartRecordsANewLogin)
         EXPECT_FALSE(r.open) << r.token.toStdString();
 }
 
+// The wait cursor is up while the dialogs talk to the server (the connection, the
+// account set, the operator's login, the unlock, the change of operator, the
+// authorisation, the exit), steps aside for every message box, and is gone after
+// every way out: success, refusal, failure and cancel.
+TEST_P(LoginFixture, TheWaitCursorCoversTheServerWorkAndStepsAsideForMessages)
+{
+    const auto cursorGone = [] { return QGuiApplication::overrideCursor() == nullptr; };
+    s.state().connectionPassword = QStringLiteral("wrong");
+    EXPECT_FALSE(ConnectAndCheckServer(s));
+    EXPECT_TRUE(cursorGone());
+    s.state().connectionPassword = QStringLiteral("secret");
+    ASSERT_TRUE(ConnectAndCheckServer(s));
+    ASSERT_TRUE(LoginAccountAtStartup(s, *files));
+    {
+        AccountLoginDialog a(s, *files);
+        a.show();
+        a.okButton()->click();
+        EXPECT_EQ(a.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(cursorGone());
+    const struct {
+        UserLoginDialog::Mode mode;
+        qint64 who;
+        bool cancel;
+    } logins[] = {{UserLoginDialog::Login, zhang, false},
+                  {UserLoginDialog::Unlock, zhang, false},
+                  {UserLoginDialog::ChangeOperator, li, true}};
+    for (const auto &c : logins) {
+        SCOPED_TRACE(int(c.mode));
+        UserLoginDialog d(s, *files, c.mode);
+        d.show();
+        EXPECT_TRUE(cursorGone()) << "the dialog waits for the user";
+        if (c.mode != UserLoginDialog::Unlock)
+            d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(c.who));
+        d.passwordEdit()->setText("wrong");
+        d.okButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(msgs.last(), "该用户姓名或密码错误，请重新输入！");
+        EXPECT_TRUE(cursorGone());
+        if (c.cancel) {
+            d.cancelButton()->click();
+        } else {
+            d.passwordEdit()->setText("it's");
+            d.okButton()->click();
+        }
+        EXPECT_FALSE(d.isVisible()) << msgs.last().toStdString();
+        EXPECT_TRUE(cursorGone());
+    }
+    {
+        DiscAccreditDialog d(s, 0);
+        d.show();
+        d.authoriserBox()->setCurrentIndex(d.authoriserBox()->findData(li));
+        d.passwordEdit()->setText("bad");
+        d.okButton()->click();
+        EXPECT_EQ(msgs.last(), "该授权人不存在或者登陆密码错误！");
+        EXPECT_TRUE(cursorGone());
+    }
+    EXPECT_TRUE(ConfirmAndLogout(s, *files, true, nullptr));
+    EXPECT_TRUE(cursorGone());
+    // The server gone: the failure is told with the ordinary cursor.
+    server->stop();
+    EXPECT_FALSE(ConnectAndCheckServer(s));
+    EXPECT_TRUE(msgs.last().startsWith(QStringLiteral("连接服务器失败！")));
+    EXPECT_FALSE(CheckServerConnection(s, false));
+    EXPECT_TRUE(cursorGone());
+
+    const auto &calls = s.calls().calls;
+    ASSERT_GT(calls.size(), 10);
+    for (const auto &c : calls)
+        EXPECT_TRUE(c.busy) << "call " << c.dispid << " without the wait cursor";
+    ASSERT_GE(msgs.shown.size(), 6);
+    for (const auto &m : msgs.shown)
+        EXPECT_FALSE(m.overCursor) << m.text.toStdString();
+}
+
 VENDREL_LIVE_BACKENDS(LoginFixture);
 
 TEST(IdleWatcher, LocksAfterTheIdleLimitOnly)
