@@ -8,14 +8,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 
 namespace vendrel::client {
 
@@ -290,6 +291,30 @@ bool LockClient(ClientSession &s, LocalFiles &files, QWidget *mainWindow)
     if (go)
         startMainTimers();
     return go;
+}
+
+void EndModalDialogs()
+{
+    const MessagesWithheld quiet;
+    QList<QWidget *> tried;
+    while (QWidget *w = QApplication::activeModalWidget()) {
+        if (tried.contains(w)) {
+            // It would not end (a window of its own that refuses to close): it goes
+            // out of sight, so that nothing is left on the screen logged out.
+            w->hide();
+            if (QApplication::activeModalWidget() == w)
+                return;
+            continue;
+        }
+        tried.append(w);
+        if (QPointer<QDialog> d = qobject_cast<QDialog *>(w)) {
+            d->reject();
+            if (d && d->isVisible())
+                d->QDialog::done(QDialog::Rejected);
+        } else {
+            w->close();
+        }
+    }
 }
 
 namespace {
