@@ -662,9 +662,17 @@ bool ReconnectDialog::attempt(bool *reported)
             const auto r = m_s.resume();
             if (r.status != S_OK_) {
                 busy.reset();
-                const bool again = shellHooks().loginAgain && shellHooks().loginAgain();
-                if (!again) {
+                if (!shellHooks().loginAgain) {
                     ShowMessage(this, r.message);
+                    *reported = true;
+                    return false;
+                }
+                if (!shellHooks().loginAgain()) {
+                    // He took the exit rather than log in again: his login, should the
+                    // server still hold it open, is closed and nothing more is asked.
+                    busy.emplace();
+                    m_s.logout();
+                    m_leaving = true;
                     *reported = true;
                     return false;
                 }
@@ -684,6 +692,8 @@ void ReconnectDialog::automatic()
     bool reported = false;
     if (attempt(&reported))
         return;
+    if (m_leaving)
+        return quit();
     if (AskYesNo(this, QStringLiteral("自动连接服务器失败！是否手动连接服务器？"))) {
         // Enter then tries the connection: the focus was on 退出系统, the only button
         // enabled until now.
@@ -698,7 +708,7 @@ void ReconnectDialog::manual()
     bool reported = false;
     if (attempt(&reported))
         return;
-    if (!reported)
+    if (!reported && !m_leaving)
         ShowMessage(this, QStringLiteral("手动连接服务器失败，系统将退出！"));
     quit();
 }

@@ -23,7 +23,8 @@ struct ShellHooks {
     // Ends the program (the reconnect dialog's exits). Default: leave the event loops.
     std::function<void()> endApplication;
     // After a reconnect whose login could not be continued: the operator logs in
-    // again (the unlock dialog); true when he did. Unset: the reconnect fails.
+    // again (the unlock dialog); true when he did, false when he took the exit
+    // instead (the program then ends). Unset: the reconnect fails.
     std::function<bool()> loginAgain;
 };
 ShellHooks &shellHooks();

@@ -455,6 +455,33 @@ TEST_P(LoginFixture, ReconnectFailures)
     }
 }
 
+// After a reconnect the login cannot be continued (the server's restart ended it), and
+// the operator, asked to log in again, takes the exit instead: the program ends with
+// nothing more asked or told.
+TEST_P(LoginFixture, TakingTheExitInsteadOfLoggingInAgainAfterAReconnectEndsTheProgram)
+{
+    loginAs(zhang, "it's");
+    server->restart();
+    server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
+    int asked = 0;
+    shellHooks().loginAgain = [&] {
+        ++asked;
+        return false;
+    };
+    msgs.shown.clear();
+    ReconnectDialog d(s);
+    d.show();
+    d.timer()->stop();
+    for (int i = 0; i < 66 && d.isVisible(); ++i)
+        d.tick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(d.endedApplication());
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(msgs.shown.isEmpty()) << msgs.texts().join("|").toStdString();
+    EXPECT_FALSE(s.connected());
+}
+
 TEST_P(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
 {
     auto stored = [&] { return files->readSrvConfig(); };
