@@ -48,6 +48,11 @@ public:
             QStringList req;
             for (const QCborValue &v : args.at(0).toArray())
                 req << v.toString();
+            // Kind 8 meets a fault of the server itself, told in its own (English) words.
+            if (req.value(0) == QLatin1String("8")) {
+                reply(wire::faultMessage(QStringLiteral("PR_Print failed")), false);
+                return;
+            }
             std::lock_guard lock(m_mutex);
             requests << req;
             m_open = req.value(0) != QLatin1String("9");
@@ -191,17 +196,29 @@ TEST(Print1, RendersABillFromTheServerToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("第%1页 共%1页").arg(pages)));
 }
 
+// The operator is told in Chinese why the data did not come: the server's refusal, or a
+// fault whose own English words stay out of the message.
 TEST(Print1, AFailedDataRequestIsNotPrinted)
 {
-    Fixture f(3);
-    auto c = db::Connection::open({db::Backend::SQLite, print::configFilePath(f.dir.path())}, QStringLiteral("p1"));
-    c->exec(QStringLiteral("update PrintConfig set flag1=9 where RecID=201"));
-    c.reset();
-    const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
-    f.lib.setOutput(pdf.toUtf8().constData());
-    EXPECT_EQ(f.lib.call(&f.conn, 201, 42), VP_DATA_FAILED);
-    EXPECT_TRUE(f.lib.error().contains(QStringLiteral("取打印数据失败"))) << f.lib.error().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(pdf));
+    const struct {
+        int kind;
+        const char *told;
+    } cases[] = {
+        {9, "取打印数据失败（数据集1）：服务器未能准备打印数据（打印类别 9）"},
+        {8, "取打印数据失败（数据集1）：服务器不能处理此请求"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        Fixture f(3);
+        auto c = db::Connection::open({db::Backend::SQLite, print::configFilePath(f.dir.path())}, QStringLiteral("p1"));
+        c->exec(QStringLiteral("update PrintConfig set flag1=? where RecID=201"), {k.kind});
+        c.reset();
+        const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
+        f.lib.setOutput(pdf.toUtf8().constData());
+        EXPECT_EQ(f.lib.call(&f.conn, 201, 42), VP_DATA_FAILED);
+        EXPECT_EQ(f.lib.error(), QString::fromUtf8(k.told));
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
 }
 
 TEST(Print1, MissingTemplateAndBadArguments)
