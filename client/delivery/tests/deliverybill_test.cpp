@@ -933,6 +933,22 @@ TEST_P(DeliveryForms, EnterWalksTheHeaderOnToTheSaveButton)
         EXPECT_TRUE(focusIn(form.get(), form->control(edit ? "deliverytime" : "linkman")))
             << (form->focusWidget() ? form->focusWidget()->objectName().toStdString() : "none");
     }
+
+    // Enter on the save button that 备注 led to saves, as a click does.
+    auto g = registration();
+    g->setChosen("customerid", customer, "王五");
+    g->setValue("linkman", "王");
+    pickGoods(*g, mainStore, "主仓");
+    QWidget *remark = g->control("remark");
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    QWidget *save = g->findChild<QWidget *>("saveButton");
+    ASSERT_TRUE(focusIn(g.get(), save));
+    const int saved = count("select count(*) from ex_express");
+    h.shown.clear();
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(h.last(), frames::kBillSaved);
+    EXPECT_EQ(count("select count(*) from ex_express"), saved + 1);
 }
 
 // 修改单据 of the dispatch desk opens the editor on its current order; a save shows on
