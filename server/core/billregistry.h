@@ -169,8 +169,8 @@ struct BillTables {
 // not meet the condition mustHold (written over the header's columns, with its
 // parameters); the caller then refuses, and its rollback removes the row. A list that
 // names the key or one of serverColumns is refused like any hostile fragment
-// (FragmentRefused). One statement, unless the client sent an opid that is not the
-// operator's.
+// (FragmentRefused). On PostgreSQL one statement, on SQLite the insert and a read of the
+// new row by its key; one more when the client sent an opid that is not the operator's.
 qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns = {}, const QVariantList &values = {},
                     const QString &mustHold = {}, const QVariantList &mustHoldParams = {});
 // insertHeader that also answers the new row's values of read, a select list over the

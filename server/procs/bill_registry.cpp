@@ -201,6 +201,19 @@ struct ScopedGate {
 };
 thread_local ScopedGate t_scope;
 
+// The insert of a bill header with one client column list, made once for the server's
+// columns, the caller's columns, check and read it was made for: the statement up to the
+// client's values (head), after them (tail), and on SQLite the read of the new row by its
+// key (reread; empty on PostgreSQL, whose insert answers the row itself). SQLite runs a
+// returning clause through a table of its own, at several times the cost of that read.
+struct HeaderInsert {
+    bool made = false;
+    QStringList serverColumns, own;
+    QString headerKey, mustHold, read;
+    bool clientOpid = false;
+    QString head, tail, reread;
+};
+
 // Column lists read before on this thread, by table and text, with the gate that read
 // them: clients send a few lists over and over (every row of a bill, every bill of a
 // kind), so each is read by the gate once and its columns found once for the value
@@ -218,6 +231,8 @@ struct KnownColumns {
     // Detail rows: the server's columns and keys the list last passed the check against.
     QStringList passedServerColumns;
     QString passedHeaderKey, passedDetailKey;
+    // Headers: the insert as headerInsert last made it.
+    HeaderInsert header;
 };
 thread_local QHash<QString, KnownColumns> t_columns;
 constexpr qsizetype kMostKnownColumnLists = 64;
@@ -396,68 +411,110 @@ std::optional<qint64> goodsOfValues(const gate::Gate &g, const KnownColumns &kno
 
 bool tooLarge(const gate::Fragment &f) { return !f && f.tooLargeAt >= 0; }
 
+// The header insert of the list known for the server's columns of t and the caller's
+// columns, check and read; a list naming none of the columns the server writes is
+// checked once (a list that names one is refused at every use).
+const HeaderInsert &headerInsert(ProcCall &p, const BillTables &t, KnownColumns &known, const QStringList &columns,
+                                 const QString &mustHold, const QString &read)
+{
+    HeaderInsert &h = known.header;
+    if (h.made && h.serverColumns == t.serverColumns && h.headerKey == t.headerKey && h.own == columns &&
+        h.mustHold == mustHold && h.read == read)
+        return h;
+    h.made = false;
+    const gate::Fragment &cols = known.list;
+    if (cols.names.isEmpty())
+        throw FragmentRefused(QStringLiteral("header column list refused: no columns to insert"));
+    if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns))
+        throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
+    const db::Dialect &d = p.dialect();
+    h.clientOpid = namesAny(cols.names, {QStringLiteral("opid")});
+    const QString table = d.quoteIdent(t.header);
+    QString names = cols.sql, marks;
+    for (const QString &c : columns) {
+        names += QStringLiteral(", ") + d.quoteIdent(c);
+        marks += QStringLiteral(", ?");
+    }
+    if (!h.clientOpid) {
+        names += QStringLiteral(", ") + d.quoteIdent(QStringLiteral("opid"));
+        marks += QStringLiteral(", ?");
+    }
+    h.head = QStringLiteral("insert into ") + table + QStringLiteral(" (") + names + QStringLiteral(") values (");
+    // The key, the stored opid, whether the new row meets the caller's check (null counts
+    // as not) and what the caller reads of it: the row as stored, after the columns'
+    // conversions and defaults.
+    QString answer =
+        t.headerKey + QStringLiteral(", opid, ") +
+        (mustHold.isEmpty() ? QStringLiteral("1")
+                            : QStringLiteral("case when (") + mustHold + QStringLiteral(") then 1 else 0 end"));
+    if (!read.isEmpty())
+        answer += QStringLiteral(", ") + read;
+    if (d.isPostgres()) {
+        h.tail = marks + QStringLiteral(") returning ") + answer;
+        h.reread.clear();
+    } else {
+        h.tail = marks + QLatin1Char(')');
+        h.reread = QStringLiteral("select ") + answer + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
+                   t.headerKey + QStringLiteral(" = ?");
+    }
+    h.serverColumns = t.serverColumns;
+    h.headerKey = t.headerKey;
+    h.own = columns;
+    h.mustHold = mustHold;
+    h.read = read;
+    h.made = true;
+    return h;
+}
+
 } // namespace
 
 NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
                               const QString &mustHold, const QVariantList &mustHoldParams, const QString &read)
 {
     auto g = gateOf(p.db);
-    const KnownColumns &known = knownColumns(g, t.header, p.text(QStringLiteral("@strFldName")), "header column list");
-    const gate::Fragment &cols = known.list;
-    if (cols.names.isEmpty())
-        throw FragmentRefused(QStringLiteral("header column list refused: no columns to insert"));
-    if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns))
-        throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
+    KnownColumns &known = knownColumns(g, t.header, p.text(QStringLiteral("@strFldName")), "header column list");
+    const HeaderInsert &statement = headerInsert(p, t, known, columns, mustHold, read);
     gate::Fragment vals = g->valueList(known.values, p.text(QStringLiteral("@strFldContent")));
     if (tooLarge(vals))
         throw BillRefused(kTotalTooLarge);
     vals = need(std::move(vals), "header value list");
-    // The server's own columns go into the insert, after the client's; so does the acting
-    // operator as opid unless the client's list names opid (its value is then replaced
-    // below, unless it is already the operator's).
+    // The server's own columns go in as parameters after the client's values; so does the
+    // acting operator as opid unless the client's list names opid (its value is then
+    // replaced below, unless it is already the operator's).
     const qint64 op = actingOp(p);
-    const bool clientOpid = namesAny(cols.names, {QStringLiteral("opid")});
-    const QString table = p.dialect().quoteIdent(t.header);
-    QString names = cols.sql, marks = vals.sql;
-    QVariantList params = vals.params;
-    for (int i = 0; i < columns.size(); ++i) {
-        names += QStringLiteral(", ") + p.dialect().quoteIdent(columns[i]);
-        marks += QStringLiteral(", ?");
+    QVariantList params = std::move(vals.params);
+    params.reserve(params.size() + columns.size() + 2 + mustHoldParams.size());
+    for (int i = 0; i < columns.size(); ++i)
         params << values.value(i);
-    }
-    if (!clientOpid) {
-        names += QStringLiteral(", ") + p.dialect().quoteIdent(QStringLiteral("opid"));
-        marks += QStringLiteral(", ?");
+    if (!statement.clientOpid)
         params << op;
-    }
-    // The insert answers the key, the stored opid, whether the new row meets the caller's
-    // check (null counts as not) and what the caller reads of it: the values a select of
-    // the row would answer (the columns after their conversion and defaults).
-    QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + names + QStringLiteral(") values (") +
-                  marks + QStringLiteral(") returning ") + t.headerKey + QStringLiteral(", opid, ");
-    if (mustHold.isEmpty()) {
-        sql += QStringLiteral("1");
-    } else {
-        sql += QStringLiteral("case when (") + mustHold + QStringLiteral(") then 1 else 0 end");
+    const QString sql = statement.head + vals.sql + statement.tail;
+    QVector<QVariant> row;
+    if (statement.reread.isEmpty()) {
         params += mustHoldParams;
+        RowPacket inserted = p.db.query(sql, params);
+        if (inserted.rows.isEmpty())
+            throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("insert answered no key"));
+        row = std::move(inserted.rows.first());
+    } else {
+        QVariantList readParams = mustHoldParams;
+        readParams << p.db.insert(sql, params, t.headerKey);
+        RowPacket stored = p.db.query(statement.reread, readParams);
+        if (stored.rows.isEmpty())
+            throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("inserted row not found"));
+        row = std::move(stored.rows.first());
     }
-    if (!read.isEmpty())
-        sql += QStringLiteral(", ") + read;
-    const RowPacket inserted = p.db.query(sql, params);
-    if (inserted.rows.isEmpty())
-        throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("insert answered no key"));
-    const QVector<QVariant> &row = inserted.rows.first();
     NewHeader out;
     if (row.value(2).toInt() != 1)
         return out; // the caller refuses: the row stays as written, for the rollback
     out.id = row.value(0).toLongLong();
     if (!read.isEmpty())
         out.values = row.mid(3);
-    if (!clientOpid || isOperator(row.value(1), op))
+    if (!statement.clientOpid || isOperator(row.value(1), op))
         return out;
     // The acting operator over the opid the client sent.
-    const QString update = QStringLiteral("update ") + table + QStringLiteral(" set opid = ? where ") + t.headerKey +
-                           QStringLiteral(" = ?");
+    const QString update = QStringLiteral("update ") + p.dialect().quoteIdent(t.header) +
+                           QStringLiteral(" set opid = ? where ") + t.headerKey + QStringLiteral(" = ?");
     if (read.isEmpty()) {
         p.db.exec(update, {op, out.id});
     } else {
