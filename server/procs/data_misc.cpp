@@ -91,12 +91,41 @@ bool codeOnFile(ProcCall &p, int kind, const QString &code)
                 .rows.isEmpty();
 }
 
-// The first running number from number on whose code no bill of kind kind holds.
-qint64 firstFreeNumber(ProcCall &p, int kind, const BillCodeRule &code, const QDate &today, qint64 number)
+// The first running number from number on whose code no bill of kind kind holds, with
+// that code.
+std::pair<qint64, QString> firstFreeNumber(ProcCall &p, int kind, const BillCodeRule &rule, const QDate &today,
+                                           qint64 number)
 {
-    while (codeOnFile(p, kind, billCode(code, today, number)))
-        ++number;
-    return number;
+    QString code = billCode(rule, today, number);
+    while (codeOnFile(p, kind, code))
+        code = billCode(rule, today, ++number);
+    return {number, code};
+}
+
+// The running number of the counter key (kind, date part, mark) moved on by one; none
+// when there is no such counter. PostgreSQL moves and reads it in one statement. SQLite
+// runs a returning clause through a table of its own, at more than a read costs: inside
+// the transaction, whose write lock no other writer passes, the counter is moved, then
+// read.
+std::optional<qint64> movedCounter(ProcCall &p, const QVariantList &key)
+{
+    if (p.dialect().isPostgres() || !p.db.inTransaction()) {
+        const RowPacket moved =
+            p.db.query(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? "
+                                      "and datepart = ? and mark = ? returning lastno"),
+                       key);
+        if (moved.rows.isEmpty())
+            return std::nullopt;
+        return moved.rows.first().value(0).toLongLong();
+    }
+    if (p.db.exec(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and datepart = ? and "
+                                 "mark = ?"),
+                  key) == 0)
+        return std::nullopt;
+    return p.db
+        .scalar(QStringLiteral("select lastno from xt_billno where billconfigid = ? and datepart = ? and mark = ?"),
+                key)
+        .toLongLong();
 }
 
 } // namespace
@@ -153,19 +182,15 @@ VENDREL_PROCEDURE(xt_createbillid)
         if (!last.isNull())
             number = std::max(start, last.toLongLong() + 1);
         code.mark += departmentCode;
-        number = firstFreeNumber(p, kind, code, today, number);
-        p.out(QStringLiteral("@strBillid"), billCode(code, today, number));
+        p.out(QStringLiteral("@strBillid"), firstFreeNumber(p, kind, code, today, number).second);
         return 0;
     }
-    // The counter moved and read in one statement.
-    const RowPacket moved = p.db.query(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and "
-                                                      "datepart = ? and mark = ? returning lastno"),
-                                       key);
-    if (moved.rows.isEmpty()) {
+    const std::optional<qint64> moved = movedCounter(p, key);
+    if (!moved) {
         p.db.exec(QStringLiteral("insert into xt_billno (billconfigid, datepart, mark, lastno) values (?, ?, ?, ?)"),
                   key + QVariantList{start});
     } else {
-        number = moved.rows.first().value(0).toLongLong();
+        number = *moved;
         if (number < start) {
             number = start;
             p.db.exec(QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and mark = ?"),
@@ -175,13 +200,12 @@ VENDREL_PROCEDURE(xt_createbillid)
     code.mark += departmentCode;
     // A code already on file is passed over: the draw goes on to the next free number,
     // and the counter with it.
-    if (const qint64 free = firstFreeNumber(p, kind, code, today, number); free != number) {
-        number = free;
+    const auto [free, billcode] = firstFreeNumber(p, kind, code, today, number);
+    if (free != number)
         p.db.exec(
             QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and mark = ?"),
-            QVariantList{number} + key);
-    }
-    p.out(QStringLiteral("@strBillid"), billCode(code, today, number));
+            QVariantList{free} + key);
+    p.out(QStringLiteral("@strBillid"), billcode);
     return 0;
 }
 
