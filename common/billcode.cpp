@@ -27,27 +27,56 @@ BillCodeRule normalisedBillRule(BillCodeRule r)
 
 QString billDatePart(const QString &codetype, const QString &separator, const QDate &day)
 {
+    // In kBillCodeTypes' order, the parts each type writes; "自定义" has none. Never a
+    // null text: the numbering keys its running numbers by the date part.
+    const qsizetype at = kBillCodeTypes.indexOf(codetype);
+    if (at < 0 || at >= 5)
+        return QStringLiteral("");
     // The parts of "yyyy-MM-dd" (as QDate::toString writes them).
     const QString text = dateText(day);
     const bool whole = text.size() == 10;
-    const QString y = whole ? text.left(4) : day.toString(QStringLiteral("yyyy")),
-                  m = whole ? text.mid(5, 2) : day.toString(QStringLiteral("MM")),
-                  d = whole ? text.mid(8, 2) : day.toString(QStringLiteral("dd")), s = separator;
-    // In kBillCodeTypes' order; "自定义" has none. Never a null text: the numbering
-    // keys its running numbers by the date part.
-    const QString none = QStringLiteral("");
-    const QString parts[] = {y, y + s + m, m + s + y, y + s + m + s + d, m + s + d + s + y, none};
-    const qsizetype at = kBillCodeTypes.indexOf(codetype);
-    return at < 0 ? none : parts[at];
+    QString own[3];
+    if (!whole) {
+        own[0] = day.toString(QStringLiteral("yyyy"));
+        own[1] = day.toString(QStringLiteral("MM"));
+        own[2] = day.toString(QStringLiteral("dd"));
+    }
+    const QStringView y = whole ? QStringView(text).left(4) : QStringView(own[0]),
+                      m = whole ? QStringView(text).mid(5, 2) : QStringView(own[1]),
+                      d = whole ? QStringView(text).mid(8, 2) : QStringView(own[2]);
+    const QStringView parts[5][3] = {{y}, {y, m}, {m, y}, {y, m, d}, {m, d, y}};
+    const int counts[5] = {1, 2, 2, 3, 3};
+    QString out;
+    out.reserve(10 + 2 * separator.size());
+    for (int i = 0; i < counts[at]; ++i) {
+        if (i)
+            out += separator;
+        out += parts[at][i];
+    }
+    return out;
 }
 
 QString billCode(const BillCodeRule &rule, const QDate &day, qint64 number)
 {
     const QString date = billDatePart(rule.codetype, rule.separator, day);
-    QString code = rule.mark + rule.separator;
-    if (!date.isEmpty())
-        code += date + rule.separator;
-    return code + QStringLiteral("%1").arg(number, int(rule.startno.size()), 10, QLatin1Char('0'));
+    const QString digits = QString::number(number);
+    if (number < 0)
+        return rule.mark + rule.separator + (date.isEmpty() ? QString() : date + rule.separator) +
+               QStringLiteral("%1").arg(number, int(rule.startno.size()), 10, QLatin1Char('0'));
+    QString code;
+    code.reserve(rule.mark.size() + 2 * rule.separator.size() + date.size() +
+                 std::max(digits.size(), rule.startno.size()));
+    code += rule.mark;
+    code += rule.separator;
+    if (!date.isEmpty()) {
+        code += date;
+        code += rule.separator;
+    }
+    // The running number as wide as the start number, zeros in front.
+    for (qsizetype i = digits.size(); i < rule.startno.size(); ++i)
+        code += QLatin1Char('0');
+    code += digits;
+    return code;
 }
 
 QString billCodeExample(const BillCodeRule &rule, const QDate &day)
