@@ -1578,6 +1578,25 @@ void Renderer::refuseBeyondRange(int n, const Column &col, int pos)
 {
     bool negative = false;
     const Token &tk = literalToken(n, &negative);
+    const qint64 max = col.bits >= 64 ? std::numeric_limits<qint64>::max() : (qint64(1) << (col.bits - 1)) - 1;
+    const qint64 min = -max - 1;
+    const auto refuse = [&] {
+        throw Refusal{QStringLiteral("number too large for column '%1' (an integer of %2 bits) at %3")
+                          .arg(shortName(col.name))
+                          .arg(col.bits)
+                          .arg(pos),
+                      tk.pos, tk.len};
+    };
+    // A whole number literal of 64 bits, the usual case, is read in place.
+    if (tk.kind == Tk::Number) {
+        bool whole = false;
+        const qint64 w = m_text.mid(tk.pos, tk.len).toLongLong(&whole);
+        if (whole) {
+            if ((negative ? -w : w) < min || (negative ? -w : w) > max)
+                refuse();
+            return;
+        }
+    }
     QString text;
     if (tk.kind == Tk::Number)
         text = m_text.mid(tk.pos, tk.len).toString();
@@ -1591,8 +1610,6 @@ void Renderer::refuseBeyondRange(int n, const Column &col, int pos)
     const double v = text.toDouble(&number);
     if (!number)
         return;
-    const qint64 max = col.bits >= 64 ? std::numeric_limits<qint64>::max() : (qint64(1) << (col.bits - 1)) - 1;
-    const qint64 min = -max - 1;
     bool whole = false;
     const qint64 w = text.toLongLong(&whole);
     // Any other number (a whole one beyond 64 bits among them) is compared as a double
@@ -1600,11 +1617,7 @@ void Renderer::refuseBeyondRange(int n, const Column &col, int pos)
     const double bound = std::ldexp(1.0, col.bits - 1);
     const bool beyond = whole ? w < min || w > max : !(v >= -bound && v < bound);
     if (beyond)
-        throw Refusal{QStringLiteral("number too large for column '%1' (an integer of %2 bits) at %3")
-                          .arg(shortName(col.name))
-                          .arg(col.bits)
-                          .arg(pos),
-                      tk.pos, tk.len};
+        refuse();
 }
 
 // A number literal that round(x, scale) on SQLite stores as it is. round() prints the
