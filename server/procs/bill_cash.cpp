@@ -9,6 +9,9 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <tuple>
 
@@ -72,8 +75,25 @@ void requireCashKind(qint64 kind)
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
-QString memoKey(qint64 id) { return QStringLiteral("ac_cash.state:") + QString::number(id); }
-QString stateKey(qint64 id, qint64 kind) { return memoKey(id) + QLatin1Char(':') + QString::number(kind); }
+// The key of a call memo entry: prefix, then the numbers with a ':' between two, and a
+// ':' at the end when asked; made in one piece, since every step of a save asks for some.
+QString memoKeyOf(const char *prefix, std::initializer_list<qint64> numbers, bool open = false)
+{
+    char text[96];
+    const size_t length = qstrlen(prefix);
+    memcpy(text, prefix, length);
+    char *at = text + length;
+    for (const qint64 n : numbers) {
+        if (at != text + length)
+            *at++ = ':';
+        at = std::to_chars(at, text + sizeof text - 1, n).ptr;
+    }
+    if (open)
+        *at++ = ':';
+    return QString::fromLatin1(text, at - text);
+}
+
+QString stateKey(qint64 id, qint64 kind) { return memoKeyOf("ac_cash.state:", {id, kind}); }
 
 // The state of bill @iTbid of kind kind; BillRefused when there is none. Remembered
 // for the rest of the call (the rows of one bill ask once).
@@ -94,7 +114,7 @@ int cashState(ProcCall &p, qint64 id, qint64 kind)
 void forgetState(qint64 id)
 {
     auto &memo = bills::callMemo();
-    const QString prefix = memoKey(id) + QLatin1Char(':');
+    const QString prefix = memoKeyOf("ac_cash.state:", {id}, true);
     for (auto it = memo.begin(); it != memo.end();)
         it = it.key().startsWith(prefix) ? memo.erase(it) : std::next(it);
 }
@@ -224,7 +244,7 @@ CashBill readBill(ProcCall &p, qint64 id)
 
 // A bill read once in a call is kept for the call's next steps (the save's check step,
 // then its audit) until anything of its header changes.
-QString billKey(qint64 id) { return QStringLiteral("ac_cash.bill:") + QString::number(id); }
+QString billKey(qint64 id) { return memoKeyOf("ac_cash.bill:", {id}); }
 
 void keepBill(const CashBill &b)
 {
@@ -257,8 +277,8 @@ CashBill billOf(ProcCall &p, qint64 id)
     return b;
 }
 
-QString headerPrefix(qint64 id) { return QStringLiteral("ac_cash.header:") + QString::number(id) + QLatin1Char(':'); }
-QString headerKey(qint64 id, Origin origin) { return headerPrefix(id) + QString::number(int(origin)); }
+QString headerPrefix(qint64 id) { return memoKeyOf("ac_cash.header:", {id}, true); }
+QString headerKey(qint64 id, Origin origin) { return memoKeyOf("ac_cash.header:", {id, int(origin)}); }
 
 // The header of a bill as its origin allows it: its type, amounts, account and partner.
 // A header passed is remembered for the rest of the call, until a change of the header.
@@ -397,7 +417,7 @@ CheckedRows checkRows(ProcCall &p, const CashBill &b)
     return out;
 }
 
-QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
+QString checkedKey(qint64 id) { return memoKeyOf("ac_cash.checked:", {id}); }
 
 // The rows a save writes name only items that the operator's item lists show him, as
 // the open-item picker lists them; a row naming another's item is refused as one that
@@ -406,7 +426,7 @@ QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QStr
 // as they stood are noted at the call's first change of the bill's rows, and the check
 // step looks at the rows it does not find among them.
 QString itemScopeKey() { return QStringLiteral("ac_cash.itemscope"); }
-QString rowsBeforeKey(qint64 id) { return QStringLiteral("ac_cash.rowsbefore:") + QString::number(id); }
+QString rowsBeforeKey(qint64 id) { return memoKeyOf("ac_cash.rowsbefore:", {id}); }
 
 // The item lists' condition for the call's operator, found once per call.
 QString itemScope(ProcCall &p)
