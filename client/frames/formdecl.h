@@ -498,6 +498,9 @@ struct PagedListDecl {
     bool modeBox = true;   // false: the first search mode always, no mode box, none remembered
     ListTree listTree;     // in place of a class tree
     bool paged = true;     // false: every load answers all rows; no paging buttons, no panels
+    // The loading window (and the wait cursor) over every load of the list: a list
+    // read whole whose rows may be many.
+    bool loadingWindow = false;
     // Appended to the condition of every load (a narrowing the form adds, such as the
     // operator's departments); the list's condition itself is left as it is.
     std::function<QString()> loadSuffix;

@@ -14,6 +14,7 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
 #include "client/frames/categorytree.h"
+#include "client/frames/loadingwindow.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -549,6 +550,9 @@ void PagedList::openPage(PageStep step)
     ClearGridSort(*m_rows);
     m_grid->clearSortIndicator();
     m_marks.clear();
+    std::optional<LoadingWindow> loading;
+    if (m_decl.loadingWindow)
+        loading.emplace();
     m_rows->disableControls();
     const bool paging = m_decl.paged && m_paging.pagingOn;
     const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;

@@ -14,8 +14,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace vendrel::server::storage {
@@ -214,15 +217,90 @@ QString folder(const QString &storageRoot, const QString &account, db::Connectio
 QString picturePath(const QString &folder, qint64 picId) { return folder + QStringLiteral("/%1.jpg").arg(picId); }
 QString documentPath(const QString &folder, qint64 rowId) { return folder + QStringLiteral("/%1").arg(rowId); }
 
+namespace {
+
+constexpr auto kHoldWait = std::chrono::seconds(30); // as long as a save waits for the write lock
+
+// The stored files that a FileChanges holds, for the whole server: each at most once.
+struct HeldFiles {
+    std::mutex mutex;
+    std::condition_variable letGo;
+    QSet<QString> held;
+    TestHooks hooks;
+};
+
+HeldFiles &heldFiles()
+{
+    static HeldFiles h;
+    return h;
+}
+
+TestHooks currentHooks()
+{
+    HeldFiles &h = heldFiles();
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    return h.hooks;
+}
+
+// One name for a file however a caller spelled its path.
+QString heldName(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+} // namespace
+
+void setHooksForTests(TestHooks hooks)
+{
+    HeldFiles &h = heldFiles();
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.hooks = std::move(hooks);
+}
+
 FileChanges::FileChanges(const AppServer &app) : m_maxBytes(maxFileBytes(app)) {}
 
 FileChanges::~FileChanges() { discard(); }
+
+void FileChanges::take(const QString &path)
+{
+    const QString name = heldName(path);
+    if (m_held.contains(name))
+        return;
+    HeldFiles &h = heldFiles();
+    std::unique_lock<std::mutex> lock(h.mutex);
+    if (h.held.contains(name)) {
+        if (const auto waiting = h.hooks.waiting) {
+            lock.unlock();
+            waiting(name);
+            lock.lock();
+        }
+        // Whoever holds it is past its own database work (the write lock keeps two
+        // transactions of a set apart) and lets go once its files are changed.
+        if (!h.letGo.wait_for(lock, kHoldWait, [&] { return !h.held.contains(name); }))
+            throw StorageError(QStringLiteral("the stored file is held by another save: ") +
+                               QFileInfo(name).fileName());
+    }
+    h.held.insert(name);
+    m_held.insert(name);
+}
+
+void FileChanges::letGo()
+{
+    if (m_held.isEmpty())
+        return;
+    HeldFiles &h = heldFiles();
+    {
+        const std::lock_guard<std::mutex> lock(h.mutex);
+        for (const QString &name : std::as_const(m_held))
+            h.held.remove(name);
+    }
+    m_held.clear();
+    h.letGo.notify_all();
+}
 
 void FileChanges::write(const QString &path, const QByteArray &bytes)
 {
     const qint64 cap = m_maxBytes > 0 ? m_maxBytes : maxFileBytes();
     if (bytes.size() > cap)
         throw StorageError(QStringLiteral("file larger than %1 bytes").arg(cap));
+    take(path);
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw StorageError(QStringLiteral("cannot create the storage folder"));
@@ -236,16 +314,41 @@ void FileChanges::write(const QString &path, const QByteArray &bytes)
         throw StorageError(QStringLiteral("cannot write the file"));
     }
     f.close();
-    m_ops.push_back({path, temp});
+    // No file under the name (this transaction holds it, so none comes): the file takes
+    // it now, and a rollback removes it again. Whatever else has the name (a folder)
+    // fails the save here, before a row names the file.
+    if (!QFileInfo(path).isFile()) {
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(temp);
+            throw StorageError(QStringLiteral("cannot put the file in place: ") + info.fileName());
+        }
+        m_ops.push_back({path, QString(), true});
+        syncFolder(info.absolutePath());
+        return;
+    }
+    m_ops.push_back({path, temp, false});
 }
 
-void FileChanges::remove(const QString &path) { m_ops.push_back({path, QString()}); }
+void FileChanges::remove(const QString &path)
+{
+    take(path);
+    m_ops.push_back({path, QString(), false});
+}
 
 bool FileChanges::commit(QStringList *failures)
 {
+    if (!m_ops.empty())
+        if (const auto beforeMove = currentHooks().beforeMove) {
+            QStringList paths;
+            for (const Op &op : m_ops)
+                paths << op.path;
+            beforeMove(paths);
+        }
     bool ok = true;
     QSet<QString> folders;
     for (const Op &op : m_ops) {
+        if (op.placed)
+            continue;
         if (op.temp.isEmpty()) {
             if (QFile::exists(op.path) && !QFile::remove(op.path)) {
                 ok = false;
@@ -267,15 +370,20 @@ bool FileChanges::commit(QStringList *failures)
     for (const QString &folder : std::as_const(folders))
         syncFolder(folder);
     m_ops.clear();
+    letGo();
     return ok;
 }
 
 void FileChanges::discard()
 {
-    for (const Op &op : m_ops)
-        if (!op.temp.isEmpty())
+    for (const Op &op : m_ops) {
+        if (op.placed)
+            QFile::remove(op.path);
+        else if (!op.temp.isEmpty())
             QFile::remove(op.temp);
+    }
     m_ops.clear();
+    letGo();
 }
 
 void dropOwnerPictures(ProcCall &p, int kind, const QVariantList &owners)

@@ -7,17 +7,24 @@
 // other text falls back to the kind's default folder. Every path is checked to stay
 // under the root.
 //
-// Files change only together with the database: a write goes to a temporary file
-// first and is moved into place after the transaction committed; a delete happens
-// after the commit; after a rollback the temporary files are removed and nothing
-// else changes (FileChanges).
+// Files change only together with the database, and one stored file with one row at a
+// time: a FileChanges holds each file it touches from the moment it names it, inside the
+// transaction, until the file is in place or removed after the commit (or the rollback
+// undid it), so that two saves of the same file, or a save and a delete, change the row
+// and the file in the same order. A new file (none under its name yet) is put in place
+// before the commit, so that no committed row names a file that could not be made; a
+// file that replaces another is moved into place after the commit, the older one
+// standing until then; a delete happens after the commit; after a rollback the files
+// put in place and the temporary files are removed and nothing else changes.
 #pragma once
 
 #include "platform/db/database.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -110,26 +117,45 @@ public:
     FileChanges &operator=(const FileChanges &) = delete;
     ~FileChanges(); // discards what was not committed
 
-    // Writes bytes to a temporary file beside path now (creating the folder); the
-    // file takes its place at commit(). Throws StorageError (too large, not writable).
+    // Takes path for this transaction (waiting up to 30 s while another FileChanges
+    // holds it) and writes bytes to a temporary file beside it (creating the folder).
+    // Where no file has the name yet the file takes it now, else at commit(). Throws
+    // StorageError (too large, not writable, held too long by another save).
     void write(const QString &path, const QByteArray &bytes);
-    // Deletes path at commit() when it exists.
+    // Takes path as write() does and deletes it at commit() when it exists.
     void remove(const QString &path);
     // After the database commit: moves the written files into place and deletes the
-    // removed ones. Answers false when some file could not be changed (the rest are).
+    // removed ones, in the order they were named, then lets the files go. Answers false
+    // when some file could not be changed (the rest are): a file that should have
+    // replaced another leaves the older one in place.
     bool commit(QStringList *failures = nullptr);
-    // After a rollback: removes the temporary files.
+    // After a rollback: removes the files put in place and the temporary files, and lets
+    // the files go.
     void discard();
     bool empty() const { return m_ops.empty(); }
 
 private:
     struct Op {
         QString path;
-        QString temp; // empty for a delete
+        QString temp;        // empty for a delete and for a file already in place
+        bool placed = false; // a new file put in place before the commit
     };
+    void take(const QString &path);
+    void letGo();
     std::vector<Op> m_ops;
+    QSet<QString> m_held;  // the files this transaction holds
     qint64 m_maxBytes = 0; // 0: maxFileBytes()
 };
+
+// Test seams, set by tests only: beforeMove runs in FileChanges::commit() with the paths
+// it will change, after the database committed and before the first file is moved;
+// waiting runs with the path when a FileChanges is about to wait for a file another one
+// holds. Both run outside the store's own lock, on the saving thread.
+struct TestHooks {
+    std::function<void(const QStringList &paths)> beforeMove;
+    std::function<void(const QString &path)> waiting;
+};
+void setHooksForTests(TestHooks hooks);
 
 } // namespace storage
 } // namespace vendrel::server

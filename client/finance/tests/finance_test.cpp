@@ -6,6 +6,7 @@
 #include "client/finance/drilldown.h"
 #include "client/finance/finance.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
@@ -15,8 +16,10 @@
 #include "server/core/clock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -230,6 +233,37 @@ TEST_P(FinanceForms, DueListFollowsTheDaysAheadAndTheSide)
             EXPECT_EQ(style->background(1), vendrel::client::frames::listStripe()) << "even record numbers striped";
         }
     }
+}
+
+// The due list is read whole under the loading window, gone when the rows are in, and
+// its footer sums every item listed.
+TEST_P(FinanceForms, DueListLoadsWholeUnderTheLoadingWindow)
+{
+    const qint64 k = partner("K1"), m = partner("K2");
+    item(k, 0, 3, "a", 120.5, 20, "2026-03-01");
+    item(m, 0, 3, "b", 80.25, 0, "2026-03-10");
+    item(k, 0, 3, "c", 300, 299.99, "2026-02-01");
+    item(k, 0, 3, "later", 999, 0, "2026-04-01");
+    setAhead(0);
+    ScriptedCalls calls(*clientContext().server);
+    auto list = make<PagedList>("TForm_AC_Counteract_Query2", {{"kind", 0}});
+    ASSERT_TRUE(list);
+    list->show();
+    QVector<ScriptedCalls::Call> loads;
+    for (const ScriptedCalls::Call &c : calls.callsOf(vendrel::AA_Query))
+        if (c.args.value(0).toList().value(2).toString() == "151")
+            loads << c;
+    ASSERT_EQ(loads.size(), 1) << "one read, no count";
+    EXPECT_EQ(loads[0].args.value(0).toList().value(0).toString(), "0") << "read whole";
+    EXPECT_TRUE(loads[0].busy) << "the rows are read under the loading window";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "Form_ShowLoadData" && w->isVisible()) << "the loading window stays up";
+    EXPECT_EQ(column(list->rows(), "billcode"), (QStringList{"c", "a", "b"}));
+    auto *grid = list->grid();
+    for (const auto &[field, sum] : {std::pair{"totalamount", "500.75"}, std::pair{"referamount", "319.99"},
+                                     std::pair{"by_shouldamount", "180.76"}})
+        EXPECT_EQ(grid->footerText(grid->findColumn(field)), sum) << field;
 }
 
 // 单据 opens the item's source by the row's own side and kind.

@@ -138,13 +138,13 @@ TEST(Designer, ATemplateThatCouldNotBeReadBackIsNotSaved)
                  if (isDataBand(b.type))
                      b.dataSet.clear();
          },
-         "data set"},
+         "数据集"},
         {"margins as wide as the paper",
          [](ReportTemplate &t) {
              t.page.width = 20;
              t.page.left = t.page.right = 10;
          },
-         "margins"},
+         "页边距"},
         {"a group without a condition",
          [](ReportTemplate &t) {
              Band g;
@@ -152,7 +152,7 @@ TEST(Designer, ATemplateThatCouldNotBeReadBackIsNotSaved)
              g.name = QStringLiteral("GroupHeader1");
              t.bands.insert(0, g);
          },
-         "condition"},
+         "分组条件"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +161,7 @@ TEST(Designer, ATemplateThatCouldNotBeReadBackIsNotSaved)
         DesignerDialog d(path, t, nullptr);
         err.clear();
         EXPECT_FALSE(d.save(&err));
-        EXPECT_TRUE(err.contains(QLatin1String(c.named))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.named))) << err.toStdString();
         EXPECT_EQ(readFile(path), before);
         ASSERT_TRUE(loadTemplate(path, &err)) << err.toStdString();
     }
