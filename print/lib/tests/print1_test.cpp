@@ -24,8 +24,9 @@ using namespace vendrel;
 
 namespace {
 
-// Answers PR_Print like the server: kind 9 is refused and leaves no rows; otherwise the
-// rows of the requested data set wait for the provider.
+// Answers PR_Print like the server: kind 9 is closed to the operator (the refusal in
+// the request's [6]) and kind 8 fails, both leaving no rows; otherwise the rows of the
+// requested data set wait for the provider.
 class PrintServer : public net::WireHandler {
 public:
     explicit PrintServer(int rows) : m_data(report::test::billData(rows)) {}
@@ -50,9 +51,17 @@ public:
                 req << v.toString();
             std::lock_guard lock(m_mutex);
             requests << req;
-            m_open = req.value(0) != QLatin1String("9");
+            m_open = req.value(0) != QLatin1String("9") && req.value(0) != QLatin1String("8");
             m_index = req.value(2).toInt();
-            reply(QCborArray{2, m_open ? S_OK_ : E_FAIL_, args}, false);
+            QCborArray answered = args;
+            if (req.value(0) == QLatin1String("9")) {
+                QCborArray request = args.at(0).toArray();
+                while (request.size() < 7)
+                    request.append(QString());
+                request[6] = QStringLiteral("您没有此项权限，请联系管理员！");
+                answered[0] = request;
+            }
+            reply(QCborArray{2, m_open ? S_OK_ : E_FAIL_, answered}, false);
             return;
         }
         case wire::MsgType::GetRecords: {
@@ -191,17 +200,27 @@ TEST(Print1, RendersABillFromTheServerToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("第%1页 共%1页").arg(pages)));
 }
 
+// A data set the server does not give is not printed; a print closed to the operator
+// says why in the server's words.
 TEST(Print1, AFailedDataRequestIsNotPrinted)
 {
-    Fixture f(3);
-    auto c = db::Connection::open({db::Backend::SQLite, print::configFilePath(f.dir.path())}, QStringLiteral("p1"));
-    c->exec(QStringLiteral("update PrintConfig set flag1=9 where RecID=201"));
-    c.reset();
-    const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
-    f.lib.setOutput(pdf.toUtf8().constData());
-    EXPECT_EQ(f.lib.call(&f.conn, 201, 42), VP_DATA_FAILED);
-    EXPECT_TRUE(f.lib.error().contains(QStringLiteral("取打印数据失败"))) << f.lib.error().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(pdf));
+    struct Case {
+        const char *kind;
+        QString reason;
+    };
+    for (const Case &x : {Case{"8", QStringLiteral("服务器未能准备打印数据（打印类别 8）")},
+                          Case{"9", QStringLiteral("您没有此项权限，请联系管理员！")}}) {
+        SCOPED_TRACE(x.kind);
+        Fixture f(3);
+        auto c = db::Connection::open({db::Backend::SQLite, print::configFilePath(f.dir.path())}, QStringLiteral("p1"));
+        c->exec(QStringLiteral("update PrintConfig set flag1=%1 where RecID=201").arg(QLatin1String(x.kind)));
+        c.reset();
+        const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
+        f.lib.setOutput(pdf.toUtf8().constData());
+        EXPECT_EQ(f.lib.call(&f.conn, 201, 42), VP_DATA_FAILED);
+        EXPECT_EQ(f.lib.error(), QStringLiteral("取打印数据失败（数据集1）：") + x.reason);
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
 }
 
 TEST(Print1, MissingTemplateAndBadArguments)
