@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "platform/widgets/busycursor.h"
 
 namespace vendrel::client {
 
@@ -10,9 +11,19 @@ MessageHandler &handler()
     return h;
 }
 
+int &withheld()
+{
+    static int n = 0;
+    return n;
+}
+
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
                                  const QString &text, QMessageBox::StandardButtons buttons)
 {
+    if (withheld() > 0)
+        return buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;
+    // A box shown during a step under the wait cursor is answered with the ordinary one.
+    const widgets::CursorStepAside aside;
     if (handler())
         return handler()(parent, icon, caption, text, buttons);
     QMessageBox box(icon, caption, text, buttons, parent);
@@ -20,6 +31,10 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
     return QMessageBox::StandardButton(box.exec());
 }
 } // namespace
+
+MessagesWithheld::MessagesWithheld() { ++withheld(); }
+
+MessagesWithheld::~MessagesWithheld() { --withheld(); }
 
 MessageHandler setMessageHandler(MessageHandler h)
 {

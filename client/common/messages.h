@@ -1,6 +1,8 @@
 // Message boxes of the shared helpers, with the client's captions, through one
 // replaceable handler so that every flow can be answered headless in tests. The
-// client session may install its own message service as the handler.
+// client session may install its own message service as the handler. While a box is
+// up (also one answered by the handler) the wait cursor of the step that shows it
+// steps aside.
 #pragma once
 
 #include "platform/widgets/buttontexts.h"
@@ -26,6 +28,17 @@ using MessageHandler = std::function<QMessageBox::StandardButton(
 
 // Installs a handler (an empty one restores the real message boxes); answers the old one.
 MessageHandler setMessageHandler(MessageHandler handler);
+
+// While one lives no box is shown, not even through the handler: a message goes
+// unseen and a question answers No, as given up. Held while the end of the program
+// after a confirmed exit ends the windows still open, so that they ask nothing more.
+class MessagesWithheld {
+public:
+    MessagesWithheld();
+    ~MessagesWithheld();
+    MessagesWithheld(const MessagesWithheld &) = delete;
+    MessagesWithheld &operator=(const MessagesWithheld &) = delete;
+};
 
 // Information or error: caption "提示", information icon.
 void ShowMessage(QWidget *parent, const QString &text, const QString &caption = kCaptionInfo);

@@ -15,12 +15,27 @@ namespace {
 quint16 u16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 quint32 u32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 
-// No part of a workbook the import windows read comes near this; a larger one is no
-// workbook of ours (or a package built to exhaust memory).
+// A sheet of 50,000 rows by some thirty columns comes near this; a larger part is
+// refused as too large (the windows ask for the file to be split) rather than read into
+// many times its size in memory, as is a package built to exhaust memory.
 constexpr quint32 kMaxPart = 64u << 20;
 // All parts together, and the package file itself: entries of the central directory may
 // share one compressed part, so that a small file states any number of large parts.
 constexpr quint64 kMaxPackage = 256u << 20;
+
+// How a package is damaged.
+const QString kNoDirectory = QStringLiteral("工作簿的压缩目录已损坏");
+const QString kBadPart = QStringLiteral("工作簿的压缩数据已损坏");
+const QString kUnknownCompression = QStringLiteral("工作簿的压缩方式无法识别");
+const QString kBadChecksum = QStringLiteral("工作簿的数据校验不符");
+const QString kBadXml = QStringLiteral("工作簿的%1已损坏"); // the part's name
+const QString kBadRow = QStringLiteral("工作表%1的行号不正确");
+const QString kBadCell = QStringLiteral("工作表%1的单元格位置不正确");
+const QString kBadSharedText = QStringLiteral("工作表%1引用的共享文本不存在");
+const QString kBadSheet = QStringLiteral("工作表%1已损坏");
+
+// The signature that opens a compound document (an .xls, an encrypted .xlsx).
+const QByteArray kCompoundSignature = QByteArray::fromHex("d0cf11e0a1b11ae1");
 
 // The part, which must inflate to exactly its stated size: a size that lies is a
 // damaged package (a larger one would leave the rest of the buffer unwritten).
@@ -173,7 +188,7 @@ struct ZipEntry {
 
 // The entries of the central directory; none, with the reason, when it is damaged or
 // states more than a workbook holds (checked before anything is inflated).
-std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, const char **why)
+std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, QString *why)
 {
     qsizetype eocd = -1;
     for (qsizetype i = zip.size() - 22; i >= 0 && i >= zip.size() - 22 - 65535; --i)
@@ -182,7 +197,7 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, const char **
             break;
         }
     if (eocd < 0) {
-        *why = "no end of central directory";
+        *why = zip.startsWith(kCompoundSignature) ? kXlsxCompound : kXlsxNotPackage;
         return std::nullopt;
     }
     const int count = u16(zip, eocd + 10);
@@ -190,7 +205,7 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, const char **
     QVector<ZipEntry> entries;
     quint64 total = 0;
     for (int e = 0; e < count; ++e) {
-        *why = "bad central directory";
+        *why = kNoDirectory;
         if (p + 46 > zip.size() || u32(zip, p) != 0x02014b50)
             return std::nullopt;
         ZipEntry z;
@@ -204,17 +219,16 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, const char **
             return std::nullopt;
         z.name = QString::fromUtf8(zip.mid(p + 46, nlen));
         p += 46 + nlen + xlen + clen;
-        *why = "bad local header";
+        *why = kNoDirectory;
         if (quint64(local) + 30 > quint64(zip.size()) || u32(zip, local) != 0x04034b50)
             return std::nullopt;
         z.data = local + 30 + u16(zip, local + 26) + u16(zip, local + 28);
-        *why = "bad entry size";
-        if (quint64(z.data) + z.csize > quint64(zip.size()) || z.usize > kMaxPart ||
-            (z.method == 0 && z.csize != z.usize))
+        *why = kBadPart;
+        if (quint64(z.data) + z.csize > quint64(zip.size()) || (z.method == 0 && z.csize != z.usize))
             return std::nullopt;
         total += z.usize;
-        *why = "package too large";
-        if (total > kMaxPackage)
+        *why = kXlsxTooLarge;
+        if (z.usize > kMaxPart || total > kMaxPackage)
             return std::nullopt;
         entries << z;
     }
@@ -225,12 +239,12 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, const char **
 
 std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error)
 {
-    auto fail = [&](const char *why) -> std::optional<QMap<QString, QByteArray>> {
+    auto fail = [&](const QString &why) -> std::optional<QMap<QString, QByteArray>> {
         if (error)
-            *error = QString::fromLatin1(why);
+            *error = why;
         return std::nullopt;
     };
-    const char *why = "";
+    QString why;
     const std::optional<QVector<ZipEntry>> entries = zipEntries(zip, &why);
     if (!entries)
         return fail(why);
@@ -243,12 +257,12 @@ std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *e
         else if (z.method == 8)
             out = inflateRaw(raw, z.usize);
         else
-            return fail("unknown compression");
+            return fail(kUnknownCompression);
         if (!out)
-            return fail("inflate failed");
+            return fail(kBadPart);
         // A spoiled byte of a stored part (or one that still inflates) is caught here.
         if (quint32(crc32(0, reinterpret_cast<const Bytef *>(out->constData()), uInt(out->size()))) != z.crc)
-            return fail("bad checksum");
+            return fail(kBadChecksum);
         files.insert(z.name, *out);
     }
     return files;
@@ -256,13 +270,14 @@ std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *e
 
 namespace {
 
-// A part that is there must be well-formed XML; a missing one reads as empty.
-bool partFailed(const QByteArray &part, const QXmlStreamReader &x, QString *error)
+// A part that is there must be well-formed XML; a missing one reads as empty. The
+// parser's own words stay out of the reason.
+bool partFailed(const QByteArray &part, const QString &name, const QXmlStreamReader &x, QString *error)
 {
     if (part.isEmpty() || !x.hasError())
         return false;
     if (error)
-        *error = x.errorString();
+        *error = kBadXml.arg(name);
     return true;
 }
 
@@ -300,7 +315,7 @@ std::optional<QStringList> sharedStrings(const XlsxBook &book, const QString &pa
             inSi = false;
         }
     }
-    if (partFailed(part, x, error))
+    if (partFailed(part, partName, x, error))
         return std::nullopt;
     return shared;
 }
@@ -326,9 +341,9 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
     };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
+        return fail(kXlsxUnreadable);
     if (quint64(f.size()) > kMaxPackage)
-        return fail(QStringLiteral("package too large"));
+        return fail(kXlsxTooLarge);
     auto files = unzip(f.readAll(), error);
     if (!files)
         return std::nullopt;
@@ -339,7 +354,8 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
     QHash<QString, QString> targets;
     QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
     {
-        const QByteArray part = partOf(book, QStringLiteral("xl/_rels/workbook.xml.rels"));
+        const QString partName = QStringLiteral("xl/_rels/workbook.xml.rels");
+        const QByteArray part = partOf(book, partName);
         QXmlStreamReader x(part);
         while (!x.atEnd()) {
             x.readNext();
@@ -352,7 +368,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     sharedPart = target;
             }
         }
-        if (partFailed(part, x, error))
+        if (partFailed(part, partName, x, error))
             return std::nullopt;
     }
     const std::optional<QStringList> shared = sharedStrings(book, sharedPart, error);
@@ -360,7 +376,8 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         return std::nullopt;
     QStringList names, parts;
     {
-        const QByteArray part = partOf(book, QStringLiteral("xl/workbook.xml"));
+        const QString partName = QStringLiteral("xl/workbook.xml");
+        const QByteArray part = partOf(book, partName);
         QXmlStreamReader x(part);
         while (!x.atEnd()) {
             x.readNext();
@@ -380,7 +397,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                 parts << targets.value(rel, QStringLiteral("xl/worksheets/sheet%1.xml").arg(names.size()));
             }
         }
-        if (partFailed(part, x, error))
+        if (partFailed(part, partName, x, error))
             return std::nullopt;
     }
     for (int s = 0; s < names.size(); ++s) {
@@ -402,7 +419,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     const QString r = x.attributes().value(QLatin1String("r")).toString();
                     const std::optional<int> n = r.isEmpty() ? std::optional<int>(row + 1) : rowOf(r);
                     if (!n || *n >= kMaxRows)
-                        damaged = QStringLiteral("bad row reference");
+                        damaged = kBadRow.arg(sheet.name);
                     else
                         row = *n;
                     nextColumn = 0;
@@ -413,7 +430,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     const auto ref =
                         r.isEmpty() ? std::optional<QPair<int, int>>({qMax(row, 0), nextColumn}) : cellOf(r);
                     if (!ref || ref->second >= kMaxColumns) {
-                        damaged = QStringLiteral("bad cell reference");
+                        damaged = kBadCell.arg(sheet.name);
                         break;
                     }
                     at = *ref;
@@ -442,7 +459,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
                     if (cell.type == u"s") {
                         const std::optional<QString> text = sharedText(*shared, v);
                         if (!text)
-                            damaged = QStringLiteral("bad shared string index");
+                            damaged = kBadSharedText.arg(sheet.name);
                         cell.value = text.value_or(QString());
                     } else {
                         cell.value = cell.type == u"str" ? unescapedText(v) : v;
@@ -462,7 +479,7 @@ std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
         if (!damaged.isEmpty())
             return fail(damaged);
         if (x.hasError())
-            return fail(x.errorString());
+            return fail(kBadSheet.arg(sheet.name));
         book.sheets.append(sheet);
     }
     return book;

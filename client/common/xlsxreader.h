@@ -16,6 +16,17 @@
 
 namespace vendrel::client {
 
+// The reasons a read fails with, in the words of the windows that show them. Those that
+// ask the user for something other than another file are named here, so that a window
+// can tell them apart; the others say how the package is damaged.
+inline const QString kXlsxUnreadable = QStringLiteral("文件无法读取（可能正被其他程序使用）");
+inline const QString kXlsxTooLarge = QStringLiteral("文件太大");
+inline const QString kXlsxNotPackage = QStringLiteral("文件不是Excel工作簿");
+// A compound document: a workbook of Excel 97-2003 (.xls), or an .xlsx with a password.
+inline const QString kXlsxCompound = QStringLiteral("文件是Excel 97-2003工作簿或已加密");
+// The workbook reads, but has no sheet or block of that name (any more).
+inline const QString kXlsxNoSheet = QStringLiteral("工作簿中没有这个工作表");
+
 struct XlsxCell {
     QString type;  // "inlineStr", "s", "n" (numbers, also when absent), "b", "str" ...
     // The text (inline or shared), with the characters written as _xHHHH_ (a CR, a
@@ -52,6 +63,7 @@ struct XlsxBook {
     std::optional<XlsxSheet> table(const QString &name) const;
 };
 
+// Without a result, *error holds one of the reasons above or of a damaged package.
 std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error = nullptr);
 std::optional<XlsxBook> readXlsx(const QString &path, QString *error = nullptr);
 

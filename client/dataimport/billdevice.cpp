@@ -189,7 +189,7 @@ private:
             return false;
         QFile file(fileBox()->text());
         if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDeviceFile) {
-            ShowMessage(this, kFileBad);
+            ShowMessage(this, file.isOpen() ? kFileBad : kFileUnreadable);
             focusFileChoice();
             return false;
         }

@@ -151,10 +151,16 @@ private:
         m_fileFields->clear();
         m_systemFields->clear();
         m_pairs->clear();
-        auto sheet = readImportSheet(fileBox()->text(), m_sheets->currentText());
+        QString why;
+        auto sheet = readImportSheet(fileBox()->text(), m_sheets->currentText(), &why);
         if (!sheet) {
-            ShowMessage(this, kFileBad);
+            ShowMessage(this, workbookRefusal(why));
             focusFileChoice();
+            return;
+        }
+        if (sheet->headings.isEmpty()) {
+            ShowMessage(this, kSheetNoHeadings);
+            m_sheets->setFocus();
             return;
         }
         m_sheet = std::move(*sheet);

@@ -93,7 +93,7 @@ QStringList sheetHeadings(const QString &path, const QString &sheet, QString *er
         return headings;
     }
     if (error)
-        *error = QStringLiteral("no such sheet");
+        *error = kXlsxNoSheet;
     return {};
 }
 

@@ -175,7 +175,7 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
     const std::optional<XlsxSheet> sheet = book->table(sheetName);
     if (!sheet) {
         if (error)
-            *error = QStringLiteral("no such sheet");
+            *error = kXlsxNoSheet;
         return std::nullopt;
     }
     const QSet<int> dates = dateStyles(*book);

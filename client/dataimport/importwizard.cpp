@@ -5,6 +5,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/xlsxreader.h"
 #include "client/dataimport/importkinds.h"
 #include "client/main/mainwindow.h"
 #include "client/print/printreport.h"
@@ -89,7 +90,24 @@ QListWidgetItem *findExact(QListWidget *list, const QString &name)
     return nullptr;
 }
 
+struct ReasonMessage {
+    const QString &reason;
+    const QString &message;
+};
+const ReasonMessage kReasonMessages[] = {{kXlsxUnreadable, kFileUnreadable},
+                                         {kXlsxTooLarge, kFileTooLarge},
+                                         {kXlsxCompound, kFileNotXlsx},
+                                         {kXlsxNoSheet, kSheetMissing}};
+
 } // namespace
+
+QString workbookRefusal(const QString &reason)
+{
+    for (const ReasonMessage &r : kReasonMessages)
+        if (r.reason == reason)
+            return r.message;
+    return kFileBad;
+}
 
 void keepRequiredRed(QListWidget *systemFields)
 {
@@ -317,9 +335,10 @@ bool ChooseWorkbook(QWidget *parent, QLineEdit *path, QComboBox *sheets)
     const QString chosen = ChooseImportFile(parent, path, QStringLiteral("Excel files(*.xlsx)"));
     if (chosen.isEmpty())
         return false;
-    const QStringList names = sheetNames(chosen);
+    QString why;
+    const QStringList names = sheetNames(chosen, &why);
     if (names.isEmpty()) {
-        ShowMessage(parent, kFileBad);
+        ShowMessage(parent, workbookRefusal(why));
         path->setFocus();
         return false;
     }
@@ -353,10 +372,16 @@ void ImportWizard::nextFromFirstPage()
     m_systemFields->clear();
     m_pairs->clear();
     m_sheet.reset();
-    auto sheet = readImportSheet(m_path->text(), m_sheets->currentText());
+    QString why;
+    auto sheet = readImportSheet(m_path->text(), m_sheets->currentText(), &why);
     if (!sheet) {
-        ShowMessage(this, kFileBad);
+        ShowMessage(this, workbookRefusal(why));
         m_path->setFocus();
+        return;
+    }
+    if (sheet->headings.isEmpty()) {
+        ShowMessage(this, kSheetNoHeadings);
+        m_sheets->setFocus();
         return;
     }
     m_sheet = std::make_shared<const ImportSheet>(std::move(*sheet));

@@ -46,12 +46,22 @@ struct WizardDecl {
 inline const QString kNoFileChosen = QStringLiteral("请选择您要导入的文件！");
 inline const QString kFileMissing = QStringLiteral("您要导入的文件不存在，请重新选择！");
 inline const QString kFileBad = QStringLiteral("您要导入的文件错误，请重新选择！");
+inline const QString kFileUnreadable = QStringLiteral("您要导入的文件无法读取，请关闭正在使用它的程序后重新选择！");
+inline const QString kFileTooLarge = QStringLiteral("您要导入的文件太大，请分成几个文件后重新导入！");
+inline const QString kFileNotXlsx =
+    QStringLiteral("您要导入的文件是Excel 97-2003工作簿或已加密，请用Excel另存为不加密的.xlsx工作簿后重新选择！");
+inline const QString kSheetMissing = QStringLiteral("您要导入的工作表不存在，请重新选择！");
+inline const QString kSheetNoHeadings = QStringLiteral("您要导入的工作表第一行没有列标题，请重新选择！");
 inline const QString kNoSheet = QStringLiteral("请选择您要导入的工作表！");
 inline const QString kNoPairs = QStringLiteral("匹配结果不能为空，请重新添加！");
 inline const QString kRequiredLeft = QStringLiteral("红色字段为必选项，请重新添加！");
 inline const QString kNoFileField = QStringLiteral("请选择文件字段！");
 inline const QString kNoSystemField = QStringLiteral("请选择系统字段！");
 inline const QString kStopped = QStringLiteral("导入已停止，第%1行起的数据未导入！");
+
+// What the user is told of a workbook that could not be read, by the reader's reason
+// (xlsxreader.h): what the user can mend is said, a damaged or foreign file is kFileBad.
+QString workbookRefusal(const QString &reason);
 
 // The system-field list's delegate: a required field (red) stays red also when it is
 // the selected or focused entry. The template editor's list uses it too.

@@ -308,16 +308,15 @@ void switchQuoteMenu(BillForm &f, int billType)
             f.setCommandEnabled(q.name, q.billType == billType && rowsEditable(f));
 }
 
-// A goods pick joins the hand-added row of the same goods and store, else becomes a
-// new row of quantity 1 that moves stock.
+// A goods pick raises the first row of the same goods by 1 (its store and source stay),
+// else becomes a new row of quantity 1 that moves stock.
 void addGoods(BillForm &f, const QVariantMap &goods)
 {
     RowSet &rows = f.detail().rows();
     const qint64 goodsId = goods.value(QStringLiteral("goodsid")).toLongLong();
     const qint64 storeId = goods.value(QStringLiteral("storeid")).toLongLong();
     for (int r = 0; r < rows.rowCount(); ++r)
-        if (rows.value(r, u"goodsid").toLongLong() == goodsId && rows.value(r, u"storeid").toLongLong() == storeId &&
-            rows.value(r, u"referbillid").toLongLong() <= 0) {
+        if (rows.value(r, u"goodsid").toLongLong() == goodsId) {
             rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + 1);
             return;
         }

@@ -4,7 +4,9 @@
 // order editor (TForm_EX_BillEdit 修改单据, a modal edit form of an order in dispatch
 // opened by the dispatch desk) share one header and one goods grid (deliverybill.cpp).
 //
-// Rules: a goods pick joins only a hand-added row of the same goods and store; a quoted
+// Rules: a goods pick joins the first row of the same goods, whatever its store and
+// whether it was quoted (a quoted row so raised past its source's open quantity is
+// the server's to refuse at the save); a quoted
 // source row is recognised by its kind and id together and taken once; the bill type
 // names the sources it may quote (送货: sale-outs, purchase returns, engineering; 拉货:
 // sale returns, purchase receipts) and a switch of it with rows asks first; 物流代收 is

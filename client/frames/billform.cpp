@@ -15,6 +15,7 @@
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <deque>
@@ -178,6 +180,19 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     chainFocus(this, order);
 
     connect(m_detail->grid(), &DataGrid::currentRowChanged, this, [this](int row) { rowEntered(row); });
+    // A row is posted as each of its cells is left, for another cell of the row or for
+    // a box outside the rows, so that its rules and the totals follow every cell typed.
+    QTableView *view = m_detail->grid()->view();
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &now, const QModelIndex &before) {
+                if (now.row() == before.row() && now.column() != before.column())
+                    cellLeft();
+            });
+    connect(qApp, &QApplication::focusChanged, this, [this, view](QWidget *old, QWidget *now) {
+        const auto inRows = [view](const QWidget *w) { return w && (w == view || view->isAncestorOf(w)); };
+        if (inRows(old) && now && !inRows(now) && now->window() == this)
+            cellLeft();
+    });
     if (!decl.minimumSize.isEmpty())
         setMinimumSize(decl.minimumSize);
     resize(decl.minimumSize.isEmpty() ? QSize(640, 480) : decl.minimumSize);
@@ -190,6 +205,7 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
 // hooks on a form already taken down.
 BillForm::~BillForm()
 {
+    disconnect(qApp, nullptr, this, nullptr);
     for (QObject *c : findChildren<QObject *>())
         disconnect(c, nullptr, this, nullptr);
     for (QWidget *c : std::as_const(m_controls))
@@ -548,6 +564,21 @@ void BillForm::rowEntered(int row)
     }
     m_rowStorage = row >= 0 && row < rows.rowCount() ? rows.storageRow(row) : -1;
     m_rowValues = m_rowStorage >= 0 ? rows.storageValues(m_rowStorage) : QVector<QVariant>{};
+}
+
+void BillForm::cellLeft()
+{
+    RowSet &rows = m_detail->rows();
+    const int row = rows.currentRow();
+    if (m_filling || row < 0 || m_rowStorage < 0 || rows.storageRow(row) != m_rowStorage ||
+        rows.storageValues(m_rowStorage) == m_rowValues)
+        return;
+    if (m_decl.rowPost) {
+        postRow(row);
+        return;
+    }
+    m_rowValues = rows.storageValues(m_rowStorage);
+    showTotals();
 }
 
 bool BillForm::rowDiffers(int storageRow) const

@@ -116,6 +116,8 @@ private:
     void load();
     void applyState();
     void rowEntered(int row);
+    // A cell of the current row left: the row posted when it changed since its last post.
+    void cellLeft();
     bool rowDiffers(int storageRow) const;
     void afterSuccess(bool audit);
     bool billCall(int op);

@@ -406,10 +406,13 @@ void FrameWindow::keyPressEvent(QKeyEvent *e)
     }
     // The windows' buttons are no default buttons (Enter in a box moves on rather than
     // saving), so a focused button would let Enter pass: the key the chain of boxes
-    // brought to a save button presses it, as Space does.
+    // brought to a save button presses it, as Space does, a bill's bar of tool buttons
+    // among them. A check box keeps Enter from changing it.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        auto *b = qobject_cast<QPushButton *>(focusWidget());
+        QAbstractButton *b = qobject_cast<QPushButton *>(focusWidget());
+        if (!b)
+            b = qobject_cast<QToolButton *>(focusWidget());
         if (b && b->isEnabled() && b->isVisible() && b->window() == window()) {
             b->click();
             return;

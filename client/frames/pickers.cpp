@@ -250,12 +250,23 @@ void PickerCombo::showPopup()
 
 void PickerCombo::hidePopup() { hideFrame(); }
 
+bool listGrowsWithoutBound(int query)
+{
+    constexpr int goods = 43, companies = 44, devices = 74;
+    return query == goods || query == companies || query == devices;
+}
+
 void PickerCombo::query(const QString &condition)
 {
     m_busy = true;
     m_rows->disableControls();
-    OpenQuery(*m_rows,
-              queryRequest(0, 0, m_profile.query, 1, m_profile.ownStoresOnly ? withOwnStores(condition) : condition));
+    const QString c = m_profile.ownStoresOnly ? withOwnStores(condition) : condition;
+    if (listGrowsWithoutBound(m_profile.query)) {
+        ListPageKeys keys;
+        RunListPage(0, m_profile.query, 1, c, QString(), QString(), PageStep::Offset, QString(), m_rows, &keys);
+    } else {
+        OpenQuery(*m_rows, queryRequest(0, 0, m_profile.query, 1, c));
+    }
     m_rows->enableControls();
     m_busy = false;
 }

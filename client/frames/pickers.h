@@ -102,6 +102,12 @@ inline constexpr int kStoresQuery = 24;
 // condition; unchanged otherwise.
 QString withOwnStores(const QString &condition);
 
+// The lists of a picker that grow with the years (goods 43, companies 44, devices 74):
+// a drop-down or a search fetches their first page only (the account set's page size,
+// uncounted), so that a million customers never reach one combo box; typing narrows
+// the list. Every other picker list is small and comes whole.
+bool listGrowsWithoutBound(int query);
+
 // The search condition of a profile for a typed text (filled in by likeFilled: a typed
 // % or _ matches itself), or the base condition for an empty text.
 QString pickerCondition(const PickerProfile &p, const QString &typed);

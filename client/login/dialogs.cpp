@@ -2,6 +2,7 @@
 
 #include "client/common/messages.h"
 #include "common/protocol.h"
+#include "platform/widgets/busycursor.h"
 #include "shell.h"
 
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vendrel::client {
 
 namespace {
@@ -39,6 +42,7 @@ bool isEnter(QEvent *e)
 // The staff who may log in, after an empty first item with id 0.
 void fillStaff(ClientSession &s, QComboBox *combo)
 {
+    const widgets::BusyCursor busy;
     combo->clear();
     combo->addItem(QString(), qint64(0));
     QVector<ClientSession::Staff> staff;
@@ -125,7 +129,10 @@ void AccountLoginDialog::load()
     m_default = m_files.dbid();
     m_grid->setRowCount(0);
     RowPacket rows;
-    m_s.accountSets(&rows);
+    {
+        const widgets::BusyCursor busy;
+        m_s.accountSets(&rows);
+    }
     const int id = rows.fieldIndex(QStringLiteral("sysinfoid"));
     const int name = rows.fieldIndex(QStringLiteral("accountname"));
     if (id >= 0 && name >= 0) {
@@ -171,6 +178,7 @@ void AccountLoginDialog::accept()
         return;
     }
     const int id = int(m_grid->item(r, 0)->data(Qt::UserRole).toLongLong());
+    const widgets::BusyCursor busy;
     try {
         // A connection that broke while the dialog was up is made again (and checked:
         // the server serves nothing on a connection that has not passed the check).
@@ -300,6 +308,7 @@ void UserLoginDialog::login()
     }
     const qint64 chosen = m_combo->currentData().toLongLong();
     const QString chosenName = m_combo->currentText();
+    const widgets::BusyCursor busy;
 
     if (m_mode == ChangeOperator && chosen == st.op.staffId) {
         // The same operator stays: a fresh connection, his login continued.
@@ -371,7 +380,9 @@ void UserLoginDialog::login()
     st.op.name = a.outcome == 1 && a.status != S_OK_ ? QStringLiteral("请设置系统管理员！") : chosenName;
     if (m_mode == ChangeOperator)
         st.op.sessionToken = newToken;
-    if (m_mode != Unlock)
+    // An unlock answers a secret only when it had to record a new login (the server's
+    // restart ended the old one): a later reconnect continues that one.
+    if (m_mode != Unlock || !a.resumeSecret.isEmpty())
         st.op.resumeSecret = a.resumeSecret;
     if (m_mode != Unlock)
         m_files.setRememberedUser(m_remember->isChecked() ? chosen : 0);
@@ -391,8 +402,9 @@ void UserLoginDialog::cancel()
     case Login:
         st.operatorLoggedIn = false;
         break;
-    case ChangeOperator:
+    case ChangeOperator: {
         // The operator who stays goes on, on a fresh connection.
+        const widgets::BusyCursor busy;
         if (ConnectAndCheckServer(m_s, this)) {
             try {
                 const auto a = m_s.loginAccount(st.currentAccountSetId);
@@ -415,6 +427,7 @@ void UserLoginDialog::cancel()
             m_continue = false;
         }
         break;
+    }
     case Unlock:
         if (!AskYesNo(this, QStringLiteral("是否确定退出【%1】？").arg(QString::fromUtf8(kAppTitle))))
             return;
@@ -518,6 +531,8 @@ void SrvConfigDialog::save()
     };
     if (m_addr->text().trimmed().isEmpty())
         return stop(m_addr, QStringLiteral("请重新输入服务器地址！"));
+    // The address service, the name look-up, the connection and the check.
+    const widgets::BusyCursor busy;
     // An empty password is not refused here: the server decides, and one that keeps
     // no connection password accepts it.
     bool ok = false;
@@ -627,6 +642,9 @@ bool ReconnectDialog::attempt(bool *reported)
     *reported = false;
     setWindowTitle(QStringLiteral("正在重新连接，请稍候......"));
     auto &st = m_s.state();
+    // The wait cursor while the attempt talks to the server, not over the login dialog.
+    std::optional<widgets::BusyCursor> busy;
+    busy.emplace();
     try {
         if (!ConnectAndCheckServer(m_s, this)) {
             *reported = true;
@@ -643,9 +661,18 @@ bool ReconnectDialog::attempt(bool *reported)
         if (st.operatorLoggedIn && st.op.staffId > 0 && !st.op.sessionToken.isEmpty()) {
             const auto r = m_s.resume();
             if (r.status != S_OK_) {
-                const bool again = shellHooks().loginAgain && shellHooks().loginAgain();
-                if (!again) {
+                busy.reset();
+                if (!shellHooks().loginAgain) {
                     ShowMessage(this, r.message);
+                    *reported = true;
+                    return false;
+                }
+                if (!shellHooks().loginAgain()) {
+                    // He took the exit rather than log in again: his login, should the
+                    // server still hold it open, is closed and nothing more is asked.
+                    busy.emplace();
+                    m_s.logout();
+                    m_leaving = true;
                     *reported = true;
                     return false;
                 }
@@ -665,6 +692,8 @@ void ReconnectDialog::automatic()
     bool reported = false;
     if (attempt(&reported))
         return;
+    if (m_leaving)
+        return quit();
     if (AskYesNo(this, QStringLiteral("自动连接服务器失败！是否手动连接服务器？"))) {
         // Enter then tries the connection: the focus was on 退出系统, the only button
         // enabled until now.
@@ -679,7 +708,7 @@ void ReconnectDialog::manual()
     bool reported = false;
     if (attempt(&reported))
         return;
-    if (!reported)
+    if (!reported && !m_leaving)
         ShowMessage(this, QStringLiteral("手动连接服务器失败，系统将退出！"));
     quit();
 }
@@ -758,6 +787,7 @@ void DiscAccreditDialog::confirm()
         return;
     }
     const qint64 id = m_combo->currentData().toLongLong();
+    const widgets::BusyCursor busy;
     ClientSession::AccreditAnswer a;
     try {
         a = m_s.discAccredit(id, m_pwd->text(), accreditMode);

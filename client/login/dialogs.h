@@ -147,6 +147,7 @@ private:
     ClientSession &m_s;
     int m_countdown = 65;
     bool m_ended = false;
+    bool m_leaving = false; // asked to log in again, the operator took the exit
     QLabel *m_seconds;
     QPushButton *m_manual, *m_exit;
     QTimer *m_timer;

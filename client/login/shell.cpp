@@ -4,17 +4,19 @@
 #include "client/common/messages.h"
 #include "common/protocol.h"
 #include "dialogs.h"
+#include "platform/widgets/busycursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 
 namespace vendrel::client {
 
@@ -171,6 +173,7 @@ QWidget *dialogOwner(ClientSession &s) { return s.state().mainWindowUp ? mainWin
 
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent)
 {
+    const widgets::BusyCursor busy;
     const auto o = s.connectAndCheck();
     if (o == ClientSession::ConnectOutcome::Ok)
         return true;
@@ -180,7 +183,12 @@ bool ConnectAndCheckServer(ClientSession &s, QWidget *parent)
 
 bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent)
 {
-    if (s.checkConnection())
+    bool answered = false;
+    {
+        const widgets::BusyCursor busy;
+        answered = s.checkConnection();
+    }
+    if (answered)
         return true;
     if (!showDialog)
         return false;
@@ -194,6 +202,7 @@ bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent)
 bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files)
 {
     auto &st = s.state();
+    const widgets::BusyCursor busy;
     const int dbid = files.dbid();
     ClientSession::AccountAnswer a;
     try {
@@ -252,6 +261,7 @@ bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget
         startMainTimers();
         return false;
     }
+    const widgets::BusyCursor busy;
     if (st.accountSetLoggedIn && st.operatorLoggedIn)
         s.logout();
     s.disconnect();
@@ -283,6 +293,30 @@ bool LockClient(ClientSession &s, LocalFiles &files, QWidget *mainWindow)
     return go;
 }
 
+void EndModalDialogs()
+{
+    const MessagesWithheld quiet;
+    QList<QWidget *> tried;
+    while (QWidget *w = QApplication::activeModalWidget()) {
+        if (tried.contains(w)) {
+            // It would not end (a window of its own that refuses to close): it goes
+            // out of sight, so that nothing is left on the screen logged out.
+            w->hide();
+            if (QApplication::activeModalWidget() == w)
+                return;
+            continue;
+        }
+        tried.append(w);
+        if (QPointer<QDialog> d = qobject_cast<QDialog *>(w)) {
+            d->reject();
+            if (d && d->isVisible())
+                d->QDialog::done(QDialog::Rejected);
+        } else {
+            w->close();
+        }
+    }
+}
+
 namespace {
 CommandResult loginAgain(ClientSession &s, LocalFiles &files, QWidget *mainWindow)
 {
@@ -301,7 +335,10 @@ CommandResult loginAgain(ClientSession &s, LocalFiles &files, QWidget *mainWindo
 void leaveLogin(ClientSession &s)
 {
     auto &st = s.state();
-    s.logout(true);
+    {
+        const widgets::BusyCursor busy;
+        s.logout(true);
+    }
     st.accountSetLoggedIn = false;
     st.operatorLoggedIn = false;
     stopMainTimers();
@@ -400,6 +437,7 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
             splash->repaint();
             QCoreApplication::processEvents();
         }
+        const widgets::BusyCursor busy;
         try {
             ReadSettingsAndLocateServer(s, files, o.post);
         } catch (const std::exception &) {

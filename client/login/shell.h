@@ -23,7 +23,8 @@ struct ShellHooks {
     // Ends the program (the reconnect dialog's exits). Default: leave the event loops.
     std::function<void()> endApplication;
     // After a reconnect whose login could not be continued: the operator logs in
-    // again (the unlock dialog); true when he did. Unset: the reconnect fails.
+    // again (the unlock dialog); true when he did, false when he took the exit
+    // instead (the program then ends). Unset: the reconnect fails.
     std::function<bool()> loginAgain;
 };
 ShellHooks &shellHooks();
@@ -66,6 +67,12 @@ bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget
 // Commands of the main window: change of operator and lock. Answer ContinueSession.
 bool ChangeOperator(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
 bool LockClient(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
+// After the lock's exit was confirmed, before the main window closes: ends every modal
+// dialog still open under the lock (an editor, a picker opened from it), innermost
+// first, each as if cancelled: a form's pending change is given up without a question
+// (questions answer no meanwhile) and what it keeps on closing (its search mode) is
+// kept. A dialog that ends only through its buttons is ended all the same.
+void EndModalDialogs();
 // Change of account set and of server settings from the main menu (after the main
 // window has made sure only its navigation page is open): ask; on yes let the main
 // window tear its frame down (navigation page, tabs, tool bar, notice pop-up), log

@@ -1063,10 +1063,15 @@ void TForm_main::lockClient()
             syncContext();
             return;
         }
-        // The lock's exit: a child window that stays open keeps the program running,
-        // and the window is locked again.
-        if (close())
+        // The lock's exit, confirmed: the modal dialogs open under the lock end first,
+        // their pending changes given up; then the window closes as at any exit. A
+        // child window that stays open keeps the program running, and the window is
+        // locked again.
+        EndModalDialogs();
+        if (close()) {
+            m_ending = std::make_unique<MessagesWithheld>();
             return;
+        }
     }
 }
 

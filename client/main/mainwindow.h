@@ -32,6 +32,7 @@ namespace vendrel::client {
 class ClientSession;
 class IdleWatcher;
 class LocalFiles;
+class MessagesWithheld;
 class NoticeCenter;
 class ServerCalls;
 class TForm_Welcome;
@@ -214,6 +215,9 @@ private:
     // Set while a login is being replaced or the window closes: a call that finds the
     // connection broken then offers no reconnect (those flows connect anew themselves).
     int m_replacingLogin = 0;
+    // Held once the lock's exit has closed the window: what the dialogs it ended still
+    // run on their way out asks and shows nothing.
+    std::unique_ptr<MessagesWithheld> m_ending;
     bool m_shown = false;
     bool m_syncing = false;
     bool m_autoRefresh = false;

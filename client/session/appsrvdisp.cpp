@@ -1,12 +1,19 @@
 #include "appsrvdisp.h"
 
 #include "common/protocol.h"
+#include "platform/net/socketconnection.h"
 
 namespace vendrel::client {
 
 ServerCallError::ServerCallError(CallStatus status, const QString &text)
     : std::runtime_error(text.toStdString()), m_status(status), m_text(text)
 {
+}
+
+QString ServerCallError::shownText() const
+{
+    return net::callFailureText(broken() ? net::SocketConnection::CallResult::TransportError
+                                         : net::SocketConnection::CallResult::Fault);
 }
 
 QVariantList requestArray(int n)

@@ -25,6 +25,8 @@ public:
     QString text() const { return m_text; }
     // The connection is gone (as opposed to a call the server refused to read).
     bool broken() const { return m_status == CallStatus::Broken; }
+    // What the operator is told: text() is the transport's own reason, in English.
+    QString shownText() const;
 
 private:
     CallStatus m_status;

@@ -12,7 +12,7 @@ namespace vendrel::client {
 namespace {
 // Where the server answers the explicit administrator flag ("1"/"0").
 constexpr int kLoginAdminFlag = 6;    // LoginResult
-constexpr int kLoginResumeSecret = 7; // LoginResult (login and change)
+constexpr int kLoginResumeSecret = 7; // LoginResult (login, change, and an unlock that recorded a login)
 constexpr int kAccreditAdminFlag = 3; // AccreditResult
 
 QString quoteSql(const QString &s)

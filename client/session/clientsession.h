@@ -110,7 +110,7 @@ public:
         int provinceId = kFallbackWorkProvinceId;
         int cityId = kFallbackWorkCityId;
         bool administrator = false;
-        QString resumeSecret; // login and change: continues this login after a reconnect
+        QString resumeSecret; // login, change, an unlock that recorded a login: continues it after a reconnect
     };
     // The LoginRequest of an action (bounds 0..9, or 0..10 when wide).
     QVariantList loginRequest(LoginAction action, qint64 chosenId, const QString &password, const QString &chosenName,

@@ -4,7 +4,6 @@
 #include "modemcore/pdu.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <utility>
@@ -13,14 +12,6 @@ namespace modem {
 namespace {
 
 constexpr int kFirstBackoffMs = 1000;
-
-// The number as the gateway takes it: what was queued in ASCII forms, without blanks, dashes and brackets.
-QString cleaned(const QString &raw)
-{
-    QString out = raw.normalized(QString::NormalizationForm_KC);
-    out.remove(QRegularExpression(QStringLiteral("[\\s\\-()（）]")));
-    return out;
-}
 
 Report outcome(Report::Kind kind, qint64 smsId, int channel, const QString &text)
 {
@@ -207,10 +198,16 @@ bool Agent::sendOne()
     if (a != ServerLink::Answer::Done || job.smsId == 0)
         return false;
     const int channel = m_gateway ? 1 : 0;
-    const std::optional<QString> number = pdu::normalizeNumber(job.mobile, m_s.countryCode);
+    // The modem takes the number in international digits, the gateway a national mobile.
+    std::optional<QString> number = pdu::normalizeNumber(job.mobile, m_s.countryCode);
+    QString badNumber = kBadNumber;
+    if (number && m_gateway) {
+        number = pdu::nationalMobile(*number, m_s.countryCode);
+        badNumber = kGatewayMobilesOnly;
+    }
     if (!number) {
-        m_event(QStringLiteral("短信 %1：%2").arg(job.smsId).arg(kBadNumber));
-        report(outcome(Report::Kind::Refused, job.smsId, channel, kBadNumber));
+        m_event(QStringLiteral("短信 %1：%2").arg(job.smsId).arg(badNumber));
+        report(outcome(Report::Kind::Refused, job.smsId, channel, badNumber));
         return true;
     }
     // While the modem or the gateway sends, the journal holds the message as given up: an agent that dies
@@ -223,7 +220,7 @@ bool Agent::sendOne()
         flushJournal();
         return true;
     }
-    const SendOutcome o = m_gateway ? m_gateway->send(cleaned(job.mobile), job.content) : m_modem->send(*number, job.content);
+    const SendOutcome o = m_gateway ? m_gateway->send(*number, job.content) : m_modem->send(*number, job.content);
     Report r;
     switch (o.kind) {
     case SendOutcome::Kind::Sent:

@@ -5,7 +5,8 @@
 // Nothing is lost and nothing sent twice: every report goes to the journal first and leaves it once the
 // server took it, and no message is taken while the journal still holds a report; a lost server, a
 // refused report or a lost port is tried again with a back-off of up to 60 s, and a modem that did not answer a
-// message is started again before the next one is taken. Events for the window name numbers
+// message is started again before the next one is taken (the message given up: it may have gone out). The web
+// gateway gets national mobiles alone. Events for the window name numbers
 // and states, never a message's text.
 #pragma once
 
@@ -24,6 +25,8 @@
 namespace modem {
 
 inline const QString kBadNumber = QStringLiteral("号码无效");
+// The web gateway takes a mobile number of the agent's country without its country code, and nothing else.
+inline const QString kGatewayMobilesOnly = QStringLiteral("号码无效：短信网关只能发往国内手机号码");
 // What the server is told of a message whose sending the agent did not see end (it stopped
 // or died meanwhile): it may or may not have gone out, so it is not sent again by itself.
 inline const QString kSendInterrupted = QStringLiteral("发送中断，未知是否已发出，请核实后再重发");

@@ -87,7 +87,7 @@ bool ServerLink::connect(QString *why)
             return false;
         }
     } catch (const ServerCallError &e) {
-        *why = e.text();
+        *why = e.shownText();
         disconnect();
         return false;
     }
@@ -115,7 +115,7 @@ ServerLink::Answer ServerLink::call(const QVariantList &master, const QStringLis
         }
         return Answer::Done;
     } catch (const ServerCallError &e) {
-        *why = e.text();
+        *why = e.shownText();
         if (e.broken())
             disconnect();
         return e.broken() ? Answer::Lost : Answer::Refused;

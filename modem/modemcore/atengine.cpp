@@ -159,9 +159,14 @@ Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload
             r.end = Reply::End::NoPrompt;
         return r;
     }
-    if (!write(payload + '\x1a'))
-        return Reply::ended(Reply::End::PortLost);
-    return waitFinal(Reply{}, deadline, false);
+    // From here the modem may send the message, even when the write seems to fail part-way.
+    Reply written;
+    written.payloadWritten = true;
+    if (!write(payload + '\x1a')) {
+        written.end = Reply::End::PortLost;
+        return written;
+    }
+    return waitFinal(written, deadline, false);
 }
 
 void Engine::poll(int ms)

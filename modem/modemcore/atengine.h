@@ -23,6 +23,9 @@ struct Reply {
     int code = -1;             // the error number of +CME/+CMS ERROR
     QList<QByteArray> lines;   // the data lines of the answer, in order
     QByteArray finalLine;      // the final line as the modem wrote it
+    // The text of a message went to the modem (runWithPrompt past its prompt): silence or a lost port after it
+    // leave open whether the message went out.
+    bool payloadWritten = false;
     bool ok() const { return end == End::Ok; }
     static Reply ended(End e)
     {
@@ -44,8 +47,8 @@ public:
     // no quietMs pass without a line; without a line for quietMs it has timed out.
     Reply run(const QByteArray &command, int timeoutMs, int quietMs = 0);
     // A command that asks for more (AT+CMGS): waits for the prompt, then writes `payload` and Ctrl-Z and
-    // waits for the final result. Without a prompt the answer ends as it came (End::TimedOut, an error), or
-    // End::NoPrompt when the modem said OK instead.
+    // waits for the final result (the reply then marked payloadWritten). Without a prompt the answer ends as
+    // it came (End::TimedOut, an error), or End::NoPrompt when the modem said OK instead.
     Reply runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs);
     // Esc: a modem waiting for a message's text leaves that mode without sending it; any other ignores it.
     void cancelInput() { write(QByteArray(1, '\x1b')); }

@@ -44,6 +44,7 @@ public:
     // sends again unless the account check answers 0 (invalid account) or 2 (no balance).
     bool ready();
     QString suspendedWhy() const { return m_suspendedWhy; }
+    // number: as the gateway takes it after "&Tel=", a national mobile without country code (13912345678).
     SendOutcome send(const QString &number, const QString &text);
 
     // The request's address for a message (or the account check when number is empty), for tests.

@@ -194,9 +194,16 @@ SendOutcome GsmModem::outcomeOf(const at::Reply &r) const
         }
         break;
     // A modem that does not answer at all is hung, or its line is gone: it is started again before the next
-    // message, which would otherwise wait out the same silence.
+    // message, which would otherwise wait out the same silence. Past the prompt nobody knows whether the message
+    // went out.
     case at::Reply::End::TimedOut:
-    case at::Reply::End::PortLost: o.channelDown = true; break;
+    case at::Reply::End::PortLost:
+        o.channelDown = true;
+        if (r.payloadWritten) {
+            o.kind = SendOutcome::Kind::Refused;
+            o.reason += kMaybeSent;
+        }
+        break;
     default: break;
     }
     return o;

@@ -26,6 +26,9 @@ inline const QString kPinRefused = QStringLiteral("PIN码错误，请改正设�
 inline const QString kNotRegistered = QStringLiteral("网络未注册");
 inline const QString kUndecodable = QStringLiteral("[无法解码]");
 inline const QString kStartStopped = QStringLiteral("已停止");
+// A message the modem took but never answered (silence, or a lost port): it may have gone out, so it is given up
+// rather than sent again; the text follows the reason ("调制解调器无应答", "串口已断开").
+inline const QString kMaybeSent = QStringLiteral("，未知是否已发出，请核实后再重发");
 
 struct ModemOptions {
     enum class Format { Auto, Pdu, Text };
@@ -62,7 +65,8 @@ public:
     QString start();
     bool textMode() const { return m_text; }
     // Sends text to number (international digits): Sent once every part got +CMGS. Silence or a lost port
-    // mark the outcome channelDown: the modem must be started again.
+    // mark the outcome channelDown: the modem must be started again. Once the modem took a part's text, they
+    // give the message up (Refused, kMaybeSent): sent again, the recipient might get it twice.
     SendOutcome send(const QString &number, const QString &text);
     // Lists the messages the SIM received (outgoing ones it holds stay as they are): whole ones and those whose parts
     // are complete (or waited for too long, marked incomplete). A PDU that does not decode comes back as "[无法解码]"

@@ -261,6 +261,17 @@ QString nationalNumber(const QString &originator, const QString &countryCode)
     return originator;
 }
 
+std::optional<QString> nationalMobile(const QString &international, const QString &countryCode)
+{
+    static const QRegularExpression mobile(QStringLiteral("^1[3-9][0-9]{9}$"));
+    if (!international.startsWith(countryCode))
+        return std::nullopt;
+    const QString national = international.mid(countryCode.size());
+    if (!mobile.match(national).hasMatch())
+        return std::nullopt;
+    return national;
+}
+
 QStringList splitUnits(const QString &text, int units)
 {
     QStringList out;

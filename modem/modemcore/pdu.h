@@ -31,6 +31,11 @@ std::optional<QString> normalizeNumber(const QString &raw, const QString &countr
 // customers and staff are kept under and a reply goes to it; any other sender as it came.
 QString nationalNumber(const QString &originator, const QString &countryCode);
 
+// An international number (as normalizeNumber gives it) as a web gateway of the agent's country takes it: a mobile
+// of that country in its national digits, without the country code ("8613912345678" gives "13912345678"; with no
+// country code, a national mobile as it is). Any other number, a landline or a foreign one, nullopt.
+std::optional<QString> nationalMobile(const QString &international, const QString &countryCode);
+
 // The text cut into pieces of at most `units` UTF-16 units, never between the halves of a surrogate pair.
 QStringList splitUnits(const QString &text, int units);
 

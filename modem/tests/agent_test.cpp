@@ -2,17 +2,21 @@
 // The agent's loop in-process, on both backends: a real server on loopback, the modem played by script (a new
 // script for each time the agent opens the port). A modem that stops answering is started again before the next
 // message is taken, so that a hung modem costs one attempt of one message, not every message of the queue. Nothing
-// is sent while the journal cannot keep what becomes of it. A country code is read as its digits.
+// is sent while the journal cannot keep what becomes of it; a message the modem took but never answered is not sent
+// again. The web gateway gets national mobiles alone. A country code is read as its digits.
 #include "agent/agent.h"
 #include "agent/settings.h"
 #include "agentserver.h"
 #include "common/protocol.h"
 #include "modemcore/pdu.h"
 #include "scripteddevice.h"
+#include "tinyhttp.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -76,6 +80,7 @@ protected:
             events << e;
         });
         agent->onPass([this] {
+            ++passes;
             // Taken and left, so that a waiter between its check and its wait misses no pass.
             std::unique_lock lock(passMutex);
             lock.unlock();
@@ -104,6 +109,7 @@ protected:
     }
     QTemporaryDir home;
     std::atomic_int opens{0};
+    std::atomic_int passes{0};
     std::unique_ptr<modem::Agent> agent;
     std::thread thread;
     std::mutex eventsMutex;
@@ -128,9 +134,48 @@ TEST_P(AgentLoop, AModemThatStopsAnsweringIsStartedAgainBeforeTheNextMessageIsTa
     startAgent(settings(), {hangsOnTheMessage, hung, answers});
     ASSERT_TRUE(eventually([&] { return state(second) != 0 && state(second) != 5; })) << allEvents().toStdString();
     EXPECT_EQ(state(second), 1) << "sent once the modem answered again, not failed on the hung one";
-    EXPECT_EQ(state(first), 2);
+    EXPECT_EQ(state(first), 4) << "the modem took it: it may have gone out";
     EXPECT_EQ(acc().scalar(QStringLiteral("select sendtimes from oa_sms where smsid = ?"), {first}).toInt(), 1);
     EXPECT_EQ(opens.load(), 3) << allEvents().toStdString();
+}
+
+// A message the modem took and never answered may have reached the recipient: it is given up with that said, and
+// neither this agent nor the next one sends it again once its pause would be over. A modem that never showed its
+// prompt had not taken the message, which is tried again.
+TEST_P(AgentLoop, AMessageTheModemTookButNeverAnsweredIsNotSentAgainNotEvenAfterARestart)
+{
+    const qint64 unanswered = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    startAgent(settings(), {[](ScriptedDevice &d) {
+                   d.on("<pdu>.*", {""});
+                   ready(d);
+               }});
+    ASSERT_TRUE(eventually([&] { return state(unanswered) == 4 || state(unanswered) == 2; }))
+        << allEvents().toStdString();
+    stopAgent();
+    EXPECT_EQ(state(unanswered), 4);
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {unanswered}).toString(),
+              QStringLiteral("调制解调器无应答") + modem::kMaybeSent);
+
+    const qint64 noPrompt = queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    // The next agent's modem is silent to its first AT+CMGS; started again, it sends.
+    const Script silentToTheCommand = [](ScriptedDevice &d) {
+        d.on("AT\\+CMGS=\\d+", {""});
+        ready(d);
+    };
+    const Script sends = [](ScriptedDevice &d) {
+        d.on("<pdu>.*", {"+CMGS: 5|OK"});
+        ready(d);
+    };
+    opens = 0;
+    startAgent(settings(), {silentToTheCommand, sends});
+    ASSERT_TRUE(eventually([&] { return state(noPrompt) == 2; })) << allEvents().toStdString();
+    // Past every pause and claim: what can be taken again is taken by the next passes.
+    fx->clock().advance(60 * 60 * 1000);
+    ASSERT_TRUE(eventually([&] { return state(noPrompt) == 1; })) << allEvents().toStdString();
+    const int from = passes.load();
+    ASSERT_TRUE(eventually([&] { return passes.load() >= from + 5; }));
+    EXPECT_EQ(state(unanswered), 4) << "never taken again";
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendtimes from oa_sms where smsid = ?"), {unanswered}).toInt(), 1);
 }
 
 // Without a journal that keeps the report on a message, an agent that stopped while sending could not tell the
@@ -165,6 +210,62 @@ TEST_P(AgentLoop, NothingIsSentWhileTheJournalCannotBeWritten)
     ASSERT_TRUE(eventually([&] { return state(second) == 1; })) << allEvents().toStdString();
     EXPECT_EQ(state(first), 2);
     EXPECT_TRUE(allEvents().contains(QStringLiteral("日志文件已恢复")));
+}
+
+// The web gateway takes a mobile of the agent's country without its country code, however the number was typed; a
+// landline or a foreign number is given up with the reason, the gateway never asked.
+TEST_P(AgentLoop, TheGatewayGetsNationalMobilesAndNothingElse)
+{
+    const struct {
+        const char *queued, *tel, *result;
+    } cases[] = {
+        {"+86 139-1234-5678", "13912345678", ""},
+        {"0086 13912345679", "13912345679", ""},
+        {"8613912345670", "13912345670", ""},
+        {"139（１２３４）5671", "13912345671", ""},
+        {"010-12345678", nullptr, "号码无效"},
+        {"+86 10 6901 2345", nullptr, "号码无效：短信网关只能发往国内手机号码"},
+        {"+1 415 555 0100", nullptr, "号码无效：短信网关只能发往国内手机号码"},
+    };
+    QList<qint64> ids;
+    QStringList tels;
+    for (const auto &c : cases) {
+        ids << queue(QString::fromUtf8(c.queued), QStringLiteral("你好"));
+        if (c.tel)
+            tels << QString::fromLatin1(c.tel);
+    }
+    modem::testing::TinyHttp http({"return value is:1"});
+    modem::AgentSettings s = settings();
+    s.channel = modem::AgentSettings::Channel::Gateway;
+    s.gateway.host = http.host();
+    s.gateway.user = QStringLiteral("shop");
+    s.gateway.password = QStringLiteral("pw");
+    // On this thread, so that the gateway's wait for its answer runs the local server's event loop.
+    modem::Agent gatewayAgent(s, {}, [this](const QString &e) {
+        std::lock_guard lock(eventsMutex);
+        events << e;
+    });
+    const auto allTold = [&] {
+        return std::all_of(ids.cbegin(), ids.cend(), [&](qint64 id) { return state(id) != 0 && state(id) != 5; });
+    };
+    QDeadlineTimer patience(60000);
+    gatewayAgent.onPass([&] {
+        if (allTold() || patience.hasExpired())
+            gatewayAgent.stop();
+    });
+    gatewayAgent.run();
+    QStringList sentTo;
+    for (const QString &target : http.targets)
+        sentTo << QUrlQuery(QUrl(target).query()).queryItemValue(QStringLiteral("Tel"));
+    EXPECT_EQ(sentTo, tels) << allEvents().toStdString();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].queued);
+        EXPECT_EQ(state(ids[i]), cases[i].tel ? 1 : 4);
+        if (!cases[i].tel)
+            EXPECT_EQ(
+                acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {ids[i]}).toString(),
+                QString::fromUtf8(cases[i].result));
+    }
 }
 
 // A country code as people write it ("+86", "0086", full-width) is its digits: with the "+" every national number

@@ -149,8 +149,17 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
         {"barred", "你好", {"> "}, {"+CMS ERROR: 21"}, K::Refused, "网络拒绝：+CMS ERROR: 21"},
         {"plain error", "你好", {"> "}, {"ERROR"}, K::Retry, "ERROR"},
         {"no prompt", "你好", {"OK"}, {}, K::Retry, "无发送提示符"},
-        {"silence", "你好", {"> "}, {""}, K::Retry, "调制解调器无应答", true},
+        // The modem took the message and never answered: it may have gone out, so it is given up, not sent again.
+        {"silence", "你好", {"> "}, {""}, K::Refused, "调制解调器无应答，未知是否已发出，请核实后再重发", true},
         {"no prompt ever", "你好", {""}, {}, K::Retry, "调制解调器无应答", true},
+        {"silence after a part",
+         longText,
+         {"> "},
+         {"+CMGS: 1|OK", ""},
+         K::Sent,
+         "1",
+         true,
+         "仅发出1/3条：调制解调器无应答，未知是否已发出，请核实后再重发"},
         // Cut off after a part went out: sent, so that no part reaches the recipient twice.
         {"second part fails", longText, {"> "}, {"+CMGS: 1|OK", "ERROR"}, K::Sent, "1", false, "仅发出1/3条：ERROR"},
         {"third part refused",
@@ -168,8 +177,15 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
          K::Sent,
          "1",
          true,
-         "仅发出1/3条：串口已断开"},
-        {"port closed", "你好", {"> "}, {ScriptedDevice::kClose}, K::Retry, "串口已断开", true},
+         "仅发出1/3条：串口已断开，未知是否已发出，请核实后再重发"},
+        {"port closed",
+         "你好",
+         {"> "},
+         {ScriptedDevice::kClose},
+         K::Refused,
+         "串口已断开，未知是否已发出，请核实后再重发",
+         true},
+        {"port closed before the prompt", "你好", {ScriptedDevice::kClose}, {}, K::Retry, "串口已断开", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +228,7 @@ TEST(GsmModem, ALateAnswerIsNoAnswerOfTheNextCommand)
     readyModem(d);
     GsmModem m(d, quick());
     ASSERT_EQ(m.start(), QString());
-    ASSERT_EQ(m.send(QStringLiteral("8613912345678"), QStringLiteral("你好")).kind, SendOutcome::Kind::Retry);
+    ASSERT_EQ(m.send(QStringLiteral("8613912345678"), QStringLiteral("你好")).kind, SendOutcome::Kind::Refused);
     d.inject("\r\n+CMGS: 9\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",4\r\n");
     const SendOutcome o = m.send(QStringLiteral("8613912345678"), QStringLiteral("再见"));
     EXPECT_EQ(o.kind, SendOutcome::Kind::Sent) << o.reason.toStdString();

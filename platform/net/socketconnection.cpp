@@ -399,4 +399,17 @@ bool SocketConnection::getRecordColumns(const QString &provider, RowColumns *row
     return readRecords(provider, rows, error, ReadRowColumnsAnswer);
 }
 
+QString callFailureText(SocketConnection::CallResult r)
+{
+    switch (r) {
+    case SocketConnection::CallResult::Ok:
+        return {};
+    case SocketConnection::CallResult::Fault:
+        return QStringLiteral("服务器不能处理此请求");
+    case SocketConnection::CallResult::TransportError:
+        break;
+    }
+    return QStringLiteral("与服务器的连接已中断或服务器没有应答");
+}
+
 } // namespace vendrel::net

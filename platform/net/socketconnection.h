@@ -92,4 +92,9 @@ private:
     wire::FrameReader m_reader;
 };
 
+// What an operator is told of a call that failed below the method (a fault, a lost or
+// silent connection). The reason the call itself gives is English and is for logs and
+// tests.
+QString callFailureText(SocketConnection::CallResult r);
+
 } // namespace vendrel::net

@@ -7,10 +7,17 @@
 
 namespace vendrel::widgets {
 
-BusyCursor::BusyCursor()
+namespace {
+bool onGuiThread()
 {
     const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    return app && QThread::currentThread() == app->thread();
+}
+} // namespace
+
+BusyCursor::BusyCursor()
+{
+    if (!onGuiThread())
         return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     m_set = true;
@@ -20,6 +27,22 @@ BusyCursor::~BusyCursor()
 {
     if (m_set)
         QGuiApplication::restoreOverrideCursor();
+}
+
+CursorStepAside::CursorStepAside()
+{
+    if (!onGuiThread())
+        return;
+    while (const QCursor *c = QGuiApplication::overrideCursor()) {
+        m_taken.append(*c);
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+CursorStepAside::~CursorStepAside()
+{
+    for (auto it = m_taken.crbegin(); it != m_taken.crend(); ++it)
+        QGuiApplication::setOverrideCursor(*it);
 }
 
 } // namespace vendrel::widgets

@@ -42,13 +42,13 @@ public:
     {
         ExprPtr e = parseOr();
         if (m_tok.type != Token::End)
-            fail(QStringLiteral("unexpected \"%1\"").arg(m_tok.text));
+            fail(QStringLiteral("此处不应有“%1”").arg(m_tok.text));
         return e;
     }
 
 private:
     [[noreturn]] static void fail(const QString &what) { throw EvalError(what); }
-    [[noreturn]] static void tooDeep() { fail(QStringLiteral("the expression is nested too deeply")); }
+    [[noreturn]] static void tooDeep() { fail(QStringLiteral("表达式嵌套太深")); }
 
     // Counts the parser's own recursion (brackets, signs, "not", arguments).
     class Nesting {
@@ -108,7 +108,7 @@ private:
             ++m_pos;
             for (;;) {
                 if (m_pos >= m_s.size())
-                    fail(QStringLiteral("a quote is not closed"));
+                    fail(QStringLiteral("引号没有结束"));
                 if (m_s.at(m_pos) == q) {
                     if (m_pos + 1 < m_s.size() && m_s.at(m_pos + 1) == q) {
                         out += q;
@@ -146,7 +146,7 @@ private:
             ++m_pos;
             return;
         }
-        fail(QStringLiteral("unexpected character \"%1\"").arg(c));
+        fail(QStringLiteral("无效的字符“%1”").arg(c));
     }
 
     bool isOp(const char *op) const { return m_tok.type == Token::Op && m_tok.text == QLatin1String(op); }
@@ -157,7 +157,7 @@ private:
     void expectOp(const char *op)
     {
         if (!isOp(op))
-            fail(QStringLiteral("\"%1\" expected").arg(QLatin1String(op)));
+            fail(QStringLiteral("此处缺少“%1”").arg(QLatin1String(op)));
         advance();
     }
 
@@ -243,7 +243,7 @@ private:
         if (isOp(".")) {
             advance();
             if (m_tok.type != Token::QuotedName && m_tok.type != Token::Ident)
-                fail(QStringLiteral("a field name is expected after \"%1.\"").arg(ident));
+                fail(QStringLiteral("“%1.”后面缺少字段名").arg(ident));
             auto n = std::make_shared<ExprNode>();
             n->kind = ExprNode::Field;
             n->name = ident.toLower();
@@ -280,7 +280,7 @@ private:
         if (isOp("<")) { // <dataset."field"> or <Variable>
             advance();
             if (m_tok.type != Token::Ident)
-                fail(QStringLiteral("a data field is expected after \"<\""));
+                fail(QStringLiteral("“<”后面缺少数据字段"));
             const QString ident = m_tok.text;
             advance();
             ExprPtr e = parseName(ident);
@@ -311,8 +311,8 @@ private:
             return parseName(ident);
         }
         if (m_tok.type == Token::End)
-            fail(QStringLiteral("the expression ends too early"));
-        fail(QStringLiteral("unexpected \"%1\"").arg(m_tok.text));
+            fail(QStringLiteral("表达式不完整"));
+        fail(QStringLiteral("此处不应有“%1”").arg(m_tok.text));
     }
 
     void checkCall(const ExprNode &n)
@@ -332,16 +332,16 @@ private:
         for (const Arity &a : known)
             if (n.name == QLatin1String(a.name)) {
                 if (n.args.size() < a.min || n.args.size() > a.max)
-                    fail(QStringLiteral("%1 takes %2 to %3 arguments").arg(n.name).arg(a.min).arg(a.max));
+                    fail(QStringLiteral("%1需要%2到%3个参数").arg(n.name).arg(a.min).arg(a.max));
                 // An aggregate runs its argument once per row in scope, so aggregates
                 // inside one another would run rows to the power of their depth.
                 if (isAggregate(n.name))
                     for (const ExprPtr &arg : n.args)
                         if (holdsAggregate(arg))
-                            fail(QStringLiteral("%1 cannot hold another SUM, COUNT, AVG, MIN or MAX").arg(n.name));
+                            fail(QStringLiteral("%1中不能再用SUM、COUNT、AVG、MIN或MAX").arg(n.name));
                 return;
             }
-        fail(QStringLiteral("unknown function %1").arg(n.name));
+        fail(QStringLiteral("未知的函数%1").arg(n.name));
     }
 
     static bool isAggregate(const QString &name)
@@ -405,7 +405,7 @@ const RowPacket &dataSetOf(EvalContext &ctx, const QString &ds)
 {
     const RowPacket *p = ctx.data ? ctx.data->find(ds) : nullptr;
     if (!p)
-        throw EvalError(QStringLiteral("unknown data set %1").arg(ds));
+        throw EvalError(QStringLiteral("未知的数据集%1").arg(ds));
     return *p;
 }
 
@@ -414,7 +414,7 @@ QVariant fieldValue(EvalContext &ctx, const ExprNode &n)
     const RowPacket &p = dataSetOf(ctx, n.name);
     const int f = p.fieldIndex(n.field);
     if (f < 0)
-        throw EvalError(QStringLiteral("data set %1 has no field \"%2\"").arg(n.name, n.field));
+        throw EvalError(QStringLiteral("数据集%1中没有字段“%2”").arg(n.name, n.field));
     const int r = ctx.row.value(n.name, 0);
     if (r < 0 || r >= p.rows.size())
         return {};
@@ -447,7 +447,7 @@ QString aggregateDataSet(EvalContext &ctx, const ExprNode &call)
             if (!ds.isEmpty())
                 return ds.toLower();
         }
-    throw EvalError(QStringLiteral("%1 names no data set").arg(call.name));
+    throw EvalError(QStringLiteral("%1没有指定数据集").arg(call.name));
 }
 
 QVariant numberResult(double d)
@@ -503,7 +503,7 @@ QDateTime toDateTime(const QVariant &v)
     if (!dt.isValid())
         dt = QDate::fromString(s, QStringLiteral("yyyy-MM-dd")).startOfDay();
     if (!dt.isValid())
-        throw EvalError(QStringLiteral("\"%1\" is not a date").arg(s));
+        throw EvalError(QStringLiteral("“%1”不是日期").arg(s));
     return dt;
 }
 
@@ -637,7 +637,7 @@ QVariant call(const ExprNode &n, EvalContext &ctx)
         a << eval(x, ctx);
     if (f == QLatin1String("AMTTOCN")) {
         if (a[0].isNull() || (a[0].typeId() == QMetaType::QString && a[0].toString().trimmed().isEmpty()))
-            throw EvalError(QStringLiteral("AmtToCN needs an amount"));
+            throw EvalError(QStringLiteral("AmtToCN需要一个金额"));
         return amountToCapitals(amountForWords(*n.args[0], toNumber(a[0])));
     }
     if (f == QLatin1String("FORMATFLOAT")) {
@@ -672,7 +672,7 @@ QVariant call(const ExprNode &n, EvalContext &ctx)
         return toText(a[0]).toLower();
     if (f == QLatin1String("STR"))
         return toText(a[0]);
-    throw EvalError(QStringLiteral("unknown function %1").arg(f));
+    throw EvalError(QStringLiteral("未知的函数%1").arg(f));
 }
 
 int compare(const QVariant &a, const QVariant &b)
@@ -724,7 +724,7 @@ QVariant binaryOp(const ExprNode &n, EvalContext &ctx)
     if (op == QLatin1String("/")) {
         const double d = toNumber(b);
         if (d == 0)
-            throw EvalError(QStringLiteral("division by zero"));
+            throw EvalError(QStringLiteral("除数为零"));
         return toNumber(a) / d;
     }
     const int c = compare(a, b);
@@ -740,7 +740,7 @@ QVariant binaryOp(const ExprNode &n, EvalContext &ctx)
         return c <= 0;
     if (op == QLatin1String(">="))
         return c >= 0;
-    throw EvalError(QStringLiteral("unknown operator %1").arg(op));
+    throw EvalError(QStringLiteral("未知的运算符%1").arg(op));
 }
 
 QVariant eval(const ExprPtr &e, EvalContext &ctx)
@@ -772,7 +772,7 @@ QVariant eval(const ExprPtr &e, EvalContext &ctx)
             return true;
         if (v == QLatin1String("FALSE"))
             return false;
-        throw EvalError(QStringLiteral("unknown name %1").arg(v));
+        throw EvalError(QStringLiteral("未知的名称%1").arg(v));
     }
     case ExprNode::Call:
         return call(*e, ctx);
@@ -812,7 +812,7 @@ ExprPtr parseExpression(const QString &source, QString *err)
         return p.parseAll();
     } catch (const EvalError &e) {
         if (err)
-            *err = QStringLiteral("[%1]: %2").arg(source, e.text());
+            *err = QStringLiteral("[%1]：%2").arg(source, e.text());
         return nullptr;
     }
 }
@@ -841,7 +841,7 @@ double toNumber(const QVariant &v)
         if (s.isEmpty() || ok)
             return d;
     }
-    throw EvalError(QStringLiteral("\"%1\" is not a number").arg(v.toString()));
+    throw EvalError(QStringLiteral("“%1”不是数值").arg(v.toString()));
 }
 
 bool toBool(const QVariant &v)

@@ -129,8 +129,8 @@ private:
         if (!b.name.isEmpty())
             where += QStringLiteral(" ") + b.name;
         if (o)
-            where += QStringLiteral(", object ") + (o->name.isEmpty() ? objectTypeName(o->type) : o->name);
-        throw EvalError(where + QStringLiteral(": ") + what);
+            where += QStringLiteral("，对象") + (o->name.isEmpty() ? objectTypeName(o->type) : o->name);
+        throw EvalError(where + QStringLiteral("：") + what);
     }
 
     // ------------------------------------------------------------ compile
@@ -140,7 +140,7 @@ private:
             if (!b.name.isEmpty() && !b.dataSet.isEmpty())
                 m_ctx.bandDataSet.insert(b.name.toLower(), b.dataSet.toLower());
             if (isDataBand(b.type) && !m_data.find(b.dataSet))
-                fail(b, nullptr, QStringLiteral("unknown data set %1").arg(b.dataSet));
+                fail(b, nullptr, QStringLiteral("未知的数据集%1").arg(b.dataSet));
             for (const ReportObject &o : b.objects) {
                 Compiled c;
                 c.font = resolveFont(*m_t, o.font);
@@ -207,14 +207,14 @@ private:
                 break;
             case BandType::DetailData:
                 if (!current)
-                    fail(b, nullptr, QStringLiteral("a detail band must follow a master data band"));
+                    fail(b, nullptr, QStringLiteral("明细带区必须在主数据带区之后"));
                 current->details << &b;
                 break;
             case BandType::GroupFooter: {
                 Section *s = m_sections.isEmpty() ? nullptr : &m_sections.last();
                 const int level = s ? int(s->groupHeaders.size()) - 1 - m_footersSeen : -1;
                 if (!s || level < 0)
-                    fail(b, nullptr, QStringLiteral("a group footer without its group header"));
+                    fail(b, nullptr, QStringLiteral("分组尾没有对应的分组头"));
                 s->groupFooters[level] = &b;
                 ++m_footersSeen;
                 break;
@@ -222,7 +222,7 @@ private:
             }
         }
         if (!pendingHeaders.isEmpty())
-            fail(*pendingHeaders.first(), nullptr, QStringLiteral("a group header without a master data band"));
+            fail(*pendingHeaders.first(), nullptr, QStringLiteral("分组头后面没有主数据带区"));
         for (const Section &s : m_sections) {
             m_sectionSets.insert(s.master->dataSet.toLower());
             for (const Band *d : s.details)

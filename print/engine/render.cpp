@@ -264,7 +264,7 @@ bool exportPdf(const LaidReport &r, const QString &path, const QString &title, Q
     QPainter p;
     if (!p.begin(&writer)) {
         if (err)
-            *err = QStringLiteral("cannot write the PDF file %1").arg(path);
+            *err = QStringLiteral("不能写入PDF文件：%1").arg(path);
         return false;
     }
     PaintOptions o;
@@ -277,7 +277,7 @@ bool exportPdf(const LaidReport &r, const QString &path, const QString &title, Q
     }
     if (!p.end()) {
         if (err)
-            *err = QStringLiteral("cannot write the PDF file %1").arg(path);
+            *err = QStringLiteral("不能写入PDF文件：%1").arg(path);
         return false;
     }
     return true;
@@ -295,7 +295,7 @@ bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringL
                                                      : path;
         if (!renderPageImage(r, i, dpi, false).save(file)) {
             if (err)
-                *err = QStringLiteral("cannot write the image file %1").arg(file);
+                *err = QStringLiteral("不能写入图片文件：%1").arg(file);
             return false;
         }
         if (written)
@@ -340,13 +340,13 @@ bool printPages(const LaidReport &r, QPrinter &printer, QString *err)
     }
     if (pages.isEmpty()) {
         if (err)
-            *err = QStringLiteral("the report has no page %1").arg(first + 1);
+            *err = QStringLiteral("报表没有第%1页").arg(first + 1);
         return false;
     }
     QPainter p;
     if (!p.begin(&printer)) {
         if (err)
-            *err = QStringLiteral("the printer \"%1\" cannot print").arg(printer.printerName());
+            *err = QStringLiteral("打印机“%1”不能打印").arg(printer.printerName());
         return false;
     }
     PaintOptions o;
@@ -360,14 +360,14 @@ bool printPages(const LaidReport &r, QPrinter &printer, QString *err)
         if (k > 0 && !printer.newPage()) {
             p.end();
             if (err)
-                *err = QStringLiteral("the printer stopped at page %1").arg(pages[k] + 1);
+                *err = QStringLiteral("打印机在第%1页停止").arg(pages[k] + 1);
             return false;
         }
         paintPage(p, r, pages[k], o);
     }
     if (!p.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
         if (err)
-            *err = QStringLiteral("printing failed");
+            *err = QStringLiteral("打印出错");
         return false;
     }
     return true;

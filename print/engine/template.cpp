@@ -48,7 +48,7 @@ public:
     void fail(const QString &where, const QString &what)
     {
         if (error.isEmpty())
-            error = where + QStringLiteral(": ") + what;
+            error = where + QStringLiteral("：") + what;
     }
     double number(const QJsonObject &o, const char *key, double def, const QString &where)
     {
@@ -56,7 +56,7 @@ public:
         if (v.isUndefined())
             return def;
         if (!v.isDouble()) {
-            fail(where, QStringLiteral("\"%1\" is not a number").arg(QLatin1String(key)));
+            fail(where, QStringLiteral("“%1”不是数值").arg(QLatin1String(key)));
             return def;
         }
         return v.toDouble();
@@ -70,9 +70,7 @@ public:
             return def;
         const double d = v.toDouble();
         if (!v.isDouble() || d != std::floor(d) || d < min || d > max) {
-            fail(
-                where,
-                QStringLiteral("\"%1\" is not a whole number from %2 to %3").arg(QLatin1String(key)).arg(min).arg(max));
+            fail(where, QStringLiteral("“%1”应为%2到%3的整数").arg(QLatin1String(key)).arg(min).arg(max));
             return def;
         }
         return int(d);
@@ -82,11 +80,8 @@ public:
     {
         const double d = number(o, key, def, where);
         if (d < min || d > max) {
-            fail(where, QStringLiteral("\"%1\" is %2 mm, outside %3 to %4 mm")
-                            .arg(QLatin1String(key))
-                            .arg(d)
-                            .arg(min)
-                            .arg(max));
+            fail(where,
+                 QStringLiteral("“%1”为%2毫米，超出%3到%4毫米").arg(QLatin1String(key)).arg(d).arg(min).arg(max));
             return def;
         }
         return d;
@@ -97,7 +92,7 @@ public:
         if (v.isUndefined())
             return def;
         if (!v.isString()) {
-            fail(where, QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
+            fail(where, QStringLiteral("“%1”不是文字").arg(QLatin1String(key)));
             return def;
         }
         return v.toString();
@@ -108,7 +103,7 @@ public:
         if (v.isUndefined())
             return def;
         if (!v.isBool()) {
-            fail(where, QStringLiteral("\"%1\" is not true or false").arg(QLatin1String(key)));
+            fail(where, QStringLiteral("“%1”应为true或false").arg(QLatin1String(key)));
             return def;
         }
         return v.toBool();
@@ -120,7 +115,7 @@ public:
             return {};
         auto r = QByteArray::fromBase64Encoding(s.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!r) {
-            fail(where, QStringLiteral("\"%1\" is not base64").arg(QLatin1String(key)));
+            fail(where, QStringLiteral("“%1”不是base64编码").arg(QLatin1String(key)));
             return {};
         }
         return *r;
@@ -162,7 +157,7 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
     if (auto t = objectTypeFromName(typeName))
         obj.type = *t;
     else
-        r.fail(where, QStringLiteral("unknown object type \"%1\"").arg(typeName));
+        r.fail(where, QStringLiteral("未知的对象类型“%1”").arg(typeName));
     obj.rect =
         QRectF(r.length(o, "x", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "y", 0, -kMaxPlace, kMaxPlace, where),
                r.length(o, "w", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "h", 0, -kMaxPlace, kMaxPlace, where));
@@ -172,8 +167,7 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
         obj.font.family = r.text(f, "family", {}, where);
         obj.font.size = r.number(f, "size", 0, where);
         if (obj.font.size < 0 || obj.font.size > kMaxFontSize)
-            r.fail(where,
-                   QStringLiteral("the font size %1 is outside 0 to %2 points").arg(obj.font.size).arg(kMaxFontSize));
+            r.fail(where, QStringLiteral("字号%1超出0到%2磅").arg(obj.font.size).arg(kMaxFontSize));
         obj.font.bold = r.flag(f, "bold", false, where);
         obj.font.italic = r.flag(f, "italic", false, where);
         obj.font.underline = r.flag(f, "underline", false, where);
@@ -181,11 +175,11 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
     const QString ha = r.text(o, "align", QStringLiteral("left"), where);
     obj.halign = ha == QLatin1String("center") ? HAlign::Center : ha == QLatin1String("right") ? HAlign::Right : HAlign::Left;
     if (ha != QLatin1String("left") && ha != QLatin1String("center") && ha != QLatin1String("right"))
-        r.fail(where, QStringLiteral("unknown alignment \"%1\"").arg(ha));
+        r.fail(where, QStringLiteral("未知的对齐方式“%1”").arg(ha));
     const QString va = r.text(o, "valign", QStringLiteral("center"), where);
     obj.valign = va == QLatin1String("top") ? VAlign::Top : va == QLatin1String("bottom") ? VAlign::Bottom : VAlign::Center;
     if (va != QLatin1String("top") && va != QLatin1String("center") && va != QLatin1String("bottom"))
-        r.fail(where, QStringLiteral("unknown vertical alignment \"%1\"").arg(va));
+        r.fail(where, QStringLiteral("未知的垂直对齐方式“%1”").arg(va));
     obj.wordWrap = r.flag(o, "wordWrap", true, where);
     const QString st = r.text(o, "stretch", QStringLiteral("fixed"), where);
     if (st == QLatin1String("fixed"))
@@ -195,7 +189,7 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
     else if (st == QLatin1String("band"))
         obj.stretch = Stretch::Band;
     else
-        r.fail(where, QStringLiteral("unknown stretch \"%1\"").arg(st));
+        r.fail(where, QStringLiteral("未知的伸展方式“%1”").arg(st));
     obj.format = r.text(o, "format", {}, where);
     obj.hideZero = r.flag(o, "hideZero", false, where);
     obj.frame = parseFrame(r.text(o, "frame", {}, where));
@@ -351,25 +345,25 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
     const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
     if (pe.error != QJsonParseError::NoError) {
         if (err)
-            *err = QStringLiteral("not a report template (JSON error at %1: %2)").arg(pe.offset).arg(pe.errorString());
+            *err = QStringLiteral("不是报表模板（第%1个字节处格式错误）").arg(pe.offset);
         return std::nullopt;
     }
     if (!doc.isObject() || doc.object().value(QLatin1String("format")).toString() != QLatin1String(kTemplateFormat)) {
         if (err)
-            *err = QStringLiteral("not a report template (format is not \"%1\")").arg(QLatin1String(kTemplateFormat));
+            *err = QStringLiteral("不是报表模板（format不是“%1”）").arg(QLatin1String(kTemplateFormat));
         return std::nullopt;
     }
     const QJsonObject root = doc.object();
     Reader r;
     ReportTemplate t;
-    const QString top = QStringLiteral("template");
+    const QString top = QStringLiteral("模板");
     // The version as written (a fraction or a huge figure is no version an int holds).
     const QJsonValue version = root.value(QLatin1String("version"));
     const double v = version.toDouble(0);
     if (!version.isDouble() || v != std::floor(v) || v < 1 || v > kTemplateVersion) {
         if (err)
-            *err = QStringLiteral("template version %1 is not supported (this program reads up to %2)")
-                       .arg(version.isDouble() ? QString::number(v, 'g', 17) : QStringLiteral("(none)"))
+            *err = QStringLiteral("不支持的模板版本%1（本程序最高读取版本%2）")
+                       .arg(version.isDouble() ? QString::number(v, 'g', 17) : QStringLiteral("（无）"))
                        .arg(kTemplateVersion);
         return std::nullopt;
     }
@@ -379,10 +373,10 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
     t.fontFamily = r.text(root, "fontFamily", QStringLiteral("WenQuanYi Micro Hei"), top);
     t.fontSize = r.number(root, "fontSize", 10, top);
     if (t.fontSize < 0 || t.fontSize > kMaxFontSize)
-        r.fail(top, QStringLiteral("the font size %1 is outside 0 to %2 points").arg(t.fontSize).arg(kMaxFontSize));
+        r.fail(top, QStringLiteral("字号%1超出0到%2磅").arg(t.fontSize).arg(kMaxFontSize));
 
     const QJsonObject page = root.value(QLatin1String("page")).toObject();
-    const QString pw = QStringLiteral("page");
+    const QString pw = QStringLiteral("页面");
     t.page.width = r.length(page, "width", 210, 0, kMaxPaper, pw);
     t.page.height = r.length(page, "height", 297, 0, kMaxPaper, pw);
     t.page.left = r.length(page, "left", 10, 0, kMaxPaper, pw);
@@ -396,24 +390,24 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
     t.page.offsetY = r.length(page, "offsetY", 0, -kMaxPaper, kMaxPaper, pw);
     if (t.page.width <= 0 || t.page.height <= 0 || t.page.left + t.page.right >= t.page.width
         || t.page.top + t.page.bottom >= t.page.height)
-        r.fail(pw, QStringLiteral("the paper is smaller than its margins"));
+        r.fail(pw, QStringLiteral("纸张小于页边距"));
 
     const QJsonObject print = root.value(QLatin1String("print")).toObject();
-    t.print.printer = r.text(print, "printer", {}, QStringLiteral("print"));
-    t.print.copies = r.integer(print, "copies", 1, 1, kMaxCopies, QStringLiteral("print"));
-    t.print.showDialog = r.flag(print, "showDialog", false, QStringLiteral("print"));
+    t.print.printer = r.text(print, "printer", {}, QStringLiteral("打印设置"));
+    t.print.copies = r.integer(print, "copies", 1, 1, kMaxCopies, QStringLiteral("打印设置"));
+    t.print.showDialog = r.flag(print, "showDialog", false, QStringLiteral("打印设置"));
 
     const QJsonArray bands = root.value(QLatin1String("bands")).toArray();
     for (int i = 0; i < bands.size(); ++i) {
         const QJsonObject b = bands.at(i).toObject();
         Band band;
-        const QString typeName = r.text(b, "type", {}, QStringLiteral("band %1").arg(i + 1));
-        band.name = r.text(b, "name", {}, QStringLiteral("band %1").arg(i + 1));
-        const QString where = band.name.isEmpty() ? QStringLiteral("band %1").arg(i + 1) : band.name;
+        const QString typeName = r.text(b, "type", {}, QStringLiteral("第%1个带区").arg(i + 1));
+        band.name = r.text(b, "name", {}, QStringLiteral("第%1个带区").arg(i + 1));
+        const QString where = band.name.isEmpty() ? QStringLiteral("第%1个带区").arg(i + 1) : band.name;
         if (auto bt = bandTypeFromName(typeName))
             band.type = *bt;
         else
-            r.fail(where, QStringLiteral("unknown band type \"%1\"").arg(typeName));
+            r.fail(where, QStringLiteral("未知的带区类型“%1”").arg(typeName));
         band.height = r.length(b, "height", 10, 0, kMaxPlace, where);
         band.dataSet = r.text(b, "dataSet", {}, where);
         band.masterField = r.text(b, "masterField", {}, where);
@@ -426,11 +420,11 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
         for (const QJsonValue &v : b.value(QLatin1String("autoExclude")).toArray())
             band.autoExclude << v.toString();
         if (isDataBand(band.type) && band.dataSet.isEmpty())
-            r.fail(where, QStringLiteral("a data band needs a data set"));
+            r.fail(where, QStringLiteral("数据带区必须指定数据集"));
         if (band.type == BandType::GroupHeader && band.condition.trimmed().isEmpty())
-            r.fail(where, QStringLiteral("a group header needs a condition"));
+            r.fail(where, QStringLiteral("分组头必须指定分组条件"));
         if (!band.autoLayout.isEmpty() && band.autoLayout != QLatin1String("table") && band.autoLayout != QLatin1String("form"))
-            r.fail(where, QStringLiteral("unknown autoLayout \"%1\"").arg(band.autoLayout));
+            r.fail(where, QStringLiteral("未知的自动布局“%1”").arg(band.autoLayout));
         const QJsonArray objs = b.value(QLatin1String("objects")).toArray();
         for (int k = 0; k < objs.size(); ++k)
             band.objects << parseObject(r, objs.at(k).toObject(), where);
@@ -450,7 +444,7 @@ std::optional<ReportTemplate> loadTemplate(const QString &path, QString *err)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (err)
-            *err = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+            *err = QStringLiteral("不能读取文件：%1").arg(path);
         return std::nullopt;
     }
     // A template with its background scans stays far below this; a larger file is no
@@ -459,15 +453,13 @@ std::optional<ReportTemplate> loadTemplate(const QString &path, QString *err)
     const QByteArray json = f.read(kMaxFile + 1);
     if (json.size() > kMaxFile) {
         if (err)
-            *err = QStringLiteral("%1: the file is larger than %2 MB, too large for a report template")
-                       .arg(path)
-                       .arg(kMaxFile >> 20);
+            *err = QStringLiteral("%1：文件大于%2MB，不是报表模板").arg(path).arg(kMaxFile >> 20);
         return std::nullopt;
     }
     QString e;
     auto t = parseTemplate(json, &e);
     if (!t && err)
-        *err = path + QStringLiteral(": ") + e;
+        *err = path + QStringLiteral("：") + e;
     return t;
 }
 
@@ -565,13 +557,13 @@ bool saveTemplate(const ReportTemplate &t, const QString &path, QString *err)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (err)
-            *err = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+            *err = QStringLiteral("不能写入文件：%1").arg(path);
         return false;
     }
     f.write(json);
     if (!f.commit()) {
         if (err)
-            *err = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+            *err = QStringLiteral("不能写入文件：%1").arg(path);
         return false;
     }
     return true;

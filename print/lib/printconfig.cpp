@@ -24,6 +24,13 @@ struct Recount {
     int recId, was, now;
 };
 constexpr Recount kRecounted[] = {{804, 2, 1}, {900, 2, 3}, {901, 1, 3}, {1100, 1, 2}};
+
+// What the operator is told of a print configuration file that failed: the database's
+// own words are English and say nothing the operator can act on.
+QString fileProblem(const db::DbError &e)
+{
+    return e.damaged() ? QStringLiteral("文件已损坏") : QStringLiteral("文件不能读写（可能被其他程序占用或没有权限）");
+}
 } // namespace
 
 const QVector<PrintDefinition> &deliveredDefinitions()
@@ -86,8 +93,11 @@ std::unique_ptr<PrintConfigStore> PrintConfigStore::open(const QString &folder, 
     cs.backend = db::Backend::SQLite;
     cs.path = configFilePath(folder);
     try {
-        if (!QFileInfo(folder).isDir())
-            throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the folder %1 does not exist").arg(folder));
+        if (!QFileInfo(folder).isDir()) {
+            if (err)
+                *err = QStringLiteral("文件夹不存在：%1").arg(folder);
+            return nullptr;
+        }
         s->m_db = db::Connection::open(cs, db::uniqueConnectionName(QStringLiteral("printconfig")));
         db::Connection &c = *s->m_db;
         if (!c.tableExists(QStringLiteral("PrintConfig")))
@@ -120,7 +130,7 @@ std::unique_ptr<PrintConfigStore> PrintConfigStore::open(const QString &folder, 
         }
     } catch (const db::DbError &e) {
         if (err)
-            *err = QStringLiteral("%1: %2").arg(cs.path, e.text());
+            *err = cs.path + QStringLiteral("：") + fileProblem(e);
         return nullptr;
     }
     return s;
@@ -138,7 +148,7 @@ std::optional<PrintDefinition> PrintConfigStore::definition(int recId, QString *
         return rowOf(p, 0);
     } catch (const db::DbError &e) {
         if (err)
-            *err = e.text();
+            *err = fileProblem(e);
         return std::nullopt;
     }
 }
@@ -154,7 +164,7 @@ QVector<PrintDefinition> PrintConfigStore::definitions(int from, int to, QString
             out << rowOf(p, r);
     } catch (const db::DbError &e) {
         if (err)
-            *err = e.text();
+            *err = fileProblem(e);
     }
     return out;
 }
@@ -164,13 +174,13 @@ bool PrintConfigStore::setTitle(int recId, const QString &title, QString *err)
     try {
         if (m_db->exec(QStringLiteral("update PrintConfig set MydefineName=? where RecID=?"), {title, recId}) != 1) {
             if (err)
-                *err = QStringLiteral("there is no print definition %1").arg(recId);
+                *err = QStringLiteral("报表定义不存在（报表号 %1）").arg(recId);
             return false;
         }
         return true;
     } catch (const db::DbError &e) {
         if (err)
-            *err = e.text();
+            *err = fileProblem(e);
         return false;
     }
 }
@@ -181,20 +191,20 @@ RestoreResult restoreDefaultTemplate(const QString &folder, const QString &print
     const QString target = templateFilePath(folder, printFile);
     if (printFile.isEmpty() || !QFileInfo(source).isFile()) {
         if (err)
-            *err = QStringLiteral("the delivered template %1 does not exist").arg(source);
+            *err = QStringLiteral("默认报表模板不存在：%1").arg(source);
         return RestoreResult::NoBackup;
     }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         if (err)
-            *err = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+            *err = QStringLiteral("不能读取文件：%1").arg(source);
         return RestoreResult::Failed;
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
     QSaveFile out(target); // a temporary file beside the target, renamed into place on commit
     if (!out.open(QIODevice::WriteOnly)) {
         if (err)
-            *err = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+            *err = QStringLiteral("不能写入文件：%1").arg(target);
         return RestoreResult::Failed;
     }
     while (!in.atEnd()) {
@@ -208,12 +218,12 @@ RestoreResult restoreDefaultTemplate(const QString &folder, const QString &print
         out.cancelWriting();
         out.commit();
         if (err)
-            *err = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+            *err = QStringLiteral("不能读取文件：%1").arg(source);
         return RestoreResult::Failed;
     }
     if (!out.commit()) {
         if (err)
-            *err = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+            *err = QStringLiteral("不能写入文件：%1").arg(target);
         return RestoreResult::Failed;
     }
     return RestoreResult::Restored;

@@ -15,9 +15,10 @@ bool WirePrintDataSource::fetch(const report::PrintDataRequest &request, RowPack
     QVariantList args{QVariant(request.toArray())};
     qint32 status = E_FAIL_;
     QString err;
-    if (m_conn->invoke(PR_Print, args, &status, &err) != net::SocketConnection::CallResult::Ok) {
+    // The call's own reason (English) is not shown; the operator is told what happened.
+    if (const auto r = m_conn->invoke(PR_Print, args, &status, &err); r != net::SocketConnection::CallResult::Ok) {
         if (error)
-            *error = err;
+            *error = net::callFailureText(r);
         return false;
     }
     if (status != S_OK_) {
@@ -31,7 +32,8 @@ bool WirePrintDataSource::fetch(const report::PrintDataRequest &request, RowPack
     }
     if (!m_conn->getRecords(QString::fromLatin1(kProviderClt), rows, &err)) {
         if (error)
-            *error = err;
+            *error = net::callFailureText(m_conn->connected() ? net::SocketConnection::CallResult::Fault
+                                                              : net::SocketConnection::CallResult::TransportError);
         return false;
     }
     return true;

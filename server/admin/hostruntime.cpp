@@ -149,7 +149,7 @@ bool HostRuntime::openCore()
         opt.statementTimeoutMs = std::min(srv.statementSeconds, 24 * 3600) * 1000;
     } catch (const db::DbError &e) {
         m_failure = Failure::Settings;
-        m_error = QStringLiteral("cannot read %1/srvlocal.db: %2").arg(m_options.home, e.text());
+        m_error = QStringLiteral("连接数据库失败！详细信息：%1/srvlocal.db：%2").arg(m_options.home, e.text());
         return false;
     }
     if (m_options.port)

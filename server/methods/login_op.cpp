@@ -23,11 +23,14 @@
 // The connection then serves the agent's queue actions of OA_Mysms alone; the newest agent of a set wins. Wrong keys
 // count and are refused like resume secrets. Result (0..7): [0] outcome (0 done, 1 no administrator yet, 2 wrong
 // operator or password, 3 other error), [1] message, [2] role text, [3] right codes, [4] work province, [5] work city,
-// [6] "1" for an administrator, [7] the resume secret of the login record (login and change).
+// [6] "1" for an administrator, [7] the resume secret of the login record (login and change, and an unlock that
+// recorded a new login).
 //
 // The operator who passes is bound to the connection; everything after the login is
-// done in his name. Operators who may not log in (useflag set, loginflag 0) are
-// refused at login, change, unlock and resume as if unknown. Passwords are compared
+// done in his name, and only while a login record of his is open: an unlock whose
+// login record was ended (by the server's restart) records a new one under its token.
+// Operators who may not log in (useflag set, loginflag 0) are refused at login,
+// change, unlock and resume as if unknown. Passwords are compared
 // against their stored hashes (old clear values are replaced by a hash at the first
 // successful login). Repeated failures refuse that operator from that address for a
 // while, with a text that says when to try again, and slow down his other addresses
@@ -285,10 +288,22 @@ void LoginOp::unlock()
     checkPassword(op);
     checkAdministrator(op);
     answerRights(op);
-    // On a new connection the unlocked operator carries on with his login record.
-    const std::optional<OpenRecord> rec = openRecord(r.text(7));
-    const QString token = rec && rec->staffId == op ? r.text(7) : sessionLoginToken(s);
-    bindOperator(s, op, staffName(op), rights.administrator, token, readAt);
+    // The unlocked operator carries on with his login record while it is open.
+    const QString token = r.text(7);
+    const std::optional<OpenRecord> rec = openRecord(token);
+    if (rec && rec->staffId == op) {
+        bindOperator(s, op, staffName(op), rights.administrator, token, readAt);
+        return;
+    }
+    // No open record of his (the server's restart ended it as abnormal): nobody works
+    // without one, so the unlock, which has passed a login's checks, records a login
+    // under the client's token. A token that is missing or names another operator's
+    // open login is no token of this login.
+    if (token.isEmpty() || rec)
+        throw Stop{WrongPassword, kWrongPassword};
+    setLoginState(op, 1);
+    res.set(7, insertRecord(op, token));
+    bindOperator(s, op, staffName(op), rights.administrator, token.left(50), readAt);
 }
 
 void LoginOp::refuseWhileSecretsBlocked(const QString &what, qint64 now)

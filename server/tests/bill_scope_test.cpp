@@ -2,8 +2,9 @@
 // The data scope of every bill kind whose list is scoped, kept by the bill save and the
 // un-audit and delete requests: a clerk bound to his own bills (2700202) who holds every
 // right of the kind changes, audits, un-audits and deletes no other salesman's bill and
-// gives none of his own away; his own bills are not refused for their scope. Rows are
-// listed where their bill is.
+// gives none of his own away; his own bills are not refused for their scope. A clerk
+// bound to departments touches no bill of another department. Rows are listed where
+// their bill is.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/tableregistry.h"
@@ -61,6 +62,13 @@ protected:
                                 .arg(t, cash ? QStringLiteral(", billtype") : QString(),
                                      cash ? QStringLiteral(", %1").arg(k.kind) : QString()),
                             {state, salesman}, QString::fromLatin1(k.key));
+    }
+    // The same bill header in department `department`.
+    qint64 bill(const Kind &k, qint64 salesman, int state, qint64 department)
+    {
+        const qint64 id = bill(k, salesman, state);
+        acc().exec(QStringLiteral("update %1 set departmentid = ? where %2 = ?").arg(k.table, k.key), {department, id});
+        return id;
     }
     Answer save(const Kind &k, qint64 id, const QString &set, int audit)
     {
@@ -133,6 +141,49 @@ TEST_P(BillScopeTest, AClerkBoundToHisOwnBillsTouchesNoOtherSalesmansBill)
         EXPECT_EQ(column(k, "billstate", audited).toInt(), 1);
         // His own bill is not refused for its scope, whatever else its kind asks of it.
         EXPECT_NE(unauditOrDelete(k, mine, 1).result.value(0), kOutOfScope) << log().toStdString();
+    }
+}
+
+// A clerk bound to departments, holding every right of the kind, changes, audits,
+// un-audits and deletes no bill of another department, though he be its salesman; a bill
+// of his department that another salesman entered is not refused for its scope.
+TEST_P(BillScopeTest, AClerkBoundToDepartmentsTouchesNoBillOfAnotherDepartment)
+{
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        QStringList codes;
+        for (const int kind : {k.kind, k.undo()}) {
+            const tables::BillRule *rule = tables::Registry::instance().findBill(k.family, kind);
+            ASSERT_NE(rule, nullptr);
+            for (const QStringList *l : {&rule->add, &rule->change, &rule->remove, &rule->audit, &rule->unaudit})
+                codes += *l;
+        }
+        actAs(1, true);
+        const qint64 clerk = operatorWith(codes), other = operatorWith({});
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
+        const qint64 open = bill(k, clerk, 0, away), audited = bill(k, clerk, 1, away), ours = bill(k, other, 0, his);
+        actAs(clerk);
+        const struct {
+            const char *name;
+            std::function<Answer()> step;
+        } steps[] = {
+            {"change the header", [&] { return save(k, open, QStringLiteral("billcode='改'"), 0); }},
+            {"audit", [&] { return save(k, open, QString(), 1); }},
+            {"un-audit", [&] { return unauditOrDelete(k, audited, 0); }},
+            {"delete", [&] { return unauditOrDelete(k, open, 1); }},
+        };
+        for (const auto &st : steps) {
+            SCOPED_TRACE(st.name);
+            const Answer a = st.step();
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), kOutOfScope) << log().toStdString();
+        }
+        EXPECT_EQ(column(k, "billcode", open).toString(), QStringLiteral("FW"));
+        EXPECT_EQ(column(k, "billstate", open).toInt(), 0);
+        EXPECT_EQ(column(k, "billstate", audited).toInt(), 1);
+        EXPECT_NE(unauditOrDelete(k, ours, 1).result.value(0), kOutOfScope) << log().toStdString();
     }
 }
 

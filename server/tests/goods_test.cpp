@@ -1258,6 +1258,12 @@ TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
         {100, QStringLiteral(" a.storeid=%1").arg(store2), 1},
         {116, QStringLiteral(" d.useflag=0"), 1},
         {116, QString(), 1},
+        // A condition that tries to widen the list stays inside his stores.
+        {100, QStringLiteral(" a.storeid=%1 or 1=1").arg(store1), 1},
+        {116, QStringLiteral(" 1=1 or a.storeid<>%1").arg(store2), 1},
+        {37, QStringLiteral(" a.goodsid=%1 or a.storeid in (select x.storeid from aa_store x)").arg(a), 1},
+        // A subquery reads the stock rows of his stores only.
+        {116, QStringLiteral(" exists(select 1 from aa_partstore x where x.storeid=%1)").arg(store1), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);

@@ -16,6 +16,7 @@
 #include "server/core/serverhost.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/upgrade.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -662,6 +663,81 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     r = op(*c, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{NONE}", "", ""});
     EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(r.result.value(0), "0");
+}
+
+// The server restarted under a locked client, and its start-up ended the operator's
+// login record as abnormal. The unlock on the new connection passes a login's checks
+// and records a new login under the client's token: nobody works without an open
+// login record, and the exit closes the new one.
+TEST_P(LoginTest, AnUnlockWhoseLoginTheRestartEndedRecordsANewLogin)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    join(ann, addGroup("A", 0, {"0200102"}));
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    ASSERT_EQ(login(*entered(), ann, "a", "{ANN}").status, S_OK_);
+    ASSERT_TRUE(resetLoginStates(sys(), fx->app().errorLog()));
+    acc->exec("update aa_staff set loginstate=0");
+    ASSERT_EQ(openRecords("{ANN}"), 0);
+    ASSERT_EQ(login(*entered(), bob, "b", "{BOB}").status, S_OK_);
+    auto unlock = [&](Session &s, const QString &pwd, const QString &token) {
+        return op(s, {"3", QString::number(ann), "0", pwd, "pc2", "10.1.1.8", "ann", token, "", "set"});
+    };
+    auto records = [&] { return sys().scalar("select count(*) from xt_log where staffid=?", {ann}).toLongLong(); };
+    auto loginState = [&] { return acc->scalar("select loginstate from aa_staff where staffid=?", {ann}).toInt(); };
+
+    // Refused as a login would be, with nothing written and nobody bound: a wrong
+    // password, a stopped operator, no token, a token of another operator's login.
+    auto u = entered();
+    const struct {
+        const char *pwd, *token;
+        int useflag;
+    } refused[] = {{"x", "{ANN}", 0}, {"a", "{ANN}", 1}, {"a", "", 0}, {"a", "{BOB}", 0}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.pwd) + " " + c.token + " " + std::to_string(c.useflag));
+        acc->exec("update aa_staff set useflag=? where staffid=?", {c.useflag, ann});
+        const Answer r = unlock(*u, QString::fromLatin1(c.pwd), QString::fromLatin1(c.token));
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_EQ(r.result.mid(0, 2), QStringList({"2", kWrong}));
+        EXPECT_EQ(u->stage, Session::Stage::AccountOpen);
+    }
+    acc->exec("update aa_staff set useflag=0 where staffid=?", {ann});
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(loginState(), 0);
+    EXPECT_EQ(openRecords("{BOB}"), 1) << "another's login stays as it was";
+
+    Answer r = unlock(*u, "a", "{ANN}");
+    ASSERT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    EXPECT_EQ(r.result.mid(0, 4), QStringList({"0", "", "A", "0200102"}));
+    const QString secret = r.result.value(7);
+    EXPECT_EQ(secret.size(), 48) << "the new login's resume secret";
+    EXPECT_EQ(u->stage, Session::Stage::OperatorIn);
+    EXPECT_EQ(u->operatorId, ann);
+    EXPECT_EQ(openRecords("{ANN}"), 1);
+    EXPECT_EQ(records(), 2);
+    EXPECT_EQ(loginState(), 1);
+    const RowPacket rec = sys().query("select machinename, machineip, username, accounname from xt_log where guid=? "
+                                      "and loginstate=1",
+                                      {QStringLiteral("{ANN}")});
+    ASSERT_EQ(rec.rows.size(), 1);
+    EXPECT_EQ(rec.value(0, "machinename").toString(), "pc2");
+    EXPECT_EQ(rec.value(0, "machineip").toString(), "10.1.1.8");
+    EXPECT_EQ(rec.value(0, "username").toString(), "ann");
+    EXPECT_EQ(rec.value(0, "accounname").toString(), QStringLiteral("测试帐套"));
+
+    // The new login goes on like any other: the next unlock carries on with it and
+    // writes nothing, a reconnect resumes it with its secret, the exit closes it.
+    r = unlock(*entered(), "a", "{ANN}");
+    EXPECT_EQ(r.status, S_OK_);
+    EXPECT_EQ(r.result.value(7), "");
+    EXPECT_EQ(records(), 2);
+    auto resumed = entered();
+    r = op(*resumed, {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", secret, ""});
+    EXPECT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    EXPECT_EQ(resumed->operatorId, ann);
+    r = op(*resumed, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{ANN}", "", ""});
+    EXPECT_EQ(r.status, S_OK_);
+    EXPECT_EQ(openRecords("{ANN}"), 0);
+    EXPECT_EQ(loginState(), 0);
 }
 
 TEST_P(LoginTest, OneBadClientBehindANatAddressLocksOutOnlyItsOwnOperator)

@@ -114,53 +114,89 @@ TEST(XlsxReader, DamagedPackagesFailWithTheirReason)
     struct Case {
         const char *what;
         QVector<Part> parts;
-        const char *error; // nullptr: the package reads
+        QString error; // the reason the user is given
     } cases[] = {
         {"a part larger than its stated size",
          {{"xl/workbook.xml", kWorkbook, true, kWorkbook.size() - 10}},
-         "inflate failed"},
+         "工作簿的压缩数据已损坏"},
         {"a part smaller than its stated size: the rest would be whatever the memory held",
          {{"xl/workbook.xml", kWorkbook, true, kWorkbook.size() + 4096}},
-         "inflate failed"},
+         "工作簿的压缩数据已损坏"},
         {"a stored part whose sizes disagree",
          {{"xl/workbook.xml", kWorkbook, false, kWorkbook.size() + 1}},
-         "bad entry size"},
-        {"a stored part with a spoiled byte", {{"xl/workbook.xml", kWorkbook, false, -1, 1, true}}, "bad checksum"},
+         "工作簿的压缩数据已损坏"},
+        {"a stored part with a spoiled byte",
+         {{"xl/workbook.xml", kWorkbook, false, -1, 1, true}},
+         "工作簿的数据校验不符"},
         {"a part stated larger than any workbook part",
          {{"xl/workbook.xml", kWorkbook, true, qint64(65) << 20}},
-         "bad entry size"},
+         kXlsxTooLarge},
         {"one compressed part named by many entries of the directory",
          {{"xl/media/zeros.bin", QByteArray(60 << 20, '\0'), true, -1, 8}},
-         "package too large"},
-        {"entities that expand past any text", book(sheet, laughs()), ""},
-        {"an entity the document does not declare", book(sheet, "<sst><si><t>&xxe;</t></si></sst>"), ""},
-        {"shared texts cut short", book(sheet, "<sst><si><t>编号</t></si><si><t>全"), ""},
+         kXlsxTooLarge},
+        {"entities that expand past any text", book(sheet, laughs()), "工作簿的xl/sharedStrings.xml已损坏"},
+        {"an entity the document does not declare", book(sheet, "<sst><si><t>&xxe;</t></si></sst>"),
+         "工作簿的xl/sharedStrings.xml已损坏"},
+        {"shared texts cut short", book(sheet, "<sst><si><t>编号</t></si><si><t>全"),
+         "工作簿的xl/sharedStrings.xml已损坏"},
         {"a shared text past the table", book(sheetXml(R"(<row r="1"><c r="A1" t="s"><v>2</v></c></row>)")),
-         "bad shared string index"},
+         "工作表客户引用的共享文本不存在"},
         {"a shared text by no number", book(sheetXml(R"(<row r="1"><c r="A1" t="s"><v>x</v></c></row>)")),
-         "bad shared string index"},
+         "工作表客户引用的共享文本不存在"},
         {"a negative shared text", book(sheetXml(R"(<row r="1"><c r="A1" t="s"><v>-1</v></c></row>)")),
-         "bad shared string index"},
-        {"a column past XFD", book(sheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")), "bad cell reference"},
-        {"a row past the last", book(sheetXml(R"(<row><c r="A1048577"><v>1</v></c></row>)")), "bad cell reference"},
-        {"row 0", book(sheetXml(R"(<row><c r="A0"><v>1</v></c></row>)")), "bad cell reference"},
-        {"a reference that is no cell", book(sheetXml(R"(<row><c r="1A"><v>1</v></c></row>)")), "bad cell reference"},
+         "工作表客户引用的共享文本不存在"},
+        {"a column past XFD", book(sheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")),
+         "工作表客户的单元格位置不正确"},
+        {"a row past the last", book(sheetXml(R"(<row><c r="A1048577"><v>1</v></c></row>)")),
+         "工作表客户的单元格位置不正确"},
+        {"row 0", book(sheetXml(R"(<row><c r="A0"><v>1</v></c></row>)")), "工作表客户的单元格位置不正确"},
+        {"a reference that is no cell", book(sheetXml(R"(<row><c r="1A"><v>1</v></c></row>)")),
+         "工作表客户的单元格位置不正确"},
         {"a row numbered past the sheet", book(sheetXml(R"(<row r="2000000000"><c><v>1</v></c></row>)")),
-         "bad row reference"},
-        {"a row by no number", book(sheetXml(R"(<row r="zwei"><c><v>1</v></c></row>)")), "bad row reference"},
+         "工作表客户的行号不正确"},
+        {"a row by no number", book(sheetXml(R"(<row r="zwei"><c><v>1</v></c></row>)")), "工作表客户的行号不正确"},
         {"cells without references running past XFD",
-         book(sheetXml(R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)")), "bad cell reference"},
-        {"elements nested a hundred thousand deep and never closed", book(deepSheet), ""},
+         book(sheetXml(R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)")), "工作表客户的单元格位置不正确"},
+        {"elements nested a hundred thousand deep and never closed", book(deepSheet), "工作表客户已损坏"},
+        {"a workbook part that is no XML",
+         {{"xl/workbook.xml", "<workbook><sheets>"}},
+         "工作簿的xl/workbook.xml已损坏"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Read r = readBytes(package(c.parts));
         EXPECT_FALSE(r.book);
-        if (*c.error)
-            EXPECT_EQ(r.error.toStdString(), c.error);
-        else
-            EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(r.error, c.error);
     }
+}
+
+// Files that are no package at all are told apart from damaged ones: an .xls (or an
+// .xlsx with a password, also a compound document) from a text renamed, and a file that
+// cannot be opened.
+TEST(XlsxReader, ForeignAndUnreadableFilesFailWithTheirReason)
+{
+    const QByteArray compound = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(4096, '\0');
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {"an .xls renamed", compound, kXlsxCompound},
+        {"a text renamed", "编号,名称\r\nC001,甲\r\n", kXlsxNotPackage},
+        {"an empty file", "", kXlsxNotPackage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = readBytes(c.bytes);
+        EXPECT_FALSE(r.book);
+        EXPECT_EQ(r.error, c.error);
+    }
+    const QTemporaryDir dir;
+    const QString folder = dir.filePath("book.xlsx"); // a name that opens as no file
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString why;
+    EXPECT_FALSE(readXlsx(folder, &why));
+    EXPECT_EQ(why, kXlsxUnreadable);
 }
 
 // The last cell a sheet has reads where it stands; an entry whose name climbs out of the

@@ -14,6 +14,7 @@
 #include "client/frames/tests/frametest.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -503,6 +504,15 @@ TEST_P(BillRowsTest, ADeviceFilesSettingsAreCheckedAndAHeadingLineEndsTheRead)
     h.clear();
     press(w.get(), "BitBtn2");
     EXPECT_EQ(h.last(), "您要导入的文件错误，请重新选择！");
+    EXPECT_TRUE(shownPage(w.get(), "Panel1"));
+
+    // A file that cannot be opened (here a folder; a file another program holds) is said so.
+    const QString unreadable = large + QStringLiteral(".d");
+    ASSERT_TRUE(QDir().mkpath(unreadable));
+    chooseDeviceFile(w.get(), unreadable);
+    h.clear();
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(h.last(), "您要导入的文件无法读取，请关闭正在使用它的程序后重新选择！");
     EXPECT_TRUE(shownPage(w.get(), "Panel1"));
 
     // 完成 on page 1 reads the file as it now stands and closes.

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace vendrel;
@@ -367,6 +369,97 @@ TEST_P(ImportWizardTest, BasicWizardOpensOnGoodsWithItsClassRowAndTheFirstPageCh
     chooseText(w.get(), "ComboBox3", "机器型号");
     EXPECT_FALSE(isShown(w.get(), "Label11"));
     EXPECT_FALSE(isShown(w.get(), "Edit2"));
+}
+
+// A file that cannot be imported keeps the wizard on its first page with what the user
+// can do about it: another program to close, an .xls to save as .xlsx, a file too large
+// to split, a sheet that is gone or has no headings. A damaged or foreign file is wrong.
+TEST_P(ImportWizardTest, AFileThatCannotBeImportedSaysWhatToDoAndStaysOnTheFirstPage)
+{
+    using client::testing::zip::package;
+    const QByteArray workbookXml =
+        R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)";
+    const auto bytesOf = [&](const QByteArray &sheetData) {
+        return package(
+            {{"xl/workbook.xml", workbookXml},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"}});
+    };
+    const QByteArray headed = bytesOf(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c></row>)");
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = books.filePath(name);
+        QFile::remove(path);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QString folderPath = books.filePath(QStringLiteral("folder.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    const QByteArray spoiled = package({{"xl/workbook.xml", workbookXml, false, -1, 1, true}});
+
+    // Files refused when they are chosen.
+    const struct {
+        const char *what;
+        QString path;
+        QString message;
+    } chosen[] = {
+        {"a workbook damaged", write("damaged.xlsx", spoiled), "您要导入的文件错误，请重新选择！"},
+        {"a text renamed", write("text.xlsx", "编号,名称\r\n"), "您要导入的文件错误，请重新选择！"},
+        {"an .xls renamed", write("old.xlsx", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(2048, '\0')),
+         "您要导入的文件是Excel 97-2003工作簿或已加密，请用Excel另存为不加密的.xlsx工作簿后重新选择！"},
+        {"a file that cannot be read", folderPath, "您要导入的文件无法读取，请关闭正在使用它的程序后重新选择！"},
+        {"a part larger than the reader takes",
+         write("large.xlsx", package({{"xl/workbook.xml", workbookXml, true, qint64(65) << 20}})),
+         "您要导入的文件太大，请分成几个文件后重新导入！"},
+    };
+    auto w = open<FrameWindow>(kBasic);
+    ASSERT_TRUE(w);
+    chooseText(w.get(), "ComboBox3", "客户资料");
+    auto *sheets = w->findChild<QComboBox *>("ComboBox1");
+    for (const auto &c : chosen) {
+        SCOPED_TRACE(c.what);
+        sheets->clear();
+        h.files.push_back(c.path);
+        press(w.get(), "SpeedButton1");
+        EXPECT_EQ(h.last(), c.message);
+        EXPECT_EQ(sheets->count(), 0) << "no sheet offered";
+    }
+
+    // Files chosen sound, and changed before 下一步.
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> change;
+        QString message;
+    } changed[] = {
+        {"a sheet without headings", [&](const QString &p) { write(QFileInfo(p).fileName(), bytesOf("")); },
+         "您要导入的工作表第一行没有列标题，请重新选择！"},
+        {"a sheet renamed",
+         [&](const QString &p) {
+             write(QFileInfo(p).fileName(),
+                   package({{"xl/workbook.xml", R"(<workbook><sheets><sheet name="产品"/></sheets></workbook>)"},
+                            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}}));
+         },
+         "您要导入的工作表不存在，请重新选择！"},
+        {"a file that can no longer be read",
+         [&](const QString &p) {
+             QFile::remove(p);
+             QDir().mkpath(p);
+         },
+         "您要导入的文件无法读取，请关闭正在使用它的程序后重新选择！"},
+    };
+    int n = 0;
+    for (const auto &c : changed) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QStringLiteral("sound%1.xlsx").arg(++n), headed);
+        h.files.push_back(path);
+        press(w.get(), "SpeedButton1");
+        choose(w.get(), "ComboBox1", 0);
+        c.change(path);
+        press(w.get(), "BitBtn2");
+        EXPECT_EQ(h.last(), c.message);
+        EXPECT_TRUE(isShown(w.get(), "Panel1")) << "still on the first page";
+        EXPECT_TRUE(items(w.get(), "ListBox1").isEmpty());
+    }
 }
 
 TEST_P(ImportWizardTest, RequiredColumnsPairAtOnceAndSavedPairsApplyWhereBothNamesAreFree)

@@ -340,22 +340,83 @@ TEST_P(DeliveryForms, AnUnknownCustomerNameOffersTheQuickAdd)
     EXPECT_EQ(f->picker("customerid")->currentText(), "");
 }
 
-// Goods picked join only a hand-added row of the same goods and store.
-TEST_P(DeliveryForms, PickedGoodsJoinOnlyAHandAddedRowOfTheirStore)
+// A goods pick raises the first row of its goods by 1, whatever that row's store and
+// whether it was quoted (the row keeps its store and source); goods not on the bill
+// become a new row of quantity 1 in the picker's store that moves stock.
+TEST_P(DeliveryForms, PickedGoodsJoinTheFirstRowOfTheirGoods)
+{
+    const qint64 fridge = add("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
+    const auto [saleId, saleRow] = sale(0, "XS1", "");
+    struct Row {
+        qint64 goods, store;
+        qint64 referBillId; // 0: added by hand
+        double qty;
+    };
+    const struct Case {
+        const char *what;
+        QVector<Row> before;
+        QVector<qint64> picked; // the stores of the goods ticked in one run of the chooser
+        QVector<double> qty;    // the rows' quantities after the pick
+    } cases[] = {
+        {"an empty bill", {}, {mainStore}, {1}},
+        {"a hand-added row of the goods in the store", {{goods, mainStore, 0, 2}}, {mainStore}, {3}},
+        {"a hand-added row of the goods in another store", {{goods, otherStore, 0, 2}}, {mainStore}, {3}},
+        {"a quoted row of the goods", {{goods, mainStore, saleRow, 3}}, {mainStore}, {4}},
+        {"two rows of the goods", {{goods, otherStore, saleRow, 3}, {goods, mainStore, 0, 1}}, {mainStore}, {4, 1}},
+        {"a row of other goods", {{fridge, mainStore, 0, 1}}, {mainStore}, {1, 1}},
+        {"the goods ticked twice in one run", {}, {mainStore, otherStore}, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = registration();
+        RowSet &bill = rows(*f);
+        for (const Row &r : c.before) {
+            const int n = bill.appendRow();
+            bill.setValue(n, u"goodsid", r.goods);
+            bill.setValue(n, u"storeid", r.store);
+            bill.setValue(n, u"qty", r.qty);
+            if (r.referBillId > 0) {
+                bill.setValue(n, u"referbilltype", 1);
+                bill.setValue(n, u"referbillid", r.referBillId);
+            }
+        }
+        StandIn chooser("TForm_AA_GoodsItem_Select1", "picked");
+        for (qint64 store : c.picked)
+            chooser.head << goodsRow(goods, store, store == mainStore ? "主仓" : "二仓");
+        press(f.get(), "SpeedButton1");
+        ASSERT_EQ(bill.rowCount(), c.qty.size());
+        for (int r = 0; r < bill.rowCount(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(bill.value(r, u"qty").toDouble(), c.qty[r]);
+            if (r < c.before.size()) {
+                EXPECT_EQ(bill.value(r, u"goodsid").toLongLong(), c.before[r].goods);
+                EXPECT_EQ(bill.value(r, u"storeid").toLongLong(), c.before[r].store) << "the row keeps its store";
+                EXPECT_EQ(bill.value(r, u"referbillid").toLongLong(), c.before[r].referBillId) << "and its source";
+            } else {
+                EXPECT_EQ(bill.value(r, u"goodsid").toLongLong(), goods);
+                EXPECT_EQ(bill.value(r, u"storeid").toLongLong(), c.picked.first());
+                EXPECT_EQ(bill.value(r, u"by_goodsstore").toString(), "主仓");
+                EXPECT_TRUE(bill.value(r, u"outinflag").toBool());
+                EXPECT_TRUE(bill.value(r, u"referbillid").isNull());
+            }
+        }
+    }
+}
+
+// The store button changes the store of a row with goods only; 删除明细 and 全部删除
+// ask first.
+TEST_P(DeliveryForms, TheStoreButtonAndTheDeleteCommands)
 {
     auto f = registration();
+    const qint64 fridge = add("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
     pickGoods(*f, mainStore, "主仓");
-    ASSERT_EQ(rows(*f).rowCount(), 1);
-    EXPECT_EQ(rows(*f).value(0, u"qty").toDouble(), 1);
-    EXPECT_TRUE(rows(*f).value(0, u"outinflag").toBool());
-    EXPECT_EQ(rows(*f).value(0, u"by_goodsstore").toString(), "主仓");
-    pickGoods(*f, mainStore, "主仓");
-    pickGoods(*f, otherStore, "二仓");
+    {
+        StandIn chooser("TForm_AA_GoodsItem_Select1", "picked");
+        chooser.head = {goodsRow(fridge, mainStore, "主仓")};
+        press(f.get(), "SpeedButton1");
+    }
     ASSERT_EQ(rows(*f).rowCount(), 2);
-    EXPECT_EQ(rows(*f).value(0, u"qty").toDouble(), 2);
-    EXPECT_EQ(rows(*f).value(1, u"qty").toDouble(), 1);
 
-    // The store button changes the store of a row with goods only.
     StandIn stores("TForm_AA_Store_Select1", "confirmed");
     stores.head = {{{"storeid", double(otherStore)}, {"name", "二仓"}}};
     auto *buttons = f->findChild<frames::CellButtons *>();
@@ -371,15 +432,12 @@ TEST_P(DeliveryForms, PickedGoodsJoinOnlyAHandAddedRowOfTheirStore)
     EXPECT_EQ(rows(*f).value(1, u"storeid").toLongLong(), otherStore);
     EXPECT_EQ(rows(*f).value(1, u"by_goodsstore").toString(), "二仓");
 
-    // A quoted row of the same goods and store stays apart.
+    // A quoted row comes in beside them.
     const auto [saleId, saleRow] = sale(0, "XS1", "");
     StandIn picker("TForm_SS_Sale_Select1", "Confirmed");
     standInSale(picker, "XS1", customer, "", saleRow);
     trigger(f.get(), "MenuItem1");
     ASSERT_EQ(rows(*f).rowCount(), 3);
-    pickGoods(*f, mainStore, "主仓");
-    EXPECT_EQ(rows(*f).value(0, u"qty").toDouble(), 3);
-    EXPECT_EQ(rows(*f).value(2, u"qty").toDouble(), 3) << "the quoted row keeps its open quantity";
 
     // 删除明细 and 全部删除 ask first.
     h.answers.push_back(QMessageBox::No);
@@ -933,6 +991,22 @@ TEST_P(DeliveryForms, EnterWalksTheHeaderOnToTheSaveButton)
         EXPECT_TRUE(focusIn(form.get(), form->control(edit ? "deliverytime" : "linkman")))
             << (form->focusWidget() ? form->focusWidget()->objectName().toStdString() : "none");
     }
+
+    // Enter on the save button that 备注 led to saves, as a click does.
+    auto g = registration();
+    g->setChosen("customerid", customer, "王五");
+    g->setValue("linkman", "王");
+    pickGoods(*g, mainStore, "主仓");
+    QWidget *remark = g->control("remark");
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    QWidget *save = g->findChild<QWidget *>("saveButton");
+    ASSERT_TRUE(focusIn(g.get(), save));
+    const int saved = count("select count(*) from ex_express");
+    h.shown.clear();
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(h.last(), frames::kBillSaved);
+    EXPECT_EQ(count("select count(*) from ex_express"), saved + 1);
 }
 
 // 修改单据 of the dispatch desk opens the editor on its current order; a save shows on

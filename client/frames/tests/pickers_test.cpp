@@ -144,6 +144,52 @@ TEST_P(PickerFrame, JoinedListsFindWhatIsTyped)
     }
 }
 
+// A customer drop-down of a large account set asks for one page, uncounted: with every
+// customer in one answer each keystroke of a million-customer set froze the form. A
+// search fetches the first page of its matches the same way; a small list comes whole.
+TEST_P(PickerFrame, CustomerListsFetchOnePageSmallListsComeWhole)
+{
+    const int total = 200;
+    for (int i = 0; i < total; ++i)
+        server->exec("insert into aa_company (tablecode, name, namecode, customer, useflag) values (?, ?, ?, 1, 0)",
+                     {QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
+                      QStringLiteral("KH%1").arg(i)});
+    const QVariant set = server->scalar("select pagecount from xt_accountset order by accountsetid");
+    const int page = set.toInt() > 0 ? set.toInt() : 30;
+    ASSERT_LT(page, total);
+
+    PickerCombo box(PickerProfile::companies(CompanyColumns::Customer,
+                                             QStringLiteral(" a.useflag=0 and a.customer=1 and a.companyid>1"),
+                                             QStringLiteral("没有")),
+                    host.get());
+    box.show();
+    box.setFocus();
+    ScriptedCalls calls(*session);
+    box.showPopup();
+    ASSERT_EQ(calls.count(AA_Query), 1);
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(0), "1") << "a paged request";
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(7), "1") << "the page without its count";
+    EXPECT_EQ(box.rows().rowCount(), page);
+    EXPECT_EQ(box.rows().value(0, u"tablecode").toString(), "C0000");
+
+    box.showPopup(); // closes the list
+    box.lineEdit()->setText(QStringLiteral("客户1"));
+    emit box.lineEdit()->textEdited(QStringLiteral("客户1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count(AA_Query) == 2 && box.rows().isActive(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(0), "1");
+    EXPECT_EQ(box.rows().rowCount(), page) << "111 customers match";
+    EXPECT_EQ(box.rows().value(1, u"tablecode").toString(), "C0010");
+
+    // The goods of the sample form: a short list, whole, in one unpaged request.
+    for (int i = 0; i < page; ++i)
+        server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, 'SP', 0)",
+                     {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i)});
+    typeText("商品");
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(0), "0");
+    EXPECT_EQ(goods->rows().rowCount(), page);
+}
+
 // A typed % or _ matches itself: "5%" lists the goods whose name holds "5%", not every
 // goods with a 5 in it, and "_" no goods without one.
 TEST_P(PickerFrame, TypedWildcardsMatchThemselves)

@@ -1,4 +1,5 @@
-// Headless driving of the login flows: every message box is recorded and answered
+// Headless driving of the login flows: every message box is recorded (with whether a
+// cursor of the program's own, the wait cursor, was up over it) and answered
 // (questions from a list of answers, Yes when the list is empty), and each modal
 // dialog that opens is handed to the next of a queue of handlers.
 #pragma once
@@ -20,6 +21,7 @@ public:
         QMessageBox::Icon icon;
         QString caption;
         QString text;
+        bool overCursor = false; // an override cursor was up
     };
     QVector<Shown> shown;
     std::deque<bool> answers; // for yes/no questions
@@ -28,7 +30,7 @@ public:
     {
         m_old = client::setMessageHandler([this](QWidget *, QMessageBox::Icon icon, const QString &caption,
                                                  const QString &text, QMessageBox::StandardButtons buttons) {
-            shown.append({icon, caption, text});
+            shown.append({icon, caption, text, QGuiApplication::overrideCursor() != nullptr});
             if (buttons & QMessageBox::Yes) {
                 bool yes = true;
                 if (!answers.empty()) {

@@ -455,6 +455,33 @@ TEST_P(LoginFixture, ReconnectFailures)
     }
 }
 
+// After a reconnect the login cannot be continued (the server's restart ended it), and
+// the operator, asked to log in again, takes the exit instead: the program ends with
+// nothing more asked or told.
+TEST_P(LoginFixture, TakingTheExitInsteadOfLoggingInAgainAfterAReconnectEndsTheProgram)
+{
+    loginAs(zhang, "it's");
+    server->restart();
+    server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
+    int asked = 0;
+    shellHooks().loginAgain = [&] {
+        ++asked;
+        return false;
+    };
+    msgs.shown.clear();
+    ReconnectDialog d(s);
+    d.show();
+    d.timer()->stop();
+    for (int i = 0; i < 66 && d.isVisible(); ++i)
+        d.tick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(d.endedApplication());
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(msgs.shown.isEmpty()) << msgs.texts().join("|").toStdString();
+    EXPECT_FALSE(s.connected());
+}
+
 TEST_P(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
 {
     auto stored = [&] { return files->readSrvConfig(); };
@@ -646,6 +673,128 @@ TEST_P(LoginFixture, ALoginOnAFreshConnectionIsLoggedOutAtExit)
         for (const LoginRecord &r : loginRecords())
             EXPECT_FALSE(r.open) << r.token.toStdString();
     }
+}
+
+// The server restarted while the client was locked, and its start-up ended the login
+// records still open. The unlock on the new connection records a new login under the
+// same token: the operator never works without one, a later reconnect continues it,
+// and the exit closes it.
+TEST_P(LoginFixture, AnUnlockAfterTheServersRestartRecordsANewLogin)
+{
+    loginAs(zhang, "it's");
+    const QString token = s.state().op.sessionToken;
+    const QString oldSecret = s.state().op.resumeSecret;
+    server->restart();
+    server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
+    ASSERT_FALSE(loginRecords()[0].open);
+    {
+        UserLoginDialog d(s, *files, UserLoginDialog::Unlock);
+        d.show();
+        d.passwordEdit()->setText("it's");
+        d.okButton()->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    }
+    auto recs = loginRecords();
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_FALSE(recs[0].open);
+    EXPECT_TRUE(recs[1].open);
+    EXPECT_EQ(recs[1].token, token);
+    EXPECT_EQ(s.state().op.sessionToken, token) << "the token stays";
+    EXPECT_NE(s.state().op.resumeSecret, oldSecret) << "the new login's secret";
+
+    // A reconnect continues the new login without asking anyone.
+    server->restart();
+    s.calls().clear();
+    {
+        ReconnectDialog d(s);
+        d.show();
+        d.timer()->stop();
+        for (int i = 0; i < 66; ++i)
+            d.tick();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    }
+    ASSERT_EQ(loginOps().size(), 1);
+    EXPECT_EQ(loginOps()[0][0].toString(), "4");
+    EXPECT_EQ(loginRecords().size(), 2);
+
+    EXPECT_TRUE(ConfirmAndLogout(s, *files, false, nullptr));
+    for (const LoginRecord &r : loginRecords())
+        EXPECT_FALSE(r.open) << r.token.toStdString();
+}
+
+// The wait cursor is up while the dialogs talk to the server (the connection, the
+// account set, the operator's login, the unlock, the change of operator, the
+// authorisation, the exit), steps aside for every message box, and is gone after
+// every way out: success, refusal, failure and cancel.
+TEST_P(LoginFixture, TheWaitCursorCoversTheServerWorkAndStepsAsideForMessages)
+{
+    const auto cursorGone = [] { return QGuiApplication::overrideCursor() == nullptr; };
+    s.state().connectionPassword = QStringLiteral("wrong");
+    EXPECT_FALSE(ConnectAndCheckServer(s));
+    EXPECT_TRUE(cursorGone());
+    s.state().connectionPassword = QStringLiteral("secret");
+    ASSERT_TRUE(ConnectAndCheckServer(s));
+    ASSERT_TRUE(LoginAccountAtStartup(s, *files));
+    {
+        AccountLoginDialog a(s, *files);
+        a.show();
+        a.okButton()->click();
+        EXPECT_EQ(a.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(cursorGone());
+    const struct {
+        UserLoginDialog::Mode mode;
+        qint64 who;
+        bool cancel;
+    } logins[] = {{UserLoginDialog::Login, zhang, false},
+                  {UserLoginDialog::Unlock, zhang, false},
+                  {UserLoginDialog::ChangeOperator, li, true}};
+    for (const auto &c : logins) {
+        SCOPED_TRACE(int(c.mode));
+        UserLoginDialog d(s, *files, c.mode);
+        d.show();
+        EXPECT_TRUE(cursorGone()) << "the dialog waits for the user";
+        if (c.mode != UserLoginDialog::Unlock)
+            d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(c.who));
+        d.passwordEdit()->setText("wrong");
+        d.okButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(msgs.last(), "该用户姓名或密码错误，请重新输入！");
+        EXPECT_TRUE(cursorGone());
+        if (c.cancel) {
+            d.cancelButton()->click();
+        } else {
+            d.passwordEdit()->setText("it's");
+            d.okButton()->click();
+        }
+        EXPECT_FALSE(d.isVisible()) << msgs.last().toStdString();
+        EXPECT_TRUE(cursorGone());
+    }
+    {
+        DiscAccreditDialog d(s, 0);
+        d.show();
+        d.authoriserBox()->setCurrentIndex(d.authoriserBox()->findData(li));
+        d.passwordEdit()->setText("bad");
+        d.okButton()->click();
+        EXPECT_EQ(msgs.last(), "该授权人不存在或者登陆密码错误！");
+        EXPECT_TRUE(cursorGone());
+    }
+    EXPECT_TRUE(ConfirmAndLogout(s, *files, true, nullptr));
+    EXPECT_TRUE(cursorGone());
+    // The server gone: the failure is told with the ordinary cursor.
+    server->stop();
+    EXPECT_FALSE(ConnectAndCheckServer(s));
+    EXPECT_TRUE(msgs.last().startsWith(QStringLiteral("连接服务器失败！")));
+    EXPECT_FALSE(CheckServerConnection(s, false));
+    EXPECT_TRUE(cursorGone());
+
+    const auto &calls = s.calls().calls;
+    ASSERT_GT(calls.size(), 10);
+    for (const auto &c : calls)
+        EXPECT_TRUE(c.busy) << "call " << c.dispid << " without the wait cursor";
+    ASSERT_GE(msgs.shown.size(), 6);
+    for (const auto &m : msgs.shown)
+        EXPECT_FALSE(m.overCursor) << m.text.toStdString();
 }
 
 VENDREL_LIVE_BACKENDS(LoginFixture);

@@ -3,6 +3,7 @@
 // wire as the window sends them.
 #include "client/common/queryhelpers.h"
 #include "client/login/dialogs.h"
+#include "client/login/idlelock.h"
 #include "client/main/mainwindow.h"
 #include "client/main/navigationpage.h"
 #include "client/main/notices.h"
@@ -217,6 +218,120 @@ TEST_P(MainWindowRealServer, AChildThatStaysOpenAfterTheLocksExitLocksAgain)
     child->keep = false;
 }
 
+namespace {
+// An editor with a pending change: its cancel asks whether to save it, as the forms'
+// editors do, and counts the ends it went through.
+class PendingEditor : public QDialog {
+public:
+    using QDialog::QDialog;
+    int ends = 0;
+    void reject() override
+    {
+        if (AskYesNoCancel(this, QStringLiteral("当前数据已更改，是否保存？")) == QMessageBox::Cancel)
+            return;
+        ++ends;
+        QDialog::reject();
+    }
+};
+} // namespace
+
+// The idle lock comes over a modal editor and a picker opened from it. Leaving the
+// lock by its exit ends both, the picker first, the editor's pending change given up
+// without a question, and then the program as an exit does: the operator is logged
+// out. When a child window stays open, the window is locked again and goes on after
+// the unlock, the dialogs ended all the same.
+TEST_P(MainWindowRealServer, TheLocksExitEndsTheModalDialogsUnderItAndThenTheProgram)
+{
+    for (const bool childStays : {false, true}) {
+        SCOPED_TRACE(childStays ? "a child stays open" : "nothing stays open");
+        // The exit of the case before logged the administrator out.
+        if (childStays)
+            loginAgain();
+        vendrel::client::testing::Messages msgs; // 是否确定退出: yes
+        auto w = open();
+        QPointer<KeepingChild> child;
+        if (childStays) {
+            child = new KeepingChild;
+            w->ShowChild(child, QStringLiteral("零售单"));
+        }
+        auto *idle = w->findChild<IdleWatcher *>();
+        ASSERT_NE(idle, nullptr);
+        idle->setDesktopIdleTime({});
+        idle->setIdleMinutes(5);
+
+        PendingEditor editor(w.get());
+        PendingEditor picker(&editor);
+        QStringList ended;
+        QObject::connect(&editor, &QDialog::finished, [&] { ended << QStringLiteral("editor"); });
+        QObject::connect(&picker, &QDialog::finished, [&] { ended << QStringLiteral("picker"); });
+        int pickerResult = -1, locks = 0;
+        bool pickerOpened = false, idleSeen = false, leftOnScreen = false, busy = false;
+        QPointer<QWidget> seen;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (busy || !m || !m->isVisible() || m == seen)
+                return;
+            busy = true;
+            seen = m;
+            if (m == &editor && !pickerOpened) {
+                pickerOpened = true;
+                QMetaObject::invokeMethod(
+                    &picker, [&] { pickerResult = picker.exec(); }, Qt::QueuedConnection);
+            } else if (m == &picker && !idleSeen) {
+                idleSeen = true;
+                QMetaObject::invokeMethod(
+                    idle,
+                    [idle] {
+                        idle->setLastInputAgo(6 * 60 * 1000);
+                        idle->check();
+                    },
+                    Qt::QueuedConnection);
+            } else if (auto *u = qobject_cast<UserLoginDialog *>(m)) {
+                if (++locks == 1) {
+                    u->cancelButton()->click();
+                } else {
+                    u->passwordEdit()->setText(LiveServer::kAdminPassword);
+                    u->okButton()->click();
+                }
+            } else if (auto *d = qobject_cast<QDialog *>(m); d && locks > 0) {
+                leftOnScreen = true;
+                d->QDialog::done(QDialog::Rejected);
+            }
+            busy = false;
+        });
+        poll.start();
+        const int editorResult = editor.exec();
+        poll.stop();
+
+        EXPECT_FALSE(leftOnScreen) << "a dialog stayed up after the lock's exit";
+        EXPECT_EQ(editorResult, QDialog::Rejected);
+        EXPECT_EQ(pickerResult, QDialog::Rejected);
+        EXPECT_EQ(ended, (QStringList{QStringLiteral("picker"), QStringLiteral("editor")}));
+        EXPECT_EQ(picker.ends, 1);
+        EXPECT_EQ(editor.ends, 1) << "the editor's own end ran";
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("是否确定退出【Norvale客户端v3.3】？")})
+            << "no question after the exit was confirmed";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const int loginState =
+            server->account().scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt();
+        if (childStays) {
+            EXPECT_EQ(locks, 2) << "locked again";
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(loginState, 1);
+            EXPECT_TRUE(session->checkConnection());
+            ASSERT_TRUE(child);
+            child->keep = false;
+        } else {
+            EXPECT_EQ(locks, 1);
+            EXPECT_FALSE(w->isVisible()) << "the program ended";
+            EXPECT_EQ(loginState, 0) << "logged out";
+            EXPECT_FALSE(session->connected());
+        }
+    }
+}
+
 TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialog)
 {
     vendrel::client::testing::Messages msgs; // the question: yes
@@ -255,8 +370,15 @@ TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDia
 // repeated then runs.
 TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommandRuns)
 {
-    for (const bool resumable : {true, false}) {
-        SCOPED_TRACE(resumable ? "login continued" : "logged in again");
+    const struct {
+        const char *name;
+        bool resumable, loginEnded;
+    } cases[] = {{"login continued", true, false},
+                 {"logged in again", false, false},
+                 {"logged in again after the restart ended the login", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool resumable = c.resumable;
         vendrel::client::testing::Messages msgs;
         auto w = open();
 
@@ -264,6 +386,9 @@ TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedComma
         session->state().serverPort = server->port();
         if (!resumable)
             server->system().exec(QStringLiteral("update xt_log set resumekey=null"));
+        // As the server's start-up does: the logins still open are ended as abnormal.
+        if (c.loginEnded)
+            server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
 
         int reconnects = 0, logins = 0;
         bool busy = false;
@@ -296,6 +421,13 @@ TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedComma
         EXPECT_FALSE(session->state().connectionLost);
         EXPECT_TRUE(session->checkConnection());
         EXPECT_EQ(msgs.last(), QStringLiteral("初始化失败！")) << "the command itself did not run";
+        EXPECT_EQ(server->system()
+                      .scalar(QStringLiteral("select count(*) from xt_log where guid=? and loginstate=1 and "
+                                             "logouttime is null"),
+                              {session->state().op.sessionToken})
+                      .toInt(),
+                  1)
+            << "the operator works under an open login record";
 
         w->runCommand(QStringLiteral("N69"));
         EXPECT_EQ(msgs.last(), QStringLiteral("初始化成功！"));

@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -1387,6 +1388,97 @@ TEST_P(SaleForms, DeletedRowsTakeTheirAmountsWithThem)
         EXPECT_EQ(value(*f, "discamount"), "3");
         if (retail)
             EXPECT_EQ(total->text(), "应结金额：0");
+    }
+}
+
+// A cell opened in the rows with its text typed: the editor, or null when none opened.
+QWidget *typeInCell(DataGrid *grid, int row, const char *field, const QString &text)
+{
+    QTableView *view = grid->view();
+    const QModelIndex at = view->model()->index(row, grid->findColumn(QString::fromLatin1(field)));
+    view->setCurrentIndex(at);
+    view->edit(at);
+    QWidget *editor = QApplication::focusWidget();
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line && editor)
+        line = editor->findChild<QLineEdit *>();
+    if (!line)
+        return nullptr;
+    line->selectAll();
+    line->insert(text);
+    return editor;
+}
+
+// A clerk types the rows: every cell left (Enter on to the next cell, another cell
+// clicked, a header box) posts the row, so its amounts, the footer and the amount due
+// follow each cell; Esc in a cell drops what was typed there and keeps the bill; Enter
+// past the last cell and Insert start no row; closing asks nothing.
+TEST_P(SaleForms, EveryCellLeftPostsTheRowAndTheTotalsFollow)
+{
+    sessionSettings().salerate = 0;
+    const qint64 wh = store("一仓");
+    const qint64 goods =
+        add("insert into aa_goods (tablecode, name, sprice) values ('K9', '空调', 100)", {}, "goodsid");
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        SCOPED_TRACE(form);
+        const bool retail = QLatin1String(form) == QLatin1String("TForm_SS_Sale1");
+        auto f = bill(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        QApplication::setActiveWindow(f.get());
+        RowSet &rows = f->detail().rows();
+        const int r = rows.appendRow();
+        for (const auto &[field, v] : std::initializer_list<std::pair<const char16_t *, QVariant>>{
+                 {u"goodsid", goods}, {u"storeid", wh}, {u"qty", 1}, {u"oldprice", 100}, {u"disc", 1}, {u"taxrate", 0}})
+            rows.setValue(r, field, v);
+        ASSERT_TRUE(f->postRow(r));
+        DataGrid *grid = f->detail().grid();
+        QTableView *view = grid->view();
+        auto *total = f->findChild<QLabel *>("LBTotal");
+        const auto totalsAre = [&](double amount) {
+            EXPECT_EQ(rows.value(0, u"amount").toDouble(), amount);
+            EXPECT_EQ(grid->footerText(grid->findColumn("amount")).toDouble(), amount);
+            if (retail)
+                EXPECT_EQ(total->text(), "应结金额：" + QString::number(amount));
+        };
+        view->setFocus();
+        const int said = h.shown.size();
+
+        QWidget *editor = typeInCell(grid, 0, "qty", "3");
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentIndex().column() != grid->findColumn("qty"); }, 10000));
+        EXPECT_EQ(view->currentIndex().column(), grid->findColumn("oldprice")) << "Enter goes on to the next cell";
+        totalsAre(300);
+
+        editor = typeInCell(grid, 0, "disc", "0.9");
+        ASSERT_TRUE(editor);
+        view->setCurrentIndex(view->model()->index(0, grid->findColumn("remark"))); // another cell clicked
+        EXPECT_EQ(rows.value(0, u"newprice").toDouble(), 90);
+        totalsAre(270);
+
+        editor = typeInCell(grid, 0, "qty", "2");
+        ASSERT_TRUE(editor);
+        f->control("remark")->setFocus(); // on to a header box
+        EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+        totalsAre(180);
+
+        editor = typeInCell(grid, 0, "qty", "7");
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_TRUE(f->isVisible()) << "Esc in a cell closed the bill";
+        EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+        totalsAre(180);
+
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, grid->visibleColumns().last()));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Insert);
+        EXPECT_EQ(rows.rowCount(), 1) << "the rows come from the goods chooser only";
+        EXPECT_EQ(h.shown.size(), said) << h.texts().join('|').toStdString();
+
+        f->close();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(h.shown.size(), said) << "closing an entry form asks nothing";
     }
 }
 

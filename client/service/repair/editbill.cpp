@@ -566,14 +566,14 @@ bool RepairEditBill::saveEditedOrder()
 {
     if (m_viewOnly)
         return false;
-    const Values now = currentValues();
+    const Values now = orderAsFiled(currentValues(), m_loaded);
     if (const auto refusal = checkEditedOrder(now, m_kind)) {
         ShowMessage(this, refusal->message);
         if (QWidget *w = findChild<QWidget *>(refusal->control))
             w->setFocus();
         return false;
     }
-    const QString serial = edit("Edit4")->text();
+    const QString serial = now.value(QStringLiteral("sn1")).toString();
     if (!serial.isEmpty() && serial != m_loadedSn1 && !openOrderQuestion(serial))
         return false;
     const QString set = changeList(m_loaded, now, m_kind);
@@ -590,8 +590,21 @@ bool RepairEditBill::saveEditedOrder()
         ShowMessage(this, a.raised || a.message.isEmpty() ? kSaveFailed : a.message);
         return false;
     }
+    takeFiled(now);
     writeBack();
     return true;
+}
+
+// After a save the editor holds what the server filed: the serial numbers in their kept
+// form, so that the desk's row and a following save see the stored values.
+void RepairEditBill::takeFiled(const Values &filed)
+{
+    for (const auto &[box, column] : {std::pair{"Edit4", "sn1"}, std::pair{"Edit9", "sn2"}})
+        edit(box)->setText(filed.value(name(column)).toString());
+    for (const ChangeColumn &c : changeColumns(m_kind))
+        if (filed.contains(c.column))
+            m_loaded.insert(c.column, filed.value(c.column));
+    m_loadedSn1 = m_checkedSn1 = edit("Edit4")->text();
 }
 
 void RepairEditBill::writeBack()

@@ -5,8 +5,9 @@
 // the bill's (billOpening, framecore.h: the order's id; view-only disables 保存),
 // EditAction (0 the dispatch control desk, 200 the quality-check, settlement and audit
 // desks) and listRows (the desk's rows, current on the order). The save sends
-// only the changed columns as one SET list through ISRP_EditBill and writes the shown
-// values back into the desk's row; the server judges the action, the columns it may
+// only the changed columns as one SET list through ISRP_EditBill, a changed serial
+// number in the form the server files it (orderAsFiled), and writes the values as
+// filed back into its boxes and the desk's row; the server judges the action, the columns it may
 // set and the operator's rights and scope. The property "Saved" answers 1 after a save
 // or when nothing had changed.
 //
@@ -61,6 +62,7 @@ private:
     void customerFill(const RowSet &rows);
     void serialLeft();
     bool openOrderQuestion(const QString &serial);
+    void takeFiled(const Values &filed);
     void writeBack();
     QLineEdit *edit(const char *name) const;
     QComboBox *combo(const char *name) const;

@@ -3,6 +3,7 @@
 
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
+#include "common/serialtext.h"
 
 #include <QDateTime>
 
@@ -199,6 +200,14 @@ QString changeList(const Values &loaded, const Values &now, OrderKind kind)
             items << c.column + QLatin1Char('=') + sqlValue(c, is);
     }
     return items.join(QLatin1Char(','));
+}
+
+Values orderAsFiled(Values now, const Values &loaded)
+{
+    for (const QString &c : {QStringLiteral("sn1"), QStringLiteral("sn2")})
+        if (now.contains(c) && now.value(c).toString() != loaded.value(c).toString())
+            now[c] = keptSerial(now.value(c).toString());
+    return now;
 }
 
 std::optional<Refusal> checkEditedOrder(const Values &now, OrderKind kind)

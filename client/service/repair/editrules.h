@@ -38,6 +38,11 @@ QVariant loadedValue(const ChangeColumn &c, const QVariant &cell);
 // numbers by their value, texts and dates as texts.
 QString changeList(const Values &loaded, const Values &now, OrderKind kind = OrderKind::Repair);
 
+// The values as the server files them: a serial number that differs from the loaded one
+// in one width (vendrel::keptSerial: Ａ００１ is A001), so that the editor checks, sends
+// and shows what is stored; one typed as loaded stays as filed.
+Values orderAsFiled(Values now, const Values &loaded);
+
 // The first check the values fail: its message and the control to focus.
 struct Refusal {
     QString message;

@@ -3,6 +3,8 @@
 #include "print/engine/amount.h"
 #include "print/engine/testing/testdata.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -101,6 +103,55 @@ TEST(Expression, ErrorsAreReportedNotGuessed)
     EXPECT_THROW(t.render(ctx, {}, false), EvalError);
 }
 
+// The template's author reads what is wrong in Chinese: each fault names itself, and no
+// sentence of English is left in the text.
+TEST(Expression, FaultsAreToldInChinese)
+{
+    const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
+    const struct {
+        const char *source, *told;
+    } parseCases[] = {
+        {"1 +", "表达式不完整"},
+        {"Nope(1)", "未知的函数NOPE"},
+        {"'abc", "引号没有结束"},
+        {"1 # 2", "无效的字符“#”"},
+        {"AmtToCN(1, 2)", "AMTTOCN需要1到1个参数"},
+        {"(1", "此处缺少“)”"},
+    };
+    for (const auto &c : parseCases) {
+        QString err;
+        EXPECT_FALSE(parseExpression(QString::fromUtf8(c.source), &err)) << c.source;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.told))) << c.source << ": " << err.toStdString();
+        EXPECT_FALSE(english.match(err).hasMatch()) << err.toStdString();
+    }
+
+    const ReportData data = test::billData(1);
+    EvalContext ctx;
+    ctx.data = &data;
+    const struct {
+        const char *source, *told;
+    } evalCases[] = {
+        {"[AmtToCN(<frxDBDataset2.\"goodsname\">)]", "不是数值"},
+        {"[frxDBDataset2.\"nosuchfield\"]", "数据集frxdbdataset2中没有字段“nosuchfield”"},
+        {"[frxDBDataset9.\"a\"]", "未知的数据集"},
+        {"[price]", "未知的名称"},
+        {"[1/0]", "除数为零"},
+    };
+    for (const auto &c : evalCases) {
+        QString err;
+        TextTemplate t;
+        ASSERT_TRUE(t.parse(QString::fromUtf8(c.source), &err)) << c.source;
+        try {
+            t.render(ctx, {}, false);
+            ADD_FAILURE() << c.source << " evaluated";
+        } catch (const EvalError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.told), Qt::CaseInsensitive))
+                << c.source << ": " << e.text().toStdString();
+            EXPECT_FALSE(english.match(e.text()).hasMatch()) << e.text().toStdString();
+        }
+    }
+}
+
 // A hostile template may nest an expression as deep as its text is long; evaluating
 // or freeing such a tree would overflow the stack. It is refused with a message, while
 // what a report writes stays well inside the limit.
@@ -117,7 +168,7 @@ TEST(Expression, DeepNestingIsRefusedNotOverflowed)
     for (const QString &source : tooDeep) {
         QString err;
         EXPECT_FALSE(parseExpression(source, &err)) << source.left(20).toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("nested too deeply"))) << err.left(200).toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("表达式嵌套太深"))) << err.left(200).toStdString();
     }
 
     EvalContext ctx;
@@ -139,7 +190,7 @@ TEST(Expression, AggregatesInsideAggregatesAreRefused)
                                "AVG(IIF(<frxDBDataset2.\"qty\"> > 0, MIN(<frxDBDataset2.\"qty\">), 0))"}) {
         QString err;
         EXPECT_FALSE(parseExpression(QString::fromUtf8(source), &err)) << source;
-        EXPECT_TRUE(err.contains(QStringLiteral("cannot hold another"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("中不能再用SUM"))) << err.toStdString();
     }
     QString err;
     EXPECT_TRUE(parseExpression(QStringLiteral("SUM(<frxDBDataset2.\"qty\">) / COUNT(MasterData1)"), &err))

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,40 @@ TEST(Template, MillimetresKeepTwoDecimals)
     EXPECT_EQ(serializeTemplate(*back), serializeTemplate(*parseTemplate(serializeTemplate(*back), &err)));
 }
 
+// What is wrong with a template is told in Chinese, naming the band or part and the
+// file's own key; no sentence of English is left in the text.
+TEST(Template, FaultsAreToldInChinese)
+{
+    const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
+    const struct {
+        const char *json, *told;
+    } cases[] = {
+        {"not json", "不是报表模板"},
+        {R"({"format":"other","version":1})", "不是报表模板（format不是"},
+        {R"({"format":"vendrel-report","version":99})", "不支持的模板版本99"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"nonsense"}]})",
+         "第1个带区：未知的带区类型“nonsense”"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","height":"x"}]})", "“height”不是数值"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","height":-1}]})", "“height”为-1毫米"},
+        {R"({"format":"vendrel-report","version":1,"page":{"width":10,"left":6,"right":6}})", "页面：纸张小于页边距"},
+        {R"({"format":"vendrel-report","version":1,"fontSize":5000})", "模板：字号5000超出"},
+        {R"({"format":"vendrel-report","version":1,"print":{"copies":0}})", "打印设置：“copies”应为1到999的整数"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"groupHeader","name":"G1"}]})",
+         "G1：分组头必须指定分组条件"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","objects":[{"type":"blob"}]}]})",
+         "未知的对象类型“blob”"},
+    };
+    for (const auto &c : cases) {
+        QString err;
+        EXPECT_FALSE(parseTemplate(c.json, &err)) << c.json;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.told))) << c.json << ": " << err.toStdString();
+        EXPECT_FALSE(english.match(err).hasMatch()) << err.toStdString();
+    }
+    QString err;
+    EXPECT_FALSE(loadTemplate(QStringLiteral("/nonexistent/x.json"), &err));
+    EXPECT_EQ(err, QStringLiteral("不能读取文件：/nonexistent/x.json"));
+}
+
 TEST(Template, RefusesWhatIsNotOurs)
 {
     QString err;
@@ -52,7 +87,7 @@ TEST(Template, RefusesWhatIsNotOurs)
     EXPECT_FALSE(parseTemplate(R"({"format":"vendrel-report","version":1,"bands":[{"type":"nonsense"}]})", &err));
     EXPECT_TRUE(err.contains(QStringLiteral("nonsense")));
     EXPECT_FALSE(parseTemplate(R"({"format":"vendrel-report","version":1,"bands":[{"type":"masterData"}]})", &err));
-    EXPECT_TRUE(err.contains(QStringLiteral("data set")));
+    EXPECT_TRUE(err.contains(QStringLiteral("数据带区必须指定数据集")));
     EXPECT_FALSE(parseTemplate(R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","height":"x"}]})", &err));
     EXPECT_FALSE(loadTemplate(QStringLiteral("/nonexistent/x.json"), &err));
 
@@ -63,7 +98,7 @@ TEST(Template, RefusesWhatIsNotOurs)
     ASSERT_TRUE(huge.resize(qint64(65) << 20)); // sparse: no disk is used
     huge.close();
     EXPECT_FALSE(loadTemplate(huge.fileName(), &err));
-    EXPECT_TRUE(err.contains(QStringLiteral("too large"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("不是报表模板"))) << err.toStdString();
 }
 
 // A damaged or hostile file: a version that is no whole number, sizes a page, a printer
@@ -78,23 +113,23 @@ TEST(Template, RefusesDamagedVersionsAndSizesWithAMessage)
     const Case cases[] = {
         {R"("version":1.5)", "1.5"},
         {R"("version":1e300)", "1e+300"},
-        {R"("version":"1")", "(none)"},
-        {R"("version":0)", "version 0"},
-        {R"("version":1,"page":{"width":1e7,"height":297})", "\"width\" is 1e+07 mm"},
-        {R"("version":1,"page":{"height":-5})", "\"height\" is -5 mm"},
-        {R"("version":1,"page":{"left":-1})", "\"left\""},
-        {R"("version":1,"page":{"offsetX":1e9})", "\"offsetX\""},
-        {R"("version":1,"fontSize":1e7)", "font size 1e+07"},
-        {R"("version":1,"print":{"copies":1e9})", "\"copies\" is not a whole number from 1 to 999"},
-        {R"("version":1,"print":{"copies":2.5})", "\"copies\""},
-        {R"("version":1,"bands":[{"type":"summary","height":1e9}])", "\"height\" is 1e+09 mm"},
-        {R"("version":1,"bands":[{"type":"summary","height":-3}])", "\"height\" is -3 mm"},
-        {R"("version":1,"bands":[{"type":"summary","autoColumns":1e12}])", "\"autoColumns\""},
-        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","w":1e12}]}])", "\"w\" is 1e+12 mm"},
-        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","x":-1e6}]}])", "\"x\""},
-        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","font":{"size":1e7}}]}])", "font size"},
-        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"line","lineWidth":1e9}]}])", "\"lineWidth\""},
-        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","frameWidth":-1}]}])", "\"frameWidth\""},
+        {R"("version":"1")", "（无）"},
+        {R"("version":0)", "版本0"},
+        {R"("version":1,"page":{"width":1e7,"height":297})", "“width”为1e+07毫米"},
+        {R"("version":1,"page":{"height":-5})", "“height”为-5毫米"},
+        {R"("version":1,"page":{"left":-1})", "“left”"},
+        {R"("version":1,"page":{"offsetX":1e9})", "“offsetX”"},
+        {R"("version":1,"fontSize":1e7)", "字号1e+07"},
+        {R"("version":1,"print":{"copies":1e9})", "“copies”应为1到999的整数"},
+        {R"("version":1,"print":{"copies":2.5})", "“copies”"},
+        {R"("version":1,"bands":[{"type":"summary","height":1e9}])", "“height”为1e+09毫米"},
+        {R"("version":1,"bands":[{"type":"summary","height":-3}])", "“height”为-3毫米"},
+        {R"("version":1,"bands":[{"type":"summary","autoColumns":1e12}])", "“autoColumns”"},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","w":1e12}]}])", "“w”为1e+12毫米"},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","x":-1e6}]}])", "“x”"},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","font":{"size":1e7}}]}])", "字号"},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"line","lineWidth":1e9}]}])", "“lineWidth”"},
+        {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","frameWidth":-1}]}])", "“frameWidth”"},
     };
     for (const Case &c : cases) {
         const QByteArray json = QByteArray(R"({"format":"vendrel-report",)") + c.body + "}";

@@ -25,8 +25,8 @@ using namespace vendrel;
 namespace {
 
 // Answers PR_Print like the server: kind 9 is closed to the operator (the refusal in
-// the request's [6]) and kind 8 fails, both leaving no rows; otherwise the rows of the
-// requested data set wait for the provider.
+// the request's [6]), kind 99 fails and kind 8 meets a fault, none leaving rows;
+// otherwise the rows of the requested data set wait for the provider.
 class PrintServer : public net::WireHandler {
 public:
     explicit PrintServer(int rows) : m_data(report::test::billData(rows)) {}
@@ -49,9 +49,14 @@ public:
             QStringList req;
             for (const QCborValue &v : args.at(0).toArray())
                 req << v.toString();
+            // Kind 8 meets a fault of the server itself, told in its own (English) words.
+            if (req.value(0) == QLatin1String("8")) {
+                reply(wire::faultMessage(QStringLiteral("PR_Print failed")), false);
+                return;
+            }
             std::lock_guard lock(m_mutex);
             requests << req;
-            m_open = req.value(0) != QLatin1String("9") && req.value(0) != QLatin1String("8");
+            m_open = req.value(0) != QLatin1String("9") && req.value(0) != QLatin1String("99");
             m_index = req.value(2).toInt();
             QCborArray answered = args;
             if (req.value(0) == QLatin1String("9")) {
@@ -200,25 +205,29 @@ TEST(Print1, RendersABillFromTheServerToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("第%1页 共%1页").arg(pages)));
 }
 
-// A data set the server does not give is not printed; a print closed to the operator
-// says why in the server's words.
+// The operator is told in Chinese why the data did not come: the server's refusal in
+// its own words, a failure without one, or a fault whose own English words stay out
+// of the message.
 TEST(Print1, AFailedDataRequestIsNotPrinted)
 {
-    struct Case {
-        const char *kind;
-        QString reason;
+    const struct {
+        int kind;
+        const char *told;
+    } cases[] = {
+        {9, "取打印数据失败（数据集1）：您没有此项权限，请联系管理员！"},
+        {99, "取打印数据失败（数据集1）：服务器未能准备打印数据（打印类别 99）"},
+        {8, "取打印数据失败（数据集1）：服务器不能处理此请求"},
     };
-    for (const Case &x : {Case{"8", QStringLiteral("服务器未能准备打印数据（打印类别 8）")},
-                          Case{"9", QStringLiteral("您没有此项权限，请联系管理员！")}}) {
-        SCOPED_TRACE(x.kind);
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
         Fixture f(3);
         auto c = db::Connection::open({db::Backend::SQLite, print::configFilePath(f.dir.path())}, QStringLiteral("p1"));
-        c->exec(QStringLiteral("update PrintConfig set flag1=%1 where RecID=201").arg(QLatin1String(x.kind)));
+        c->exec(QStringLiteral("update PrintConfig set flag1=? where RecID=201"), {k.kind});
         c.reset();
         const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
         f.lib.setOutput(pdf.toUtf8().constData());
         EXPECT_EQ(f.lib.call(&f.conn, 201, 42), VP_DATA_FAILED);
-        EXPECT_EQ(f.lib.error(), QStringLiteral("取打印数据失败（数据集1）：") + x.reason);
+        EXPECT_EQ(f.lib.error(), QString::fromUtf8(k.told));
         EXPECT_FALSE(QFileInfo::exists(pdf));
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The repair order editor against a real server on both backends: only changed columns
-// reach the server, the desk's row takes the shown values with the order type, the
+// reach the server, the desk's row takes the shown values with the order type, a
+// serial number is shown and written back as the server files it, the
 // serial-number box left untouched refills nothing, the server's refusals stay the
 // server's, the balloon tips go with the editor, and the captions that are links open
 // their pickers.
@@ -119,6 +120,68 @@ TEST_P(RepairEditor, LeavingTheUntouchedSerialBoxRefillsNothing)
     serial->setFocus();
     emit serial->editingFinished();
     EXPECT_EQ(frametest::text(e.get(), "Edit7"), "订单上的人");
+}
+
+// A serial number typed in another form is saved as the server files it, and the editor,
+// the desk's row and a following save hold it so (also measured so: sixty full-width
+// digits are sixty bytes); a number left as loaded stays as filed, in both order kinds.
+TEST_P(RepairEditor, ASavedSerialNumberIsShownAndWrittenBackAsFiled)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const QString typedSn1 = QStringLiteral("Ａ００１\u3000"), keptSn1 = QStringLiteral("A001");
+    const QString typedSn2 = QString(60, QChar(0xFF19)), keptSn2 = QString(60, QLatin1Char('9'));
+    const QString legacy = QStringLiteral("Ｃ９");
+    const struct {
+        const char *formClass;
+        const char *table;
+        const char *key;
+        int listQuery;
+    } kinds[] = {{"TForm_RP_EditBill", "rp_repair", "repairid", 89},
+                 {"TForm_IS_EditBill", "is_install", "installid", 75}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.formClass);
+        const QString table = QLatin1String(k.table), key = QLatin1String(k.key);
+        const qint64 id = server->insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, brandid, "
+                                                        "billdate, sn1, sn2) values ('D-1', 0, ?, ?, "
+                                                        "'2026-12-17 09:00:00', 'X1', ?)")
+                                             .arg(table),
+                                         {customer, brand, legacy}, key);
+        auto stored = [&](const char *c) {
+            return server
+                ->scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(QLatin1String(c), table, key), {id})
+                .toString();
+        };
+        ASSERT_TRUE(OpenQuery(desk, queryRequest(0, 0, k.listQuery, 1, QStringLiteral(" a.%1=%2").arg(key).arg(id))));
+        auto e = make<RepairEditBill>(
+            QString::fromLatin1(k.formClass),
+            {{"billId", id}, {"EditAction", 0}, {"listRows", QVariant::fromValue<QObject *>(&desk)}}, true);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(frametest::text(e.get(), "Edit9"), legacy);
+
+        // The first number typed in full width with a blank at its end, the second as loaded.
+        e->findChild<QLineEdit *>("Edit4")->setText(typedSn1);
+        ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(stored("sn1"), keptSn1);
+        EXPECT_EQ(stored("sn2"), legacy) << "a number the save does not change stays as filed";
+        EXPECT_EQ(frametest::text(e.get(), "Edit4"), keptSn1);
+        EXPECT_EQ(desk.value(0, u"sn1").toString(), keptSn1);
+        EXPECT_EQ(desk.value(0, u"sn2").toString(), legacy);
+
+        // A following save holds the filed number: nothing changed, nothing sent.
+        server->exec(QStringLiteral("update %1 set sn1 = 'ELSEWHERE' where %2 = ?").arg(table, key), {id});
+        EXPECT_TRUE(e->saveEditedOrder());
+        EXPECT_EQ(stored("sn1"), "ELSEWHERE");
+        server->exec(QStringLiteral("update %1 set sn1 = ? where %2 = ?").arg(table, key), {keptSn1, id});
+
+        // The second number, 120 bytes as typed, is 60 as filed and passes the limit of 100.
+        e->findChild<QLineEdit *>("Edit9")->setText(typedSn2);
+        ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(stored("sn2"), keptSn2);
+        EXPECT_EQ(stored("sn1"), keptSn1);
+        EXPECT_EQ(frametest::text(e.get(), "Edit9"), keptSn2);
+        EXPECT_EQ(desk.value(0, u"sn2").toString(), keptSn2);
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    }
 }
 
 TEST_P(RepairEditor, BalloonTipsOfTheCustomerBoxAndTheButtonsGoWithTheEditor)
