@@ -4,12 +4,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,12 @@
 #include <sqlite3.h>
 
 namespace vendrel::server::admin {
+
+namespace {
+std::atomic<int> g_copyBusyLimitMs{30000};
+}
+
+void setCopyBusyLimitForTests(int ms) { g_copyBusyLimitMs = ms; }
 
 QString findPgTool(const QString &name)
 {
@@ -74,17 +83,25 @@ QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
                != SQLITE_OK) {
         err = QString::fromUtf8(to ? sqlite3_errmsg(to) : "cannot open");
     } else {
-        sqlite3_busy_timeout(to, 5000);
-        sqlite3_busy_timeout(from, 5000);
+        // Another program holding either file's lock is waited for up to the limit, and
+        // the copy then fails as busy: it never waits for ever.
+        const int limit = g_copyBusyLimitMs.load();
+        sqlite3_busy_timeout(to, std::min(5000, limit));
+        sqlite3_busy_timeout(from, std::min(5000, limit));
         sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
         if (!b) {
             err = QString::fromUtf8(sqlite3_errmsg(to));
         } else {
+            QElapsedTimer waited;
+            waited.start();
             int rc;
             do {
                 rc = sqlite3_backup_step(b, -1);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    if (waited.elapsed() >= limit)
+                        break;
                     sqlite3_sleep(50);
+                }
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             sqlite3_backup_finish(b);
             if (rc != SQLITE_DONE)
