@@ -8,6 +8,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/loadingwindow.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -221,6 +222,7 @@ public:
             settings.close();
         }
         ClearGridSort(*m_rows);
+        const LoadingWindow loading;
         m_rows->disableControls();
         OpenQuery(*m_rows, queryRequest(0, 0, 35, 1, birthdayCondition(days)));
         m_rows->enableControls();
