@@ -149,6 +149,17 @@ int RunQuery(const QVariantList &request)
     return s == CallStatus::Ok ? 0 : -1;
 }
 
+bool RunReport(const QVariantList &request, QString *refusal)
+{
+    constexpr int kRefusal = 6;
+    QVariantList args{QVariant(request)};
+    const CallStatus s = callServer(RE_AllReport, args);
+    storeStatus(s);
+    if (refusal)
+        *refusal = s == CallStatus::Refused ? args.value(0).toList().value(kRefusal).toString() : QString();
+    return s == CallStatus::Ok;
+}
+
 bool OpenDataset(RowSet &rs, const QString &provider)
 {
     ClientContext &ctx = clientContext();

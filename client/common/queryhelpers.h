@@ -35,6 +35,11 @@ QVariantList queryRequest(int paging, int mode, int queryNo, int page, const QSt
 
 // AA_Query: 0 on success, -1 on any failure; LastSrvResult and SrvResult are stored.
 int RunQuery(const QVariantList &request);
+// RE_AllReport with a ReportRequest (the request's texts as sent; its element 6 is
+// the server's to answer): true on success; LastSrvResult is stored. A refusal for
+// want of a right comes back in element 6 of the answered request: *refusal holds it,
+// and is empty for every other answer, a failure included (the caller shows it once).
+bool RunReport(const QVariantList &request, QString *refusal = nullptr);
 // The rows of the provider into the row set; on failure the set is left closed.
 bool OpenDataset(RowSet &rs, const QString &provider = QStringLiteral("DSPClt"));
 // Drops the set's sort, closes it, runs the query and opens the set only on success.

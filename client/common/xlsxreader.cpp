@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/common/xlsxreader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -237,33 +238,50 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, QString *why)
 
 } // namespace
 
+namespace {
+
+// A part inflated and checked: the size it states and its checksum must hold.
+std::optional<QByteArray> inflatedPart(const QByteArray &zip, const ZipEntry &z, QString *why)
+{
+    const QByteArray raw = zip.mid(z.data, z.csize);
+    std::optional<QByteArray> out;
+    if (z.method == 0) {
+        out = raw;
+    } else if (z.method == 8) {
+        out = inflateRaw(raw, z.usize);
+    } else {
+        *why = kUnknownCompression;
+        return std::nullopt;
+    }
+    if (!out) {
+        *why = kBadPart;
+        return std::nullopt;
+    }
+    // A spoiled byte of a stored part (or one that still inflates) is caught here.
+    if (quint32(crc32(0, reinterpret_cast<const Bytef *>(out->constData()), uInt(out->size()))) != z.crc) {
+        *why = kBadChecksum;
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error)
 {
-    auto fail = [&](const QString &why) -> std::optional<QMap<QString, QByteArray>> {
+    QString why;
+    const std::optional<QVector<ZipEntry>> entries = zipEntries(zip, &why);
+    QMap<QString, QByteArray> files;
+    for (const ZipEntry &z : entries.value_or(QVector<ZipEntry>())) {
+        const std::optional<QByteArray> out = inflatedPart(zip, z, &why);
+        if (!out)
+            break;
+        files.insert(z.name, *out);
+    }
+    if (!entries || files.size() != entries->size()) {
         if (error)
             *error = why;
         return std::nullopt;
-    };
-    QString why;
-    const std::optional<QVector<ZipEntry>> entries = zipEntries(zip, &why);
-    if (!entries)
-        return fail(why);
-    QMap<QString, QByteArray> files;
-    for (const ZipEntry &z : *entries) {
-        const QByteArray raw = zip.mid(z.data, z.csize);
-        std::optional<QByteArray> out;
-        if (z.method == 0)
-            out = raw;
-        else if (z.method == 8)
-            out = inflateRaw(raw, z.usize);
-        else
-            return fail(kUnknownCompression);
-        if (!out)
-            return fail(kBadPart);
-        // A spoiled byte of a stored part (or one that still inflates) is caught here.
-        if (quint32(crc32(0, reinterpret_cast<const Bytef *>(out->constData()), uInt(out->size()))) != z.crc)
-            return fail(kBadChecksum);
-        files.insert(z.name, *out);
     }
     return files;
 }
@@ -281,21 +299,76 @@ bool partFailed(const QByteArray &part, const QString &name, const QXmlStreamRea
     return true;
 }
 
-// A part by its name, which a package compares without regard to case.
-QByteArray partOf(const XlsxBook &book, const QString &name)
-{
-    if (const auto it = book.files.constFind(name); it != book.files.cend())
-        return *it;
-    for (auto it = book.files.cbegin(); it != book.files.cend(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+// The parts of an opened package as the reader asks for them, by a name that a package
+// compares without regard to case. Either every part was inflated when the package was
+// opened (a whole book), or each is inflated when first asked for, so that the parts of
+// the sheets not read are never inflated nor checked.
+class Parts {
+public:
+    // The package file, its size bounded and its directory checked.
+    static std::optional<Parts> open(const QString &path, bool all, QString *why)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *why = kXlsxUnreadable;
+            return std::nullopt;
+        }
+        if (quint64(f.size()) > kMaxPackage) {
+            *why = kXlsxTooLarge;
+            return std::nullopt;
+        }
+        Parts p;
+        p.m_zip = f.readAll();
+        if (all) {
+            auto files = unzip(p.m_zip, why);
+            if (!files)
+                return std::nullopt;
+            p.files = std::move(*files);
+            p.m_zip.clear();
+        } else if (auto entries = zipEntries(p.m_zip, why)) {
+            p.m_entries = std::move(*entries);
+        } else {
+            return std::nullopt;
+        }
+        return p;
+    }
+
+    // The part; empty when the package lacks it, none with the reason when it is damaged.
+    // A part kept stays in `files` under its own name.
+    std::optional<QByteArray> get(const QString &name, bool keep, QString *why)
+    {
+        if (const auto it = files.constFind(name); it != files.cend())
             return *it;
-    return {};
-}
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return *it;
+        const ZipEntry *entry = nullptr;
+        for (const ZipEntry &z : m_entries)
+            if (z.name == name) {
+                entry = &z;
+                break;
+            }
+        for (const ZipEntry &z : m_entries)
+            if (!entry && z.name.compare(name, Qt::CaseInsensitive) == 0)
+                entry = &z;
+        if (!entry)
+            return QByteArray();
+        std::optional<QByteArray> out = inflatedPart(m_zip, *entry, why);
+        if (out && keep)
+            files.insert(entry->name, *out);
+        return out;
+    }
+
+    QMap<QString, QByteArray> files;
+
+private:
+    QByteArray m_zip;
+    QVector<ZipEntry> m_entries;
+};
 
 // The shared texts (when a writer uses them), in their order.
-std::optional<QStringList> sharedStrings(const XlsxBook &book, const QString &partName, QString *error)
+std::optional<QStringList> sharedStrings(const QByteArray &part, const QString &partName, QString *error)
 {
-    const QByteArray part = partOf(book, partName);
     QXmlStreamReader x(part);
     QStringList shared;
     QString cur;
@@ -330,158 +403,291 @@ std::optional<QString> sharedText(const QStringList &shared, const QString &inde
     return shared[i];
 }
 
+// A cell's type as one shared text per kind, rather than a text of its own for every cell.
+QString cellType(QStringView t)
+{
+    static const QString kKnown[] = {QStringLiteral("n"),   QStringLiteral("s"), QStringLiteral("inlineStr"),
+                                     QStringLiteral("str"), QStringLiteral("b"), QStringLiteral("e"),
+                                     QStringLiteral("d")};
+    if (t.isEmpty())
+        return kKnown[0];
+    for (const QString &k : kKnown)
+        if (t == k)
+            return k;
+    return t.toString();
+}
+
+// The workbook's relationships: the part of each id, and the part of the shared texts.
+struct Relationships {
+    QHash<QString, QString> targets;
+    QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
+};
+
+std::optional<Relationships> relationships(Parts &parts, QString *error)
+{
+    const QString partName = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const std::optional<QByteArray> part = parts.get(partName, true, error);
+    if (!part)
+        return std::nullopt;
+    Relationships out;
+    QXmlStreamReader x(*part);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"Relationship") {
+            QString target = x.attributes().value(QLatin1String("Target")).toString();
+            target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+            target = QDir::cleanPath(target);
+            out.targets.insert(x.attributes().value(QLatin1String("Id")).toString(), target);
+            if (x.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/sharedStrings")))
+                out.sharedPart = target;
+        }
+    }
+    if (partFailed(*part, partName, x, error))
+        return std::nullopt;
+    return out;
+}
+
+// The workbook part: its sheet names in workbook order, each with its part (by the
+// relationships where they name it, else sheet1.xml ... in that order), and its names of
+// cell blocks.
+struct WorkbookPart {
+    QStringList names, parts;
+    QVector<XlsxRange> ranges;
+};
+
+std::optional<WorkbookPart> workbookPart(Parts &parts, const Relationships &rels, QString *error)
+{
+    const QString partName = QStringLiteral("xl/workbook.xml");
+    const std::optional<QByteArray> part = parts.get(partName, true, error);
+    if (!part)
+        return std::nullopt;
+    WorkbookPart out;
+    QXmlStreamReader x(*part);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"definedName") {
+            const QString name = x.attributes().value(QLatin1String("name")).toString();
+            const bool local = x.attributes().hasAttribute(QLatin1String("localSheetId"));
+            const QString ref = x.readElementText();
+            if (!local && !name.startsWith(QLatin1String("_xlnm.")))
+                if (auto r = rangeOf(name, ref))
+                    out.ranges << *r;
+        } else if (x.isStartElement() && x.name() == u"sheet") {
+            out.names << x.attributes().value(QLatin1String("name")).toString();
+            QString rel;
+            for (const QXmlStreamAttribute &a : x.attributes())
+                if (a.name() == u"id")
+                    rel = a.value().toString();
+            out.parts << rels.targets.value(rel, QStringLiteral("xl/worksheets/sheet%1.xml").arg(out.names.size()));
+        }
+    }
+    if (partFailed(*part, partName, x, error))
+        return std::nullopt;
+    return out;
+}
+
+// How one sheet is read: up to which row (0-based, exclusive), with the progress told
+// before each row.
+struct SheetRead {
+    int rowLimit = kMaxRows;
+    const std::function<bool(qint64, qint64)> &progress;
+};
+
+// A sheet's cells and column widths from its part, read in pieces so that the part is
+// never held as text of twice its size. A reference outside the sheet, or a shared text
+// the table lacks, is a damaged part.
+std::optional<XlsxSheet> sheetOf(const QString &name, const QByteArray &part, const QStringList &shared,
+                                 const SheetRead &how, int *formulaCount, QString *error)
+{
+    XlsxSheet sheet;
+    sheet.name = name;
+    QBuffer in;
+    in.setData(part);
+    in.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&in);
+    QPair<int, int> at{0, 0};
+    // A row or cell may leave out its reference: it follows the one before.
+    int row = -1, nextColumn = 0;
+    int widthsUpTo = 0; // the last column (from 1) a width is given for
+    XlsxCell cell;
+    bool inCell = false, inPhonetic = false;
+    QString damaged;
+    bool done = false;
+    while (!x.atEnd() && damaged.isEmpty() && !done) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == u"row") {
+                if (how.progress && !how.progress(std::min<qint64>(in.pos(), part.size()), part.size())) {
+                    damaged = kXlsxCancelled;
+                    break;
+                }
+                const QString r = x.attributes().value(QLatin1String("r")).toString();
+                const std::optional<int> n = r.isEmpty() ? std::optional<int>(row + 1) : rowOf(r);
+                if (!n || *n >= kMaxRows)
+                    damaged = kBadRow.arg(sheet.name);
+                else if (*n >= how.rowLimit)
+                    done = true;
+                else
+                    row = *n;
+                nextColumn = 0;
+            } else if (x.name() == u"c") {
+                inCell = true;
+                cell = XlsxCell{};
+                const QString r = x.attributes().value(QLatin1String("r")).toString();
+                const auto ref = r.isEmpty() ? std::optional<QPair<int, int>>({qMax(row, 0), nextColumn}) : cellOf(r);
+                if (!ref || ref->second >= kMaxColumns) {
+                    damaged = kBadCell.arg(sheet.name);
+                    break;
+                }
+                if (ref->first >= how.rowLimit) {
+                    done = true;
+                    break;
+                }
+                at = *ref;
+                nextColumn = at.second + 1;
+                row = at.first;
+                cell.type = cellType(x.attributes().value(QLatin1String("t")));
+                cell.style = x.attributes().value(QLatin1String("s")).toInt();
+            } else if (x.name() == u"col") {
+                // Column ranges follow each other without overlapping: of a range over
+                // columns given already only those after them count, so that a range
+                // repeated many times costs nothing.
+                const int mn = x.attributes().value(QLatin1String("min")).toInt(),
+                          mx = qMin(x.attributes().value(QLatin1String("max")).toInt(), kMaxColumns);
+                const double width = x.attributes().value(QLatin1String("width")).toDouble();
+                for (int c = qMax(mn, widthsUpTo + 1); c <= mx; ++c)
+                    sheet.colWidths[c - 1] = width;
+                widthsUpTo = qMax(widthsUpTo, mx);
+            } else if (inCell && x.name() == u"f") {
+                cell.formula = true;
+                ++*formulaCount;
+            } else if (inCell && x.name() == u"v") {
+                cell.cached = true;
+                const QString v = x.readElementText();
+                if (cell.type == u"s") {
+                    const std::optional<QString> text = sharedText(shared, v);
+                    if (!text)
+                        damaged = kBadSharedText.arg(sheet.name);
+                    cell.value = text.value_or(QString());
+                } else {
+                    cell.value = cell.type == u"str" ? unescapedText(v) : v;
+                }
+            } else if (inCell && x.name() == u"rPh") {
+                inPhonetic = true;
+            } else if (inCell && x.name() == u"t" && !inPhonetic) {
+                cell.value += unescapedText(x.readElementText());
+            }
+        } else if (x.isEndElement() && x.name() == u"rPh") {
+            inPhonetic = false;
+        } else if (x.isEndElement() && x.name() == u"c") {
+            sheet.cells.insert(at, cell);
+            inCell = false;
+        }
+    }
+    if (damaged.isEmpty() && !done && x.hasError())
+        damaged = kBadSheet.arg(sheet.name);
+    if (!damaged.isEmpty()) {
+        if (error)
+            *error = damaged;
+        return std::nullopt;
+    }
+    return sheet;
+}
+
+// Which sheets a read takes (indexes into the workbook's list) and up to which row.
+struct Chosen {
+    QVector<int> sheets;
+    int rowLimit = kMaxRows;
+};
+
+// Every sheet, or the one that `only` names: the sheet of that name, else the sheet of
+// the block of that name.
+std::optional<Chosen> chosenSheets(const WorkbookPart &wb, const XlsxReadOptions &o)
+{
+    Chosen out;
+    if (o.only.isEmpty()) {
+        for (int s = 0; s < wb.names.size(); ++s)
+            out.sheets << s;
+        return out;
+    }
+    if (const qsizetype s = wb.names.indexOf(o.only); s >= 0) {
+        out.sheets << int(s);
+        out.rowLimit = o.firstRowOnly ? 1 : kMaxRows;
+        return out;
+    }
+    for (const XlsxRange &r : wb.ranges)
+        if (r.name == o.only) {
+            const qsizetype s = wb.names.indexOf(r.sheet);
+            if (s < 0)
+                continue;
+            out.sheets << int(s);
+            out.rowLimit = o.firstRowOnly ? r.top + 1 : kMaxRows;
+            return out;
+        }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
+std::optional<XlsxSheetList> readXlsxSheetList(const QString &path, QString *error)
+{
+    QString why;
+    std::optional<Parts> parts = Parts::open(path, false, &why);
+    std::optional<Relationships> rels;
+    std::optional<WorkbookPart> wb;
+    if (parts && (rels = relationships(*parts, &why)))
+        wb = workbookPart(*parts, *rels, &why);
+    if (!wb) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    return XlsxSheetList{wb->names, wb->ranges};
+}
+
+std::optional<XlsxBook> readXlsx(const QString &path, QString *error) { return readXlsx(path, {}, error); }
+
+std::optional<XlsxBook> readXlsx(const QString &path, const XlsxReadOptions &options, QString *error)
 {
     const auto fail = [&](const QString &why) -> std::optional<XlsxBook> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(kXlsxUnreadable);
-    if (quint64(f.size()) > kMaxPackage)
-        return fail(kXlsxTooLarge);
-    auto files = unzip(f.readAll(), error);
-    if (!files)
-        return std::nullopt;
-    XlsxBook book;
-    book.files = *files;
-    // Sheet names in workbook order, each with its part: by the workbook's relationships
-    // where it names them, else sheet1.xml ... in that order; the shared texts likewise.
-    QHash<QString, QString> targets;
-    QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
-    {
-        const QString partName = QStringLiteral("xl/_rels/workbook.xml.rels");
-        const QByteArray part = partOf(book, partName);
-        QXmlStreamReader x(part);
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == u"Relationship") {
-                QString target = x.attributes().value(QLatin1String("Target")).toString();
-                target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-                target = QDir::cleanPath(target);
-                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), target);
-                if (x.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/sharedStrings")))
-                    sharedPart = target;
-            }
-        }
-        if (partFailed(part, partName, x, error))
-            return std::nullopt;
-    }
-    const std::optional<QStringList> shared = sharedStrings(book, sharedPart, error);
+    QString why;
+    std::optional<Parts> parts = Parts::open(path, options.only.isEmpty(), &why);
+    if (!parts)
+        return fail(why);
+    const std::optional<Relationships> rels = relationships(*parts, &why);
+    if (!rels)
+        return fail(why);
+    std::optional<QStringList> shared;
+    if (const auto part = parts->get(rels->sharedPart, true, &why))
+        shared = sharedStrings(*part, rels->sharedPart, &why);
     if (!shared)
-        return std::nullopt;
-    QStringList names, parts;
-    {
-        const QString partName = QStringLiteral("xl/workbook.xml");
-        const QByteArray part = partOf(book, partName);
-        QXmlStreamReader x(part);
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == u"definedName") {
-                const QString name = x.attributes().value(QLatin1String("name")).toString();
-                const bool local = x.attributes().hasAttribute(QLatin1String("localSheetId"));
-                const QString ref = x.readElementText();
-                if (!local && !name.startsWith(QLatin1String("_xlnm.")))
-                    if (auto r = rangeOf(name, ref))
-                        book.ranges << *r;
-            } else if (x.isStartElement() && x.name() == u"sheet") {
-                names << x.attributes().value(QLatin1String("name")).toString();
-                QString rel;
-                for (const QXmlStreamAttribute &a : x.attributes())
-                    if (a.name() == u"id")
-                        rel = a.value().toString();
-                parts << targets.value(rel, QStringLiteral("xl/worksheets/sheet%1.xml").arg(names.size()));
-            }
-        }
-        if (partFailed(part, partName, x, error))
-            return std::nullopt;
+        return fail(why);
+    const std::optional<WorkbookPart> wb = workbookPart(*parts, *rels, &why);
+    if (!wb)
+        return fail(why);
+    const std::optional<Chosen> chosen = chosenSheets(*wb, options);
+    if (!chosen)
+        return fail(kXlsxNoSheet);
+    // The styles tell which numbers are dates; a reader of one sheet keeps them as well.
+    if (!options.only.isEmpty() && !parts->get(QStringLiteral("xl/styles.xml"), true, &why))
+        return fail(why);
+
+    XlsxBook book;
+    book.ranges = wb->ranges;
+    const SheetRead how{chosen->rowLimit, options.progress};
+    for (int s : chosen->sheets) {
+        std::optional<XlsxSheet> sheet;
+        if (const auto part = parts->get(wb->parts[s], false, &why))
+            sheet = sheetOf(wb->names[s], *part, *shared, how, &book.formulaCount, &why);
+        if (!sheet)
+            return fail(why);
+        book.sheets.append(std::move(*sheet));
     }
-    for (int s = 0; s < names.size(); ++s) {
-        XlsxSheet sheet;
-        sheet.name = names[s];
-        QXmlStreamReader x(partOf(book, parts[s]));
-        QPair<int, int> at{0, 0};
-        // A row or cell may leave out its reference: it follows the one before.
-        int row = -1, nextColumn = 0;
-        int widthsUpTo = 0; // the last column (from 1) a width is given for
-        XlsxCell cell;
-        bool inCell = false, inPhonetic = false;
-        // A reference outside the sheet, or a shared text the table lacks, is a damaged part.
-        QString damaged;
-        while (!x.atEnd() && damaged.isEmpty()) {
-            x.readNext();
-            if (x.isStartElement()) {
-                if (x.name() == u"row") {
-                    const QString r = x.attributes().value(QLatin1String("r")).toString();
-                    const std::optional<int> n = r.isEmpty() ? std::optional<int>(row + 1) : rowOf(r);
-                    if (!n || *n >= kMaxRows)
-                        damaged = kBadRow.arg(sheet.name);
-                    else
-                        row = *n;
-                    nextColumn = 0;
-                } else if (x.name() == u"c") {
-                    inCell = true;
-                    cell = XlsxCell{};
-                    const QString r = x.attributes().value(QLatin1String("r")).toString();
-                    const auto ref =
-                        r.isEmpty() ? std::optional<QPair<int, int>>({qMax(row, 0), nextColumn}) : cellOf(r);
-                    if (!ref || ref->second >= kMaxColumns) {
-                        damaged = kBadCell.arg(sheet.name);
-                        break;
-                    }
-                    at = *ref;
-                    nextColumn = at.second + 1;
-                    row = at.first;
-                    cell.type = x.attributes().value(QLatin1String("t")).toString();
-                    if (cell.type.isEmpty())
-                        cell.type = QStringLiteral("n");
-                    cell.style = x.attributes().value(QLatin1String("s")).toInt();
-                } else if (x.name() == u"col") {
-                    // Column ranges follow each other without overlapping: of a range over
-                    // columns given already only those after them count, so that a range
-                    // repeated many times costs nothing.
-                    const int mn = x.attributes().value(QLatin1String("min")).toInt(),
-                              mx = qMin(x.attributes().value(QLatin1String("max")).toInt(), kMaxColumns);
-                    const double width = x.attributes().value(QLatin1String("width")).toDouble();
-                    for (int c = qMax(mn, widthsUpTo + 1); c <= mx; ++c)
-                        sheet.colWidths[c - 1] = width;
-                    widthsUpTo = qMax(widthsUpTo, mx);
-                } else if (inCell && x.name() == u"f") {
-                    cell.formula = true;
-                    ++book.formulaCount;
-                } else if (inCell && x.name() == u"v") {
-                    cell.cached = true;
-                    const QString v = x.readElementText();
-                    if (cell.type == u"s") {
-                        const std::optional<QString> text = sharedText(*shared, v);
-                        if (!text)
-                            damaged = kBadSharedText.arg(sheet.name);
-                        cell.value = text.value_or(QString());
-                    } else {
-                        cell.value = cell.type == u"str" ? unescapedText(v) : v;
-                    }
-                } else if (inCell && x.name() == u"rPh") {
-                    inPhonetic = true;
-                } else if (inCell && x.name() == u"t" && !inPhonetic) {
-                    cell.value += unescapedText(x.readElementText());
-                }
-            } else if (x.isEndElement() && x.name() == u"rPh") {
-                inPhonetic = false;
-            } else if (x.isEndElement() && x.name() == u"c") {
-                sheet.cells.insert(at, cell);
-                inCell = false;
-            }
-        }
-        if (!damaged.isEmpty())
-            return fail(damaged);
-        if (x.hasError())
-            return fail(kBadSheet.arg(sheet.name));
-        book.sheets.append(sheet);
-    }
+    book.files = std::move(parts->files);
     return book;
 }
 

@@ -2,7 +2,8 @@
 // A small .xlsx reader: unzips the package with zlib and reads the sheets' XML (names,
 // cells with their type and value, any formula elements) and the workbook's names of
 // cell blocks. The import windows read
-// their workbooks with it, the export tests the workbooks they wrote. A package is
+// their workbooks with it (the sheet list alone, then the one sheet chosen), the export
+// tests the workbooks they wrote. A package is
 // untrusted: each part and the whole are bounded in size, every part must inflate to
 // its stated size and checksum, and a damaged part (XML that is not well-formed, a cell
 // outside the sheet, a shared text the table lacks) fails the read, never the program.
@@ -11,7 +12,9 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace vendrel::client {
@@ -26,6 +29,8 @@ inline const QString kXlsxNotPackage = QStringLiteral("文件不是Excel工作�
 inline const QString kXlsxCompound = QStringLiteral("文件是Excel 97-2003工作簿或已加密");
 // The workbook reads, but has no sheet or block of that name (any more).
 inline const QString kXlsxNoSheet = QStringLiteral("工作簿中没有这个工作表");
+// The read was stopped by its progress (XlsxReadOptions); a window shows nothing for it.
+inline const QString kXlsxCancelled = QStringLiteral("读取已取消");
 
 struct XlsxCell {
     QString type;  // "inlineStr", "s", "n" (numbers, also when absent), "b", "str" ...
@@ -63,8 +68,35 @@ struct XlsxBook {
     std::optional<XlsxSheet> table(const QString &name) const;
 };
 
+// The sheets of a workbook in workbook order and its names of cell blocks, read from the
+// workbook part and its relationships alone: no sheet is inflated or read, so that a
+// listing costs the same however large the sheets are, and a damaged sheet is found only
+// when it is read.
+struct XlsxSheetList {
+    QStringList sheets;
+    QVector<XlsxRange> ranges;
+};
+
+// What a read takes: by default the whole book, every part inflated and every sheet read.
+struct XlsxReadOptions {
+    // Not empty: only the sheet of this name is read, or the sheet of the block of this
+    // name (kXlsxNoSheet when there is neither); `sheets` then holds that one sheet,
+    // `formulaCount` counts its formulas, and `files` holds only the workbook's own parts
+    // (its relationships, the workbook, the shared texts and the styles). The parts of
+    // the other sheets are neither inflated nor checked.
+    QString only;
+    // With `only`: of that sheet or block its first row alone; the rows after it are not
+    // read (nor checked).
+    bool firstRowOnly = false;
+    // Told before each row of a sheet how far the read is into the sheet's part (done of
+    // total bytes); answering false stops the read, which fails with kXlsxCancelled.
+    std::function<bool(qint64 done, qint64 total)> progress;
+};
+
 // Without a result, *error holds one of the reasons above or of a damaged package.
 std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error = nullptr);
+std::optional<XlsxSheetList> readXlsxSheetList(const QString &path, QString *error = nullptr);
 std::optional<XlsxBook> readXlsx(const QString &path, QString *error = nullptr);
+std::optional<XlsxBook> readXlsx(const QString &path, const XlsxReadOptions &options, QString *error = nullptr);
 
 } // namespace vendrel::client

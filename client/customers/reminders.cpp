@@ -16,12 +16,13 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
+#include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/frames/devicecolumns.h"
 #include "client/frames/companycolumns.h"
+#include "client/frames/devicecolumns.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
@@ -199,6 +200,8 @@ void ReminderList::load()
                                                         : warrantyCondition(m_kind == Kind::RepairWarranty ? 1 : 0, n);
     ClearGridSort(*m_rows);
     m_marks.clear();
+    // After the settings, whose failure is said without it.
+    const LoadingWindow loading;
     m_rows->disableControls();
     m_rows->close();
     const int query = m_kind == Kind::Birthdays ? 31 : 74;

@@ -6,6 +6,7 @@
 // column headed exactly so paired at once; page 3 the rows taken and the failures. A row
 // is named by its sheet row number and shown as "编号,value" in its failure line.
 #include "client/common/messages.h"
+#include "client/common/xlsxreader.h"
 #include "client/dataimport/billrows.h"
 #include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
@@ -152,7 +153,11 @@ private:
         m_systemFields->clear();
         m_pairs->clear();
         QString why;
-        auto sheet = readImportSheet(fileBox()->text(), m_sheets->currentText(), &why);
+        auto sheet = readSheetShowingProgress(this, fileBox()->text(), m_sheets->currentText(), &why);
+        if (!sheet && why == kXlsxCancelled) {
+            m_sheets->setFocus();
+            return;
+        }
         if (!sheet) {
             ShowMessage(this, workbookRefusal(why));
             focusFileChoice();

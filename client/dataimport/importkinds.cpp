@@ -69,12 +69,11 @@ const ImportKind *importKind(int code)
 
 QStringList sheetNames(const QString &path, QString *error)
 {
-    const auto book = readXlsx(path, error);
+    const auto list = readXlsxSheetList(path, error);
     QStringList names;
-    if (book) {
-        for (const XlsxSheet &s : book->sheets)
-            names << s.name;
-        for (const XlsxRange &r : book->ranges)
+    if (list) {
+        names = list->sheets;
+        for (const XlsxRange &r : list->ranges)
             names << r.name;
     }
     return names;
@@ -82,7 +81,7 @@ QStringList sheetNames(const QString &path, QString *error)
 
 QStringList sheetHeadings(const QString &path, const QString &sheet, QString *error)
 {
-    const auto book = readXlsx(path, error);
+    const auto book = readXlsx(path, {.only = sheet, .firstRowOnly = true}, error);
     if (!book)
         return {};
     if (const auto s = book->table(sheet)) {

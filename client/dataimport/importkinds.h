@@ -24,11 +24,13 @@ const QVector<ImportKind> &importKinds();
 // The kind of that code; null when there is none.
 const ImportKind *importKind(int code);
 
-// The headings of a sheet's first row in column order (empty cells left out); an empty
-// list with the reason when the workbook or the sheet cannot be read.
+// The headings of a sheet's first row in column order (empty cells left out), the rows
+// below it not read; an empty list with the reason when the workbook or the sheet cannot
+// be read.
 QStringList sheetHeadings(const QString &path, const QString &sheet, QString *error = nullptr);
 // The sheet names of a workbook, then its names of cell blocks (a block reads as a
-// sheet whose first row is the block's); empty with the reason when it cannot be read.
+// sheet whose first row is the block's), read from the workbook's sheet list alone (no
+// cell is read); empty with the reason when it cannot be read.
 QStringList sheetNames(const QString &path, QString *error = nullptr);
 
 } // namespace vendrel::client::dataimport

@@ -167,9 +167,10 @@ bool writeGbk(QIODevice &f, const QString &text) { return f.write(toGbk(text)) >
 
 // ---------------------------------------------------------------- the sheet
 
-std::optional<ImportSheet> readImportSheet(const QString &path, const QString &sheetName, QString *error)
+std::optional<ImportSheet> readImportSheet(const QString &path, const QString &sheetName, QString *error,
+                                           const std::function<bool(qint64, qint64)> &progress)
 {
-    const auto book = readXlsx(path, error);
+    const auto book = readXlsx(path, {.only = sheetName, .progress = progress}, error);
     if (!book)
         return std::nullopt;
     const std::optional<XlsxSheet> sheet = book->table(sheetName);

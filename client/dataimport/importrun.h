@@ -43,7 +43,8 @@ namespace vendrel::client::dataimport {
 // ("yyyy-mm-dd hh:mm:ss" when they hold a time of day), the form the server reads. A row
 // whose every cell is blank is no data row (a formula kept without its result is not
 // blank). The sheet may also be a name of a block of cells of the workbook: the block's
-// first row holds its headings.
+// first row holds its headings. Of the workbook only that sheet is read; `progress` is
+// told how far the read is (XlsxReadOptions::progress) and may stop it (kXlsxCancelled).
 struct ImportRow {
     int number = 0;
     QStringList cells; // by heading index
@@ -59,7 +60,8 @@ struct ImportSheet {
     QVector<ImportRow> rows;
     int column(const QString &heading) const { return headings.indexOf(heading); }
 };
-std::optional<ImportSheet> readImportSheet(const QString &path, const QString &sheet, QString *error = nullptr);
+std::optional<ImportSheet> readImportSheet(const QString &path, const QString &sheet, QString *error = nullptr,
+                                           const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 struct ImportPair {
     QString fileField;

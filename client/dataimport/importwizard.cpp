@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -39,6 +41,11 @@ constexpr int kKeepAliveMs = 30000;
 const QString kSuccessFile = QStringLiteral("InDataSuccess.txt");
 const QString kErrorFile = QStringLiteral("InDataError.txt");
 const QString kExportFailed = QStringLiteral("文件%1无法写入，导出失败！");
+const QString kReadingSheet = QStringLiteral("正在读取工作表，请稍候");
+const QString kCancelRead = QStringLiteral("取消");
+// A read that is over sooner shows no window; the bar moves in thousandths.
+constexpr int kProgressAfterMs = 500;
+constexpr int kProgressSteps = 1000;
 
 // Selected or focused entries keep the red of a required field.
 class RequiredFieldDelegate : public QStyledItemDelegate {
@@ -351,6 +358,29 @@ bool ChooseWorkbook(QWidget *parent, QLineEdit *path, QComboBox *sheets)
 
 void ImportWizard::openWorkbook() { ChooseWorkbook(this, m_path, m_sheets); }
 
+std::optional<ImportSheet> readSheetShowingProgress(QWidget *parent, const QString &path, const QString &sheet,
+                                                    QString *why)
+{
+    QProgressDialog progress(kReadingSheet, kCancelRead, 0, kProgressSteps, parent);
+    progress.setObjectName(QStringLiteral("readProgress"));
+    progress.setWindowTitle(parent->windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressAfterMs);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    // While the window shows, its bar handles the events: 取消 is seen between rows.
+    const auto onRow = [&progress, shown = -1](qint64 done, qint64 total) mutable {
+        const int step = total > 0 ? int(done * kProgressSteps / total) : 0;
+        if (step != shown)
+            progress.setValue(shown = step);
+        return !progress.wasCanceled();
+    };
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    std::optional<ImportSheet> read = readImportSheet(path, sheet, why, onRow);
+    QGuiApplication::restoreOverrideCursor();
+    return read;
+}
+
 void ImportWizard::nextFromFirstPage()
 {
     if (m_path->text().isEmpty()) {
@@ -373,7 +403,11 @@ void ImportWizard::nextFromFirstPage()
     m_pairs->clear();
     m_sheet.reset();
     QString why;
-    auto sheet = readImportSheet(m_path->text(), m_sheets->currentText(), &why);
+    auto sheet = readSheetShowingProgress(this, m_path->text(), m_sheets->currentText(), &why);
+    if (!sheet && why == kXlsxCancelled) {
+        m_sheets->setFocus();
+        return;
+    }
     if (!sheet) {
         ShowMessage(this, workbookRefusal(why));
         m_path->setFocus();

@@ -74,6 +74,12 @@ QString ChooseImportFile(QWidget *parent, QLineEdit *path, const QString &filter
 // there; false when nothing was picked or the workbook has no sheet to read (said).
 bool ChooseWorkbook(QWidget *parent, QLineEdit *path, QComboBox *sheets);
 
+// 下一步's read of the chosen sheet: under a busy cursor, and with a progress window
+// whose 取消 stops the read between rows when it takes a while. Stopped, it answers none
+// with kXlsxCancelled as the reason, which the windows answer with no message.
+std::optional<ImportSheet> readSheetShowingProgress(QWidget *parent, const QString &path, const QString &sheet,
+                                                    QString *why);
+
 // 添加: the selected file field and the selected system field leave their lists as one
 // pair of `pairs`; false, with its message, while either is not selected.
 bool PairSelectedFields(QWidget *parent, QListWidget *fileFields, QListWidget *systemFields, QTreeWidget *pairs);

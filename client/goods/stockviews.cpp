@@ -20,10 +20,10 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
+#include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
-#include "client/frames/loadingwindow.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
 #include "client/goods/goodssearch.h"
@@ -685,21 +685,20 @@ public:
     void load()
     {
         ClearGridSort(*m_rows);
-        const LoadingWindow loading;
-        m_rows->disableControls();
-        m_rows->close();
-        ClientContext &ctx = clientContext();
-        if (ctx.server) {
-            QVariantList request{QStringLiteral("9"), QStringLiteral("0"), QString(), QString(), m_expression,
-                                 m_condition, QString()};
-            QVariantList args{QVariant(request)};
-            QString err;
-            const CallStatus st = ctx.server->call(RE_AllReport, args, &err);
-            ctx.lastSrvResult = statusCode(st);
-            if (st == CallStatus::Ok)
+        QString refusal;
+        {
+            const LoadingWindow loading;
+            m_rows->disableControls();
+            m_rows->close();
+            const QVariantList request{QStringLiteral("9"), QStringLiteral("0"), QString(), QString(),
+                                       m_expression,        m_condition,         QString()};
+            if (RunReport(request, &refusal))
                 OpenDataset(*m_rows);
+            m_rows->enableControls();
         }
-        m_rows->enableControls();
+        // The operator opened the picker (or pressed 查询): a report closed to him says so.
+        if (!refusal.isEmpty())
+            ShowMessage(this, refusal);
     }
 
 protected:

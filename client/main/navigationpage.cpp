@@ -242,6 +242,13 @@ QWidget *TForm_Welcome::buildReminders()
         for (auto *l : g)
             if (l)
                 l->addStretch(1);
+    // Why the counts are missing when the server refused them (the page loads them by
+    // itself: one line here, never a box per visit).
+    m_reminderNote = new QLabel(page);
+    m_reminderNote->setObjectName(QStringLiteral("reminderNote"));
+    m_reminderNote->setStyleSheet(QStringLiteral("color:red"));
+    m_reminderNote->hide();
+    grid->addWidget(m_reminderNote, gridRow++, 0);
     grid->setRowStretch(gridRow, 1);
     row->addLayout(grid, 1);
 
@@ -321,16 +328,14 @@ bool TForm_Welcome::refreshReminders()
     ++m_reminderCalls;
     ClientContext &ctx = clientContext();
     RowPacket row;
-    bool ok = false;
-    if (ctx.server) {
-        QVariantList request{QStringLiteral("100"), QStringLiteral("0"), QString(), QString(), QString(), QString(),
-                             QString()};
-        QVariantList args{QVariant(request)};
-        QString err;
-        const CallStatus st = ctx.server->call(RE_AllReport, args, &err);
-        ctx.lastSrvResult = statusCode(st);
-        ok = st == CallStatus::Ok && ctx.server->fetch(QString::fromLatin1(kProviderClt), &row, &err) &&
-             !row.rows.isEmpty();
+    const QVariantList request{
+        QStringLiteral("100"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString()};
+    QString refusal, err;
+    const bool ok = RunReport(request, &refusal) && ctx.server &&
+                    ctx.server->fetch(QString::fromLatin1(kProviderClt), &row, &err) && !row.rows.isEmpty();
+    if (m_reminderNote) {
+        m_reminderNote->setText(refusal);
+        m_reminderNote->setVisible(!refusal.isEmpty());
     }
     for (const Reminder &r : kReminders) {
         QLabel *link = m_reminderLinks.value(QString::fromLatin1(r.code));

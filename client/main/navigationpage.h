@@ -68,6 +68,7 @@ private:
     QVector<QToolButton *> m_navButtons; // by section - 1
     QHash<QString, QLabel *> m_reminderLinks;
     QLabel *m_news = nullptr;
+    QLabel *m_reminderNote = nullptr; // the server's refusal of the counts, shown in their place
     QNetworkAccessManager *m_net = nullptr;
     int m_current = 0;
     int m_reminderCalls = 0;

@@ -6,12 +6,12 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
+#include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
-#include "client/frames/loadingwindow.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "common/protocol.h"
@@ -63,15 +63,6 @@ const QString kDetail = QStringLiteral("detail");
 const QString kQuery = QStringLiteral("query");
 const QString kAdvanced = QStringLiteral("advancedSearch");
 const QString kChoose = QStringLiteral("chooseRecord");
-
-// The server's refusal of a report as RE_AllReport gives it back: the request's element
-// 6 (sent empty), filled when a condition reads what is closed to the operator. Empty
-// for every other answer, a failure included: a failed load shows nothing else.
-QString reportRefusal(CallStatus st, const QVariantList &args)
-{
-    constexpr int kRefusal = 6;
-    return st == CallStatus::Refused ? args.value(0).toList().value(kRefusal).toString() : QString();
-}
 
 // A grid title of two levels ("产品|编号") over two lines.
 QString titleOf(const QString &title) { return QString(title).replace(QLatin1Char('|'), QLatin1Char('\n')); }
@@ -844,12 +835,9 @@ QString ReportWindow::loadRows(int statistic)
         }
         if (m_d.family == 2)
             request << QString() << QString();
-        QVariantList args{QVariant(request)};
-        QString err;
-        const CallStatus st = ctx.server->call(RE_AllReport, args, &err);
-        ctx.lastSrvResult = statusCode(st);
-        refusal = reportRefusal(st, args);
-        if (st == CallStatus::Ok && OpenDataset(*m_rows))
+        // A refusal (a report or a condition closed to the operator) is shown once the
+        // rows are given up; a failed load shows nothing else.
+        if (RunReport(request, &refusal) && OpenDataset(*m_rows))
             m_loadedStatistic = statistic;
         if (m_chart)
             m_chart->setSlices(m_d.chart.titles.value(statistic, m_d.chart.titles.first()),

@@ -4,6 +4,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
+#include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -221,6 +222,7 @@ public:
             settings.close();
         }
         ClearGridSort(*m_rows);
+        const LoadingWindow loading;
         m_rows->disableControls();
         OpenQuery(*m_rows, queryRequest(0, 0, 35, 1, birthdayCondition(days)));
         m_rows->enableControls();

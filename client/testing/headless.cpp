@@ -3,9 +3,11 @@
 
 #include "client/common/gridexport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 
 namespace vendrel::client::testing {
 
@@ -13,6 +15,16 @@ bool focusIn(const QWidget *window, const QWidget *box)
 {
     const QWidget *focus = window ? window->focusWidget() : nullptr;
     return focus && box && (focus == box || box->isAncestorOf(focus));
+}
+
+bool loadingWindowUp()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
+        return w->isVisible() && w->objectName() == QLatin1String("Form_ShowLoadData");
+    });
 }
 
 namespace {
@@ -35,7 +47,7 @@ Headless::Headless() : m_exports(std::make_unique<QTemporaryDir>()), m_oldExport
         exportFolder() = m_exports->path();
     m_oldMessages = setMessageHandler([this](QWidget *, QMessageBox::Icon icon, const QString &caption,
                                              const QString &text, QMessageBox::StandardButtons buttons) {
-        shown.append({icon, caption, text, buttons});
+        shown.append({icon, caption, text, buttons, loadingWindowUp()});
         if (!(buttons & (QMessageBox::Yes | QMessageBox::No)))
             return QMessageBox::Ok;
         if (answers.empty())

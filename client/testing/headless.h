@@ -30,6 +30,10 @@ namespace vendrel::client::testing {
 // is null.
 bool focusIn(const QWidget *window, const QWidget *box);
 
+// Whether the loading window ("Form_ShowLoadData") is up: a visible top-level window of
+// that name.
+bool loadingWindowUp();
+
 class Headless {
 public:
     struct Shown {
@@ -37,6 +41,7 @@ public:
         QString caption;
         QString text;
         QMessageBox::StandardButtons buttons;
+        bool overLoadingWindow = false; // shown while the loading window was up
     };
     struct Progress {
         int maximum = 0;

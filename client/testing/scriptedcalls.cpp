@@ -2,6 +2,7 @@
 #include "client/testing/scriptedcalls.h"
 
 #include "client/common/clientcontext.h"
+#include "client/testing/headless.h"
 #include "common/protocol.h"
 
 #include <QCursor>
@@ -74,6 +75,8 @@ CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
 {
     const QVariantList sent = args;
     const bool busy = waitCursorShown();
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool loading = app && QThread::currentThread() == app->thread() && loadingWindowUp();
     std::optional<Script> script;
     bool broken = false;
     {
@@ -114,7 +117,7 @@ CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
         st = m_inner.call(dispid, args, error);
     }
     std::lock_guard lock(m_mutex);
-    calls.append({dispid, sent, st, busy});
+    calls.append({dispid, sent, st, busy, loading});
     return st;
 }
 

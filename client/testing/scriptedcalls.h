@@ -4,7 +4,7 @@
 // scripted to misbehave: a refusal with a message of the test's choice, an answer the
 // server would not give (unreadable results, rows of another server version), a fetch
 // that fails, or a connection that is gone. Every call is recorded with its arguments
-// and outcome (and whether the wait cursor was up), every fetch counted.
+// and outcome (and whether the wait cursor and the loading window were up), every fetch counted.
 #pragma once
 
 #include "client/common/servercalls.h"
@@ -62,7 +62,8 @@ public:
         int dispid;
         QVariantList args; // as sent
         CallStatus status;
-        bool busy = false; // made on the GUI thread under the wait cursor
+        bool busy = false;    // made on the GUI thread under the wait cursor
+        bool loading = false; // made while the loading window was up
     };
     QVector<Call> calls;
     int fetches = 0;

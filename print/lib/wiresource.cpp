@@ -22,8 +22,12 @@ bool WirePrintDataSource::fetch(const report::PrintDataRequest &request, RowPack
         return false;
     }
     if (status != S_OK_) {
+        // A print closed to the operator comes back with the server's refusal in [6].
+        constexpr int kRefusal = 6;
+        const QString refusal = args.value(0).toList().value(kRefusal).toString();
         if (error)
-            *error = QStringLiteral("服务器未能准备打印数据（打印类别 %1）").arg(request.kind);
+            *error = !refusal.isEmpty() ? refusal
+                                        : QStringLiteral("服务器未能准备打印数据（打印类别 %1）").arg(request.kind);
         return false;
     }
     if (!m_conn->getRecords(QString::fromLatin1(kProviderClt), rows, &err)) {

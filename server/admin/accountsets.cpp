@@ -272,7 +272,7 @@ AdminResult AccountSetAdmin::remove(int id)
     return AdminResult::success(QStringLiteral("删除帐套成功！"));
 }
 
-AdminResult AccountSetAdmin::backup(int id, const QString &file)
+AdminResult AccountSetAdmin::backup(int id, const QString &file, const QString &where)
 {
     if (textWidth(file) > 200)
         return AdminResult::failure(QStringLiteral("备份路径太长，请重新选择！"));
@@ -282,8 +282,14 @@ AdminResult AccountSetAdmin::backup(int id, const QString &file)
     if (!row || !db::isSafeDatabaseName(row->dbName))
         return AdminResult::failure(QStringLiteral("备份失败！"));
     const BackupOutcome b = backupDatabase(m_env.accountSettings(row->dbName), file);
-    if (!b.ok)
-        return AdminResult::failure(QStringLiteral("备份失败！\n") + b.error);
+    if (!b.ok) {
+        if (m_env.log)
+            m_env.log->write(kBackupErrorCode, b.detail,
+                             QStringLiteral("\t定位：%1\t帐套名称：%2\t文件：%3").arg(where, row->name, file));
+        AdminResult r = AdminResult::failure(QStringLiteral("备份失败！\n") + b.error);
+        r.logged = m_env.log != nullptr;
+        return r;
+    }
     return AdminResult::success(QStringLiteral("备份成功！"));
 }
 

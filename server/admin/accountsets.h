@@ -59,7 +59,9 @@ public:
     // Disabling a disabled set (or enabling one in use) does nothing and says nothing.
     AdminResult setDisabled(int id, bool disabled);
     AdminResult remove(int id);
-    AdminResult backup(int id, const QString &file);
+    // "备份失败！" and, below it, why in the administrator's words; a failure of the copy
+    // itself writes its raw reason to the error log (one line, "\t定位：" + where).
+    AdminResult backup(int id, const QString &file, const QString &where = QStringLiteral("手动备份"));
     AdminResult restore(int id, const QString &file);
     AdminResult shrink(int id);
     AdminResult attach(int id);

@@ -55,6 +55,7 @@ struct AdminEnv {
 struct AdminResult {
     bool ok = false;
     QString message;  // empty: nothing to show
+    bool logged = false; // a failure whose reason is in the error log already
     static AdminResult success(const QString &m) { return {true, m}; }
     static AdminResult failure(const QString &m) { return {false, m}; }
 };

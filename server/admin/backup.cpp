@@ -4,19 +4,29 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 namespace vendrel::server::admin {
+
+namespace {
+std::atomic<int> g_copyBusyLimitMs{30000};
+}
+
+void setCopyBusyLimitForTests(int ms) { g_copyBusyLimitMs = ms; }
 
 QString findPgTool(const QString &name)
 {
@@ -73,17 +83,25 @@ QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
                != SQLITE_OK) {
         err = QString::fromUtf8(to ? sqlite3_errmsg(to) : "cannot open");
     } else {
-        sqlite3_busy_timeout(to, 5000);
-        sqlite3_busy_timeout(from, 5000);
+        // Another program holding either file's lock is waited for up to the limit, and
+        // the copy then fails as busy: it never waits for ever.
+        const int limit = g_copyBusyLimitMs.load();
+        sqlite3_busy_timeout(to, std::min(5000, limit));
+        sqlite3_busy_timeout(from, std::min(5000, limit));
         sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
         if (!b) {
             err = QString::fromUtf8(sqlite3_errmsg(to));
         } else {
+            QElapsedTimer waited;
+            waited.start();
             int rc;
             do {
                 rc = sqlite3_backup_step(b, -1);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    if (waited.elapsed() >= limit)
+                        break;
                     sqlite3_sleep(50);
+                }
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             sqlite3_backup_finish(b);
             if (rc != SQLITE_DONE)
@@ -169,6 +187,80 @@ BackupOutcome unsupported(const QString &tool)
     BackupOutcome o;
     o.unsupported = true;
     o.error = QStringLiteral("%1 不存在，PostgreSQL 数据库无法备份或恢复（请安装 postgresql-client）").arg(tool);
+    o.detail = QStringLiteral("%1 not found or could not be started").arg(tool);
+    return o;
+}
+
+// The administrator's words for the common ways a backup fails, by the raw reason the
+// copy, pg_dump or the system gave.
+const QString kFolderMissing = QStringLiteral("备份文件夹不存在：%1");
+const QString kFolderNotWritable = QStringLiteral("备份文件夹不能写入：%1");
+const QString kDiskFull = QStringLiteral("磁盘空间不足，备份文件没有写完：%1");
+const QString kDatabaseBusy = QStringLiteral("数据库正忙，请稍后再备份！");
+const QString kPgDumpFailed = QStringLiteral("pg_dump 备份失败，详细原因见服务器的错误日志");
+const QString kCopyFailed = QStringLiteral("数据库复制失败，详细原因见服务器的错误日志");
+
+// What a raw reason's words name: the backup's folder, its file, or nothing.
+enum class Names { Folder, File, Nothing };
+struct RawReason {
+    const char *text; // as SQLite, pg_dump or strerror word it (case ignored)
+    const QString *words;
+    Names names;
+};
+const RawReason kRawReasons[] = {
+    {"no space left on device", &kDiskFull, Names::File},
+    {"database or disk is full", &kDiskFull, Names::File},
+    {"disk quota exceeded", &kDiskFull, Names::File},
+    {"database is locked", &kDatabaseBusy, Names::Nothing},
+    {"database table is locked", &kDatabaseBusy, Names::Nothing},
+    {"permission denied", &kFolderNotWritable, Names::Folder},
+    {"read-only file system", &kFolderNotWritable, Names::Folder},
+    {"attempt to write a readonly database", &kFolderNotWritable, Names::Folder},
+    {"unable to open database file", &kFolderNotWritable, Names::Folder},
+    {"no such file or directory", &kFolderMissing, Names::Folder},
+};
+
+} // namespace
+
+BackupOutcome backupFailure(const QString &raw, const QString &target, bool pgDump)
+{
+    BackupOutcome o;
+    o.detail = raw;
+    // pg_dump says the same of its connection's socket as of its output file.
+    const bool aboutTheFile = !pgDump || raw.contains(QLatin1String("output file"), Qt::CaseInsensitive);
+    for (const RawReason &r : kRawReasons)
+        if (raw.contains(QLatin1String(r.text), Qt::CaseInsensitive) && (r.names != Names::Folder || aboutTheFile)) {
+            switch (r.names) {
+            case Names::Folder:
+                o.error = r.words->arg(QFileInfo(target).absolutePath());
+                break;
+            case Names::File:
+                o.error = r.words->arg(target);
+                break;
+            case Names::Nothing:
+                o.error = *r.words;
+                break;
+            }
+            return o;
+        }
+    o.error = pgDump ? kPgDumpFailed : kCopyFailed;
+    return o;
+}
+
+namespace {
+
+// The target's folder as the backup needs it: there and writable; else the failure.
+std::optional<BackupOutcome> folderProblem(const QString &target)
+{
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    BackupOutcome o;
+    if (!folder.isDir())
+        o.error = kFolderMissing.arg(folder.filePath());
+    else if (!folder.isWritable())
+        o.error = kFolderNotWritable.arg(folder.filePath());
+    else
+        return std::nullopt;
+    o.detail = o.error;
     return o;
 }
 
@@ -176,24 +268,25 @@ BackupOutcome unsupported(const QString &tool)
 
 BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target)
 {
-    BackupOutcome o;
-    if (QFileInfo(target).isDir()) {
-        // Replacing it would move the folder aside with everything in it.
-        o.error = QStringLiteral("%1 是文件夹，请选择备份文件").arg(target);
+    const auto refused = [](const QString &why) {
+        BackupOutcome o;
+        o.error = o.detail = why;
         return o;
-    }
+    };
+    if (QFileInfo(target).isDir()) // replacing it would move the folder aside with everything in it
+        return refused(QStringLiteral("%1 是文件夹，请选择备份文件").arg(target));
+    if (auto problem = folderProblem(target))
+        return *problem;
     const QString tmp = tempBeside(target);
+    QString raw;
+    bool pgDump = false;
     if (settings.backend == db::Backend::SQLite) {
-        if (!QFile::exists(settings.path)) {
-            o.error = QStringLiteral("数据库文件不存在：%1").arg(settings.path);
-            return o;
-        }
+        if (!QFile::exists(settings.path))
+            return refused(QStringLiteral("数据库文件不存在：%1").arg(settings.path));
         // An emptied file would give a backup of an empty database that looks like one.
-        if (!db::existingFileProblem(settings).isEmpty()) {
-            o.error = QStringLiteral("数据库文件是空的：%1").arg(settings.path);
-            return o;
-        }
-        o.error = sqliteCopy(settings.path, tmp, false);
+        if (!db::existingFileProblem(settings).isEmpty())
+            return refused(QStringLiteral("数据库文件是空的：%1").arg(settings.path));
+        raw = sqliteCopy(settings.path, tmp, false);
     } else {
         const QString tool = findPgTool(QStringLiteral("pg_dump"));
         if (tool.isEmpty())
@@ -203,17 +296,23 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
         const ToolRun r = runTool(tool, args, settings);
         if (!r.started)
             return unsupported(QStringLiteral("pg_dump"));
+        pgDump = true;
         if (r.exitCode != 0)
-            o.error = r.errors.isEmpty() ? QStringLiteral("pg_dump failed") : r.errors;
+            raw = r.errors.isEmpty() ? QStringLiteral("pg_dump failed with exit code %1").arg(r.exitCode) : r.errors;
     }
     // rename(2) puts the complete backup in the place of an older file of that name in
     // one step: there is always one whole file under the name, and no other file beside
     // it is touched.
-    if (o.error.isEmpty() && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-        o.error = QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    if (raw.isEmpty() && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        raw = QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+        pgDump = false;
+    }
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(tmp + QLatin1String(suffix));
-    o.ok = o.error.isEmpty();
+    if (!raw.isEmpty())
+        return backupFailure(raw, target, pgDump);
+    BackupOutcome o;
+    o.ok = true;
     return o;
 }
 
@@ -381,8 +480,8 @@ QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *err
         file = stem + QStringLiteral("-%1.bak").arg(n);
     const BackupOutcome b = backupDatabase(app.databaseSettings(dbName), file);
     if (!b.ok) {
-        if (error)
-            *error = b.error;
+        if (error) // the clearing's refusal writes it to the error log
+            *error = b.detail;
         return QString();
     }
     return file;

@@ -14,6 +14,10 @@
 
 namespace vendrel::server::admin {
 
+// How long an SQLite backup or restore waits for a lock another program holds on
+// either file before it fails as busy (30 s unless a test sets it).
+void setCopyBusyLimitForTests(int ms);
+
 // pg_dump/pg_restore on PATH or under /usr/lib/postgresql/<newest>/bin; empty when missing.
 QString findPgTool(const QString &name);
 
@@ -21,10 +25,19 @@ struct BackupOutcome {
     bool ok = false;
     QString error; // why it failed, for the administrator (never holds a password)
     bool unsupported = false; // the tools are missing on this machine
+    // Why it failed as SQLite, pg_dump or the system said it, for the server's log
+    // (never holds a password); the same as error where there was nothing else.
+    QString detail;
 };
 
-// Writes a backup of the database at settings to target.
+// Writes a backup of the database at settings to target. A backup's common failures
+// are told in the administrator's words (error): the folder missing or not writable,
+// the disk full, the database busy, pg_dump missing or failing; the raw reason is in
+// detail.
 BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target);
+// A failed backup into target in the administrator's words, by the raw reason that the
+// copy, pg_dump (pgDump) or the system gave, which it keeps as detail.
+BackupOutcome backupFailure(const QString &raw, const QString &target, bool pgDump);
 // The database name recorded in a backup file (empty when it records none); throws
 // db::DbError when the file is no backup.
 QString backupDatabaseName(const db::ConnectionSettings &server, const QString &file);

@@ -157,8 +157,8 @@ AdminResult BackupScheduler::runBackup(int id, const QDate &day)
         QDir().mkpath(row->backupPath);
         const QString file =
             scheduledBackupFile(row->backupPath, row->dbName, day.isValid() ? day : m_env.now().date());
-        r = admin.backup(id, file);
-        if (!r.ok && m_env.log)
+        r = admin.backup(id, file, QStringLiteral("自动备份"));
+        if (!r.ok && !r.logged && m_env.log)
             m_env.log->write(kBackupErrorCode, r.message.section(QLatin1Char('\n'), 1),
                              QStringLiteral("\t定位：自动备份\t帐套名称：%1\t文件：%2").arg(row->name, file));
     });

@@ -351,9 +351,13 @@ const Rule &require(ProcCall &p, const QString &table, Op op)
                    : QStringLiteral("table name refused: not a table name"));
     }
     const Operator who = operatorOf(p.session, p.db);
-    if (!allows(whoFor(*r, op), who))
-        refuse(
-            QStringLiteral("operator %1 may not %2 rows of %3").arg(who.id).arg(QLatin1String(opName(op)), r->table));
+    if (!allows(whoFor(*r, op), who)) {
+        const QString why =
+            QStringLiteral("operator %1 may not %2 rows of %3").arg(who.id).arg(QLatin1String(opName(op)), r->table);
+        if (!r->rightRefusal.isEmpty())
+            throw RightRefused(why, r->rightRefusal);
+        refuse(why);
+    }
     noteInvariant(p, *r);
     return *r;
 }

@@ -146,6 +146,10 @@ struct Rule {
     // update whose condition is the own-row condition must find its row, refused with
     // "该记录不存在，请刷新后重试！".
     QString goneRefusal{};
+    // The refusal of a write by an operator who lacks the table's right for it, for
+    // tables whose desks show that as a business refusal (no log line). Empty: the
+    // method's default text and one log line (a write no desk of his offers).
+    QString rightRefusal{};
     // A change that assigns only these columns (besides the stamps) needs only
     // stateChange, not change (a refresh of states that any operator may run).
     QStringList stateColumns{};
@@ -260,6 +264,18 @@ struct LoneChangeRegistrar {
 class WriteRefused : public FragmentRefused {
 public:
     using FragmentRefused::FragmentRefused;
+};
+
+// The write's operator lacks the table's right, on a table with a rightRefusal: the
+// generic row procedures answer message() as their refusal; callers that do not know it
+// see the WriteRefused it is.
+class RightRefused : public WriteRefused {
+public:
+    RightRefused(const QString &reason, const QString &message) : WriteRefused(reason), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 // ---------------------------------------------------------------- operators

@@ -15,7 +15,18 @@ using namespace vendrel::server;
 using namespace vendrel::server::service;
 
 namespace {
-constexpr int kReportMessage = 6; // the element of RE_AllReport's vInData that answers a refusal
+// The element of PR_Print's and RE_AllReport's vInData that answers a refusal (sent
+// empty; the methods have no result array).
+constexpr int kRefusalElement = 6;
+
+// A call refused for want of a right or of a table's reach: not an error, so nothing is
+// logged; the failure status and kNoRight in the request's refusal element.
+qint32 refused(CallContext &c)
+{
+    c.message = kNoRight;
+    c.answerInRequest(0, kRefusalElement, c.message);
+    return E_FAIL_;
+}
 
 // The rows a print or report builder gives for the request, as the operator: his rights
 // go with the request, the real cells are the decimals they stand for on SQLite
@@ -41,9 +52,11 @@ RowPacket builtRows(db::Connection &db, const Builder &build, Request &q, const 
 // PR_Print: [0] print kind, [1] the definition's second flag (report number), [2]
 // data-set index, [3] bill id, [4] text key, [5] operator (the session's operator
 // acts). The rows go to the provider "DSPClt"; status only. An operator who holds none
-// of the print's right codes gets the failure (servicerules::printRights), unless the
-// print is one of his own work (servicerules::printsOwnWork): it then answers only work
-// he is on. On SQLite the real cells are the decimals they stand for (report_figures.h).
+// of the print's right codes (servicerules::printRights) fails the call with no rows
+// and nothing in the error log, vInData coming back with the refusal in [6] as
+// RE_AllReport's does; unless the print is one of his own work
+// (servicerules::printsOwnWork): it then answers only work he is on. On SQLite the real
+// cells are the decimals they stand for (report_figures.h).
 VENDREL_METHOD(PR_Print)
 {
     const Request r = c.request(0);
@@ -55,7 +68,8 @@ VENDREL_METHOD(PR_Print)
     q.text = r.text(4);
     (void)r.integer(5);
     q.operatorId = actingOperator(c.session);
-    return runQuery(c, QuerySpec{10032, QString()}, [&](db::Connection &db) {
+    bool closed = false;
+    const qint32 st = runQuery(c, QuerySpec{10032, QString()}, [&](db::Connection &db) {
         const servicerules::PrintDataFn *fn = servicerules::printData(q.kind, q.reportNo);
         if (!fn)
             throw servicerules::NoRule(
@@ -63,14 +77,14 @@ VENDREL_METHOD(PR_Print)
         const tables::Operator who = tables::operatorOf(&c.session, db);
         if (!who.administrator && !tables::allows(servicerules::printRights(q.kind, q.reportNo), who)) {
             q.ownWork = servicerules::printsOwnWork(q.kind, q.reportNo);
-            if (!q.ownWork)
-                throw tables::WriteRefused(QStringLiteral("PR_Print: operator %1 may not print kind %2, report %3")
-                                           .arg(who.id)
-                                           .arg(q.kind)
-                                           .arg(q.reportNo));
+            if (!q.ownWork) {
+                closed = true;
+                return RowPacket();
+            }
         }
         return builtRows(db, *fn, q, who, "PR_Print");
     });
+    return closed ? refused(c) : st;
 }
 
 // RE_AllReport: [0] report family, [1] report number, [2] date from, [3] date to,
@@ -105,12 +119,12 @@ VENDREL_METHOD(RE_AllReport)
     }
     q.operatorId = actingOperator(c.session);
     q.today = c.app.clock().now().date();
-    bool refused = false;
+    bool closed = false;
     const qint32 st =
         runQuery(c, QuerySpec{10033, CallContext::context(r, {0, 1}, QStringLiteral("-"))}, [&](db::Connection &db) {
             const tables::Operator who = tables::operatorOf(&c.session, db);
             if (!who.administrator && !tables::allows(servicerules::reportRights(q.family, q.number), who)) {
-                refused = true;
+                closed = true;
                 return RowPacket();
             }
             const servicerules::ReportFn *fn = servicerules::report(q.family, q.number);
@@ -120,15 +134,11 @@ VENDREL_METHOD(RE_AllReport)
             try {
                 return builtRows(db, *fn, q, who, "RE_AllReport");
             } catch (const servicerules::ReportClosed &) {
-                refused = true;
+                closed = true;
                 return RowPacket();
             }
         });
-    if (!refused)
-        return st;
-    c.message = kNoRight;
-    c.answerInRequest(0, kReportMessage, c.message);
-    return E_FAIL_;
+    return closed ? refused(c) : st;
 }
 
 // RE_Detail2: [0] action on a warning row (0 end it, 1 turn it into a job, 2 into a

@@ -139,8 +139,9 @@ const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重�
 const QString kDuplicateRecord = QStringLiteral("记录重复，请重新输入！");
 
 // A value beyond its column in the row a generic write names is the operator's to
-// mend: answered as the refusal, nothing written and nothing logged. So is a row that a
-// unique index refuses: the database wrote nothing of the statement, and the refusal
+// mend: answered as the refusal, nothing written and nothing logged. So is a write of a
+// table whose rule answers a missing right in its own words (Rule::rightRefusal), and a
+// row that a unique index refuses: the database wrote nothing of the statement, and the refusal
 // rolls back the call's transaction (on PostgreSQL the failed statement has closed it to
 // anything but the rollback).
 int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
@@ -148,6 +149,8 @@ int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
     try {
         return write(p);
     } catch (const ValueBeyondColumn &e) {
+        return p.refuse(e.message());
+    } catch (const tables::RightRefused &e) {
         return p.refuse(e.message());
     } catch (const db::DbError &e) {
         if (!e.uniqueViolation())

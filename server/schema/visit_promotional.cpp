@@ -36,12 +36,14 @@
 // operator's customer directory (query 1031) shows him, 0200804 confirms a
 // reminder: only opinion and awoke, once (a confirmed one is not confirmed again, one no
 // longer on file is refused), never back to unconfirmed; an opinion is required, within 500 bytes (a recorded visit's:
-// "【新建拜访】" and up to 490 bytes typed).
+// "【新建拜访】" and up to 490 bytes typed); an operator without the right gets
+// "您没有此项权限，请联系管理员！".
 #include "common/datetext.h"
 #include "common/text.h"
 #include "server/core/billregistry.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -408,6 +410,8 @@ const Registrar visitBills({
      // A confirmation that finds no reminder (its bill deleted, or its day taken out of
      // the plan, since the list was read): it would answer as confirmed and store nothing.
      .goneRefusal = kReminderGone,
+     // The reminder desk's 拜访确认 and the visit entry show the server's message.
+     .rightRefusal = vendrel::server::kNoRight,
      .required = {{.column = "opinion", .caption = "确认意见"},
                   {.column = "customerid", .caption = "客户名称", .reference = true}}},
 });

@@ -6,6 +6,7 @@
 // save changes only its own picture, with the rights of that record.
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/refusals.h"
 #include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
 
@@ -258,7 +259,8 @@ TEST_P(AccessTest, CustomerSaveWritesOnlyHisOwnDevices)
 }
 
 // Print data goes to holders of one of the print's right codes; anyone else gets the
-// method's failure and one log line, and no rows.
+// method's failure with the no-right text in the request's [6], no rows and, being no
+// error, nothing in the error log.
 TEST_P(AccessTest, PrintDataNeedsThePrintRight)
 {
     struct Case {
@@ -293,10 +295,10 @@ TEST_P(AccessTest, PrintDataNeedsThePrintRight)
             kNoResult);
         EXPECT_FALSE(a.fault) << a.faultText.toStdString();
         EXPECT_EQ(a.status == S_OK_, x.allowed) << log().toStdString();
-        if (!x.allowed) {
-            EXPECT_EQ(logLines(), lines + 1);
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+        EXPECT_EQ(a.args.value(0).toList().value(6).toString(), x.allowed ? QString() : kNoRight);
+        if (!x.allowed)
             EXPECT_TRUE(fx->session().queryClt.fields.isEmpty());
-        }
     }
 }
 

@@ -749,6 +749,63 @@ TEST_P(AdminTest, BackupNeverReplacesTheServersOwnFiles)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/inside.txt")));
 }
 
+// A backup that cannot be written says why in the administrator's words below
+// "备份失败！"; the raw reason goes to the server's log, one line, and no file is left.
+TEST_P(AdminTest, AFailedBackupSaysWhyInChineseAndLogsTheRawReasonOnce)
+{
+    const int id = create(QStringLiteral("备份原因"), QStringLiteral("Why1"));
+    const QString folder = m_home.filePath(QStringLiteral("gone/deeper"));
+    const int lines = int(vendrel::server::testing::errorLogLines(m_app->errorLog()).size());
+    const AdminResult r = m_admin->backup(id, folder + QStringLiteral("/set.bak"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("备份失败！\n备份文件夹不存在：") + folder);
+    const QStringList log = vendrel::server::testing::errorLogLines(m_app->errorLog());
+    ASSERT_EQ(log.size(), lines + 1) << logText().toStdString();
+    EXPECT_TRUE(log.last().contains(QStringLiteral("定位：手动备份"))) << log.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// The common raw reasons of SQLite, pg_dump and the system, each in the administrator's
+// words; an unknown one points to the log, where the raw text is kept.
+TEST(BackupFailure, CommonReasonsAreToldInChinese)
+{
+    const QString target = QStringLiteral("/srv/bak/set.bak");
+    struct Case {
+        const char *raw;
+        bool pgDump;
+        QString words;
+    };
+    const Case cases[] = {
+        {"database or disk is full", false, QStringLiteral("磁盘空间不足，备份文件没有写完：/srv/bak/set.bak")},
+        {"pg_dump: error: could not write to output file: No space left on device", true,
+         QStringLiteral("磁盘空间不足，备份文件没有写完：/srv/bak/set.bak")},
+        {"cannot write /srv/bak/set.bak: No space left on device", false,
+         QStringLiteral("磁盘空间不足，备份文件没有写完：/srv/bak/set.bak")},
+        {"database is locked", false, QStringLiteral("数据库正忙，请稍后再备份！")},
+        {"database table is locked", false, QStringLiteral("数据库正忙，请稍后再备份！")},
+        {"pg_dump: error: could not open output file \"/srv/bak/set.bak.tmp\": Permission denied", true,
+         QStringLiteral("备份文件夹不能写入：/srv/bak")},
+        {"cannot write /srv/bak/set.bak: Read-only file system", false, QStringLiteral("备份文件夹不能写入：/srv/bak")},
+        {"unable to open database file", false, QStringLiteral("备份文件夹不能写入：/srv/bak")},
+        {"pg_dump: error: could not open output file: No such file or directory", true,
+         QStringLiteral("备份文件夹不存在：/srv/bak")},
+        {"pg_dump: error: connection to server failed: FATAL: database \"x\" does not exist", true,
+         QStringLiteral("pg_dump 备份失败，详细原因见服务器的错误日志")},
+        {"pg_dump: error: connection to server on socket \"/run/postgresql/.s.PGSQL.5432\" failed: No such file or "
+         "directory",
+         true, QStringLiteral("pg_dump 备份失败，详细原因见服务器的错误日志")},
+        {"the copy does not check out: page 3 is never used", false,
+         QStringLiteral("数据库复制失败，详细原因见服务器的错误日志")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.raw);
+        const BackupOutcome o = backupFailure(QString::fromUtf8(c.raw), target, c.pgDump);
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.error, c.words);
+        EXPECT_EQ(o.detail, QString::fromUtf8(c.raw));
+    }
+}
+
 TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
 {
     const int src = create(QStringLiteral("源"), QStringLiteral("Src"));

@@ -541,9 +541,10 @@ QString clientColumn(db::Connection &db, const tables::Rule &r, const QString &k
 }
 
 // Every table rule, every operation that not every operator may do: an operator
-// without codes is refused by the rights test (one log line saying so) and nothing is
-// written, on AA_Insert1, AA_Update1 (a change, and a change of state columns alone)
-// and AA_Delete1.
+// without codes is refused by the rights test (one log line saying so; a table that
+// answers it in its own words, Rule::rightRefusal, says that and logs nothing on the
+// inserts and changes) and nothing is written, on AA_Insert1, AA_Update1 (a change, and
+// a change of state columns alone) and AA_Delete1.
 TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
 {
     const auto gate = gatecache::forConnection(acc());
@@ -575,6 +576,11 @@ TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
             EXPECT_EQ(o.o.status, E_FAIL_) << what;
             EXPECT_FALSE(o.o.fault) << what << ": " << o.o.faultText.toStdString();
             EXPECT_TRUE(o.accountWritten.isEmpty()) << what << ": " << o.accountWritten.join(',').toStdString();
+            if (!r.rightRefusal.isEmpty() && op.dispid != AA_Delete1) {
+                EXPECT_TRUE(o.log.isEmpty()) << what << o.log.join('\n').toStdString();
+                EXPECT_EQ(o.args.value(1).toList().value(0).toString(), r.rightRefusal) << what;
+                continue;
+            }
             ASSERT_EQ(o.log.size(), 1) << what << o.log.join('\n').toStdString();
             EXPECT_TRUE(o.log[0].contains(QStringLiteral("may not"))) << what << ": " << o.log[0].toStdString();
         }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 using namespace billtest;
@@ -218,6 +219,38 @@ TEST(EmptiedDatabaseFile, GivesNoBackup)
     EXPECT_EQ(QFileInfo(settings.path).size(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("Sample.db"), QStringLiteral("set.bak")}));
+}
+
+// Another program holding the database's lock (an SQLite shell left in a transaction)
+// makes the backup wait for it a while and then fail as busy, not hang the server's
+// window for ever; the older backup stays, and once the lock is let go the backup goes.
+TEST(LockedDatabaseFile, GivesUpAsBusyAndTheOlderBackupStays)
+{
+    QTemporaryDir dir;
+    db::ConnectionSettings settings;
+    settings.backend = db::Backend::SQLite;
+    settings.path = dir.filePath(QStringLiteral("Sample.db"));
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(settings.path).constData(), &holder), SQLITE_OK);
+    const auto exec = [holder](const char *sql) { return sqlite3_exec(holder, sql, nullptr, nullptr, nullptr); };
+    ASSERT_EQ(exec("create table t (a int); insert into t values (1)"), SQLITE_OK);
+    const QString file = dir.filePath(QStringLiteral("set.bak"));
+    ASSERT_TRUE(admin::backupDatabase(settings, file).ok);
+    const QByteArray older = fileBytes(file);
+
+    ASSERT_EQ(exec("begin exclusive; insert into t values (2)"), SQLITE_OK);
+    admin::setCopyBusyLimitForTests(200);
+    const admin::BackupOutcome busy = admin::backupDatabase(settings, file);
+    admin::setCopyBusyLimitForTests(30000);
+    EXPECT_FALSE(busy.ok);
+    EXPECT_EQ(busy.error, QStringLiteral("数据库正忙，请稍后再备份！"));
+    EXPECT_EQ(fileBytes(file), older);
+
+    ASSERT_EQ(exec("commit"), SQLITE_OK);
+    sqlite3_close(holder);
+    const admin::BackupOutcome again = admin::backupDatabase(settings, file);
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_NE(fileBytes(file), older);
 }
 
 // PostgreSQL only: an embedded file has no connection to lose.

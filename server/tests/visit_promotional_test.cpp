@@ -265,9 +265,11 @@ TEST_P(VisitBillTest, ChangesAndConfirmationsKeepTheConfirmedVisits)
     EXPECT_EQ(due(), 1) << "03-01 is due on 03-10, 03-11 is not";
 
     actAs(operatorWith({"0200802", "0200803"}));
+    const int lines = logLines();
     const Answer noRight = confirm(first, "opinion='已上门',awoke=1");
     EXPECT_NE(noRight.status, S_OK_);
-    EXPECT_EQ(noRight.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_EQ(noRight.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(logLines(), lines) << "a missing right is no error: " << log().toStdString();
     actAs(clerk);
     struct Refusal {
         const char *name;

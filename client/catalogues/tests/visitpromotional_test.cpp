@@ -389,7 +389,7 @@ TEST_P(VisitBills, AnEmptiedProgrammeBoxListsTheProgrammesInUse)
 
 // The navigation page's reminders: the due ones only; 拜访确认 refuses an empty
 // opinion, confirms with one and the list loses the row; an operator without 0200804
-// is refused by the server. The customer's visits list the confirmed one, and a visit
+// is refused by the server with the no-right text. The customer's visits list the confirmed one, and a visit
 // recorded there is stored confirmed with its mark.
 TEST_P(VisitBills, TheDueRemindersAreConfirmedAndListedWithTheCustomer)
 {
@@ -427,7 +427,7 @@ TEST_P(VisitBills, TheDueRemindersAreConfirmedAndListedWithTheCustomer)
         return d->result();
     });
     trigger(list.get(), "confirmVisit");
-    EXPECT_EQ(refusal, QStringLiteral("保存失败！"));
+    EXPECT_EQ(refusal, QStringLiteral("您没有此项权限，请联系管理员！"));
     EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 1"), 1);
 
     auto visits = open(kVisits, {{"CustomerId", customer}});

@@ -3,7 +3,8 @@
 // any byte spoiled, parts whose stated sizes lie, a small file stating huge parts,
 // entry names that climb out of the package, hostile XML, and references to cells and
 // shared texts that the sheet or the table lacks. Each either reads or fails with a
-// reason; none takes the program down or reads what is not in the workbook.
+// reason; none takes the program down or reads what is not in the workbook. The sheet
+// list and a read of one sheet leave the other sheets unread.
 #include "client/common/xlsxreader.h"
 
 #include "client/testing/zippackage.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vendrel::client;
@@ -257,4 +259,187 @@ TEST(XlsxReader, AColumnWidthIsTheFirstRangesOverIt)
     EXPECT_EQ(w.value(1), 5);
     EXPECT_EQ(w.value(2), 7);
     EXPECT_EQ(w.value(16383), 9);
+}
+
+namespace {
+
+// Two sheets and a block of the second: 客户 of shared and inline texts, numbers and
+// widths; 机器 with formulas (one with its result kept as a text), a style, a truth
+// value and a text with its reading.
+const QByteArray kTwoSheets = R"(<workbook xmlns:r="r"><sheets><sheet name="客户" r:id="rId1"/>
+    <sheet name="机器" r:id="rId2"/></sheets>
+    <definedNames><definedName name="型号表">机器!$B$2:$C$3</definedName></definedNames></workbook>)";
+const QByteArray kTwoRels = R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/>
+    <Relationship Id="rId2" Target="worksheets/sheet2.xml"/></Relationships>)";
+const QByteArray kMachines =
+    sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>型号</t></is></c>
+<c r="C1" t="inlineStr"><is><t>品牌</t></is></c></row>
+<row r="2"><c r="B2" t="inlineStr"><is><t>KFR-35</t></is></c><c r="C2" t="inlineStr"><is><t>格</t><rPh><t>ge</t></rPh></is></c></row>
+<row r="3"><c r="B3" t="str"><f>B2&amp;"W"</f><v>KFR-35W</v></c><c r="C3" s="2"><f>1+1</f></c><c r="D3" t="b"><v>1</v></c></row>)");
+
+QVector<Part> twoSheets(const Part &machines = {"xl/worksheets/sheet2.xml", kMachines})
+{
+    const QByteArray customers = "<worksheet><cols><col min=\"1\" max=\"2\" width=\"12\"/></cols><sheetData>" + kRows +
+                                 "</sheetData></worksheet>";
+    return {{"xl/workbook.xml", kTwoSheets},         {"xl/_rels/workbook.xml.rels", kTwoRels},
+            {"xl/sharedStrings.xml", kShared},       {"xl/styles.xml", "<styleSheet/>"},
+            {"xl/worksheets/sheet1.xml", customers}, machines};
+}
+
+QString written(const QTemporaryDir &dir, const QString &name, const QVector<Part> &parts)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(package(parts));
+    return path;
+}
+
+// Every cell with all it holds, as "row,col=type|value|formula cached|style".
+QStringList cellsOf(const XlsxSheet &s)
+{
+    QStringList out;
+    for (auto it = s.cells.cbegin(); it != s.cells.cend(); ++it)
+        out << QStringLiteral("%1,%2=%3|%4|%5%6|%7")
+                   .arg(it.key().first)
+                   .arg(it.key().second)
+                   .arg(it->type, it->value)
+                   .arg(int(it->formula))
+                   .arg(int(it->cached))
+                   .arg(it->style);
+    return out;
+}
+
+} // namespace
+
+// Listing a workbook reads its workbook part alone: with the part of a sheet damaged in
+// any way the names are still listed, the other sheet reads on its own, and the damage
+// is told when that sheet (or a block of it) is read.
+TEST(XlsxReader, TheSheetListAndOneSheetReadNoOtherSheet)
+{
+    const QByteArray cutShort = kMachines.left(kMachines.size() / 2);
+    const struct {
+        const char *what;
+        Part machines;
+        QString error;
+    } cases[] = {
+        {"XML cut short", {"xl/worksheets/sheet2.xml", cutShort}, "工作表机器已损坏"},
+        {"a spoiled byte", {"xl/worksheets/sheet2.xml", kMachines, false, -1, 1, true}, "工作簿的数据校验不符"},
+        {"a size that lies",
+         {"xl/worksheets/sheet2.xml", kMachines, true, kMachines.size() - 10},
+         "工作簿的压缩数据已损坏"},
+        {"a shared text past the table",
+         {"xl/worksheets/sheet2.xml", sheetXml(R"(<row r="2"><c r="B2" t="s"><v>7</v></c></row>)")},
+         "工作表机器引用的共享文本不存在"},
+    };
+    const QTemporaryDir dir;
+    const auto sound = readXlsx(written(dir, "sound.xlsx", twoSheets()), {.only = QStringLiteral("客户")});
+    ASSERT_TRUE(sound);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = written(dir, QStringLiteral("damaged%1.xlsx").arg(++n), twoSheets(c.machines));
+        QString why;
+        const auto list = readXlsxSheetList(path, &why);
+        ASSERT_TRUE(list) << why.toStdString();
+        EXPECT_EQ(list->sheets, (QStringList{"客户", "机器"}));
+        ASSERT_EQ(list->ranges.size(), 1);
+        EXPECT_EQ(list->ranges[0].name, "型号表");
+
+        EXPECT_FALSE(readXlsx(path, &why)) << "the whole book is damaged";
+        EXPECT_EQ(why, c.error);
+        const auto customers = readXlsx(path, {.only = QStringLiteral("客户")}, &why);
+        ASSERT_TRUE(customers) << why.toStdString();
+        ASSERT_EQ(customers->sheets.size(), 1);
+        EXPECT_EQ(cellsOf(customers->sheets[0]), cellsOf(sound->sheets[0]));
+        for (const char *name : {"机器", "型号表"}) {
+            why.clear();
+            EXPECT_FALSE(readXlsx(path, {.only = QString::fromUtf8(name)}, &why)) << name;
+            EXPECT_EQ(why, c.error) << name;
+        }
+    }
+    QString why;
+    EXPECT_FALSE(readXlsxSheetList(dir.filePath("none.xlsx"), &why));
+    EXPECT_EQ(why, kXlsxUnreadable);
+    EXPECT_FALSE(readXlsx(dir.filePath("sound.xlsx"), {.only = QStringLiteral("Sheet9")}, &why));
+    EXPECT_EQ(why, kXlsxNoSheet);
+}
+
+// A sheet or block read alone is, cell for cell, what the whole book gives for it; its
+// first row alone is that row of it. The workbook's own parts are kept for the reader
+// of dates, the sheets' parts are not.
+TEST(XlsxReader, OneSheetReadsCellForCellAsTheWholeBook)
+{
+    const QTemporaryDir dir;
+    const QString path = written(dir, "book.xlsx", twoSheets());
+    QString why;
+    const auto whole = readXlsx(path, &why);
+    ASSERT_TRUE(whole) << why.toStdString();
+    EXPECT_EQ(whole->formulaCount, 2);
+    for (const char *name : {"客户", "机器", "型号表"}) {
+        SCOPED_TRACE(name);
+        const QString sheet = QString::fromUtf8(name);
+        const auto expected = whole->table(sheet);
+        ASSERT_TRUE(expected);
+        const auto one = readXlsx(path, {.only = sheet}, &why);
+        ASSERT_TRUE(one) << why.toStdString();
+        const auto got = one->table(sheet);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(cellsOf(*got), cellsOf(*expected));
+        EXPECT_FALSE(cellsOf(*got).isEmpty());
+        EXPECT_EQ(got->colWidths, expected->colWidths);
+        EXPECT_EQ(one->formulaCount, sheet == u"客户" ? 0 : 2);
+        EXPECT_EQ(one->files.keys(), (QStringList{"xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml", "xl/styles.xml",
+                                                  "xl/workbook.xml"}));
+
+        const auto top = readXlsx(path, {.only = sheet, .firstRowOnly = true}, &why);
+        ASSERT_TRUE(top) << why.toStdString();
+        QStringList firstRow;
+        for (const QString &cell : cellsOf(*expected))
+            if (cell.startsWith(QLatin1String("0,")))
+                firstRow << cell;
+        EXPECT_EQ(cellsOf(*top->table(sheet)), firstRow);
+    }
+    // Below the first row nothing is read, damaged or not.
+    const QString damaged = written(
+        dir, "below.xlsx", twoSheets({"xl/worksheets/sheet2.xml", kMachines.left(kMachines.indexOf("<row r=\"3\""))}));
+    const auto headings = readXlsx(damaged, {.only = QStringLiteral("机器"), .firstRowOnly = true}, &why);
+    ASSERT_TRUE(headings) << why.toStdString();
+    EXPECT_EQ(headings->sheets[0].rowCount(), 1);
+}
+
+// The read tells its progress before every row, never past the sheet's part, and stops
+// when told to: the book is not read and the reason says it was stopped.
+TEST(XlsxReader, AReadTellsItsProgressAndStopsWhenAsked)
+{
+    QByteArray rows;
+    for (int r = 1; r <= 3000; ++r)
+        rows +=
+            QStringLiteral(R"(<row r="%1"><c r="A%1" t="inlineStr"><is><t>编号%1</t></is></c></row>)").arg(r).toUtf8();
+    const QByteArray sheet = sheetXml(rows);
+    QVector<Part> parts = book(sheet);
+    const QTemporaryDir dir;
+    const QString path = written(dir, "long.xlsx", parts);
+    QVector<qint64> done;
+    qint64 total = 0;
+    const auto tell = [&](qint64 d, qint64 t) {
+        done << d;
+        total = t;
+        return true;
+    };
+    QString why;
+    const auto read = readXlsx(path, {.only = QStringLiteral("客户"), .progress = tell}, &why);
+    ASSERT_TRUE(read) << why.toStdString();
+    EXPECT_EQ(read->sheets[0].rowCount(), 3000);
+    ASSERT_EQ(done.size(), 3000);
+    EXPECT_EQ(total, sheet.size());
+    EXPECT_TRUE(std::is_sorted(done.cbegin(), done.cend()));
+    EXPECT_LE(done.last(), total);
+    EXPECT_LT(done.first(), done.last()) << "the part is read in pieces";
+
+    int told = 0;
+    const auto stopAtTheTenthRow = [&](qint64, qint64) { return ++told < 10; };
+    EXPECT_FALSE(readXlsx(path, {.only = QStringLiteral("客户"), .progress = stopAtTheTenthRow}, &why));
+    EXPECT_EQ(why, kXlsxCancelled);
+    EXPECT_EQ(told, 10) << "no row is read after the answer";
 }

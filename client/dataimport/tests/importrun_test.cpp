@@ -7,6 +7,7 @@
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/xlsxreader.h"
 #include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
 #include "client/testing/zippackage.h"
@@ -159,6 +160,25 @@ QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &parts)
 }
 
 } // namespace
+
+// A read stopped by its progress gives no sheet, and the reason says it was stopped.
+TEST(ImportSheetReading, AReadStoppedByItsProgressGivesNoSheet)
+{
+    QTemporaryDir dir;
+    QStringList headings{"编号", "全称"};
+    QVector<QVariantList> rows;
+    for (int i = 0; i < 50; ++i)
+        rows << QVariantList{QStringLiteral("C%1").arg(i), QStringLiteral("甲")};
+    const QString path = workbook(dir, {{.name = "code"}, {.name = "name"}}, headings, rows);
+    int told = 0;
+    QString why;
+    const auto all = readImportSheet(path, QStringLiteral("数据段1"), &why, [&](qint64, qint64) { return ++told > 0; });
+    ASSERT_TRUE(all) << why.toStdString();
+    EXPECT_EQ(all->rows.size(), 50);
+    EXPECT_EQ(told, 51) << "before each row, the heading row too";
+    EXPECT_FALSE(readImportSheet(path, QStringLiteral("数据段1"), &why, [](qint64, qint64) { return false; }));
+    EXPECT_EQ(why, kXlsxCancelled);
+}
 
 // Rows and cells may leave out their references (r): each follows the one before.
 TEST(ImportSheetReading, CellsWithoutReferencesFollowTheOneBefore)

@@ -462,6 +462,47 @@ TEST_P(ImportWizardTest, AFileThatCannotBeImportedSaysWhatToDoAndStaysOnTheFirst
     }
 }
 
+// Choosing a workbook lists its sheets without reading them: a damaged sheet is offered
+// with the others and refused only when it is the one read, and the sound sheet beside
+// it imports.
+TEST_P(ImportWizardTest, AWorkbookIsListedWithoutReadingItsSheetsAndOnlyTheChosenOneIsRead)
+{
+    using client::testing::zip::package;
+    const QByteArray headed = R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c>
+        <c r="B1" t="inlineStr"><is><t>全称</t></is></c></row>
+        <row r="2"><c r="A2" t="inlineStr"><is><t>C001</t></is></c></row></sheetData></worksheet>)";
+    const QString path = books.filePath(QStringLiteral("two.xlsx"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(package({{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="客户" r:id="rId1"/>
+                         <sheet name="产品" r:id="rId2"/></sheets></workbook>)"},
+                     {"xl/_rels/workbook.xml.rels", R"(<Relationships>
+                         <Relationship Id="rId1" Target="worksheets/sheet1.xml"/>
+                         <Relationship Id="rId2" Target="worksheets/sheet2.xml"/></Relationships>)"},
+                     {"xl/worksheets/sheet1.xml", headed},
+                     {"xl/worksheets/sheet2.xml", headed, false, -1, 1, true}}));
+    f.close();
+
+    auto w = wizard(kBasic, "客户资料", path);
+    ASSERT_TRUE(w);
+    auto *sheets = w->findChild<QComboBox *>("ComboBox1");
+    ASSERT_EQ(sheets->count(), 2);
+    EXPECT_EQ(sheets->itemText(1), "产品");
+    choose(w.get(), "ComboBox1", 1);
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(h.last(), "您要导入的文件错误，请重新选择！");
+    EXPECT_TRUE(isShown(w.get(), "Panel1"));
+
+    choose(w.get(), "ComboBox1", 0);
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(isShown(w.get(), "Panel2"));
+    EXPECT_EQ(pairs(w.get()), (QStringList{"编号=编号", "全称=全称"}));
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+    ASSERT_EQ(input.count(), 1);
+    EXPECT_EQ(input.at(0).values, (QStringList{"C001", "", ""}));
+}
+
 TEST_P(ImportWizardTest, RequiredColumnsPairAtOnceAndSavedPairsApplyWhereBothNamesAreFree)
 {
     const qint64 caseId = add("insert into aa_inputcase (name) values ('产品方案')", {}, "inputcaseid");

@@ -605,3 +605,98 @@ TEST_P(BillFrames, DeskListsByDateAndStateAndOpensTheBill)
 }
 
 VENDREL_LIVE_BACKENDS(BillFrames);
+
+// A save that fails on the way (the server stopped) or that the server refuses leaves
+// the bill as the clerk typed it: every header box, every row still pending, no bill
+// id, nothing marked saved, an edit form open and not Changed. Once the server is back
+// the next save writes the bill once.
+TEST_P(BillFrames, AFailedSaveKeepsTheBillAsTypedAndTheNextSaveWritesItOnce)
+{
+    using vendrel::client::testing::LiveServer;
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 cash = account();
+    auto reconnect = [&] {
+        server->restart();
+        QString why;
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+
+    auto bill = open<BillForm>("TSample_CashEntry");
+    ASSERT_TRUE(bill);
+    auto *box = bill->findChild<PickerCombo *>("companyid");
+    ASSERT_TRUE(box);
+    box->setChosen(partner, "客户甲");
+    type(bill.get(), "chargeaccountid", QString::number(cash));
+    type(bill.get(), "aramount", "300");
+    type(bill.get(), "factaramount", "300");
+    type(bill.get(), "remark", "上门收款");
+    RowSet &rows = bill->detail().rows();
+    for (const double amount : {100.0, 200.0}) {
+        const int r = rows.appendRow();
+        rows.setValue(r, u"counteractid", openItem(partner, amount));
+        rows.setValue(r, u"amount", amount);
+    }
+    auto typed = [&] {
+        QStringList s{QString::number(box->chosenId()), box->currentText()};
+        for (const char *f : {"chargeaccountid", "aramount", "factaramount", "remark"})
+            s << text(bill.get(), f);
+        for (int r = 0; r < rows.rowCount(); ++r)
+            s << rows.value(r, u"counteractid").toString() + '/' + rows.value(r, u"amount").toString() + '/' +
+                     QString::number(int(rows.status(rows.storageRow(r))));
+        s << QString::number(bill->billId()) << bill->property("saved").toString();
+        return s;
+    };
+    const QStringList before = typed();
+
+    server->stop();
+    for (const char *command : {"save", "audit"}) {
+        SCOPED_TRACE(command);
+        h.clear();
+        trigger(bill.get(), command);
+        EXPECT_EQ(h.texts(), QStringList{"保存失败！"});
+        EXPECT_EQ(typed(), before);
+    }
+    ASSERT_TRUE(reconnect());
+    {
+        ScriptedCalls calls(*session);
+        calls.refuse(AA_EditBill, "该单据已被他人修改！");
+        h.clear();
+        trigger(bill.get(), "audit");
+        EXPECT_EQ(h.texts(), QStringList{"该单据已被他人修改！"});
+        EXPECT_EQ(typed(), before);
+    }
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 1);
+    EXPECT_EQ(server->scalar("select remark from ac_cash").toString(), "上门收款");
+    EXPECT_EQ(server->scalar("select sum(amount) from ac_cashdetail").toDouble(), 300.0);
+    EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail").toInt(), 2);
+
+    // The edit form of the saved bill: a lost save keeps it open with the change.
+    const qint64 id = server->scalar("select cashid from ac_cash").toLongLong();
+    auto edit = open<BillForm>("TSample_CashEdit", billArguments({.id = id}));
+    ASSERT_TRUE(edit);
+    type(edit.get(), "remark", "改过的备注");
+    type(edit.get(), "aramount", "200");
+    type(edit.get(), "factaramount", "200");
+    edit->detail().rows().deleteRow(0);
+    server->stop();
+    h.clear();
+    trigger(edit.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{"保存失败！"});
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_FALSE(edit->property("Changed").toBool());
+    EXPECT_EQ(text(edit.get(), "remark"), "改过的备注");
+    EXPECT_EQ(edit->detail().rows().rowCount(), 1);
+    EXPECT_TRUE(edit->isChanged());
+    ASSERT_TRUE(reconnect());
+    h.clear();
+    trigger(edit.get(), "save");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_TRUE(edit->property("Changed").toBool());
+    EXPECT_EQ(server->scalar("select remark from ac_cash where cashid=?", {id}).toString(), "改过的备注");
+    EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid=?", {id}).toInt(), 1);
+}

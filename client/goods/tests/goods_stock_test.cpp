@@ -430,6 +430,30 @@ TEST_P(GoodsStock, ShortStockSendsTheFourFormsOfItsCondition)
     EXPECT_TRUE(rows->fieldValue(u"selectflag").toBool());
 }
 
+// The short-stock picker is the purchase order's (0300102): anyone else who reaches it
+// is told why it stays empty, once when it opens and once for each 查询.
+TEST_P(GoodsStock, ShortStockClosedToTheOperatorSaysWhyOnce)
+{
+    loginOperator({"2200302"});
+    auto d = make<QDialog>("TForm_AA_GoodsItem_Shortstock");
+    ASSERT_TRUE(d);
+    h.clear();
+    d->show();
+    RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
+    EXPECT_TRUE(rows->isEmpty());
+    EXPECT_EQ(h.texts(), QStringList{"您没有此项权限，请联系管理员！"});
+    frametest::press(d.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), (QStringList{"您没有此项权限，请联系管理员！", "您没有此项权限，请联系管理员！"}));
+    EXPECT_TRUE(rows->isEmpty());
+
+    loginOperator({"0300102"}, "purchaser");
+    auto allowed = make<QDialog>("TForm_AA_GoodsItem_Shortstock");
+    h.clear();
+    allowed->show();
+    EXPECT_FALSE(allowed->findChild<RowSet *>("ClientDataSet1")->isEmpty());
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
 // A double click on a column title picks as 选定 does, once a cell was clicked; before
 // any cell click it picks nothing.
 TEST_P(GoodsStock, ShortStockTitleDoubleClickPicksAfterACellClick)

@@ -2,6 +2,10 @@
 #include "client/main/workflowdiagram.h"
 #include "mainfixture.h"
 
+#include "server/core/frame.h"
+#include "server/core/refusals.h"
+
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -73,6 +77,36 @@ TEST_P(NavigationTest, RemindersAreFetchedAtEveryVisit)
     page->showSection(1);
     EXPECT_EQ(page->reminderText(QStringLiteral("#dyzxkc")), QStringLiteral("低于最小库存(-)"));
     EXPECT_EQ(page->newsText(), QStringLiteral("无法获取最新信息..."));
+}
+
+// Counts the server refuses leave their reason in their place, once, and no box: the
+// page loads them by itself at every visit. The next counts it answers take it away.
+TEST_P(NavigationTest, RefusedRemindersShowTheServersReasonInPlace)
+{
+    MainFixture f(*server);
+    partsBelowMinimum(2);
+    TForm_main &w = f.open();
+    TForm_Welcome *page = w.navigationPage();
+    auto *note = page->findChild<QLabel *>(QStringLiteral("reminderNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    // The server refuses the counts as it refuses a report closed to the operator.
+    const vendrel::server::MethodFn before =
+        vendrel::server::MethodRegistry::instance().replace(RE_AllReport, [](vendrel::server::CallContext &c) {
+            c.answerInRequest(0, 6, vendrel::server::kNoRight);
+            return E_FAIL_;
+        });
+    f.msgs.shown.clear();
+    page->showSection(2);
+    page->showSection(1);
+    vendrel::server::MethodRegistry::instance().replace(RE_AllReport, before);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(page->reminderText(QStringLiteral("#dyzxkc")), QStringLiteral("低于最小库存(-)"));
+    EXPECT_TRUE(f.msgs.shown.isEmpty()) << "no box for a page that loads by itself";
+    page->showSection(1);
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(page->reminderText(QStringLiteral("#dyzxkc")), QStringLiteral("低于最小库存(2)"));
 }
 
 TEST_P(NavigationTest, SectionLinksRunVisibleCommandsOnly)

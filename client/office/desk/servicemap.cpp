@@ -8,6 +8,7 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -32,6 +33,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
+#include <optional>
 
 namespace vendrel::client::office {
 
@@ -230,6 +232,8 @@ private:
 
     void build()
     {
+        // Over the read and the page's writing; gone before the browser is handed the page.
+        std::optional<LoadingWindow> loading(std::in_place);
         RowSet rows;
         OpenQuery(rows, queryRequest(0, 0, 138, 1,
                                      QStringLiteral(" exists (select 1 from aa_worktechnician aa where "
@@ -256,6 +260,7 @@ private:
         const QString markers = QFileInfo(path).dir().filePath(QStringLiteral("mymapimg"));
         m_status->setText(writeMarkers(markers) ? QStringLiteral("工单：%1").arg(rows.rowCount())
                                                 : QStringLiteral("不能写入 ") + markers);
+        loading.reset();
         OpenDesktopUrl(QUrl::fromLocalFile(path));
     }
 

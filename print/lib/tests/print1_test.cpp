@@ -24,8 +24,9 @@ using namespace vendrel;
 
 namespace {
 
-// Answers PR_Print like the server: kind 9 is refused and leaves no rows; otherwise the
-// rows of the requested data set wait for the provider.
+// Answers PR_Print like the server: kind 9 is closed to the operator (the refusal in
+// the request's [6]), kind 99 fails and kind 8 meets a fault, none leaving rows;
+// otherwise the rows of the requested data set wait for the provider.
 class PrintServer : public net::WireHandler {
 public:
     explicit PrintServer(int rows) : m_data(report::test::billData(rows)) {}
@@ -55,9 +56,17 @@ public:
             }
             std::lock_guard lock(m_mutex);
             requests << req;
-            m_open = req.value(0) != QLatin1String("9");
+            m_open = req.value(0) != QLatin1String("9") && req.value(0) != QLatin1String("99");
             m_index = req.value(2).toInt();
-            reply(QCborArray{2, m_open ? S_OK_ : E_FAIL_, args}, false);
+            QCborArray answered = args;
+            if (req.value(0) == QLatin1String("9")) {
+                QCborArray request = args.at(0).toArray();
+                while (request.size() < 7)
+                    request.append(QString());
+                request[6] = QStringLiteral("您没有此项权限，请联系管理员！");
+                answered[0] = request;
+            }
+            reply(QCborArray{2, m_open ? S_OK_ : E_FAIL_, answered}, false);
             return;
         }
         case wire::MsgType::GetRecords: {
@@ -196,15 +205,17 @@ TEST(Print1, RendersABillFromTheServerToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("第%1页 共%1页").arg(pages)));
 }
 
-// The operator is told in Chinese why the data did not come: the server's refusal, or a
-// fault whose own English words stay out of the message.
+// The operator is told in Chinese why the data did not come: the server's refusal in
+// its own words, a failure without one, or a fault whose own English words stay out
+// of the message.
 TEST(Print1, AFailedDataRequestIsNotPrinted)
 {
     const struct {
         int kind;
         const char *told;
     } cases[] = {
-        {9, "取打印数据失败（数据集1）：服务器未能准备打印数据（打印类别 9）"},
+        {9, "取打印数据失败（数据集1）：您没有此项权限，请联系管理员！"},
+        {99, "取打印数据失败（数据集1）：服务器未能准备打印数据（打印类别 99）"},
         {8, "取打印数据失败（数据集1）：服务器不能处理此请求"},
     };
     for (const auto &k : cases) {
