@@ -16,9 +16,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
 
 namespace vendrel::client::frames {
 
@@ -213,6 +217,8 @@ void PickerCombo::place()
         if (m_profile.redText)
             RowStyle::install(m_grid, m_profile.redText);
         connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] { pick(); });
+        connect(m_grid->view()->verticalScrollBar(), &QAbstractSlider::valueChanged, this,
+                [this](int value) { scrolled(value); });
         l->addWidget(m_grid);
         m_frame = f;
     }
@@ -258,17 +264,105 @@ bool listGrowsWithoutBound(int query)
 
 void PickerCombo::query(const QString &condition)
 {
+    ++m_list;
+    m_pages = 0;
     m_busy = true;
     m_rows->disableControls();
     const QString c = m_profile.ownStoresOnly ? withOwnStores(condition) : condition;
     if (listGrowsWithoutBound(m_profile.query)) {
         ListPageKeys keys;
-        RunListPage(0, m_profile.query, 1, c, QString(), QString(), PageStep::Offset, QString(), m_rows, &keys);
+        if (RunListPage(0, m_profile.query, 1, c, QString(), QString(), PageStep::Offset, QString(), m_rows, &keys) &&
+            !m_rows->isEmpty() && (keys.records < 0 || m_rows->rowCount() < keys.records)) {
+            m_pagedCondition = c;
+            m_pages = 1;
+            m_firstPageRows = m_rows->rowCount();
+            m_lastKey = keys.last;
+            m_records = keys.records;
+        }
     } else {
         OpenQuery(*m_rows, queryRequest(0, 0, m_profile.query, 1, c));
     }
     m_rows->enableControls();
+    if (m_grid)
+        m_grid->view()->scrollToTop(); // a new list is no scroll to the bottom of the last one
     m_busy = false;
+}
+
+void PickerCombo::reachedRow(int row)
+{
+    if (m_pages > 0 && !m_busy && row >= 0 && row == m_rows->rowCount() - 1)
+        fetchNextPage(m_list);
+}
+
+void PickerCombo::scrolled(int value)
+{
+    // The scroll bar moves while a list is loaded too: only the clerk's scroll to the
+    // bottom of a list that scrolls asks for more, once, after the scroll is done.
+    QScrollBar *bar = m_grid->view()->verticalScrollBar();
+    if (m_pages == 0 || m_busy || m_pageQueued || m_rows->controlsDisabled() || bar->maximum() == 0 ||
+        value < bar->maximum())
+        return;
+    m_pageQueued = true;
+    QTimer::singleShot(0, this, [this, list = m_list] {
+        m_pageQueued = false;
+        fetchNextPage(list);
+    });
+}
+
+void PickerCombo::fetchNextPage(quint64 list)
+{
+    if (list != m_list || m_pages == 0 || m_busy)
+        return;
+    m_busy = true;
+    // The rows after the last one shown: after its sort key where the list has one (as
+    // a paged list's next page), else by page number.
+    const PageStep step = m_lastKey.isEmpty() ? PageStep::Offset : PageStep::After;
+    RowSet page;
+    ListPageKeys keys;
+    const bool ok = RunListPage(0, m_profile.query, m_pages + 1, m_pagedCondition, QString(), QString(), step,
+                                m_lastKey, &page, &keys);
+    if (list == m_list) {
+        if (ok)
+            appendPage(page);
+        ++m_pages;
+        m_lastKey = keys.last;
+        if (keys.records >= 0)
+            m_records = keys.records;
+        // A failed page ends the list where it is; a new search starts it again.
+        const bool last =
+            !ok || page.rowCount() < m_firstPageRows || (m_records >= 0 && m_rows->rowCount() >= m_records);
+        if (last)
+            m_pages = 0;
+    }
+    m_busy = false;
+    if (m_pending)
+        runSearch();
+}
+
+void PickerCombo::appendPage(const RowSet &page)
+{
+    if (page.isEmpty())
+        return;
+    QScrollBar *bar = m_grid ? m_grid->view()->verticalScrollBar() : nullptr;
+    const int scroll = bar ? bar->value() : 0;
+    const int current = m_rows->currentRow();
+    m_rows->disableControls();
+    for (int r = 0; r < page.rowCount(); ++r)
+        m_rows->appendRow(page.storageValues(page.storageRow(r)));
+    // The server holds these rows: the list keeps them as loaded, out of the change log.
+    m_rows->acceptChanges();
+    m_rows->setCurrentRow(current);
+    m_rows->enableControls();
+    if (bar)
+        bar->setValue(scroll);
+}
+
+void PickerCombo::moveBy(int rows)
+{
+    if (m_rows->isEmpty())
+        return;
+    m_rows->setCurrentRow(std::clamp(m_rows->currentRow() + rows, 0, m_rows->rowCount() - 1));
+    reachedRow(m_rows->currentRow());
 }
 
 QString PickerCombo::listCondition(const QString &typed, qint64 chosen) const
@@ -349,11 +443,21 @@ void PickerCombo::keyPressEvent(QKeyEvent *e)
     switch (e->key()) {
     case Qt::Key_Down:
     case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_End:
+    case Qt::Key_Home:
         if (frameVisible()) {
-            if (e->key() == Qt::Key_Down)
-                m_rows->next();
-            else
-                m_rows->prior();
+            const int shown =
+                m_grid->view()->viewport()->height() / qMax(1, m_grid->view()->verticalHeader()->defaultSectionSize());
+            const int all = m_rows->rowCount();
+            const std::map<int, int> steps{{Qt::Key_Down, 1},
+                                           {Qt::Key_Up, -1},
+                                           {Qt::Key_PageDown, qMax(1, shown)},
+                                           {Qt::Key_PageUp, -qMax(1, shown)},
+                                           {Qt::Key_End, all},
+                                           {Qt::Key_Home, -all}};
+            moveBy(steps.at(e->key()));
             return;
         }
         break;
@@ -408,6 +512,15 @@ bool PickerCombo::eventFilter(QObject *o, QEvent *e)
         case Qt::Key_Escape:
             keyPressEvent(k);
             return true;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (frameVisible()) { // else the text's own keys
+                keyPressEvent(k);
+                return true;
+            }
+            break;
         default:
             break;
         }

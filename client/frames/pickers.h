@@ -10,8 +10,13 @@
 //   with a row chosen the frame lists that row only, else the base condition's rows;
 // - typing resets the chosen id to 0 and searches after a short pause (one request at
 //   a time; a keystroke during a request searches again when it is answered);
-// - Up/Down move in the visible frame; Enter or a click picks, Enter with the frame
+// - Up/Down, PageUp/PageDown and Home/End move in the visible frame (with the frame
+//   hidden Home and End are the text's); Enter or a click picks, Enter with the frame
 //   hidden moves on; Esc and Tab hide the frame; a click anywhere else hides it;
+// - a list that grows without bound comes a page at a time: scrolling or moving to
+//   its last row fetches the next page of the same condition and appends it, the
+//   current row and the typed text staying, until a page comes back short; a new list
+//   (a search, a drop-down) starts again at page 1;
 // - a pick with no row shows the profile's message (none: the frame hides and the
 //   focus moves on); leaving with no choice clears the text, unless the text is the
 //   value (freeText) or the profile checks the typed name itself (leftUnchosen);
@@ -104,8 +109,9 @@ QString withOwnStores(const QString &condition);
 
 // The lists of a picker that grow with the years (goods 43, companies 44, devices 74):
 // a drop-down or a search fetches their first page only (the account set's page size,
-// uncounted), so that a million customers never reach one combo box; typing narrows
-// the list. Every other picker list is small and comes whole.
+// uncounted), so that a million customers never reach one combo box, and the next page
+// when the clerk reaches the last row; typing narrows the list. Every other picker list
+// is small and comes whole.
 bool listGrowsWithoutBound(int query);
 
 // The search condition of a profile for a typed text (filled in by likeFilled: a typed
@@ -153,6 +159,12 @@ private:
     void typed(const QString &text);
     void runSearch();
     void query(const QString &condition);
+    // The next page of the list shown, appended, when the last row is reached.
+    void reachedRow(int row);
+    void scrolled(int value);
+    void fetchNextPage(quint64 list);
+    void appendPage(const RowSet &page);
+    void moveBy(int rows);
     void place();
     void hideFrame();
     void moveOn(bool picked = false);
@@ -166,6 +178,18 @@ private:
     DataGrid *m_grid = nullptr;
     QTimer *m_timer;
     bool m_busy = false;
+    // The list shown, paged: its condition, the pages fetched (0: a list that came
+    // whole or ended), the rows of its first page (a shorter page is its last), the
+    // sort key of its last row (empty: the next page goes by number) and its record
+    // count when the server kept one (-1: unknown). m_list counts the lists shown: a
+    // page asked for one list is never appended to a later one.
+    QString m_pagedCondition;
+    int m_pages = 0;
+    int m_firstPageRows = 0;
+    QString m_lastKey;
+    qint64 m_records = -1;
+    quint64 m_list = 0;
+    bool m_pageQueued = false;
     bool m_pending = false;
     bool m_settingText = false;
     std::function<QWidget *()> m_next, m_afterPick;

@@ -2,6 +2,7 @@
 
 #include "aboutbox.h"
 #include "client/common/clientcontext.h"
+#include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
@@ -12,12 +13,12 @@
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "common/protocol.h"
-#include "platform/widgets/busycursor.h"
 #include "formregistry.h"
 #include "lunar.h"
 #include "membership.h"
 #include "navigationpage.h"
 #include "notices.h"
+#include "platform/widgets/busycursor.h"
 #include "printing.h"
 #include "sessionsettings.h"
 
@@ -537,15 +538,9 @@ void TForm_main::showEvent(QShowEvent *e)
 
 void TForm_main::FormShow()
 {
-    std::unique_ptr<QLabel> loading;
-    if (m_opt.showLoadingWindow) {
-        loading = std::make_unique<QLabel>(QStringLiteral("正在加载数据，请稍候......"), nullptr,
-                                           Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        loading->setAlignment(Qt::AlignCenter);
-        loading->resize(300, 60);
-        loading->show();
-        loading->repaint();
-    }
+    std::optional<LoadingWindow> loading;
+    if (m_opt.showLoadingWindow)
+        loading.emplace();
     m_notices->position = NoticePromptPosition();
     m_s.state().mainWindowUp = true;
     const QDateTime t = now();

@@ -258,11 +258,11 @@ FileChanges::FileChanges(const AppServer &app) : m_maxBytes(maxFileBytes(app)) {
 
 FileChanges::~FileChanges() { discard(); }
 
-void FileChanges::take(const QString &path)
+namespace {
+
+// Takes the file of name for the caller, waiting while another holds it.
+void holdFile(const QString &name)
 {
-    const QString name = heldName(path);
-    if (m_held.contains(name))
-        return;
     HeldFiles &h = heldFiles();
     std::unique_lock<std::mutex> lock(h.mutex);
     if (h.held.contains(name)) {
@@ -272,12 +272,34 @@ void FileChanges::take(const QString &path)
             lock.lock();
         }
         // Whoever holds it is past its own database work (the write lock keeps two
-        // transactions of a set apart) and lets go once its files are changed.
+        // transactions of a set apart; a reader holds no database lock) and lets go once
+        // its files are changed or read.
         if (!h.letGo.wait_for(lock, kHoldWait, [&] { return !h.held.contains(name); }))
             throw StorageError(QStringLiteral("the stored file is held by another save: ") +
                                QFileInfo(name).fileName());
     }
     h.held.insert(name);
+}
+
+void letFilesGo(const QSet<QString> &names)
+{
+    HeldFiles &h = heldFiles();
+    {
+        const std::lock_guard<std::mutex> lock(h.mutex);
+        for (const QString &name : names)
+            h.held.remove(name);
+    }
+    h.letGo.notify_all();
+}
+
+} // namespace
+
+void FileChanges::take(const QString &path)
+{
+    const QString name = heldName(path);
+    if (m_held.contains(name))
+        return;
+    holdFile(name);
     m_held.insert(name);
 }
 
@@ -285,15 +307,13 @@ void FileChanges::letGo()
 {
     if (m_held.isEmpty())
         return;
-    HeldFiles &h = heldFiles();
-    {
-        const std::lock_guard<std::mutex> lock(h.mutex);
-        for (const QString &name : std::as_const(m_held))
-            h.held.remove(name);
-    }
+    letFilesGo(m_held);
     m_held.clear();
-    h.letGo.notify_all();
 }
+
+FileReadHold::FileReadHold(const QString &path) : m_name(heldName(path)) { holdFile(m_name); }
+
+FileReadHold::~FileReadHold() { letFilesGo({m_name}); }
 
 void FileChanges::write(const QString &path, const QByteArray &bytes)
 {

@@ -147,10 +147,30 @@ private:
     qint64 m_maxBytes = 0; // 0: maxFileBytes()
 };
 
+// A reader's hold of one stored file, taken as a FileChanges takes one (waiting up to 30 s
+// while a save holds it) and let go at the end of its scope. A save holds its files from
+// its transaction until they are in place, so a row read under the hold and the file read
+// under it belong together: no save is between the commit of the row and the move of its
+// file. Hold one file at a time, and no database lock while holding. Throws StorageError.
+//
+//     const storage::FileReadHold hold(path);
+//     const RowPacket row = db.query(...);   // the row again, as it stands now
+//     QFile f(path); ...                     // the file that row names
+class FileReadHold {
+public:
+    explicit FileReadHold(const QString &path);
+    ~FileReadHold();
+    FileReadHold(const FileReadHold &) = delete;
+    FileReadHold &operator=(const FileReadHold &) = delete;
+
+private:
+    QString m_name;
+};
+
 // Test seams, set by tests only: beforeMove runs in FileChanges::commit() with the paths
 // it will change, after the database committed and before the first file is moved;
-// waiting runs with the path when a FileChanges is about to wait for a file another one
-// holds. Both run outside the store's own lock, on the saving thread.
+// waiting runs with the path when a FileChanges or a FileReadHold is about to wait for a
+// file another one holds. Both run outside the store's own lock, on the calling thread.
 struct TestHooks {
     std::function<void(const QStringList &paths)> beforeMove;
     std::function<void(const QString &path)> waiting;

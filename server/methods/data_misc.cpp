@@ -168,7 +168,9 @@ bool maySeeOrderPicture(CallContext &c, db::Connection &db, int kind, const QVar
 
 // AA_ViewPic: [0] kind 0..5, [1] id. vPicData: the file's bytes when one was found;
 // result 0..3: [0] "1" found / "0", [1] the row's id, [2] its display name. A picture
-// or document the operator may not see answers as one that is not there.
+// or document the operator may not see answers as one that is not there. The row is read
+// again, and its file read, under the file's hold: a save that replaced the file has then
+// moved it into place, so that the name answered is that of the bytes.
 VENDREL_METHOD(AA_ViewPic)
 {
     const Request r = c.request(0);
@@ -183,15 +185,31 @@ VENDREL_METHOD(AA_ViewPic)
             throw storage::StorageError(QStringLiteral("no storage for kind %1").arg(kind));
         db::Connection &db = c.account();
         const QString folder = storage::folder(c.app, c.session, db, kind);
-        static const char *const queries[] = {
+        // The rows asked for, and each row by its own id with its owner (goods, staff).
+        static const char *const queries[] = {"select picid from aa_pic where picid = ?",
+                                              "select picid from aa_pic where picid = ?",
+                                              "select picid from aa_pic where goodsid = ? order by picid",
+                                              "select picid from aa_pic where staffid = ? order by picid",
+                                              "select sharedocid from oa_sharedoc where sharedocid = ?",
+                                              "select draftcontractid from oa_draftcontract where draftcontractid = ?"};
+        static const char *const byRow[] = {
             "select picid, name, repairid from aa_pic where picid = ?",
             "select picid, name, installid from aa_pic where picid = ?",
-            "select picid, name from aa_pic where goodsid = ? order by picid",
-            "select picid, name from aa_pic where staffid = ? order by picid",
+            "select picid, name, goodsid from aa_pic where picid = ?",
+            "select picid, name, staffid from aa_pic where picid = ?",
             "select sharedocid, filename, opid, shareuser from oa_sharedoc where sharedocid = ?",
             "select draftcontractid, filename from oa_draftcontract where draftcontractid = ?"};
         const RowPacket rows = db.query(QString::fromLatin1(queries[kind]), {id});
-        for (const auto &row : rows.rows) {
+        for (const auto &listed : rows.rows) {
+            const qint64 rowId = listed.value(0).toLongLong();
+            const QString path = kind <= 3 ? storage::picturePath(folder, rowId) : storage::documentPath(folder, rowId);
+            const storage::FileReadHold hold(path);
+            const RowPacket now = db.query(QString::fromLatin1(byRow[kind]), {rowId}, 1);
+            if (now.rows.isEmpty())
+                continue;
+            const auto &row = now.rows[0];
+            if ((kind == storage::GoodsPicture || kind == storage::StaffPicture) && row.value(2).toLongLong() != id)
+                continue;
             if ((kind == storage::RepairPicture || kind == storage::InstallPicture) &&
                 !maySeeOrderPicture(c, db, kind, row.value(2)))
                 break;
@@ -199,13 +217,10 @@ VENDREL_METHOD(AA_ViewPic)
                 break;
             // A contract's document goes to those whom the contract list shows the contract.
             if (kind == storage::ContractDocument &&
-                !vendrel::server::bills::listShows(db, &c.session, 209, QStringLiteral("draftcontractid"),
-                                                   row.value(0).toLongLong()))
+                !vendrel::server::bills::listShows(db, &c.session, 209, QStringLiteral("draftcontractid"), rowId))
                 break;
-            const qint64 rowId = row.value(0).toLongLong();
             res.set(1, rowId);
             res.set(2, row.value(1).toString());
-            const QString path = kind <= 3 ? storage::picturePath(folder, rowId) : storage::documentPath(folder, rowId);
             QFile f(path);
             if (!f.exists())
                 continue;

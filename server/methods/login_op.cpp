@@ -13,6 +13,9 @@
 //   [8] change: token of the new login record; resume: the resume secret;
 //       password change: the new password as typed
 //   [9] account-set name (the login record takes the entered set's name on file)
+// A login record is keyed by the client's token alone, so a login, change or unlock that
+// records a login refuses (outcome 3) a token that is empty, longer than xt_log.guid (50)
+// or that of an open login record of the set: no later call could close that record.
 // Action 5, the password change of the connection's operator: [1] that operator,
 // [2] "1" for the reset to the empty password, [3] his old password and [8] the new
 // one, both as typed (no quote doubling; they never become SQL text). The old one is checked like a login's (same
@@ -58,10 +61,13 @@ const QString kWrongOldPassword = QStringLiteral("修改失败！旧密码错误
 const QString kNewPasswordTooLong = QStringLiteral("新密码内容太长，请重新输入！");
 const QString kPasswordNotChanged = QStringLiteral("修改失败！");
 const QString kWrongAgentKey = QStringLiteral("短信代理密钥错误！");
+const QString kBadLoginToken = QStringLiteral("登陆标识无效，请重新登陆！");
 // The password change's operation-log kind.
 constexpr int kPasswordLogKind = 25;
 // The longest password, in bytes of the client's code page.
 constexpr int kPasswordBytes = 50;
+// The longest login token: the width of xt_log.guid (the client's tokens are braced GUIDs of 38).
+constexpr int kTokenChars = 50;
 
 int codePageBytes(const QString &text)
 {
@@ -120,6 +126,8 @@ private:
         QString resumeKey;
     };
     std::optional<OpenRecord> openRecord(const QString &token);
+    // Throws Stop unless token can key a new login record: its logout, change and resume find the record by it.
+    void checkNewToken(const QString &token);
     void closeRecord(const OpenRecord &rec);
     QString insertRecord(qint64 staffId, const QString &token);
     void setLoginState(qint64 staffId, int state);
@@ -206,6 +214,14 @@ std::optional<LoginOp::OpenRecord> LoginOp::openRecord(const QString &token)
     return rec;
 }
 
+void LoginOp::checkNewToken(const QString &token)
+{
+    // An empty token names no record, a longer one would be stored cut and match no later call, and one that keys an
+    // open record would hide that record from its own logout: each would leave a login open until the restart.
+    if (token.isEmpty() || token.size() > kTokenChars || openRecord(token))
+        throw Stop{OtherError, kBadLoginToken};
+}
+
 void LoginOp::closeRecord(const OpenRecord &rec)
 {
     sys().exec(QStringLiteral("update xt_log set logouttime=?, loginstate=0 where logid=?"),
@@ -225,19 +241,20 @@ QString LoginOp::insertRecord(qint64 staffId, const QString &token)
         QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
                        "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
         {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), staffName(staffId).left(50),
-         c.app.clock().nowSeconds(), accountName.left(50), token.left(50), staffId, s.accountId(),
-         s.peerAddress.left(64), passwords::digest(secret)});
+         c.app.clock().nowSeconds(), accountName.left(50), token, staffId, s.accountId(), s.peerAddress.left(64),
+         passwords::digest(secret)});
     return secret;
 }
 
 void LoginOp::login(qint64 op, const QString &token)
 {
+    checkNewToken(token);
     checkPassword(op);
     checkAdministrator(op);
     answerRights(op);
     setLoginState(op, 1);
     res.set(7, insertRecord(op, token));
-    bindOperator(s, op, staffName(op), rights.administrator, token.left(50), readAt);
+    bindOperator(s, op, staffName(op), rights.administrator, token, readAt);
 }
 
 void LoginOp::logout()
@@ -264,6 +281,7 @@ void LoginOp::change()
     qint64 oldOp = actingOperator(s);
     if (oldOp < 0)
         oldOp = r.integer(1);
+    checkNewToken(newToken);
     // The new operator's password first: a refused change leaves the old login as it was.
     checkPassword(newOp);
     const std::optional<OpenRecord> rec = openRecord(oldToken);
@@ -277,7 +295,7 @@ void LoginOp::change()
     answerRights(newOp);
     setLoginState(newOp, 1);
     res.set(7, insertRecord(newOp, newToken));
-    bindOperator(s, newOp, staffName(newOp), rights.administrator, newToken.left(50), readAt);
+    bindOperator(s, newOp, staffName(newOp), rights.administrator, newToken, readAt);
 }
 
 void LoginOp::unlock()
@@ -301,9 +319,10 @@ void LoginOp::unlock()
     // open login is no token of this login.
     if (token.isEmpty() || rec)
         throw Stop{WrongPassword, kWrongPassword};
+    checkNewToken(token);
     setLoginState(op, 1);
     res.set(7, insertRecord(op, token));
-    bindOperator(s, op, staffName(op), rights.administrator, token.left(50), readAt);
+    bindOperator(s, op, staffName(op), rights.administrator, token, readAt);
 }
 
 void LoginOp::refuseWhileSecretsBlocked(const QString &what, qint64 now)

@@ -169,9 +169,12 @@ protected:
             r << e;
         return call(s, XT_LoginOP, {r, {}});
     }
-    Answer login(Session &s, qint64 staff, const QString &pwd, const QString &token = QStringLiteral("{T1}"))
+    // A login under token, else under a token of its own, as the client makes one for every login.
+    Answer login(Session &s, qint64 staff, const QString &pwd, const QString &token = QString())
     {
-        return op(s, {"1", QString::number(staff), "0", pwd, "pc1", "10.1.1.9", "op", token, "", QStringLiteral("测试帐套")});
+        const QString t = token.isEmpty() ? QStringLiteral("{T%1}").arg(++nextToken) : token;
+        return op(s,
+                  {"1", QString::number(staff), "0", pwd, "pc1", "10.1.1.9", "op", t, "", QStringLiteral("测试帐套")});
     }
     QVariant stored(qint64 staff)
     {
@@ -187,6 +190,7 @@ protected:
     std::unique_ptr<db::Connection> acc;
     int setId = 0;
     quint64 nextSession = 100;
+    int nextToken = 0;
 };
 
 } // namespace
@@ -740,6 +744,74 @@ TEST_P(LoginTest, AnUnlockWhoseLoginTheRestartEndedRecordsANewLogin)
     EXPECT_EQ(loginState(), 0);
 }
 
+// A login record is found again only by the client's token: a login, change or unlock
+// that would record one under an empty token, a token longer than the column (which
+// would be kept cut, so that two tokens alike in their first 50 characters would meet
+// in one record) or the token of an open login is refused, with nothing written and
+// nobody bound. A token of exactly the column's width keys its record as any other.
+TEST_P(LoginTest, ALoginRecordIsOnlyMadeUnderATokenThatFindsItAgain)
+{
+    const QString kBadToken = QStringLiteral("登陆标识无效，请重新登陆！");
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    const QString a = QString::number(ann), b = QString::number(bob);
+    auto in = entered();
+    ASSERT_EQ(login(*in, ann, "a", "{ANN}").status, S_OK_);
+    ASSERT_EQ(login(*entered(), bob, "b", "{BOB}").status, S_OK_);
+    const QString wide(50, QLatin1Char('W'));
+    auto records = [&] { return sys().scalar("select count(*) from xt_log").toLongLong(); };
+    auto loginState = [&](qint64 who) {
+        return acc->scalar("select loginstate from aa_staff where staffid=?", {who}).toInt();
+    };
+    acc->exec("update aa_staff set loginstate=0 where staffid=?", {bob});
+
+    const struct {
+        const char *what;
+        QStringList request;
+    } refused[] = {
+        {"login, no token", {"1", b, "0", "b", "pc", "ip", "bob", "", "", "set"}},
+        {"login, 51 characters", {"1", b, "0", "b", "pc", "ip", "bob", wide + "A", "", "set"}},
+        {"login, alike in 50 characters", {"1", b, "0", "b", "pc", "ip", "bob", wide + "B", "", "set"}},
+        {"login, an open login's token", {"1", b, "0", "b", "pc", "ip", "bob", "{ANN}", "", "set"}},
+        {"change, no new token", {"2", a, b, "b", "pc", "ip", "bob", "{ANN}", "", "set"}},
+        {"change, new token too long", {"2", a, b, "b", "pc", "ip", "bob", "{ANN}", wide + "C", "set"}},
+        {"change, the old login's token", {"2", a, b, "b", "pc", "ip", "bob", "{ANN}", "{ANN}", "set"}},
+        {"unlock recording a login, token too long", {"3", b, "0", "b", "pc", "ip", "bob", wide + "D", "", "set"}},
+    };
+    const qint64 before = records();
+    const int logBefore = logLines();
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        const bool change = c.request[0] == "2";
+        auto s = entered();
+        if (change)
+            bindOperator(*s, ann, "ann", false, "{ANN}", tables::rightsGeneration());
+        const Answer r = op(*s, c.request);
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_EQ(r.result.mid(0, 2), QStringList({"3", kBadToken}));
+        EXPECT_EQ(r.result.value(7), "");
+        EXPECT_EQ(s->stage, change ? Session::Stage::OperatorIn : Session::Stage::AccountOpen);
+        EXPECT_EQ(s->operatorId, change ? ann : -1);
+        EXPECT_EQ(records(), before);
+        EXPECT_EQ(openRecords("{ANN}"), 1);
+        EXPECT_EQ(loginState(ann), 1);
+        EXPECT_EQ(loginState(bob), 0);
+    }
+    EXPECT_EQ(logLines(), logBefore);
+
+    // Exactly the width: recorded whole, and its logout closes it.
+    auto w = entered();
+    Answer r = login(*w, bob, "b", wide);
+    ASSERT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    EXPECT_EQ(openRecords(wide), 1);
+    EXPECT_EQ(op(*w, {"-1", b, b, "", "", "", "", wide, "", ""}).status, S_OK_);
+    EXPECT_EQ(openRecords(wide), 0);
+    // A closed login's token names no open record: it is no hindrance.
+    r = login(*entered(), bob, "b", wide);
+    EXPECT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    EXPECT_EQ(openRecords(wide), 1);
+}
+
 TEST_P(LoginTest, OneBadClientBehindANatAddressLocksOutOnlyItsOwnOperator)
 {
     fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)));
@@ -1109,7 +1181,7 @@ TEST_P(LoginTest, AChangeCommittedWhileTheLoginRunsIsReadAgainAtTheFirstCall)
         acc->exec("update aa_staff set useflag=0, loginflag=1 where staffid=?", {deputy});
         tables::rightsChanged();
         auto again = entered();
-        ASSERT_EQ(login(*again, deputy, "d", "{R2}").status, S_OK_);
+        ASSERT_EQ(login(*again, deputy, "d").status, S_OK_);
         EXPECT_EQ(addWorkType(*again, flag[0] == 'u' ? "wt-back1" : "wt-back2"), S_OK_);
     }
     EXPECT_EQ(acc->scalar("select count(*) from aa_worktype where name='wt-late'").toLongLong(), 0);
@@ -1378,7 +1450,7 @@ TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
         fx->dispatcher().invoke(s, XT_CheckSrvState, a);
         a = {qint64(0), QVariant()};
         ASSERT_EQ(fx->dispatcher().invoke(s, XT_LoginAccount, a).status, S_OK_);
-        a = {QVariantList{"1", "1", "0", "guess", "", "", "", "", "", ""}, QVariant()};
+        a = {QVariantList{"1", "1", "0", "guess", "", "", "", QStringLiteral("{G%1}").arg(i), "", ""}, QVariant()};
         fx->dispatcher().invoke(s, XT_LoginOP, a);
     }
     auto srv = fx->startHost();
@@ -1421,7 +1493,7 @@ TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
     QString err;
     for (int i = 0; i < kFailuresPerConnection; ++i) {
         qint32 st = -1;
-        QVariantList a = loginArgs("2", "wrong", "");
+        QVariantList a = loginArgs("2", "wrong", QStringLiteral("{W%1}").arg(i));
         ASSERT_EQ(other.invoke(XT_LoginOP, a, &st, &err), net::SocketConnection::CallResult::Ok) << i;
         EXPECT_EQ(texts(a[1]).value(0), "2");
     }

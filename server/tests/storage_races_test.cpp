@@ -5,7 +5,8 @@
 // waits for the file or has answered, so that the test needs no sleep whichever way the
 // store orders them. At the end the order's rows and files agree: each row lies beside
 // its file, holding the bytes saved under the row's name, and no file lies without a row.
-// A new picture whose file cannot be put in place is not saved.
+// A new picture whose file cannot be put in place is not saved. A view in the move window
+// answers a name with its own bytes.
 #include "common/protocol.h"
 #include "crew.h"
 #include "server/core/storage.h"
@@ -167,6 +168,39 @@ TEST_P(StoredPictureRaces, TwoChangesOfOnePictureLeaveItsRowAndFileInAgreement)
         EXPECT_EQ(stored(), std::string(c.stored));
         EXPECT_EQ(logLines(), logBefore) << fx->errorLogLines().join('\n').toStdString();
     }
+}
+
+// A view of the picture while its replacement stands between the commit of the new row
+// and the move of its file waits for the file: it answers the new name with the new
+// bytes, never the new name with the older picture's bytes.
+TEST_P(StoredPictureRaces, AViewDuringAReplacementAnswersTheNameWithItsOwnBytes)
+{
+    const Answer seeded = edit(fx->session(), {Add, QStringLiteral("原图.jpg")}, 0);
+    ASSERT_EQ(seeded.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 pic = seeded.result.value(1).toLongLong();
+    const int logBefore = logLines();
+    auto view = [&](Session &s) {
+        return call(s, AA_ViewPic, {texts({"0", QString::number(pic)}), QVariant(), QVariant()}, 2);
+    };
+
+    Crew<Answer> crew(*fx, 2);
+    StopAfterCommit stop;
+    const std::vector<Answer> a = crew.run({[&](Session &s) {
+                                                return edit(s, {Replace, QStringLiteral("乙.jpg")}, pic);
+                                            },
+                                            [&](Session &s) {
+                                                EXPECT_TRUE(stop.waitUntilStopped());
+                                                const Answer seen = view(s);
+                                                stop.release();
+                                                return seen;
+                                            }});
+    EXPECT_EQ(a[0].status, S_OK_) << a[0].result.join('|').toStdString();
+    ASSERT_EQ(a[1].status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(a[1].result.mid(0, 3), QStringList({"1", QString::number(pic), QStringLiteral("乙.jpg")}));
+    EXPECT_TRUE(a[1].args.value(1).toByteArray() == jpegSample(QByteArray("乙.jpg")))
+        << "the new name with the older picture's bytes";
+    EXPECT_EQ(stored(), "乙.jpg");
+    EXPECT_EQ(logLines(), logBefore) << fx->errorLogLines().join('\n').toStdString();
 }
 
 // The name of the next picture is taken by a folder: the picture's file cannot take it,

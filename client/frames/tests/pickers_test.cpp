@@ -11,8 +11,12 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <numeric>
 
 using namespace vendrel;
 using namespace frametest;
@@ -58,6 +62,23 @@ protected:
         for (int r = 0; r < goods->rows().rowCount(); ++r)
             out << goods->rows().value(r, u"tablecode").toString();
         return out;
+    }
+
+    // Customers C0000 ... in code order, named 客户0 ...; answers the account set's page size.
+    int addCustomers(int total)
+    {
+        for (int i = 0; i < total; ++i)
+            server->exec("insert into aa_company (tablecode, name, namecode, customer, useflag) values (?, ?, ?, 1, 0)",
+                         {QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
+                          QStringLiteral("KH%1").arg(i)});
+        const QVariant set = server->scalar("select pagecount from xt_accountset order by accountsetid");
+        return set.toInt() > 0 ? set.toInt() : 30;
+    }
+    static PickerProfile customers()
+    {
+        return PickerProfile::companies(CompanyColumns::Customer,
+                                        QStringLiteral(" a.useflag=0 and a.customer=1 and a.companyid>1"),
+                                        QStringLiteral("没有"));
     }
 
     Headless h;
@@ -150,18 +171,10 @@ TEST_P(PickerFrame, JoinedListsFindWhatIsTyped)
 TEST_P(PickerFrame, CustomerListsFetchOnePageSmallListsComeWhole)
 {
     const int total = 200;
-    for (int i = 0; i < total; ++i)
-        server->exec("insert into aa_company (tablecode, name, namecode, customer, useflag) values (?, ?, ?, 1, 0)",
-                     {QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
-                      QStringLiteral("KH%1").arg(i)});
-    const QVariant set = server->scalar("select pagecount from xt_accountset order by accountsetid");
-    const int page = set.toInt() > 0 ? set.toInt() : 30;
+    const int page = addCustomers(total);
     ASSERT_LT(page, total);
 
-    PickerCombo box(PickerProfile::companies(CompanyColumns::Customer,
-                                             QStringLiteral(" a.useflag=0 and a.customer=1 and a.companyid>1"),
-                                             QStringLiteral("没有")),
-                    host.get());
+    PickerCombo box(customers(), host.get());
     box.show();
     box.setFocus();
     ScriptedCalls calls(*session);
@@ -188,6 +201,116 @@ TEST_P(PickerFrame, CustomerListsFetchOnePageSmallListsComeWhole)
     typeText("商品");
     EXPECT_EQ(calls.lastRequest(AA_Query).value(0), "0");
     EXPECT_EQ(goods->rows().rowCount(), page);
+}
+
+// The customer drop-down pages on as the clerk goes down the list: scrolling to its
+// bottom or moving to its last row (End, Down) fetches the next page of the same
+// condition and appends it, the current row and the text staying, until a short page;
+// every customer comes once, in order, and none enters the rows' change log. A row of a
+// later page is picked as any other; a search starts at page 1 of its matches and pages
+// on the same way, and a page asked for the list before it is never appended to it.
+TEST_P(PickerFrame, CustomerListPagesOnAsTheClerkScrolls)
+{
+    const int total = 200;
+    const int page = addCustomers(total);
+    ASSERT_LT(page * 2, total);
+    PickerCombo box(customers(), host.get());
+    box.show();
+    box.setFocus();
+    ScriptedCalls calls(*session);
+    const auto codes = [&box] {
+        QStringList out;
+        for (int r = 0; r < box.rows().rowCount(); ++r)
+            out << box.rows().value(r, u"tablecode").toString();
+        return out;
+    };
+    const auto expected = [](const QVector<int> &numbers) {
+        QStringList out;
+        for (int i : numbers)
+            out << QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'));
+        return out;
+    };
+    QVector<int> all(total);
+    std::iota(all.begin(), all.end(), 0);
+    const auto press = [&box](int k) { QTest::keyClick(box.lineEdit(), Qt::Key(k)); };
+
+    box.showPopup();
+    ASSERT_EQ(box.rows().rowCount(), page);
+    const QString condition = calls.lastRequest(AA_Query).value(4);
+    QApplication::processEvents(); // the grid lays out its rows
+    QScrollBar *bar = box.frame()->findChild<QTableView *>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.rows().rowCount() > page; }, 10000));
+    EXPECT_EQ(calls.count(AA_Query), 2);
+    const QStringList second = calls.lastRequest(AA_Query);
+    EXPECT_EQ(second.value(3), "2") << "page 2";
+    EXPECT_EQ(second.value(4), condition) << "of the same condition";
+    EXPECT_EQ(second.value(7), "1") << "uncounted";
+    EXPECT_EQ(box.rows().rowCount(), 2 * page);
+    EXPECT_EQ(box.rows().currentRow(), 0);
+    QApplication::processEvents();
+    EXPECT_LT(bar->value(), bar->maximum()) << "the view stays where it was scrolled to";
+    EXPECT_EQ(box.currentText(), QString());
+
+    // End moves to the last row fetched and fetches the page after it.
+    press(Qt::Key_End);
+    EXPECT_EQ(box.rows().rowCount(), 3 * page);
+    EXPECT_EQ(box.rows().currentRow(), 2 * page - 1);
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(3), "3");
+    // Down to the end of the list: every customer once, in order, then no more requests.
+    for (int n = 0; n < total + 5; ++n)
+        press(Qt::Key_Down);
+    EXPECT_EQ(codes(), expected(all));
+    EXPECT_EQ(calls.count(AA_Query), total / page + 1);
+    press(Qt::Key_End);
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(calls.count(AA_Query), total / page + 1) << "the short page was the last";
+    EXPECT_FALSE(box.rows().hasChanges());
+
+    // A row of page 2 picked with Enter.
+    press(Qt::Key_Home);
+    for (int n = 0; n < page + 5; ++n)
+        press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(box.currentText(), QStringLiteral("客户%1").arg(page + 5));
+    EXPECT_EQ(box.chosenId(),
+              server->scalar("select companyid from aa_company where tablecode=?", {expected({page + 5}).value(0)})
+                  .toLongLong());
+
+    // A search after the scrolling: page 1 of its matches, then their page 2.
+    calls.clear();
+    box.setFocus();
+    box.lineEdit()->setText(QStringLiteral("客户1"));
+    emit box.lineEdit()->textEdited(QStringLiteral("客户1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count(AA_Query) == 1 && box.rows().isActive(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(3), "1");
+    QVector<int> matches{1};
+    for (int i = 10; i < 20; ++i)
+        matches << i;
+    for (int i = 100; i < 200; ++i)
+        matches << i;
+    EXPECT_EQ(codes(), expected(matches.mid(0, page)));
+    EXPECT_EQ(box.currentText(), QStringLiteral("客户1"));
+    press(Qt::Key_End);
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(3), "2");
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(4), calls.callsOf(AA_Query).value(0).args.value(0).toList().value(4));
+    EXPECT_EQ(codes(), expected(matches.mid(0, 2 * page)));
+    EXPECT_EQ(box.currentText(), QStringLiteral("客户1"));
+    EXPECT_EQ(box.chosenId(), 0);
+
+    // A scroll to the bottom whose page is still to be asked for when another list is
+    // opened: the page is not asked for, and nothing is appended to the new list.
+    QApplication::processEvents();
+    bar->setValue(bar->maximum());
+    box.showPopup(); // closes the list
+    box.showPopup(); // and opens the whole list again
+    const int asked = calls.count(AA_Query);
+    QApplication::processEvents();
+    EXPECT_EQ(calls.count(AA_Query), asked);
+    EXPECT_EQ(codes(), expected(all.mid(0, page)));
 }
 
 // A typed % or _ matches itself: "5%" lists the goods whose name holds "5%", not every

@@ -8,11 +8,11 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
-#include "client/frames/loadingwindow.h"
 #include "client/main/mainwindow.h"
 #include "client/print/districts.h"
 #include "client/print/printreport.h"
