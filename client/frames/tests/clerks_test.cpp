@@ -192,15 +192,16 @@ TEST_P(Clerks, AClerkWithFewRightsIsRefusedExactlyWhatHeLacks)
             QAction *action = button ? button : w->findChild<QAction *>(e.name);
             ASSERT_NE(action, nullptr) << what;
             clerk.clear();
+            // A window, a dialog run through RunDialog or a web page.
             const bool opened = runAndClose(mdi, action);
+            const bool reached = opened || !clerk.dialogsRun.isEmpty() || !clerk.opened.isEmpty();
             ++n;
             if (!passes(e, p.codes)) {
                 EXPECT_EQ(clerk.texts(), QStringList{kNoRightText}) << what;
-                EXPECT_FALSE(opened) << what << ": opened a window though refused";
+                EXPECT_FALSE(reached) << what << ": opened a window though refused";
                 continue;
             }
-            EXPECT_TRUE(opened || !clerk.opened.isEmpty())
-                << what << ": " << clerk.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(reached) << what << ": " << clerk.texts().join(QLatin1Char('|')).toStdString();
             for (const QString &t : clerk.texts()) {
                 EXPECT_NE(t, kNoRightText) << what << ": refused though he holds its right";
                 EXPECT_FALSE(t.trimmed().isEmpty() || raw.match(t).hasMatch()) << what << ": " << t.toStdString();
