@@ -108,7 +108,10 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
                plain                          ? QStringLiteral("保存")
                : decl.mode == BillMode::Entry ? QStringLiteral("保存新增(&S)")
                                               : QStringLiteral("保存(&S)"),
-               QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
+               QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+                   if (!m_decl.rightsOnClick || allowed(m_id == 0 ? m_rights.add : m_rights.change))
+                       save();
+               });
     const QString auditCaption = !m_decl.auditCaption.isEmpty() ? m_decl.auditCaption
                                  : plain                        ? QStringLiteral("审核")
                                                                 : QStringLiteral("审核(&O)");
@@ -539,8 +542,9 @@ void BillForm::applyState()
     m_detail->setEditable(open);
     const bool mayWrite = m_id == 0 ? (m_rights.add.isEmpty() || HasRight(m_rights.add))
                                     : (m_rights.change.isEmpty() || HasRight(m_rights.change));
-    setCommandEnabled(kSave, open && mayWrite);
-    setCommandEnabled(kAudit, open && (m_decl.auditRight.isEmpty() || HasRight(m_decl.auditRight)));
+    const bool mayAudit = m_decl.auditRight.isEmpty() || HasRight(m_decl.auditRight);
+    setCommandEnabled(kSave, open && (m_decl.rightsOnClick || mayWrite));
+    setCommandEnabled(kAudit, open && (m_decl.rightsOnClick || mayAudit));
     if (command(kUnaudit))
         setCommandEnabled(kUnaudit, m_state != 0 && !m_viewOnly &&
                                         (m_decl.unauditRight.isEmpty() || HasRight(m_decl.unauditRight)));

@@ -673,6 +673,9 @@ struct BillDecl {
     QString changeRight; // the change right when the item's numbering differs (empty: the item's "04")
     QString auditRight;
     QString unauditRight;
+    // 保存 and 审核 stay enabled on an open bill and test their rights when clicked,
+    // answering the refusal (the sale bills); otherwise they are disabled without them.
+    bool rightsOnClick = false;
     std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印
     bool testOnly = false;
 

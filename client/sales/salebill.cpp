@@ -1425,6 +1425,7 @@ frames::BillDecl saleBill(const SaleVariant &v)
                    .columns = detailColumns(v)},
         .rightItem = v.rightItem,
         .auditRight = v.auditRight,
+        .rightsOnClick = true,
         .mode = v.edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = pickersOf(v),
         .headerColumns = 4,

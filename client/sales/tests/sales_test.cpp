@@ -290,6 +290,33 @@ TEST_P(SaleForms, VariantsStartWithTheirDefaults)
     }
 }
 
+// A clerk without the save or audit right of a variant finds 保存 and 审核 enabled; each
+// click answers the refusal and sends nothing, on a new bill and on a saved one alike.
+TEST_P(SaleForms, SaveAndAuditWithoutTheirRightsAreRefusedWhenClicked)
+{
+    const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid, disc) "
+                          "values ('XS8', '2013-11-20 00:00:00', 0, 0, 0, 1, 1)",
+                          {}, "saleid");
+    loginOperator({"0400302", "0400402"}, "开单员");
+    const auto bills = [&] { return server->scalar("select count(*) from ss_sale").toInt(); };
+    const int before = bills();
+    for (const char *formClass : {"TForm_SS_Sale1", "TForm_SS_Sale2", "TForm_SS_Sale1_Edit1", "TForm_SS_Sale2_Edit1"}) {
+        SCOPED_TRACE(formClass);
+        const bool edit = QString(formClass).endsWith("Edit1");
+        auto f = bill(formClass, edit ? frames::billArguments({.id = id}) : QVariantMap());
+        ASSERT_TRUE(f);
+        for (const char *command : {"save", "audit"}) {
+            ASSERT_TRUE(f->command(command)) << command;
+            EXPECT_TRUE(enabled(f.get(), command)) << command;
+            h.clear();
+            f->command(command)->trigger();
+            EXPECT_EQ(h.texts(), QStringList{kNoRightText}) << command;
+        }
+    }
+    EXPECT_EQ(bills(), before);
+    EXPECT_EQ(server->scalar("select billstate from ss_sale where saleid=?", {id}).toInt(), 0);
+}
+
 // With promotion plans on, a retail sale-out shows the end of the plan in force that
 // ends last, the plans' own query answering for the operator: a stopped or unaudited
 // plan ending later counts for nothing. In force whatever the day (the server judges it
