@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -104,23 +107,24 @@ protected:
             {id});
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
-};
-
-TEST_P(BillScopeTest, AClerkBoundToHisOwnBillsTouchesNoOtherSalesmansBill)
-{
-    for (const Kind &k : kKinds) {
-        SCOPED_TRACE(k.what);
-        QStringList codes{QStringLiteral("2700202")};
+    // Every right the kind's rules ask for, of the kind and of its un-audit and delete
+    // requests; none when the registry lacks one of its rules.
+    static std::optional<QStringList> rightsOf(const Kind &k)
+    {
+        QStringList codes;
         for (const int kind : {k.kind, k.undo()}) {
             const tables::BillRule *rule = tables::Registry::instance().findBill(k.family, kind);
-            ASSERT_NE(rule, nullptr);
+            if (!rule)
+                return std::nullopt;
             for (const QStringList *l : {&rule->add, &rule->change, &rule->remove, &rule->audit, &rule->unaudit})
                 codes += *l;
         }
-        actAs(1, true);
-        const qint64 own = operatorWith(codes), other = operatorWith({});
-        const qint64 open = bill(k, other, 0), audited = bill(k, other, 1), mine = bill(k, own, 0);
-        actAs(own);
+        return codes;
+    }
+    // The acting clerk's change, audit, un-audit and delete of the open bill and the
+    // audited one are each refused for their scope, and both bills stay as written.
+    void expectEveryStepOutOfScope(const Kind &k, qint64 open, qint64 audited)
+    {
         const struct {
             const char *name;
             std::function<Answer()> step;
@@ -139,6 +143,21 @@ TEST_P(BillScopeTest, AClerkBoundToHisOwnBillsTouchesNoOtherSalesmansBill)
         EXPECT_EQ(column(k, "billcode", open).toString(), QStringLiteral("FW"));
         EXPECT_EQ(column(k, "billstate", open).toInt(), 0);
         EXPECT_EQ(column(k, "billstate", audited).toInt(), 1);
+    }
+};
+
+TEST_P(BillScopeTest, AClerkBoundToHisOwnBillsTouchesNoOtherSalesmansBill)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        const std::optional<QStringList> kindRights = rightsOf(k);
+        ASSERT_TRUE(kindRights);
+        const QStringList codes = QStringList{QStringLiteral("2700202")} + *kindRights;
+        actAs(1, true);
+        const qint64 own = operatorWith(codes), other = operatorWith({});
+        const qint64 open = bill(k, other, 0), audited = bill(k, other, 1), mine = bill(k, own, 0);
+        actAs(own);
+        expectEveryStepOutOfScope(k, open, audited);
         // His own bill is not refused for its scope, whatever else its kind asks of it.
         EXPECT_NE(unauditOrDelete(k, mine, 1).result.value(0), kOutOfScope) << log().toStdString();
     }
@@ -153,36 +172,14 @@ TEST_P(BillScopeTest, AClerkBoundToDepartmentsTouchesNoBillOfAnotherDepartment)
     const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
     for (const Kind &k : kKinds) {
         SCOPED_TRACE(k.what);
-        QStringList codes;
-        for (const int kind : {k.kind, k.undo()}) {
-            const tables::BillRule *rule = tables::Registry::instance().findBill(k.family, kind);
-            ASSERT_NE(rule, nullptr);
-            for (const QStringList *l : {&rule->add, &rule->change, &rule->remove, &rule->audit, &rule->unaudit})
-                codes += *l;
-        }
+        const std::optional<QStringList> codes = rightsOf(k);
+        ASSERT_TRUE(codes);
         actAs(1, true);
-        const qint64 clerk = operatorWith(codes), other = operatorWith({});
+        const qint64 clerk = operatorWith(*codes), other = operatorWith({});
         acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
         const qint64 open = bill(k, clerk, 0, away), audited = bill(k, clerk, 1, away), ours = bill(k, other, 0, his);
         actAs(clerk);
-        const struct {
-            const char *name;
-            std::function<Answer()> step;
-        } steps[] = {
-            {"change the header", [&] { return save(k, open, QStringLiteral("billcode='改'"), 0); }},
-            {"audit", [&] { return save(k, open, QString(), 1); }},
-            {"un-audit", [&] { return unauditOrDelete(k, audited, 0); }},
-            {"delete", [&] { return unauditOrDelete(k, open, 1); }},
-        };
-        for (const auto &st : steps) {
-            SCOPED_TRACE(st.name);
-            const Answer a = st.step();
-            EXPECT_NE(a.status, S_OK_);
-            EXPECT_EQ(a.result.value(0), kOutOfScope) << log().toStdString();
-        }
-        EXPECT_EQ(column(k, "billcode", open).toString(), QStringLiteral("FW"));
-        EXPECT_EQ(column(k, "billstate", open).toInt(), 0);
-        EXPECT_EQ(column(k, "billstate", audited).toInt(), 1);
+        expectEveryStepOutOfScope(k, open, audited);
         EXPECT_NE(unauditOrDelete(k, ours, 1).result.value(0), kOutOfScope) << log().toStdString();
     }
 }

@@ -14,6 +14,7 @@
 //   ledgers agree, each store row's stock is the sum of its journal and no two bills
 //   share a code. A failure names the seeds (VENDREL_CONCURRENT_SEED replays others).
 #include "common/protocol.h"
+#include "crew.h"
 #include "lives.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
@@ -74,52 +75,10 @@ class LedgerConcurrency : public MethodTest {
 protected:
     using Job = std::function<Answer(Session &)>;
 
-    // Threads with a session each, logged in as the administrator, that run one job each
-    // per round, all released together by a barrier.
-    class Crew {
+    // The clerks of crew.h, logged in as the administrator.
+    class Crew : public crewtest::Crew<Answer> {
     public:
-        Crew(LedgerConcurrency &t, int n) : m_start(n + 1), m_done(n + 1), m_jobs(n), m_answers(n)
-        {
-            for (int i = 0; i < n; ++i)
-                m_threads.emplace_back([this, &t, i] {
-                    // A connection belongs to the thread that opened it.
-                    std::unique_ptr<Session> s = t.fx->newSession();
-                    s->openAccount(t.fx->app().databaseSettings(t.fx->accountDbName()), 1, t.fx->accountDbName());
-                    bindOperator(*s, t.admin, QStringLiteral("管理员"), true, QString());
-                    for (;;) {
-                        m_start.arrive_and_wait();
-                        if (m_stop)
-                            break;
-                        m_answers[i] = m_jobs[i](*s);
-                        m_done.arrive_and_wait();
-                    }
-                    s.reset();
-                });
-        }
-        ~Crew()
-        {
-            m_stop = true;
-            m_start.arrive_and_wait();
-            for (auto &t : m_threads)
-                t.join();
-        }
-        Crew(const Crew &) = delete;
-        Crew &operator=(const Crew &) = delete;
-
-        std::vector<Answer> run(std::vector<Job> jobs)
-        {
-            m_jobs = std::move(jobs);
-            m_start.arrive_and_wait();
-            m_done.arrive_and_wait();
-            return m_answers;
-        }
-
-    private:
-        std::barrier<> m_start, m_done;
-        std::vector<Job> m_jobs;
-        std::vector<Answer> m_answers;
-        std::vector<std::thread> m_threads;
-        bool m_stop = false;
+        Crew(LedgerConcurrency &t, int n) : crewtest::Crew<Answer>(*t.fx, n, t.admin) {}
     };
 
     void prepare() override
