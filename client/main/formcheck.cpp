@@ -88,14 +88,23 @@ struct Opened {
 // Runs one command and closes what it opened again.
 Opened runAndClose(TForm_main &w, const MenuEntry &e)
 {
-    QMdiArea *mdi = mdiOf(w);
+    Opened seen;
+    runClosingWhatOpens(
+        mdiOf(w), [&] { w.runCommand(e.name); },
+        [&](const QWidget *window) {
+            seen.any = true;
+            seen.ownForm = seen.ownForm || formNamesOf(window).contains(e.form);
+        });
+    return seen;
+}
+
+} // namespace
+
+void runClosingWhatOpens(QMdiArea *mdi, const std::function<void()> &run,
+                         const std::function<void(const QWidget *)> &opened)
+{
     const QList<QMdiSubWindow *> childrenBefore = mdi ? mdi->subWindowList() : QList<QMdiSubWindow *>();
     const QSet<QWidget *> topsBefore = visibleTopLevels();
-    Opened seen;
-    const auto note = [&](const QWidget *window) {
-        seen.any = true;
-        seen.ownForm = seen.ownForm || formNamesOf(window).contains(e.form);
-    };
     // A modal dialog runs its own loop inside the command: it is closed from there.
     QTimer poll;
     poll.setInterval(5);
@@ -103,31 +112,28 @@ Opened runAndClose(TForm_main &w, const MenuEntry &e)
         auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!d || !d->isVisible())
             return;
-        note(d);
+        opened(d);
         d->done(QDialog::Rejected);
     });
     poll.start();
-    w.runCommand(e.name);
+    run();
     poll.stop();
     if (mdi)
         for (QMdiSubWindow *sub : mdi->subWindowList())
             if (!childrenBefore.contains(sub)) {
-                note(sub->widget());
+                opened(sub->widget());
                 delete sub;
             }
     for (QWidget *top : visibleTopLevels())
         if (!topsBefore.contains(top)) {
-            note(top);
+            opened(top);
             QPointer<QWidget> guard(top);
             top->close();
             if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
                 guard->deleteLater();
         }
     QApplication::processEvents();
-    return seen;
 }
-
-} // namespace
 
 FormCheck checkMenuForms(TForm_main &w, const QStringList &expectedForms)
 {

@@ -10,6 +10,10 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
+
+class QMdiArea;
+class QWidget;
 
 namespace vendrel::client {
 
@@ -22,5 +26,11 @@ struct FormCheck {
 };
 
 FormCheck checkMenuForms(TForm_main &main, const QStringList &expectedForms);
+
+// Runs run (a command) and closes again whatever it opened: a modal dialog from inside
+// its own loop, a child window of mdi (may be null), a window of its own; opened is told
+// each of them before it closes.
+void runClosingWhatOpens(QMdiArea *mdi, const std::function<void()> &run,
+                         const std::function<void(const QWidget *)> &opened);
 
 } // namespace vendrel::client

@@ -4,6 +4,7 @@
 // of a rights group holding only a few codes.
 #include "client/common/messages.h"
 #include "client/login/shell.h"
+#include "client/main/formcheck.h"
 #include "client/main/formregistry.h"
 #include "client/main/mainwindow.h"
 #include "client/main/menutable.h"
@@ -89,48 +90,13 @@ bool passes(const MenuEntry &e, const QStringList &codes)
     return true;
 }
 
-QSet<QWidget *> shownWindows()
-{
-    QSet<QWidget *> out;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible())
-            out.insert(top);
-    return out;
-}
-
 // Runs the action and closes whatever it opened (modal dialogs from inside their own
 // loop); answers whether anything opened.
 bool runAndClose(QMdiArea *mdi, QAction *action)
 {
-    const QList<QMdiSubWindow *> before = mdi->subWindowList();
-    const QSet<QWidget *> topsBefore = shownWindows();
     bool opened = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return;
-        opened = true;
-        d->done(QDialog::Rejected);
-    });
-    poll.start();
-    action->trigger();
-    poll.stop();
-    for (QMdiSubWindow *sub : mdi->subWindowList())
-        if (!before.contains(sub)) {
-            opened = true;
-            delete sub;
-        }
-    for (QWidget *top : shownWindows())
-        if (!topsBefore.contains(top)) {
-            opened = true;
-            QPointer<QWidget> guard(top);
-            top->close();
-            if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
-                guard->deleteLater();
-        }
-    QApplication::processEvents();
+    runClosingWhatOpens(
+        mdi, [action] { action->trigger(); }, [&opened](const QWidget *) { opened = true; });
     return opened;
 }
 
