@@ -139,8 +139,9 @@ const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重�
 const QString kDuplicateRecord = QStringLiteral("记录重复，请重新输入！");
 
 // A value beyond its column in the row a generic write names is the operator's to
-// mend: answered as the refusal, nothing written and nothing logged. So is a write of a
-// table whose rule answers a missing right in its own words (Rule::rightRefusal), and a
+// mend: answered as the refusal, nothing written and nothing logged. So is a write (a
+// delete too) of a table whose rule answers a missing right in its own words
+// (Rule::rightRefusal), and a
 // row that a unique index refuses: the database wrote nothing of the statement, and the refusal
 // rolls back the call's transaction (on PostgreSQL the failed statement has closed it to
 // anything but the rollback).
@@ -163,6 +164,8 @@ int insertOne(ProcCall &p);
 int updateRows(ProcCall &p);
 int insertNode(ProcCall &p);
 int updateNode(ProcCall &p);
+int deleteRows(ProcCall &p);
+int deleteTree(ProcCall &p);
 
 } // namespace
 
@@ -330,7 +333,10 @@ int updateRows(ProcCall &p)
 // condition must bound the rows, unless the table may be emptied as a whole (the
 // catalogue lists' 全部删除); system rows are never deleted, and when a selected row
 // is still named by another table (the registry's references) nothing is deleted.
-VENDREL_PROCEDURE(aa_delete1)
+VENDREL_PROCEDURE(aa_delete1) { return answeringOperatorsFaults(p, deleteRows); }
+
+namespace {
+int deleteRows(ProcCall &p)
 {
     const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
@@ -357,8 +363,6 @@ VENDREL_PROCEDURE(aa_delete1)
         return p.refuse(why);
     return 0;
 }
-
-namespace {
 
 // The operator a numbered query runs for, as its data scopes and its read rights need
 // him: read only when the entry declares them, or whole when the client's condition
@@ -642,7 +646,10 @@ int updateNode(ProcCall &p)
 
 // aa_deletetree: removes every node of the tree @strTbName (a tree that may be
 // cleared as a whole); nothing when a record still names one of its classes.
-VENDREL_PROCEDURE(aa_deletetree)
+VENDREL_PROCEDURE(aa_deletetree) { return answeringOperatorsFaults(p, deleteTree); }
+
+namespace {
+int deleteTree(ProcCall &p)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
@@ -657,3 +664,4 @@ VENDREL_PROCEDURE(aa_deletetree)
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table));
     return 0;
 }
+} // namespace

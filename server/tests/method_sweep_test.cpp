@@ -542,9 +542,9 @@ QString clientColumn(db::Connection &db, const tables::Rule &r, const QString &k
 
 // Every table rule, every operation that not every operator may do: an operator
 // without codes is refused by the rights test (one log line saying so; a table that
-// answers it in its own words, Rule::rightRefusal, says that and logs nothing on the
-// inserts and changes) and nothing is written, on AA_Insert1, AA_Update1 (a change, and
-// a change of state columns alone) and AA_Delete1.
+// answers it in its own words, Rule::rightRefusal, says that and logs nothing) and
+// nothing is written, on AA_Insert1, AA_Update1 (a change, and a change of state
+// columns alone), AA_Delete1 and, on a classification tree, AA_Tree1's clearing.
 TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
 {
     const auto gate = gatecache::forConnection(acc());
@@ -564,21 +564,28 @@ TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
             {AA_Update1, r.change, {r.table, column + QLatin1Char('=') + column, QString(), QString(), where, "0"}},
             {AA_Delete1, r.remove, {r.table, where}},
             {AA_Update1, r.stateChange, {r.table, state + QLatin1Char('=') + state, QString(), QString(), where, "0"}},
+            {AA_Tree1, r.remove, {r.table}},
         };
         for (const auto &op : ops) {
-            if (openToEveryOperator(op.who) || op.request[1] == QLatin1String("="))
+            if ((op.dispid == AA_Tree1 && !r.tree) || openToEveryOperator(op.who) ||
+                op.request.value(1) == QLatin1String("="))
                 continue;
             ++tried;
             const std::string what = QStringLiteral("%1: %2")
                                          .arg(QLatin1String(methodInfo(op.dispid)->name), op.request.join('|'))
                                          .toStdString();
-            const Outcome o = sweepCall(Caller::Clerk, op.dispid, {texts(op.request), QVariant()});
+            // AA_Tree1 clears the tree named in its third array (mode 2).
+            const QVariantList args = op.dispid == AA_Tree1
+                                          ? QVariantList{2, texts({}), texts({}), texts(op.request), QVariant()}
+                                          : QVariantList{texts(op.request), QVariant()};
+            const Outcome o = sweepCall(Caller::Clerk, op.dispid, args);
             EXPECT_EQ(o.o.status, E_FAIL_) << what;
             EXPECT_FALSE(o.o.fault) << what << ": " << o.o.faultText.toStdString();
             EXPECT_TRUE(o.accountWritten.isEmpty()) << what << ": " << o.accountWritten.join(',').toStdString();
-            if (!r.rightRefusal.isEmpty() && op.dispid != AA_Delete1) {
+            const QString answer = o.args.value(o.args.size() - 1).toList().value(0).toString();
+            if (!r.rightRefusal.isEmpty()) {
                 EXPECT_TRUE(o.log.isEmpty()) << what << o.log.join('\n').toStdString();
-                EXPECT_EQ(o.args.value(1).toList().value(0).toString(), r.rightRefusal) << what;
+                EXPECT_EQ(answer, r.rightRefusal) << what;
                 continue;
             }
             ASSERT_EQ(o.log.size(), 1) << what << o.log.join('\n').toStdString();
