@@ -744,6 +744,54 @@ TEST_P(LoginTest, AnUnlockWhoseLoginTheRestartEndedRecordsANewLogin)
     EXPECT_EQ(loginState(), 0);
 }
 
+// An unlock refused for its token (none, or another operator's open login), or for
+// naming another operator on a connection bound to one, is answered as a wrong
+// password but is no password failure: however often it comes, the operator is neither
+// slowed down nor locked out, and the connection stays. Wrong passwords typed at the
+// unlock count as at a login.
+TEST_P(LoginTest, AnUnlockRefusedForItsTokenIsNoPasswordFailure)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 3), QTime(9, 0)));
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    const QString site = QStringLiteral("10.7.7.7");
+    ASSERT_EQ(login(*entered(), ann, "a", "{ANN}").status, S_OK_);
+    ASSERT_TRUE(resetLoginStates(sys(), fx->app().errorLog()));
+    ASSERT_EQ(openRecords("{ANN}"), 0);
+    auto bobs = entered(site);
+    ASSERT_EQ(login(*bobs, bob, "b", "{BOB}").status, S_OK_);
+    auto unlock = [&](Session &s, const QString &pwd, const QString &token) {
+        return op(s, {"3", QString::number(ann), "0", pwd, "pc", site, "ann", token, "", "set"});
+    };
+
+    auto u = entered(site);
+    for (int i = 0; i < 3 * LoginThrottle::kFreeFailures; ++i) {
+        SCOPED_TRACE(i);
+        const Answer r = i % 3 == 2 ? unlock(*bobs, "a", "{ANN}") : unlock(*u, "a", i % 3 ? "{BOB}" : "");
+        EXPECT_EQ(r.result.mid(0, 2), QStringList({"2", kWrong}));
+        EXPECT_EQ(u->answerDelayMs, 0);
+        EXPECT_EQ(u->loginFailures, 0);
+        EXPECT_FALSE(u->closeAfterAnswer);
+        EXPECT_EQ(bobs->loginFailures, 0);
+        EXPECT_FALSE(bobs->closeAfterAnswer);
+        EXPECT_EQ(bobs->operatorId, bob);
+    }
+    EXPECT_EQ(openRecords("{BOB}"), 1) << "another's login stays as it was";
+    Answer r = unlock(*u, "a", "{ANN}");
+    ASSERT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    EXPECT_EQ(u->operatorId, ann);
+    EXPECT_EQ(u->answerDelayMs, 0);
+
+    // Wrong passwords at the unlock: the connection goes after its fifth, and ann is
+    // refused from the site for a while, the right password too.
+    auto g = entered(site);
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        EXPECT_EQ(unlock(*g, "x", "{ANN}").result.value(0), "2");
+    EXPECT_TRUE(g->closeAfterAnswer);
+    r = unlock(*entered(site), "a", "{ANN}");
+    EXPECT_EQ(r.result.mid(0, 2), QStringList({"3", QStringLiteral("登录失败次数过多，请1秒后再试！")}));
+}
+
 // A login record is found again only by the client's token: a login, change or unlock
 // that would record one under an empty token, a token longer than the column (which
 // would be kept cut, so that two tokens alike in their first 50 characters would meet
