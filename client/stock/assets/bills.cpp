@@ -217,6 +217,7 @@ BillDecl receiptBill(BillMode mode)
         .rightItem = "22027",
         .auditRight = "2202707",
         .unauditRight = "2202808",
+        .rightsOnClick = !entry,
         .mode = mode,
         .pickers = {receiptProviderBox(), stock::departmentBox(), stock::salesmanBox()},
         .headerColumns = 3,
@@ -277,6 +278,7 @@ BillDecl borrowBill(BillMode mode)
         .rightItem = "22029",
         .auditRight = "2202907",
         .unauditRight = "2203008",
+        .rightsOnClick = !entry,
         .mode = mode,
         .pickers = {stock::departmentBox(), stock::applicantBox()},
         .headerColumns = 3,
@@ -296,8 +298,8 @@ BillDecl borrowBill(BillMode mode)
         .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
         // Department and applicant may be empty.
         .beforeSave = stock::rowsRequired,
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) { focusAfterRefusal(f, a, QStringLiteral("departmentid")); },
+        .answered = [](BillForm &f, bool,
+                       const WriteAnswer &a) { focusAfterRefusal(f, a, QStringLiteral("departmentid")); },
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
     };
 }
