@@ -160,7 +160,10 @@ private:
         }
         if (!sheet) {
             ShowMessage(this, workbookRefusal(why));
-            focusFileChoice();
+            if (sheetsListedAnew(why, fileBox()->text(), m_sheets))
+                m_sheets->setFocus();
+            else
+                focusFileChoice();
             return;
         }
         if (sheet->headings.isEmpty()) {

@@ -356,6 +356,17 @@ bool ChooseWorkbook(QWidget *parent, QLineEdit *path, QComboBox *sheets)
     return true;
 }
 
+bool sheetsListedAnew(const QString &reason, const QString &path, QComboBox *sheets)
+{
+    if (reason != kXlsxNoSheet)
+        return false;
+    const QStringList names = sheetNames(path);
+    sheets->clear();
+    sheets->addItems(names);
+    sheets->setCurrentIndex(-1);
+    return !names.isEmpty();
+}
+
 void ImportWizard::openWorkbook() { ChooseWorkbook(this, m_path, m_sheets); }
 
 std::optional<ImportSheet> readSheetShowingProgress(QWidget *parent, const QString &path, const QString &sheet,
@@ -410,7 +421,10 @@ void ImportWizard::nextFromFirstPage()
     }
     if (!sheet) {
         ShowMessage(this, workbookRefusal(why));
-        m_path->setFocus();
+        if (sheetsListedAnew(why, m_path->text(), m_sheets))
+            m_sheets->setFocus();
+        else
+            m_path->setFocus();
         return;
     }
     if (sheet->headings.isEmpty()) {

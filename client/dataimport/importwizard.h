@@ -73,6 +73,11 @@ QString ChooseImportFile(QWidget *parent, QLineEdit *path, const QString &filter
 // The same for a workbook, its sheets listed in `sheets` with none chosen and the focus
 // there; false when nothing was picked or the workbook has no sheet to read (said).
 bool ChooseWorkbook(QWidget *parent, QLineEdit *path, QComboBox *sheets);
+// After a sheet was refused when read, for the reader's reason: when the workbook no
+// longer holds the chosen sheet (it changed since it was chosen), `sheets` lists the
+// workbook's sheets anew with none chosen (emptied when it cannot be listed any more).
+// True when the user can choose a sheet there again.
+bool sheetsListedAnew(const QString &reason, const QString &path, QComboBox *sheets);
 
 // 下一步's read of the chosen sheet: under a busy cursor, and with a progress window
 // whose 取消 stops the read between rows when it takes a while. Stopped, it answers none

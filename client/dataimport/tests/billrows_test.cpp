@@ -12,6 +12,7 @@
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/tests/frametest.h"
+#include "client/testing/zippackage.h"
 
 #include <QDialog>
 #include <QDir>
@@ -372,8 +373,25 @@ TEST_P(BillRowsTest, AValueThatIsNoNumberEndsTheReadAtItsRowAndTheFirstPageCheck
         << "the rows before it stay";
     ASSERT_FALSE(h.progress.isEmpty());
 
-    // The workbook gone before 下一步.
+    // The chosen sheet gone from the workbook before 下一步: the box lists what it holds now.
     press(w.get(), "BitBtn1");
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(client::testing::zip::package(
+            {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="盘点"/></sheets></workbook>)"},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}}));
+    }
+    press(w.get(), "BitBtn2");
+    EXPECT_EQ(h.last(), "您要导入的工作表不存在，请重新选择！");
+    EXPECT_TRUE(shownPage(w.get(), "Panel1"));
+    auto *sheets = w->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    ASSERT_EQ(sheets->count(), 1);
+    EXPECT_EQ(sheets->itemText(0), "盘点");
+    EXPECT_EQ(sheets->currentIndex(), -1);
+
+    // The workbook gone before 下一步.
+    sheets->setCurrentIndex(0);
     QFile::remove(book);
     press(w.get(), "BitBtn2");
     EXPECT_EQ(h.last(), "您要导入的文件不存在，请重新选择！");

@@ -425,27 +425,33 @@ TEST_P(ImportWizardTest, AFileThatCannotBeImportedSaysWhatToDoAndStaysOnTheFirst
         EXPECT_EQ(sheets->count(), 0) << "no sheet offered";
     }
 
-    // Files chosen sound, and changed before 下一步.
+    // Files chosen sound, and changed before 下一步. A sheet gone from the workbook has the
+    // box list the sheets it holds now, none chosen.
     const struct {
         const char *what;
         std::function<void(const QString &)> change;
         QString message;
+        QStringList sheetsAfter;
     } changed[] = {
-        {"a sheet without headings", [&](const QString &p) { write(QFileInfo(p).fileName(), bytesOf("")); },
-         "您要导入的工作表第一行没有列标题，请重新选择！"},
+        {"a sheet without headings",
+         [&](const QString &p) { write(QFileInfo(p).fileName(), bytesOf("")); },
+         "您要导入的工作表第一行没有列标题，请重新选择！",
+         {"客户"}},
         {"a sheet renamed",
          [&](const QString &p) {
              write(QFileInfo(p).fileName(),
                    package({{"xl/workbook.xml", R"(<workbook><sheets><sheet name="产品"/></sheets></workbook>)"},
                             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}}));
          },
-         "您要导入的工作表不存在，请重新选择！"},
+         "您要导入的工作表不存在，请重新选择！",
+         {"产品"}},
         {"a file that can no longer be read",
          [&](const QString &p) {
              QFile::remove(p);
              QDir().mkpath(p);
          },
-         "您要导入的文件无法读取，请关闭正在使用它的程序后重新选择！"},
+         "您要导入的文件无法读取，请关闭正在使用它的程序后重新选择！",
+         {"客户"}},
     };
     int n = 0;
     for (const auto &c : changed) {
@@ -459,6 +465,12 @@ TEST_P(ImportWizardTest, AFileThatCannotBeImportedSaysWhatToDoAndStaysOnTheFirst
         EXPECT_EQ(h.last(), c.message);
         EXPECT_TRUE(isShown(w.get(), "Panel1")) << "still on the first page";
         EXPECT_TRUE(items(w.get(), "ListBox1").isEmpty());
+        QStringList listed;
+        for (int i = 0; i < sheets->count(); ++i)
+            listed << sheets->itemText(i);
+        EXPECT_EQ(listed, c.sheetsAfter);
+        if (c.sheetsAfter != QStringList{"客户"})
+            EXPECT_EQ(sheets->currentIndex(), -1);
     }
 }
 

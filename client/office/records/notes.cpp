@@ -142,8 +142,12 @@ public:
         const NoteStyle s = styleOf(rows(), row);
         const qint64 colour = storedColour(chosen->colour, s.colour, palette());
         const QString set = fontSetList(*chosen, colour, s);
-        if (set.isEmpty() || !update(row, set))
+        if (set.isEmpty())
             return;
+        if (!update(row, set)) {
+            showNote();
+            return;
+        }
         const QFont &f = chosen->font;
         const QVariant values[] = {f.family(), colour, f.pointSize(), f.bold() ? 1 : 0, f.italic() ? 1 : 0,
                                    f.underline() ? 1 : 0, f.strikeOut() ? 1 : 0};
@@ -165,8 +169,12 @@ public:
         m_text->setPalette(p);
         const qint64 stored = styleOf(rows(), row).background;
         const qint64 value = storedColour(*chosen, stored, palette());
-        if (value == stored || !update(row, QStringLiteral("background=") + QString::number(value)))
+        if (value == stored)
             return;
+        if (!update(row, QStringLiteral("background=") + QString::number(value))) {
+            showNote();
+            return;
+        }
         rows().setValue(row, QStringLiteral("background"), value);
     }
 
@@ -184,6 +192,8 @@ private:
         return row;
     }
 
+    // The chosen style is on screen already; on a refusal (the server's message shown)
+    // the caller shows the note's stored style again.
     bool update(int row, const QString &set)
     {
         const QString own = QStringLiteral("noteid=") + rows().value(row, rows().fieldIndex(u"noteid")).toString();

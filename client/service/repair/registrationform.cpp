@@ -1030,9 +1030,12 @@ private:
             return d.ISRP_CreateBill(master, columns, values, res);
         });
         clientContext().lastSrvResult = a.ok ? 0 : 1;
+        if (!frames::reportWrite(this, a, frames::kSaveFailed))
+            return false;
+        // Only a saved order has a code and an id for the voucher.
         m_newBillCode = a.text(1);
         m_newRepairId = a.number(2);
-        return frames::reportWrite(this, a, frames::kSaveFailed);
+        return true;
     }
 
     void saveClicked()

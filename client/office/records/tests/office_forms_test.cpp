@@ -8,6 +8,7 @@
 #include "client/frames/tests/frametest.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -319,6 +320,67 @@ TEST_P(OfficeForms, NoteStyleIsTheAuthorsAndSendsWhatChanged)
     frametest::trigger(list.get(), QStringLiteral("N1"));
     EXPECT_EQ(h.texts(), QStringList{"该记事信息不是由您所新增，不能设置！"});
     EXPECT_EQ(fontAsks, asked);
+}
+
+// A restyling the server refuses: its message is shown, the note keeps its style on the
+// server and in the row, and the text beside the list shows that stored style again.
+TEST_P(OfficeForms, ARefusedRestylingShowsTheStoredStyleAgain)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402302"}, QStringLiteral("作者"));
+    const qint64 mine = add("insert into oa_note (title, content, opid, flag, font, fontsize, background) "
+                            "values ('我的', '正文', ?, 0, 'Courier', 12, 255)",
+                            {clientContext().currentStaffId()}, "noteid");
+    // A family beyond the 50 bytes of the font column.
+    QFont tooLong(QString(60, QLatin1Char('F')), 20);
+    tooLong.setItalic(true);
+    const auto oldFont = setFontChooser(
+        [&](QWidget *, const FontChoice &) { return std::optional<FontChoice>(FontChoice{tooLong, Qt::red}); });
+    const auto oldColour =
+        setColourChooser([](QWidget *, const QColor &) { return std::optional<QColor>(QColor(0, 0, 255)); });
+    const auto restore = qScopeGuard([&] {
+        setFontChooser(oldFont);
+        setColourChooser(oldColour);
+    });
+    auto list = frametest::make<QWidget>("TForm_OA_Note");
+    ASSERT_TRUE(list);
+    list->show();
+    auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    auto *text = list->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_TRUE(rows && text);
+    ASSERT_EQ(rows->rowCount(), 1);
+    rows->setCurrentRow(0);
+    auto shown = [&] {
+        const QFont f = text->font();
+        return QStringList{f.family(), QString::number(f.pointSize()), QString::number(f.italic()),
+                           text->palette().color(QPalette::Text).name(),
+                           text->palette().color(QPalette::Base).name()};
+    };
+    auto stored = [&] {
+        return server->scalar("select font || '/' || fontsize || '/' || italic || '/' || background "
+                              "from oa_note where noteid = ?",
+                              {mine})
+            .toString();
+    };
+    const QStringList before = shown();
+    ASSERT_EQ(before[0], QStringLiteral("Courier"));
+    ASSERT_EQ(before[4], QStringLiteral("#ff0000"));
+
+    h.clear();
+    frametest::trigger(list.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.texts(), QStringList{"保存失败！"});
+    EXPECT_EQ(stored(), QStringLiteral("Courier/12/0/255"));
+    EXPECT_EQ(rows->value(0, rows->fieldIndex(u"font")).toString(), QStringLiteral("Courier"));
+    EXPECT_EQ(shown(), before);
+
+    vendrel::client::testing::ScriptedCalls calls(*session);
+    calls.refuse(AA_Update1, QStringLiteral("更新失败！"));
+    h.clear();
+    frametest::trigger(list.get(), QStringLiteral("N2"));
+    EXPECT_EQ(h.texts(), QStringList{"更新失败！"});
+    EXPECT_EQ(calls.count(AA_Update1), 1);
+    EXPECT_EQ(rows->value(0, rows->fieldIndex(u"background")).toLongLong(), 255);
+    EXPECT_EQ(shown(), before);
 }
 
 // 修改 and 删除 of another author's shared note or entry say why and leave it where it is,
