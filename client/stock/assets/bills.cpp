@@ -298,8 +298,8 @@ BillDecl borrowBill(BillMode mode)
         .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
         // Department and applicant may be empty.
         .beforeSave = stock::rowsRequired,
-        .answered = [](BillForm &f, bool,
-                       const WriteAnswer &a) { focusAfterRefusal(f, a, QStringLiteral("departmentid")); },
+        .answered =
+            [](BillForm &f, bool, const WriteAnswer &a) { focusAfterRefusal(f, a, QStringLiteral("departmentid")); },
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
     };
 }
