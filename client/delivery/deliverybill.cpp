@@ -959,6 +959,7 @@ frames::BillDecl deliveryBill(const Variant &v)
                    .columns = rowColumns()},
         .rightItem = v.edit ? QString() : QStringLiteral("05001"),
         .auditRight = v.edit ? QString() : QStringLiteral("0500104"),
+        .rightsOnClick = true,
         .mode = v.edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = pickers(v.edit),
         .headerColumns = 4,

@@ -674,7 +674,7 @@ struct BillDecl {
     QString auditRight;
     QString unauditRight;
     // 保存 and 审核 stay enabled on an open bill and test their rights when clicked,
-    // answering the refusal (the sale bills); otherwise they are disabled without them.
+    // answering the refusal; otherwise they are disabled without them.
     bool rightsOnClick = false;
     std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印
     bool testOnly = false;

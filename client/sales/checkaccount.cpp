@@ -499,6 +499,7 @@ frames::BillDecl checkBill(bool edit)
                    .columns = checkFormRows()},
         .rightItem = "04006",
         .auditRight = "0400607",
+        .rightsOnClick = true,
         .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = checkPickers(),
         .headerColumns = 4,

@@ -417,6 +417,7 @@ frames::BillDecl planBill(bool edit)
                    .columns = planFormRows()},
         .rightItem = "04008",
         .auditRight = "0400807",
+        .rightsOnClick = true,
         .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = planPickers(),
         .headerColumns = 4,

@@ -558,6 +558,7 @@ frames::BillDecl orderBill(bool edit)
                    .columns = rowColumns()},
         .rightItem = "04001",
         .auditRight = "0400107",
+        .rightsOnClick = true,
         .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = pickers(),
         .headerColumns = 4,

@@ -149,6 +149,7 @@ BillDecl bill(BillMode mode)
         .rightItem = "22013",
         .auditRight = "2201307",
         .unauditRight = "2201408",
+        .rightsOnClick = true,
         .mode = mode,
         .pickers = {stock::storeBox(
                         kOut, [](BillForm &) { return kGoodStores; }, kIn),
@@ -427,6 +428,7 @@ BillDecl bill(BillMode mode)
         .rightItem = "22011",
         .auditRight = "2201107",
         .unauditRight = "2201208",
+        .rightsOnClick = true,
         .mode = mode,
         .pickers = {stock::storeBox(
                         kStore, [](BillForm &) { return QStringLiteral(" a.useflag=0"); }, kHead),

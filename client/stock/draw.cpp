@@ -313,6 +313,7 @@ BillDecl drawBill(Variant v)
         .rightItem = "22021",
         .auditRight = "2202107",
         .unauditRight = "2202208",
+        .rightsOnClick = true,
         .mode = mode,
         .pickers = {stock::storeBox(kOut, business ? fixedOut : outStores, kIn),
                     stock::storeBox(kIn, business ? fixedIn : inStores, QStringLiteral("departmentid")),

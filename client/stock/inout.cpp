@@ -221,6 +221,7 @@ BillDecl inoutBill(BillMode mode)
         .rightItem = "22005",
         .auditRight = "2200507",
         .unauditRight = "2200608",
+        .rightsOnClick = true,
         .mode = mode,
         .pickers = {inoutTypeBox(), stock::departmentBox(), stock::salesmanBox()},
         .headerColumns = 3,

@@ -172,6 +172,7 @@ BillDecl wasteBill(BillMode mode)
         .rightItem = "22017",
         .auditRight = "2201707",
         .unauditRight = "2201808",
+        .rightsOnClick = true,
         .mode = mode,
         .pickers = {stock::providerBox(kStore), stock::storeBox(kStore, wasteStores, QStringLiteral("departmentid")),
                     stock::departmentBox(), stock::salesmanBox()},

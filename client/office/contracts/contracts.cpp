@@ -671,6 +671,7 @@ frames::BillDecl contractBill(bool edit)
                    .columns = rowColumns(true)},
         .rightItem = edit ? "24029" : "24028", // add 2402803, change 2402904
         .auditRight = edit ? "2402907" : "2402807",
+        .rightsOnClick = true,
         .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
         .pickers = contractPickers(),
         .headerColumns = 4,

@@ -474,6 +474,7 @@ BillDecl engineeringOrder(BillMode mode)
         .rightItem = entry ? "28001" : "29001",
         .changeRight = entry ? "" : "2900105", // 开单确定's 修改 (its 04 is 反确定)
         .auditRight = entry ? "2800104" : "2900103",
+        .rightsOnClick = true,
         .mode = mode,
         .pickers =
             {

@@ -7,6 +7,7 @@
 // was quoted from.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/messages.h"
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
@@ -396,11 +397,16 @@ TEST_P(DrawForms, EditorFollowsTheBillsKindAndState)
         editor->close();
     }
 
-    // Without the change right the editor saves nothing.
+    // Without the audit right the editor audits nothing: 审核 stays enabled and answers the refusal.
     loginOperator({"2202202", "2202103"}, QStringLiteral("开单员"));
-    auto editor = open<BillForm>("TForm_ST_Draw_Edit1", {{"billId", bill(0)}, {"viewOnly", 0}});
+    const qint64 id = bill(0);
+    auto editor = open<BillForm>("TForm_ST_Draw_Edit1", {{"billId", id}, {"viewOnly", 0}});
     ASSERT_TRUE(editor);
-    EXPECT_FALSE(enabled(editor.get(), "save"));
+    EXPECT_TRUE(enabled(editor.get(), "audit"));
+    h.clear();
+    trigger(editor.get(), "audit");
+    EXPECT_EQ(h.texts(), QStringList{kNoRightText});
+    EXPECT_EQ(server->scalar("select billstate from st_draw where drawid=?", {id}).toInt(), 0);
 }
 
 // The list's searches by the stores' names and by the goods of the rows.

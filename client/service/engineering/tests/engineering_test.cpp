@@ -5,6 +5,7 @@
 // deleted on the desk.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -543,8 +544,13 @@ TEST_P(EngineeringFormsTest, TheEditFormSavesUnderTheChangeRight)
                                             {QStringLiteral("EngineeringState"), 0},
                                             {QStringLiteral("billId"), id}});
         ASSERT_TRUE(form);
-        EXPECT_EQ(frametest::enabled(form.get(), QStringLiteral("save")), c.save);
-        EXPECT_EQ(frametest::enabled(form.get(), QStringLiteral("audit")), c.confirm);
+        // Both stay enabled and test their rights when clicked.
+        for (const auto &[command, passes] : {std::pair{"save", c.save}, std::pair{"audit", c.confirm}}) {
+            EXPECT_TRUE(frametest::enabled(form.get(), QString::fromLatin1(command))) << command;
+            h.clear();
+            frametest::trigger(form.get(), QString::fromLatin1(command));
+            EXPECT_EQ(h.texts().contains(kNoRightText), !passes) << command;
+        }
     }
 }
 
