@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 
 namespace vendrel::client::frames {
 
@@ -448,16 +447,29 @@ void PickerCombo::keyPressEvent(QKeyEvent *e)
     case Qt::Key_End:
     case Qt::Key_Home:
         if (frameVisible()) {
-            const int shown =
-                m_grid->view()->viewport()->height() / qMax(1, m_grid->view()->verticalHeader()->defaultSectionSize());
+            const int page = qMax(1, m_grid->view()->viewport()->height() /
+                                         qMax(1, m_grid->view()->verticalHeader()->defaultSectionSize()));
             const int all = m_rows->rowCount();
-            const std::map<int, int> steps{{Qt::Key_Down, 1},
-                                           {Qt::Key_Up, -1},
-                                           {Qt::Key_PageDown, qMax(1, shown)},
-                                           {Qt::Key_PageUp, -qMax(1, shown)},
-                                           {Qt::Key_End, all},
-                                           {Qt::Key_Home, -all}};
-            moveBy(steps.at(e->key()));
+            switch (e->key()) {
+            case Qt::Key_Down:
+                moveBy(1);
+                break;
+            case Qt::Key_Up:
+                moveBy(-1);
+                break;
+            case Qt::Key_PageDown:
+                moveBy(page);
+                break;
+            case Qt::Key_PageUp:
+                moveBy(-page);
+                break;
+            case Qt::Key_End:
+                moveBy(all);
+                break;
+            default:
+                moveBy(-all);
+                break; // Home
+            }
             return;
         }
         break;

@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -32,6 +31,27 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+};
+
+// The style choosers answering as a test says, the program's own again when it goes.
+class StyleChoosers {
+public:
+    StyleChoosers(FontChooser font, const QColor &colour)
+        : m_font(setFontChooser(std::move(font))),
+          m_colour(setColourChooser([colour](QWidget *, const QColor &) { return std::optional<QColor>(colour); }))
+    {
+    }
+    ~StyleChoosers()
+    {
+        setFontChooser(m_font);
+        setColourChooser(m_colour);
+    }
+    StyleChoosers(const StyleChoosers &) = delete;
+    StyleChoosers &operator=(const StyleChoosers &) = delete;
+
+private:
+    FontChooser m_font;
+    ColourChooser m_colour;
 };
 
 } // namespace
@@ -267,16 +287,12 @@ TEST_P(OfficeForms, NoteStyleIsTheAuthorsAndSendsWhatChanged)
     QFont chosen(QStringLiteral("Courier"), 12);
     chosen.setBold(true);
     int fontAsks = 0;
-    const auto oldFont = setFontChooser([&](QWidget *, const FontChoice &) {
-        ++fontAsks;
-        return std::optional<FontChoice>(FontChoice{chosen, QColor(255, 0, 0)});
-    });
-    const auto oldColour =
-        setColourChooser([](QWidget *, const QColor &) { return std::optional<QColor>(QColor(0, 0, 255)); });
-    const auto restore = qScopeGuard([&] {
-        setFontChooser(oldFont);
-        setColourChooser(oldColour);
-    });
+    const StyleChoosers choosers(
+        [&](QWidget *, const FontChoice &) {
+            ++fontAsks;
+            return std::optional<FontChoice>(FontChoice{chosen, QColor(255, 0, 0)});
+        },
+        QColor(0, 0, 255));
     auto list = frametest::make<QWidget>("TForm_OA_Note");
     ASSERT_TRUE(list);
     list->show();
@@ -334,14 +350,11 @@ TEST_P(OfficeForms, ARefusedRestylingShowsTheStoredStyleAgain)
     // A family beyond the 50 bytes of the font column.
     QFont tooLong(QString(60, QLatin1Char('F')), 20);
     tooLong.setItalic(true);
-    const auto oldFont = setFontChooser(
-        [&](QWidget *, const FontChoice &) { return std::optional<FontChoice>(FontChoice{tooLong, Qt::red}); });
-    const auto oldColour =
-        setColourChooser([](QWidget *, const QColor &) { return std::optional<QColor>(QColor(0, 0, 255)); });
-    const auto restore = qScopeGuard([&] {
-        setFontChooser(oldFont);
-        setColourChooser(oldColour);
-    });
+    const StyleChoosers choosers(
+        [&](QWidget *, const FontChoice &) {
+            return std::optional<FontChoice>(FontChoice{tooLong, Qt::red});
+        },
+        QColor(0, 0, 255));
     auto list = frametest::make<QWidget>("TForm_OA_Note");
     ASSERT_TRUE(list);
     list->show();
