@@ -1,12 +1,13 @@
 #include "wire.h"
 
+#include "common/cborbytes.h"
 #include "common/datetext.h"
 
-#include <QBuffer>
 #include <QCborStreamReader>
-#include <QCborStreamWriter>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vendrel::wire {
@@ -141,19 +142,19 @@ qint64 toInt64(const QCborValue &v, qint64 def)
 
 namespace {
 
-// variantToCbor written straight to a stream: the same items as that value's toCbor().
-void writeVariant(QCborStreamWriter &w, const QVariant &v)
+// variantToCbor written straight as bytes: the same items as that value's toCbor().
+void writeVariant(CborBytes &w, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) {
-        w.append(nullptr);
+        w.null();
         return;
     }
     switch (v.typeId()) {
     case QMetaType::QString:
-        w.append(*static_cast<const QString *>(v.constData()));
+        w.text(*static_cast<const QString *>(v.constData()));
         return;
     case QMetaType::Bool:
-        w.append(v.toBool());
+        w.boolean(v.toBool());
         return;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -161,45 +162,43 @@ void writeVariant(QCborStreamWriter &w, const QVariant &v)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-        w.append(qint64(v.toLongLong()));
+        w.integer(qint64(v.toLongLong()));
         return;
     case QMetaType::ULongLong: {
         const qulonglong u = v.toULongLong();
         if (u > qulonglong(std::numeric_limits<qint64>::max()))
-            w.append(double(u));
+            w.real(double(u));
         else
-            w.append(qint64(u));
+            w.integer(qint64(u));
         return;
     }
     case QMetaType::Double:
     case QMetaType::Float:
-        w.append(v.toDouble());
+        w.real(v.toDouble());
         return;
     case QMetaType::QByteArray:
-        w.append(*static_cast<const QByteArray *>(v.constData()));
+        w.bytes(*static_cast<const QByteArray *>(v.constData()));
         return;
     case QMetaType::QVariantList: {
         const QVariantList &list = *static_cast<const QVariantList *>(v.constData());
-        w.startArray(quint64(list.size()));
+        w.head(4, quint64(list.size()));
         for (const QVariant &item : list)
             writeVariant(w, item);
-        w.endArray();
         return;
     }
     case QMetaType::QStringList: {
         const QStringList &list = *static_cast<const QStringList *>(v.constData());
-        w.startArray(quint64(list.size()));
+        w.head(4, quint64(list.size()));
         for (const QString &item : list)
-            w.append(item);
-        w.endArray();
+            w.text(item);
         return;
     }
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-        w.append(variantToCbor(v).toString());
+        w.text(variantToCbor(v).toString());
         return;
     default:
-        w.append(v.toString());
+        w.text(v.toString());
         return;
     }
 }
@@ -210,19 +209,14 @@ QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 fla
 {
     QByteArray frame(4, Qt::Uninitialized);
     {
-        // After the length prefix (a writer on the array itself would write from its start).
-        QBuffer out(&frame);
-        out.open(QIODevice::WriteOnly | QIODevice::Append);
-        QCborStreamWriter w(&out);
-        w.startArray(4);
-        w.append(qint64(MsgType::Invoke));
-        w.append(dispid);
-        w.startArray(quint64(args.size()));
+        CborBytes w(frame);
+        w.head(4, 4);
+        w.integer(qint64(MsgType::Invoke));
+        w.integer(dispid);
+        w.head(4, quint64(args.size()));
         for (const QVariant &v : args)
             writeVariant(w, v);
-        w.endArray();
-        w.append(flags);
-        w.endArray();
+        w.integer(flags);
     }
     qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
     return frame;
@@ -297,145 +291,273 @@ bool walk(QCborStreamReader &r, int depth, qint64 &items, const Limits &lim, QSt
 
 namespace {
 
-// readInvoke's reader: every item counted and every container's depth and length held
-// to the limits as walk() holds them; false leaves the frame to the tree.
+// readInvoke's reader, straight over the frame's bytes: every item counted and every
+// container's depth and length held to the limits as walk() holds them; false leaves
+// the frame to the tree. (Qt's stream reader reads a text twice, once to decode it and
+// once to pass it; a bill's rows are thousands of texts.)
 class InvokeReader {
 public:
-    InvokeReader(const QByteArray &cbor, const Limits &limits) : m_r(cbor), m_lim(limits) {}
+    InvokeReader(const QByteArray &cbor, const Limits &limits)
+        : m_p(reinterpret_cast<const quint8 *>(cbor.constData())), m_end(m_p + cbor.size()), m_lim(limits)
+    {
+    }
 
-    std::optional<InvokeCall> read(qsizetype size)
+    std::optional<InvokeCall> read()
     {
         InvokeCall call;
-        if (!counted() || !m_r.isArray() || !m_r.isLengthKnown() || (m_r.length() != 3 && m_r.length() != 4))
+        Head h;
+        if (!counted() || !head(h) || h.major != 4 || h.indefinite || (h.arg != 3 && h.arg != 4))
             return std::nullopt;
-        const bool flags = m_r.length() == 4;
-        if (!m_r.enterContainer())
-            return std::nullopt;
+        const bool flags = h.arg == 4;
         qint64 type = 0;
         if (!integer(type) || type != qint64(MsgType::Invoke) || !integer(call.dispid))
             return std::nullopt;
-        if (!counted() || !m_r.isArray() || !list(1, call.args))
+        if (!counted() || !head(h) || h.major != 4 || !list(1, h, call.args))
             return std::nullopt;
         if (flags && !integer(call.flags))
             return std::nullopt;
-        if (m_r.hasNext() || !m_r.leaveContainer() || m_r.lastError() != QCborError::NoError ||
-            m_r.currentOffset() != size)
+        if (m_p != m_end)
             return std::nullopt;
         return call;
     }
 
 private:
-    bool counted() { return ++m_items <= m_lim.maxItems && m_r.lastError() == QCborError::NoError && m_r.hasNext(); }
+    // An item's first byte and its argument: a whole number, a length, or (major type
+    // 7) the simple value or the float's bits.
+    struct Head {
+        int major = 0;
+        int info = 0;
+        quint64 arg = 0;
+        bool indefinite = false;
+    };
 
-    // The next item of the message's array, counted, as a whole number.
-    bool integer(qint64 &out) { return counted() && readInteger(out); }
+    bool counted() { return ++m_items <= m_lim.maxItems && m_p < m_end; }
 
-    // The item under the reader as a whole number of 64 bits.
-    bool readInteger(qint64 &out)
+    bool head(Head &h)
     {
-        if (m_r.isUnsignedInteger()) {
-            const quint64 u = m_r.toUnsignedInteger();
-            if (u > quint64(std::numeric_limits<qint64>::max()))
-                return false;
-            out = qint64(u);
-        } else if (m_r.isNegativeInteger()) {
-            // The value is -n; n is 0 for -2^64, which no 64-bit integer holds.
-            const quint64 n = quint64(m_r.toNegativeInteger());
-            if (n == 0 || n > quint64(std::numeric_limits<qint64>::max()) + 1)
-                return false;
-            out = qint64(0 - n);
-        } else {
+        if (m_p >= m_end)
             return false;
+        h.major = *m_p >> 5;
+        h.info = *m_p & 0x1f;
+        ++m_p;
+        h.indefinite = false;
+        if (h.info < 24) {
+            h.arg = quint64(h.info);
+            return true;
         }
-        return m_r.next();
+        if (h.info == 31) {
+            // Indefinite lengths are for strings and containers; a break is read by
+            // whoever waits for one.
+            h.indefinite = true;
+            return h.major >= 2 && h.major <= 5;
+        }
+        if (h.info > 27)
+            return false;
+        const int n = 1 << (h.info - 24);
+        if (m_end - m_p < n)
+            return false;
+        quint64 v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | m_p[i];
+        m_p += n;
+        h.arg = v;
+        return true;
     }
 
-    // An array (the reader on it, counted) into a list, its items as cborToVariant
-    // gives them.
-    bool list(int depth, QVariantList &out)
+    // The next item of the message's array, counted, as a whole number.
+    bool integer(qint64 &out)
     {
-        if (depth >= m_lim.maxDepth || (m_r.isLengthKnown() && m_r.length() > quint64(m_lim.maxItems)))
-            return false;
-        if (m_r.isLengthKnown())
-            out.reserve(qsizetype(m_r.length()));
-        if (!m_r.enterContainer())
-            return false;
-        while (m_r.lastError() == QCborError::NoError && m_r.hasNext()) {
-            if (++m_items > m_lim.maxItems)
+        Head h;
+        return counted() && head(h) && wholeNumber(h, out);
+    }
+    static bool wholeNumber(const Head &h, qint64 &out)
+    {
+        if (h.major == 0) {
+            if (h.arg > quint64(std::numeric_limits<qint64>::max()))
                 return false;
+            out = qint64(h.arg);
+            return true;
+        }
+        if (h.major == 1) { // -1 - arg
+            if (h.arg > quint64(std::numeric_limits<qint64>::max()))
+                return false;
+            out = -1 - qint64(h.arg);
+            return true;
+        }
+        return false;
+    }
+
+    bool atBreak() const { return m_p < m_end && *m_p == 0xff; }
+
+    // The items of the array whose head is h into out, as cborToVariant gives them.
+    bool list(int depth, const Head &h, QVariantList &out)
+    {
+        if (depth >= m_lim.maxDepth)
+            return false;
+        if (!h.indefinite) {
+            // Every item takes a byte at least.
+            if (h.arg > quint64(m_lim.maxItems) || h.arg > quint64(m_end - m_p))
+                return false;
+            out.reserve(qsizetype(h.arg));
+            for (quint64 i = 0; i < h.arg; ++i) {
+                QVariant v;
+                if (++m_items > m_lim.maxItems || !value(depth + 1, v))
+                    return false;
+                out.append(std::move(v));
+            }
+            return true;
+        }
+        for (;;) {
+            if (m_p >= m_end)
+                return false;
+            if (atBreak()) {
+                ++m_p;
+                return true;
+            }
             QVariant v;
-            if (!value(depth + 1, v))
+            if (++m_items > m_lim.maxItems || !value(depth + 1, v))
                 return false;
             out.append(std::move(v));
         }
-        return m_r.lastError() == QCborError::NoError && m_r.leaveContainer();
     }
 
-    // A text or byte string read whole, chunk by chunk (read gives the next chunk).
-    template <typename Read, typename Whole> static bool chunks(const Read &read, Whole &out)
+    // The bytes of a string whose head is h (of major type 2 or 3), whole: in place
+    // when it comes in one piece, otherwise joined in joined.
+    bool stringBytes(const Head &h, QByteArrayView &bytes, QByteArray &joined)
     {
-        for (auto chunk = read(); chunk.status != QCborStreamReader::EndOfString; chunk = read()) {
-            if (chunk.status != QCborStreamReader::Ok)
+        if (!h.indefinite) {
+            if (h.arg > quint64(m_end - m_p))
                 return false;
-            out += chunk.data;
+            bytes = QByteArrayView(reinterpret_cast<const char *>(m_p), qsizetype(h.arg));
+            m_p += h.arg;
+            return true;
         }
-        return true;
+        for (;;) {
+            if (m_p >= m_end)
+                return false;
+            if (atBreak()) {
+                ++m_p;
+                bytes = joined;
+                return true;
+            }
+            Head chunk;
+            if (!head(chunk) || chunk.major != h.major || chunk.indefinite || chunk.arg > quint64(m_end - m_p))
+                return false;
+            // A text's chunks are each whole characters.
+            if (h.major == 3 && !validUtf8(QByteArrayView(reinterpret_cast<const char *>(m_p), qsizetype(chunk.arg))))
+                return false;
+            joined.append(reinterpret_cast<const char *>(m_p), qsizetype(chunk.arg));
+            m_p += chunk.arg;
+        }
     }
-    // A text or byte string read whole into out.
-    template <typename Whole, typename Read> static bool chunked(const Read &read, QVariant &out)
+    bool validUtf8(QByteArrayView bytes)
     {
-        Whole whole;
-        if (!chunks(read, whole))
-            return false;
-        out = QVariant(std::move(whole));
-        return true;
+        (void)m_utf8.decode(bytes);
+        return !m_utf8.hasError();
     }
 
     bool value(int depth, QVariant &out)
     {
-        switch (m_r.type()) {
-        case QCborStreamReader::UnsignedInteger:
-        case QCborStreamReader::NegativeInteger: {
+        Head h;
+        if (!head(h))
+            return false;
+        switch (h.major) {
+        case 0:
+        case 1: {
             qint64 n = 0;
-            if (!readInteger(n))
+            if (!wholeNumber(h, n))
                 return false;
             out = QVariant(n);
             return true;
         }
-        case QCborStreamReader::String:
-            return chunked<QString>([this] { return m_r.readString(); }, out);
-        case QCborStreamReader::ByteArray:
-            return chunked<QByteArray>([this] { return m_r.readByteArray(); }, out);
-        case QCborStreamReader::Array: {
+        case 2:
+        case 3: {
+            QByteArrayView bytes;
+            QByteArray joined;
+            if (!stringBytes(h, bytes, joined))
+                return false;
+            // An empty one is null, as the tree gives it.
+            if (h.major == 2) {
+                out = QVariant(bytes.isEmpty()    ? QByteArray()
+                               : joined.isEmpty() ? bytes.toByteArray()
+                                                  : std::move(joined));
+                return true;
+            }
+            if (bytes.isEmpty()) {
+                out = QVariant(QString());
+                return true;
+            }
+            QString s = m_utf8.decode(bytes);
+            if (m_utf8.hasError())
+                return false;
+            out = QVariant(std::move(s));
+            return true;
+        }
+        case 4: {
             QVariantList items;
-            if (!list(depth, items))
+            if (!list(depth, h, items))
                 return false;
             out = QVariant(std::move(items));
             return true;
         }
-        case QCborStreamReader::SimpleType:
-            if (m_r.isTrue() || m_r.isFalse())
-                out = QVariant(m_r.isTrue());
-            else
-                out = QVariant();
-            return m_r.next();
-        case QCborStreamReader::Float16:
-            out = QVariant(double(m_r.toFloat16()));
-            return m_r.next();
-        case QCborStreamReader::Float:
-            out = QVariant(double(m_r.toFloat()));
-            return m_r.next();
-        case QCborStreamReader::Double:
-            out = QVariant(m_r.toDouble());
-            return m_r.next();
+        case 7:
+            return simple(h, out);
         default:
-            return false; // maps, tags, anything malformed
+            return false; // maps, tags
         }
     }
 
-    QCborStreamReader m_r;
+    bool simple(const Head &h, QVariant &out)
+    {
+        switch (h.info) {
+        case 20:
+            out = QVariant(false);
+            return true;
+        case 21:
+            out = QVariant(true);
+            return true;
+        case 24: // a simple value in the next byte: below 32 is not well-formed
+            if (h.arg < 32)
+                return false;
+            out = QVariant();
+            return true;
+        case 25: { // half precision: sign, 5 bits of exponent, 10 of fraction
+            const int exponent = int(h.arg >> 10) & 0x1f;
+            const int fraction = int(h.arg) & 0x3ff;
+            const double v = exponent == 0    ? std::ldexp(fraction, -24)
+                             : exponent != 31 ? std::ldexp(fraction + 1024, exponent - 25)
+                             : fraction == 0  ? std::numeric_limits<double>::infinity()
+                                              : std::numeric_limits<double>::quiet_NaN();
+            out = QVariant(h.arg & 0x8000 ? -v : v);
+            return true;
+        }
+        case 26: {
+            const quint32 bits = quint32(h.arg);
+            float f;
+            std::memcpy(&f, &bits, sizeof bits);
+            out = QVariant(double(f));
+            return true;
+        }
+        case 27: {
+            double d;
+            std::memcpy(&d, &h.arg, sizeof d);
+            out = QVariant(d);
+            return true;
+        }
+        default:
+            out = QVariant(); // null, undefined, the other simple values
+            return true;
+        }
+    }
+
+    const quint8 *m_p;
+    const quint8 *m_end;
     const Limits &m_lim;
     qint64 m_items = 0;
+    // Stateless: an error in one text says nothing of the next. A leading byte-order
+    // mark is a character of the text, as the tree keeps it.
+    QStringDecoder m_utf8{QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 } // namespace
@@ -444,7 +566,7 @@ std::optional<InvokeCall> readInvoke(const QByteArray &cbor, const Limits &limit
 {
     if (cbor.isEmpty())
         return std::nullopt;
-    return InvokeReader(cbor, limits).read(cbor.size());
+    return InvokeReader(cbor, limits).read();
 }
 
 std::optional<QString> validateCbor(const QByteArray &cbor, const Limits &limits)

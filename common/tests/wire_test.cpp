@@ -186,6 +186,13 @@ void expectSameCall(const std::optional<InvokeCall> &fast, const std::optional<I
     for (qsizetype i = 0; i < fast->args.size(); ++i) {
         EXPECT_EQ(fast->args[i].metaType(), tree->args[i].metaType()) << what << " argument " << i;
         EXPECT_EQ(fast->args[i], tree->args[i]) << what << " argument " << i;
+        // Null and empty alike: an empty text or byte string is null in both.
+        if (fast->args[i].typeId() == QMetaType::QString)
+            EXPECT_EQ(fast->args[i].toString().isNull(), tree->args[i].toString().isNull())
+                << what << " argument " << i;
+        if (fast->args[i].typeId() == QMetaType::QByteArray)
+            EXPECT_EQ(fast->args[i].toByteArray().isNull(), tree->args[i].toByteArray().isNull())
+                << what << " argument " << i;
     }
 }
 
@@ -197,8 +204,9 @@ void expectSameCall(const std::optional<InvokeCall> &fast, const std::optional<I
 // alike.
 TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
 {
-    const QVariantList rows{QStringLiteral("counteractid,amount"), QStringLiteral("12,1"), QString(),
-                            QString::fromUtf8("明细")};
+    const QVariantList rows{
+        QStringLiteral("counteractid,amount"), QStringLiteral("12,1"),    QString(), QString::fromUtf8("明细"),
+        QString::fromUtf8("\xef\xbb\xbf备注"), QString(400, QChar(u'码'))};
     const QVariantList args{QVariantList{QStringLiteral("3"), QStringLiteral("0")},
                             rows,
                             QVariant(),
@@ -208,6 +216,8 @@ TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
                             true,
                             false,
                             QByteArray("\x00\xff", 2),
+                            QByteArray(),
+                            QStringLiteral(""),
                             QVariantList{QVariantList{QVariantList{}}},
                             std::numeric_limits<qint64>::min(),
                             std::numeric_limits<qint64>::max()};
