@@ -62,6 +62,7 @@ public:
         m_at += 9;
     }
     void null() { byte(char(0xf6)); }
+    void undefined() { byte(char(0xf7)); }
     void boolean(bool b) { byte(char(b ? 0xf5 : 0xf4)); }
     void bytes(const QByteArray &b)
     {

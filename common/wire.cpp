@@ -222,6 +222,26 @@ QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 fla
     return frame;
 }
 
+QByteArray encodeAnswerFrame(qint64 status, const QVariantList &now, const QVariantList *sent)
+{
+    QByteArray frame(4, Qt::Uninitialized);
+    {
+        CborBytes w(frame);
+        w.head(4, 3);
+        w.integer(qint64(MsgType::Invoke));
+        w.integer(status);
+        w.head(4, quint64(now.size()));
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (sent && i < sent->size() && unchangedSince(now[i], (*sent)[i]))
+                w.undefined();
+            else
+                writeVariant(w, now[i]);
+        }
+    }
+    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
+    return frame;
+}
+
 QByteArray encodeFrame(const QCborValue &msg)
 {
     QByteArray body = msg.toCbor();

@@ -61,6 +61,10 @@ QByteArray encodeFrame(const QCborValue &msg);
 // the same bytes as encodeFrame of that message with variantsToCbor(args), without the
 // tree between (a bill's rows are thousands of texts).
 QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags);
+// The frame of a call's answer, [2, status, [args]], written straight from the
+// arguments: the same bytes as encodeFrame of that message with answerArguments(now,
+// *sent), or with variantsToCbor(now) when sent is null.
+QByteArray encodeAnswerFrame(qint64 status, const QVariantList &now, const QVariantList *sent);
 
 // A call read straight from its frame's bytes into its arguments: what decodeMessage
 // and then cborToVariants would give for [2, dispid, [args], flags] (flags optional,

@@ -82,6 +82,13 @@ TEST(Wire, AnAnswerSendsBackOnlyWhatTheCallChanged)
     // Without what was sent, every argument goes back.
     for (const QCborValue &v : answerArguments(now, {}))
         EXPECT_FALSE(v.isUndefined());
+    // The answer's frame written straight is the frame of that message as a tree.
+    for (const qint64 status : {qint64(0), qint64(-2147467259)}) {
+        EXPECT_EQ(encodeAnswerFrame(status, now, &sent).toHex().toStdString(),
+                  encodeFrame(QCborArray{int(MsgType::Invoke), status, a}).toHex().toStdString());
+        EXPECT_EQ(encodeAnswerFrame(status, now, nullptr).toHex().toStdString(),
+                  encodeFrame(QCborArray{int(MsgType::Invoke), status, variantsToCbor(now)}).toHex().toStdString());
+    }
 }
 
 // A call's frame written straight from its arguments is the frame of the same message

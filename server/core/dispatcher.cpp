@@ -146,12 +146,11 @@ net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args,
     *closeAfter = s.closeAfterAnswer;
     if (o.fault)
         return wire::faultMessage(o.faultText);
-    const QCborArray answer{int(MsgType::Invoke), o.status,
-                            keeps ? wire::answerArguments(args, sent) : wire::variantsToCbor(args)};
-    if ((flags & wire::BringsItsRows) == 0 || o.status != S_OK_)
-        return answer;
+    QByteArray frames = wire::encodeAnswerFrame(o.status, args, keeps ? &sent : nullptr);
     // The rows the call left, in the same write: no second request to read and hand over.
-    return net::Answer::frames(wire::encodeFrame(answer) + net::Answer::written(rowsFrame(s.queryClt)).frame);
+    if ((flags & wire::BringsItsRows) != 0 && o.status == S_OK_)
+        frames += net::Answer::written(rowsFrame(s.queryClt)).frame;
+    return net::Answer::frames(std::move(frames));
 }
 
 QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfter)
@@ -173,9 +172,12 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
         }
         return wire::faultMessage(QStringLiteral("Object not available: %1").arg(clipped(name)));
     }
-    case MsgType::Invoke:
-        // A message (in-process callers, tests) answers the call alone.
-        return callMessage(s, a, false, closeAfter).message;
+    case MsgType::Invoke: {
+        // A message (in-process callers, tests) answers the call alone: written as it
+        // goes to the network, read back here.
+        const net::Answer answer = callMessage(s, a, false, closeAfter);
+        return answer.frame.isEmpty() ? answer.message : QCborValue::fromCbor(answer.frame.mid(net::kFrameHead));
+    }
     case MsgType::ProviderNames:
         if (!s.objectCreated)
             return wire::faultMessage(QStringLiteral("No server object on this connection"));
