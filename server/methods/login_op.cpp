@@ -39,7 +39,10 @@
 // while, with a text that says when to try again, and slow down his other addresses
 // (see LoginThrottle). The "no administrator yet" login is served only while the
 // account set's bootstrap is open, and only from the server machine itself.
+#include "login_op.h"
+
 #include "common/workregion.h"
+#include "platform/db/transaction.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/localconfig.h"
@@ -52,6 +55,12 @@ using namespace vendrel;
 using namespace vendrel::server;
 
 namespace {
+
+std::function<void()> &beforeLoginRecord()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 const QString kWrongPassword = QStringLiteral("该用户姓名或密码错误，请重新输入！");
 const QString kNoAdministrator = QStringLiteral("系统当前还未设置“系统管理员”，请登陆系统后马上设置！");
@@ -229,9 +238,15 @@ void LoginOp::closeRecord(const OpenRecord &rec)
 }
 
 // The operator's and the account set's names come from their records, not from the
-// request: the login log shows who logged in where.
+// request: the login log shows who logged in where. The token is checked again under
+// the write lock, in the record's own transaction: two requests sent at once with one
+// token both pass the first check, and only one of them may record a login under it.
 QString LoginOp::insertRecord(qint64 staffId, const QString &token)
 {
+    if (const std::function<void()> hook = beforeLoginRecord())
+        hook();
+    db::Transaction tx(sys());
+    checkNewToken(token);
     const QString secret = passwords::randomToken();
     const QString accountName =
         sys()
@@ -243,6 +258,7 @@ QString LoginOp::insertRecord(qint64 staffId, const QString &token)
         {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), staffName(staffId).left(50),
          c.app.clock().nowSeconds(), accountName.left(50), token, staffId, s.accountId(), s.peerAddress.left(64),
          passwords::digest(secret)});
+    tx.commit();
     return secret;
 }
 
@@ -463,6 +479,11 @@ qint32 LoginOp::run()
 }
 
 } // namespace
+
+void vendrel::server::setBeforeLoginRecordForTests(std::function<void()> hook)
+{
+    beforeLoginRecord() = std::move(hook);
+}
 
 VENDREL_METHOD(XT_LoginOP)
 {

@@ -17,6 +17,7 @@
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/upgrade.h"
+#include "server/methods/login_op.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -858,6 +859,37 @@ TEST_P(LoginTest, ALoginRecordIsOnlyMadeUnderATokenThatFindsItAgain)
     r = login(*entered(), bob, "b", wide);
     EXPECT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
     EXPECT_EQ(openRecords(wide), 1);
+}
+
+// Two requests sent at once under one new token: the second finds the first's record
+// as it comes to write its own, and is refused as a token in use, nobody bound.
+TEST_P(LoginTest, TwoLoginsAtOnceUnderOneTokenRecordOne)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    struct Unhook {
+        ~Unhook() { setBeforeLoginRecordForTests({}); }
+    } unhook;
+    for (const bool unlocking : {false, true}) {
+        SCOPED_TRACE(unlocking ? "an unlock recording a login" : "a login");
+        const QString token = unlocking ? QStringLiteral("{UNLOCK}") : QStringLiteral("{SAME}");
+        Answer first;
+        setBeforeLoginRecordForTests([&] {
+            setBeforeLoginRecordForTests({});
+            first = login(*entered(), bob, "b", token);
+        });
+        auto late = entered();
+        const Answer r = unlocking
+                             ? op(*late, {"3", QString::number(ann), "0", "a", "pc", "ip", "ann", token, "", "set"})
+                             : login(*late, ann, "a", token);
+        EXPECT_EQ(first.status, S_OK_) << first.result.join('|').toStdString();
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_EQ(r.result.mid(0, 2), QStringList({"3", QStringLiteral("登陆标识无效，请重新登陆！")}));
+        EXPECT_EQ(r.result.value(7), "");
+        EXPECT_EQ(late->operatorId, -1);
+        EXPECT_EQ(openRecords(token), 1);
+        EXPECT_EQ(sys().scalar("select staffid from xt_log where guid=?", {token}).toLongLong(), bob);
+    }
 }
 
 TEST_P(LoginTest, OneBadClientBehindANatAddressLocksOutOnlyItsOwnOperator)
