@@ -2,7 +2,6 @@
 #include "rowbytes.h"
 
 #include "cborbytes.h"
-
 #include "datetext.h"
 #include "wire.h"
 
