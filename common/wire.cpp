@@ -203,13 +203,23 @@ void writeVariant(CborBytes &w, const QVariant &v)
     }
 }
 
-} // namespace
-
-QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags)
+// A frame whose message `write` writes after the length prefix; the prefix filled in.
+template <typename Write> QByteArray writtenFrame(const Write &write)
 {
     QByteArray frame(4, Qt::Uninitialized);
     {
         CborBytes w(frame);
+        write(w);
+    }
+    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
+    return frame;
+}
+
+} // namespace
+
+QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags)
+{
+    return writtenFrame([&](CborBytes &w) {
         w.head(4, 4);
         w.integer(qint64(MsgType::Invoke));
         w.integer(dispid);
@@ -217,16 +227,12 @@ QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 fla
         for (const QVariant &v : args)
             writeVariant(w, v);
         w.integer(flags);
-    }
-    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
-    return frame;
+    });
 }
 
 QByteArray encodeAnswerFrame(qint64 status, const QVariantList &now, const QVariantList *sent)
 {
-    QByteArray frame(4, Qt::Uninitialized);
-    {
-        CborBytes w(frame);
+    return writtenFrame([&](CborBytes &w) {
         w.head(4, 3);
         w.integer(qint64(MsgType::Invoke));
         w.integer(status);
@@ -237,9 +243,7 @@ QByteArray encodeAnswerFrame(qint64 status, const QVariantList &now, const QVari
             else
                 writeVariant(w, now[i]);
         }
-    }
-    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
-    return frame;
+    });
 }
 
 QByteArray encodeFrame(const QCborValue &msg)
