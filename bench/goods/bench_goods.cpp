@@ -20,6 +20,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/openlines.h"
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
 
 #include <QCoreApplication>
@@ -219,7 +220,19 @@ int main(int argc, char **argv)
     const QString panel = QStringLiteral(" a.goodsid>0 and b.useflag=0 and a.goodsid=%1").arg(goods / 2);
     const Figures e2e37 = measure(n, [&] { client.query(37, 0, 1, panel); });
     print("37 store panel of one goods", "all", e2e37, barePage(37, 1, panel, 0), client.rows);
-    // The short-stock report (no bare statement of its own: its figures are its work).
+    // The short-stock report (no bare statement of its own: its figures are its work). It
+    // asks its operator for the short-stock picker's right (0300102), which the bench's
+    // operator is given now, in a rights group of his own; the lists above ran without it.
+    const QString group = QStringLiteral("(select authorityid from xt_authority where name = 'bench-short-stock')");
+    bare->exec(QStringLiteral("delete from xt_authoritydetail where authorityid in %1").arg(group));
+    bare->exec(QStringLiteral("delete from aa_staffauthority where authorityid in %1").arg(group));
+    bare->exec(QStringLiteral("delete from xt_authority where name = 'bench-short-stock'"));
+    bare->exec(QStringLiteral("insert into xt_authority (name, sysflag) values ('bench-short-stock', 0)"));
+    bare->exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) select authorityid, '0300102' "
+                              "from xt_authority where name = 'bench-short-stock'"));
+    bare->exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) select 1, authorityid "
+                              "from xt_authority where name = 'bench-short-stock'"));
+    tables::rightsChanged();
     const Figures shortStock = measure(10, [&] {
         client.report(QStringLiteral(" (a.by_usedstock+a.by_minstock)-(a.goodstock+a.by_orderstock)"),
                       QStringLiteral(" (a.goodstock+a.by_orderstock<a.by_usedstock+a.by_minstock)"));
