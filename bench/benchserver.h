@@ -129,11 +129,16 @@ inline void call(net::SocketConnection &conn, int dispid, QVariantList &args, co
     QString err;
     if (conn.invoke(dispid, args, &status, &err) == net::SocketConnection::CallResult::Ok && status == S_OK_)
         return;
+    // What the call answered in its arguments: the message of most methods is the first
+    // element of a list, a report's refusal stands in its request's element 6.
     QStringList said;
     for (const QVariant &a : std::as_const(args))
-        if (a.typeId() == QMetaType::QVariantList || a.typeId() == QMetaType::QStringList)
-            if (const QString first = a.toStringList().value(0); !first.isEmpty())
-                said << first;
+        if (a.typeId() == QMetaType::QVariantList || a.typeId() == QMetaType::QStringList) {
+            QStringList items = a.toStringList();
+            items.removeAll(QString());
+            if (!items.isEmpty())
+                said << items.join(QLatin1Char(',')).left(400);
+        }
     fail(QStringLiteral("%1: call %2 failed: %3").arg(what).arg(dispid).arg(err.isEmpty() ? said.join(QLatin1String(" | ")) : err));
 }
 
