@@ -75,6 +75,42 @@ TEST_F(UiTest, AdministrationIsRefusedWhileTheServiceRunsAndOpensWhenStopped)
     EXPECT_EQ(questions.value(0), QStringLiteral("是否确定退出【Norvale服务器v3.3】？"));
 }
 
+// A first start whose first account set cannot be made says so and why, once, and the
+// service runs on; a start that made one says nothing of it (its password was given).
+TEST(UiFirstStart, AFirstAccountSetThatCannotBeMadeIsToldWithItsReason)
+{
+    QStringList messages;
+    const auto shown = Prompts::info;
+    Prompts::info = [&](QWidget *, const QString &, const QString &t) { messages << t; };
+    struct Restore {
+        decltype(Prompts::info) was;
+        ~Restore() { Prompts::info = was; }
+    } restore{shown};
+    QTemporaryDir home;
+    HostRuntime::Options o;
+    o.home = home.path();
+    o.port = 0;
+    o.listen = QHostAddress::LocalHost;
+    o.adminPassword = QStringLiteral("pw");
+    o.firstSetDbName = QStringLiteral("bad name");
+    {
+        MainWindow window(o);
+        ASSERT_TRUE(window.startServer()) << window.runtime().error().toStdString();
+        EXPECT_EQ(window.srvStatus->text(), QStringLiteral("已启动"));
+        EXPECT_EQ(messages,
+                  QStringList(QStringLiteral("试用帐套未能创建：数据库名称只能包含字母、数字和下划线，请重新输入！\n"
+                                             "请停止服务后在“帐套管理”中新增帐套。")));
+    }
+    messages.clear();
+    QTemporaryDir other;
+    o.home = other.path();
+    o.firstSetDbName = QStringLiteral("Sample");
+    MainWindow window(o);
+    ASSERT_TRUE(window.startServer()) << window.runtime().error().toStdString();
+    EXPECT_TRUE(window.runtime().firstSet().created);
+    EXPECT_EQ(messages, QStringList());
+}
+
 TEST_F(UiTest, CreateDialogTypedInChineseMakesASet)
 {
     window->toggleService();

@@ -171,6 +171,9 @@ bool MainWindow::startServer()
     if (f.created && f.passwordGenerated)
         info(this, QStringLiteral("已创建帐套“%1”，系统管理员：%2，初始密码：%3\n请记下此密码，登录后请立即修改。")
                        .arg(f.accountName, f.adminLogin, f.adminPassword));
+    else if (!f.created && !f.error.isEmpty())
+        // The service runs without any account set: nobody can log in until one is made.
+        info(this, QStringLiteral("试用帐套未能创建：%1\n请停止服务后在“帐套管理”中新增帐套。").arg(f.error));
     const UpdateCheck &u = m_runtime.updateCheck();
     if (u.newer) {
         if (m_runtime.prefs().autoUpdate == 2)
