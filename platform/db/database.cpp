@@ -687,7 +687,7 @@ void Connection::startTransaction(const QString &sqliteBegin, const QString &pos
     if (m_inTx)
         throw DbError(DbError::Kind::Transaction, QStringLiteral("a transaction is already open"));
     if (m_dialect.backend() == Backend::SQLite) {
-        exec(sqliteBegin);
+        execKept(sqliteBegin);
         m_inTx = true;
         return;
     }
@@ -719,7 +719,7 @@ void Connection::commit()
     if (!m_written.isEmpty())
         ChangeCounters::instance().countCommit(databaseKey(m_settings));
     if (m_dialect.backend() == Backend::SQLite) {
-        exec(QStringLiteral("commit"));
+        execKept(QStringLiteral("commit"));
     } else if (!m_db->commit()) {
         const QSqlError e = m_db->lastError();
         m_inTx = false;
@@ -809,11 +809,13 @@ bool keepsItsColumns(const QString &sql)
 
 // One run of a statement: a statement with parameters comes prepared from the
 // connection's cache and is reset when the run ends, so that no read stays open
-// between calls; one without runs once as it is. A cached statement that fails is
-// dropped, so that the next run prepares it afresh (a table changed under it).
+// between calls; one without runs once as it is, unless it is one the connection runs
+// for itself again and again (keep: a transaction's begin and commit). A cached
+// statement that fails is dropped, so that the next run prepares it afresh (a table
+// changed under it).
 class Connection::Run {
 public:
-    Run(Connection &c, const QString &sql, const QVariantList &params) : m_c(c)
+    Run(Connection &c, const QString &sql, const QVariantList &params, bool keep = false) : m_c(c)
     {
         if (c.m_interrupted.load())
             throw DbError(DbError::Kind::Statement, kInterruptedText);
@@ -829,7 +831,7 @@ public:
             if (!schema.exec(QStringLiteral("select 1 from sqlite_master limit 1")))
                 c.fail(schema);
         }
-        if (params.isEmpty() || !kept) {
+        if ((params.isEmpty() && !keep) || !kept) {
             m_local = std::make_unique<QSqlQuery>(*c.m_db);
             m_local->setForwardOnly(true);
             const bool ok = params.isEmpty() ? m_local->exec(sql) : m_local->prepare(sql);
@@ -1121,6 +1123,12 @@ int Connection::exec(const QString &sql, const QVariantList &params)
     if (run.direct())
         return sqlite3_changes(static_cast<sqlite3 *>(m_sqlite));
     return run.q().numRowsAffected();
+}
+
+void Connection::execKept(const QString &sql)
+{
+    StatementClock clock(*this);
+    Run run(*this, sql, {}, true);
 }
 
 RowPacket Connection::query(const QString &sql, const QVariantList &params, qint64 maxRows)

@@ -204,6 +204,9 @@ private:
     // Opens a transaction: sqliteBegin on SQLite; on PostgreSQL postgresFirst (when
     // given) as its first statement.
     void startTransaction(const QString &sqliteBegin, const QString &postgresFirst);
+    // A statement without parameters that the connection runs for itself again and
+    // again, kept prepared (SQLite's begin and commit).
+    void execKept(const QString &sql);
     struct Cached;
     Cached &cachedStatement(const QString &sql);
     void forgetStatement(const QString &sql);

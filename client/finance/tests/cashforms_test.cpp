@@ -310,7 +310,7 @@ TEST_P(CashForms, ThePartnerBoxesSearchAddressAndTelephones)
             box->lineEdit()->clear();
             QTest::keyClicks(box->lineEdit(), typed);
             const QStringList found{QString::number(k)};
-            QTest::qWaitFor([&] { return column(box->rows(), "companyid") == found; }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return column(box->rows(), "companyid") == found; }, 5000)) << typed;
             EXPECT_EQ(column(box->rows(), "companyid"), found) << typed;
         }
     }
