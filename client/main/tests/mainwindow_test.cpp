@@ -612,3 +612,28 @@ TEST_P(MainWindowTest, MenuKeysRunTheirCommandsWhileAChildIsActive)
     EXPECT_EQ(mdiArea(w)->activeSubWindow()->windowTitle(), QStringLiteral("安装审核"));
     EXPECT_EQ(TestChild::made, 2);
 }
+
+// An entry of a top menu that the operator's restriction hides is out of reach by its
+// key as well: F1 opens 维修登记 for a clerk who may open it (as above), but not when
+// the repair menu is hidden from him.
+TEST_P(MainWindowTest, TheKeysOfAHiddenMenuDoNothing)
+{
+    MainFixture f(*server);
+    f.child(QStringLiteral("TForm_RP_Reg"));
+    f.rights({QStringLiteral("1400102"), QStringLiteral("2600702")});
+    TForm_main &w = f.open();
+    ASSERT_FALSE(w.itemVisible(QStringLiteral("N41")));
+    ASSERT_TRUE(w.itemVisible(QStringLiteral("N29")));
+    QApplication::setActiveWindow(&w);
+    MainFixture::settle();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F1);
+    MainFixture::settle();
+    EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
+    EXPECT_EQ(TestChild::made, 0);
+    EXPECT_EQ(f.msgs.texts(), QStringList());
+    // The command itself is open to him (its action runs it): only the way to it is
+    // hidden, key and all.
+    w.menuItem(QStringLiteral("N29"))->trigger();
+    MainFixture::settle();
+    EXPECT_EQ(TestChild::made, 1) << f.msgs.texts().join('|').toStdString();
+}
