@@ -1433,6 +1433,13 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
             QVariantList params = s.params;
             out.rows = db.query(s.select + pageLimit(db.dialect(), take, offset, &params), params);
         }
+        // A first page that came short is the whole list: its counts are known without
+        // counting (a search that finds a few rows needs no second call for them).
+        if (!out.counted && offset == 0 && out.rows.rows.size() < pageSize) {
+            out.recordCount = out.rows.rows.size();
+            out.pageCount = out.recordCount > 0 ? 1 : 0;
+            out.counted = true;
+        }
     }
     out.firstKey = keyText(out.rows, 0, terms);
     out.lastKey = keyText(out.rows, int(out.rows.rows.size()) - 1, terms);

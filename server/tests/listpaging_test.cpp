@@ -134,6 +134,51 @@ TEST_P(ListPagingTest, KeyedPagesHoldEveryRowOnceWhateverTheSortValues)
     walk("a.logflag desc, a.opdate desc, a.oplogid desc");
 }
 
+// A first page asked for before its count that comes short is the whole list: it answers
+// its counts without counting. A full first page, or a short page after a key, does not
+// (the count is another call, unless one is kept).
+TEST_P(ListPagingTest, AShortFirstPageAnswersItsCounts)
+{
+    for (int i = 0; i < 7; ++i)
+        acc().exec("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, 1, ?, 'x')",
+                   {i, i % 2, QDateTime(QDate(2024, 1, 1), QTime(8, i))});
+    auto g = gatecache::forConnection(acc());
+    const queries::Entry e = logList("a.oplogid");
+    struct Case {
+        const char *what;
+        QString condition;
+        int size;
+        bool counted;
+        qint64 records;
+    } cases[] = {
+        {"short", QStringLiteral("a.logflag=1"), 5, true, 3},
+        {"none", QStringLiteral("a.logflag=2"), 5, true, 0},
+        {"full", QStringLiteral("a.logflag=0"), 4, false, -1},
+        {"more than a page", QString(), 5, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        queries::PageRequest r;
+        r.count = queries::PageRequest::Count::Later;
+        const queries::Page p = queries::run(acc(), *g, e, 0, c.condition, c.size, r);
+        EXPECT_EQ(p.counted, c.counted);
+        if (c.counted) {
+            EXPECT_EQ(p.recordCount, c.records);
+            EXPECT_EQ(p.pageCount, c.records > 0 ? 1 : 0);
+            EXPECT_EQ(p.rows.rows.size(), c.records);
+        }
+    }
+    queries::PageRequest r;
+    r.count = queries::PageRequest::Count::Later;
+    r.page = 2;
+    r.step = queries::PageRequest::Step::After;
+    r.anchor = queries::run(acc(), *g, e, 0, QString(), 5, {}).lastKey;                           // page 1, counted
+    acc().exec("insert into xt_oplog (billid, logflag, opid, opcontent) values (99, 0, 1, 'y')"); // the count goes
+    const queries::Page next = queries::run(acc(), *g, e, 0, QString(), 5, r);
+    EXPECT_EQ(next.rows.rows.size(), 3);
+    EXPECT_FALSE(next.counted) << "a short page after a key does not know what stands before it";
+}
+
 // Lines without a value in a sort column stand where the list has always shown them,
 // on either backend: first in an ascending order, last in a descending one, in the
 // whole list and on its pages.

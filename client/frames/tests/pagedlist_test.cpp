@@ -150,10 +150,12 @@ TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
             EXPECT_EQ(codes(*list), before);
             continue;
         }
-        ASSERT_EQ(calls.count(AA_Query), 2) << "the page, then its counts";
+        // A first page that came short brings its counts: no second call for them.
+        ASSERT_EQ(calls.count(AA_Query), 1) << "the page alone";
         EXPECT_EQ(calls.lastRequest(AA_Query).value(4), c.condition);
-        EXPECT_EQ(calls.lastRequest(AA_Query).value(7), "2");
+        EXPECT_EQ(calls.lastRequest(AA_Query).value(7), "1");
         EXPECT_EQ(codes(*list), c.codes);
+        EXPECT_EQ(panel(*list, 0), QStringLiteral("总记录：%1").arg(c.codes.size()));
     }
     // The number mode with a text that is no number said so.
     searchFor(*list, 3, "abc");
