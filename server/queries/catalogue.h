@@ -389,7 +389,8 @@ struct PageRequest {
     enum class Step { Offset, After, Before, Last };
     enum class Count {
         WithPage, // the counts with the page
-        Later,    // the page alone; the client asks for the counts next
+        Later,    // the page alone (with the counts when kept, or when a first page comes
+                  // short: it is the whole list); else the client asks for them next
         Only      // the counts alone, no rows
     };
     int page = 1;

@@ -101,7 +101,7 @@ TEST_P(Lists, ModelBatchBrandChangeClearsTheMarkedRowsBrand)
     EXPECT_EQ(calls.lastRequest(AA_Update1).mid(0, 11),
               (QStringList{"aa_repairmodal", " brandid=null", "", " repairmodalid<0", "", "0", "", "", "", "",
                            a + "," + c}));
-    EXPECT_EQ(queries(calls, 49), 2) << "reloaded once: the page, then its counts";
+    EXPECT_EQ(queries(calls, 49), 1) << "reloaded once: a page that came short brings its counts";
     EXPECT_EQ(column(list.get(), "by_brand"), (QStringList{"", "格力", ""}));
     EXPECT_EQ(rowsOf(list.get()).fieldValue(u"name").toString(), "B");
     EXPECT_EQ(paged(list.get())->markedCount(), 0);
@@ -188,16 +188,16 @@ TEST_P(Lists, ModelSearchModes)
         const char *text;
         QString condition; // empty: nothing sent
         int rows;
-        int calls; // the page, then its counts unless the server kept them for that list
+        int calls; // the page: a first page that comes short brings its counts
     };
     const Case cases[] = {
-        {0, "", " 1=1", 3, 2},
+        {0, "", " 1=1", 3, 1},
         {3, "", " 1=1", 3, 1},
         {3, "x", QString(), 3, 0},
-        {0, "K'F", " (" + likeAny("K''F", {"a.name", "a.namecode"}) + ")", 1, 2},
-        {0, "50%", " (" + likeAny("50\\%", {"a.name", "a.namecode"}) + ")", 1, 2},
-        {1, "_", " (c.brandid>0 and (" + likeAny("\\_", {"c.name", "c.namecode"}) + "))", 0, 2},
-        {2, "空", " (b.repairtypeid>0 and (" + likeAny("空", {"b.name", "b.namecode"}) + "))", 2, 2},
+        {0, "K'F", " (" + likeAny("K''F", {"a.name", "a.namecode"}) + ")", 1, 1},
+        {0, "50%", " (" + likeAny("50\\%", {"a.name", "a.namecode"}) + ")", 1, 1},
+        {1, "_", " (c.brandid>0 and (" + likeAny("\\_", {"c.name", "c.namecode"}) + "))", 0, 1},
+        {2, "空", " (b.repairtypeid>0 and (" + likeAny("空", {"b.name", "b.namecode"}) + "))", 2, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in mode " + std::to_string(c.mode));
