@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CBOR bytes written by hand into one buffer, as QCborValue::toCbor writes them: what
 // the server's pages and the calls' frames are made of, without a stream device or a
-// tree of values between.
+// tree of values between; and the head of an item read straight from such bytes, for
+// the readers that go through them without Qt's stream reader.
 //
 //   QByteArray out;
 //   { CborBytes w(out); w.head(4, 2); w.integer(7); w.text(u"明细"); }   // [7, "明细"]
+//   CborHead h;
+//   if (readCborHead(p, end, h) && h.major == 4 && !h.indefinite) ...    // an array of h.arg items
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +16,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vendrel {
 
@@ -184,5 +188,59 @@ private:
     QByteArray &m_out;
     qsizetype m_at; // where the next byte goes; the bytes past it are room
 };
+
+// The head of an item: its major type, its additional information, its argument (a
+// whole number, a length, a simple value or a float's bits) and where its content starts.
+// An indefinite length (information 31, for strings, arrays and maps) has no argument.
+struct CborHead {
+    int major = 0;
+    int info = 0;
+    quint64 arg = 0;
+    bool indefinite = false;
+    const quint8 *content = nullptr;
+};
+
+// The head of the item at p, before end; false for a head cut short, a reserved value,
+// or information 31 where no indefinite length may stand (a break is for its reader).
+inline bool readCborHead(const quint8 *p, const quint8 *end, CborHead &h)
+{
+    if (p >= end)
+        return false;
+    h.major = *p >> 5;
+    h.info = *p & 0x1f;
+    h.indefinite = false;
+    if (h.info < 24) {
+        h.arg = quint64(h.info);
+        h.content = p + 1;
+        return true;
+    }
+    if (h.info == 31) {
+        h.indefinite = true;
+        h.arg = 0;
+        h.content = p + 1;
+        return h.major >= 2 && h.major <= 5;
+    }
+    if (h.info > 27)
+        return false;
+    const int bytes = 1 << (h.info - 24);
+    if (end - p <= bytes)
+        return false;
+    quint64 v = 0;
+    for (int i = 1; i <= bytes; ++i)
+        v = v << 8 | p[i];
+    h.arg = v;
+    h.content = p + 1 + bytes;
+    return true;
+}
+
+// The whole number of a head of major type 0 or 1 (-1 - arg), when a 64-bit integer
+// holds it; false for any other head.
+inline bool cborInteger(const CborHead &h, qint64 &out)
+{
+    if ((h.major != 0 && h.major != 1) || h.arg > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    out = h.major == 0 ? qint64(h.arg) : -1 - qint64(h.arg);
+    return true;
+}
 
 } // namespace vendrel

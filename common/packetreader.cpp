@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "packetreader.h"
 
+#include "common/cborbytes.h"
 #include "common/wire.h"
 
 #include <QCborArray>
@@ -662,23 +663,12 @@ private:
     // starts; false for an indefinite length, a reserved value or a head cut short.
     bool head(int *major, quint64 *arg, const quint8 **content) const
     {
-        if (m_p >= m_end)
+        CborHead h;
+        if (!readCborHead(m_p, m_end, h) || h.indefinite)
             return false;
-        *major = *m_p >> 5;
-        const int info = *m_p & 0x1f;
-        if (info < 24) {
-            *arg = quint64(info);
-            *content = m_p + 1;
-            return true;
-        }
-        const int bytes = info == 24 ? 1 : info == 25 ? 2 : info == 26 ? 4 : info == 27 ? 8 : 0;
-        if (bytes == 0 || m_end - m_p <= bytes)
-            return false;
-        quint64 v = 0;
-        for (int i = 1; i <= bytes; ++i)
-            v = v << 8 | m_p[i];
-        *arg = v;
-        *content = m_p + 1 + bytes;
+        *major = h.major;
+        *arg = h.arg;
+        *content = h.content;
         return true;
     }
     bool arrayHead(quint64 *n)
@@ -705,13 +695,10 @@ private:
     }
     bool integer(qint64 *v)
     {
-        int major = 0;
-        quint64 arg = 0;
-        const quint8 *next = nullptr;
-        if (!head(&major, &arg, &next) || major > 1 || arg > quint64(std::numeric_limits<qint64>::max()))
+        CborHead h;
+        if (!readCborHead(m_p, m_end, h) || !cborInteger(h, *v))
             return false;
-        *v = major == 0 ? qint64(arg) : -1 - qint64(arg);
-        m_p = next;
+        m_p = h.content;
         return true;
     }
     // A double or a single-precision float (half floats are left to the Reader).

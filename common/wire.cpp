@@ -346,45 +346,16 @@ public:
     }
 
 private:
-    // An item's first byte and its argument: a whole number, a length, or (major type
-    // 7) the simple value or the float's bits.
-    struct Head {
-        int major = 0;
-        int info = 0;
-        quint64 arg = 0;
-        bool indefinite = false;
-    };
+    using Head = CborHead;
 
     bool counted() { return ++m_items <= m_lim.maxItems && m_p < m_end; }
 
+    // The head of the item at the reader's place, the place moved past it.
     bool head(Head &h)
     {
-        if (m_p >= m_end)
+        if (!readCborHead(m_p, m_end, h))
             return false;
-        h.major = *m_p >> 5;
-        h.info = *m_p & 0x1f;
-        ++m_p;
-        h.indefinite = false;
-        if (h.info < 24) {
-            h.arg = quint64(h.info);
-            return true;
-        }
-        if (h.info == 31) {
-            // Indefinite lengths are for strings and containers; a break is read by
-            // whoever waits for one.
-            h.indefinite = true;
-            return h.major >= 2 && h.major <= 5;
-        }
-        if (h.info > 27)
-            return false;
-        const int n = 1 << (h.info - 24);
-        if (m_end - m_p < n)
-            return false;
-        quint64 v = 0;
-        for (int i = 0; i < n; ++i)
-            v = (v << 8) | m_p[i];
-        m_p += n;
-        h.arg = v;
+        m_p = h.content;
         return true;
     }
 
@@ -392,56 +363,55 @@ private:
     bool integer(qint64 &out)
     {
         Head h;
-        return counted() && head(h) && wholeNumber(h, out);
-    }
-    static bool wholeNumber(const Head &h, qint64 &out)
-    {
-        if (h.major == 0) {
-            if (h.arg > quint64(std::numeric_limits<qint64>::max()))
-                return false;
-            out = qint64(h.arg);
-            return true;
-        }
-        if (h.major == 1) { // -1 - arg
-            if (h.arg > quint64(std::numeric_limits<qint64>::max()))
-                return false;
-            out = -1 - qint64(h.arg);
-            return true;
-        }
-        return false;
+        return counted() && head(h) && cborInteger(h, out);
     }
 
-    bool atBreak() const { return m_p < m_end && *m_p == 0xff; }
+    // Where an indefinite item stands: at its break (read), at the next of its parts,
+    // or cut short.
+    enum class Indefinite { Ended, More, CutShort };
+    Indefinite indefiniteGoesOn()
+    {
+        if (m_p >= m_end)
+            return Indefinite::CutShort;
+        if (*m_p != 0xff)
+            return Indefinite::More;
+        ++m_p;
+        return Indefinite::Ended;
+    }
 
     // The items of the array whose head is h into out, as cborToVariant gives them.
     bool list(int depth, const Head &h, QVariantList &out)
     {
         if (depth >= m_lim.maxDepth)
             return false;
+        const auto item = [&] {
+            QVariant v;
+            if (++m_items > m_lim.maxItems || !value(depth + 1, v))
+                return false;
+            out.append(std::move(v));
+            return true;
+        };
         if (!h.indefinite) {
             // Every item takes a byte at least.
             if (h.arg > quint64(m_lim.maxItems) || h.arg > quint64(m_end - m_p))
                 return false;
             out.reserve(qsizetype(h.arg));
-            for (quint64 i = 0; i < h.arg; ++i) {
-                QVariant v;
-                if (++m_items > m_lim.maxItems || !value(depth + 1, v))
+            for (quint64 i = 0; i < h.arg; ++i)
+                if (!item())
                     return false;
-                out.append(std::move(v));
-            }
             return true;
         }
         for (;;) {
-            if (m_p >= m_end)
-                return false;
-            if (atBreak()) {
-                ++m_p;
+            switch (indefiniteGoesOn()) {
+            case Indefinite::Ended:
                 return true;
-            }
-            QVariant v;
-            if (++m_items > m_lim.maxItems || !value(depth + 1, v))
+            case Indefinite::CutShort:
                 return false;
-            out.append(std::move(v));
+            case Indefinite::More:
+                if (!item())
+                    return false;
+                break;
+            }
         }
     }
 
@@ -457,12 +427,14 @@ private:
             return true;
         }
         for (;;) {
-            if (m_p >= m_end)
-                return false;
-            if (atBreak()) {
-                ++m_p;
+            switch (indefiniteGoesOn()) {
+            case Indefinite::Ended:
                 bytes = joined;
                 return true;
+            case Indefinite::CutShort:
+                return false;
+            case Indefinite::More:
+                break;
             }
             Head chunk;
             if (!head(chunk) || chunk.major != h.major || chunk.indefinite || chunk.arg > quint64(m_end - m_p))
@@ -489,7 +461,7 @@ private:
         case 0:
         case 1: {
             qint64 n = 0;
-            if (!wholeNumber(h, n))
+            if (!cborInteger(h, n))
                 return false;
             out = QVariant(n);
             return true;

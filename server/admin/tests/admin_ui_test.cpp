@@ -32,6 +32,18 @@ using namespace vendrel::server::admin::ui;
 
 namespace {
 
+// The window's options for a server in home, on a free loopback port, the first account
+// set's administrator password given.
+HostRuntime::Options windowOptions(const QString &home)
+{
+    HostRuntime::Options o;
+    o.home = home;
+    o.port = 0;
+    o.listen = QHostAddress::LocalHost;
+    o.adminPassword = QStringLiteral("pw");
+    return o;
+}
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,12 +53,7 @@ protected:
             questions << t;
             return answer;
         };
-        HostRuntime::Options o;
-        o.home = home.path();
-        o.port = 0;
-        o.listen = QHostAddress::LocalHost;
-        o.adminPassword = QStringLiteral("pw");
-        window = std::make_unique<MainWindow>(o);
+        window = std::make_unique<MainWindow>(windowOptions(home.path()));
         ASSERT_TRUE(window->startServer()) << window->runtime().error().toStdString();
     }
     void TearDown() override { window.reset(); }
@@ -87,11 +94,7 @@ TEST(UiFirstStart, AFirstAccountSetThatCannotBeMadeIsToldWithItsReason)
         ~Restore() { Prompts::info = was; }
     } restore{shown};
     QTemporaryDir home;
-    HostRuntime::Options o;
-    o.home = home.path();
-    o.port = 0;
-    o.listen = QHostAddress::LocalHost;
-    o.adminPassword = QStringLiteral("pw");
+    HostRuntime::Options o = windowOptions(home.path());
     o.firstSetDbName = QStringLiteral("bad name");
     {
         MainWindow window(o);
