@@ -732,19 +732,20 @@ void Connection::commit()
     publishWrites();
 }
 
-bool Connection::noteStatement(const QString &sql)
+bool Connection::noteStatement(const SqlKey &sql)
 {
-    auto it = m_writes.constFind(sql);
-    if (it == m_writes.constEnd()) {
-        if (m_writes.size() >= 4 * kCachedStatements)
+    auto it = m_writes.find(sql);
+    if (it == m_writes.end()) {
+        if (m_writes.size() >= size_t(4 * kCachedStatements))
             m_writes.clear();
-        it = m_writes.insert(sql, StatementNote{writtenTable(sql), keepsItsColumns(sql)});
+        it = m_writes.emplace(sql.text, StatementNote{writtenTable(sql.text), keepsItsColumns(sql.text)}).first;
     }
-    if (!it->written.isEmpty()) {
-        m_written.insert(it->written);
-        ++m_writeCounts[it->written];
+    const StatementNote &note = it->second;
+    if (!note.written.isEmpty()) {
+        m_written.insert(note.written);
+        ++m_writeCounts[note.written];
     }
-    return it->keepsColumns;
+    return note.keepsColumns;
 }
 
 void Connection::publishWrites()
@@ -819,7 +820,8 @@ public:
     {
         if (c.m_interrupted.load())
             throw DbError(DbError::Kind::Statement, kInterruptedText);
-        const bool kept = c.noteStatement(sql);
+        const SqlKey key{sql, SqlHash{}(sql)};
+        const bool kept = c.noteStatement(key);
         // SQLite prepares against the tables as this connection last saw them and notices
         // another connection's change of a table only when the statement first steps; Qt's
         // driver sizes a row by the column count it found before that step, so a star whose
@@ -844,7 +846,7 @@ public:
             m_q = m_local.get();
             return;
         }
-        m_entry = &c.cachedStatement(sql);
+        m_entry = &c.cachedStatement(key);
         m_q = m_entry->query.get();
         if (c.m_sqlite) {
             const QVariant h = m_q->result()->handle();
@@ -1054,7 +1056,7 @@ private:
     bool m_mismatch = false;
 };
 
-Connection::Cached &Connection::cachedStatement(const QString &sql)
+Connection::Cached &Connection::cachedStatement(const SqlKey &sql)
 {
     ++m_uses;
     auto it = m_statements.find(sql);
@@ -1071,12 +1073,12 @@ Connection::Cached &Connection::cachedStatement(const QString &sql)
     }
     auto q = std::make_unique<QSqlQuery>(*m_db);
     q->setForwardOnly(true);
-    if (!q->prepare(sql))
+    if (!q->prepare(sql.text))
         fail(*q);
     Cached c;
     c.query = std::move(q);
     c.lastUse = m_uses;
-    return m_statements.emplace(sql, std::move(c)).first->second;
+    return m_statements.emplace(sql.text, std::move(c)).first->second;
 }
 
 void Connection::forgetStatement(const QString &sql) { m_statements.erase(sql); }

@@ -208,7 +208,24 @@ private:
     // again, kept prepared (SQLite's begin and commit).
     void execKept(const QString &sql);
     struct Cached;
-    Cached &cachedStatement(const QString &sql);
+    // A statement's text with its hash, worked out once for the lookups of one run.
+    struct SqlKey {
+        const QString &text;
+        size_t hash;
+    };
+    struct SqlHash {
+        using is_transparent = void;
+        size_t operator()(const QString &s) const noexcept { return qHash(s, QHashSeed::globalSeed()); }
+        size_t operator()(const SqlKey &k) const noexcept { return k.hash; }
+    };
+    struct SqlEqual {
+        using is_transparent = void;
+        bool operator()(const QString &a, const QString &b) const noexcept { return a == b; }
+        bool operator()(const SqlKey &a, const QString &b) const noexcept { return a.text == b; }
+        bool operator()(const QString &a, const SqlKey &b) const noexcept { return a == b.text; }
+    };
+    template <typename T> using SqlMap = std::unordered_map<QString, T, SqlHash, SqlEqual>;
+    Cached &cachedStatement(const SqlKey &sql);
     void forgetStatement(const QString &sql);
     DbError errorOf(const QSqlQuery &q);
     [[noreturn]] void fail(const QSqlQuery &q) { throw errorOf(q); }
@@ -231,9 +248,9 @@ private:
         QString written;
         bool keepsColumns = true;
     };
-    QHash<QString, StatementNote> m_writes;
+    SqlMap<StatementNote> m_writes;
     // Notes the table the statement writes; answers keepsItsColumns(sql).
-    bool noteStatement(const QString &sql);
+    bool noteStatement(const SqlKey &sql);
     void publishWrites();
     struct Cached {
         std::unique_ptr<QSqlQuery> query;
@@ -246,7 +263,7 @@ private:
         QVector<bool> guessed;
         int fieldsPrepared = -1;
     };
-    std::unordered_map<QString, Cached> m_statements;
+    SqlMap<Cached> m_statements;
     quint64 m_uses = 0;
     bool m_lost = false;
     // The time limit of the running statement (steady clock, ns; 0: none) and whether
