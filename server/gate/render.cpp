@@ -7,6 +7,7 @@
 // names are plain ASCII and every client text is a parameter.
 #include "server/gate/engine.h"
 
+#include "common/datetext.h"
 #include "common/serialtext.h"
 
 #include <QDate>
@@ -1011,8 +1012,8 @@ QString Renderer::genLiteral(int n, T target)
             if (!dateTimeFromText(s, &dt))
                 refuseAt(QStringLiteral("text literal is not a date"), pos);
             if (target == T::Date)
-                return param(dt.date().toString(QStringLiteral("yyyy-MM-dd")), T::Date);
-            return param(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), T::DT);
+                return param(dateText(dt.date()), T::Date);
+            return param(dateTimeText(dt), T::DT);
         }
         default:
             return param(s, T::Text);
@@ -1046,8 +1047,8 @@ QString Renderer::genLiteral(int n, T target)
             refuseAt(QStringLiteral("number where a date is expected"), pos);
         const QDate d = QDate(1900, 1, 1).addDays(days);
         if (target == T::Date)
-            return param(d.toString(QStringLiteral("yyyy-MM-dd")), T::Date);
-        return param(QDateTime(d, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), T::DT);
+            return param(dateText(d), T::Date);
+        return param(dateTimeText(QDateTime(d, QTime(0, 0))), T::DT);
     }
     case T::Bool:
         if (natural == T::Int && (text == QLatin1String("0") || text == QLatin1String("1")))
@@ -1366,7 +1367,7 @@ QString Renderer::genFunc(int n)
         const QDateTime now = ScopedNow::current();
         if (now.isNull())
             return m_d.now();
-        const QString text = QLatin1Char('\'') + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+        const QString text = QLatin1Char('\'') + dateTimeText(now) + QLatin1Char('\'');
         return m_pg ? QStringLiteral("cast(%1 as timestamp)").arg(text) : text;
     }
     case FnConvert: {
