@@ -31,6 +31,10 @@
 #include <optional>
 #include <stdexcept>
 
+namespace vendrel::server::tables {
+struct RowWrite;
+}
+
 namespace vendrel::server::bills {
 
 // The business areas as the bill save numbers them.
@@ -258,6 +262,13 @@ void closeGivenBack(ProcCall &p, const QString &table, const QString &key, qint6
 // when that is 0: nothing is left to close of a row lowered to what its bills quote), a
 // row never closed stays open (0).
 Decimal closedAfterChange(const Decimal &closedBefore, const Decimal &notQty);
+// The check of 终止 (escqty set through the generic write) on rows of the orders in
+// `header` with their rows in `detail` (keys orderid and orderdetailid): each row must be
+// of an audited order, not closed yet and not wholly taken up by other bills (notOpen
+// otherwise), and of an order that the operator's list of orders (query headerQuery)
+// shows him (kOutOfScope otherwise). Other writes pass.
+QString orderRowsClosable(const tables::RowWrite &w, const QString &detail, const QString &header, int headerQuery,
+                          const QString &notOpen);
 
 // The bill code of the numbering series `series` for the acting operator (runs
 // xt_createbillid inside the caller's transaction); BillRefused when there is none.

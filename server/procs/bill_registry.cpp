@@ -770,6 +770,25 @@ bool listShows(db::Connection &db, Session *session, int query, const QString &k
                       key, id);
 }
 
+QString orderRowsClosable(const tables::RowWrite &w, const QString &detail, const QString &header, int headerQuery,
+                          const QString &notOpen)
+{
+    if (w.op != tables::Op::Change)
+        return QString();
+    const QString open =
+        QStringLiteral("select h.orderid from %1 d join %2 h on h.orderid = d.orderid where "
+                       "d.orderdetailid = ? and h.billstate = 1 and d.escqty = 0 and d.qty > d.referqty")
+            .arg(detail, header);
+    for (const QVariant &key : w.keys) {
+        const RowPacket r = w.p.db.query(open, {key});
+        if (r.rows.isEmpty())
+            return notOpen;
+        if (!listShows(w.p, headerQuery, QStringLiteral("orderid"), r.rows.first().value(0).toLongLong()))
+            return kOutOfScope;
+    }
+    return QString();
+}
+
 bool quotedBillShown(ProcCall &p, int query, const QString &key, const QString &detail, const QString &detailKey,
                      qint64 rowId)
 {

@@ -65,7 +65,6 @@
 #include "server/procs/printcounts.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_kinds.h"
-#include "server/queries/catalogue.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -701,34 +700,11 @@ bool stockMovesWithAudit(ProcCall &p) { return accountSetting(p.db, QStringLiter
 
 // ---------------------------------------------------------------- counted changes
 
-// Whether the operator's list of orders shows the order (his scope of query 39).
-bool inScope(const tables::RowWrite &w, qint64 orderId)
-{
-    const queries::Entry *headers = queries::Catalogue::instance().find(kOrderHeaderQuery);
-    if (!headers)
-        return false;
-    const queries::Entry scoped = queries::forOperator(
-        *headers, queries::viewerOf(w.p.db, *headers, w.who.id, w.who.administrator, w.who.codes));
-    return !queries::run(w.p.db, *bills::gateOf(w.p.db), scoped, false, 0, 1,
-                         QStringLiteral("a.orderid = %1").arg(orderId), 0)
-                .rows.rows.isEmpty();
-}
-
+// 终止 of the order's rows (escqty set), within the operator's list of orders.
 QString beforeClose(const tables::RowWrite &w)
 {
-    if (w.op != tables::Op::Change)
-        return QString();
-    for (const QVariant &key : w.keys) {
-        const RowPacket r = w.p.db.query(QStringLiteral("select h.orderid from pp_orderdetail d join pp_order h on "
-                                                        "h.orderid = d.orderid where d.orderdetailid = ? and "
-                                                        "h.billstate = 1 and d.escqty = 0 and d.qty > d.referqty"),
-                                         {key});
-        if (r.rows.isEmpty())
-            return kNotOpen;
-        if (!inScope(w, r.rows.first().value(0).toLongLong()))
-            return kOutOfScope;
-    }
-    return QString();
+    return bills::orderRowsClosable(w, QStringLiteral("pp_orderdetail"), QStringLiteral("pp_order"), kOrderHeaderQuery,
+                                    kNotOpen);
 }
 
 const tables::Registrar countedChanges({

@@ -41,8 +41,6 @@
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
-#include "server/queries/catalogue.h"
-
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -287,34 +285,11 @@ qint64 rowCount(ProcCall &p, qint64 orderId)
 
 // ---------------------------------------------------------------- counted changes
 
-// Whether the operator's list of orders shows the order (his scope of query 50).
-bool inScope(const tables::RowWrite &w, qint64 orderId)
-{
-    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
-    if (!headers)
-        return false;
-    const queries::Entry scoped = queries::forOperator(
-        *headers, queries::viewerOf(w.p.db, *headers, w.who.id, w.who.administrator, w.who.codes));
-    return !queries::run(w.p.db, *bills::gateOf(w.p.db), scoped, false, 0, 1,
-                         QStringLiteral("a.orderid = %1").arg(orderId), 0)
-                .rows.rows.isEmpty();
-}
-
+// 终止 of the order's rows (escqty set), within the operator's list of orders.
 QString beforeClose(const tables::RowWrite &w)
 {
-    if (w.op != tables::Op::Change)
-        return QString();
-    for (const QVariant &key : w.keys) {
-        const RowPacket r = w.p.db.query(QStringLiteral("select h.orderid from ss_orderdetail d join ss_order h on "
-                                                        "h.orderid = d.orderid where d.orderdetailid = ? and "
-                                                        "h.billstate = 1 and d.escqty = 0 and d.qty > d.referqty"),
-                                         {key});
-        if (r.rows.isEmpty())
-            return kNotOpen;
-        if (!inScope(w, r.rows.first().value(0).toLongLong()))
-            return kOutOfScope;
-    }
-    return QString();
+    return bills::orderRowsClosable(w, QStringLiteral("ss_orderdetail"), QStringLiteral("ss_order"), kHeaderQuery,
+                                    kNotOpen);
 }
 
 using tables::Rule;
