@@ -17,7 +17,7 @@
 //   row whatever the boxes show meanwhile. A month row sends its month's first day and
 //   the next month's, months of two digits.
 // - A summary row drills into the bills of the condition its rows were loaded with,
-//   narrowed by the grouping they were loaded under ("is null" for the bills without one).
+//   narrowed by the grouping they were loaded under (empty or 0 for the bills without one).
 #include "client/reports/reportframe.h"
 
 #include "client/common/rowset.h"
@@ -374,14 +374,15 @@ const Grouping kGroupings[] = {
 };
 
 // The bills of a summary row: the condition its rows were loaded with, narrowed by
-// the grouping they were loaded under.
+// the grouping they were loaded under (a row without a group: the column empty or 0).
 QString groupBills(ReportWindow &w)
 {
     const Grouping &g = kGroupings[qBound(0, w.loadedStatistic(), int(std::size(kGroupings)) - 1)];
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
     const QString column = QString::fromLatin1(g.column);
-    const QString key = id > 0 ? QStringLiteral("=") + QString::number(id) : QStringLiteral(" is null");
-    return w.condition() + QStringLiteral(" and ") + column + key;
+    if (id > 0)
+        return w.condition() + QStringLiteral(" and %1=%2").arg(column).arg(id);
+    return w.condition() + QStringLiteral(" and (%1 is null or %1=0)").arg(column);
 }
 
 ReportDecl directionTotal(const Direction &d)

@@ -105,15 +105,15 @@ QString monthOrders(const OrderKind &k, ReportWindow &w)
 
 // 明细 of a group: the loaded condition (the range and department) and the group by
 // the grouping the rows were loaded under; a row without a group (by_id 0) lists the
-// orders without one.
+// orders without one (the column empty or 0).
 QString groupOrders(const OrderKind &k, ReportWindow &w)
 {
     static const char *const columns[] = {"customerid", "providerid", "shopid", "departmentid"};
     const int grouping = qBound(0, w.loadedStatistic(), 3);
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    const QString column = QStringLiteral(" and a.") + QString::fromLatin1(columns[grouping]);
-    const QString group =
-        id > 0 || grouping == 0 ? column + QLatin1Char('=') + QString::number(id) : column + QStringLiteral(" is null");
+    const QString name = QString::fromLatin1(columns[grouping]);
+    const QString group = id > 0 || grouping == 0 ? QStringLiteral(" and a.%1=%2").arg(name).arg(id)
+                                                  : QStringLiteral(" and (a.%1 is null or a.%1=0)").arg(name);
     return QString::fromLatin1(k.ended) + QLatin1Char(' ') + w.condition() + group;
 }
 

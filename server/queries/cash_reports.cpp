@@ -162,8 +162,10 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
         t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
                       .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
         t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + billSums();
-        // The rows without a group first on both backends (PostgreSQL puts nulls last).
-        t.tail = QStringLiteral(" group by %1, g.name order by coalesce(g.name, ''), %1").arg(id);
+        // The rows without a group first on both backends (PostgreSQL puts nulls last),
+        // in one row for the bills whose column is empty or 0.
+        t.tail =
+            QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
         break;
     }
     case Shape::Bills:

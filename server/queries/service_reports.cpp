@@ -156,7 +156,9 @@ queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &
                       .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
         t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + kSums;
         // The orders without a group first on both backends (PostgreSQL puts nulls last).
-        t.tail = QStringLiteral(" group by %1, g.name order by coalesce(g.name, ''), %1").arg(id);
+        // One row for the orders without a group, whose column is empty or 0.
+        t.tail =
+            QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
         break;
     }
     }

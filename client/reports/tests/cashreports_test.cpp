@@ -212,6 +212,9 @@ TEST_P(CashReportForms, ADayOrMonthRowDrillsIntoTheBillsThatMakeItUp)
 
 TEST_P(CashReportForms, ThePaymentSummaryGroupsAndDrillsIntoTheBillsOfARow)
 {
+    // K4: a payment whose department column holds 0 has no department, as K2's is empty.
+    const qint64 k4 = bill("K4", 1, 3, "2026-06-06", "30", "0", 0, 0, "2026-06-06 11:00:00");
+    server->exec("update ac_cash set departmentid = 0 where cashid = ?", {k4});
     auto w = open<ReportWindow>("TForm_RE_AC_Cashout_Total1");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "付款单汇总表");
@@ -224,7 +227,8 @@ TEST_P(CashReportForms, ThePaymentSummaryGroupsAndDrillsIntoTheBillsOfARow)
     EXPECT_EQ(kinds->itemText(2), "预付款");
     ASSERT_EQ(column(w->rows(), "by_name"), QStringList{"O'Neil"});
 
-    // 预付款 sends 4; 业务部门 takes effect on 刷新, and a row without one drills with "is null".
+    // 预付款 sends 4; 业务部门 takes effect on 刷新, and the one row of the bills without one
+    // drills into those whose column is empty or 0.
     choose(*w, "CheckBox12", "BoxBillType", 2);
     press(w.get(), "SpeedButton3");
     EXPECT_EQ(prop(w.get(), "ReportCondition"),
@@ -236,14 +240,14 @@ TEST_P(CashReportForms, ThePaymentSummaryGroupsAndDrillsIntoTheBillsOfARow)
     w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);
     EXPECT_EQ(w->reportNumber(), 3);
     trigger(w.get(), "refresh");
-    ASSERT_EQ(w->rows().rowCount(), 1);
+    ASSERT_EQ(w->rows().rowCount(), 1) << "one row of the bills without a department";
     EXPECT_EQ(w->rows().value(0, u"by_id").toLongLong(), 0);
     const Drilled d = drill(*w);
     EXPECT_EQ(d.form, "TForm_RE_AC_Cash_Detail1");
     EXPECT_EQ(d.mode, 1);
-    EXPECT_EQ(d.condition, prop(w.get(), "ReportCondition") + " and a.departmentid is null");
-    EXPECT_EQ(d.codes, QStringList{"K2"});
-    EXPECT_EQ(d.red, QList<bool>{false}) << "a payment from the payment summary is black";
+    EXPECT_EQ(d.condition, prop(w.get(), "ReportCondition") + " and (a.departmentid is null or a.departmentid=0)");
+    EXPECT_EQ(d.codes, (QStringList{"K2", "K4"}));
+    EXPECT_EQ(d.red, (QList<bool>{false, false})) << "a payment from the payment summary is black";
 }
 
 TEST_P(CashReportForms, TheReceiptDetailSendsItsFiltersAndDrillsIntoABillsLines)

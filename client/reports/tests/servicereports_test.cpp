@@ -300,6 +300,9 @@ TEST_P(ServiceReportForms, MonthlyReportSendsMonthTextsAndDrillsIntoTheMonth)
 
 TEST_P(ServiceReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
 {
+    // An order whose maker column holds 0 has no maker, as one whose column is empty.
+    const qint64 zero = order(kRepair, "WX5", kRepair.ended, wang, "2026-06-10 09:00:00", "2026-06-11 09:00:00", 20, 0);
+    server->exec("update rp_repair set providerid = 0 where repairid = ?", {zero});
     auto w = open<ReportWindow>("TForm_RE_RP_Total");
     ASSERT_TRUE(w);
     const QString opening = " and " + kJune;
@@ -308,16 +311,17 @@ TEST_P(ServiceReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
     ASSERT_EQ(column(w->rows(), "by_name"), QStringList{"王五"});
     auto drilled = drill(*w);
     EXPECT_EQ(drilled.first, " a.billstate=4 " + opening + " and a.customerid=" + QString::number(wang));
-    EXPECT_EQ(drilled.second, QStringList{"WX1"});
+    EXPECT_EQ(drilled.second, (QStringList{"WX1", "WX5"}));
 
-    // 按厂商: the orders without a maker.
+    // 按厂商: the orders without a maker, in one row.
     w->findChild<QRadioButton *>("RadioGroup1_1")->setChecked(true);
     EXPECT_EQ(w->reportNumber(), 3);
     press(w.get(), "SpeedButton3");
-    ASSERT_EQ(w->rows().rowCount(), 1);
+    ASSERT_EQ(w->rows().rowCount(), 1) << "one row of the orders without a maker";
+    EXPECT_EQ(w->rows().fieldValue(u"by_id").toLongLong(), 0);
     drilled = drill(*w);
-    EXPECT_EQ(drilled.first, " a.billstate=4 " + opening + " and a.providerid is null");
-    EXPECT_EQ(drilled.second, QStringList{"WX1"});
+    EXPECT_EQ(drilled.first, " a.billstate=4 " + opening + " and (a.providerid is null or a.providerid=0)");
+    EXPECT_EQ(drilled.second, (QStringList{"WX1", "WX5"}));
 }
 
 VENDREL_LIVE_BACKENDS(ServiceReportForms);
