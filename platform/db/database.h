@@ -208,7 +208,8 @@ private:
     // again, kept prepared (SQLite's begin and commit).
     void execKept(const QString &sql);
     struct Cached;
-    // A statement's text with its hash, worked out once for the lookups of one run.
+    // A statement's text with its hash, worked out once for the lookups of one run. The
+    // hash takes the process's seed, as QHash does: Qt's hash with seed 0 is its slow one.
     struct SqlKey {
         const QString &text;
         size_t hash;
