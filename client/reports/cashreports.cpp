@@ -379,10 +379,7 @@ QString groupBills(ReportWindow &w)
 {
     const Grouping &g = kGroupings[qBound(0, w.loadedStatistic(), int(std::size(kGroupings)) - 1)];
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    const QString column = QString::fromLatin1(g.column);
-    if (id > 0)
-        return w.condition() + QStringLiteral(" and %1=%2").arg(column).arg(id);
-    return w.condition() + QStringLiteral(" and (%1 is null or %1=0)").arg(column);
+    return w.condition() + groupOf(QString::fromLatin1(g.column), id);
 }
 
 ReportDecl directionTotal(const Direction &d)

@@ -43,10 +43,7 @@ struct Chart {
 
 // The orders without a group: the column empty or 0 (a repair's or an installation's
 // cancel reason is 0 while it has none).
-QString noneOf(const char *column)
-{
-    return QStringLiteral(" and (a.%1 is null or a.%1=0)").arg(QString::fromLatin1(column));
-}
+QString noneOf(const char *column) { return noGroup(QStringLiteral("a.") + QString::fromLatin1(column)); }
 
 // The orders of the row: the state term, the loaded condition and the row's group.
 QString ordersOf(const Chart &c, ReportWindow &w)
@@ -61,10 +58,10 @@ QString ordersOf(const Chart &c, ReportWindow &w)
                QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     }
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    const QString column = QStringLiteral(" and a.") + QString::fromLatin1(g.column);
-    if (id > 0 || g.numberAlways)
-        return base + column + QLatin1Char('=') + QString::number(id);
-    return base + noneOf(g.column);
+    const QString column = QStringLiteral("a.") + QString::fromLatin1(g.column);
+    if (g.numberAlways)
+        return base + QStringLiteral(" and %1=%2").arg(column).arg(id);
+    return base + groupOf(column, id);
 }
 
 ReportFilter billDays()

@@ -98,10 +98,8 @@ QString groupOrders(ReportWindow &w)
         group = QStringLiteral(" and exists(select 1 from ex_expressdetail x where a.expressid=x.expressid and "
                                "x.goodsid=%1)")
                     .arg(id);
-    else if (id > 0)
-        group = QStringLiteral(" and a.%1=%2").arg(QLatin1String(columns[grouping])).arg(id);
     else
-        group = QStringLiteral(" and (a.%1 is null or a.%1=0)").arg(QLatin1String(columns[grouping]));
+        group = groupOf(QStringLiteral("a.") + QLatin1String(columns[grouping]), id);
     return kCounted + QLatin1Char(' ') + w.condition() + group;
 }
 

@@ -93,13 +93,8 @@ QString monthOrders(ReportWindow &w)
 QString groupOrders(ReportWindow &w)
 {
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    QString group;
-    if (w.loadedStatistic() == 0)
-        group = QStringLiteral(" and a.customerid=") + QString::number(id);
-    else if (id > 0)
-        group = QStringLiteral(" and a.departmentid=") + QString::number(id);
-    else
-        group = QStringLiteral(" and (a.departmentid is null or a.departmentid=0)");
+    const QString group = w.loadedStatistic() == 0 ? QStringLiteral(" and a.customerid=") + QString::number(id)
+                                                   : groupOf(QStringLiteral("a.departmentid"), id);
     return kEnded + QLatin1Char(' ') + w.condition() + group;
 }
 

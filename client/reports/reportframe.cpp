@@ -1194,6 +1194,13 @@ ReportFilter flag(const QString &check, const QString &caption, const QString &f
         .check = check, .caption = caption, .kind = FilterKind::Flag, .fragment = fragment + QStringLiteral("{flag}")};
 }
 
+QString groupOf(const QString &column, qint64 id)
+{
+    return id > 0 ? QStringLiteral(" and %1=%2").arg(column).arg(id) : noGroup(column);
+}
+
+QString noGroup(const QString &column) { return QStringLiteral(" and (%1 is null or %1=0)").arg(column); }
+
 frames::Column summed(const char *field, const char *title, int width)
 {
     return {.field = QString::fromUtf8(field),

@@ -464,4 +464,11 @@ ReportFilter flag(const QString &check, const QString &caption, const QString &f
 // A number column with its footer sum.
 frames::Column summed(const char *field, const char *title, int width = 80);
 
+// The group of a summary row for its 明细, over the group's column as the condition names
+// it ("a.shopid"): " and <column>=<id>", or for by_id 0 (the rows without a group, as
+// the summaries make them) noGroup(column).
+QString groupOf(const QString &column, qint64 id);
+// The rows without a group: " and (<column> is null or <column>=0)".
+QString noGroup(const QString &column);
+
 } // namespace vendrel::client::reports

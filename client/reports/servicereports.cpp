@@ -111,9 +111,8 @@ QString groupOrders(const OrderKind &k, ReportWindow &w)
     static const char *const columns[] = {"customerid", "providerid", "shopid", "departmentid"};
     const int grouping = qBound(0, w.loadedStatistic(), 3);
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    const QString name = QString::fromLatin1(columns[grouping]);
-    const QString group = id > 0 || grouping == 0 ? QStringLiteral(" and a.%1=%2").arg(name).arg(id)
-                                                  : QStringLiteral(" and (a.%1 is null or a.%1=0)").arg(name);
+    const QString column = QStringLiteral("a.") + QString::fromLatin1(columns[grouping]);
+    const QString group = grouping == 0 ? QStringLiteral(" and %1=%2").arg(column).arg(id) : groupOf(column, id);
     return QString::fromLatin1(k.ended) + QLatin1Char(' ') + w.condition() + group;
 }
 

@@ -141,10 +141,9 @@ const QString kDuplicateRecord = QStringLiteral("记录重复，请重新输入�
 // A value beyond its column in the row a generic write names is the operator's to
 // mend: answered as the refusal, nothing written and nothing logged. So is a write (a
 // delete too) of a table whose rule answers a missing right in its own words
-// (Rule::rightRefusal), and a
-// row that a unique index refuses: the database wrote nothing of the statement, and the refusal
-// rolls back the call's transaction (on PostgreSQL the failed statement has closed it to
-// anything but the rollback).
+// (Rule::rightRefusal), and a row that a unique index refuses: the database wrote
+// nothing of the statement, and the refusal rolls back the call's transaction (on
+// PostgreSQL the failed statement has closed it to anything but the rollback).
 int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
 {
     try {

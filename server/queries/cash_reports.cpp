@@ -147,27 +147,15 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
     const QString day = d.formatDate(QStringLiteral("a.billdate"), 23);
     switch (r.shape) {
     case Shape::Day:
-        t.select = day + QStringLiteral(" as by_curdate, ") + daySums();
-        t.tail = QStringLiteral(" group by %1 order by %1").arg(day);
+        queries::summaryByDay(t, day, daySums());
         break;
-    case Shape::Month: {
-        const QString month = d.substring(day, QStringLiteral("1"), QStringLiteral("4")) + QStringLiteral(" || ") +
-                              d.substring(day, QStringLiteral("6"), QStringLiteral("2"));
-        t.select = month + QStringLiteral(" as by_curmonth, ") + daySums();
-        t.tail = QStringLiteral(" group by %1 order by %1").arg(month);
+    case Shape::Month:
+        queries::summaryByMonth(t, d, day, daySums());
         break;
-    }
-    case Shape::Group: {
-        const QString id = QStringLiteral("a.") + QString::fromLatin1(r.groupColumn);
-        t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
-                      .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
-        t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + billSums();
-        // The rows without a group first on both backends (PostgreSQL puts nulls last),
-        // in one row for the bills whose column is empty or 0.
-        t.tail =
-            QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
+    case Shape::Group:
+        queries::summaryByGroup(t, QStringLiteral("a.") + QString::fromLatin1(r.groupColumn),
+                                QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), billSums());
         break;
-    }
     case Shape::Bills:
         t.from += QLatin1Char(' ') + kNames;
         t.select = billColumns(kindCaption());

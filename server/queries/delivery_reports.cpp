@@ -97,26 +97,17 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
     case Shape::Day:
         t.bills.where +=
             QStringLiteral(" and ") + queries::rangeCondition(day, queries::RangeKind::Days, q.dateFrom, q.dateTo);
-        t.select = day + QStringLiteral(" as by_curdate, ") + orderFigures;
-        t.tail = QStringLiteral(" group by %1 order by %1").arg(day);
+        queries::summaryByDay(t, day, orderFigures);
         break;
-    case Shape::Month: {
+    case Shape::Month:
         t.bills.where +=
             QStringLiteral(" and ") + queries::rangeCondition(day, queries::RangeKind::Months, q.dateFrom, q.dateTo);
-        const QString month = d.substring(day, QStringLiteral("1"), QStringLiteral("4")) + QStringLiteral(" || ") +
-                              d.substring(day, QStringLiteral("6"), QStringLiteral("2"));
-        t.select = month + QStringLiteral(" as by_curmonth, ") + orderFigures;
-        t.tail = QStringLiteral(" group by %1 order by %1").arg(month);
+        queries::summaryByMonth(t, d, day, orderFigures);
         break;
-    }
-    case Shape::Party: {
-        const QString id = QStringLiteral("a.") + QLatin1String(r.partyColumn);
-        t.from += QStringLiteral(" left join aa_company g on g.companyid = ") + id;
-        t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + orderFigures;
-        // The rows without a group first on both backends (PostgreSQL puts nulls last).
-        t.tail = QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
+    case Shape::Party:
+        queries::summaryByGroup(t, QStringLiteral("a.") + QLatin1String(r.partyColumn), QStringLiteral("aa_company"),
+                                QStringLiteral("companyid"), orderFigures);
         break;
-    }
     case Shape::Goods:
         t.from =
             QStringLiteral("ex_express a join ex_expressdetail x on x.expressid = a.expressid "

@@ -136,31 +136,16 @@ queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &
     t.from = table + QStringLiteral(" a");
     const auto &d = db.dialect();
     switch (r.shape) {
-    case Shape::Day: {
-        const QString day = d.formatDate(QString::fromLatin1(r.dateColumn), 23);
-        t.select = day + QStringLiteral(" as by_curdate, ") + kSums;
-        t.tail = QStringLiteral(" group by %1 order by %1").arg(day);
+    case Shape::Day:
+        queries::summaryByDay(t, d.formatDate(QString::fromLatin1(r.dateColumn), 23), kSums);
         break;
-    }
-    case Shape::Month: {
-        const QString day = d.formatDate(QString::fromLatin1(r.dateColumn), 23);
-        const QString month = d.substring(day, QStringLiteral("1"), QStringLiteral("4")) + QStringLiteral(" || ") +
-                              d.substring(day, QStringLiteral("6"), QStringLiteral("2"));
-        t.select = month + QStringLiteral(" as by_curmonth, ") + kSums;
-        t.tail = QStringLiteral(" group by %1 order by %1").arg(month);
+    case Shape::Month:
+        queries::summaryByMonth(t, d, d.formatDate(QString::fromLatin1(r.dateColumn), 23), kSums);
         break;
-    }
-    case Shape::Group: {
-        const QString id = QStringLiteral("a.") + QString::fromLatin1(r.groupColumn);
-        t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
-                      .arg(QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), id);
-        t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(id) + kSums;
-        // The orders without a group first on both backends (PostgreSQL puts nulls last).
-        // One row for the orders without a group, whose column is empty or 0.
-        t.tail =
-            QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(id);
+    case Shape::Group:
+        queries::summaryByGroup(t, QStringLiteral("a.") + QString::fromLatin1(r.groupColumn),
+                                QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), kSums);
         break;
-    }
     }
     return t;
 }

@@ -69,4 +69,27 @@ QList<gate::Relation> billLineRelations(const QString &header, const QString &li
             {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}};
 }
 
+void summaryByDay(TradeReport &t, const QString &dayText, const QString &sums)
+{
+    t.select = dayText + QStringLiteral(" as by_curdate, ") + sums;
+    t.tail = QStringLiteral(" group by %1 order by %1").arg(dayText);
+}
+
+void summaryByMonth(TradeReport &t, const db::Dialect &d, const QString &dayText, const QString &sums)
+{
+    const QString month = d.substring(dayText, QStringLiteral("1"), QStringLiteral("4")) + QStringLiteral(" || ") +
+                          d.substring(dayText, QStringLiteral("6"), QStringLiteral("2"));
+    t.select = month + QStringLiteral(" as by_curmonth, ") + sums;
+    t.tail = QStringLiteral(" group by %1 order by %1").arg(month);
+}
+
+void summaryByGroup(TradeReport &t, const QString &column, const QString &groupTable, const QString &groupKey,
+                    const QString &sums)
+{
+    t.from += QStringLiteral(" left join %1 g on g.%2 = %3").arg(groupTable, groupKey, column);
+    t.select = QStringLiteral("coalesce(%1, 0) as by_id, g.name as by_name, ").arg(column) + sums;
+    t.tail =
+        QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(column);
+}
+
 } // namespace vendrel::server::queries

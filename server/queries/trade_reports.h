@@ -43,6 +43,19 @@ RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicer
 // (lines), c the partner and f the goods.
 QList<gate::Relation> billLineRelations(const QString &header, const QString &lines);
 
+// The rows of a summary (service, engineering, delivery and cash summaries) by day, by
+// month or by group, with `sums` after the grouping columns in the select list.
+// By day: by_curdate, the text "yyyy-mm-dd" dayText gives, in order of days.
+void summaryByDay(TradeReport &t, const QString &dayText, const QString &sums);
+// By month: by_curmonth, "yyyymm" of dayText, in order of months.
+void summaryByMonth(TradeReport &t, const db::Dialect &d, const QString &dayText, const QString &sums);
+// By group: the rows joined to groupTable (alias g) on its groupKey = column, by_id the
+// group's id and by_name its name. The rows without a group, whose column is empty or 0,
+// make one row of by_id 0, first on both backends (PostgreSQL puts nulls last); the
+// others follow by name.
+void summaryByGroup(TradeReport &t, const QString &column, const QString &groupTable, const QString &groupKey,
+                    const QString &sums);
+
 // Registers run(db, gate, request, report) as report report.number of family, for
 // every report of reports.
 template <typename Reports, typename Run> bool registerReports(int family, const Reports &reports, Run run)
