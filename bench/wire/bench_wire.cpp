@@ -6,7 +6,10 @@
 // QVariant cells (as the print library and single-row reads take them) and by column
 // (as every list and grid of the client reads a page). Every timed call must succeed;
 // the targets (a bare call under 40 us p50, a call with 100 rows read as the lists read
-// them under 400 us) print "met" or "MISSED".
+// them under 400 us) print "met" or "MISSED". Last, the bare call again with every
+// processor kept busy by a thread of lower priority, as another program busy on the
+// server's machine keeps it: a thread of the wire that gives its processor away between
+// two looks gets it back only after the busy one's time slice (target: under 200 us).
 //
 //   bench_wire [calls] [large rows]
 #include "bench/benchserver.h"
@@ -28,13 +31,16 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -227,7 +233,29 @@ int main(int argc, char **argv)
         fetch(large);
     });
     std::printf("call + %d-row packet   wire: p50 %7.1f ms  p99 %7.1f ms\n", large, wLarge.p50ms(), wLarge.p99ms());
+
+    // Every processor this process may use busy with a thread of lower priority (nice 10).
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < net::usableProcessors(); ++i)
+        busy.emplace_back([&stop] {
+            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    const Figures wBusy = measure(n / 4, [&] {
+        QVariantList args;
+        call(AA_CheckConn, args);
+    });
+    stop = true;
+    for (std::thread &t : busy)
+        t.join();
+    std::printf("%-22s wire: p50 %7.1f us  p99 %7.1f us, every processor busy with a thread of lower priority\n",
+                "AA_CheckConn, busy", wBusy.p50us, wBusy.p99us);
+
     vendrel::bench::target(QStringLiteral("bare call (AA_CheckConn) p50"), wCheck.p50us, 40, "us");
     vendrel::bench::target(QStringLiteral("call + 100 rows, one send, read by column p50"), wTogether.p50us, 400, "us");
+    vendrel::bench::target(QStringLiteral("bare call, processors busy with lower-priority threads, p50"), wBusy.p50us,
+                           200, "us");
     return 0;
 }

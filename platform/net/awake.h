@@ -43,22 +43,54 @@ inline int lookUsIfSpare(int us)
     return processorsToSpare() ? us : 0;
 }
 
-// Asks came() until it says yes or us microseconds have passed; true when it said yes.
-// Never looks (false at once) when us is 0.
-template <typename Came> bool lookFor(int us, Came came)
+// A yield that kept the thread away longer than this gave the processor to another
+// thread that wanted it (a yield that finds none returns in a microsecond or two).
+inline constexpr std::chrono::microseconds kYieldTaken{20};
+// A thread whose yield was taken does not look for this long: it sleeps and is woken, as
+// on a machine without processors to spare.
+inline constexpr std::chrono::milliseconds kBusyPause{100};
+
+namespace detail {
+// lookFor with its clock and its yield given, and the time before which its thread does
+// not look; what the tests drive.
+template <typename Came, typename Now, typename Yield>
+bool lookFor(int us, Came &&came, Now &&now, Yield &&yield, std::chrono::steady_clock::time_point &quietUntil)
 {
     if (us <= 0)
         return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    auto t = now();
+    if (t < quietUntil)
+        return false;
+    const auto until = t + std::chrono::microseconds(us);
     for (;;) {
         if (came())
             return true;
-        if (std::chrono::steady_clock::now() >= until)
+        if (t >= until)
             return false;
         // Between two looks the processor goes to any other thread that is ready to run
         // (a machine busy with more threads than processors loses nothing to looking).
-        std::this_thread::yield();
+        // Such a thread keeps it for its time slice, milliseconds: far longer than being
+        // woken from sleep takes. So the first yield that is taken ends the look, and the
+        // thread's next looks for a while.
+        yield();
+        const auto after = now();
+        if (after - t > kYieldTaken) {
+            quietUntil = after + kBusyPause;
+            return came();
+        }
+        t = after;
     }
+}
+} // namespace detail
+
+// Asks came() until it says yes or us microseconds have passed; true when it said yes.
+// Never looks (false at once) when us is 0, nor for kBusyPause after a look of this
+// thread found its processor wanted by another thread.
+template <typename Came> bool lookFor(int us, Came came)
+{
+    thread_local std::chrono::steady_clock::time_point quietUntil{};
+    return detail::lookFor(
+        us, came, [] { return std::chrono::steady_clock::now(); }, [] { std::this_thread::yield(); }, quietUntil);
 }
 
 } // namespace vendrel::net

@@ -487,3 +487,67 @@ TEST(WireTransport, LookingCountsTheProcessorsTheProcessMayUse)
     for (const Case &c : cases)
         EXPECT_EQ(net::quotaProcessors(c.quota, c.period), c.processors) << c.quota << "/" << c.period;
 }
+
+// A look yields between two looks. A yield that another thread took keeps the looker
+// away for that thread's time slice, so the look ends there and the thread does not look
+// again for a while; yields that come straight back go on until the look's time.
+TEST(WireTransport, ALookEndsWhenItsProcessorIsWanted)
+{
+    using namespace std::chrono;
+    steady_clock::time_point clock{seconds(1000)}, quiet{};
+    microseconds step{1};
+    int asked = 0;
+    bool comes = false;
+    const auto look = [&](int us) {
+        return net::detail::lookFor(
+            us,
+            [&] {
+                ++asked;
+                return comes;
+            },
+            [&] { return clock; }, [&] { clock += step; }, quiet);
+    };
+
+    // Yields that find nobody: looked for the whole time, then given up.
+    EXPECT_FALSE(look(300));
+    EXPECT_EQ(asked, 301);
+    EXPECT_EQ(quiet, steady_clock::time_point{});
+
+    // One yield taken: asked once more, then given up; what came meanwhile counts.
+    struct Case {
+        bool comes;
+        bool result;
+    } const cases[] = {{false, false}, {true, true}};
+    for (const Case &c : cases) {
+        asked = 0;
+        quiet = {};
+        step = net::kYieldTaken + microseconds(1);
+        comes = false;
+        const auto from = clock;
+        const bool got = net::detail::lookFor(
+            300,
+            [&] {
+                ++asked;
+                return asked > 1 && c.comes;
+            },
+            [&] { return clock; }, [&] { clock += step; }, quiet);
+        EXPECT_EQ(got, c.result);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(quiet, from + step + net::kBusyPause);
+    }
+
+    // Within the pause the thread does not look at all; after it, it looks again.
+    step = microseconds(1);
+    asked = 0;
+    clock = quiet - microseconds(1);
+    EXPECT_FALSE(look(300));
+    EXPECT_EQ(asked, 0);
+    clock = quiet;
+    comes = true;
+    EXPECT_TRUE(look(300));
+    EXPECT_EQ(asked, 1);
+    // A look of no time looks never.
+    asked = 0;
+    EXPECT_FALSE(look(0));
+    EXPECT_EQ(asked, 0);
+}
