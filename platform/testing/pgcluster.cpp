@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -297,10 +298,17 @@ std::unique_ptr<PgCluster> PgCluster::start(const QString &dir, QString *err, En
     for (int attempt = 0; attempt < 5; ++attempt) {
         c->m_port = freePort();
         // Throwaway: nothing is kept safe on disk, and no autovacuum worker visits the
-        // run's hundreds of short-lived databases (a visit is a backend of its own).
-        const QString opts = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c autovacuum=off")
-                                 .arg(c->m_port)
-                                 .arg(dir);
+        // run's hundreds of short-lived databases (a visit is a backend of its own). The
+        // tests run one per processor; on 15 processors they held up to 112 connections at
+        // once (a test's server keeps one per worker that ran a call): room for three times
+        // that many a processor.
+        const int connections = std::max(200, 24 * QThread::idealThreadCount());
+        const QString opts =
+            QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c "
+                           "full_page_writes=off -c max_connections=%3 -c autovacuum=off")
+                .arg(c->m_port)
+                .arg(dir)
+                .arg(connections);
         if (run({pgctl, QStringLiteral("-D"), data, QStringLiteral("-o"), opts, QStringLiteral("-l"), dir + QStringLiteral("/log"),
                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
                 c->m_asPostgres, err))
