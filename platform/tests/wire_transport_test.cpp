@@ -522,7 +522,6 @@ TEST(WireTransport, ALookEndsWhenItsProcessorIsWanted)
         asked = 0;
         quiet = {};
         step = net::kYieldTaken + microseconds(1);
-        comes = false;
         const auto from = clock;
         const bool got = net::detail::lookFor(
             300,
