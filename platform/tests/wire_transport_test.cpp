@@ -498,15 +498,17 @@ TEST(WireTransport, ALookEndsWhenItsProcessorIsWanted)
     microseconds step{1};
     int asked = 0;
     bool comes = false;
-    const auto look = [&](int us) {
+    // A look whose came() counts its asks and answers answer().
+    const auto lookAnswering = [&](int us, auto answer) {
         return net::detail::lookFor(
             us,
             [&] {
                 ++asked;
-                return comes;
+                return answer();
             },
             [&] { return clock; }, [&] { clock += step; }, quiet);
     };
+    const auto look = [&](int us) { return lookAnswering(us, [&] { return comes; }); };
 
     // Yields that find nobody: looked for the whole time, then given up.
     EXPECT_FALSE(look(300));
@@ -523,13 +525,7 @@ TEST(WireTransport, ALookEndsWhenItsProcessorIsWanted)
         quiet = {};
         step = net::kYieldTaken + microseconds(1);
         const auto from = clock;
-        const bool got = net::detail::lookFor(
-            300,
-            [&] {
-                ++asked;
-                return asked > 1 && c.comes;
-            },
-            [&] { return clock; }, [&] { clock += step; }, quiet);
+        const bool got = lookAnswering(300, [&] { return asked > 1 && c.comes; });
         EXPECT_EQ(got, c.result);
         EXPECT_EQ(asked, 2);
         EXPECT_EQ(quiet, from + step + net::kBusyPause);

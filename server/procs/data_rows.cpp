@@ -395,8 +395,8 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e, const QString &co
 // Paged, @iCount 1 answers the page without the counts unless they are kept already or
 // the page is a first page that came short (@iCounted 0 when not), and 2 the counts
 // without rows; @iStep 1 or 2 reads the page after or before the row whose sort key is
-// @strKey, 3 the last page (queries::PageRequest). Answers the sort keys of the page's first and last rows as
-// @strFirstKey and @strLastKey.
+// @strKey, 3 the last page (queries::PageRequest). Answers the sort keys of the page's
+// first and last rows as @strFirstKey and @strLastKey.
 // An entry whose readRights the operator holds none of answers 1 and no rows, with the
 // refusal in @strMsg; so does a condition whose subquery names a table every list of
 // which is closed to him (queries::SubqueryReach), and the other tables that lists keep
