@@ -229,7 +229,7 @@ void CallerIdPoller::pollRecordingBox()
             if (h == -1)
                 return;
             if (h == 1) {
-                ch.recordingFile = BuildRecordingFileName(recordingRoot());
+                ch.recordingFile = BuildRecordingFileName(recordingRoot(), now().date());
                 if (m_dev->startRecording(c, ch.recordingFile, 16777215) == -1) {
                     ch.recordingFile.clear();
                     return;

@@ -355,7 +355,7 @@ Waybill TForm_PR_Express::waybill() const
     w.templateIndex = m_template->currentIndex();
     w.backId = m_backId;
     w.operatorId = clientContext().currentStaffId();
-    w.date = QDate::currentDate();
+    w.date = today();
     w.receiver = addressOf(m_recv, m_recvPerson->currentText());
     w.sender = addressOf(m_send, m_sendPerson->text());
     return w;

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,6 +76,8 @@ public:
     bool confirm();
     // The new waybill record after a successful "确定" (0 before).
     qint64 savedId() const { return m_savedId; }
+    // The waybill's date (tests fix it).
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     // Controls, for the opener's tests.
     QComboBox *templateBox() const { return m_template; }

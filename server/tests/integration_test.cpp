@@ -269,7 +269,10 @@ TEST_P(IntegrationTest, SavedStatementsKeepTheirNameAndSqlWithinTheirLimits)
 TEST_P(IntegrationTest, OfficeListsAnswerTheirRows)
 {
     auto &db = fx->account();
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // The lists' "today" and "this month" read the server's clock, set here.
+    const QDateTime at(QDate(2025, 6, 15), QTime(9, 15, 7));
+    fx->clock().set(at);
+    const QString now = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const QString other = QString::number(
         db.insert("insert into aa_staff (tablecode, name) values ('0003', '王五')", {}, QStringLiteral("staffid")));
     const QString me = QString::number(1), clerkId = QString::number(clerk);

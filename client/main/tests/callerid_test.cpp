@@ -124,8 +124,8 @@ TEST_P(CallerIdTest, IncomingCallOnARecordingBox)
     t.dev.line[0].hook = 1;
     t.poller->poll();
     EXPECT_EQ(t.poller->channel(0).recording, 1);
-    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy年/MM月/dd日"));
-    EXPECT_TRUE(t.dev.line[0].file.endsWith(day + QStringLiteral("/0.wav"))) << t.dev.line[0].file.toStdString();
+    EXPECT_TRUE(t.dev.line[0].file.endsWith(QStringLiteral("2013年/11月/13日/0.wav")))
+        << t.dev.line[0].file.toStdString();
     EXPECT_TRUE(t.dev.log.contains(QStringLiteral("record 0 16777215")));
     // On hook: the recording stops; the call was stored already, nothing more opens.
     t.dev.line[0].hook = 0;

@@ -259,6 +259,7 @@ TEST_P(ExpressTest, RecordsThenPrintsTheWaybillAndCloses)
 {
     bills->watch(10, 1003);
     TForm_PR_Express dlg;
+    dlg.today = [] { return QDate(2025, 6, 15); };
     dlg.setBackId(55);
     dlg.prepare();
     dlg.receiverPerson()->setEditText(QStringLiteral("李四's"));
@@ -273,7 +274,7 @@ TEST_P(ExpressTest, RecordsThenPrintsTheWaybillAndCloses)
 
     const auto sent = inserts();
     ASSERT_EQ(sent.size(), 1);
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = QStringLiteral("2025-06-15");
     const QString op = QString::number(operatorId());
     EXPECT_EQ(sent[0][1], QStringLiteral("recid,backid,opid,billdate,collectionadr,collectionlinkman,"
                                          "mailingprovince,mailingcity,mailingadr,mailinglinkman,mailingzip"));

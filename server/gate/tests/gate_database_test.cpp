@@ -35,9 +35,17 @@ void sqliteNameCode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 
 struct Dates {
-    QDate today = QDate::currentDate();
+    QDate today{2025, 6, 15};
     QDateTime at(int dayOffset, int h, int m = 0, int s = 0) const { return QDateTime(today.addDays(dayOffset), QTime(h, m, s)); }
 };
+
+// The days the conditions that read today's date are run on, the rows around them
+// written anew for each: the middle of a month, New Year's Day (the month-number
+// comparison takes January's sale of 2024), the 29th of February, the last day of a
+// month (two days on is the next month) and the end of a year (a birthday three days
+// on falls in the next year).
+const QDate kDays[] = {QDate(2025, 6, 15), QDate(2025, 1, 1), QDate(2028, 2, 29), QDate(2025, 3, 31),
+                       QDate(2026, 12, 30)};
 
 class GateDatabase : public ::testing::TestWithParam<Backend> {
 protected:
@@ -76,11 +84,21 @@ protected:
                                                  sqliteNameCode, nullptr, nullptr, nullptr),
                       SQLITE_OK);
         }
-        fill();
+        fillDated();
+        fillFixed();
         catalogue = Catalogue::fromConnection(*conn);
     }
 
-    void fill()
+    // The customers and sales again, dated from day.
+    void startDay(const QDate &day)
+    {
+        conn->exec(QStringLiteral("delete from aa_customer"));
+        conn->exec(QStringLiteral("delete from ss_sale"));
+        dates.today = day;
+        fillDated();
+    }
+
+    void fillDated()
     {
         // A birthday three days ahead and one today (in 1981, never on 29 February).
         QDate soon = dates.today.addDays(3);
@@ -104,6 +122,10 @@ protected:
         conn->exec(s, {5, QStringLiteral("X' OR '1'='1"), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)), 2, 0, 1,
                        QStringLiteral("C:\\dir\\a_b"), 0, 0});
         conn->exec(s, {6, QStringLiteral("SO-006"), dates.at(2, 8), 0, 0, 2, QStringLiteral("x"), 5, 0});
+    }
+
+    void fillFixed()
+    {
 
         const QString dd = QStringLiteral("insert into ss_saledetail (saledetailid, saleid, goodsid, qty, install, price) values (?, ?, ?, ?, ?, ?)");
         conn->exec(dd, {11, 1, 100, 2, 1, 50.25});
@@ -182,72 +204,13 @@ TEST_P(GateDatabase, CatalogueReadsTheDatabase)
 
 TEST_P(GateDatabase, ConditionsSelectTheSameRows)
 {
-    const Dates &d = dates;
     struct Case {
         const char *text;
         QList<int> expected;
     };
-    const QList<Case> cases = {
-        {" and a.useflag=0", {1, 2, 4, 5, 6}},
-        {"1=1", {1, 2, 3, 4, 5, 6}},
-        {" and (a.billcode like '%SO-004%' or f.name like '%张%')", {1, 4, 5}},
-        {"a.billcode = 'X'' OR ''1''=''1'", {5}},
-        {"a.billcode = 'x'' or ''1''=''1'", {}},
-        {"a.remark like '%;%'", {1}},
-        {"a.remark like '%\\dir\\%'", {5}},
-        {"a.remark like '%a!%b%' escape '!'", {4}},
-        {"a.remark like '%a_b%'", {4, 5}},
-        {" and (convert(varchar,a.billdate,23)>='2024-01-01' and convert(varchar,a.billdate,23)<='2024-01-31')", {4, 5}},
-        {"a.billdate>='2024-01-01' and a.billdate<='2024-01-31'", {4}},
-        {"a.billdate='2024-01-05'", {4}},
-        {"a.billdate between '2024-01-05' and '2024-01-31 23:59:59'", {4, 5}},
-        {" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)", thisMonth(d, {{1, 0}, {2, -1}, {3, -40}, {6, 2}})},
-        {" and convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)", {1}},
-        {" and convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate()-1,23)", {2}},
-        {"a.billdate >= getdate()-3 and a.billdate <= getdate()+5", {1, 2, 6}},
-        {" a.billstate=0 and ((datediff(day,convert(varchar,getdate(),23),a.billdate) between 0 and 3))", {1, 6}},
-        {"datediff(d,a.billdate,convert(varchar,getdate(),20))>30", {3, 4, 5}},
-        {"(a.billstate=0 and Month(a.billdate)=Month(getdate()))", sameMonthNumber(d)},
-        {"year(a.billdate)=2024 and day(a.billdate)=5", {4}},
-        {" and exists(select 1 from ss_saledetail aa where aa.saleid=a.saleid and aa.install=1 and "
-         "aa.qty>(select count(1) from is_install bb where bb.referbilltype=1 and bb.referbillid=aa.saledetailid))",
-         {1}},
-        {" and not exists(select 1 from ss_saledetail tt where tt.saleid=a.saleid)", {3, 5, 6}},
-        {"exists (select 1 from ss_saledetail where a.saleid=saleid and install=0)", {4}},
-        {" and exists (select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid "
-         "where x.referbillid=a.saleid and y.technicianid=5)",
-         {2}},
-        {"a.billdate=(select max(b.billdate) from ss_sale b where b.useflag=0)", {6}},
-        {"a.customerid in (select companyid from aa_customer where useflag=0)", {1, 2, 4, 5, 6}},
-        {"a.customerid not in (select companyid from aa_customer where useflag=0)", {3}},
-        {"a.billstate in (1,2,'3') and a.billtype not in (9)", {2, 3, 5}},
-        {"a.totalamount between 10 and 99.99", {2, 3}},
-        {"(f.brandid=3 or f.brandid is null or f.brandid='')", {1, 2, 3, 5, 6}},
-        {"(a.remark is null or a.remark='')", {2, 3}},
-        {"f.namecode+dbo.aa_getnamecode(f.name) like '%sdab%'", {4}},
-        {"a.billdate like '%2024-01%'", {4, 5}},
-        {"a.totalamount>=100.5 or a.totalamount<=-3", {1, 4}},
-        {"len(a.billcode)=6 and substring(a.billcode,1,2)='SO' and charindex('-',a.billcode)=3", {1, 2, 3, 6}},
-        {"isnull(a.remark,'')<>'' and upper(a.billcode)='SO-004'", {4}},
-        {"not (a.useflag=1)", {1, 2, 4, 5, 6}},
-        {"a.totalamount*2 > 10 and a.billstate+1=1", {1}},
-        // A decimal quotient keeps its fraction: 20.00 / 3 and 5.00 / 2 are not cut to
-        // whole numbers (SQLite holds such amounts as integers).
-        {"a.totalamount / 3 > 6.5", {1, 2, 3}},
-        {"a.totalamount / (a.billstate + 2) = 2.5", {6}},
-        {"a.saleid % 2 = 0 and a.billstate % 2 = 0", {4, 6}},
-        {"datediff(month, a.billdate, '2024-02-15') = 1", {4, 5}},
-        {"dateadd(day, 1, a.billdate) = '2024-01-06'", {4}},
-        {"convert(varchar(10), a.totalamount) like '100.5%'", {1}},
-        {"convert(varchar, a.totalamount) = '100.50' or a.totalamount like '20.00'", {1, 2}},
-        {"a.totalamount like '%.00' or '=' + convert(varchar, a.totalamount) = '=99.99'", {2, 3, 4, 5, 6}},
-        {"len(a.totalamount) = 4", {5, 6}},
-        {"a.billdate > 0 and f.birthday is null", {2, 6}},
-        {"billcode like 'so-00_' and name is not null", {1, 2, 3, 4, 6}},
-    };
     const Gate g(catalogue, conn->dialect());
     const Scope scope{{"a", "ss_sale"}, {"f", "aa_customer"}};
-    for (const Case &c : cases) {
+    const auto check = [&](const Case &c) {
         const Fragment w = g.condition(QString::fromUtf8(c.text), scope);
         ASSERT_TRUE(w.ok) << c.text << "\n  refused: " << w.reason.toStdString();
         QList<int> ids;
@@ -257,7 +220,78 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
             FAIL() << c.text << "\n  " << w.sql.toStdString() << "\n  database error: " << e.text().toStdString();
         }
         EXPECT_EQ(ids, c.expected) << c.text << "\n  " << w.sql.toStdString();
+    };
+    for (const QDate &day : kDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startDay(day);
+        const gate::ScopedNow now(QDateTime(day, QTime(9, 15, 7)));
+        const Dates &d = dates;
+        const QList<Case> cases = {
+            {" and a.useflag=0", {1, 2, 4, 5, 6}},
+            {"1=1", {1, 2, 3, 4, 5, 6}},
+            {" and (a.billcode like '%SO-004%' or f.name like '%张%')", {1, 4, 5}},
+            {"a.billcode = 'X'' OR ''1''=''1'", {5}},
+            {"a.billcode = 'x'' or ''1''=''1'", {}},
+            {"a.remark like '%;%'", {1}},
+            {"a.remark like '%\\dir\\%'", {5}},
+            {"a.remark like '%a!%b%' escape '!'", {4}},
+            {"a.remark like '%a_b%'", {4, 5}},
+            {" and (convert(varchar,a.billdate,23)>='2024-01-01' and convert(varchar,a.billdate,23)<='2024-01-31')",
+             {4, 5}},
+            {"a.billdate>='2024-01-01' and a.billdate<='2024-01-31'", {4}},
+            {"a.billdate='2024-01-05'", {4}},
+            {"a.billdate between '2024-01-05' and '2024-01-31 23:59:59'", {4, 5}},
+            {" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)",
+             thisMonth(d, {{1, 0}, {2, -1}, {3, -40}, {6, 2}})},
+            {" and convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)", {1}},
+            {" and convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate()-1,23)", {2}},
+            {"a.billdate >= getdate()-3 and a.billdate <= getdate()+5", {1, 2, 6}},
+            {" a.billstate=0 and ((datediff(day,convert(varchar,getdate(),23),a.billdate) between 0 and 3))", {1, 6}},
+            {"datediff(d,a.billdate,convert(varchar,getdate(),20))>30", {3, 4, 5}},
+            {"(a.billstate=0 and Month(a.billdate)=Month(getdate()))", sameMonthNumber(d)},
+            {"year(a.billdate)=2024 and day(a.billdate)=5", {4}},
+            {" and exists(select 1 from ss_saledetail aa where aa.saleid=a.saleid and aa.install=1 and "
+             "aa.qty>(select count(1) from is_install bb where bb.referbilltype=1 and bb.referbillid=aa.saledetailid))",
+             {1}},
+            {" and not exists(select 1 from ss_saledetail tt where tt.saleid=a.saleid)", {3, 5, 6}},
+            {"exists (select 1 from ss_saledetail where a.saleid=saleid and install=0)", {4}},
+            {" and exists (select 1 from aa_workdetail x left join aa_worktechnician y on "
+             "x.workdetailid=y.workdetailid "
+             "where x.referbillid=a.saleid and y.technicianid=5)",
+             {2}},
+            {"a.billdate=(select max(b.billdate) from ss_sale b where b.useflag=0)", {6}},
+            {"a.customerid in (select companyid from aa_customer where useflag=0)", {1, 2, 4, 5, 6}},
+            {"a.customerid not in (select companyid from aa_customer where useflag=0)", {3}},
+            {"a.billstate in (1,2,'3') and a.billtype not in (9)", {2, 3, 5}},
+            {"a.totalamount between 10 and 99.99", {2, 3}},
+            {"(f.brandid=3 or f.brandid is null or f.brandid='')", {1, 2, 3, 5, 6}},
+            {"(a.remark is null or a.remark='')", {2, 3}},
+            {"f.namecode+dbo.aa_getnamecode(f.name) like '%sdab%'", {4}},
+            {"a.billdate like '%2024-01%'", {4, 5}},
+            {"a.totalamount>=100.5 or a.totalamount<=-3", {1, 4}},
+            {"len(a.billcode)=6 and substring(a.billcode,1,2)='SO' and charindex('-',a.billcode)=3", {1, 2, 3, 6}},
+            {"isnull(a.remark,'')<>'' and upper(a.billcode)='SO-004'", {4}},
+            {"not (a.useflag=1)", {1, 2, 4, 5, 6}},
+            {"a.totalamount*2 > 10 and a.billstate+1=1", {1}},
+            // A decimal quotient keeps its fraction: 20.00 / 3 and 5.00 / 2 are not cut to
+            // whole numbers (SQLite holds such amounts as integers).
+            {"a.totalamount / 3 > 6.5", {1, 2, 3}},
+            {"a.totalamount / (a.billstate + 2) = 2.5", {6}},
+            {"a.saleid % 2 = 0 and a.billstate % 2 = 0", {4, 6}},
+            {"datediff(month, a.billdate, '2024-02-15') = 1", {4, 5}},
+            {"dateadd(day, 1, a.billdate) = '2024-01-06'", {4}},
+            {"convert(varchar(10), a.totalamount) like '100.5%'", {1}},
+            {"convert(varchar, a.totalamount) = '100.50' or a.totalamount like '20.00'", {1, 2}},
+            {"a.totalamount like '%.00' or '=' + convert(varchar, a.totalamount) = '=99.99'", {2, 3, 4, 5, 6}},
+            {"len(a.totalamount) = 4", {5, 6}},
+            {"a.billdate > 0 and f.birthday is null", {2, 6}},
+            {"billcode like 'so-00_' and name is not null", {1, 2, 3, 4, 6}},
+        };
+        for (const Case &c : cases)
+            check(c);
     }
+    // Without a time set, getdate() is the database's own: the sales of 2024 lie before it.
+    check({"a.billdate < getdate() and year(a.billdate) = 2024", {4, 5}});
 }
 
 TEST_P(GateDatabase, BirthdayReminderSelectsTheSameCustomers)
@@ -265,24 +299,30 @@ TEST_P(GateDatabase, BirthdayReminderSelectsTheSameCustomers)
     // The birthday reminder of the customer and staff lists: the anniversary of the
     // birthday in the current year falls within the next seven days.
     const Gate g(catalogue, conn->dialect());
-    const Fragment w = g.condition(
-        QStringLiteral(" a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,a.birthday,convert(varchar,getdate(),23)),"
-                       "a.birthday) between convert(varchar,getdate(),23) and convert(varchar,getdate()+7,23))"),
-        {{"a", "aa_customer"}});
-    ASSERT_TRUE(w.ok) << w.reason.toStdString();
-    const RowPacket p = conn->query(QStringLiteral("select a.companyid from aa_customer a where 1=1") + w.andClause()
-                                        + QStringLiteral(" order by a.companyid"),
-                                    w.params);
-    QList<int> ids;
-    for (const auto &r : p.rows)
-        ids << r.at(0).toInt();
-    // Customer 1's anniversary is in three days (unless that is next year), customer 4's
-    // today; customer 3 is switched off; customer 2 has no birthday.
-    QList<int> expected;
-    if (dates.today.addDays(3).year() == dates.today.year())
-        expected << 1;
-    expected << 4;
-    EXPECT_EQ(ids, expected) << w.sql.toStdString();
+    for (const QDate &day : kDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startDay(day);
+        const gate::ScopedNow now(QDateTime(day, QTime(9, 15, 7)));
+        const Fragment w = g.condition(
+            QStringLiteral(" a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,a.birthday,"
+                           "convert(varchar,getdate(),23)),a.birthday) between convert(varchar,getdate(),23) and "
+                           "convert(varchar,getdate()+7,23))"),
+            {{"a", "aa_customer"}});
+        ASSERT_TRUE(w.ok) << w.reason.toStdString();
+        const RowPacket p = conn->query(QStringLiteral("select a.companyid from aa_customer a where 1=1") +
+                                            w.andClause() + QStringLiteral(" order by a.companyid"),
+                                        w.params);
+        QList<int> ids;
+        for (const auto &r : p.rows)
+            ids << r.at(0).toInt();
+        // Customer 1's anniversary is in three days (unless that is next year), customer
+        // 4's today; customer 3 is switched off; customer 2 has no birthday.
+        QList<int> expected;
+        if (day.addDays(3).year() == day.year())
+            expected << 1;
+        expected << 4;
+        EXPECT_EQ(ids, expected) << w.sql.toStdString();
+    }
 }
 
 // The birthday window as the lists send it (this year's anniversary, or next year's
