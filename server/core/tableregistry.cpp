@@ -627,8 +627,10 @@ gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
     return list;
 }
 
-DetailScope::DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner)
-    : table(table.trimmed()), column(column.trimmed()), owner(owner), newOwner(newOwner), m_outer(t_detail)
+DetailScope::DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner,
+                         const QString &master)
+    : table(table.trimmed()), column(column.trimmed()), master(master.trimmed()), owner(owner), newOwner(newOwner),
+      m_outer(t_detail)
 {
     t_detail = this;
 }
@@ -637,10 +639,11 @@ DetailScope::~DetailScope() { t_detail = m_outer; }
 
 bool inDetailScope(const Rule &r) { return detailOf(r) != nullptr; }
 
-bool inNewRecordScope(const Rule &r)
+bool inNewRecordScope(const Rule &r, const QString &master, const QString &link)
 {
     const DetailScope *d = detailOf(r);
-    return d && d->newOwner;
+    return d && d->newOwner && d->master.compare(master, Qt::CaseInsensitive) == 0 &&
+           d->column.compare(link, Qt::CaseInsensitive) == 0;
 }
 
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)

@@ -410,15 +410,17 @@ private:
 // lives, on the stack of the save's loop over one detail table, a change or delete of
 // that table refuses a condition that selects a row whose link column does not hold
 // the record's key, a SET list may not name the link column, and an insert names it
-// once (the server appends it). newOwner: the record was inserted by this save.
+// once (the server appends it). newOwner: the record was inserted by this save;
+// master: the table of that record, as the save names it.
 class DetailScope {
 public:
-    DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner = false);
+    DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner = false,
+                const QString &master = QString());
     ~DetailScope();
     DetailScope(const DetailScope &) = delete;
     DetailScope &operator=(const DetailScope &) = delete;
 
-    QString table, column;
+    QString table, column, master;
     qint64 owner = 0;
     bool newOwner = false;
 
@@ -428,8 +430,11 @@ private:
 // Whether this write of the table is a detail write of a record save (inside a
 // DetailScope of that table): a record's own rows, not a write of the table on its own.
 bool inDetailScope(const Rule &r);
-// Whether it is a detail write of the save of a new record (the record inserted by it).
-bool inNewRecordScope(const Rule &r);
+// Whether it is a detail write of the save of a new record of table master (inserted by
+// it), its rows tied to that record by column link: the rows are the new record's own.
+// A save names its master table and key itself, so a new record of another table is
+// not enough (its rows could name any record of master in a column of their own).
+bool inNewRecordScope(const Rule &r, const QString &master, const QString &link);
 // Inside a LoneChangeScope: WriteRefused when the SET list names (names) a column
 // that the table's lone-change declarations do not give every row the bound
 // condition where selects. Outside one, or for a table without declarations, nothing.

@@ -532,7 +532,7 @@ VENDREL_METHOD(AA_MutliTB)
                     const QString link = table.trimmed().compare(QStringLiteral("aa_devicedetail"), Qt::CaseInsensitive) == 0
                                              ? QStringLiteral("customerid")
                                              : masterKey;
-                    const tables::DetailScope detail(table, link, masterId, updateFlag == 0);
+                    const tables::DetailScope detail(table, link, masterId, updateFlag == 0, masterTable);
                     auto insertRows = [&] {
                         const qint32 n = insCount.integer(t);
                         for (int k = 0; k < n; ++k, ii += 5) {

@@ -295,12 +295,14 @@ void staffFollow(Connection &db, vendrel::server::tables::Op op, const QVariantL
 }
 
 // A member's lists are part of his record: the add right writes them only in the
-// save of a new member, where they are that member's first rows; any other write of
-// them changes an existing member and needs the change right.
+// save of a new member, where they are that member's first rows (tied to him by the
+// server); any other write of them, a new store's or department's save among them,
+// changes an existing member and needs the change right.
 QString listRightsAndOwnRows(const RowWrite &w)
 {
     if (!w.who.holds(QStringLiteral("0101704")) &&
-        !(w.op == Op::Add && vendrel::server::tables::inNewRecordScope(w.rule)))
+        !(w.op == Op::Add &&
+          vendrel::server::tables::inNewRecordScope(w.rule, QStringLiteral("aa_staff"), QStringLiteral("staffid"))))
         throw vendrel::server::tables::WriteRefused(
             QStringLiteral("%1: the lists of an existing member need 0101704").arg(w.rule.table));
     return ownListRows(w);

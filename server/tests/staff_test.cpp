@@ -420,6 +420,36 @@ TEST_P(StaffTest, TheAddRightAloneWritesOnlyTheListsOfANewMember)
               QStringList{QString::number(main)});
 }
 
+// The save of a new store or department is no new member's save: its rows of a
+// member's lists name an existing member and need the change right, whatever rights
+// to add the operator holds.
+TEST_P(StaffTest, ANewStoreOrDepartmentDoesNotWriteAnExistingMembersLists)
+{
+    const qint64 other = member("M1");
+    struct Case {
+        const char *master, *key, *right;
+        int detail; // the list's place among the save's detail tables
+        const char *list, *listKey;
+    } cases[] = {
+        {"aa_store", "storeid", "0100503", 1, "aa_staffstore", "staffstoreid"},
+        {"aa_department", "departmentid", "0101603", 3, "aa_staffdepartment", "staffdepartmentid"},
+    };
+    actAs(operatorWith({"0101703", "0100503", "0101603"}, "C1"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        Lists l;
+        l.insCounts[c.detail] = "1";
+        l.ins = {"staffid", QString::number(other), QStringLiteral("%1=0").arg(c.listKey), "", c.listKey, ""};
+        const int lines = logLines();
+        const Answer a = multi(0, 0, {"0", "0", "0"}, {c.master, "name", "'新'", "", "", c.key, "0", ""}, {}, l);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), kSaveFailed);
+        EXPECT_EQ(logLines(), lines + 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where staffid=?").arg(c.list), {other}), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where name='新'").arg(c.master)), 0);
+    }
+}
+
 // Nobody deletes himself, nor a member still named on orders, work orders, commission
 // lines or bills; a member named nowhere goes.
 TEST_P(StaffTest, DeleteRefusesOneselfAndMembersStillNamed)
