@@ -201,13 +201,13 @@ QString Ledger::post(const Movement &m)
     if (!amount)
         return kValueTooLarge.arg(pos->name);
     book(m_db, m.goodsId, m.storeId, store->waste, *pos, qty, cost);
-    m_db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, qty, "
-                             "price, amount, costbefore, stockafter, opid, optime) "
-                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {m.family, m.kind, m.billId, m.rowId, m.goodsId, m.storeId, store->waste ? 1 : 0, qty.toVariant(),
-               price.toVariant(), amount->toVariant(), before.toVariant(), pos->stock.toVariant(),
-               m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(),
-               dateTimeText(m_actor.now)});
+    m_db.exec(
+        QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, qty, "
+                       "price, amount, costbefore, stockafter, costafter, opid, optime) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {m.family, m.kind, m.billId, m.rowId, m.goodsId, m.storeId, store->waste ? 1 : 0, qty.toVariant(),
+         price.toVariant(), amount->toVariant(), before.toVariant(), pos->stock.toVariant(), cost.toVariant(),
+         m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(), dateTimeText(m_actor.now)});
     return QString();
 }
 
@@ -217,8 +217,9 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         if (const QString why = g(m_db, family, kind, billId); !why.isEmpty())
             return why;
     const RowPacket lines = m_db.query(
-        QStringLiteral("select goodsid, storeid, typeflag, qty, amount, stockjournalid, costbefore, stockafter "
-                       "from st_stockjournal where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
+        QStringLiteral(
+            "select goodsid, storeid, typeflag, qty, amount, stockjournalid, costbefore, stockafter, costafter "
+            "from st_stockjournal where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
         {family, kind, billId});
     for (const auto &r : lines.rows) {
         const qint64 goods = r.value(0).toLongLong(), store = r.value(1).toLongLong();
@@ -239,12 +240,19 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         const Decimal left = pos->stock - qty;
         if (left.isNegative() && left < pos->stock && !pos->negativeAllowed)
             return kShortReversal;
-        // The line's value leaves the average; what is left keeps its cost when it is
-        // no positive stock (or when later moves left too little value to take out).
-        // Stock at or below zero has no value: a returning quantity that lifts it above
-        // zero comes back at the line's own price.
+        // A store that still holds the stock and cost the line left gets the cost it had
+        // before the line back: nothing moved it since (or what moved it came to nothing),
+        // and working the cost back from a rounded average drifts (1 at 7, then 2 at 0 in
+        // and taken back, left 6.9999). Otherwise the line's value leaves the average;
+        // what is left keeps its cost when it is no positive stock (or when later moves
+        // left too little value to take out). Stock at or below zero has no value: a
+        // returning quantity that lifts it above zero comes back at the line's own price.
+        // Lines written before the journal kept the cost after a move take the average.
         Decimal cost = pos->cost;
-        if (left.isPositive()) {
+        if (!r.value(8).isNull() && pos->stock == Decimal::fromVariant(r.value(7)) &&
+            pos->cost == Decimal::fromVariant(r.value(8))) {
+            cost = Decimal::fromVariant(r.value(6));
+        } else if (left.isPositive()) {
             const Decimal rest = pos->stock.isPositive()
                                      ? (pos->stock.times(pos->cost) - amount).divided(left, Decimal::kPricePlaces).value_or(pos->cost)
                                      : amount.divided(qty, Decimal::kPricePlaces).value_or(pos->cost);

@@ -27,6 +27,14 @@ VENDREL_SCHEMA_STEP(acc_0810_stock_journal, AccountSet, "0810-stock-journal")
     });
 }
 
+// costafter: the store's cost after the move, so that the move's un-audit can tell that
+// nothing moved the store since and put costbefore back exactly (null on the lines of
+// moves made before).
+VENDREL_SCHEMA_STEP(acc_1400_stock_journal_costafter, AccountSet, "1400-stock-journal-cost-after")
+{
+    vendrel::server::execTypedSql(db, {"alter table st_stockjournal add column costafter numeric(18,4)"});
+}
+
 // Other stock-in and stock-out bills (family 2, kind 0): billtype 0 in, 1 out;
 // billstate 0 open, 1 audited. A bill generated for another bill names it in
 // referbilltype (the source code of server/procs/stock_bills.h), referbillid and

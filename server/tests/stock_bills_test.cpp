@@ -214,6 +214,42 @@ TEST_P(StockBillsTest, AuditMovesStockAtTheLedgersValueAndUnauditBringsItBack)
     EXPECT_EQ(state(tooMuch), 0);
 }
 
+// An incoming move taken back while nothing moved its store since leaves the store's
+// and the goods' cost as they were, however the average rounded (worked back from the
+// rounded average, 7 came back as 6.9999 and a stock of 5 at 2 kept no value at all).
+// With a later move between, the move's value leaves the average.
+TEST_P(StockBillsTest, UnauditOfAnIncomingMovePutsTheCostBackExactly)
+{
+    const auto cost = [&] {
+        return std::pair{
+            figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goods, store1}),
+            figure("select costprice from aa_goods where goodsid = ?", {goods})};
+    };
+    struct Case {
+        const char *qty0, *price0, *qty, *price;
+        const char *between; // the quantity an outgoing bill takes between the two, or null
+        double after;
+    } cases[] = {
+        {"1", "7", "2", "0", nullptr, 7},      {"1", "1", "299", "0", nullptr, 1},
+        {"5", "2", "200000", "0", nullptr, 2}, {"3", "3.3333", "7", "1.1111", nullptr, 3.3333},
+        {"10", "5", "2", "2", "1", 5.0556}, // (11 × 4.5 − 4) / 9
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.qty0) + " at " + c.price0 + ", then " + c.qty + " at " + c.price);
+        const qint64 first = newBill(0, store1, c.qty0, c.price0, 1);
+        const qint64 in = newBill(0, store1, c.qty, c.price, 1);
+        ASSERT_GT(first, 0) << log().toStdString();
+        ASSERT_GT(in, 0) << log().toStdString();
+        const qint64 out = c.between ? newBill(1, store1, c.between, "0", 1) : 0;
+        ASSERT_EQ(unaudit(in).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(cost(), std::pair(c.after, c.after));
+        if (out > 0)
+            ASSERT_EQ(unaudit(out).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(unaudit(first).status, S_OK_) << log().toStdString();
+        EXPECT_DOUBLE_EQ(stock(store1), 0);
+    }
+}
+
 // A stock or stock value no figure holds (10^14 and more) is refused by the ledger by
 // name, whatever the bill that brings it: each row within its columns, the audit kept a
 // stock of 10^14 and more on both backends, which the next moves read and add up beyond

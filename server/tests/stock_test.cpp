@@ -90,13 +90,13 @@ TEST_P(StockTest, MovementsAndReversalsKeepTheMovingAverage)
         {"out beyond stock", 'p', 6, &store1, "-4", "0", "【格力空调】库存不足！", 3, 5, 7, 7.1429, 10, 6.5, 0},
         {"waste stock is booked apart", 'p', 7, &waste, "1", "3", "", 3, 5, 7, 7.1429, 10, 6.5, 1},
         {"in 1.005 rounds to 2 places", 'p', 8, &store1, "1.005", "5", "", 4.01, 5, 7, 7.1429, 11.01, 6.3624, 1},
-        // Newest line first: the second store gives back 2 at 5 (what is left keeps
-        // the rest of the value, 8.0001 after the rounding of 50/7), the first takes
-        // its 2 back at the 5 they left with.
-        {"reverse the transfer", 'r', 5, nullptr, "", "", "", 6.01, 5, 5, 8.0001, 11.01, 6.3624, 1},
-        {"zero", 'p', 9, &store1, "0", "1", "出入库数量不能为零！", 6.01, 5, 5, 8.0001, 11.01, 6.3624, 1},
-        {"stopped store", 'p', 9, &stopped, "1", "1", "仓库【停用仓】已停用！", 6.01, 5, 5, 8.0001, 11.01, 6.3624, 1},
-        {"reverse what is not posted", 'r', 42, nullptr, "", "", "", 6.01, 5, 5, 8.0001, 11.01, 6.3624, 1},
+        // Newest line first: the second store gives back 2 at 5 and, moved by nothing
+        // since, has its 8 back (not 8.0001, the rest of the value after the rounding
+        // of 50/7), the first takes its 2 back at the 5 they left with.
+        {"reverse the transfer", 'r', 5, nullptr, "", "", "", 6.01, 5, 5, 8, 11.01, 6.3624, 1},
+        {"zero", 'p', 9, &store1, "0", "1", "出入库数量不能为零！", 6.01, 5, 5, 8, 11.01, 6.3624, 1},
+        {"stopped store", 'p', 9, &stopped, "1", "1", "仓库【停用仓】已停用！", 6.01, 5, 5, 8, 11.01, 6.3624, 1},
+        {"reverse what is not posted", 'r', 42, nullptr, "", "", "", 6.01, 5, 5, 8, 11.01, 6.3624, 1},
     };
     walk(steps);
     // The journal explains every figure that is left.
