@@ -208,18 +208,34 @@ QString Dialect::addInterval(const QString &unit, const QString &n, const QStrin
 QString Dialect::dateDiff(const QString &unit, const QString &from, const QString &to) const
 {
     const QString u = unit.toLower();
+    // A month count reads each date twice. Short dates (a column, a value) are written
+    // twice; longer ones once, in a subquery of their own, in their order: written twice
+    // at every level, dates counted in months of dates counted so doubled in length.
+    constexpr qsizetype kWrittenTwice = 200;
+    const bool month = u == QLatin1String("month") || u == QLatin1String("mm");
+    const bool once = month && (from.size() > kWrittenTwice || to.size() > kWrittenTwice);
     // Counts boundaries crossed, as the old dialect did: day = calendar days,
     // month = (y2*12+m2)-(y1*12+m1), year = y2-y1.
     if (isPostgres()) {
         if (u == QLatin1String("year") || u == QLatin1String("yy"))
             return QStringLiteral("(extract(year from (%2)::timestamp)-extract(year from (%1)::timestamp))::int").arg(from, to);
-        if (u == QLatin1String("month") || u == QLatin1String("mm"))
+        if (once)
+            return QStringLiteral(
+                       "(select ((extract(year from t)*12+extract(month from t))-(extract(year from f)*12+"
+                       "extract(month from f)))::int from (select (%1)::timestamp as f,(%2)::timestamp as t) as m)")
+                .arg(from, to);
+        if (month)
             return QStringLiteral("((extract(year from (%2)::timestamp)*12+extract(month from (%2)::timestamp))-(extract(year from (%1)::timestamp)*12+extract(month from (%1)::timestamp)))::int").arg(from, to);
         return QStringLiteral("((%2)::date-(%1)::date)").arg(from, to);
     }
     if (u == QLatin1String("year") || u == QLatin1String("yy"))
         return QStringLiteral("(cast(strftime('%Y',%2) as integer)-cast(strftime('%Y',%1) as integer))").arg(from, to);
-    if (u == QLatin1String("month") || u == QLatin1String("mm"))
+    if (once)
+        return QStringLiteral("(select (cast(strftime('%Y',t) as integer)*12+cast(strftime('%m',t) as integer))-"
+                              "(cast(strftime('%Y',f) as integer)*12+cast(strftime('%m',f) as integer)) "
+                              "from (select (%1) as f,(%2) as t))")
+            .arg(from, to);
+    if (month)
         return QStringLiteral("((cast(strftime('%Y',%2) as integer)*12+cast(strftime('%m',%2) as integer))-(cast(strftime('%Y',%1) as integer)*12+cast(strftime('%m',%1) as integer)))").arg(from, to);
     return QStringLiteral("cast(julianday(date(%2))-julianday(date(%1)) as integer)").arg(from, to);
 }

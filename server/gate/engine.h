@@ -213,7 +213,8 @@ public:
     T requireValue(int n);
     void requirePred(int n);
 
-    // Emission (after analysis).
+    // Emission (after analysis). Refuses a node whose text grows beyond what a fragment
+    // is written in (kMaxWritten characters).
     QString gen(int n, T hint = T::Any);
     QString genAssign(int n, const Column &col); // value/SET right-hand side for a column
 
@@ -230,6 +231,7 @@ public:
     bool isLiteral(int n) const;
 
 private:
+    QString genNode(int n, T hint);
     struct Resolved {
         const Column *col = nullptr;
         QString render;

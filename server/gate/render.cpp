@@ -23,6 +23,9 @@ namespace {
 
 constexpr char16_t kMarkerBase = 0xE000;
 constexpr int kMaxParams = 0xF8FF - 0xE000;
+// The most characters a fragment is written in for the database. Some renderings write
+// an argument more than once: nested, a short text could grow without bound.
+constexpr qsizetype kMaxWritten = qsizetype(1) << 20;
 
 // Words that may not stand bare as names in PostgreSQL or SQLite.
 constexpr const char *kReserved[] = {
@@ -1163,6 +1166,14 @@ QString Renderer::genAgainst(int n, T domain)
 
 QString Renderer::gen(int n, T hint)
 {
+    QString s = genNode(n, hint);
+    if (s.size() > kMaxWritten)
+        refuseAt(QStringLiteral("fragment too long once written for the database"), m_lx.toks[m_ast.nodes[n].tok].pos);
+    return s;
+}
+
+QString Renderer::genNode(int n, T hint)
+{
     const Node &x = m_ast.nodes[n];
     if (isLiteral(n))
         return genLiteral(n, hint);
@@ -1699,6 +1710,9 @@ void Renderer::finish(const QString &sql, Fragment &out) const
             out.params.append(m_params.at(c - kMarkerBase));
         }
     }
+    // A literal written more than once binds once each time.
+    if (out.params.size() > kMaxParams)
+        refuse(QStringLiteral("too many literals"));
 }
 
 } // namespace vendrel::gate::detail

@@ -279,6 +279,10 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
             {"a.totalamount / (a.billstate + 2) = 2.5", {6}},
             {"a.saleid % 2 = 0 and a.billstate % 2 = 0", {4, 6}},
             {"datediff(month, a.billdate, '2024-02-15') = 1", {4, 5}},
+            // A long date (here a date moved by a month count) is written once.
+            {"datediff(month, dateadd(month, datediff(month, '2024-01-05', a.billdate), '2024-01-05'), '2024-02-15') = "
+             "1",
+             {4, 5}},
             {"dateadd(day, 1, a.billdate) = '2024-01-06'", {4}},
             {"convert(varchar(10), a.totalamount) like '100.5%'", {1}},
             {"convert(varchar, a.totalamount) = '100.50' or a.totalamount like '20.00'", {1, 2}},

@@ -274,6 +274,23 @@ TEST(GateRefuse, HugeInputs)
     EXPECT_EQ(f.params.size(), 301);
 }
 
+// Month counts of dates moved by month counts, nested as deep as the limit allows: each
+// level writes its dates once, so the text for the database grows with the client's
+// text (written twice at every level, 1,100 characters came to 1.4 billion).
+TEST(GateRefuse, NestedMonthCountsGrowWithTheirText)
+{
+    QString e = QStringLiteral("a.billdate");
+    for (int k = 0; k < 23; ++k)
+        e = QStringLiteral("dateadd(day,datediff(month,%1,getdate()),getdate())").arg(e);
+    const QString text = e + QStringLiteral(" > getdate()");
+    for (db::Backend b : {db::Backend::SQLite, db::Backend::PostgreSQL}) {
+        const Gate g(testCatalogue(), db::Dialect(b));
+        const Fragment f = g.condition(text, gate::testing::saleScope());
+        ASSERT_TRUE(f.ok) << f.reason.toStdString();
+        EXPECT_LT(f.sql.size(), 100 * text.size());
+    }
+}
+
 TEST(GateRefuse, LimitsAreConfigurable)
 {
     Limits tight;
