@@ -6,11 +6,11 @@
 //   from table [[as] alias] { [left [outer] | inner] join table [[as] alias] on condition }
 //   [where condition] [group by value {, value}] [order by column [asc|desc] {, ...}]
 // An item is *, alias.*, a value or count(*) / count|sum|avg|min|max(value), with an
-// optional name (value [as] name, or name = value). Every table, column, condition
-// and value passes the fragment gate (names resolved against the account set's
-// catalogue and deny list, literals bound as parameters, functions translated for
-// the backend); * stands for the columns the deny list does not hide. Anything else
-// (union, having, subqueries in the select list, aggregates inside expressions,
+// optional name (value [as] name, or name = value); a value may be a scalar subquery,
+// as in a condition. Every table, column, condition and value passes the fragment gate
+// (names resolved against the account set's catalogue and deny list, literals bound as
+// parameters, functions translated for the backend); * stands for the columns the deny
+// list does not hide. Anything else (union, having, aggregates inside expressions,
 // comments, several statements) is refused.
 #pragma once
 
