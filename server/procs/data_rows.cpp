@@ -660,7 +660,9 @@ int deleteTree(ProcCall &p)
     if (const QString why = tables::referenceRefusal(p, rule, key, tables::selectedKeys(p.db, table, key, where));
         !why.isEmpty())
         return p.refuse(why);
-    p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table));
+    // The rows the references were checked for, within the rule's own rows.
+    p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
+              where.params);
     return 0;
 }
 } // namespace
