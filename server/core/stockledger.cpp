@@ -26,6 +26,7 @@ const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
 const QString kRevaluedSince = QStringLiteral("该产品调价后已有库存变动，不能反审核！");
 const QString kNegativeCost = QStringLiteral("调后单价不能小于零！");
+const QString kNegativePrice = QStringLiteral("产品【%1】的单价不能小于零！");
 
 QHash<QString, ReversalGuard> &guards()
 {
@@ -180,6 +181,10 @@ QString Ledger::post(const Movement &m)
     Decimal price, cost;
     if (qty.isPositive()) {
         price = m.price.rounded(Decimal::kPricePlaces);
+        // Every bill refuses a negative price itself; a caller that let one through (the
+        // opening cost of a store row) would give the store a cost below zero.
+        if (price.isNegative())
+            return kNegativePrice.arg(pos->name);
         // Stock at or below zero has no value to average with: the incoming price is the cost
         // (mixing a negative quantity's value in would give a cost of any sign).
         const Decimal total = pos->stock + qty;

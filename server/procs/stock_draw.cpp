@@ -58,6 +58,7 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不符！");
 const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
+const QString kBeyondLine = QStringLiteral("产品数量不能大于所引用配件明细的数量！");
 const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
 const QString kQuotedByRequisition = QStringLiteral("服务单【%1】的配件已被领用单【%2】引用，不能删除！");
 const QString kQuotedLine = QStringLiteral("配件【%1】已被领用单【%2】引用，不能删除或修改！");
@@ -173,12 +174,13 @@ void checkHeader(ProcCall &p, qint64 id)
 // A quote already held (a row changed, a bill back from scrap) keeps a work order
 // reopened since. A new quote is of an order the operator reaches: one his order list
 // shows him, or on one of whose work orders he is a technician; the parts of another
-// technician's order are not his to draw.
-void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qint64 referBillId, int billType,
-                bool newQuote)
+// technician's order are not his to draw. A row takes no more than its line holds (the
+// line's own changes are held to the rows that quote it, quotedLineRefusal).
+void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, const Decimal &qty, int referBillType, qint64 referBillId,
+                int billType, bool newQuote)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, s.companyflag, w.billstate, w.referbillid from aa_goodsdetail d join "
+        QStringLiteral("select d.goodsid, s.companyflag, w.billstate, w.referbillid, d.qty from aa_goodsdetail d join "
                        "aa_workdetail w on w.workdetailid = d.workdetailid left join aa_store s on s.storeid = "
                        "d.storeid where d.goodsdetailid = ? and w.billtype = ?"),
         {referBillId, workBillType(referBillType)});
@@ -186,6 +188,8 @@ void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qi
         (billType != 2 && r.rows.first().value(1).toInt() != 1) ||
         (newQuote && billType == 0 && r.rows.first().value(2).toInt() != 1))
         throw bills::BillRefused(kBadRefer);
+    if (qty > Decimal::fromVariant(r.rows.first().value(4)))
+        throw bills::BillRefused(kBeyondLine);
     if (newQuote && p.session && !tables::operatorOf(p.session, p.db).administrator) {
         const orders::OrderKind &k =
             orders::kindOf(referBillType == 1 ? orders::Kind::Installation : orders::Kind::Repair);
@@ -236,7 +240,8 @@ void checkRow(ProcCall &p, qint64 id, qint64 rowId, Quote heldQuote = {})
         throw bills::BillRefused(kBadRefer);
     const qint64 referBillId = row.value(3).toLongLong();
     const bool newQuote = referBillType != heldQuote.referBillType || referBillId != heldQuote.referBillId;
-    checkQuote(p, rowId, row.value(0).toLongLong(), referBillType, referBillId, head(p, id).billType, newQuote);
+    checkQuote(p, rowId, row.value(0).toLongLong(), Decimal::fromVariant(row.value(1)), referBillType, referBillId,
+               head(p, id).billType, newQuote);
     p.db.exec(QStringLiteral("update st_drawdetail set price = 0, goodsamount = 0 where drawdetailid = ?"), {rowId});
 }
 
@@ -426,12 +431,12 @@ int scrap(ProcCall &p)
                 throw bills::BillRefused(kNotScrapped);
             // Back in use, its quotes must hold again against the bills made meanwhile.
             const RowPacket rows =
-                p.db.query(QStringLiteral("select drawdetailid, goodsid, referbilltype, referbillid from "
+                p.db.query(QStringLiteral("select drawdetailid, goodsid, referbilltype, referbillid, qty from "
                                           "st_drawdetail where drawid = ? and referbilltype > 0"),
                            {id});
             for (const auto &r : rows.rows)
-                checkQuote(p, r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toInt(),
-                           r.value(3).toLongLong(), h.billType, false);
+                checkQuote(p, r.value(0).toLongLong(), r.value(1).toLongLong(), Decimal::fromVariant(r.value(4)),
+                           r.value(2).toInt(), r.value(3).toLongLong(), h.billType, false);
         } else {
             throw bills::BillRefused(kBadAction);
         }

@@ -597,6 +597,16 @@ TEST_P(GoodsTest, OpeningFiguresOfAStoreRowPostAnOpeningMovement)
     u.upd = {"stock=100", QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0", QStringLiteral("partstoreid=%1").arg(row)};
     EXPECT_EQ(save(u).status, E_FAIL_);
     EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 6);
+    // An opening cost below zero is refused by name: the store's cost would be below zero.
+    Save negative = change(goods, QString());
+    negative.updCounts = {"1", "0"};
+    negative.upd = {"startcost=-25", QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0",
+                    QStringLiteral("partstoreid=%1").arg(row)};
+    const Answer refused = save(negative);
+    EXPECT_EQ(refused.status, E_FAIL_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("产品【空调】的单价不能小于零！"));
+    EXPECT_EQ(count("select costprice from aa_partstore where partstoreid=?", {row}), 25);
+    EXPECT_EQ(count("select startcost from aa_partstore where partstoreid=?", {row}), 25);
 }
 
 // Clearing the account set takes a store row's opening figures with its stock: an

@@ -398,6 +398,7 @@ TEST_P(StockDrawTest, APartLineIsDrawnOnce)
         int kind, referType;
         qint64 referId;
         const char *message;
+        const char *qty = "1";
     } cases[] = {
         {"a second draw of the line", 0, 2, line, "该配件明细已被领用单【%1】引用！"},
         {"a repair line named as an installation's", 0, 1, line, "引用的配件明细不存在或不符！"},
@@ -405,13 +406,19 @@ TEST_P(StockDrawTest, APartLineIsDrawnOnce)
         {"a line in a company store", 0, 2, inCompany, "引用的配件明细不存在或不符！"},
         {"a line that does not exist", 0, 2, 987654, "引用的配件明细不存在或不符！"},
         {"an unknown order kind", 0, 3, line, "引用的配件明细不存在或不符！"},
+        // The lines hold 2.
+        {"a draw of more than the line", 0, 2, other, "产品数量不能大于所引用配件明细的数量！", "2.01"},
+        {"a waste return of more than the line", 2, 2, line, "产品数量不能大于所引用配件明细的数量！", "50"},
         {"a waste return of the drawn line", 2, 2, line, ""},
-        {"an installation line quoted as such", 0, 1, install, ""},
+        {"an installation line quoted as such", 0, 1, install, "", "2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Answer a = newBill(c.kind, c.kind == 2 ? 0 : companyGood, c.kind == 2 ? companyWaste : staffGood, "1", 0,
-                                 c.referType, c.referId);
+        const int rows = int(count("select count(*) from st_drawdetail"));
+        const Answer a = newBill(c.kind, c.kind == 2 ? 0 : companyGood, c.kind == 2 ? companyWaste : staffGood, c.qty,
+                                 0, c.referType, c.referId);
+        if (*c.message)
+            EXPECT_EQ(count("select count(*) from st_drawdetail"), rows);
         QString expected = QString::fromUtf8(c.message);
         if (expected.contains(QLatin1String("%1")))
             expected = expected.arg(first.result.value(1));
