@@ -71,6 +71,12 @@ ProcArgs stepArgs(qint32 action, qint64 id, qint64 op, bool changed)
         .integer(QStringLiteral("@iChanged"), changed ? 1 : 0);
 }
 
+// The step of a settlement batch: @iTbid names the batch, and only a settlement may take it.
+ProcArgs batchStepArgs(qint32 action, qint64 batch, qint64 op)
+{
+    return stepArgs(action, batch, op, true).integer(QStringLiteral("@iBatch"), 1);
+}
+
 } // namespace
 
 constexpr int kToolbarEntries = 15;
@@ -273,7 +279,7 @@ VENDREL_METHOD(ISRP_Charge)
                 servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set + tag));
             }
         }
-        servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, batch, op, true));
+        servicerules::run(tx, QString::fromLatin1(rules->step), batchStepArgs(action, batch, op));
     });
     res.set(0, c.message);
     if (st == S_OK_)

@@ -1472,6 +1472,10 @@ int stepOrder(ProcCall &p, Kind kind)
     if (!a)
         return refuseWith(p, kUnknownAction);
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    // A settlement batch's id is no order's: its call takes the settlement alone.
+    const bool batchCall = p.has(QStringLiteral("@iBatch")) && p.integer(QStringLiteral("@iBatch")) != 0;
+    if (batchCall != (a->effect == Effect::SettleCustomer))
+        return refuseWith(p, kUnknownAction);
     if (a->effect == Effect::SettleCustomer)
         return settleBatch(p, k, *a, id);
     if (a->effect == Effect::UndoRecord)

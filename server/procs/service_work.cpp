@@ -659,8 +659,17 @@ QString beforeWorkChange(const tables::RowWrite &w)
 {
     if (w.op != tables::Op::Change)
         return QString();
-    if (isPrint(w))
-        return w.keys.size() > kMaxPrintBatch ? kTooManyPrints : QString();
+    if (isPrint(w)) {
+        if (w.keys.size() > kMaxPrintBatch)
+            return kTooManyPrints;
+        // Printed from the lists that show the operator his work orders: another's count
+        // is not his to raise.
+        for (const QVariant &key : w.keys)
+            if (const std::optional<Work> work = loadWork(w.p, key.toLongLong());
+                work && !inScope(w.p, *work->kind, work->orderId))
+                return kOutOfScope;
+        return QString();
+    }
     if (w.keys.size() != 1)
         return kBadText;
     const std::optional<Work> work = loadWork(w.p, w.keys.first().toLongLong());

@@ -1819,6 +1819,11 @@ TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
     EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
     EXPECT_EQ(update("printqty=5", self).status, E_FAIL_);
     EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
+
+    // An operator held to his own business counts no print of another's work order.
+    actAs(operatorWith({"2700202"}));
+    EXPECT_EQ(update("printqty=printqty+1", self).status, E_FAIL_);
+    EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
 }
 
 TEST_P(WorkOrdersTest, ManualCommissionLinesBelongToTheOrderInAudit)
@@ -2576,6 +2581,32 @@ TEST_P(ServiceLedgerTest, ASettledInformationFeeKeepsItsParty)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceLedgerTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+// A settlement batch takes its kind's settlement and nothing else: its id, sent as the
+// step's order, named whatever order had that id (a progress note logged on it, a
+// quality check passed without its change), and the batch stayed open for settlement
+// records outside any settlement.
+TEST_P(ServiceOrdersTest, ABatchTakesOnlyItsKindsSettlement)
+{
+    // Repair orders in inspection under the first ids a batch may take.
+    QList<qint64> ids;
+    for (int i = 1; i <= 4; ++i) {
+        acc().exec("insert into rp_repair (repairid, billcode, billstate, customerid, qcid) values (?, ?, 1, ?, ?)",
+                   {i, QStringLiteral("R-%1").arg(i), customer, qcPerson});
+        ids << i;
+    }
+    const int logBefore = int(count("select count(*) from xt_oplog"));
+    for (int action : {1, 9}) {
+        SCOPED_TRACE(action);
+        const Answer a = charge(1, action, {});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(1), "0");
+        EXPECT_EQ(count("select count(*) from aa_batchcharge where closeflag = 0"), 0);
+        for (qint64 id : ids)
+            EXPECT_EQ(state(1, id), 1);
+        EXPECT_EQ(count("select count(*) from xt_oplog"), logBefore);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
