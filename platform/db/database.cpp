@@ -208,9 +208,10 @@ QString Dialect::addInterval(const QString &unit, const QString &n, const QStrin
 QString Dialect::dateDiff(const QString &unit, const QString &from, const QString &to) const
 {
     const QString u = unit.toLower();
-    // A month count reads each date twice. Short dates (a column, a value) are written
-    // twice; longer ones once, in a subquery of their own, in their order: written twice
-    // at every level, dates counted in months of dates counted so doubled in length.
+    // A month count reads each date twice. A short date (a column, a value) is written
+    // twice; a longer one once, in a subquery of its own: written twice, month counts
+    // nested in month counts doubled in length at every level. The dates keep their
+    // order, and their parameters with them.
     constexpr qsizetype kWrittenTwice = 200;
     const bool month = u == QLatin1String("month") || u == QLatin1String("mm");
     const bool once = month && (from.size() > kWrittenTwice || to.size() > kWrittenTwice);
