@@ -11,6 +11,9 @@ namespace {
 
 // +CMS ERROR numbers by which the network refuses the message itself: sending it again cannot help.
 constexpr int kRefusingCms[] = {1, 21, 30};
+// The modem cannot send at all for now: its SIM (310-318) or its network (330 no service centre, 331 no
+// network service, 332 network time-out) is gone. Each message would fail alike, and soon be given up.
+constexpr int kChannelDownCms[] = {310, 311, 312, 313, 314, 315, 316, 317, 318, 330, 331, 332};
 
 QByteArray ucs2Hex(const QString &text)
 {
@@ -192,6 +195,9 @@ SendOutcome GsmModem::outcomeOf(const at::Reply &r) const
             o.kind = SendOutcome::Kind::Refused;
             o.reason = QStringLiteral("网络拒绝：") + r.describe();
         }
+        // Started again before the next message: the start waits for the SIM and the network.
+        if (std::find(std::begin(kChannelDownCms), std::end(kChannelDownCms), r.code) != std::end(kChannelDownCms))
+            o.channelDown = true;
         break;
     // A modem that does not answer at all is hung, or its line is gone: it is started again before the next
     // message, which would otherwise wait out the same silence. Past the prompt nobody knows whether the message

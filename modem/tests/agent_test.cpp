@@ -139,6 +139,28 @@ TEST_P(AgentLoop, AModemThatStopsAnsweringIsStartedAgainBeforeTheNextMessageIsTa
     EXPECT_EQ(opens.load(), 3) << allEvents().toStdString();
 }
 
+// A modem without its network or its SIM fails every message alike: it is started again (the start waits for
+// the network) before the next message is taken, rather than failing each queued message in turn until the
+// server gives them all up.
+TEST_P(AgentLoop, AModemThatLostItsNetworkIsStartedAgainBeforeTheNextMessageIsTaken)
+{
+    const qint64 first = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    const qint64 second = queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    const Script noNetwork = [](ScriptedDevice &d) {
+        d.on("<pdu>.*", {"+CMS ERROR: 331"});
+        ready(d);
+    };
+    const Script answers = [](ScriptedDevice &d) {
+        d.on("<pdu>.*", {"+CMGS: 5|OK"});
+        ready(d);
+    };
+    startAgent(settings(), {noNetwork, answers});
+    ASSERT_TRUE(eventually([&] { return state(second) == 1; })) << allEvents().toStdString();
+    EXPECT_EQ(opens.load(), 2) << allEvents().toStdString();
+    EXPECT_EQ(state(first), 2) << "failed once, to be tried again";
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendtimes from oa_sms where smsid = ?"), {first}).toInt(), 1);
+}
+
 // A message the modem took and never answered may have reached the recipient: it is given up with that said, and
 // neither this agent nor the next one sends it again once its pause would be over. A modem that never showed its
 // prompt had not taken the message, which is tried again.

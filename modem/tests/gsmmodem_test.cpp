@@ -145,6 +145,9 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
         {"one", "你好", {"> "}, {"+CMGS: 7|OK"}, K::Sent, "7"},
         {"three", longText, {"> "}, {"+CMGS: 1|OK", "+CMGS: 2|OK", "+CMGS: 3|OK"}, K::Sent, "1,2,3"},
         {"network busy", "你好", {"> "}, {"+CMS ERROR: 38"}, K::Retry, "+CMS ERROR: 38"},
+        // No network or no SIM: every message would fail alike; the modem is started again first.
+        {"no network service", "你好", {"> "}, {"+CMS ERROR: 331"}, K::Retry, "+CMS ERROR: 331", true},
+        {"no SIM", "你好", {"> "}, {"+CMS ERROR: 310"}, K::Retry, "+CMS ERROR: 310", true},
         {"number refused", "你好", {"> "}, {"+CMS ERROR: 1"}, K::Refused, "网络拒绝：+CMS ERROR: 1"},
         {"barred", "你好", {"> "}, {"+CMS ERROR: 21"}, K::Refused, "网络拒绝：+CMS ERROR: 21"},
         {"plain error", "你好", {"> "}, {"ERROR"}, K::Retry, "ERROR"},
