@@ -179,6 +179,26 @@ int FailureTable::failures(const QString &key, qint64 now) const
     return it == m_entries.constEnd() || forgotten(*it, now) ? 0 : it->failures;
 }
 
+qint64 FailureTable::startCheck(const QString &key, qint64 now)
+{
+    // Past its block a key has one check, whose failure blocks it again.
+    int &underWay = m_checks[key];
+    if (underWay >= std::max(1, m_p.freeFailures - failures(key, now))) {
+        if (underWay == 0)
+            m_checks.remove(key);
+        return std::max<qint64>(1, m_p.firstBlockMs);
+    }
+    ++underWay;
+    return 0;
+}
+
+void FailureTable::endCheck(const QString &key)
+{
+    auto it = m_checks.find(key);
+    if (it != m_checks.end() && --*it <= 0)
+        m_checks.erase(it);
+}
+
 int FailureTable::failed(const QString &key, qint64 now)
 {
     auto it = m_entries.find(key);
@@ -253,14 +273,23 @@ qint64 LoginThrottle::delayFor(int failures)
 }
 
 LoginThrottle::Verdict LoginThrottle::beforeOperatorCheck(const QString &accountSet, qint64 staffId,
-                                                          const QString &peer, qint64 now) const
+                                                          const QString &peer, qint64 now)
 {
     std::lock_guard lock(m_mutex);
     Verdict v;
-    v.refusedForMs = m_pairs.blockedFor(pairKey(accountSet, staffId, peer), now);
+    const QString key = pairKey(accountSet, staffId, peer);
+    v.refusedForMs = m_pairs.blockedFor(key, now);
+    if (!v.refused())
+        v.refusedForMs = m_pairs.startCheck(key, now);
     if (!v.refused())
         v.delayMs = delayFor(m_operators.failures(operatorKey(accountSet, staffId), now));
     return v;
+}
+
+void LoginThrottle::operatorCheckEnded(const QString &accountSet, qint64 staffId, const QString &peer)
+{
+    std::lock_guard lock(m_mutex);
+    m_pairs.endCheck(pairKey(accountSet, staffId, peer));
 }
 
 qint64 LoginThrottle::operatorFailed(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now)
@@ -277,10 +306,20 @@ void LoginThrottle::operatorPassed(const QString &accountSet, qint64 staffId, co
     m_pairs.clear(pairKey(accountSet, staffId, peer));
 }
 
-LoginThrottle::Verdict LoginThrottle::beforeResume(const QString &peer, qint64 now) const
+LoginThrottle::Verdict LoginThrottle::beforeResume(const QString &peer, qint64 now)
 {
     std::lock_guard lock(m_mutex);
-    return Verdict{m_resumes.blockedFor(throttleAddress(peer), now), 0};
+    const QString key = throttleAddress(peer);
+    Verdict v{m_resumes.blockedFor(key, now), 0};
+    if (!v.refused())
+        v.refusedForMs = m_resumes.startCheck(key, now);
+    return v;
+}
+
+void LoginThrottle::resumeCheckEnded(const QString &peer)
+{
+    std::lock_guard lock(m_mutex);
+    m_resumes.endCheck(throttleAddress(peer));
 }
 
 void LoginThrottle::resumeFailed(const QString &peer, qint64 now)
@@ -433,6 +472,7 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
                                    .arg(v.refusedForMs));
         return out;
     }
+    const CheckUnderWay underWay{[&] { throttle.operatorCheckEnded(set, staffId, s.peerAddress); }};
     db::Connection &acc = s.account();
     const RowPacket row =
         acc.query(QStringLiteral("select loginpwd, case when loginpwd is null then 1 else 0 end as nopwd "

@@ -62,6 +62,13 @@ public:
     // Counts one failure at now and answers the key's failures.
     int failed(const QString &key, qint64 now);
     void clear(const QString &key) { m_entries.remove(key); }
+    // Starts a check of the key unless the failures it counts and the checks of it under way
+    // already take every free failure (past a block: unless one is under way): 0 when it
+    // started, else the milliseconds to wait.
+    // Checks sent at once would otherwise all pass the block that none of them has yet
+    // earned. Every started check ends (endCheck) after its failure or pass is counted.
+    qint64 startCheck(const QString &key, qint64 now);
+    void endCheck(const QString &key);
     int size() const { return int(m_entries.size()); }
 
 private:
@@ -74,6 +81,7 @@ private:
     void makeRoom(qint64 now);
     Policy m_p;
     QHash<QString, Entry> m_entries;
+    QHash<QString, int> m_checks; // checks under way
 };
 
 // The slowing down of login attempts, one per server.
@@ -107,14 +115,18 @@ public:
     LoginThrottle();
     explicit LoginThrottle(const Limits &limits);
 
-    Verdict beforeOperatorCheck(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now) const;
+    // A check that is not refused is under way until operatorCheckEnded (CheckUnderWay).
+    Verdict beforeOperatorCheck(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now);
     // Answers the delay of the failed check's answer.
     qint64 operatorFailed(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now);
     void operatorPassed(const QString &accountSet, qint64 staffId, const QString &peer);
+    void operatorCheckEnded(const QString &accountSet, qint64 staffId, const QString &peer);
 
-    Verdict beforeResume(const QString &peer, qint64 now) const;
+    // A check that is not refused is under way until resumeCheckEnded.
+    Verdict beforeResume(const QString &peer, qint64 now);
     void resumeFailed(const QString &peer, qint64 now);
     void resumePassed(const QString &peer);
+    void resumeCheckEnded(const QString &peer);
 
     // Answers the delay of the failed check's answer.
     qint64 connectionPasswordFailed(const QString &peer, qint64 now);
@@ -126,6 +138,20 @@ public:
 private:
     mutable std::mutex m_mutex;
     FailureTable m_pairs, m_operators, m_addresses, m_resumes;
+};
+
+// Ends a check the throttle let start on every way out of its scope (after its failure or
+// pass was counted).
+struct CheckUnderWay {
+    std::function<void()> end;
+    explicit CheckUnderWay(std::function<void()> ended) : end(std::move(ended)) {}
+    CheckUnderWay(const CheckUnderWay &) = delete;
+    CheckUnderWay &operator=(const CheckUnderWay &) = delete;
+    ~CheckUnderWay()
+    {
+        if (end)
+            end();
+    }
 };
 
 // The address a peer is counted under: IPv4 as it is (also when seen through an IPv6

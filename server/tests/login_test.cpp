@@ -1392,6 +1392,32 @@ TEST(LoginThrottle, AddressesAreCountedByIpv4OrTheIpv6Prefix)
     EXPECT_FALSE(t.beforeOperatorCheck("other", 7, "2001:db8:1:2::b", 0).refused());
 }
 
+// Checks sent at once each pass the block before any of them has counted its failure:
+// no more checks are under way at once than failures are still free, for the operator's
+// passwords as for the secrets of resumes and agents.
+TEST(LoginThrottle, ChecksUnderWayTakeTheFreeFailuresTheirFailuresWouldTake)
+{
+    LoginThrottle t;
+    t.operatorFailed("set", 7, "10.0.0.1", 0);
+    for (int i = 1; i < LoginThrottle::kFreeFailures; ++i)
+        EXPECT_FALSE(t.beforeOperatorCheck("set", 7, "10.0.0.1", 0).refused()) << i;
+    const LoginThrottle::Verdict busy = t.beforeOperatorCheck("set", 7, "10.0.0.1", 0);
+    EXPECT_TRUE(busy.refused());
+    EXPECT_GT(busy.refusedForMs, 0);
+    EXPECT_FALSE(t.beforeOperatorCheck("set", 8, "10.0.0.1", 0).refused()) << "another operator";
+    // One check passes: the pair's failures are forgotten and its place is free again.
+    t.operatorPassed("set", 7, "10.0.0.1");
+    t.operatorCheckEnded("set", 7, "10.0.0.1");
+    EXPECT_FALSE(t.beforeOperatorCheck("set", 7, "10.0.0.1", 0).refused());
+
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        EXPECT_FALSE(t.beforeResume("10.0.0.2", 0).refused()) << i;
+    EXPECT_TRUE(t.beforeResume("10.0.0.2", 0).refused());
+    t.resumeFailed("10.0.0.2", 0);
+    t.resumeCheckEnded("10.0.0.2");
+    EXPECT_TRUE(t.beforeResume("10.0.0.2", 0).refused()) << "one failed, four still under way";
+}
+
 TEST(LoginThrottle, DelaysGrowBeyondTheFreeFailuresAndAreCapped)
 {
     const QList<QPair<int, qint64>> cases = {{0, 0},    {5, 0},    {6, 250},   {7, 500},
