@@ -530,9 +530,21 @@ void dropApprovals(Session &s)
 }
 } // namespace
 
+namespace {
+// The rows a read left for the providers were read in the operator's scope: no other
+// operator's to fetch.
+void dropProvidedRows(Session &s)
+{
+    s.queryClt = RowPacket();
+    s.querySrv = RowPacket();
+}
+} // namespace
+
 void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken,
                   quint64 readAt)
 {
+    if (s.operatorId != staffId)
+        dropProvidedRows(s);
     s.stage = Session::Stage::OperatorIn;
     s.operatorId = staffId;
     s.operatorName = name;
@@ -552,6 +564,7 @@ void dropOperator(Session &s)
     s.isAdministrator = false;
     s.values.remove(kTokenKey);
     dropApprovals(s);
+    dropProvidedRows(s);
     s.app.clearLoggedIn(&s);
 }
 

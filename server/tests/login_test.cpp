@@ -657,9 +657,14 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     // On a connection that has an operator, only he can unlock it.
     EXPECT_EQ(op(*c, {"3", QString::number(ann), "0", "a", "", "", "", "{BOB}", "", ""}).result.value(0), "2");
 
-    // Logout names the bound operator whatever [1] says; it closes only his record.
+    // Logout names the bound operator whatever [1] says; it closes only his record. The
+    // rows his last read left for the providers go with him.
+    c->queryClt.rows.append(QVector<QVariant>{QStringLiteral("bob's")});
+    c->querySrv.rows.append(QVector<QVariant>{QStringLiteral("bob's")});
     r = op(*c, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{BOB}", "", ""});
     EXPECT_EQ(r.status, S_OK_);
+    EXPECT_TRUE(c->queryClt.rows.isEmpty());
+    EXPECT_TRUE(c->querySrv.rows.isEmpty());
     EXPECT_EQ(openRecords("{BOB}"), 0);
     EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {bob}).toInt(), 0);
     EXPECT_EQ(c->stage, Session::Stage::AccountOpen);
