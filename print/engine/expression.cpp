@@ -4,8 +4,11 @@
 #include "common/decimal.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace vendrel::report {
 
@@ -577,10 +580,42 @@ QVariant aggregate(const ExprNode &n, EvalContext &ctx)
     return any ? numberResult(best) : QVariant();
 }
 
+// v rounded half up (away from zero) to `places` (0 to 10), read from its text at four
+// places more: a double's last-bit error stays within them (1.005 lies just below
+// itself, 1.115 × 3 just below 3.345), and a product of figures of 2 and 4 places is
+// exact in them (1.004995 stays below 1.005). Held at once to four places, such a
+// product was rounded twice. v itself when it has no such text (beyond 10^15).
+double roundedHalfUp(double v, int places)
+{
+    if (places < 0 || places > 10 || !std::isfinite(v) || std::fabs(v) >= 1e15)
+        return v;
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, places + 4);
+    if (r.ec != std::errc())
+        return v;
+    std::string s(buf, r.ptr);
+    const std::size_t dot = s.find('.');
+    const bool up = s[dot + 1 + std::size_t(places)] >= '5';
+    s.resize(places == 0 ? dot : dot + 1 + std::size_t(places));
+    for (std::size_t i = s.size(); up && i-- > 0;) {
+        if (s[i] == '.')
+            continue;
+        if (s[i] != '9') {
+            ++s[i];
+            break;
+        }
+        s[i] = '0';
+        if (i == 0)
+            s.insert(s.begin(), '1');
+    }
+    const double out = std::strtod(s.c_str(), nullptr);
+    return out == 0 ? 0.0 : (v < 0 ? -out : out);
+}
+
 // A computed amount (a sum, a product, any call or operation) is written at its two
-// decimals, rounded half up from its nearest figure of four places, so that a double's
-// last-bit error never costs a fen. A typed or stored amount is written as it is: the
-// words cut after the second place.
+// decimals, rounded half up (roundedHalfUp), so that a double's last-bit error never
+// costs a fen. A typed or stored amount is written as it is: the words cut after the
+// second place.
 bool isComputed(const ExprNode &e)
 {
     if (e.kind == ExprNode::Unary)
@@ -592,7 +627,7 @@ double amountForWords(const ExprNode &arg, double d)
 {
     if (!isComputed(arg) || !std::isfinite(d) || std::fabs(d) >= ExactSum::kMaxExact)
         return d;
-    return Decimal::fromVariant(d).rounded(2).toDouble();
+    return roundedHalfUp(d, 2);
 }
 
 // A count or position argument as an int; NaN and figures beyond the range of an int
@@ -610,6 +645,8 @@ double round2(double v, int places)
     // A double holds 15 to 17 figures: beyond 15 places, or once the scaled value has
     // no fraction left, there is nothing to round.
     places = std::clamp(places, -15, 15);
+    if (places >= 0 && places <= 10 && std::fabs(v) < 1e15)
+        return roundedHalfUp(v, places);
     const double f = std::pow(10.0, places);
     const double x = v * f;
     if (!std::isfinite(x) || std::fabs(x) >= 4.5e15)
@@ -879,8 +916,8 @@ QString formatValue(const QVariant &v, const QString &format, bool hideZero)
         // Rounded half up from the figure's nearest text, as amounts are kept and as the
         // words write a computed amount (a double's 2.675 lies just below 2.675); a figure
         // that rounds to zero is zero, without a minus sign.
-        if (decimals <= Decimal::kPlaces && std::isfinite(d) && std::fabs(d) < ExactSum::kMaxExact)
-            d = Decimal::fromVariant(d).rounded(decimals).toDouble();
+        if (std::isfinite(d) && std::fabs(d) < ExactSum::kMaxExact)
+            d = roundedHalfUp(d, decimals);
         if (d == 0)
             d = 0; // -0.0 too
         if (hideZero && d == 0)

@@ -291,6 +291,13 @@ TEST(Expression, FiguresAreShownRoundedHalfUpWithoutANegativeZero)
         {"2.5", "number:0", "3"},
         {"0.00005", "number:4", "0.0001"},
         {"12.5", "number:2", "12.50"},
+        {"1.115 * 3", "number:2", "3.35"},      // 3.3449999999999998
+        {"0.05 * 20.0999", "number:2", "1.00"}, // 1.004995: not rounded to 1.0050 first
+        {"0.9999999", "number:2", "1.00"},
+        {"Round(1.005, 2)", "", "1.01"},
+        {"Round(0.285, 2)", "", "0.29"},
+        {"Round(0 - 2.675, 2)", "", "-2.68"},
+        {"Round(99.995, 2)", "", "100"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(render(QStringLiteral("[%1]").arg(QLatin1String(c.expr)), ctx, QString::fromLatin1(c.format)),
@@ -299,6 +306,9 @@ TEST(Expression, FiguresAreShownRoundedHalfUpWithoutANegativeZero)
     // The column and the words of the same computed amount.
     EXPECT_EQ(render(QStringLiteral("[2.675 * 1] [AmtToCN(2.675 * 1)]"), ctx, QStringLiteral("number:2")),
               QStringLiteral("2.68 贰圆陆角捌分"));
+    EXPECT_EQ(render(QStringLiteral("[0.05 * 20.0999] [AmtToCN(0.05 * 20.0999)] [AmtToCN(Round(1.005, 2))]"), ctx,
+                     QStringLiteral("number:2")),
+              QStringLiteral("1.00 壹圆整 壹圆零壹分"));
     EXPECT_EQ(formatValue(-0.001, QStringLiteral("number:2"), true), QString()) << "shown as zero, hidden as zero";
     EXPECT_EQ(formatValue(0.001, QStringLiteral("number:2"), true), QString());
     EXPECT_EQ(formatValue(0.005, QStringLiteral("number:2"), true), QStringLiteral("0.01"));
