@@ -194,20 +194,34 @@ QString folder(const AppServer &app, const Session &s, db::Connection &db, int k
     return folder(root(app), s.accountDbName(), db, kind);
 }
 
-QString folder(const QString &storageRoot, const QString &account, db::Connection &db, int kind)
+namespace {
+
+// The folder of a kind under the account set's own, as its setting names it.
+QString subfolder(db::Connection &db, int kind)
 {
-    if (!validKind(kind))
-        throw StorageError(QStringLiteral("no storage folder for kind %1").arg(kind));
-    if (!isSafeFileName(account))
-        throw StorageError(QStringLiteral("the account set has no usable folder name"));
     QString sub = accountSetting(db, settingsColumn(kind)).toString().trimmed();
     // Older settings hold folders written as "\name\": keep the bare name.
     while (sub.startsWith(QLatin1Char('\\')) || sub.startsWith(QLatin1Char('/')))
         sub.remove(0, 1);
     while (sub.endsWith(QLatin1Char('\\')) || sub.endsWith(QLatin1Char('/')))
         sub.chop(1);
-    if (!isSafeFileName(sub))
-        sub = settingsColumn(kind);
+    return isSafeFileName(sub) ? sub : settingsColumn(kind);
+}
+
+} // namespace
+
+bool documentsShareAFolder(db::Connection &db)
+{
+    return subfolder(db, SharedDocument) == subfolder(db, ContractDocument);
+}
+
+QString folder(const QString &storageRoot, const QString &account, db::Connection &db, int kind)
+{
+    if (!validKind(kind))
+        throw StorageError(QStringLiteral("no storage folder for kind %1").arg(kind));
+    if (!isSafeFileName(account))
+        throw StorageError(QStringLiteral("the account set has no usable folder name"));
+    const QString sub = subfolder(db, kind);
     const QString f = QDir::cleanPath(storageRoot + QLatin1Char('/') + account + QLatin1Char('/') + sub);
     if (!underRoot(storageRoot, f + QStringLiteral("/x")))
         throw StorageError(QStringLiteral("storage folder outside the root"));

@@ -68,6 +68,10 @@ bool isSafeFileName(const QString &name);
 QString folder(const AppServer &app, const Session &s, db::Connection &db, int kind);
 // The same below the given storage root for the account set's database accountDb.
 QString folder(const QString &root, const QString &accountDb, db::Connection &db, int kind);
+// Whether the account set's settings store shared documents and contract documents in
+// one folder: both are named by their row ids alone, so one kind's file would replace
+// or take away the other's.
+bool documentsShareAFolder(db::Connection &db);
 // The file of a picture: <folder>/<picid>.jpg; of a document: <folder>/<row id>.
 QString picturePath(const QString &folder, qint64 picId);
 QString documentPath(const QString &folder, qint64 rowId);

@@ -131,6 +131,8 @@ void checkStoredTexts(ProcCall &p, const QString &table, const QString &key, qin
 
 // Refuses (BillRefused) a folder assignment that is not one plain folder name given
 // as a text; an empty text leaves the kind's default folder.
+const QString kDocumentsShareAFolder = QStringLiteral("共享文档与合同文档不能存放在同一文件夹，请重新输入！");
+
 void checkFolders(const gate::Fragment &set, const QHash<QString, QVariant> &bound)
 {
     for (const QString &name : set.names) {
@@ -174,6 +176,8 @@ bool updateSettings(ProcCall &p)
                   set.params + QVariantList{id}) == 0)
         return false;
     checkStoredTexts(p, QStringLiteral("xt_accountset"), QStringLiteral("accountsetid"), id, set.names, kSettingTexts);
+    if (administrator && storage::documentsShareAFolder(p.db))
+        throw bills::BillRefused(kDocumentsShareAFolder);
     return true;
 }
 

@@ -392,6 +392,15 @@ TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
             << bad;
     }
     EXPECT_NE(count("select pagecount from xt_accountset"), 77) << "a refused folder saves nothing";
+    // Shared and contract documents are both named by their ids: never in one folder.
+    for (const char *same :
+         {"sharedoc='contractdoc'", "contractdoc='sharedoc'", "sharedoc='文档',contractdoc='文档'"}) {
+        const Answer a = saveSettings(QString::fromUtf8(same) + QStringLiteral(",pagecount=77"));
+        EXPECT_EQ(a.status, E_FAIL_) << same;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("共享文档与合同文档不能存放在同一文件夹，请重新输入！")) << same;
+    }
+    EXPECT_NE(count("select pagecount from xt_accountset"), 77);
+    ASSERT_EQ(saveSettings("sharedoc='文档',contractdoc='合同'").status, S_OK_);
     // Query 133 answers the folders to administrators only.
     ASSERT_EQ(query(133, QString()).status, S_OK_);
     EXPECT_EQ(column("staffpic"), QStringList({"员工照片"}));
