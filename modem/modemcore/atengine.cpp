@@ -177,6 +177,13 @@ void Engine::poll(int ms)
     }
 }
 
+void Engine::pause(int ms)
+{
+    const qint64 deadline = now() + ms;
+    while (now() < deadline && readMore(deadline)) {
+    }
+}
+
 QList<Line> Engine::takeUnsolicited() { return std::exchange(m_unsolicited, {}); }
 
 } // namespace modem::at

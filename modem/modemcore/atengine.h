@@ -55,6 +55,9 @@ public:
     // Reads what the modem writes without a command, waiting at most ms (0: only what is there) or until
     // an unsolicited report came.
     void poll(int ms);
+    // Reads what the modem writes without a command for ms, reports kept, until then or until the device
+    // is gone.
+    void pause(int ms);
     // The unsolicited reports read so far, oldest first; taking them empties the list.
     QList<Line> takeUnsolicited();
     // The device is gone (closed, unplugged): every command ends with End::PortLost.

@@ -128,7 +128,9 @@ QString GsmModem::registration()
         const QByteArray state = f.size() >= 2 ? f.at(1) : QByteArray();
         if (state == "1" || state == "5")
             return QString();
-        m_at.poll(m_o.registrationWaitMs);
+        // The whole wait, whatever the modem reports meanwhile (a report kept from the
+        // start on would end every wait at once).
+        m_at.pause(m_o.registrationWaitMs);
     }
     return kNotRegistered;
 }

@@ -128,6 +128,33 @@ TEST(GsmModem, AStartWaitingForTheNetworkEndsWhenTheAgentStops)
     EXPECT_FALSE(d.commands.contains(QStringLiteral("AT+CMGF=0")));
 }
 
+// The waits between registration checks last their whole time whatever the modem reports meanwhile: a RING
+// read at the start and kept ended every wait at once, so a modem still searching for its network was given
+// up within a moment.
+TEST(GsmModem, RegistrationWaitsLastWhateverTheModemReports)
+{
+    // Its silence takes time on a clock of its own.
+    struct Waiting : ScriptedDevice {
+        qint64 clock = 0;
+        bool waitForReadyRead(int ms) override
+        {
+            if (bytesAvailable() > 0)
+                return true;
+            clock += ms;
+            return false;
+        }
+    } d;
+    d.on("AT\\+CREG\\?", {"+CREG: 0,2|OK", "+CREG: 0,2|OK", "+CREG: 0,1|OK"});
+    readyModem(d);
+    d.inject("\r\nRING\r\n");
+    ModemOptions o = quick();
+    o.registrationWaitMs = 1000;
+    o.steadyMs = [&d] { return d.clock; };
+    GsmModem m(d, o);
+    EXPECT_EQ(m.start(), QString());
+    EXPECT_GE(d.clock, 2000) << "two waits before the third check found the network";
+}
+
 TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
 {
     using K = SendOutcome::Kind;
