@@ -248,7 +248,8 @@ bool Agent::sendOne()
 void Agent::receive()
 {
     m_nextListing = nowMs() + m_s.listEveryMs;
-    for (const StoredMessage &m : m_modem->receive(QDateTime::currentDateTime())) {
+    // The parts of a long message wait on the steady clock: a wall clock set a day forward gave them up at once.
+    for (const StoredMessage &m : m_modem->receive(QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC))) {
         Report r = outcome(Report::Kind::Received, 0, 0, m.text);
         r.from = pdu::nationalNumber(m.originator, m_s.countryCode);
         m_event(QStringLiteral("收到 %1 的短信").arg(r.from));
