@@ -13,6 +13,7 @@ namespace {
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::orderScopes;
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::stockRowScopes;
 
 // The sale bill headers: b maker, c auditor, d customer, e settlement method, f freight
 // mode, g department, h salesman, j invoice kind, k shop.
@@ -198,6 +199,8 @@ Entry promotionRows()
                               "c.name as by_goodsunit");
     e.from = QStringLiteral("sp_promotionplandetail a left join aa_goods b on b.goodsid = a.goodsid "
                             "left join aa_unit c on c.unitid = b.unitid");
+    // The rows of the plans the plan list (204) shows the operator.
+    e.scopes = stockRowScopes(QStringLiteral("sp_promotionplan"), QStringLiteral("promotionplanid"));
     e.aliases = {{"a", "sp_promotionplandetail"}, {"b", "aa_goods"}, {"c", "aa_unit"}};
     e.orderBy = QStringLiteral("a.promotionplandetailid");
     e.paged = false;

@@ -9,6 +9,7 @@ namespace {
 
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::ScopeKind;
 using vendrel::server::queries::stockBillScopes;
 using vendrel::server::queries::stockRowScopes;
 
@@ -69,6 +70,11 @@ Entry headGoods()
     e.from = QStringLiteral("aa_goods a join aa_partstore p on p.goodsid = a.goodsid join aa_store s on s.storeid = "
                             "p.storeid left join aa_unit u on u.unitid = a.unitid");
     e.where = QStringLiteral("a.dismounting = 1 and a.useflag = 0 and s.useflag = 0");
+    // The stock rows of the operator's stores, their costs hidden under 2702602, as the
+    // other stock-row lists keep them.
+    e.scopes = {{ScopeKind::Stores, QStringLiteral("exists (select 1 from aa_staffstore ss where ss.storeid = "
+                                                   "p.storeid and ss.staffid = {op})")}};
+    e.masked = {{QStringLiteral("2702602"), {"costprice"}}};
     e.aliases = {{"a", "aa_goods"}, {"s", "aa_store"}};
     e.orderBy = QStringLiteral("a.tablecode, a.goodsid, p.storeid");
     e.columns = {"goodsid", "tablecode", "name", "goodsmodal", "by_unit", "storeid", "by_store", "costprice"};

@@ -1282,6 +1282,12 @@ TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
     if (queries::Catalogue::instance().find(24))
         for (int i = 0; i < query(24, QString()).rows.size(); ++i)
             EXPECT_EQ(query(24, QString()).value(i, "storeid").toLongLong(), store2);
+    // Head products to dismantle, one row per stock row: those of his stores.
+    acc().exec("update aa_goods set dismounting = 1");
+    const RowPacket heads = query(103, QString(), 1);
+    ASSERT_FALSE(heads.rows.isEmpty());
+    for (int i = 0; i < heads.rows.size(); ++i)
+        EXPECT_EQ(heads.value(i, "storeid").toLongLong(), store2);
     // Administrators and operators without store rows see every store.
     actAs(operatorWith({"2200402"}));
     EXPECT_EQ(query(116, QString(), 1).rows.size(), 4);

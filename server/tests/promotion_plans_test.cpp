@@ -358,6 +358,10 @@ TEST_P(PromotionPlans, PlansKeepToTheOperatorsScopeAndRetailBillsFindThoseThatPr
         QList<qint64> listed = c.listed;
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(ids(), listed);
+        // The plans' goods rows (one each) keep to the same plans.
+        a = call(AA_Query, {texts({"0", "0", "205", "1", ""}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(ids(), listed);
         a = call(AA_Query, {texts({"0", "0", "1204", "1",
                                    " a.useflag=0 and a.billstate=1 and a.startdate<=getdate() and "
                                    "a.enddate>=getdate()"}),
