@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -472,7 +473,7 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
                                    .arg(v.refusedForMs));
         return out;
     }
-    const CheckUnderWay underWay{[&] { throttle.operatorCheckEnded(set, staffId, s.peerAddress); }};
+    const auto underWay = qScopeGuard([&] { throttle.operatorCheckEnded(set, staffId, s.peerAddress); });
     db::Connection &acc = s.account();
     const RowPacket row =
         acc.query(QStringLiteral("select loginpwd, case when loginpwd is null then 1 else 0 end as nopwd "

@@ -115,7 +115,8 @@ public:
     LoginThrottle();
     explicit LoginThrottle(const Limits &limits);
 
-    // A check that is not refused is under way until operatorCheckEnded (CheckUnderWay).
+    // A check that is not refused is under way until operatorCheckEnded (on every way out of
+    // the check, after its failure or pass was counted).
     Verdict beforeOperatorCheck(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now);
     // Answers the delay of the failed check's answer.
     qint64 operatorFailed(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now);
@@ -138,20 +139,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     FailureTable m_pairs, m_operators, m_addresses, m_resumes;
-};
-
-// Ends a check the throttle let start on every way out of its scope (after its failure or
-// pass was counted).
-struct CheckUnderWay {
-    std::function<void()> end;
-    explicit CheckUnderWay(std::function<void()> ended) : end(std::move(ended)) {}
-    CheckUnderWay(const CheckUnderWay &) = delete;
-    CheckUnderWay &operator=(const CheckUnderWay &) = delete;
-    ~CheckUnderWay()
-    {
-        if (end)
-            end();
-    }
 };
 
 // The address a peer is counted under: IPv4 as it is (also when seen through an IPv6

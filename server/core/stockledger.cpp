@@ -26,7 +26,6 @@ const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
 const QString kRevaluedSince = QStringLiteral("该产品调价后已有库存变动，不能反审核！");
 const QString kNegativeCost = QStringLiteral("调后单价不能小于零！");
-const QString kNegativePrice = QStringLiteral("产品【%1】的单价不能小于零！");
 
 QHash<QString, ReversalGuard> &guards()
 {

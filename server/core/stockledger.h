@@ -53,6 +53,10 @@ namespace vendrel::server::stock {
 // figures); bill id and row id are the aa_partstore row's key.
 inline constexpr int kOpeningFamily = 0;
 
+// A price below zero, of goods %1: the bills refuse one as their rows are saved, the
+// ledger any that still reaches a move.
+inline const QString kNegativePrice = QStringLiteral("产品【%1】的单价不能小于零！");
+
 struct Movement {
     int family = 0;        // the bill family (the bill methods' numbering) or kOpeningFamily
     int kind = 0;          // the bill kind within the family

@@ -50,6 +50,7 @@
 #include "server/core/tableregistry.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -360,7 +361,7 @@ void LoginOp::resume()
     LoginThrottle &throttle = loginThrottle(c.app);
     const qint64 now = c.app.clock().steadyMs();
     refuseWhileSecretsBlocked(QStringLiteral("resume"), now);
-    const CheckUnderWay underWay{[&] { throttle.resumeCheckEnded(s.peerAddress); }};
+    const auto underWay = qScopeGuard([&] { throttle.resumeCheckEnded(s.peerAddress); });
     const std::optional<OpenRecord> rec = openRecord(token);
     if (!rec || rec->staffId != op || rec->resumeKey.isEmpty() || secret.isEmpty()
         || !passwords::equalConstantTime(rec->resumeKey, passwords::digest(secret))) {
@@ -413,7 +414,7 @@ void LoginOp::agentLogin()
     LoginThrottle &throttle = loginThrottle(c.app);
     const qint64 now = c.app.clock().steadyMs();
     refuseWhileSecretsBlocked(QStringLiteral("agent key"), now);
-    const CheckUnderWay underWay{[&] { throttle.resumeCheckEnded(s.peerAddress); }};
+    const auto underWay = qScopeGuard([&] { throttle.resumeCheckEnded(s.peerAddress); });
     const QString accountName =
         c.system().scalar(QStringLiteral("select accountname from xt_sysinfo where sysinfoid=?"), {s.accountId()}).toString();
     const QString stored = accountName.isEmpty() ? QString() : LocalConfig(c.app.options().home).smsAgentKeyHash(accountName);

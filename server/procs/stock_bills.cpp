@@ -34,7 +34,6 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNoStore = QStringLiteral("仓库不存在！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
-const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 // Rows of a generated bill written by one statement: 8 parameters a row stays under
 // the smallest parameter limit SQLite builds with (999).
 constexpr qsizetype kRowsPerInsert = 100;
@@ -174,7 +173,7 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
         throw bills::BillRefused(why);
     const Decimal price = storedFigure(row.value(3), bills::kRowTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
-        throw bills::BillRefused(kBadPrice.arg(name));
+        throw bills::BillRefused(stock::kNegativePrice.arg(name));
     p.db.exec(QStringLiteral("update %1 set goodsamount = ?, referbilltype = 0, referbillid = 0 where %2 = ?")
                   .arg(k.tables.detail, k.tables.detailKey),
               {storedProduct(qty, price, bills::kRowTooLarge.arg(name)).toVariant(), rowId});

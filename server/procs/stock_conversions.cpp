@@ -32,7 +32,6 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸组装的产品！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
-const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
 const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 
@@ -114,7 +113,7 @@ void reconditionRow(ProcCall &p, qint64, qint64 rowId)
     const QString tooLarge = bills::kRowTooLarge.arg(name);
     const Decimal price = stockbills::storedFigure(row.value(2), tooLarge);
     if (price.isNegative())
-        throw bills::BillRefused(kBadPrice.arg(name));
+        throw bills::BillRefused(stock::kNegativePrice.arg(name));
     const Decimal amount = stockbills::storedProduct(stockbills::storedFigure(row.value(1), tooLarge), price, tooLarge);
     p.db.exec(QStringLiteral("update st_disreconditiondetail set goodsamount = ? where disreconditiondetailid = ?"),
               {amount.toVariant(), rowId});
@@ -187,7 +186,7 @@ void combineHeader(ProcCall &p, qint64 id)
     const QString tooLarge = bills::kRowTooLarge.arg(name);
     const Decimal price = stockbills::storedFigure(h.price, tooLarge);
     if (price.isNegative())
-        throw bills::BillRefused(kBadPrice.arg(name));
+        throw bills::BillRefused(stock::kNegativePrice.arg(name));
     const Decimal amount = stockbills::storedProduct(stockbills::storedFigure(h.qty, tooLarge), price, tooLarge);
     p.db.exec(QStringLiteral("update st_discombin set goodsamount = ? where discombinid = ?"),
               {amount.toVariant(), id});
@@ -207,7 +206,7 @@ void combineRow(ProcCall &p, qint64, qint64 rowId)
     const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
     stockbills::checkStore(p, row.value(2).toLongLong(), -1, kNoStore);
     if (stockbills::storedFigure(row.value(3), bills::kRowTooLarge.arg(name)).isNegative())
-        throw bills::BillRefused(kBadPrice.arg(name));
+        throw bills::BillRefused(stock::kNegativePrice.arg(name));
     if (stockbills::storedFigure(row.value(4), bills::kRowTooLarge.arg(name)).isNegative())
         throw bills::BillRefused(kBadAmount.arg(name));
 }

@@ -48,7 +48,6 @@ const QString kSameStores = QStringLiteral("调出仓库和调入仓库不能相
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
-const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 const QString kBadRefer = QStringLiteral("引用的调拨申请明细不存在或不符！");
 const QString kReferClosed = QStringLiteral("引用的调拨申请明细【%1】已完成或已终止！");
 const QString kOverApplied = QStringLiteral("产品【%1】的数量超过调拨申请的未调拨数量(%2)！");
@@ -103,7 +102,7 @@ void priceRow(ProcCall &p, const QString &table, const QString &key, qint64 rowI
                      row.name)
             .rounded(Decimal::kPricePlaces);
     if (price.isNegative())
-        throw bills::BillRefused(kBadPrice.arg(row.name));
+        throw bills::BillRefused(stock::kNegativePrice.arg(row.name));
     p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?").arg(table, key),
               {price.toVariant(), storedProduct(row.qty, price, row.name).toVariant(), rowId});
 }

@@ -27,7 +27,6 @@ const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
-const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
 
 struct Head {
     int state = 0;
@@ -114,7 +113,7 @@ void checkRow(ProcCall &p, qint64 rowId)
         throw bills::BillRefused(kBadQty.arg(name));
     const Decimal price = stockbills::storedFigure(row.value(1), bills::kRowTooLarge.arg(name)).rounded(Decimal::kPricePlaces);
     if (price.isNegative())
-        throw bills::BillRefused(kBadPrice.arg(name));
+        throw bills::BillRefused(stock::kNegativePrice.arg(name));
     p.db.exec(QStringLiteral("update st_wastemanagedetail set goodsamount = ? where wastemanagedetailid = ?"),
               {stockbills::storedProduct(qty, price, bills::kRowTooLarge.arg(name)).toVariant(), rowId});
 }

@@ -71,6 +71,16 @@ struct DataScope {
     QStringList liftedBy{};
     bool takesLifts = true;
 };
+// The rows of the stores an operator is bound to (aa_staffstore), the store named by
+// storeColumn; an operator bound to none sees every store. Holders of liftedBy see every
+// row.
+inline DataScope storeScope(const QString &storeColumn, QStringList liftedBy = {})
+{
+    return {ScopeKind::Stores,
+            QStringLiteral("exists (select 1 from aa_staffstore s where s.storeid = %1 and s.staffid = {op})")
+                .arg(storeColumn),
+            std::move(liftedBy)};
+}
 // The scope of a business's orders and bills (alias a with salesmanid and
 // departmentid): under 2700202 his own (as salesman), else those of the departments he
 // is bound to.

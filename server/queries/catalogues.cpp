@@ -8,7 +8,7 @@
 namespace {
 
 using vendrel::server::queries::Registrar;
-using vendrel::server::queries::ScopeKind;
+using vendrel::server::queries::storeScope;
 
 const Registrar reg({
     // Brands: every column of aa_brand, so that the brand list reads what its area adds.
@@ -28,8 +28,7 @@ const Registrar reg({
      .select = "a.*, 0 as selectflag",
      .from = "aa_store a",
      // An operator bound to stores sees only his own; without store rows, every store.
-     .scopes = {{ScopeKind::Stores,
-                 "exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})"}},
+     .scopes = {storeScope(QStringLiteral("a.storeid"))},
      .aliases = {{"a", "aa_store"}},
      .orderBy = "a.storeid",
      .columns = {"storeid", "name", "namecode", "typeflag", "companyflag", "useflag", "remark", "selectflag"}},
@@ -40,9 +39,7 @@ const Registrar reg({
     {.number = 240,
      .select = "a.*, 0 as selectflag",
      .from = "aa_store a",
-     .scopes = {{ScopeKind::Stores,
-                 "exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})",
-                 {"0100502", "2200202", "0101702"}}},
+     .scopes = {storeScope(QStringLiteral("a.storeid"), {"0100502", "2200202", "0101702"})},
      .aliases = {{"a", "aa_store"}},
      .orderBy = "a.storeid",
      .columns = {"storeid", "name", "namecode", "typeflag", "companyflag", "useflag", "remark", "selectflag"}},

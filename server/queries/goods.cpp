@@ -29,15 +29,14 @@ using vendrel::db::Connection;
 using vendrel::server::queries::DataScope;
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
-using vendrel::server::queries::ScopeKind;
+using vendrel::server::queries::storeScope;
 namespace openlines = vendrel::server::openlines;
 namespace gate = vendrel::gate;
 
 // The unit of a goods: the lookup table of units, joined on the goods' unitid.
 #define VENDREL_UNIT_JOIN(alias, goods) "aa_unit " alias " on " alias ".unitid = " goods ".unitid"
 
-const DataScope kStoreScope{ScopeKind::Stores,
-                            "exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})"};
+const DataScope kStoreScope = storeScope(QStringLiteral("a.storeid"));
 const char *const kStoreType = "case b.typeflag when 0 then '良品' else '废品' end as by_storetype";
 const char *const kCompanyFlag = "case b.companyflag when 1 then '员工库' else '公司库' end as by_companyflag";
 

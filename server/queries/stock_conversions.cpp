@@ -9,9 +9,9 @@ namespace {
 
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
-using vendrel::server::queries::ScopeKind;
 using vendrel::server::queries::stockBillScopes;
 using vendrel::server::queries::stockRowScopes;
+using vendrel::server::queries::storeScope;
 
 const char *const kState = "case a.billstate when 0 then '未审核' else '已审核' end as by_billstate";
 
@@ -72,8 +72,7 @@ Entry headGoods()
     e.where = QStringLiteral("a.dismounting = 1 and a.useflag = 0 and s.useflag = 0");
     // The stock rows of the operator's stores, their costs hidden under 2702602, as the
     // other stock-row lists keep them.
-    e.scopes = {{ScopeKind::Stores, QStringLiteral("exists (select 1 from aa_staffstore ss where ss.storeid = "
-                                                   "p.storeid and ss.staffid = {op})")}};
+    e.scopes = {storeScope(QStringLiteral("p.storeid"))};
     e.masked = {{QStringLiteral("2702602"), {"costprice"}}};
     e.aliases = {{"a", "aa_goods"}, {"s", "aa_store"}};
     e.orderBy = QStringLiteral("a.tablecode, a.goodsid, p.storeid");

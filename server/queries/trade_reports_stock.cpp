@@ -290,8 +290,7 @@ QList<gate::Column> stockMovementColumns() { return movementColumns(); }
 
 QList<DataScope> stockMovementScopes()
 {
-    return {{ScopeKind::Stores,
-             QStringLiteral("exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})")},
+    return {storeScope(QStringLiteral("a.storeid")),
             {ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
             {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
                                                     "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
