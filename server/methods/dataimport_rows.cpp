@@ -7,7 +7,9 @@
 // input. An empty cell keeps its input's default; a cell that does not convert
 // refuses the row ("<caption>【cell】不正确！"), so that a price, a flag or a date typed
 // wrong never becomes a default written in its place; a text is cut to its input's
-// size in bytes (GBK: two for a Chinese character).
+// size in bytes (GBK: two for a Chinese character), but a cell that names a record
+// and is longer refuses the row ("<caption>太长，请重新输入！"), and so does a cell
+// holding a NUL character ("<caption>含有不能保存的字符，请修改后重新导入！").
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/refusals.h"
@@ -71,6 +73,10 @@ struct Input {
     Cell cell = Cell::Text;
     double byDefault = 0;
     const char *fallback = nullptr; // ShortName: the full name's caption
+    // The cell names a record (a list entry, a store, a salesman, a customer, a model, a
+    // code): one longer than the input refuses the row, since cut it would name another
+    // record, or add one under a name nobody typed.
+    bool names = false;
 };
 
 using Inputs = std::vector<Input>;
@@ -78,6 +84,12 @@ using Inputs = std::vector<Input>;
 Input text(const char *param, int size, const char *caption, const char *caption2 = nullptr)
 {
     return {.param = param, .size = size, .caption = caption, .caption2 = caption2};
+}
+Input name(const char *param, int size, const char *caption, const char *caption2 = nullptr)
+{
+    Input in = text(param, size, caption, caption2);
+    in.names = true;
+    return in;
 }
 Input date(const char *param, const char *caption, Cell cell)
 {
@@ -107,18 +119,18 @@ const Input kOperator = from("@iOperatorid", Source::Operator);
 Inputs goodsInputs()
 {
     return {kCategory,
-            text("@strno", 50, "产品编号"),
+            name("@strno", 50, "产品编号"),
             shortName("产品简称", "产品全称"),
             text("@strfullname", 100, "产品全称"),
             text("@strProviderno", 50, "原厂编号"),
             text("@strGoodsFlag", 50, "属性"),
             text("@strProduct", 100, "产地"),
             text("@strModal", 100, "规格型号"),
-            text("@strUnit", 50, "单位"),
-            text("@strBrand", 50, "品牌"),
-            text("@strGrade", 50, "等级"),
-            text("@strColor", 50, "颜色"),
-            text("@strStock", 50, "默认仓库"),
+            name("@strUnit", 50, "单位"),
+            name("@strBrand", 50, "品牌"),
+            name("@strGrade", 50, "等级"),
+            name("@strColor", 50, "颜色"),
+            name("@strStock", 50, "默认仓库"),
             text("@strusedevice", 500, "适用机型"),
             text("@strBarcode", 50, "条码"),
             text("@strRemark", 500, "备注"),
@@ -154,7 +166,7 @@ Inputs serviceInputs()
 {
     return {kCategory,
             text("@typeflag", 50, "业务类型"),
-            text("@strno", 50, "编号"),
+            name("@strno", 50, "编号"),
             text("@strname", 50, "名称"),
             number("@customeramount", "对客户收费"),
             number("@provideramount", "对厂商收费"),
@@ -176,7 +188,7 @@ Inputs companyContact(bool customer)
           text("@strBank", 100, "开户银行"), text("@strAccount", 50, "账号"), text("@strTax", 50, "税号"),
           number("@dCreditAmount", "信用金额"),
           Input{.param = "@dCreditDays", .type = Type::Integer, .caption = "信用天数", .cell = Cell::Number},
-          text("@strInoviceType", 50, "发票类别"), text("@strChargeType", 50, "结算方式")})
+          name("@strInoviceType", 50, "发票类别"), name("@strChargeType", 50, "结算方式")})
         out.push_back(i);
     return out;
 }
@@ -191,13 +203,13 @@ Inputs userDefined()
 Inputs customerInputs()
 {
     Inputs out{kCategory,
-               text("@strno", 50, "编号"),
+               name("@strno", 50, "编号"),
                shortName("简称", "全称"),
                text("@strfullname", 100, "全称"),
-               text("@strArea", 50, "客户区域"),
-               text("@strSource", 50, "客户来源"),
-               text("@strTraffic", 50, "货运方式"),
-               text("@strSaleman", 50, "业务员")};
+               name("@strArea", 50, "客户区域"),
+               name("@strSource", 50, "客户来源"),
+               name("@strTraffic", 50, "货运方式"),
+               name("@strSaleman", 50, "业务员")};
     for (const Input &i : companyContact(true))
         out.push_back(i);
     out.push_back(number("@ddiscService", "服务折扣", 1));
@@ -213,13 +225,13 @@ Inputs customerInputs()
 Inputs providerInputs()
 {
     Inputs out{kCategory,
-               text("@strno", 50, "编号"),
+               name("@strno", 50, "编号"),
                shortName("简称", "全称"),
                text("@strfullname", 100, "全称"),
-               text("@strBrand", 50, "厂商品牌"),
-               text("@strArea", 50, "厂商区域"),
-               text("@strTraffic", 50, "货运方式"),
-               text("@strSaleman", 50, "业务员")};
+               name("@strBrand", 50, "厂商品牌"),
+               name("@strArea", 50, "厂商区域"),
+               name("@strTraffic", 50, "货运方式"),
+               name("@strSaleman", 50, "业务员")};
     for (const Input &i : companyContact(false))
         out.push_back(i);
     for (const Input &i : userDefined())
@@ -231,18 +243,18 @@ Inputs providerInputs()
 
 Inputs deviceInputs()
 {
-    return {text("@strno", 50, "客户编号"),
+    return {name("@strno", 50, "客户编号"),
             text("@strname", 50, "客户名称"),
             text("@strCustomerLinkman", 50, "联系人"),
             text("@strPhone", 50, "联系电话"),
             text("@strCustomerAdr", 100, "地址"),
-            text("@strBrand", 50, "品牌"),
-            text("@strType", 50, "类别"),
-            text("@strModal", 50, "型号"),
+            name("@strBrand", 50, "品牌"),
+            name("@strType", 50, "类别"),
+            name("@strModal", 50, "型号"),
             text("@strFace", 50, "外观"),
             text("@strGoodsSN1", 100, "序列号1"),
             text("@strGoodsSN2", 100, "序列号2"),
-            text("@strShop", 50, "购买商场"),
+            name("@strShop", 50, "购买商场"),
             date("@strSaleDate", "购买日期", Cell::Date),
             text("@strInoviceno", 50, "发票号码"),
             date("@strProductDate", "生产日期", Cell::Date),
@@ -258,16 +270,16 @@ Inputs deviceInputs()
 // a decimal text of four characters would refuse 1000.5.
 Inputs modelInputs()
 {
-    return {text("@strrepairmodal", 50, "型号"), text("@strbrand", 50, "品牌"), text("@strrepairtype", 50, "类别"),
+    return {name("@strrepairmodal", 50, "型号"), name("@strbrand", 50, "品牌"), name("@strrepairtype", 50, "类别"),
             number("@infoamount", "信息费"), whole("@providerdays", "保修期")};
 }
 
 Inputs troubleInputs()
 {
-    return {text("@strno", 50, "编号"),
+    return {name("@strno", 50, "编号"),
             text("@strname", 50, "名称"),
             text("@strrepairmeasure", 100, "维修措施"),
-            text("@strGoodsType", 50, "机器类别"),
+            name("@strGoodsType", 50, "机器类别"),
             text("@strRemark", 100, "备注"),
             kOperator};
 }
@@ -276,21 +288,21 @@ Inputs businessInputs()
 {
     return {from("@iFlag", Source::Kind),
             text("@strBillflag", 10, "安装类别", "维修类别"),
-            text("@strBillcode", 50, "单据编号"),
-            text("@strServiceFlag", 50, "安装方式", "维修方式"),
+            name("@strBillcode", 50, "单据编号"),
+            name("@strServiceFlag", 50, "安装方式", "维修方式"),
             date("@strBilldate", "登记时间", Cell::DateTime),
             text("@strMycode", 50, "自编号"),
-            text("@strSource", 50, "单据来源"),
-            text("@strBilllevel", 10, "优先级"),
+            name("@strSource", 50, "单据来源"),
+            name("@strBilllevel", 10, "优先级"),
             date("@strRecDate", "预约时间", Cell::DateTime),
             text("@strRemark", 500, "备注"),
             text("@strAccessory", 100, "附件"),
-            text("@strDepartment", 50, "业务部门"),
-            text("@strGoodsBand", 50, "机器品牌"),
-            text("@strGoodsType", 50, "机器类别"),
-            text("@strGoodsModal", 50, "机器型号"),
-            text("@strShop", 50, "购买商场"),
-            text("@strCustomer", 100, "客户名称"),
+            name("@strDepartment", 50, "业务部门"),
+            name("@strGoodsBand", 50, "机器品牌"),
+            name("@strGoodsType", 50, "机器类别"),
+            name("@strGoodsModal", 50, "机器型号"),
+            name("@strShop", 50, "购买商场"),
+            name("@strCustomer", 100, "客户名称"),
             text("@strPhone", 50, "联系电话"),
             text("@strCustomerLinkman", 50, "联系人"),
             text("@strCustomerAdr", 100, "地址"),
@@ -302,11 +314,11 @@ Inputs businessInputs()
             date("@strInstallDate", "安装日期", Cell::Date),
             number("@dTimeLimit", "时限"),
             number("@dPoint", "业绩点"),
-            text("@strSaleman", 50, "业务员"),
+            name("@strSaleman", 50, "业务员"),
             text("@strFace", 100, "机器外观"),
             text("@strConnect", 500, "安装内容", "报称故障"),
             text("@strShopno", 50, "商场单号"),
-            text("@strSeverPlan", 50, "服务进度"),
+            name("@strSeverPlan", 50, "服务进度"),
             kOperator,
             from("@iOldFlag", Source::History)};
 }
@@ -450,6 +462,27 @@ struct Cells {
     throw Refusal();
 }
 
+// A NUL character (a workbook writes one as _x0000_) is no text the database keeps: the
+// row is refused naming the cell's column.
+void refuseNul(CallContext &c, const QString &caption, const QString &cell)
+{
+    if (!cell.contains(QChar(0)))
+        return;
+    c.message = caption + QStringLiteral("含有不能保存的字符，请修改后重新导入！");
+    throw Refusal();
+}
+
+// A text as its input takes it: cut to the input's size, unless the cell names a record.
+QString textOf(CallContext &c, const Input &in, const char *caption, const QString &cell)
+{
+    refuseNul(c, QString::fromUtf8(caption), cell);
+    if (in.names && textWidth(cell) > in.size) {
+        c.message = QString::fromUtf8(caption) + QStringLiteral("太长，请重新输入！");
+        throw Refusal();
+    }
+    return truncateText(cell, in.size);
+}
+
 QVariant valueOf(CallContext &c, const Input &in, const Cells &cells, const Header &h, qint64 op)
 {
     switch (in.source) {
@@ -462,7 +495,8 @@ QVariant valueOf(CallContext &c, const Input &in, const Cells &cells, const Head
         return op;
     case Source::ShortName: {
         const QString shortName = cells.at(in.caption).second;
-        return truncateText(shortName.isEmpty() ? cells.at(in.fallback).second : shortName, in.size);
+        return textOf(c, in, shortName.isEmpty() ? in.fallback : in.caption,
+                      shortName.isEmpty() ? cells.at(in.fallback).second : shortName);
     }
     case Source::Cells:
         break;
@@ -470,6 +504,8 @@ QVariant valueOf(CallContext &c, const Input &in, const Cells &cells, const Head
     const auto a = cells.at(in.caption), b = cells.at(in.caption2);
     const bool first = a.first >= b.first;
     const QString cell = a.first < 0 && b.first < 0 ? QString() : first ? a.second : b.second;
+    if (in.cell == Cell::Text)
+        return textOf(c, in, first ? in.caption : in.caption2, cell);
     const std::optional<QVariant> v = convert(in, cell);
     if (!v)
         refuseCell(c, first ? in.caption : in.caption2, cell);
@@ -510,13 +546,15 @@ QString entryLiteral(const QString &cell)
 
 // Kind 2: each column carries the code of its lookup list in place of a caption; the
 // last column counts. Without a column the list is -1, which no list has.
-ProcArgs lookupEntryArgs(const Request &codes, const Request &values, qint32 n)
+ProcArgs lookupEntryArgs(CallContext &c, const Request &codes, const Request &values, qint32 n)
 {
     qint32 list = -1;
     QString entry;
     for (int i = 0; i < n; ++i) {
         list = codes.integer(i);
-        entry = entryLiteral(values.text(i));
+        const QString cell = values.text(i);
+        refuseNul(c, QStringLiteral("名称"), cell);
+        entry = entryLiteral(cell);
     }
     return ProcArgs().integer(QStringLiteral("@iFlag"), list).text(QStringLiteral("@strName"), entry, 50);
 }
@@ -567,7 +605,7 @@ VENDREL_METHOD(AA_InputData)
             throw Refusal();
         }
         const ProcArgs args =
-            h.kind == 2 ? lookupEntryArgs(captions, values, h.columns)
+            h.kind == 2 ? lookupEntryArgs(c, captions, values, h.columns)
                         : argsOf(c, *kind, cellsOf(captions, values, h.columns), h, actingOperator(c.session));
         tx.run(QString::fromLatin1(kind->procedure), args);
     });

@@ -205,6 +205,105 @@ TEST_P(DataImportTest, ACellThatDoesNotConvertRefusesTheRow)
     EXPECT_EQ(logLines(), logs) << "a refusal, not a failure";
 }
 
+// A cell that names a record (a list entry, a store, a salesman, a customer, a model or a
+// code) and is longer than its input refuses the row: cut, it would name another record
+// or add one under a name nobody typed.
+TEST_P(DataImportTest, ANameLongerThanItsInputRefusesTheRowRatherThanNamingAnother)
+{
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    const QString code50(50, QLatin1Char('C'));
+    acc().exec("insert into aa_company (tablecode, name, customer) values (?, '张三', 1)", {code50});
+    acc().exec("insert into aa_priority (name) values ('特急上门优')");
+    const QString longBrand = QString(30, QChar(0x5317)); // 60 bytes
+    struct Case {
+        const char *what;
+        int kind;
+        QStringList captions, cells;
+        const char *message; // nullptr: imported
+    };
+    const Case cases[] = {
+        {"a priority beyond its 10 bytes",
+         8,
+         {"维修类别", "客户名称", "优先级"},
+         {"保外", "李四", "特急上门优先处理"},
+         "优先级太长，请重新输入！"},
+        {"a priority of its 10 bytes", 8, {"维修类别", "客户名称", "优先级"}, {"保外", "李四", "特急上门优"}, nullptr},
+        {"a goods brand", 0, {"产品编号", "产品全称", "品牌"}, {"P1", "冰箱", longBrand}, "品牌太长，请重新输入！"},
+        {"a device's customer code",
+         4,
+         {"客户编号", "型号"},
+         {code50 + QStringLiteral("X"), "KFR-35"},
+         "客户编号太长，请重新输入！"},
+        {"a customer's code", 1, {"编号", "全称"}, {QString(51, QLatin1Char('K')), "王五"}, "编号太长，请重新输入！"},
+        {"an order's customer",
+         7,
+         {"安装类别", "客户名称"},
+         {"保外", QString(51, QChar(0x5F20))},
+         "客户名称太长，请重新输入！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(c.kind, c.captions, c.cells);
+        if (!c.message) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count("select count(*) from aa_priority"), 1) << "no priority under a cut name";
+    EXPECT_EQ(count("select count(*) from rp_repair r join aa_priority p on p.priorityid = r.priorityid "
+                    "where p.name = '特急上门优'"),
+              1);
+    EXPECT_EQ(count("select count(*) from aa_brand"), 0);
+    EXPECT_EQ(count("select count(*) from aa_goods"), 0);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0)
+        << "not the machine of the customer " << code50.toStdString();
+    EXPECT_EQ(count("select count(*) from aa_company where name = '王五' or name like '张张%'"), 0);
+    EXPECT_EQ(count("select count(*) from is_install"), 0);
+}
+
+// A NUL character (a workbook writes one as _x0000_) is no text the database keeps: the
+// row is refused naming its column, nothing written and nothing logged.
+TEST_P(DataImportTest, ACellHoldingANulCharacterRefusesTheRow)
+{
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    const QString nul = QStringLiteral("冰") + QChar(0) + QStringLiteral("箱");
+    struct Case {
+        const char *what;
+        int kind;
+        QStringList captions, cells;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a goods name", 0, {"产品编号", "产品全称"}, {"P1", nul}, "产品全称含有不能保存的字符，请修改后重新导入！"},
+        {"a goods short name",
+         0,
+         {"产品编号", "产品全称", "产品简称"},
+         {"P1", "冰箱", nul},
+         "产品简称含有不能保存的字符，请修改后重新导入！"},
+        {"a remark", 10, {"编号", "名称", "备注"}, {"T1", "不制冷", nul}, "备注含有不能保存的字符，请修改后重新导入！"},
+        {"a lookup entry", 2, {"1"}, {nul}, "名称含有不能保存的字符，请修改后重新导入！"},
+        {"an order's customer",
+         8,
+         {"维修类别", "客户名称"},
+         {"保外", nul},
+         "客户名称含有不能保存的字符，请修改后重新导入！"},
+    };
+    const int logs = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(c.kind, c.captions, c.cells);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(logLines(), logs);
+    EXPECT_EQ(count("select count(*) from aa_goods"), 0);
+    EXPECT_EQ(count("select count(*) from aa_trouble"), 0);
+    EXPECT_EQ(count("select count(*) from aa_color"), 0);
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+}
+
 TEST_P(DataImportTest, TheCategoryTheHistoryFlagAndTheSessionsOperatorArePassed)
 {
     record(QStringLiteral("aa_inputgoods"));
