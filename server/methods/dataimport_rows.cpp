@@ -396,12 +396,10 @@ std::optional<QString> convertDate(const QString &cell, Cell how)
     }
 }
 
-// The input's value of a cell: its default for an empty cell, none for a cell that
-// does not convert.
+// The input's value of a cell that is no text (see textOf): its default for an empty
+// cell, none for a cell that does not convert.
 std::optional<QVariant> convert(const Input &in, const QString &cell)
 {
-    if (in.cell == Cell::Text)
-        return truncateText(cell, in.size);
     const QString t = cell.trimmed();
     if (t.isEmpty())
         return in.cell == Cell::Number ? QVariant(in.byDefault) : in.cell >= Cell::Date ? QVariant(QString()) : 0;
