@@ -72,7 +72,8 @@ private:
     bool readMore(qint64 deadline);
     bool write(const QByteArray &bytes);
     // Before a command: what the modem wrote since the last one ended (the late answer of a command that
-    // timed out, the start of a line) is no answer of the next and is dropped; its unsolicited reports are kept.
+    // timed out, the start of a line) is no answer of the next and is dropped; its unsolicited reports are kept,
+    // also one begun before the command and ending after it.
     void dropStale();
     void keep(const QList<Line> &lines);
     Reply waitFinal(Reply r, qint64 deadline, bool promptEnds, int quietMs = 0);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modemcore/atlines.h"
 
+#include <utility>
+
 namespace modem::at {
 namespace {
 
@@ -59,10 +61,14 @@ QList<Line> LineReader::feed(const QByteArray &bytes)
     QList<Line> out;
     for (const char ch : bytes) {
         if (ch == '\r' || ch == '\n') {
-            if (!m_discarding && !m_buffer.trimmed().isEmpty())
-                out.append(classify(m_buffer));
+            if (!m_discarding && !m_buffer.trimmed().isEmpty()) {
+                const Line l = classify(m_buffer);
+                if (!m_stale || l.isUnsolicited())
+                    out.append(l);
+            }
             m_buffer.clear();
             m_discarding = false;
+            m_stale = false;
             continue;
         }
         if (m_discarding)
@@ -70,13 +76,15 @@ QList<Line> LineReader::feed(const QByteArray &bytes)
         if (m_buffer.size() >= kMaxLine) {
             m_buffer.clear();
             m_discarding = true;
+            m_stale = false;
             ++m_dropped;
             continue;
         }
         m_buffer.append(ch);
         // The prompt comes without a line end.
         if (m_buffer == "> ") {
-            out.append(Line{LineKind::Prompt, ">"});
+            if (!std::exchange(m_stale, false))
+                out.append(Line{LineKind::Prompt, ">"});
             m_buffer.clear();
         }
     }

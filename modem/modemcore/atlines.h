@@ -50,12 +50,14 @@ public:
     // Lines dropped for their length since the start.
     int droppedLines() const { return m_dropped; }
     qsizetype buffered() const { return m_buffer.size(); }
-    // Forgets the line begun so far (an overlong one is still dropped to its end).
-    void dropPartial() { m_buffer.clear(); }
+    // Disowns the line begun so far: it is dropped when it ends (an overlong one still to its end), unless it ends
+    // as an unsolicited report, which is whole as soon as its rest comes.
+    void dropPartial() { m_stale = !m_buffer.isEmpty(); }
 
 private:
     QByteArray m_buffer;
     bool m_discarding = false;
+    bool m_stale = false; // the line in the buffer began before dropPartial()
     int m_dropped = 0;
 };
 

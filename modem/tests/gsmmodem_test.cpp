@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The modem behind the AT engine against a scripted modem: start-up (PIN, late registration, text mode),
-// sending (one and three parts, refusals and failures, silence, a report in the middle, a closed port),
-// and receiving (whole messages, joined parts, what does not decode, a phone's outgoing messages on the SIM, garbage on
-// the line, a listing longer than a command's time-out on a slow line, a line that never ends).
+// sending (one and three parts, refusals and failures, silence, a report in the middle, a closed port), a line
+// begun before a command, and receiving (whole messages, joined parts, what does not decode, a phone's outgoing
+// messages on the SIM, garbage on the line, a listing longer than a command's time-out on a slow line, a line that
+// never ends).
 #include "modemcore/gsmmodem.h"
 #include "modemcore/pdu.h"
 #include "scripteddevice.h"
@@ -265,6 +266,54 @@ TEST(GsmModem, ALateAnswerIsNoAnswerOfTheNextCommand)
     EXPECT_EQ(o.references, QStringLiteral("10"));
     EXPECT_EQ(d.commands.filter(QRegularExpression(QStringLiteral("^<pdu>"))).size(), 2);
     EXPECT_TRUE(m.waitForNews(0));
+}
+
+namespace {
+
+// A modem that had begun a line when the next command came: its rest follows the command.
+class RestAfterTheCommand : public ScriptedDevice {
+public:
+    QByteArray rest;
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        inject(std::exchange(rest, {}));
+        return ScriptedDevice::writeData(data, len);
+    }
+};
+
+} // namespace
+
+// A line half read when a command starts is no answer of that command; but a new-message report among them is
+// whole once its rest comes, and is acted on as any other (it was dropped, and the message waited for the
+// listing every 30 s).
+TEST(GsmModem, ALineBegunBeforeACommandIsNoAnswerOfItButAReportIsKept)
+{
+    const struct {
+        const char *name;
+        QByteArray begun, rest;
+        QStringList answer; // of AT+CMGD=1
+        bool ok, news;
+    } cases[] = {
+        {"report", "\r\n+CMTI: \"SM\",", "3\r\n", {"OK"}, true, true},
+        {"report without its line end", "\r\n+CMTI: \"SM\",3", "\r\n", {"OK"}, true, true},
+        {"late OK", "\r\nO", "K\r\n", {""}, false, false},
+        {"late prompt", "\r\n>", " ", {"OK"}, true, false},
+        {"late result", "\r\n+CMS ERR", "OR: 38\r\n", {"OK"}, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestAfterTheCommand d;
+        d.on("AT\\+CMGD=1", c.answer);
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        d.inject(c.begun);
+        d.rest = c.rest;
+        EXPECT_EQ(m.remove(1), c.ok);
+        EXPECT_EQ(m.waitForNews(0), c.news);
+    }
 }
 
 TEST(GsmModem, TextModeSendsCountedPiecesInUcs2)
