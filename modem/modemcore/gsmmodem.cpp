@@ -308,11 +308,13 @@ QList<StoredMessage> GsmModem::receiveText()
             continue;
         const QList<QByteArray> f = fields(r.lines.at(i));
         const std::optional<int> index = at::listingIndex(r.lines.at(i));
+        // The modem writes an empty message as an empty line, which is no line: another header or the listing's end
+        // comes first. It is received as any other, else it stayed on the SIM for ever and a SIM full of them
+        // took no new message.
         const qsizetype bodyLine = bodyOf(r.lines, i);
-        if (bodyLine < 0)
-            continue;
-        i = bodyLine;
-        const QByteArray body = r.lines.at(bodyLine);
+        if (bodyLine >= 0)
+            i = bodyLine;
+        const QByteArray body = bodyLine < 0 ? QByteArray() : r.lines.at(bodyLine);
         if (!index || storedOutgoing(f))
             continue;
         const QString from = fromUcs2Hex(f.value(2));

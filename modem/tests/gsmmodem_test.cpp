@@ -477,6 +477,34 @@ TEST(GsmModem, AReportWrittenInsideAListingIsNoPartOfTheMessages)
     }
 }
 
+// In text mode an empty message is an empty line, which the modem's listing shows as no line at all: it is received
+// (and so deleted from the SIM) as any other, before another message, after a report, or last.
+TEST(GsmModem, AnEmptyMessageInTextModeIsReceivedAsAnyOther)
+{
+    const QString header = QStringLiteral(
+        "+CMGL: %1,\"REC "
+        "READ\",\"002B0038003600310033003900310032003300340035003600370038\",,\"26/12/21,06:00:0%1+32\"");
+    ScriptedDevice d;
+    d.on("AT\\+CMGF=0", {"ERROR"})
+        .on("AT\\+CMGF=1|AT\\+CSCS=.*|AT\\+CSMP=.*", {"OK"})
+        .on("AT\\+CMGL=.*", {QStringList{header.arg(1), header.arg(2), QStringLiteral("4F60597D"), header.arg(3),
+                                         QStringLiteral("^RSSI:17"), header.arg(4), QStringLiteral("OK")}
+                                 .join(QLatin1Char('|'))});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    ASSERT_TRUE(m.textMode());
+    const QList<modem::StoredMessage> got = m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 0)));
+    ASSERT_EQ(got.size(), 4);
+    const QString texts[] = {QString(), QStringLiteral("你好"), QString(), QString()};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].indexes, QList<int>{i + 1});
+        EXPECT_EQ(got[i].text, texts[i]);
+        EXPECT_EQ(got[i].originator, QStringLiteral("+8613912345678"));
+    }
+    EXPECT_NE(got[0].key, got[2].key) << "each its own message";
+}
+
 TEST(GsmModem, GarbageAndOverlongLinesNeverStopTheEngine)
 {
     ScriptedDevice d;
