@@ -169,6 +169,23 @@ Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload
     return waitFinal(written, deadline, false);
 }
 
+Reply Engine::waitLonger(Reply r, int ms, const std::function<bool()> &stopping)
+{
+    constexpr qint64 kSliceMs = 1000;
+    const qint64 deadline = now() + ms;
+    while (r.end == Reply::End::TimedOut && !(stopping && stopping())) {
+        const qint64 from = now();
+        if (from >= deadline)
+            break;
+        const qint64 until = std::min(deadline, from + kSliceMs);
+        r = waitFinal(std::move(r), until, false);
+        // A device that tells its silence without waiting for it (as waitFinal takes it) has nothing more to give.
+        if (r.end == Reply::End::TimedOut && now() < until)
+            break;
+    }
+    return r;
+}
+
 void Engine::poll(int ms)
 {
     const qint64 deadline = now() + ms;

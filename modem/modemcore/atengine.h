@@ -50,6 +50,9 @@ public:
     // waits for the final result (the reply then marked payloadWritten). Without a prompt the answer ends as
     // it came (End::TimedOut, an error), or End::NoPrompt when the modem said OK instead.
     Reply runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs);
+    // A reply that timed out (r.end End::TimedOut): waits up to ms more for the rest of its answer, looking at
+    // `stopping` about every second; the lines that come are added to r.
+    Reply waitLonger(Reply r, int ms, const std::function<bool()> &stopping = {});
     // Esc: a modem waiting for a message's text leaves that mode without sending it; any other ignores it.
     void cancelInput() { write(QByteArray(1, '\x1b')); }
     // Reads what the modem writes without a command, waiting at most ms (0: only what is there) or until

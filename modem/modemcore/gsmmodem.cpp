@@ -217,6 +217,34 @@ SendOutcome GsmModem::outcomeOf(const at::Reply &r) const
     return o;
 }
 
+at::Reply GsmModem::sendPart(const QByteArray &command, const QByteArray &payload)
+{
+    at::Reply r = m_at.runWithPrompt(command, payload, m_o.sendTimeoutMs);
+    // Given up, the message would stay 'maybe sent' however the modem answers later (the answer is dropped as no
+    // answer of the next command): a slow network's confirmation is waited for a while longer.
+    if (r.payloadWritten && r.end == at::Reply::End::TimedOut && answerLine(r, "+CMGS:").isEmpty())
+        r = m_at.waitLonger(std::move(r), m_o.lateAnswerMs, m_o.stopping);
+    return r;
+}
+
+std::optional<SendOutcome> GsmModem::afterPart(const at::Reply &r, QStringList &refs, int total) const
+{
+    const QByteArray confirmation = answerLine(r, "+CMGS:");
+    const bool silentAfterIt = r.payloadWritten && !confirmation.isEmpty() &&
+                               (r.end == at::Reply::End::TimedOut || r.end == at::Reply::End::PortLost);
+    if (!r.ok() && !silentAfterIt)
+        return cutOff(outcomeOf(r), int(refs.size()), total, refs.join(QLatin1Char(',')));
+    refs << QString::fromLatin1(fields(confirmation).value(0));
+    if (r.ok())
+        return std::nullopt;
+    // The modem confirmed the part and then fell silent or was lost before its OK: the part went out, the rest
+    // is not tried on that modem.
+    SendOutcome down{SendOutcome::Kind::Retry, r.describe(), QString(), true};
+    if (refs.size() == total)
+        return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(',')), true};
+    return cutOff(down, int(refs.size()), total, refs.join(QLatin1Char(',')));
+}
+
 SendOutcome GsmModem::send(const QString &number, const QString &text)
 {
     return m_text ? sendText(number, text) : sendPdu(number, text);
@@ -230,13 +258,10 @@ SendOutcome GsmModem::sendPdu(const QString &number, const QString &text)
     so.reference = ++m_reference;
     QStringList refs;
     const QList<pdu::SubmitPdu> parts = pdu::encodeSubmit(number, text, so);
-    for (const pdu::SubmitPdu &p : parts) {
-        const at::Reply r = m_at.runWithPrompt("AT+CMGS=" + QByteArray::number(p.length), p.hex, m_o.sendTimeoutMs);
-        if (!r.ok())
-            return cutOff(outcomeOf(r), int(refs.size()), int(parts.size()), refs.join(QLatin1Char(',')));
-        const QList<QByteArray> f = fields(answerLine(r, "+CMGS:"));
-        refs << QString::fromLatin1(f.value(0));
-    }
+    for (const pdu::SubmitPdu &p : parts)
+        if (const std::optional<SendOutcome> o =
+                afterPart(sendPart("AT+CMGS=" + QByteArray::number(p.length), p.hex), refs, int(parts.size())))
+            return *o;
     return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};
 }
 
@@ -245,12 +270,10 @@ SendOutcome GsmModem::sendText(const QString &number, const QString &text)
     const QByteArray to = '"' + ucs2Hex(QLatin1Char('+') + number) + '"';
     QStringList refs;
     const QStringList pieces = numberedPieces(text);
-    for (const QString &piece : pieces) {
-        const at::Reply r = m_at.runWithPrompt("AT+CMGS=" + to, ucs2Hex(piece), m_o.sendTimeoutMs);
-        if (!r.ok())
-            return cutOff(outcomeOf(r), int(refs.size()), int(pieces.size()), refs.join(QLatin1Char(',')));
-        refs << QString::fromLatin1(fields(answerLine(r, "+CMGS:")).value(0));
-    }
+    for (const QString &piece : pieces)
+        if (const std::optional<SendOutcome> o =
+                afterPart(sendPart("AT+CMGS=" + to, ucs2Hex(piece)), refs, int(pieces.size())))
+            return *o;
     return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -38,6 +39,9 @@ struct ModemOptions {
     int validity = 0xA7;        // relative validity period octet (24 hours)
     int commandTimeoutMs = 10000;
     int sendTimeoutMs = 60000;
+    // A modem that took a message's text and did not answer it within sendTimeoutMs is waited for this much longer
+    // before the message is given up as maybe sent: its late confirmation makes it sent.
+    int lateAnswerMs = 60000;
     // A listing ends at its OK, or when no line came for commandTimeoutMs; a full SIM listed at 9600 baud
     // takes longer than one command's time-out, so the whole may take up to this.
     int listingTimeoutMs = 180000;
@@ -64,9 +68,10 @@ public:
     // the SIM stayed locked).
     QString start();
     bool textMode() const { return m_text; }
-    // Sends text to number (international digits): Sent once every part got +CMGS. Silence or a lost port
-    // mark the outcome channelDown: the modem must be started again. Once the modem took a part's text, they
-    // give the message up (Refused, kMaybeSent): sent again, the recipient might get it twice.
+    // Sends text to number (international digits): Sent once every part got +CMGS, also when the modem fell silent
+    // or the port was lost after it. Silence or a lost port mark the outcome channelDown: the modem must be started
+    // again. Once the modem took a part's text and did not confirm it (after the longer wait of lateAnswerMs),
+    // they give the message up (Refused, kMaybeSent): sent again, the recipient might get it twice.
     SendOutcome send(const QString &number, const QString &text);
     // Lists the messages the SIM received (outgoing ones it holds stay as they are): whole ones and those whose parts
     // are complete (or waited for too long, marked incomplete). A PDU that does not decode comes back as "[无法解码]"
@@ -87,6 +92,10 @@ private:
     SendOutcome sendPdu(const QString &number, const QString &text);
     SendOutcome sendText(const QString &number, const QString &text);
     SendOutcome outcomeOf(const at::Reply &r) const;
+    // One message (part) past its prompt, with the longer wait for a late answer.
+    at::Reply sendPart(const QByteArray &command, const QByteArray &payload);
+    // What sending the parts came to once `r` answered the part after the ones whose references are in refs.
+    std::optional<SendOutcome> afterPart(const at::Reply &r, QStringList &refs, int total) const;
     QList<StoredMessage> receivePdu(const QDateTime &now);
     QList<StoredMessage> receiveText();
 

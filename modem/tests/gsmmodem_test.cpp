@@ -316,6 +316,98 @@ TEST(GsmModem, ALineBegunBeforeACommandIsNoAnswerOfItButAReportIsKept)
     }
 }
 
+namespace {
+
+// A modem on a clock of its own that answers a message's text `delayMs` after it took it; meanwhile it is silent,
+// and every wait for it takes its whole time.
+class SlowToAnswer : public ScriptedDevice {
+public:
+    qint64 clock = 0;
+    qint64 delayMs = 0;
+    QByteArray answer;
+    bool waitForReadyRead(int ms) override
+    {
+        if (bytesAvailable() > 0)
+            return true;
+        if (m_due >= 0 && clock + ms >= m_due) {
+            clock = std::max(clock, m_due);
+            m_due = -1;
+            inject(answer);
+            return true;
+        }
+        clock += std::max(ms, 0);
+        return false;
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (QByteArray(data, int(len)).contains('\x1a'))
+            m_due = clock + delayMs;
+        return ScriptedDevice::writeData(data, len);
+    }
+
+private:
+    qint64 m_due = -1;
+};
+
+} // namespace
+
+// A modem that confirms a message after the time-out of its answer is waited for a while longer, so that a message
+// that went out is not given up as maybe sent; its confirmation counts also when its OK never comes, and a late
+// refusal is what it says. Past the longer wait, or once the agent stops, the message is given up.
+TEST(GsmModem, ALateConfirmationMakesTheMessageSent)
+{
+    using K = SendOutcome::Kind;
+    const QString maybeSent = QStringLiteral("调制解调器无应答") + modem::kMaybeSent;
+    const QString longText(150, QChar(0x77ED));
+    const struct {
+        const char *name;
+        QString text;
+        qint64 delayMs;
+        QByteArray answer;
+        K kind;
+        QString refsOrReason;
+        bool channelDown;
+        QString note;
+        qint64 stopAtMs = -1;
+        qint64 tookAtMostMs = 60000 + 60000;
+    } cases[] = {
+        {"in time", "你好", 30000, "\r\n+CMGS: 9\r\n\r\nOK\r\n", K::Sent, "9", false, ""},
+        {"late", "你好", 90000, "\r\n+CMGS: 9\r\n\r\nOK\r\n", K::Sent, "9", false, ""},
+        {"no OK after it", "你好", 30000, "\r\n+CMGS: 9\r\n", K::Sent, "9", true, ""},
+        {"late, no OK after it", "你好", 90000, "\r\n+CMGS: 9\r\n", K::Sent, "9", true, ""},
+        {"the first of three, no OK after it", longText, 30000, "\r\n+CMGS: 9\r\n", K::Sent, "9", true,
+         "仅发出1/3条：调制解调器无应答"},
+        {"late refusal", "你好", 90000, "\r\n+CMS ERROR: 38\r\n", K::Retry, "+CMS ERROR: 38", false, ""},
+        {"too late", "你好", 130000, "\r\n+CMGS: 9\r\n\r\nOK\r\n", K::Refused, maybeSent, true, ""},
+        {"stopped meanwhile", "你好", 90000, "\r\n+CMGS: 9\r\n\r\nOK\r\n", K::Refused, maybeSent, true, "", 65000,
+         67000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowToAnswer d;
+        d.delayMs = c.delayMs;
+        d.answer = c.answer;
+        d.on("AT\\+CMGS=\\d+", {"> "}).on("<pdu>.*", {""});
+        readyModem(d);
+        ModemOptions o = quick();
+        o.steadyMs = [&d] { return d.clock; };
+        o.stopping = [&d, &c] { return c.stopAtMs >= 0 && d.clock >= c.stopAtMs; };
+        GsmModem m(d, o);
+        ASSERT_EQ(m.start(), QString());
+        const qint64 before = d.clock;
+        const SendOutcome out = m.send(QStringLiteral("8613912345678"), c.text);
+        EXPECT_EQ(out.kind, c.kind);
+        EXPECT_EQ(out.kind == K::Sent ? out.references : out.reason, c.refsOrReason);
+        EXPECT_EQ(out.channelDown, c.channelDown);
+        if (out.kind == K::Sent)
+            EXPECT_EQ(out.reason, c.note);
+        EXPECT_LE(d.clock - before, c.tookAtMostMs);
+        EXPECT_EQ(d.commands.filter(QRegularExpression(QStringLiteral("^<pdu>"))).size(), 1);
+    }
+}
+
 TEST(GsmModem, TextModeSendsCountedPiecesInUcs2)
 {
     ScriptedDevice d;
