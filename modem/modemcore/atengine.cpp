@@ -153,8 +153,10 @@ Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload
     const qint64 deadline = now() + timeoutMs;
     Reply r = waitFinal(Reply{}, deadline, true);
     if (r.end != Reply::End::Prompt) {
-        if (r.end == Reply::End::TimedOut)
-            cancelInput(); // leave the modem's input mode, should it be in it after all
+        // Leave the modem's input mode, should it be in it after all: a late prompt, or an answer that ended the
+        // wait but was the late one of an earlier command. Left there, it took the next commands as the message.
+        if (r.end != Reply::End::PortLost)
+            cancelInput();
         if (r.end == Reply::End::Ok)
             r.end = Reply::End::NoPrompt;
         return r;

@@ -48,7 +48,8 @@ public:
     Reply run(const QByteArray &command, int timeoutMs, int quietMs = 0);
     // A command that asks for more (AT+CMGS): waits for the prompt, then writes `payload` and Ctrl-Z and
     // waits for the final result (the reply then marked payloadWritten). Without a prompt the answer ends as
-    // it came (End::TimedOut, an error), or End::NoPrompt when the modem said OK instead.
+    // it came (End::TimedOut, an error), or End::NoPrompt when the modem said OK instead; the modem then gets Esc,
+    // should it show its prompt after all.
     Reply runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs);
     // A reply that timed out (r.end End::TimedOut): waits up to ms more for the rest of its answer, looking at
     // `stopping` about every second; the lines that come are added to r.

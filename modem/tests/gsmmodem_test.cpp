@@ -408,6 +408,74 @@ TEST(GsmModem, ALateConfirmationMakesTheMessageSent)
     }
 }
 
+namespace {
+
+// A modem that shows its prompt for every AT+CMGS and then takes what comes as the message, each line of it
+// prompted again, until Ctrl-Z sends it (what it sent is kept) or Esc cancels it.
+class TakesTheMessageAfterItsPrompt : public ScriptedDevice {
+public:
+    QList<QByteArray> sent;
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        for (qint64 i = 0; i < len; ++i) {
+            const char ch = data[i];
+            if (!m_input) {
+                m_line.append(ch);
+                ScriptedDevice::writeData(&ch, 1);
+                if (ch == '\r') {
+                    m_input = m_line.startsWith("AT+CMGS=");
+                    m_line.clear();
+                }
+                continue;
+            }
+            if (ch == '\x1b') {
+                m_input = false;
+                m_text.clear();
+            } else if (ch == '\x1a') {
+                m_input = false;
+                sent << std::exchange(m_text, {});
+                inject("\r\n+CMGS: " + QByteArray::number(sent.size()) + "\r\n\r\nOK\r\n");
+            } else {
+                m_text.append(ch);
+                if (ch == '\r')
+                    inject("\r\n> ");
+            }
+        }
+        return len;
+    }
+
+private:
+    bool m_input = false;
+    QByteArray m_line, m_text;
+};
+
+} // namespace
+
+// The end of an earlier command that comes late, after AT+CMGS and before its prompt, ends the wait for the prompt;
+// the modem shows its prompt all the same and takes the next commands as the message. It is told to leave that
+// mode: the next message went out as the commands and text of the one before, to that one's recipient, and was
+// reported sent.
+TEST(GsmModem, AModemThatPromptsAfterAnotherAnswerIsToldToLeaveTheMessage)
+{
+    for (const char *late : {"OK", "ERROR", "+CMS ERROR: 38"}) {
+        SCOPED_TRACE(late);
+        TakesTheMessageAfterItsPrompt d;
+        d.on("AT\\+CMGS=\\d+", {QString::fromLatin1(late) + QStringLiteral("|> "), QStringLiteral("> ")});
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        EXPECT_EQ(m.send(QStringLiteral("8613912345678"), QStringLiteral("你好")).kind, SendOutcome::Kind::Retry);
+        const SendOutcome o = m.send(QStringLiteral("8613912345679"), QStringLiteral("再见"));
+        EXPECT_EQ(o.kind, SendOutcome::Kind::Sent);
+        ASSERT_EQ(d.sent.size(), 1);
+        EXPECT_EQ(QString::fromLatin1(d.sent[0]),
+                  QString::fromLatin1(
+                      modem::pdu::encodeSubmit(QStringLiteral("8613912345679"), QStringLiteral("再见")).value(0).hex));
+    }
+}
+
 TEST(GsmModem, TextModeSendsCountedPiecesInUcs2)
 {
     ScriptedDevice d;
