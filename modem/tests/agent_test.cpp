@@ -3,7 +3,8 @@
 // script for each time the agent opens the port). A modem that stops answering is started again before the next
 // message is taken, so that a hung modem costs one attempt of one message, not every message of the queue. Nothing
 // is sent while the journal cannot keep what becomes of it; a message the modem took but never answered is not sent
-// again. The web gateway gets national mobiles alone. A country code is read as its digits.
+// again. An empty message listed in text mode is stored and deleted from the SIM. The web gateway gets national
+// mobiles alone. A country code is read as its digits.
 #include "agent/agent.h"
 #include "agent/settings.h"
 #include "agentserver.h"
@@ -232,6 +233,37 @@ TEST_P(AgentLoop, NothingIsSentWhileTheJournalCannotBeWritten)
     ASSERT_TRUE(eventually([&] { return state(second) == 1; })) << allEvents().toStdString();
     EXPECT_EQ(state(first), 2);
     EXPECT_TRUE(allEvents().contains(QStringLiteral("日志文件已恢复")));
+}
+
+// An empty message, which a modem in text mode lists as a header without a line, is stored as any other and its
+// copy deleted from the SIM, so that a SIM does not fill with such messages.
+TEST_P(AgentLoop, AnEmptyMessageListedInTextModeIsStoredAndDeletedFromTheSim)
+{
+    ScriptedDevice *modem = nullptr;
+    startAgent(settings(), {[&modem](ScriptedDevice &d) {
+                   modem = &d;
+                   d.on("AT\\+CMGF=0", {"ERROR"})
+                       .on("AT\\+CMGF=1|AT\\+CSCS=.*|AT\\+CSMP=.*", {"OK"})
+                       .on("AT\\+CMGL=.*",
+                           {"+CMGL: 1,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
+                            "\"26/03/02,09:59:00+32\"|OK",
+                            "OK"});
+                   ready(d);
+               }});
+    const auto received = [&] {
+        return acc().scalar(QStringLiteral("select count(*) from oa_sms where billstate = 3")).toInt();
+    };
+    ASSERT_TRUE(eventually([&] { return received() > 0; })) << allEvents().toStdString();
+    agent->stop();
+    thread.join();
+    EXPECT_EQ(received(), 1);
+    EXPECT_EQ(acc().scalar(QStringLiteral("select mobile from oa_sms where billstate = 3")).toString(),
+              QStringLiteral("13912345678"));
+    EXPECT_EQ(acc().scalar(QStringLiteral("select coalesce(content, '') from oa_sms where billstate = 3")).toString(),
+              QString());
+    EXPECT_TRUE(modem->commands.contains(QStringLiteral("AT+CMGD=1")))
+        << modem->commands.join(QLatin1Char(' ')).toStdString();
+    agent.reset();
 }
 
 // The web gateway takes a mobile of the agent's country without its country code, however the number was typed; a
