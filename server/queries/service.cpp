@@ -193,12 +193,16 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
                               "cast(null as varchar(20)) as by_workhours, coalesce(f.srate1, 1) as by_srate1, "
                               "coalesce(f.srate2, 1) as by_srate2, coalesce(f.sprice, 0) as by_sprice, "
                               "e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, e.road as by_road");
-    e.from = QStringLiteral("aa_workdetail a left join %1 e on e.%2 = a.referbillid "
+    // The order is joined for work orders of its kind only: what other lists read of the
+    // work orders through these lists' scopes (subqueryReach, which leaves the kind out)
+    // never takes an order of another kind under the same number.
+    e.from = QStringLiteral("aa_workdetail a left join %1 e on e.%2 = a.referbillid and a.billtype = %3 "
                             "left join aa_company f on f.companyid = e.customerid "
                             "left join aa_worktype b on b.worktypeid = a.worktypeid "
                             "left join aa_staff o on o.staffid = a.opid "
                             "left join aa_cancel l on l.cancelid = a.cancelid")
-                 .arg(QString::fromLatin1(table), QString::fromLatin1(key));
+                 .arg(QString::fromLatin1(table), QString::fromLatin1(key))
+                 .arg(billtype);
     if (mode) {
         const QString modeTable = QString::fromLatin1(mode);
         const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
@@ -263,6 +267,13 @@ Entry partiesOf(int number, const char *table, const char *column, const char *a
     e.scopes = orderScopes();
     return e;
 }
+
+// The lines of a work order (alias a, its workdetailid): a non-administrator reads them
+// as far as a work-order list shows him the work order (those of its order's kind,
+// with their audit lifts, and the technicians' own lists), as its forms open them.
+const QList<vendrel::server::queries::Owner> kOfTheirWorkOrder = {
+    {QStringLiteral("1 = 1"), QStringLiteral("aa_workdetail"), QStringLiteral("workdetailid"),
+     QStringLiteral("workdetailid")}};
 
 const Registrar reg({
     withHiddenProfit(serviceOrder(75, "is_install", "installid", "aa_installmode")),
@@ -545,15 +556,18 @@ const Registrar reg({
      .columns = {"billcode"},
      .searches = {{"sn1", "a.sn1 {serial}"}},
      .searchOnly = true},
+    // A work order's technicians (79), service lines (81) and parts (82), each as far as
+    // the work-order lists show the work order (kOfTheirWorkOrder).
     {.number = 79,
      .select = "a.*, b.tablecode as by_tablecode, b.name as by_technician",
      .from = "aa_worktechnician a left join aa_staff b on b.staffid = a.technicianid",
      .aliases = {{"a", "aa_worktechnician"}, {"b", "aa_staff"}},
      .orderBy = "a.worktechnicianid",
      .paged = false,
-     .columns = {"worktechnicianid", "technicianid", "by_tablecode", "by_technician"}},
-    // A work order's service lines (81) and parts (82); 结算方式 names the line's charge
-    // flag as the work order editor does: 0 保外, 1 保内, any other 免费.
+     .columns = {"worktechnicianid", "technicianid", "by_tablecode", "by_technician"},
+     .owners = kOfTheirWorkOrder},
+    // 结算方式 of the service lines and parts names the line's charge flag as the work
+    // order editor does: 0 保外, 1 保内, any other 免费.
     {.number = 81,
      .select = "a.*, b.tablecode as by_serviceno, b.name as by_servicename, "
                "case a.chargeflag when 0 then '保外' when 1 then '保内' else '免费' end as by_chargeflag",
@@ -562,7 +576,8 @@ const Registrar reg({
      .orderBy = "a.servicedetailid",
      .paged = false,
      .columns = {"servicedetailid", "workdetailid", "serviceid", "oldamount", "disc", "newamount", "remark",
-                 "chargeflag", "by_serviceno", "by_servicename", "by_chargeflag"}},
+                 "chargeflag", "by_serviceno", "by_servicename", "by_chargeflag"},
+     .owners = kOfTheirWorkOrder},
     {.number = 82,
      .select = "a.*, s.name as by_goodsstore, b.tablecode as by_goodsno, b.name as by_goodsname, "
                "b.goodsmodal as by_goodsmodal, un.name as by_goodsunit, "
@@ -575,7 +590,8 @@ const Registrar reg({
      .columns = {"goodsdetailid", "workdetailid", "storeid",       "goodsid",      "qty",          "oldprice",
                  "disc",          "newprice",     "amount",        "taxrate",      "taxamount",    "remark",
                  "goodsamount",   "costprice",    "chargeflag",    "outbuy",       "warningdate",  "by_goodsstore",
-                 "by_goodsno",    "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_chargeflag"}},
+                 "by_goodsno",    "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_chargeflag"},
+     .owners = kOfTheirWorkOrder},
     // Commission (billtype 0) and reward lines (1) of one bill, for the bill's forms: a
     // sale (referbilltype 0), an installation (1), a repair (2) or an engineering order
     // (3), each read as far as the lists of its bills show the bill to the operator. The

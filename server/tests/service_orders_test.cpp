@@ -1157,6 +1157,108 @@ TEST_P(ServiceOrdersTest, WorkOrderListsKeepTheirOrdersScope)
     }
 }
 
+// A work order's technicians (79), service lines (81) and parts (82) come as far as a
+// work-order list shows the work order: the lists of its order's kind (78, 91, 195)
+// with their audit lifts, and the technicians' own list (136) for the work he does
+// himself, whatever work order the condition names. An installation work order never
+// takes the scope of a repair order that has its order's number.
+TEST_P(ServiceOrdersTest, WorkOrderLinesKeepTheScopeOfTheirWorkOrders)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 other = operatorWith({});
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 bound = operatorWith({});
+    const qint64 boundAuditor = operatorWith({"1200103", "1800103"});
+    const qint64 boundTechnician = operatorWith({});
+    const qint64 technician = operatorWith({"2700302"});
+    const qint64 everyonesToday = operatorWith({"2700202", "2402402"});
+    const qint64 unbound = operatorWith({});
+    for (const qint64 s : {bound, boundAuditor, boundTechnician})
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {s, department});
+    const int auditState[] = {2, 3, -1};
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kTables[kind].table);
+        const qint64 mine =
+            order(kind, 0, QStringLiteral("salesmanid = %1, departmentid = %2").arg(own).arg(department));
+        const qint64 theirs = order(kind, 0, QStringLiteral("salesmanid = %1").arg(other));
+        const qint64 inAudit =
+            order(kind, auditState[kind] < 0 ? 2 : auditState[kind], QStringLiteral("salesmanid = %1").arg(other));
+        const qint64 wMine = workOrder(kind, mine, 0, "10", "20");
+        const qint64 wTheirs = workOrder(kind, theirs, 0, "10", "20");
+        const qint64 wAudit = workOrder(kind, inAudit, 0, "10", "20");
+        for (const qint64 w : {wMine, wTheirs, wAudit})
+            acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, other});
+        for (const qint64 t : {technician, boundTechnician})
+            acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {wTheirs, t});
+        const QString ofThese = QStringLiteral(" a.workdetailid in (%1,%2,%3)").arg(wMine).arg(wTheirs).arg(wAudit);
+        struct Case {
+            const char *who;
+            qint64 staff;
+            QList<qint64> workOrders;
+        };
+        const QList<qint64> auditorSees = auditState[kind] < 0 ? QList<qint64>{wMine} : QList<qint64>{wMine, wAudit};
+        const Case cases[] = {
+            {"own orders", own, {wMine}},
+            {"departments", bound, {wMine}},
+            {"departments, audit right", boundAuditor, auditorSees},
+            {"departments, technician of another's work order", boundTechnician, {wMine, wTheirs}},
+            {"own work", technician, {wTheirs}},
+            {"everyone's work orders of the day", everyonesToday, {wMine, wTheirs, wAudit}},
+            {"no scope", unbound, {wMine, wTheirs, wAudit}},
+            {"administrator", 1, {wMine, wTheirs, wAudit}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.who);
+            for (const int query : {79, 81, 82}) {
+                for (const QString &condition : {ofThese, ofThese + QStringLiteral(" or 1=1")}) {
+                    SCOPED_TRACE(query);
+                    actAs(c.staff, c.staff == 1);
+                    const Answer a =
+                        call(AA_Query, {texts({"0", "0", QString::number(query), "1", condition}), QVariant()});
+                    actAs(1, true);
+                    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+                    const RowPacket &rows = fx->session().queryClt;
+                    const int key = rows.fieldIndex(QStringLiteral("workdetailid"));
+                    QSet<qint64> got;
+                    for (const auto &r : rows.rows)
+                        if (const qint64 w = r[key].toLongLong(); w == wMine || w == wTheirs || w == wAudit)
+                            got.insert(w);
+                    QList<qint64> sorted(got.begin(), got.end());
+                    std::sort(sorted.begin(), sorted.end());
+                    EXPECT_EQ(sorted, c.workOrders) << condition.toStdString();
+                }
+            }
+        }
+    }
+    // A repair order of his and an installation order of another's under one number.
+    const qint64 number = 900001;
+    acc().exec(
+        "insert into rp_repair (repairid, billcode, billstate, customerid, salesmanid) values (?, 'WXX', 0, ?, ?)",
+        {number, customer, own});
+    acc().exec("insert into is_install (installid, billcode, billstate, customerid, salesmanid) "
+               "values (?, 'AZX', 0, ?, ?)",
+               {number, customer, other});
+    const qint64 wInstall = workOrder(0, number, 0, "10", "20");
+    const qint64 wRepair = workOrder(1, number, 0, "10", "20");
+    for (const qint64 w : {wInstall, wRepair})
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, other});
+    const int lines[] = {1, 2, 1}; // technicians, service lines, parts of each work order
+    actAs(own);
+    for (const int query : {79, 81, 82}) {
+        SCOPED_TRACE(query);
+        for (const auto &[w, rows] :
+             {std::pair{wInstall, 0}, std::pair{wRepair, lines[query == 79 ? 0 : query - 80]}}) {
+            ASSERT_EQ(call(AA_Query,
+                           {texts({"0", "0", QString::number(query), "1", QStringLiteral(" a.workdetailid=%1").arg(w)}),
+                            QVariant()})
+                          .status,
+                      S_OK_);
+            EXPECT_EQ(fx->session().queryClt.rows.size(), rows) << w;
+        }
+    }
+    actAs(1, true);
+}
+
 // The settlement records (198) and the progress log (203) of engineering orders come
 // inside the scope of their orders, whatever order the condition names.
 TEST_P(ServiceOrdersTest, EngineeringRecordsAndProgressKeepTheirOrdersScope)
