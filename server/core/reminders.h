@@ -1,23 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reminder counts of the client's navigation page (RE_AllReport, report family
 // 100): one row of twenty integer columns in a fixed order. Each business area
-// contributes its counts as one line of SQL over its own tables; a column that no area
-// has registered answers 0. What each column must count is written down in
-// docs/reminders.md.
+// contributes its counts, each one line of portable SQL over its own tables; a column
+// that no area has registered answers 0. What each column must count is written down
+// in docs/reminders.md.
 //
-//   const reminders::CountRegistrar lessStore(
-//       "LessStore", "select count(*) from aa_partstore a where a.minstock <> 0 and a.minstock > a.stock");
+// A count keeps to the data scope of the list behind its link, so that for every
+// operator it is the number of rows that list then shows him. A count of a numbered
+// query's rows names the query and gives a condition over its aliases; it counts the
+// rows the query answers the operator for that condition:
 //
-// The SQL is portable and may use these placeholders, filled for the day of the call:
+//   const reminders::CountRegistrar lessStore("LessStore", 116, "a.minstock <> 0 and a.minstock > a.stock");
+//
+// The SQL may use these placeholders, filled for the day of the call:
 //   {today}                    today as the text 'yyyy-mm-dd'
 //   {ahead:setting}            today plus the days of an integer column of xt_accountset
 //                              (a negative setting counts as 0, one beyond
 //                              kMostDaysAhead as that), as 'yyyy-mm-dd'
 //   {date:expr}                the date part of a date-time expression as 'yyyy-mm-dd'
+//   {days:expr}                the calendar days from the date of expr to today
 //   {birthday:expr:setting}    true when the month and day of expr fall between today and
 //                              the setting's days ahead, both included, across the year's
 //                              end; a 29 February counts on the 28th in other years
 // expr is a column reference such as a.birthday; setting is a column name.
+//
+// A count of a report's rows gives its statement (ending in its where clause) and the
+// report's scope: the condition over the statement's aliases that keeps it to the
+// report's rows for the operator.
 #pragma once
 
 #include "common/rowpacket.h"
@@ -26,6 +35,10 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+
+namespace vendrel::server::tables {
+struct Operator;
+}
 
 namespace vendrel::server::reminders {
 
@@ -36,20 +49,36 @@ constexpr int kMostDaysAhead = 36500;
 // The twenty columns in the order of the row.
 const QStringList &columns();
 
-// Registers (or with an empty text removes) the count of a column. Throws
-// std::logic_error for a column that is not one of the twenty or a placeholder it does
-// not know: both are faults of the registering code, found at start.
-void setCount(const QString &column, const QString &sql);
-// The registered SQL of a column; empty when none.
+// The condition over a count's statement that keeps it to the rows of the list behind
+// its link for the operator; empty: every row.
+using CountScope = QString (*)(db::Connection &db, const tables::Operator &who);
+
+// Registers (or with an empty text removes) the count of a column: its statement, and
+// the scope it keeps to (none: every row). Throws std::logic_error for a column that is
+// not one of the twenty or a placeholder it does not know: both are faults of the
+// registering code, found at start.
+void setCount(const QString &column, const QString &sql, CountScope scope = nullptr);
+// Registers the count of a column as the rows of numbered query `query` that the
+// condition (over the query's aliases, with the placeholders) selects, as the query
+// answers them to the operator: its data scope, its hidden rows, and none when he may
+// not read the query. Throws as setCount does.
+void setListCount(const QString &column, int query, const QString &condition);
+// The registered statement or condition of a column; empty when none.
 QString count(const QString &column);
 
-// The reminder row for the given day: one row, every column an integer.
+// The reminder row for the given day and operator: one row, every column an integer.
+RowPacket countRow(db::Connection &db, const QDate &today, const tables::Operator &who);
+// The same for an administrator: every row counts.
 RowPacket countRow(db::Connection &db, const QDate &today);
 
 struct CountRegistrar {
-    CountRegistrar(const char *column, const char *sql)
+    CountRegistrar(const char *column, const char *sql, CountScope scope = nullptr)
     {
-        setCount(QString::fromLatin1(column), QString::fromUtf8(sql));
+        setCount(QString::fromLatin1(column), QString::fromUtf8(sql), scope);
+    }
+    CountRegistrar(const char *column, int query, const char *condition)
+    {
+        setListCount(QString::fromLatin1(column), query, QString::fromUtf8(condition));
     }
 };
 

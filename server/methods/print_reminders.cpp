@@ -5,21 +5,32 @@
 #include "server/core/reminders.h"
 
 #include "server/core/servicerules.h"
+#include "server/core/tableregistry.h"
+#include "server/queries/catalogue.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace vendrel::server::reminders {
 
 namespace {
 
+// A registered count: a statement with the scope it keeps to, or (query set) a
+// condition over a numbered query's aliases.
+struct Count {
+    QString sql;
+    CountScope scope = nullptr;
+    int query = 0;
+};
+
 // Registration happens at start-up, the row is built on the executor thread.
-QHash<QString, QString> &counts()
+QHash<QString, Count> &counts()
 {
-    static QHash<QString, QString> c;
+    static QHash<QString, Count> c;
     return c;
 }
 
@@ -56,6 +67,26 @@ QString placeholderFault(const QRegularExpressionMatch &m)
     if (kind == QLatin1String("birthday"))
         return isColumnRef(a) && isName(b) ? QString() : QStringLiteral("{birthday:expr:setting} needs both");
     return QStringLiteral("unknown placeholder {%1}").arg(kind);
+}
+
+void checkPlaceholders(const QString &column, const QString &sql)
+{
+    if (!columns().contains(column))
+        throw std::logic_error("no reminder column " + column.toStdString());
+    auto it = placeholder().globalMatch(sql);
+    while (it.hasNext()) {
+        const QString fault = placeholderFault(it.next());
+        if (!fault.isEmpty())
+            throw std::logic_error(column.toStdString() + ": " + fault.toStdString());
+    }
+}
+
+void setRegistered(const QString &column, const Count &c)
+{
+    if (c.sql.isEmpty())
+        counts().remove(column);
+    else
+        counts().insert(column, c);
 }
 
 // Fills the placeholders of the counts for one day; the settings row is read once.
@@ -133,9 +164,23 @@ private:
     QDate m_today;
 };
 
+// The statement of a count of a numbered query's rows for the viewer, the condition
+// filled; empty when he may not read the query.
+QString listCount(const queries::Entry &e, const queries::Viewer &viewer, const QString &condition)
+{
+    if (!queries::mayRead(e, viewer))
+        return {};
+    const queries::Entry scoped = queries::forOperator(e, viewer);
+    const QString from =
+        !scoped.countFrom.isEmpty() ? scoped.countFrom : (scoped.fromText ? scoped.fromText() : scoped.from);
+    return QStringLiteral("select count(*) from %1 where %2(%3)")
+        .arg(from, scoped.where.isEmpty() ? QString() : QStringLiteral("(") + scoped.where + QStringLiteral(") and "),
+             condition);
+}
+
 RowPacket reminderReport(db::Connection &db, const gate::Gate &, const servicerules::ReportRequest &q)
 {
-    return countRow(db, q.today);
+    return countRow(db, q.today, tables::Operator{q.operatorId, q.administrator, q.codes});
 }
 
 const servicerules::ReportRegistrar report100(100, 0, reminderReport);
@@ -155,39 +200,53 @@ const QStringList &columns()
     return c;
 }
 
-void setCount(const QString &column, const QString &sql)
+void setCount(const QString &column, const QString &sql, CountScope scope)
 {
-    if (!columns().contains(column))
-        throw std::logic_error("no reminder column " + column.toStdString());
-    auto it = placeholder().globalMatch(sql);
-    while (it.hasNext()) {
-        const QString fault = placeholderFault(it.next());
-        if (!fault.isEmpty())
-            throw std::logic_error(column.toStdString() + ": " + fault.toStdString());
-    }
-    if (sql.isEmpty())
-        counts().remove(column);
-    else
-        counts().insert(column, sql);
+    checkPlaceholders(column, sql);
+    setRegistered(column, {sql, scope, 0});
 }
 
-QString count(const QString &column) { return counts().value(column); }
+void setListCount(const QString &column, int query, const QString &condition)
+{
+    checkPlaceholders(column, condition);
+    if (query <= 0)
+        throw std::logic_error(column.toStdString() + ": no numbered query");
+    setRegistered(column, {condition, nullptr, query});
+}
+
+QString count(const QString &column) { return counts().value(column).sql; }
 
 RowPacket countRow(db::Connection &db, const QDate &today)
 {
+    return countRow(db, today, tables::Operator{-1, true, {}});
+}
+
+RowPacket countRow(db::Connection &db, const QDate &today, const tables::Operator &who)
+{
     Filler filler(db, today);
+    // What every list asks of him, read once for the row.
+    std::optional<queries::Viewer> viewer;
     RowPacket p;
     QVector<QVariant> row;
     for (const QString &column : columns()) {
         p.fields.append(FieldDesc{column, FieldType::Integer, 0});
-        const QString sql = counts().value(column);
-        if (sql.isEmpty()) {
-            row.append(qint64(0));
-            continue;
-        }
+        const Count c = counts().value(column);
         QVariantList params;
-        const QString text = filler.expand(sql, &params);
-        row.append(db.scalar(text, params).toLongLong());
+        QString text;
+        if (c.query > 0) {
+            const queries::Entry *e = queries::Catalogue::instance().find(c.query);
+            if (!e)
+                throw std::logic_error(column.toStdString() + ": no query " + std::to_string(c.query));
+            if (!viewer)
+                viewer = queries::viewerOf(db, who.id, who.administrator, who.codes);
+            text = listCount(*e, *viewer, filler.expand(c.sql, &params));
+        } else if (!c.sql.isEmpty()) {
+            text = filler.expand(c.sql, &params);
+            if (c.scope)
+                if (const QString scope = c.scope(db, who); !scope.isEmpty())
+                    text += QStringLiteral(" and (") + scope + QLatin1Char(')');
+        }
+        row.append(text.isEmpty() ? qint64(0) : db.scalar(text, params).toLongLong());
     }
     p.rows.append(row);
     return p;

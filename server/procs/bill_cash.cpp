@@ -29,14 +29,13 @@ const QString kPartnerStopped = QStringLiteral("往来单位【%1】已停用！
 const QString kNoItem = QStringLiteral("往来单据不存在！");
 
 // Reminder counts (docs/reminders.md): open items of each side, not audited and not
-// wholly settled, whose reminder date has passed or comes within the days ahead.
-const reminders::CountRegistrar receivDue("ReceivDue",
-                                          "select count(*) from ac_counteract a where a.billtype = 0 "
-                                          "and a.billstate = 0 and a.totalamount > a.referamount "
+// wholly settled, whose reminder date has passed or comes within the days ahead, as
+// the list of items due (query 151) shows them to the operator.
+const reminders::CountRegistrar receivDue("ReceivDue", 151,
+                                          "a.billtype = 0 and a.billstate = 0 and a.totalamount > a.referamount "
                                           "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");
-const reminders::CountRegistrar payDue("PayDue",
-                                       "select count(*) from ac_counteract a where a.billtype = 1 "
-                                       "and a.billstate = 0 and a.totalamount > a.referamount "
+const reminders::CountRegistrar payDue("PayDue", 151,
+                                       "a.billtype = 1 and a.billstate = 0 and a.totalamount > a.referamount "
                                        "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");
 
 // The columns only the server writes: at creation (the client's list may name

@@ -5,8 +5,8 @@
 // Business rules beside those of the header:
 // - The list takes no condition of the client's (RE_AllReport reads nothing after the
 //   report number of this family).
-// - The count (WarningServiceParts) counts the same lines without the operator's scope,
-//   as the page's counts do (docs/reminders.md).
+// - The count (WarningServiceParts) counts the same lines in the same scope, so that it
+//   is the number of rows the list then shows the operator (docs/reminders.md).
 #include "service_warnings.h"
 
 #include "catalogue.h"
@@ -68,6 +68,27 @@ QString selectOf(const OrderKind &k, const QString &scopedWhere, bool oneLine)
            QLatin1Char(')');
 }
 
+// The orders (alias a) whose warnings the operator sees: his order lists' scope.
+QString orderScope(db::Connection &db, const tables::Operator &who)
+{
+    Entry orders;
+    orders.where = QStringLiteral("1 = 1");
+    orders.scopes = orderScopes();
+    return forOperator(orders, viewerOf(db, orders, who.id, who.administrator, who.codes)).where;
+}
+
+// The count's scope: the work order w belongs to an order of its kind in his scope.
+QString countScope(db::Connection &db, const tables::Operator &who)
+{
+    const QString scope = orderScope(db, who);
+    QStringList kinds;
+    for (const OrderKind &k : kKinds)
+        kinds << QStringLiteral("(w.billtype = %1 and w.referbillid in (select a.%2 from %3 a where %4))")
+                     .arg(k.kind)
+                     .arg(QLatin1String(k.key), QLatin1String(k.table), scope);
+    return kinds.join(QStringLiteral(" or "));
+}
+
 RowPacket warningsReport(db::Connection &db, const gate::Gate &, const servicerules::ReportRequest &q)
 {
     return dueWarnings(db, tables::Operator{q.operatorId, q.administrator, q.codes},
@@ -76,23 +97,21 @@ RowPacket warningsReport(db::Connection &db, const gate::Gate &, const serviceru
 
 const servicerules::ReportRegistrar report(kWarnings, 0, warningsReport);
 
-// The lines of the list, whoever asks.
+// The lines of the list, as it shows them to the operator.
 const reminders::CountRegistrar warningServiceParts(
     "WarningServiceParts",
     "select count(*) from aa_goodsdetail g join aa_workdetail w on w.workdetailid = g.workdetailid "
     "left join is_install i on w.billtype = 0 and i.installid = w.referbillid "
     "left join rp_repair r on w.billtype = 1 and r.repairid = w.referbillid "
     "where g.warningdate is not null and g.warningstate = 0 and {date:g.warningdate} <= {ahead:warningserviceparts} "
-    "and w.cancelid = 0 and ((w.billtype = 0 and i.cancelid = 0) or (w.billtype = 1 and r.cancelid = 0))");
+    "and w.cancelid = 0 and ((w.billtype = 0 and i.cancelid = 0) or (w.billtype = 1 and r.cancelid = 0))",
+    countScope);
 
 } // namespace
 
 RowPacket dueWarnings(db::Connection &db, const tables::Operator &who, const QDate &today, qint64 goodsDetailId)
 {
-    Entry orders;
-    orders.where = QStringLiteral("1 = 1");
-    orders.scopes = orderScopes();
-    const QString scope = forOperator(orders, viewerOf(db, orders, who.id, who.administrator, who.codes)).where;
+    const QString scope = orderScope(db, who);
     const QDateTime bound(today.addDays(daysAhead(db) + 1), QTime(0, 0));
     const bool oneLine = goodsDetailId > 0;
     QStringList parts;

@@ -18,12 +18,13 @@
 //   quantity in per cent of the ordered, two decimals (0 for nothing ordered).
 // - Summary rows carry by_goodsid; line rows by_orderid, the order that holds the line.
 // - The navigation page's count of due orders (PurOrdersDue) counts the lines its
-//   到/过期采购订单明细 lists: of audited orders, with goods outstanding and not closed,
-//   expected within ppahead days or before.
+//   到/过期采购订单明细 lists the operator: of audited orders, with goods outstanding and
+//   not closed, expected within ppahead days or before, in the report's scope.
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
 #include "server/core/reminders.h"
+#include "server/core/tableregistry.h"
 
 namespace {
 
@@ -53,12 +54,19 @@ QString rate(const QString &arrived, const QString &ordered)
     return QStringLiteral("case when %2 <> 0 then round(100.0 * %1 / %2, 2) else 0 end").arg(arrived, ordered);
 }
 
-RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
+// The orders (alias a) a report reads: its fixed condition and the order list's scope.
+queries::Entry orderBills(int number)
 {
     queries::Entry orders;
     orders.number = number;
     orders.where = QStringLiteral("a.orderid > 0");
     orders.scopes = queries::stockBillScopes();
+    return orders;
+}
+
+RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
+{
+    const queries::Entry orders = orderBills(number);
     const bool lines = number == kLines;
     QList<gate::Relation> relations =
         queries::billLineRelations(QStringLiteral("pp_order"), QStringLiteral("pp_orderdetail"));
@@ -105,10 +113,19 @@ struct OrderReport {
 };
 const OrderReport kReports[] = {{kSummary}, {kLines}};
 
+// The lines' orders as the line report reads them for the operator.
+QString dueLinesScope(Connection &db, const vendrel::server::tables::Operator &who)
+{
+    const queries::Entry orders = orderBills(kLines);
+    return queries::forOperator(orders, queries::viewerOf(db, orders, who.id, who.administrator, who.codes)).where;
+}
+
 const vendrel::server::reminders::CountRegistrar
-    purOrdersDue("PurOrdersDue", "select count(*) from pp_orderdetail b join pp_order a on a.orderid = b.orderid "
-                                 "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
-                                 "and {date:a.revdate} <= {ahead:ppahead}");
+    purOrdersDue("PurOrdersDue",
+                 "select count(*) from pp_orderdetail b join pp_order a on a.orderid = b.orderid "
+                 "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
+                 "and {date:a.revdate} <= {ahead:ppahead}",
+                 dueLinesScope);
 
 const bool registered =
     queries::registerReports(kPurchaseFamily, kReports,

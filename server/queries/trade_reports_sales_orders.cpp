@@ -22,12 +22,14 @@
 //   sales order line (referbilltype 2). Its orderdetailid is the purchase order line
 //   (what 确认提醒 confirms the receipt lines of) and purchaseid the receipt.
 // - Summary rows carry by_goodsid; line rows by_orderid, the order that holds the line.
-// - The navigation page counts what its two lists show (docs/reminders.md): the open
-//   lines of audited orders due within ssahead days or overdue (SalesOrdersDue), and
-//   report 25's receipt lines not yet confirmed (SaleOrderIn).
+// - The navigation page counts what its two lists show the operator, in their scope
+//   (docs/reminders.md): the open lines of audited orders due within ssahead days or
+//   overdue (SalesOrdersDue), and report 25's receipt lines not yet confirmed
+//   (SaleOrderIn).
 #include "trade_reports.h"
 
 #include "server/core/reminders.h"
+#include "server/core/tableregistry.h"
 
 namespace {
 
@@ -85,13 +87,21 @@ QString lineSelect()
            rate(QStringLiteral("b.referqty"), QStringLiteral("b.qty")) + QStringLiteral(" as by_referrate");
 }
 
-RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
+// The orders (alias a) a report reads: its fixed condition (report 25's over the receipt
+// r) and the order list's scope.
+queries::Entry orderBills(int number)
 {
     queries::Entry orders;
     orders.number = number;
     orders.where =
         number == kArrivals ? QStringLiteral("r.billtype = 0 and r.billstate = 1") : QStringLiteral("a.orderid > 0");
     orders.scopes = queries::orderScopes();
+    return orders;
+}
+
+RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
+{
+    const queries::Entry orders = orderBills(number);
     QList<gate::Relation> relations =
         queries::billLineRelations(QStringLiteral("ss_order"), QStringLiteral("ss_orderdetail"));
     if (number != kSummary)
@@ -135,16 +145,27 @@ struct OrderReport {
 };
 const OrderReport kReports[] = {{kSummary}, {kLines}, {kArrivals}};
 
+// The orders of report 3's and report 25's rows as they read them for the operator.
+template <int number> QString scopeOf(Connection &db, const vendrel::server::tables::Operator &who)
+{
+    const queries::Entry orders = orderBills(number);
+    return queries::forOperator(orders, queries::viewerOf(db, orders, who.id, who.administrator, who.codes)).where;
+}
+
 const vendrel::server::reminders::CountRegistrar
     salesOrdersDue("SalesOrdersDue",
                    "select count(*) from ss_orderdetail b join ss_order a on a.orderid = b.orderid "
                    "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
-                   "and {date:a.revdate} <= {ahead:ssahead}");
+                   "and {date:a.revdate} <= {ahead:ssahead}",
+                   scopeOf<kLines>);
 const vendrel::server::reminders::CountRegistrar
-    saleOrderIn("SaleOrderIn", "select count(*) from ss_orderdetail b join pp_orderdetail p on p.referbilltype = 2 and "
-                               "p.referbillid = b.orderdetailid join pp_purchasedetail t on t.referbilltype = 1 and "
-                               "t.referbillid = p.orderdetailid join pp_purchase r on r.purchaseid = t.purchaseid "
-                               "where r.billtype = 0 and r.billstate = 1 and t.awoke = 0");
+    saleOrderIn("SaleOrderIn",
+                "select count(*) from ss_orderdetail b join ss_order a on a.orderid = b.orderid "
+                "join pp_orderdetail p on p.referbilltype = 2 and p.referbillid = b.orderdetailid "
+                "join pp_purchasedetail t on t.referbilltype = 1 and t.referbillid = p.orderdetailid "
+                "join pp_purchase r on r.purchaseid = t.purchaseid "
+                "where r.billtype = 0 and r.billstate = 1 and t.awoke = 0",
+                scopeOf<kArrivals>);
 
 const bool registered =
     queries::registerReports(kSalesFamily, kReports,

@@ -8,7 +8,8 @@
 // customer's visits; under the operator's order scope taken from the reminder's bill,
 // his own bills' reminders or his departments', a visit recorded without a bill his
 // own or anyone's). And the navigation page's count of the reminders that are due:
-// not confirmed, their day today or past, as the reminder list asks for them.
+// not confirmed, their day today or past, as the reminder list asks for them and shows
+// them to the operator.
 #include "catalogue.h"
 
 #include "server/core/reminders.h"
@@ -142,7 +143,6 @@ const Registrar reg({
 });
 
 const vendrel::server::reminders::CountRegistrar
-    due("PromotionalVisitDue", "select count(*) from aa_callconfirm a where a.awoke = 0 and a.reminddate is not null "
-                               "and {date:a.reminddate} <= {today}");
+    due("PromotionalVisitDue", 192, "a.awoke = 0 and a.reminddate is not null and {date:a.reminddate} <= {today}");
 
 } // namespace

@@ -242,6 +242,173 @@ TEST_P(ReminderTest, BookedInstallationAndDeliveryOrdersFollowTheDay)
     }
 }
 
+// The counts whose lists keep an operator to his scope: for a clerk bound to one
+// department and one store, each count is the number of rows that the list behind its
+// link shows him, one of the two rows it counts for an administrator (one of his
+// department or store, one of another's).
+TEST_P(ReminderTest, ScopedCountsAreTheRowsTheirListsShowTheOperator)
+{
+    const QDate today(2026, 6, 20);
+    fx->clock().set(QDateTime(today, QTime(10, 0)));
+    acc().exec("update xt_accountset set repairorderahead = 0, installorderahead = 0, chargeahead = 0, "
+               "warningserviceparts = 0, ppahead = 0, ssahead = 0");
+    const qint64 mine = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 theirs = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 clerk = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, mine});
+    const qint64 ownStore = store(0), otherStore = store(0);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, ownStore});
+    const qint64 customer = add("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
+    const qint64 less = goods(0), more = goods(0);
+    const QDateTime bookedToday(today, QTime(15, 0));
+    // The rows each count counts for an administrator, by column.
+    QHash<QString, QList<qint64>> ids;
+    for (const auto &[department, storeId] : {std::pair{mine, ownStore}, std::pair{theirs, otherStore}}) {
+        // Open orders registered on the 15th with a time limit of two days and booked for
+        // today, and open orders booked for the 18th.
+        for (const auto &[table, key, kind] :
+             {std::tuple{"rp_repair", "repairid", "Maint"}, std::tuple{"is_install", "installid", "Install"}}) {
+            const QString insert =
+                QStringLiteral("insert into %1 (billcode, billstate, billdate, ordertime, timelimit, "
+                               "departmentid) values ('D', 0, ?, ?, ?, ?)")
+                    .arg(QLatin1String(table));
+            const qint64 booked = add(insert, {at(2026, 6, 15), bookedToday, 2, department}, key);
+            const qint64 passed = add(insert, {at(2026, 6, 19), at(2026, 6, 18), 0, department}, key);
+            ids[QStringLiteral("TodayBooking") + kind] << booked;
+            ids[QStringLiteral("Extend") + kind] << booked;
+            ids[QStringLiteral("ExtendBooking") + kind] << passed;
+        }
+        ids["TodayBookingExp"] << add("insert into ex_express (billcode, billstate, ordertime, departmentid) "
+                                      "values ('PS', 0, ?, ?)",
+                                      {bookedToday, department}, "expressid");
+        const char *stockRow =
+            "insert into aa_partstore (goodsid, storeid, stock, minstock, maxstock) values (?, ?, ?, ?, ?)";
+        ids["LessStore"] << add(stockRow, {less, storeId, 1, 5, 0}, "partstoreid");
+        ids["MoreStore"] << add(stockRow, {more, storeId, 20, 0, 10}, "partstoreid");
+        // Open items of a partner whose salesman works in the department.
+        const qint64 salesman = add(
+            "insert into aa_staff (tablecode, name, departmentid) values (?, ?, ?)",
+            {QStringLiteral("Y%1").arg(department), QStringLiteral("业务%1").arg(department), department}, "staffid");
+        const qint64 partner = add("insert into aa_company (name, customer, provider, salesmanid) values (?, 1, 1, ?)",
+                                   {QStringLiteral("往来%1").arg(department), salesman}, "companyid");
+        const char *item =
+            "insert into ac_counteract (billtype, billstate, companyid, totalamount, referamount, warndate) "
+            "values (?, 0, ?, 100, 0, ?)";
+        ids["ReceivDue"] << add(item, {0, partner, at(2026, 6, 19)}, "counteractid");
+        ids["PayDue"] << add(item, {1, partner, at(2026, 6, 19)}, "counteractid");
+        const qint64 visits = add("insert into aa_visitpromotional (billcode, customerid, startdate, enddate, "
+                                  "departmentid) values ('CX', ?, ?, ?, ?)",
+                                  {customer, at(2026, 6, 1), at(2026, 6, 30), department}, "visitpromotionalid");
+        ids["PromotionalVisitDue"] << add("insert into aa_callconfirm (billtype, customerid, awoke, reminddate, "
+                                          "referbillid) values (1, ?, 0, ?, ?)",
+                                          {customer, at(2026, 6, 19), visits}, "callconfirmid");
+        // A part whose warning date has passed, on the work order of a repair order in audit.
+        const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid, departmentid) "
+                                  "values ('WX', 3, ?, ?)",
+                                  {customer, department}, "repairid");
+        const qint64 work =
+            add("insert into aa_workdetail (billtype, referbillid, billcode, cancelid) values (1, ?, ?, 0)",
+                {repair, QStringLiteral("PG%1").arg(repair)}, "workdetailid");
+        ids["WarningServiceParts"] << add("insert into aa_goodsdetail (workdetailid, goodsid, qty, warningdate) "
+                                          "values (?, ?, 1, ?)",
+                                          {work, less, at(2026, 6, 19)}, "goodsdetailid");
+        // Audited purchase and sales orders due yesterday with their goods outstanding, and
+        // a receipt line not yet confirmed of goods bought for the sales order's line.
+        const qint64 purchaseOrder = add("insert into pp_order (billcode, billdate, billstate, revdate, departmentid) "
+                                         "values ('CG', ?, 1, ?, ?)",
+                                         {at(2026, 6, 1), at(2026, 6, 19), department}, "orderid");
+        ids["PurOrdersDue"] << add("insert into pp_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 2, 2)",
+                                   {purchaseOrder, less}, "orderdetailid");
+        const qint64 salesOrder = add("insert into ss_order (billcode, billdate, customerid, billstate, revdate, "
+                                      "departmentid) values ('XS', ?, ?, 1, ?, ?)",
+                                      {at(2026, 6, 1), customer, at(2026, 6, 19), department}, "orderid");
+        const qint64 salesLine =
+            add("insert into ss_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty) "
+                "values (?, ?, 2, 10, 0, 2)",
+                {salesOrder, less}, "orderdetailid");
+        ids["SalesOrdersDue"] << salesLine;
+        const qint64 bought = add("insert into pp_order (billcode, billdate, billstate) values ('CG2', ?, 0)",
+                                  {at(2026, 6, 2)}, "orderid");
+        const qint64 boughtLine = add("insert into pp_orderdetail (orderid, goodsid, qty, referbilltype, referbillid) "
+                                      "values (?, ?, 1, 2, ?)",
+                                      {bought, less, salesLine}, "orderdetailid");
+        const qint64 receipt =
+            add("insert into pp_purchase (billcode, billdate, billtype, billstate) values ('RK', ?, 0, 1)",
+                {at(2026, 6, 3)}, "purchaseid");
+        ids["SaleOrderIn"] << add(
+            "insert into pp_purchasedetail (purchaseid, goodsid, qty, referbilltype, referbillid) "
+            "values (?, ?, 1, 1, ?)",
+            {receipt, less, boughtLine}, "purchasedetailid");
+    }
+
+    // The list behind each link: a numbered query, or a report (family, number) with the
+    // condition that names the count's rows.
+    struct Case {
+        const char *column;
+        int query;
+        int family, number;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"TodayBookingMaint", 89, 0, 0, "a.repairid"},  {"ExtendMaint", 89, 0, 0, "a.repairid"},
+        {"ExtendBookingMaint", 89, 0, 0, "a.repairid"}, {"TodayBookingInstall", 75, 0, 0, "a.installid"},
+        {"ExtendInstall", 75, 0, 0, "a.installid"},     {"ExtendBookingInstall", 75, 0, 0, "a.installid"},
+        {"TodayBookingExp", 61, 0, 0, "a.expressid"},   {"LessStore", 116, 0, 0, "a.partstoreid"},
+        {"MoreStore", 116, 0, 0, "a.partstoreid"},      {"ReceivDue", 151, 0, 0, "a.counteractid"},
+        {"PayDue", 151, 0, 0, "a.counteractid"},        {"PromotionalVisitDue", 192, 0, 0, "a.callconfirmid"},
+        {"WarningServiceParts", 0, 10, 0, nullptr},     {"PurOrdersDue", 0, 0, 3, "b.orderdetailid"},
+        {"SalesOrdersDue", 0, 1, 3, "b.orderdetailid"}, {"SaleOrderIn", 0, 1, 25, "t.purchasedetailid"},
+    };
+    const auto counts = [&](qint64 staff) {
+        actAs(staff, staff == 1);
+        const qint32 status = call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status;
+        actAs(1, true);
+        EXPECT_EQ(status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    };
+    const RowPacket all = counts(1);
+    const RowPacket his = counts(clerk);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QList<qint64> &rows = ids[QLatin1String(c.column)];
+        QStringList in;
+        for (const qint64 id : rows)
+            in << QString::number(id);
+        actAs(clerk);
+        int shown = 0;
+        if (c.query > 0) {
+            EXPECT_EQ(call(AA_Query, {texts({"0", "0", QString::number(c.query), "1",
+                                             QStringLiteral(" %1 in (%2)").arg(QLatin1String(c.key), in.join(','))}),
+                                      QVariant()})
+                          .status,
+                      S_OK_);
+            shown = int(fx->session().queryClt.rows.size());
+        } else {
+            const QString condition =
+                c.key ? QStringLiteral(" and %1 in (%2)").arg(QLatin1String(c.key), in.join(',')) : QString();
+            EXPECT_EQ(call(RE_AllReport,
+                           {texts({QString::number(c.family), QString::number(c.number), "", "", condition, "", ""})},
+                           kNoResult)
+                          .status,
+                      S_OK_);
+            const RowPacket &list = fx->session().queryClt;
+            const int key = list.fieldIndex(QStringLiteral("goodsdetailid"));
+            for (const auto &r : list.rows)
+                shown += c.key || rows.contains(r.value(key).toLongLong());
+        }
+        actAs(1, true);
+        EXPECT_EQ(value(all, QLatin1String(c.column)), rows.size()) << "an administrator counts both";
+        EXPECT_EQ(shown, 1) << "the list shows him his own";
+        EXPECT_EQ(value(his, QLatin1String(c.column)), shown);
+    }
+    // Under 2701502 the list of items due shows him no receivables: none are counted.
+    const qint64 noReceivables = operatorWith({"2701502"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {noReceivables, mine});
+    const RowPacket hidden = counts(noReceivables);
+    EXPECT_EQ(value(hidden, "ReceivDue"), 0);
+    EXPECT_EQ(value(hidden, "PayDue"), 1);
+}
+
 TEST(ReminderRegistry, RefusesUnknownColumnsAndPlaceholders)
 {
     const QString registered = reminders::count("PromotionalVisitDue");
