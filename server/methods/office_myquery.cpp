@@ -9,12 +9,17 @@
 // hide columns (kNarrowingRestrictions) and no binding to departments or stores. Anyone
 // else is refused. The other restrictions of area 27 bind what he may do (import, print
 // again, change prices, lay out grids), not what he sees, and do not keep him out.
+// Nor does a statement read what his lists keep from him: a table that a list closes
+// to him or keeps to his own rows (another's notices and private notes, the salary
+// sheet without its right) and a column a list opens with a right he lacks (the staff's
+// pay) are refused as the deny list's are, and "*" leaves those columns out.
 #include "office_userquery.h"
 
 #include "platform/db/transaction.h"
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
 #include "server/core/tableregistry.h"
+#include "server/queries/catalogue.h"
 #include "server/queries/report_figures.h"
 
 #include <QElapsedTimer>
@@ -121,12 +126,13 @@ const QStringList kNarrowingRestrictions = {
     QStringLiteral("2702602"), // 查看库存成本价: cost prices hidden
 };
 
-// Refuses an operator whose rows the server narrows or hides, or who lacks the right.
-void checkUnlimited(Session &s, db::Connection &acc)
+// Refuses an operator whose rows the server narrows or hides, or who lacks the right;
+// answers the catalogue his statements may read.
+gate::Catalogue checkUnlimited(Session &s, db::Connection &acc, const gate::Catalogue &all)
 {
     const tables::Operator who = tables::operatorOf(&s, acc);
     if (who.administrator)
-        return;
+        return all;
     if (!who.holds(QStringLiteral("2403002")))
         throw FragmentRefused(QStringLiteral("OA_MyQuery: the operator lacks 2403002"));
     for (const QString &code : kNarrowingRestrictions)
@@ -138,6 +144,7 @@ void checkUnlimited(Session &s, db::Connection &acc)
                              .toLongLong();
     if (bound > 0)
         throw FragmentRefused(QStringLiteral("OA_MyQuery: the operator is bound to departments or stores"));
+    return queries::readableCatalogue(all, queries::viewerOf(acc, who.id, false, who.codes));
 }
 
 } // namespace
@@ -150,11 +157,12 @@ VENDREL_METHOD(OA_MyQuery)
     const qint32 id = r.integer(0);
     Result res(2);
     const qint32 st = runQuery(c, QuerySpec{10044, QString()}, [&](db::Connection &acc) {
-        checkUnlimited(c.session, acc);
+        auto all = gatecache::forConnection(acc);
+        const gate::Gate readable(checkUnlimited(c.session, acc, all->catalogue()), all->dialect(), all->limits());
+        const gate::Gate *g = &readable;
         const RowPacket saved = acc.query(QStringLiteral("select mysql from oa_myquery where myqueryid = ?"), {id}, 1);
         if (saved.rows.isEmpty())
             throw std::runtime_error(QStringLiteral("no saved statement %1").arg(id).toStdString());
-        auto g = gatecache::forConnection(acc);
         office::UserQuery q;
         try {
             q = office::checkUserQuery(*g, saved.rows.first().value(0).toString());

@@ -572,6 +572,30 @@ bool namesClosedColumn(const gate::Gate &g, const QString &table, const Viewer &
                              [&](const gate::Gate &denying) { return denying.tableCondition(table, condition); });
 }
 
+gate::Catalogue readableCatalogue(const gate::Catalogue &all, const Viewer &viewer)
+{
+    gate::Catalogue out = all;
+    if (viewer.administrator)
+        return out;
+    for (const QString &name : all.tableNames()) {
+        const gate::Catalogue::Table *t = all.table(name);
+        if (!t || t->denied || t->columns.isEmpty())
+            continue;
+        // A table that no list shows (a journal the server keeps) has no list to keep
+        // him from; the deny list alone says what of it he reads.
+        const QString lower = t->name.toLower();
+        if (listsOf(lower).isEmpty() && showingListsOf(lower).isEmpty())
+            continue;
+        const SubqueryReach reach = subqueryReach(viewer, *t, QStringLiteral("x"));
+        if (reach.closed || !reach.rows.isEmpty())
+            out.denyTable(t->name);
+    }
+    for (const OpenedColumn &c : openedColumns())
+        if (!viewer.codes.contains(c.right))
+            out.denyColumn(c.table, c.column);
+    return out;
+}
+
 QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition)
 {
     if (viewer.administrator || !maySubquery(condition))

@@ -346,6 +346,13 @@ bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer
 bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition);
 // The same for a condition over one table, unqualified (a generic write's).
 bool namesClosedColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition);
+// The catalogue as a statement written by the viewer may read it (a saved statement of
+// the user-defined statistics, which no list's condition narrows): every table that a
+// list closes to him or keeps to some of its rows for him (SubqueryReach), and every
+// column that a list opens with a right he does not hold, denied besides the catalogue's
+// own deny list. A table that no list shows keeps to that deny list. Administrators read
+// the catalogue as it is.
+gate::Catalogue readableCatalogue(const gate::Catalogue &all, const Viewer &viewer);
 // Whether a condition needs the whole viewer (viewerOf without an entry): it may hold a
 // subquery, or write the name of a column that a list opens with a right.
 bool needsWholeViewer(const QString &condition);

@@ -352,6 +352,70 @@ TEST_P(OfficeTest, SavedStatementsRunOnlyForOperatorsWithoutAScope)
     actAs(1, true);
 }
 
+// A saved statement reads no more than the operator's lists show him: not the notices
+// sent between others, nor another's private notes, nor the tables of lists closed to
+// him (the salary sheet, the commission lines), nor the staff's pay without the staff
+// directory's right. What his lists show him whole runs as before.
+TEST_P(OfficeTest, SavedStatementsReadOnlyWhatTheOperatorsListsShowHim)
+{
+    auto &db = fx->account();
+    const qint64 writer = operatorWith({}), reader = operatorWith({});
+    db.exec(QStringLiteral("insert into oa_notice (flag, senderid, recerid, title, content, state) "
+                           "values (1, ?, ?, '私信', '只给他看', 0), (0, ?, ?, '私信', '只给他看', 0)"),
+            {writer, reader, writer, reader});
+    db.exec(QStringLiteral("insert into oa_note (opid, title, content, flag) values (?, '私记', '不公开', 0)"),
+            {writer});
+    db.exec(QStringLiteral("insert into oa_salary (staffid, iyear, imonth, absepay) values (?, 2026, 11, 3000)"),
+            {writer});
+    db.exec(QStringLiteral("update aa_staff set absepay = 3000 where staffid = ?"), {writer});
+    db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount) "
+                           "values (1, 20, ?, 100)"),
+            {writer});
+    auto run = [&](const QString &sql) {
+        const QString id =
+            QString::number(db.insert(QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"), {sql},
+                                      QStringLiteral("myqueryid")));
+        fx->session().queryClt = RowPacket();
+        return call(OA_MyQuery, {texts({id, "0", "211", "1", ""}), QVariant()});
+    };
+    const struct {
+        const char *sql;
+        QStringList codes;
+        bool runs;
+    } cases[] = {
+        {"select title, content from oa_notice", {"2403002"}, false},
+        {"select a.name, b.content from aa_staff a join oa_notice b on b.recerid = a.staffid", {"2403002"}, false},
+        {"select name from aa_staff where staffid in (select recerid from oa_notice)", {"2403002"}, false},
+        {"select title, content from oa_note", {"2403002"}, false},
+        {"select staffid, absepay from oa_salary", {"2403002"}, false},
+        {"select staffid, absepay from oa_salary", {"2403002", "2401802"}, true},
+        {"select staffid, amount from aa_dispatchdetail", {"2403002"}, false},
+        {"select staffid, amount from aa_dispatchdetail", {"2403002", "2401602"}, true},
+        {"select name, absepay from aa_staff", {"2403002"}, false},
+        {"select name, absepay from aa_staff", {"2403002", "0101702"}, true},
+        {"select name from aa_staff", {"2403002"}, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1: %2").arg(++n).arg(QString::fromUtf8(c.sql)).toStdString());
+        actAs(operatorWith(c.codes));
+        const Answer a = run(QString::fromUtf8(c.sql));
+        EXPECT_EQ(a.status, c.runs ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
+        if (!c.runs)
+            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    }
+    // Stars leave out the pay the operator may not read.
+    actAs(operatorWith({"2403002"}));
+    ASSERT_EQ(run(QStringLiteral("select * from aa_staff")).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->session().queryClt.fieldIndex(QStringLiteral("absepay")), -1);
+    EXPECT_GE(fx->session().queryClt.fieldIndex(QStringLiteral("name")), 0);
+    // An administrator reads them all.
+    actAs(1, true);
+    EXPECT_EQ(run(QStringLiteral("select title, content from oa_notice")).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
+}
+
 TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
 {
     auto &db = fx->account();
