@@ -158,14 +158,13 @@ VENDREL_METHOD(OA_MyQuery)
     Result res(2);
     const qint32 st = runQuery(c, QuerySpec{10044, QString()}, [&](db::Connection &acc) {
         auto all = gatecache::forConnection(acc);
-        const gate::Gate readable(checkUnlimited(c.session, acc, all->catalogue()), all->dialect(), all->limits());
-        const gate::Gate *g = &readable;
+        const gate::Gate g(checkUnlimited(c.session, acc, all->catalogue()), all->dialect(), all->limits());
         const RowPacket saved = acc.query(QStringLiteral("select mysql from oa_myquery where myqueryid = ?"), {id}, 1);
         if (saved.rows.isEmpty())
             throw std::runtime_error(QStringLiteral("no saved statement %1").arg(id).toStdString());
         office::UserQuery q;
         try {
-            q = office::checkUserQuery(*g, saved.rows.first().value(0).toString());
+            q = office::checkUserQuery(g, saved.rows.first().value(0).toString());
         } catch (const FragmentRefused &e) {
             throw FragmentRefused(QStringLiteral("OA_MyQuery: ") + e.text());
         }
@@ -174,7 +173,7 @@ VENDREL_METHOD(OA_MyQuery)
         const qint64 fetch = topWithin ? q.top : cap + 1;
         const QString sql = q.sql + acc.dialect().limit(fetch);
         RowPacket rows = acc.dialect().isPostgres() ? runPostgres(acc, sql, q.params, fetch)
-                                                     : runSqlite(acc, *g, sql, q.params, fetch);
+                                                    : runSqlite(acc, g, sql, q.params, fetch);
         if (!acc.dialect().isPostgres())
             queries::exactFigures(rows);
         if (!topWithin && rows.rows.size() > cap)
