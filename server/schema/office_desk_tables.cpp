@@ -62,6 +62,7 @@ const QString kTemplateTooLong = QStringLiteral("内容太长，请重新输入�
 const QString kTemplateNameTooLong = QStringLiteral("名称太长，请重新输入！");
 const QString kOneTypePerRow = QStringLiteral("每行只能选择一个客户类别或厂商类别！");
 const QString kBadMoment = QStringLiteral("推送时机不正确！");
+const QString kNoTemplate = QStringLiteral("内容模版不能为空！");
 
 QString keyList(const QVariantList &keys)
 {
@@ -145,21 +146,31 @@ QString templateLengths(const RowWrite &w)
     return QString();
 }
 
-QString momentInRange(const RowWrite &w)
+// A rule's moment is one of the five, and its template one on file: a rule naming
+// none would never send and list blank.
+QString momentAndTemplateHold(const RowWrite &w)
 {
     if (countWhere(w, QStringLiteral("oa_smstactics"), QStringLiteral("billtype < 0 or billtype > 4")) > 0)
         return kBadMoment;
+    if (countWhere(
+            w, QStringLiteral("oa_smstactics"),
+            QStringLiteral("not exists (select 1 from oa_smscase c where c.smscaseid = oa_smstactics.smscaseid)")) > 0)
+        return kNoTemplate;
     return QString();
 }
 
 // Each type row of a rule names exactly one of a customer type and a provider type,
-// and belongs to a rule that exists.
+// one on file (a type that is not counts as none), and belongs to a rule that exists.
 QString oneTypePerRow(vendrel::db::Connection &db)
 {
     const qint64 bad =
         db.scalar(QStringLiteral("select count(*) from oa_smstacticsdetail d where "
                                  "(coalesce(d.customertypeid, 0) > 0 and coalesce(d.providertypeid, 0) > 0) or "
-                                 "(coalesce(d.customertypeid, 0) <= 0 and coalesce(d.providertypeid, 0) <= 0)"))
+                                 "(coalesce(d.customertypeid, 0) <= 0 and coalesce(d.providertypeid, 0) <= 0) or "
+                                 "(d.customertypeid > 0 and not exists (select 1 from aa_customertype c "
+                                 "where c.customertypeid = d.customertypeid)) or "
+                                 "(d.providertypeid > 0 and not exists (select 1 from aa_providertype v "
+                                 "where v.providertypeid = d.providertypeid))"))
             .toLongLong();
     if (bad > 0)
         return kOneTypePerRow;
@@ -181,7 +192,9 @@ const Registrar deskRules({
     // The main window records each reported call, open; the desk completes the
     // operator's own open calls with their customer and never rewrites what the device
     // reported.
-    {.table = "oa_teldetail", .add = {kAnyOperator}, .change = {kAnyOperator},
+    {.table = "oa_teldetail",
+     .add = {kAnyOperator},
+     .change = {kAnyOperator},
      .writable = {"billdate", "telno", "tellineno", "billtype", "recordfile", "opid", "billstate", "customerid",
                   "linkman", "teltypeid"},
      .fixedColumns = {"billdate", "telno", "tellineno", "billtype", "recordfile"},
@@ -190,16 +203,35 @@ const Registrar deskRules({
      .checkAfter = callStates},
     // The SMS query sends failed or given-up messages again; the queue is otherwise the
     // dialogs' (OA_Mysms) and the SMS agent's.
-    {.table = "oa_sms", .change = {"2401404"}, .remove = {"2401405"}, .writable = {"billstate", "sendtimes"},
-     .stamps = {"queuedate"}, .checkBefore = resendFailedOnly, .checkAfter = resentAsWaiting},
-    {.table = "oa_smscase", .add = {"2401203"}, .change = {"2401204"}, .remove = {"2401205"},
-     .unique = {{"name"}}, .wholeTableDelete = true, .checkAfter = templateLengths,
+    {.table = "oa_sms",
+     .change = {"2401404"},
+     .remove = {"2401405"},
+     .writable = {"billstate", "sendtimes"},
+     .stamps = {"queuedate"},
+     .checkBefore = resendFailedOnly,
+     .checkAfter = resentAsWaiting},
+    {.table = "oa_smscase",
+     .add = {"2401203"},
+     .change = {"2401204"},
+     .remove = {"2401205"},
+     .unique = {{"name"}},
+     .wholeTableDelete = true,
+     .checkAfter = templateLengths,
      .required = {{.column = "name", .caption = "名称"}}},
-    {.table = "oa_smstactics", .add = {"2403103"}, .change = {"2403104"}, .remove = {"2403105"},
-     .flags = {"useflag"}, .wholeTableDelete = true, .follow = dropRuleTypes, .checkAfter = momentInRange,
+    {.table = "oa_smstactics",
+     .add = {"2403103"},
+     .change = {"2403104"},
+     .remove = {"2403105"},
+     .flags = {"useflag"},
+     .wholeTableDelete = true,
+     .follow = dropRuleTypes,
+     .checkAfter = momentAndTemplateHold,
      .required = {{.column = "smscaseid", .caption = "内容模版", .reference = true}}},
-    {.table = "oa_smstacticsdetail", .add = {"2403103", "2403104"}, .change = {"2403104"},
-     .remove = {"2403104", "2403105"}, .invariant = oneTypePerRow,
+    {.table = "oa_smstacticsdetail",
+     .add = {"2403103", "2403104"},
+     .change = {"2403104"},
+     .remove = {"2403104", "2403105"},
+     .invariant = oneTypePerRow,
      .required = {{.column = "smstacticsid", .caption = "短信策略", .reference = true}}},
 });
 

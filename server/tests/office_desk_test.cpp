@@ -487,6 +487,64 @@ TEST_P(SmsRulesTest, ARulesTypeRowsGoWithItAndHoldOneTypeEach)
     EXPECT_EQ(count("select count(*) from oa_smstacticsdetail"), 0);
 }
 
+// A rule names a template on file and its type rows types on file: one that names none
+// would never send and lists blank, so it is refused as one naming nothing.
+TEST_P(SmsRulesTest, ARuleNamesATemplateAndTypesOnFile)
+{
+    actAs(operatorWith({"2403103", "2403104", "2403105"}));
+    const qint64 r = rule(0, QStringLiteral("x"));
+    const qint64 provider = acc().insert("insert into aa_providertype (name) values ('厂商')", {}, "providertypeid");
+    const QString rows = "select count(*) from oa_smstactics";
+    const QString types = "select count(*) from oa_smstacticsdetail";
+    const QString ruleKey = QStringLiteral("smstacticsid=%1").arg(r);
+    const struct {
+        QStringList request;
+        int update; // 1: AA_Update1, 0: AA_Insert1
+        const char *text;
+        bool done;
+    } cases[] = {
+        {{"oa_smstactics", "billtype,smscaseid,useflag", "0,9999,0", "smstacticsid<0", "", "smstacticsid"},
+         0,
+         "内容模版不能为空！",
+         false},
+        {{"oa_smstactics", "smscaseid=9999", ruleKey, "smstacticsid<0", ruleKey, "0"}, 1, "内容模版不能为空！", false},
+        {{"oa_smstacticsdetail", "smstacticsid,customertypeid", QStringLiteral("%1,9999").arg(r),
+          "smstacticsdetailid<0", "", "smstacticsdetailid"},
+         0,
+         "每行只能选择一个客户类别或厂商类别！",
+         false},
+        {{"oa_smstacticsdetail", "smstacticsid,providertypeid", QStringLiteral("%1,9999").arg(r),
+          "smstacticsdetailid<0", "", "smstacticsdetailid"},
+         0,
+         "每行只能选择一个客户类别或厂商类别！",
+         false},
+        {{"oa_smstacticsdetail", "smstacticsid,customertypeid", QStringLiteral("%1,%2").arg(r).arg(typeA),
+          "smstacticsdetailid<0", "", "smstacticsdetailid"},
+         0,
+         "",
+         true},
+        {{"oa_smstacticsdetail", "smstacticsid,providertypeid", QStringLiteral("%1,%2").arg(r).arg(provider),
+          "smstacticsdetailid<0", "", "smstacticsdetailid"},
+         0,
+         "",
+         true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        const qint64 rulesBefore = count(rows), typesBefore = count(types);
+        const QString template_ = acc().scalar("select smscaseid from oa_smstactics where " + ruleKey).toString();
+        const Answer a = simple(c.update ? AA_Update1 : AA_Insert1, c.request);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_) << log().toStdString();
+        if (c.done)
+            continue;
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.text));
+        EXPECT_EQ(count(rows), rulesBefore);
+        EXPECT_EQ(count(types), typesBefore);
+        EXPECT_EQ(acc().scalar("select smscaseid from oa_smstactics where " + ruleKey).toString(), template_);
+    }
+}
+
 // ------------------------------------------------------------------ queries
 
 TEST_P(DeskTest, JobSearchesNameTheQuerysAliases)
