@@ -10,6 +10,8 @@
 // salesman, else the bill's), the line's goodsid and storeid, the goods' brandid and
 // goodstypeid, by_goodstypeid (the class above the goods' class, or the class itself
 // at the top of the tree), and by_billdate and by_empdate, the two days as yyyy-mm-dd.
+// A customer, department, salesman, brand or class column that holds 0 is null there,
+// as one that holds nothing: the line has none (" and a.brandid is null" finds both).
 //
 // Business rules:
 // - Only audited bills (billstate 1) count. The measures come in the groups 出库
@@ -32,11 +34,12 @@
 //   or a month that is none, or a range that runs backwards, is refused before anything
 //   is read. The ranking takes its two conditions (the forms send the same text twice)
 //   both.
-// - The ranking rows carry by_id, the ranked item's id (0 for lines without one), and
-//   are ordered by 合计|价税合计, the largest first. The lines (17) carry by_id, the sale
-//   bill's saleid (the order's id for 安装业务 and 维修业务), and by_typeflag 零售出库,
-//   批发出库, 零售退货, 批发退货, 安装业务 or 维修业务; a return's figures are negative, so
-//   that the lines behind a row add up to its 合计.
+// - The ranking rows carry by_id, the ranked item's id (0 for lines without one, whose
+//   column is empty or 0: one row for them all), and are ordered by 合计|价税合计, the
+//   largest first. The lines (17) carry by_id, the sale bill's saleid (the order's id
+//   for 安装业务 and 维修业务), and by_typeflag 零售出库, 批发出库, 零售退货, 批发退货,
+//   安装业务 or 维修业务; a return's figures are negative, so that the lines behind a
+//   row add up to its 合计.
 // - 23 takes [2] the year, [3] the goods, [4] the goods' class and [5] a department (0
 //   every department): the rows 出库数量, 出库金额, 退货数量, 退货金额, 毛利 of the
 //   goods and 同类出库数量, 同类出库金额 of its class, with the year's total and the
@@ -75,9 +78,11 @@ QString serviceLinesOf(Connection &db, int kind)
     return QStringLiteral(
                "select h.%3 as saleid, h.billcode, %8 as billdate, h.empdate, %1 as by_billdate, %2 as by_empdate, "
                "1 as billstate, %5 as billtype, cast(null as integer) as typeflag, cast(null as integer) as saletype, "
-               "h.customerid, h.departmentid, h.linkman, h.invoiceno, h.opid, h.empid, h.salesmanid as "
-               "billsalesmanid, h.salesmanid, g.goodsdetailid as saledetailid, g.goodsid, g.storeid, f.brandid, "
-               "f.goodstypeid, case when t.parentid > 0 then t.parentid else f.goodstypeid end as by_goodstypeid, "
+               "nullif(h.customerid, 0) as customerid, nullif(h.departmentid, 0) as departmentid, h.linkman, "
+               "h.invoiceno, h.opid, h.empid, h.salesmanid as billsalesmanid, nullif(h.salesmanid, 0) as "
+               "salesmanid, g.goodsdetailid as saledetailid, g.goodsid, g.storeid, nullif(f.brandid, 0) as brandid, "
+               "nullif(f.goodstypeid, 0) as goodstypeid, case when t.parentid > 0 then t.parentid else "
+               "nullif(f.goodstypeid, 0) end as by_goodstypeid, "
                "g.qty, g.amount, g.goodsamount, g.qty * g.costprice as costamount from aa_goodsdetail g join "
                "aa_workdetail w on w.workdetailid = g.workdetailid and w.billtype = %6 join %4 h on h.%3 = "
                "w.referbillid join aa_goods f on f.goodsid = g.goodsid left join aa_goodstype t on t.goodstypeid = "
@@ -95,11 +100,13 @@ QString linesOf(Connection &db)
     const auto &d = db.dialect();
     return QStringLiteral(
                "(select s.saleid, s.billcode, s.billdate, s.empdate, %1 as by_billdate, %2 as by_empdate, "
-               "s.billstate, s.billtype, s.typeflag, s.saletype, s.customerid, s.departmentid, s.linkman, "
-               "s.invoiceno, s.opid, s.empid, s.salesmanid as billsalesmanid, "
-               "coalesce(b.salesmanid, s.salesmanid) as salesmanid, b.saledetailid, b.goodsid, b.storeid, "
-               "f.brandid, f.goodstypeid, case when t.parentid > 0 then t.parentid else f.goodstypeid end "
-               "as by_goodstypeid, b.qty, b.amount, b.goodsamount, b.qty * b.costprice as costamount "
+               "s.billstate, s.billtype, s.typeflag, s.saletype, nullif(s.customerid, 0) as customerid, "
+               "nullif(s.departmentid, 0) as departmentid, s.linkman, s.invoiceno, s.opid, s.empid, "
+               "s.salesmanid as billsalesmanid, nullif(coalesce(b.salesmanid, s.salesmanid), 0) "
+               "as salesmanid, b.saledetailid, b.goodsid, b.storeid, nullif(f.brandid, 0) as brandid, "
+               "nullif(f.goodstypeid, 0) as goodstypeid, case when t.parentid > 0 then t.parentid else "
+               "nullif(f.goodstypeid, 0) end as by_goodstypeid, b.qty, b.amount, b.goodsamount, "
+               "b.qty * b.costprice as costamount "
                "from ss_saledetail b join ss_sale s on s.saleid = b.saleid join aa_goods f on f.goodsid = b.goodsid "
                "left join aa_goodstype t on t.goodstypeid = f.goodstypeid union all %3 union all %4) a")
         .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23),
@@ -247,14 +254,15 @@ RowPacket rankingReport(Connection &db, const gate::Gate &g, const servicerules:
                   .arg(QString::fromLatin1(r.table), QString::fromLatin1(r.id), key);
     QString goods = QStringLiteral("cast(null as varchar(100)) as by_goodsname, cast(null as varchar(100)) as "
                                    "by_goodsmodal, cast(null as varchar(50)) as by_goodsunit");
-    QString groupBy = key + QStringLiteral(", ") + name;
+    // The lines without the item, their column empty or 0, make one row of by_id 0.
+    const QString id = QStringLiteral("coalesce(%1, 0)").arg(key);
+    QString groupBy = id + QStringLiteral(", ") + name;
     if (r.goods) {
         t.from += QStringLiteral(" left join aa_unit u on u.unitid = g.unitid");
         goods = QStringLiteral("g.name as by_goodsname, g.goodsmodal as by_goodsmodal, u.name as by_goodsunit");
         groupBy += QStringLiteral(", g.name, g.goodsmodal, u.name");
     }
-    t.select = QStringLiteral("coalesce(%1, 0) as by_id, %2 as by_name, ").arg(key, name) + goods +
-               QStringLiteral(", ") + measures();
+    t.select = QStringLiteral("%1 as by_id, %2 as by_name, ").arg(id, name) + goods + QStringLiteral(", ") + measures();
     t.tail = QStringLiteral(" group by %1 order by by_total_total desc, by_name, by_id").arg(groupBy);
     return queries::runTradeReport(db, g, first, t);
 }
@@ -302,7 +310,9 @@ RowPacket oneProductReport(Connection &db, const gate::Gate &g, const servicerul
             throw FragmentRefused(QStringLiteral("not a year: %1").arg(q.year));
         QString where = rangeOf(QDate(q.year, 1, 1), QDate(q.year + 1, 1, 1)) +
                         QStringLiteral(" and a.billtype in (0, 1)") +
-                        QStringLiteral(" and (a.goodsid = %1 or a.goodstypeid = %2)").arg(q.goodsId).arg(q.goodsTypeId);
+                        QStringLiteral(" and (a.goodsid = %1 or coalesce(a.goodstypeid, 0) = %2)")
+                            .arg(q.goodsId)
+                            .arg(q.goodsTypeId);
         if (q.departmentId > 0)
             where += QStringLiteral(" and a.departmentid = %1").arg(q.departmentId);
         queries::TradeReport t = reportOver(db, kOneProduct, where);

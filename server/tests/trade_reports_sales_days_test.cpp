@@ -348,6 +348,36 @@ TEST_P(SalesDayReports, TheGoodsOfEndedInstallationsAndRepairsAreTheirGroups)
     EXPECT_DOUBLE_EQ(num(hidden, 0, "by_saleout_profit"), 70);
 }
 
+// A repair order whose department column holds 0 has no department, as the sale bills
+// whose column is empty: the ranking by department shows them in one row, and the lines
+// of that row (the ranking's " and a.departmentid is null") add up to it.
+TEST_P(SalesDayReports, ARankingShowsTheLinesWithoutAGroupInOneRow)
+{
+    const qint64 repaired =
+        acc().insert("insert into rp_repair (billcode, billdate, billstate, customerid, salesmanid, departmentid) "
+                     "values ('WX1', '2026-06-03 15:30:00', 4, ?, ?, 0)",
+                     {wang, own}, "repairid");
+    const qint64 work = acc().insert("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
+                                     "values (1, ?, 'PG', '2026-06-03 16:00:00', 3)",
+                                     {repaired}, "workdetailid");
+    acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+               "outflag) values (?, ?, ?, 2, 80, 93.6, 30, 1)",
+               {work, store, fridge});
+
+    const QString june = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    const RowPacket departments = ranking(5, june);
+    ASSERT_EQ(ids(departments), (QList<qint64>{0, department}));
+    // S1 and R1 (360 - 180) and the repair's 80.
+    EXPECT_DOUBLE_EQ(num(departments, 0, "by_total_amt"), 360 - 180 + 80);
+    EXPECT_DOUBLE_EQ(num(departments, 0, "by_repair_qty"), 2);
+    const RowPacket behind =
+        lines(" and a.by_billdate>='2026-06-01' and a.by_billdate<='2026-06-30' and a.departmentid is null");
+    double amount = 0;
+    for (int r = 0; r < behind.rows.size(); ++r)
+        amount += num(behind, r, "by_saleoutin_amt");
+    EXPECT_DOUBLE_EQ(amount, num(departments, 0, "by_total_amt"));
+}
+
 // A repair order bears the time it was registered: the ranking's range of days (the
 // form's " and a.billdate<='2026-06-03'") takes it in on its last day, as the day report
 // and the lines behind the ranked row do.

@@ -169,6 +169,8 @@ TEST_P(SalesDayReportForms, TheMonthReportSendsItsMonthsAndDrillsIntoAMonth)
 
 TEST_P(SalesDayReportForms, TheRankingSendsItsConditionTwiceAndDrillsByTheKindOnShow)
 {
+    // 冰箱's brand column holds 0: it has no brand, as one whose column is empty.
+    server->exec("update aa_goods set brandid = 0 where goodsid = ?", {fridge});
     auto w = open<ReportWindow>("TForm_RE_SS_Charts1");
     ASSERT_TRUE(w);
     const QString june = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20'";
