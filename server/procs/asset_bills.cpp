@@ -8,10 +8,12 @@
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
 //   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
 //   The applicant may be any staff in use, or nobody.
-// No count goes below 0. Row amounts and the receipt's total are the server's, each
+// No count goes below 0. A remark holds 500 bytes, a receipt's freight-bill number 20
+// (a Chinese character two). Row amounts and the receipt's total are the server's, each
 // below 10^14 ("单据的总金额太大！" for a total beyond). Every step keeps to the scope of
 // the bills' list (the operator's own as applicant under 2700202, else his departments').
 #include "common/decimal.h"
+#include "common/text.h"
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
 #include "server/procs/stock_kinds.h"
@@ -41,6 +43,10 @@ const QString kShortForUnaudit = QStringLiteral("资产在库数量不足，不�
 const QString kShortInStore = QStringLiteral("资产【%1】在库数量不足！");
 const QString kShortOnLoan = QStringLiteral("资产【%1】借用数量不足！");
 const QString kTooLarge = QStringLiteral("资产【%1】的数量、单价或金额太大！");
+const QString kExpressTooLong = QStringLiteral("货运单号太长！");
+// The widths in bytes the entry forms count (a Chinese character two).
+constexpr int kRemarkBytes = 500;
+constexpr int kExpressBytes = 20;
 
 Decimal storedFigure(const QVariant &v, const QString &name)
 {
@@ -103,13 +109,17 @@ void moveCounts(ProcCall &p, const AssetRow &r, int inStore, int onLoan, const Q
 
 // ---------------------------------------------------------------- receipts
 
-// A provider, when named, is a known company with the provider role.
+// A freight-bill number of at most 20 bytes; a provider, when named, is a known company
+// with the provider role.
 void checkReceiptHeader(ProcCall &p, qint64 id)
 {
-    const QVariant provider =
-        p.db.scalar(QStringLiteral("select providerid from st_assetsin where assetsinid = ?"), {id});
-    if (!provider.isValid())
+    const RowPacket h =
+        p.db.query(QStringLiteral("select providerid, express from st_assetsin where assetsinid = ?"), {id});
+    if (h.rows.isEmpty())
         throw bills::BillRefused(kNoBill);
+    if (textWidth(h.rows.first().value(1).toString()) > kExpressBytes)
+        throw bills::BillRefused(kExpressTooLong);
+    const QVariant provider = h.rows.first().value(0);
     if (provider.isNull() || provider.toLongLong() <= 0)
         return;
     const RowPacket c =
@@ -260,18 +270,19 @@ struct Registration {
                                      .afterChange = receiptTotal,
                                      .move = receiptMove,
                                      .undo = receiptUndo,
-                                     .scopeQuery = kReceiptList});
-        stockbills::registerOwnKind(
-            {.kind = kBorrowKind,
-             .name = "st_assetsborrow",
-             .codeSeries = 35,
-             .tables = stockbills::ownTables("st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail",
-                                             "assetsborrowdetailid"),
-             .checkHeader = checkBorrowHeader,
-             .checkRow = checkBorrowRow,
-             .move = borrowMove,
-             .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); },
-             .scopeQuery = kBorrowList});
+                                     .scopeQuery = kReceiptList,
+                                     .remarkBytes = kRemarkBytes});
+        stockbills::registerOwnKind({.kind = kBorrowKind,
+                                     .name = "st_assetsborrow",
+                                     .codeSeries = 35,
+                                     .tables = stockbills::ownTables("st_assetsborrow", "assetsborrowid",
+                                                                     "st_assetsborrowdetail", "assetsborrowdetailid"),
+                                     .checkHeader = checkBorrowHeader,
+                                     .checkRow = checkBorrowRow,
+                                     .move = borrowMove,
+                                     .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); },
+                                     .scopeQuery = kBorrowList,
+                                     .remarkBytes = kRemarkBytes});
     }
 };
 const Registration registration;

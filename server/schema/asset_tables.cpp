@@ -72,6 +72,11 @@ namespace bills = vendrel::server::bills;
 const QString kCounted = QStringLiteral("该资产【%1】尚有在库或借用数量，不能删除！");
 const QString kAssetUsed = QStringLiteral("该资产已被使用，不能删除！");
 const QString kClassInUse = QStringLiteral("该类别已被使用，不能删除！");
+const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
+const QString kNoUnit = QStringLiteral("该单位不存在，请重新选择！");
+const QString kNoBrand = QStringLiteral("该品牌不存在，请重新选择！");
+const QString kNegativeValue = QStringLiteral("资产价值不能小于0！");
+const QString kSaveFailed = QStringLiteral("保存失败！");
 
 // An asset still in store or on loan stays in the catalogue.
 QString beforeAssetDelete(const RowWrite &w)
@@ -90,18 +95,62 @@ QString beforeAssetDelete(const RowWrite &w)
     return {};
 }
 
+QString inList(const QVariantList &keys)
+{
+    QStringList ids;
+    for (const QVariant &k : keys)
+        ids << QString::number(k.toLongLong());
+    return ids.join(QLatin1Char(','));
+}
+
+// An asset written names a class, unit and brand on file (or none: null or 0) and a
+// value not below 0; a new one starts with nothing in store or on loan, as its editor
+// sends it ("instock,outstock" 0,0): only the bills' audits move those counts.
+QString assetRowsHold(const RowWrite &w)
+{
+    if ((w.op != Op::Add && w.op != Op::Change) || w.keys.isEmpty())
+        return {};
+    static const struct {
+        const char *column;
+        const char *wrong; // over the asset row a
+        const QString &refusal;
+    } kRules[] = {
+        {"assetstypeid",
+         "a.assetstypeid > 0 and not exists (select 1 from st_assetstype t where t.assetstypeid = a.assetstypeid)",
+         kNoClass},
+        {"assetsunitid", "a.assetsunitid > 0 and not exists (select 1 from aa_unit u where u.unitid = a.assetsunitid)",
+         kNoUnit},
+        {"assetsbrandid",
+         "a.assetsbrandid > 0 and not exists (select 1 from aa_brand b where b.brandid = a.assetsbrandid)", kNoBrand},
+        {"value", "a.value < 0", kNegativeValue},
+    };
+    const auto any = [&](const char *wrong) {
+        return w.p.db
+                   .scalar(QStringLiteral("select count(*) from st_assets a where a.assetsid in (%1) and (%2)")
+                               .arg(inList(w.keys), QString::fromLatin1(wrong)))
+                   .toLongLong() > 0;
+    };
+    for (const auto &r : kRules)
+        if (w.names.contains(QString::fromLatin1(r.column), Qt::CaseInsensitive) && any(r.wrong))
+            return r.refusal;
+    if (w.op == Op::Add && any("a.instock <> 0 or a.outstock <> 0"))
+        return kSaveFailed;
+    return {};
+}
+
 // 资产目录 adds (2202603), changes (2202604) and deletes (2202605) assets.
 const Registrar assetTables({
     {.table = "st_assets",
      .add = {"2202603"},
      .change = {"2202604"},
      .remove = {"2202605"},
-     .serverColumns = {"instock", "outstock"},
+     .fixedColumns = {"instock", "outstock"},
      .stamps = {"updatetime", "updateopid"},
      .flags = {"useflag"},
      .unique = {{"tablecode"}},
      .codes = {"tablecode"},
      .checkBefore = beforeAssetDelete,
+     .checkAfter = assetRowsHold,
      .referencedText = QStringLiteral("%1"),
      .required = {Required{.column = "fullname", .caption = "资产全称"},
                   Required{.column = "tablecode", .caption = "资产编号"}}},

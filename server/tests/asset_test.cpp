@@ -193,6 +193,70 @@ TEST_P(AssetTest, CatalogueSaveDrawsCodesAndKeepsTheCountsAndStampsTheServers)
     EXPECT_EQ(count("select count(*) from st_assets where tablecode = 'ZC-12'"), 0);
 }
 
+// The editor's new asset names its counts as 0 and 0, as every new asset starts; an
+// asset written names a class, unit and brand on file, or none, and a value not below 0.
+TEST_P(AssetTest, CatalogueWritesNameLookupsOnFileAndStartWithNoCounts)
+{
+    const qint64 unit = acc().insert("insert into aa_unit (name) values ('台')", {}, "unitid");
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('联想')", {}, "brandid");
+    const QString editor = QStringLiteral("fullname,updatetime,updateopid,instock,outstock");
+    const QString stamps = QStringLiteral("'2024-01-01 00:00:00',57,0,0");
+    struct Case {
+        const char *what;
+        QString columns, values;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"the editor's new asset", editor, "'扫描仪'," + stamps, ""},
+        {"with class, unit, brand and value", editor + ",assetstypeid,assetsunitid,assetsbrandid,value",
+         QStringLiteral("'复印机',%1,%2,%3,%4,1200.5").arg(stamps).arg(type).arg(unit).arg(brand), ""},
+        {"a class of 0 and no unit", editor + ",assetstypeid,assetsunitid", "'白板'," + stamps + ",0,null", ""},
+        {"counts in store", editor, "'投影仪','2024-01-01 00:00:00',57,5,0", "保存失败！"},
+        {"counts on loan", editor, "'投影仪','2024-01-01 00:00:00',57,0,2", "保存失败！"},
+        {"an unknown class", editor + ",assetstypeid", "'投影仪'," + stamps + ",99999", "该类别不存在，请重新选择！"},
+        {"an unknown unit", editor + ",assetsunitid", "'投影仪'," + stamps + ",99999", "该单位不存在，请重新选择！"},
+        {"an unknown brand", editor + ",assetsbrandid", "'投影仪'," + stamps + ",99999", "该品牌不存在，请重新选择！"},
+        {"a value below 0", editor + ",value", "'投影仪'," + stamps + ",-0.01", "资产价值不能小于0！"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_assets");
+        const Answer a = saveAsset(QStringLiteral("ZC-N%1").arg(++n), c.columns, c.values);
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_assets"), before + (*c.message ? 0 : 1));
+        if (!*c.message && a.status == S_OK_)
+            EXPECT_EQ(counts(a.result.value(1).toLongLong()), QStringLiteral("0/0"));
+    }
+
+    const struct {
+        const char *set, *message;
+    } changes[] = {
+        {"assetstypeid=99999", "该类别不存在，请重新选择！"},
+        {"assetsunitid=99999", "该单位不存在，请重新选择！"},
+        {"assetsbrandid=99999", "该品牌不存在，请重新选择！"},
+        {"value=-1", "资产价值不能小于0！"},
+        {"outstock=0", "保存失败！"},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.set);
+        const Answer a = changeAsset(pc, QString::fromLatin1(c.set));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    const RowPacket r =
+        acc().query("select assetstypeid, assetsunitid, assetsbrandid, value from st_assets where assetsid = ?", {pc});
+    EXPECT_EQ(r.rows.first().value(0).toLongLong(), type);
+    EXPECT_TRUE(r.rows.first().value(1).isNull());
+    EXPECT_TRUE(r.rows.first().value(2).isNull());
+    EXPECT_DOUBLE_EQ(r.rows.first().value(3).toDouble(), 0);
+    EXPECT_EQ(changeAsset(
+                  pc, QStringLiteral("assetstypeid=NULL,assetsunitid=%1,assetsbrandid=%2,value=8").arg(unit).arg(brand))
+                  .status,
+              S_OK_)
+        << log().toStdString();
+}
+
 TEST_P(AssetTest, AssetsInStoreOnLoanOrOnABillAndTheirClassesStay)
 {
     const qint64 used = assetNamed("传真机", "ZC-FAX");
@@ -496,6 +560,55 @@ TEST_P(AssetTest, AuditsMoveTheCountsInStoreAndOnLoanNeverBelowZero)
 
 // A borrow names any staff in use as its applicant, or none; a return the same. Both
 // bills keep a remark of 500 bytes.
+// A remark holds 500 bytes and a receipt's freight-bill number 20, a Chinese character
+// counting two, whether the bill is made or its header changed; the columns hold more
+// characters than that.
+TEST_P(AssetTest, HeaderTextsKeepToTheirWidthsInBytes)
+{
+    ASSERT_EQ(receipt(pc, "5").status, S_OK_) << log().toStdString();
+    const QString chinese250(250, QChar(0x4e2d)), letters20(20, QLatin1Char('x'));
+    struct Case {
+        const char *what;
+        int kind;
+        const char *column;
+        QString text;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"a receipt remark of 500 bytes", 10, "remark", chinese250, ""},
+        {"a receipt remark of 501 bytes", 10, "remark", chinese250 + "x", "备注内容太长！"},
+        {"a borrow remark of 500 bytes", 11, "remark", chinese250, ""},
+        {"a borrow remark of 502 bytes", 11, "remark", chinese250 + QChar(0x6587), "备注内容太长！"},
+        {"a freight-bill number of 20 bytes", 10, "express", letters20, ""},
+        {"a freight-bill number of 21 bytes", 10, "express", letters20 + "x", "货运单号太长！"},
+        {"a freight-bill number of 11 Chinese", 10, "express", QString(11, QChar(0x4e2d)), "货运单号太长！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString table = c.kind == 10 ? QStringLiteral("st_assetsin") : QStringLiteral("st_assetsborrow");
+        const QString column = QString::fromLatin1(c.column);
+        const QString cols = QStringLiteral("billdate,opid,%1%2").arg(c.kind == 11 ? "billtype," : "", column);
+        const QString vals = QStringLiteral("'2024-06-01',57,%1'%2'").arg(c.kind == 11 ? "0," : "", c.text);
+        const QString rowCols = c.kind == 10 ? QStringLiteral("assetsid,qty,newprice") : QStringLiteral("assetsid,qty");
+        const QString rowVals = QString::fromLatin1(c.kind == 10 ? "%1,1,1" : "%1,1").arg(pc);
+        const qint64 before = count("select count(*) from " + table);
+        Answer a = save(header(c.kind, 1, 0, cols, vals, 0), row(c.kind, rowCols, rowVals));
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from " + table), before + (*c.message ? 0 : 1));
+        // The same text set by a header change of an open bill.
+        const qint64 id =
+            billOf(save(header(c.kind, 1, 0, QStringLiteral("billdate,opid"), QStringLiteral("'2024-06-01',57"), 0),
+                        row(c.kind, rowCols, rowVals)));
+        ASSERT_GT(id, 0) << log().toStdString();
+        a = save(header(c.kind, 2, id, {}, QStringLiteral("%1='%2'").arg(column, c.text), 0));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        const QString key = c.kind == 10 ? QStringLiteral("assetsinid") : QStringLiteral("assetsborrowid");
+        EXPECT_EQ(
+            acc().scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, table, key), {id}).toString(),
+            *c.message ? QString() : c.text);
+    }
+}
+
 TEST_P(AssetTest, ABorrowNamesAnyStaffInUseOrNobody)
 {
     ASSERT_GT(billOf(receipt(pc, "5")), 0) << log().toStdString();
