@@ -6,6 +6,7 @@
 // the settlement method's account; its un-audit withdraws both (refused once the item
 // was settled or written off); only an unaudited bill is deleted.
 #include "common/datetext.h"
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
@@ -35,6 +36,12 @@ const QString kPaidNegative = QStringLiteral("现结金额不能小于零，请�
 const QString kPaidAbove = QStringLiteral("现结金额大于返利金额，请重新输入");
 const QString kNoMethod = QStringLiteral("现结金额需指定结算方式！");
 const QString kNoRows = QStringLiteral("返利单没有明细！");
+const QString kInvoiceNoTooLong = QStringLiteral("发票号码太长！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+// The widths in bytes the entry counts (a Chinese character two); the columns hold as
+// many characters on PostgreSQL and any length on SQLite.
+constexpr int kInvoiceNoBytes = 50;
+constexpr int kRemarkBytes = 100;
 
 const bills::BillTables &rebateTables(bool created)
 {
@@ -69,17 +76,18 @@ struct Rebate {
     qint64 partner = 0, method = 0;
     Decimal total, paid;
     bool storable = true; // whether a stored figure holds the total and the paid part
-    QString code;
+    QString code, invoiceNo, remark;
     QDateTime date;
     openitems::Side side() const { return isReceivable(kind) ? openitems::Side::Receivable : openitems::Side::Payable; }
 };
 
 Rebate readRebate(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select billtype, billstate, coalesce(companyid, 0), "
-                                                  "coalesce(chargetypeid, 0), totalamount, payamount, billcode, billdate "
-                                                  "from ac_rebate where rebateid = ?"),
-                                   {id});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billtype, billstate, coalesce(companyid, 0), "
+                                  "coalesce(chargetypeid, 0), totalamount, payamount, billcode, billdate, "
+                                  "invoiceno, remark from ac_rebate where rebateid = ?"),
+                   {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kGone);
     const auto &row = r.rows.first();
@@ -95,6 +103,8 @@ Rebate readRebate(ProcCall &p, qint64 id)
     b.paid = paid.value_or(Decimal()).rounded(openitems::kMoneyPlaces);
     b.code = row.value(6).toString();
     b.date = row.value(7).toDateTime();
+    b.invoiceNo = row.value(8).toString();
+    b.remark = row.value(9).toString();
     return b;
 }
 
@@ -118,6 +128,17 @@ void checkRebate(ProcCall &p, const Rebate &b)
         throw bills::BillRefused(kPaidAbove);
     if (b.paid.isPositive() && b.method <= 0)
         throw bills::BillRefused(kNoMethod);
+}
+
+// The header as written now: its rules, an invoice number of at most 50 bytes and a
+// remark of at most 100 (a bill on file keeps what it holds when it is audited).
+void checkWritten(ProcCall &p, const Rebate &b)
+{
+    checkRebate(p, b);
+    if (textWidth(b.invoiceNo) > kInvoiceNoBytes)
+        throw bills::BillRefused(kInvoiceNoTooLong);
+    if (textWidth(b.remark) > kRemarkBytes)
+        throw bills::BillRefused(kRemarkTooLong);
 }
 
 void refuseOn(const QString &why)
@@ -155,7 +176,7 @@ VENDREL_PROCEDURE(ac_rebate_create)
             p, rebateTables(false),
             {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("createdate"), QStringLiteral("printqty")},
             {code, 0, now, 0});
-        checkRebate(p, readRebate(p, id));
+        checkWritten(p, readRebate(p, id));
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -172,7 +193,7 @@ VENDREL_PROCEDURE(ac_rebate_edit)
         if (p.integer(QStringLiteral("@iFlag2")) != 0)
             throw bills::BillRefused(kNoRows);
         bills::updateHeader(p, rebateTables(true));
-        checkRebate(p, readRebate(p, p.integer(QStringLiteral("@iTbid"))));
+        checkWritten(p, readRebate(p, p.integer(QStringLiteral("@iTbid"))));
         return 0;
     });
 }

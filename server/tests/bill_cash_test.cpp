@@ -1225,6 +1225,52 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// A rebate's invoice number holds 50 bytes and its remark 100, a Chinese character
+// counting two, when the bill is made and when its header changes; the columns hold as
+// many characters (PostgreSQL) or any length (SQLite).
+TEST_P(BillCashTest, RebateTextsKeepToTheirWidthsInBytes)
+{
+    const qint64 c = partner();
+    auto create = [&](const QString &column, const QString &text) {
+        return save({"3", "2", "1", "0", "cashid", "billtype,billdate,totalamount,payamount,opid,companyid," + column,
+                     QStringLiteral("0,'2013-11-20',100,0,12,%1,'%2'").arg(c).arg(text), "0", "0", "0", "12", "0", ""});
+    };
+    const QString chinese25(25, QChar(0x4e2d)), chinese50(50, QChar(0x4e2d));
+    struct Case {
+        const char *what, *column;
+        QString text;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"an invoice number of 50 bytes", "invoiceno", chinese25, ""},
+        {"an invoice number of 51 bytes", "invoiceno", chinese25 + "x", "发票号码太长！"},
+        {"a remark of 100 bytes", "remark", chinese50, ""},
+        {"a remark of 101 bytes", "remark", chinese50 + "x", "备注内容太长！"},
+        {"a remark of 51 Chinese", "remark", chinese50 + QChar(0x6587), "备注内容太长！"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const int before = count("select count(*) from ac_rebate");
+        Answer a = create(QString::fromLatin1(k.column), k.text);
+        EXPECT_EQ(a.status, *k.message ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(count("select count(*) from ac_rebate"), before + (*k.message ? 0 : 1));
+        // The same text given to an unaudited bill by the editor's SET list.
+        a = create(QStringLiteral("remark"), QStringLiteral("短"));
+        ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        a = save({"3", "2", "2", QString::number(id), "cashid", "",
+                  QStringLiteral("%1='%2'").arg(QString::fromLatin1(k.column), k.text), "0", "0", "0", "12", "0", ""});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(
+            fx->account()
+                .scalar(
+                    QStringLiteral("select %1 from ac_rebate where rebateid = ?").arg(QString::fromLatin1(k.column)),
+                    {id})
+                .toString(),
+            *k.message ? QString(k.column == QByteArray("remark") ? QStringLiteral("短") : QString()) : k.text);
+    }
+}
+
 // Clearing the business data takes the cash and rebate bills with the items they
 // settled or posted and the journal lines they booked: no audited bill is left that
 // names what is gone (it could then be neither un-audited nor deleted).
