@@ -155,9 +155,10 @@ const Registrar cashTables({
      .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2300306"}},
+    // Rebate bills print from the rebate query alone: on a bill it shows the operator.
     {.table = "ac_rebate",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<156>,
      .stateColumns = {"printqty"},
      .stateChange = {"2301006"}},
 });

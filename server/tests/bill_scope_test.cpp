@@ -258,6 +258,27 @@ TEST_P(BillScopeTest, APrintCountsOnOneBillOnly)
     }
 }
 
+// The rebate query, the one list that prints rebate bills, counts a print on a bill it
+// shows the operator: a clerk bound to his own business counts none on another's.
+TEST_P(BillScopeTest, ARebatePrintCountsOnlyOnABillTheRebateListShows)
+{
+    const qint64 own = operatorWith({"2301006", "2700202"}), other = operatorWith({});
+    const Kind &rebate = kKinds[16];
+    ASSERT_EQ(QString::fromLatin1(rebate.table), QStringLiteral("ac_rebate"));
+    const qint64 mine = bill(rebate, own, 1), theirs = bill(rebate, other, 1);
+    actAs(own);
+    const auto print = [&](qint64 id) {
+        return simple(AA_Update1, {"ac_rebate", "printqty=printqty+1", "rebateid<0", "rebateid<0",
+                                   QStringLiteral("rebateid=%1").arg(id), "0"});
+    };
+    const Answer a = print(theirs);
+    EXPECT_NE(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), kOutOfScope) << log().toStdString();
+    EXPECT_EQ(column(rebate, "printqty", theirs).toInt(), 0);
+    EXPECT_EQ(print(mine).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(column(rebate, "printqty", mine).toInt(), 1);
+}
+
 // The rows of a sale bill or a sales order are listed only where its bill is.
 TEST_P(BillScopeTest, BillRowsAreListedWithinTheirBillsScope)
 {
