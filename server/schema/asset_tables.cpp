@@ -77,6 +77,7 @@ const QString kNoUnit = QStringLiteral("该单位不存在，请重新选择！"
 const QString kNoBrand = QStringLiteral("该品牌不存在，请重新选择！");
 const QString kNegativeValue = QStringLiteral("资产价值不能小于0！");
 const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kStopOnLoan = QStringLiteral("该资产【%1】尚有借用数量，不能停用！");
 
 // An asset still in store or on loan stays in the catalogue.
 QString beforeAssetDelete(const RowWrite &w)
@@ -105,7 +106,8 @@ QString inList(const QVariantList &keys)
 
 // An asset written names a class, unit and brand on file (or none: null or 0) and a
 // value not below 0; a new one starts with nothing in store or on loan, as its editor
-// sends it ("instock,outstock" 0,0): only the bills' audits move those counts.
+// sends it ("instock,outstock" 0,0): only the bills' audits move those counts. An
+// asset with pieces on loan stays in use.
 QString assetRowsHold(const RowWrite &w)
 {
     if ((w.op != Op::Add && w.op != Op::Change) || w.keys.isEmpty())
@@ -135,6 +137,17 @@ QString assetRowsHold(const RowWrite &w)
             return r.refusal;
     if (w.op == Op::Add && any("a.instock <> 0 or a.outstock <> 0"))
         return kSaveFailed;
+    // A piece on loan comes back before its asset is stopped: the borrow/return bills
+    // name assets in use only, so a stopped asset's loan could never be returned.
+    if (w.names.contains(QStringLiteral("useflag"), Qt::CaseInsensitive)) {
+        const vendrel::RowPacket lent = w.p.db.query(
+            QStringLiteral("select a.tablecode from st_assets a where a.assetsid in (%1) and a.useflag <> 0 and "
+                           "a.outstock <> 0 order by a.tablecode")
+                .arg(inList(w.keys)),
+            {}, 1);
+        if (!lent.rows.isEmpty())
+            return kStopOnLoan.arg(lent.rows.first().value(0).toString());
+    }
     return {};
 }
 

@@ -257,6 +257,32 @@ TEST_P(AssetTest, CatalogueWritesNameLookupsOnFileAndStartWithNoCounts)
         << log().toStdString();
 }
 
+// An asset with pieces on loan is not stopped: the bills name assets in use only, so
+// its loan could never be returned. Pieces in store do not keep it in use.
+TEST_P(AssetTest, AnAssetOnLoanStaysInUseUntilItComesBack)
+{
+    ASSERT_EQ(receipt(pc, "2").status, S_OK_) << log().toStdString();
+    ASSERT_EQ(receipt(desk, "1").status, S_OK_) << log().toStdString();
+    ASSERT_EQ(borrow(0, pc, "1").status, S_OK_) << log().toStdString();
+    const auto stopped = [&](qint64 asset) {
+        return count("select useflag from st_assets where assetsid = ?", {asset});
+    };
+    Answer a = changeAsset(pc, "useflag=-1");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该资产【ZC-PC】尚有借用数量，不能停用！"));
+    EXPECT_EQ(stopped(pc), 0);
+    a = simple(AA_Update1,
+               {"st_assets", "useflag=1", "", "", QStringLiteral("assetsid in (%1,%2)").arg(pc).arg(desk), "0"});
+    EXPECT_EQ(a.status, E_FAIL_) << "a batch that takes in a lent asset";
+    EXPECT_EQ(stopped(pc) + stopped(desk), 0);
+    EXPECT_EQ(changeAsset(desk, "useflag=-1").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(stopped(desk), 1);
+    EXPECT_EQ(changeAsset(pc, "remark='借出'").status, S_OK_) << "other changes of a lent asset";
+    ASSERT_EQ(borrow(1, pc, "1").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(changeAsset(pc, "useflag=-1").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(stopped(pc), 1);
+}
+
 TEST_P(AssetTest, AssetsInStoreOnLoanOrOnABillAndTheirClassesStay)
 {
     const qint64 used = assetNamed("传真机", "ZC-FAX");
