@@ -1408,9 +1408,25 @@ qint64 countIfKept(db::Connection &db, const gate::Gate &g, const Entry &e, cons
         .value_or(-1);
 }
 
-Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int pageSize,
-             const PageRequest &r, const QString &condition, const SearchArgument &search)
+// The request as it is to be read. A page before a row that is page 1 is the list's
+// first page, read as such: rows written ahead of the row the client saw since, or
+// rows of it removed, would otherwise give a page 1 that is not the list's start, and
+// the client offers no page before page 1.
+PageRequest asRead(const PageRequest &request)
 {
+    PageRequest r = request;
+    if (r.step == PageRequest::Step::Before && r.page <= 1) {
+        r.step = PageRequest::Step::Offset;
+        r.page = 1;
+        r.anchor.clear();
+    }
+    return r;
+}
+
+Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int pageSize,
+             const PageRequest &request, const QString &condition, const SearchArgument &search)
+{
+    const PageRequest r = asRead(request);
     const Statement s = build(e, g, mode, condition, search);
     Page out;
     if (!paged || !e.paged) {

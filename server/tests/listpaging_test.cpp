@@ -764,6 +764,44 @@ TEST_P(ListPagingTest, ABatchUpdateChangesAllMarkedRowsOrNone)
         << "a batch writes no log line";
 }
 
+// The page before page 2 is the list's first page whatever was written ahead of the
+// row the client saw since (the client offers no page before page 1): lines added
+// ahead of it show, and lines removed ahead of it leave no empty or short page 1.
+TEST_P(ListPagingTest, ThePageBeforePageTwoIsTheListsStart)
+{
+    auto g = gatecache::forConnection(acc());
+    const queries::Entry e = logList("a.opdate, a.oplogid");
+    const QDateTime morning(QDate(2024, 1, 2), QTime(8, 0));
+    struct Case {
+        const char *what;
+        const char *write; // between page 2 and the page before it
+    } const cases[] = {
+        {"a line added ahead", "insert into xt_oplog (billid, logflag, opid, opdate, opcontent) "
+                               "values (99, 0, 1, '2024-01-01 08:00:00', 'y')"},
+        {"the first page's lines removed", "delete from xt_oplog where billid < 3"},
+        {"nothing written", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from xt_oplog");
+        for (int i = 0; i < 9; ++i)
+            acc().exec("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, 0, 1, ?, 'x')",
+                       {i, morning.addSecs(60 * i)});
+        queries::PageRequest r;
+        r.page = 2;
+        r.step = queries::PageRequest::Step::After;
+        r.anchor = queries::run(acc(), *g, e, 0, QString(), 3, {}).lastKey;
+        const queries::Page second = queries::run(acc(), *g, e, 0, QString(), 3, r);
+        if (c.write)
+            acc().exec(QString::fromLatin1(c.write));
+        r.page = 1;
+        r.step = queries::PageRequest::Step::Before;
+        r.anchor = second.firstKey;
+        const QList<qint64> all = idsOf(queries::run(acc(), *g, e, false, 0, 1, QString(), 0).rows);
+        EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, QString(), 3, r).rows), all.mid(0, 3));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ListPagingTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
