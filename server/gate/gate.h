@@ -66,6 +66,9 @@ struct DbFunction {
     ValueType result = ValueType::Text;
     // Its text is serial numbers (see Column::serial).
     bool serial = false;
+    // The tables it reads (lower case): what is worked out from a statement that calls
+    // it (a list's kept count) depends on them as on the tables the statement names.
+    QStringList reads{};
 };
 
 // Tables with their columns and types, the database functions, and the deny list.

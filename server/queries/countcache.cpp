@@ -45,16 +45,23 @@ Cache &cache()
     return c;
 }
 
-// The catalogue's tables that the statement names (every word that is one).
+// The catalogue's tables that the statement names (every word that is one), and those
+// that the database functions it calls read.
 QStringList tablesNamed(const gate::Catalogue &catalogue, const QString &sql)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
     QStringList out;
+    auto note = [&](const QString &table) {
+        if (!out.contains(table) && catalogue.table(table))
+            out << table;
+    };
     auto it = word.globalMatch(sql);
     while (it.hasNext()) {
         const QString w = it.next().captured(0).toLower();
-        if (!out.contains(w) && catalogue.table(w))
-            out << w;
+        note(w);
+        if (const gate::DbFunction *f = catalogue.function(w))
+            for (const QString &t : f->reads)
+                note(t);
     }
     out.sort();
     return out;

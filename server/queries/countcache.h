@@ -2,11 +2,10 @@
 // The record counts of the numbered queries' lists, kept so that the next page, a
 // refresh or a second operator with the same list does not count a large table again.
 // A count is kept under its database, count statement, parameters and viewer, with the
-// change counters (platform/db/changes.h) of every table the statement names read
-// before counting; it is answered again only while those counters are unchanged, so
-// the count stays exact. A count of a list that depends on who asks is kept for that
-// viewer alone. Inside a transaction nothing is kept or answered (its snapshot may be
-// older than the counters).
+// change counters (platform/db/changes.h) of every table the statement names (or a
+// database function it calls reads) read before counting; it is answered again only while those counters are unchanged,
+// so the count stays exact. A count of a list that depends on who asks is kept for that viewer alone. Inside a
+// transaction nothing is kept or answered (its snapshot may be older than the counters).
 //
 // Beside the counts, the page boundaries of long lists (boundaries()): the sort key of
 // every kBoundaryEvery-th row of a list in its order, kept under the same terms (the

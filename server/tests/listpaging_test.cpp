@@ -437,6 +437,27 @@ TEST_P(ListPagingTest, EveryWriterChangesTheCountAListShows)
     EXPECT_EQ(shownCount(89, QStringLiteral("a.billstate=2")), 0);
 }
 
+// A condition may call a database function that reads tables of its own (an open
+// item's reference numbers, read from its source bill): a write to those tables changes
+// the list's count and its pages as a write to the list's own table does.
+TEST_P(ListPagingTest, ACountFollowsTheTablesThatTheConditionsFunctionsRead)
+{
+    const qint64 customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+    const qint64 order = acc().insert("insert into rp_repair (billcode, billstate, customerid) values ('WX1', 2, ?)",
+                                      {customer}, "repairid");
+    acc().exec("insert into ac_counteract (billtype, chargetype, billcode, companyid, referbillid, totalamount, "
+               "warndate) values (0, 11, 'WX1', ?, ?, 100, '2024-01-01 00:00:00')",
+               {customer, order});
+    const QString byInvoice = QStringLiteral("aa_getqueryspecial(a.chargetype,0,a.referbillid) like '%FP-7%'");
+    EXPECT_EQ(shownCount(151, byInvoice), 0);
+    ASSERT_EQ(listCall(151, byInvoice, 1).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+    acc().exec("update rp_repair set invoiceno = 'FP-7' where repairid = ?", {order});
+    EXPECT_EQ(shownCount(151, byInvoice), 1);
+    ASSERT_EQ(listCall(151, byInvoice, 1).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+}
+
 TEST_P(ListPagingTest, APageBeforeItsCountEndsAtAKeptCountOnlyWhileItHolds)
 {
     // A page asked for alone stops at a count kept for the same list; a write makes
