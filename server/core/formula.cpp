@@ -501,6 +501,21 @@ Compilation compile(const QString &text, Kind kind)
     return out;
 }
 
+std::optional<Decimal> money(double result)
+{
+    if (!std::isfinite(result))
+        return std::nullopt;
+    // The third place alone decides the rounding: cut the text after it, so that the
+    // places beyond never round it first (5.004990 would become 5.0050, then 5.01).
+    QString text = QString::number(result, 'f', 6);
+    text.chop(3);
+    const std::optional<Decimal> d = Decimal::fromText(text);
+    if (!d)
+        return std::nullopt;
+    const Decimal rounded = d->rounded(2);
+    return Decimal::storable(rounded) ? std::optional<Decimal>(rounded) : std::nullopt;
+}
+
 double Program::evaluate(std::span<const double> values) const
 {
     if (values.size() < m_width)

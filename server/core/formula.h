@@ -24,6 +24,8 @@
 // A Program is immutable; one may be shared by threads.
 #pragma once
 
+#include "common/decimal.h"
+
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -120,5 +122,11 @@ struct Compilation {
 
 // Throws std::invalid_argument for a kind outside the enumeration.
 Compilation compile(const QString &text, Kind kind);
+
+// A result as the commission line stores it: rounded once, half up (away from zero
+// below 0), to 2 places of its decimal text to 6 places, which absorbs the binary error
+// of the arithmetic (1.005 evaluates to 1.00499999... and gives 1.01, 5.00499 gives
+// 5.00). Nothing when it is not finite or no stored figure holds it (10^14 and more).
+std::optional<Decimal> money(double result);
 
 } // namespace vendrel::server::formula

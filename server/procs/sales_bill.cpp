@@ -1352,8 +1352,9 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
-        const Decimal rounded = Decimal::parse(QString::number(amount, 'f', 6)).rounded(2);
-        if (rounded.isZero())
+        // A result no stored figure holds gives no line, as one that is no number.
+        const std::optional<Decimal> rounded = formula::money(amount);
+        if (!rounded || rounded->isZero())
             continue;
         const QString role = it->salesman ? QStringLiteral("业务员") : QStringLiteral("制单人");
         if (!roles.contains(role)) {
@@ -1366,9 +1367,10 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
                                                                 "values (?, '', 1)"),
                                                  {role}, QStringLiteral("roletypeid")));
         }
-        p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, roletypeid, "
-                                 "billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
-                  {kCommissionReferKind, b.id, it.key(), roles.value(role), p.now(), rounded.toVariant(), actingOp(p)});
+        p.db.exec(
+            QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, roletypeid, "
+                           "billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
+            {kCommissionReferKind, b.id, it.key(), roles.value(role), p.now(), rounded->toVariant(), actingOp(p)});
     }
 }
 

@@ -6,8 +6,8 @@
 //   technician of a work order, salesman; a work order counts only when not
 //   cancelled) gets the result of his formula of the order's kind (aa_staff
 //   rpformula / isformula / epformula); a member without a formula, or whose
-//   formula does not compile or gives 0, gets no line. Results are rounded to 2
-//   places.
+//   formula does not compile or gives 0, gets no line. Results are rounded once,
+//   half up, to 2 places.
 // - The order's automatic lines (autoflag 1) are replaced; lines entered by hand
 //   (autoflag 0) stay.
 // - A line carries the member's commission role: 技术员 before 业务员 before 派工人
@@ -500,15 +500,15 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
         }
         // A result no stored figure holds (10^14 and more) gives no line either, as one
         // that is no number: the salaries would sum it wrapped.
-        const Decimal rounded = Decimal::parse(QString::number(amount, 'f', 6)).rounded(2);
-        if (rounded == Decimal() || !Decimal::storable(rounded))
+        const std::optional<Decimal> rounded = formula::money(amount);
+        if (!rounded || rounded->isZero())
             continue;
         if (!rolesRead) {
             roles = roleIds(p);
             rolesRead = true;
         }
         lines << refer << orderId << it.key() << roleId(p, roles, QString::fromUtf16(roleOf(*it))) << now
-              << rounded.toVariant() << op;
+              << rounded->toVariant() << op;
     }
     insertLines(p, lines);
 }

@@ -237,6 +237,41 @@ TEST(Formula, ANonFiniteResultIsAnErrorEvenBehindADivision)
     EXPECT_THROW(p.program->evaluate(tooShort), std::invalid_argument);
 }
 
+// A result becomes a money figure by one rounding, half up at the third place of its
+// decimal text: the places beyond never tip it first.
+TEST(Formula, AResultIsRoundedOnceHalfUpToTwoPlaces)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double result;
+        const char *money; // nullptr: no figure
+    } cases[] = {
+        {5.00499, "5"},
+        {12.344951, "12.34"},
+        {-5.00499, "-5"},
+        {5.005, "5.01"},
+        {1.005, "1.01"},
+        {2.675, "2.68"},
+        {-2.675, "-2.68"},
+        {0.004999, "0"},
+        {0.1 + 0.2, "0.3"},
+        {12345678.995, "12345679"},
+        {99999999999999.5, "99999999999999.5"},
+        {1e14, nullptr},
+        {-1e14, nullptr},
+        {1e300, nullptr},
+        {inf, nullptr},
+        {std::nan(""), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        const std::optional<vendrel::Decimal> m = money(c.result);
+        ASSERT_EQ(m.has_value(), c.money != nullptr);
+        if (m)
+            EXPECT_EQ(m->toString().toStdString(), c.money);
+    }
+}
+
 double quotient(double a, double b) { return b == 0 ? 0 : a / b; }
 
 // Every instruction form: constant, variable and bracket operands on either side,

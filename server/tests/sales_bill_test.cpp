@@ -826,6 +826,35 @@ TEST_P(SaleBills, AnAuditAloneTakesTheGoodsTermsOfTheAuditAsASaveAndAuditTogethe
     }
 }
 
+// A salesman's commission is his formula's result rounded once, half up at the third
+// place; a result no stored figure holds gives no line and leaves the audit standing.
+TEST_P(SaleBills, TheAuditsCommissionIsRoundedOnceAndAFigureBeyondTheColumnGivesNoLine)
+{
+    const qint64 salesman = operatorWith({});
+    const struct {
+        const char *formula;
+        double amount; // 0: no line
+    } cases[] = {
+        {"<业务员>*5.00499", 5},
+        {"<业务员>*2.675", 2.68},
+        {"<业务总额>*1000000000000", 0}, // beyond 10^14
+        {"<业务员>*99999999999999.99", 99999999999999.99},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        acc().exec("update aa_staff set ssformula = ? where staffid = ?", {QString::fromUtf8(c.formula), salesman});
+        const Answer a =
+            create({.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(salesman)}, {Row{}}, 1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 1);
+        EXPECT_EQ(figure("select coalesce(sum(amount), 0) from aa_dispatchdetail where referbilltype = 0 and "
+                         "referbillid = ? and staffid = ? and autoflag = 1",
+                         {id, salesman}),
+                  c.amount);
+    }
+}
+
 TEST_P(SaleBills, EverySaveOfAnOpenBillGivesItsRowsTheirGoodsCostPrice)
 {
     const qint64 twin = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('K2', '空调二', 60)", {},

@@ -331,15 +331,16 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
         double amount;
     } changes[] = {
         {"nothing", [] {}, 20},
-        {"the formula edited in the catalogue",
-         [&] { edit("aa_staff", "rpformula='<技术员>*<技术等级>*20'", member); }, 40},
+        {"the formula edited in the catalogue", [&] { edit("aa_staff", "rpformula='<技术员>*<技术等级>*20'", member); },
+         40},
         {"the formula changed on another connection",
          [&] { acc().exec("update aa_staff set rpformula = '<技术员>*<技术等级>*5' where staffid = ?", {technician}); },
          10},
         {"the grade's ratio edited in the catalogue", [&] { edit("aa_dispatchgrade", "dispatchrate=3", ofGrade); }, 15},
         {"the grade's ratio changed on another connection",
          [&] { acc().exec("update aa_dispatchgrade set dispatchrate = 4 where dispatchgradeid = ?", {grade}); }, 20},
-        {"the member's grade taken away in the catalogue", [&] { edit("aa_staff", "dispatchgradeid=null", member); }, 5},
+        {"the member's grade taken away in the catalogue", [&] { edit("aa_staff", "dispatchgradeid=null", member); },
+         5},
         {"another grade given on another connection",
          [&] {
              const qint64 other = acc().insert("insert into aa_dispatchgrade (name, dispatchrate) values ('二级', 6)", {},
@@ -352,14 +353,14 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
         {"the formula emptied", [&] { edit("aa_staff", "rpformula=''", member); }, 0},
         {"a formula again on another connection",
          [&] { acc().exec("update aa_staff set rpformula = '<技术员>*7' where staffid = ?", {technician}); }, 7},
+        // Rounded once at the third place: 5.00499 is no 5.01.
+        {"a result just below a half cent", [&] { edit("aa_staff", "rpformula='<技术员>*5.00499'", member); }, 5},
         // A result no stored figure holds gives no line, as one that is no number (a line
         // of 10^14 was stored, to be summed into the salaries wrapped).
-        {"a result of 10^14",
-         [&] { edit("aa_staff", "rpformula='<技术员>*100000000000000'", member); }, 0},
-        {"a result of -10^14",
-         [&] { edit("aa_staff", "rpformula='<技术员>*(-100000000000000)'", member); }, 0},
-        {"a result just below",
-         [&] { edit("aa_staff", "rpformula='<技术员>*99999999999999.99'", member); }, 99999999999999.99},
+        {"a result of 10^14", [&] { edit("aa_staff", "rpformula='<技术员>*100000000000000'", member); }, 0},
+        {"a result of -10^14", [&] { edit("aa_staff", "rpformula='<技术员>*(-100000000000000)'", member); }, 0},
+        {"a result just below", [&] { edit("aa_staff", "rpformula='<技术员>*99999999999999.99'", member); },
+         99999999999999.99},
     };
     for (const auto &c : changes) {
         SCOPED_TRACE(c.what);
