@@ -19,12 +19,20 @@
 //   amount); 派工单数量 = the number of his work orders; 技术等级 = his grade's ratio (1
 //   without a grade); 里程补贴 = the dispatch amount of the manufacturer's road band;
 //   超期天 = days from registration to now beyond the time limit.
+// - Costs are the server's, never the cost prices typed on the lines: 配件成本 is the
+//   order's material cost as its margin counts it (goodscostamount; an engineering
+//   order: its work orders' materials, ep_workcost), 设备成本 the cost of an engineering
+//   contract's goods (ep_contractcost); 业务毛利 = the amounts charged - the goods' cost
+//   (with an engineering order's contract goods) - the extra costs; 合同毛利 = 合同金额
+//   - 设备成本 and 施工毛利 = 施工金额 - 配件成本, as the engineering reports count them;
+//   设备费用 is the goods amount of the contract's rows.
 #include "service_engine.h"
 
-#include "platform/db/keptvalues.h"
 #include "platform/db/database.h"
+#include "platform/db/keptvalues.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
+#include "server/queries/engineering_margin.h"
 
 #include <QHash>
 #include <QMap>
@@ -103,7 +111,7 @@ private:
 
 // The order's work orders that are not cancelled, as the members' figures need them:
 // who dispatched each, its technicians, and the dispatch amounts of its work type,
-// service lines and goods lines; with the order's line totals that every member
+// service lines and goods lines; with the order's line amounts that every member
 // shares. One statement for the whole order, prepared once per connection (the
 // products are taken here, so that no statement text carries a "*").
 struct Work {
@@ -114,14 +122,14 @@ struct Work {
 
 struct Works {
     QMap<qint64, Work> open;
-    Decimal service, goods, goodsCost; // the order's service and goods amounts, its goods' cost
+    Decimal service, goods; // the order's service and goods amounts
 };
 
 // The statement of worksOf for a kind's work orders (their billtype), written once.
 // Its rows, told by their first column: 0 a work order with one of its technicians
 // (none: null), its dispatcher and its work type's dispatch amount; 1 a service line
 // with the amount charged and the service item's dispatch amount; 2 a goods line with
-// its amount, cost, quantity and line amount, and the goods' commission (dispatchflag
+// its amount, typed cost (not read), quantity and line amount, and the goods' commission (dispatchflag
 // 1 an amount per unit, 2 a rate of the line amount). Keys and amounts have columns of
 // their own, so that every column has one type; the branches come in the order in which
 // each pair has a typed value in every column (PostgreSQL types a union's null from the
@@ -171,7 +179,6 @@ Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
         default: {
             const Decimal qty = Decimal::fromVariant(r.value(6));
             out.goods += Decimal::fromVariant(r.value(4));
-            out.goodsCost += Decimal::fromVariant(r.value(5)).times(qty);
             const int flag = r.value(8).toInt();
             if (flag == 1)
                 w.goods += Decimal::fromVariant(r.value(9)).times(qty);
@@ -183,12 +190,32 @@ Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
     return out;
 }
 
+// An engineering order's goods figures as its reports count them, read after the step
+// has taken its goods out of the stores.
+struct EngineeringGoods {
+    double contractAmount = 0, contractCost = 0, workCost = 0;
+};
+
+EngineeringGoods engineeringGoods(ProcCall &p, qint64 orderId)
+{
+    static const QString sql = QStringLiteral("select a.ep_contractamount, a.ep_contractcost, a.ep_workcost from ") +
+                               queries::engineeringOrders() + QStringLiteral(" a where a.engineeringid = ?");
+    const RowPacket r = p.db.query(sql, {orderId}, 1);
+    if (r.rows.isEmpty())
+        return {};
+    const auto &row = r.rows.first();
+    return {Decimal::fromVariant(row.value(0)).toDouble(), Decimal::fromVariant(row.value(1)).toDouble(),
+            Decimal::fromVariant(row.value(2)).toDouble()};
+}
+
 // The figures of the order that every member shares.
 void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &works, Figures &f)
 {
     const double customer = o.amount("customertotalamount").toDouble();
     const double provider = k.kind == Kind::Engineering ? 0.0 : o.amount("providertotalamount").toDouble();
-    const double goodsCost = works.goodsCost.toDouble();
+    const EngineeringGoods equipment = k.kind == Kind::Engineering ? engineeringGoods(p, o.id) : EngineeringGoods{};
+    // The work orders' materials at the cost the margin counts them.
+    const double goodsCost = k.kind == Kind::Engineering ? equipment.workCost : o.amount("goodscostamount").toDouble();
     const double service = works.service.toDouble();
     const double goods = works.goods.toDouble();
     const double other = o.amount("othercostamount").toDouble();
@@ -204,7 +231,7 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &
     f.set(u"业务总额", customer + provider);
     f.set(u"保外金额", customer);
     f.set(u"保内金额", provider);
-    f.set(u"业务毛利", customer + provider - goodsCost - other);
+    f.set(u"业务毛利", customer + provider - goodsCost - equipment.contractCost - other);
     f.set(u"服务费用", service);
     f.set(u"配件费用", goods);
     f.set(u"配件成本", goodsCost);
@@ -213,8 +240,13 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &
                            (k.kind == Kind::Engineering ? 0.0 : o.amount("providerotheramount").toDouble()));
     f.set(u"额外成本", other);
     if (k.kind == Kind::Engineering) {
-        f.set(u"合同金额", o.amount("factamount").toDouble());
+        const double contract = o.amount("factamount").toDouble();
+        f.set(u"合同金额", contract);
         f.set(u"施工金额", service + goods);
+        f.set(u"设备费用", equipment.contractAmount);
+        f.set(u"设备成本", equipment.contractCost);
+        f.set(u"合同毛利", contract - equipment.contractCost);
+        f.set(u"施工毛利", service + goods - goodsCost);
     } else {
         // Bands belong to a manufacturer: an order without one has none.
         const qint64 providerId = o.integer("providerid");
@@ -449,7 +481,7 @@ const QStringList &commissionColumns()
     static const QStringList columns =
         QStringLiteral("customertotalamount providertotalamount billtype repeatrepair performancepoint "
                        "customerotheramount providerotheramount othercostamount factamount providerid road billdate "
-                       "timelimit opid salesmanid")
+                       "timelimit opid salesmanid goodscostamount")
             .split(QLatin1Char(' '));
     return columns;
 }

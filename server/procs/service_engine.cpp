@@ -51,7 +51,7 @@ const QStringList &orderColumns(Kind kind)
         return l + QStringLiteral("billtype providerchargeflag providerid providertotalamount providerotheramount "
                                   "providerroadsubsidyamount providercarfareamount providerdiscamount "
                                   "providerchargedate strongcharge visited chargeobject1 performancepoint repeatrepair "
-                                  "timelimit qcadvice brandid referbilltype sn1")
+                                  "timelimit qcadvice brandid referbilltype sn1 goodscostamount")
                        .split(QLatin1Char(' '));
     }();
     static const QStringList repair =

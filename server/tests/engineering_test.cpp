@@ -827,6 +827,66 @@ TEST_P(EngineeringTest, OrderListCarriesTheGoodsCostAndMargin)
     }
 }
 
+// The commissions of the construction's end count the goods at the reports' costs, not
+// at the cost prices typed on the lines: the contract's goods that left the store (700)
+// and the work orders' materials (2 bought outside at 30; a cancelled work order's
+// goods cost nothing).
+TEST_P(EngineeringTest, CommissionsCountTheGoodsAtTheCostsTheReportsShow)
+{
+    const qint64 id = saved(header(), {row()}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    // The stock keeper's audit of the construction stock-out, at 700.
+    acc().exec("update st_inoutdetail set goodsamount = 700 where inoutid in (select inoutid from st_inout where "
+               "referbilltype = 26 and referbillid = ?)",
+               {id});
+    acc().exec("update st_inout set billstate = 1 where referbilltype = 26 and referbillid = ?", {id});
+    acc().exec("update ep_engineering set customertotalamount = 1500, othercostamount = 40 where engineeringid = ?",
+               {id});
+    auto work = [&](int state, const char *cost) {
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, ?, ?)",
+                                      {state, id}, "workdetailid");
+        acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, costprice, goodsamount, outbuy) "
+                   "values (?, ?, ?, 2, ?, 80, 1)",
+                   {w, capped, store, QString::fromLatin1(cost)});
+        return w;
+    };
+    const qint64 live = work(1, "30");
+    work(20, "100");
+    const double contract = number(id, "factamount");
+    const double contractRows =
+        acc().scalar("select sum(amount) from ep_engineeringdetail where engineeringid = ?", {id}).toDouble();
+    const struct {
+        const char *formula;
+        double amount;
+    } cases[] = {
+        {"<配件成本>", 60},
+        {"<设备成本>", 700},
+        {"<业务毛利>", 1500 - 60 - 700 - 40},
+        {"<合同毛利>", contract - 700},
+        {"<施工毛利>", 80 - 60},
+        {"<设备费用>", contractRows},
+    };
+    QStringList expected;
+    for (const auto &c : cases) {
+        const QString formula = QString::fromUtf8(c.formula);
+        const qint64 t = acc().insert("insert into aa_staff (tablecode, name, epformula) values (?, ?, ?)",
+                                      {formula, formula, formula}, "staffid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {live, t});
+        expected << QStringLiteral("%1 %2").arg(formula).arg(c.amount);
+    }
+    const Answer done = step(id, 3);
+    ASSERT_EQ(done.status, S_OK_) << done.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    QStringList lines;
+    for (const auto &r : acc()
+                             .query("select s.name, d.amount from aa_dispatchdetail d join aa_staff s on s.staffid = "
+                                    "d.staffid where d.referbilltype = 3 and d.referbillid = ? and d.autoflag = 1 "
+                                    "order by s.staffid",
+                                    {id})
+                             .rows)
+        lines << QStringLiteral("%1 %2").arg(r[0].toString()).arg(r[1].toDouble());
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any
 // step, and cannot enter one for another salesman.
 TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)

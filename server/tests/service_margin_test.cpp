@@ -214,7 +214,19 @@ TEST_P(ServiceMarginTest, CostAndMarginFollowTheGoodsSettlementsAndCosts)
         ASSERT_EQ(p.status, S_OK_) << p.result.value(0).toStdString();
         EXPECT_EQ(margin(k, id), std::make_pair(28.5, 170 - 28.5 - 12));
 
-        ASSERT_EQ(step(k, id, k.toAudit).status, S_OK_);
+        // The audit's commission counts the goods at the margin's cost, never at the cost
+        // price typed on the line (0 for the goods from the store): 配件成本 28.5 and
+        // 业务毛利 170 - 28.5 - 5.
+        acc().exec(QStringLiteral("update aa_staff set %1 = '<配件成本>*1000+<业务毛利>' where staffid = ?")
+                       .arg(k.kind == 1 ? "rpformula" : "isformula"),
+                   {technician});
+        ASSERT_EQ(step(k, id, k.toAudit).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_DOUBLE_EQ(acc()
+                             .scalar("select amount from aa_dispatchdetail where referbilltype = ? and referbillid = ? "
+                                     "and staffid = ? and autoflag = 1",
+                                     {k.kind == 1 ? 2 : 1, id, technician})
+                             .toDouble(),
+                         28500 + 136.5);
         ASSERT_EQ(step(k, id, k.pass).status, S_OK_);
         EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?")
                             .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.key)),
