@@ -1163,10 +1163,13 @@ QString beforePrint(const tables::RowWrite &w)
         return {};
     const tables::Operator who = orders::actor(w.p);
     const bool bound = who.administrator || who.codes.contains(kReprintRestriction);
-    bool approved = false;
-    for (const QVariant &key : w.keys) {
+    // Every order is in scope before an approval is used up: a print refused for one of
+    // them leaves it for the next print.
+    for (const QVariant &key : w.keys)
         if (!orders::inScope(w.p, deliveryKind(), key.toLongLong()))
             return orders::kOutOfScope;
+    bool approved = false;
+    for (const QVariant &key : w.keys) {
         const int printed =
             int(w.p.db.scalar(QStringLiteral("select printqty1 from ex_express where expressid = ?"), {key}).toLongLong());
         if (printed <= 0 || !bound || approved)

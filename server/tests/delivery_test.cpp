@@ -1225,6 +1225,29 @@ TEST_P(DeliveryTest, AReprintNeedsALiveApprovalOfItsPurpose)
     EXPECT_EQ(state(id), 0);
 }
 
+// A print refused because one of its orders lies outside the operator's scope prints
+// nothing and leaves the reprint approval for the next print.
+TEST_P(DeliveryTest, ARefusedPrintLeavesTheReprintApproval)
+{
+    const qint64 bound = operatorWith({"0600106", "2702402", "2700202"});
+    const qint64 mine = created(), theirs = created();
+    acc().exec("update ex_express set salesmanid = ?, printqty1 = 1 where expressid = ?", {bound, mine});
+    // Rewritten after it, so that both backends meet the operator's order first.
+    acc().exec("update ex_express set remark = '别家' where expressid = ?", {theirs});
+    actAs(bound);
+    recordDiscountApproval(
+        fx->session(),
+        DiscountApproval{99, {}, QStringLiteral("0600106"), false, fx->clock().now(), ApprovalPurpose::Reprint});
+    const Answer both = simple(AA_Update1, {"ex_express", "printqty1=printqty1+1", "", "",
+                                            QStringLiteral("expressid in (%1,%2)").arg(mine).arg(theirs), "0"});
+    EXPECT_NE(both.status, S_OK_);
+    EXPECT_EQ(value(mine, "printqty1").toInt(), 1);
+    const Answer one = simple(
+        AA_Update1, {"ex_express", "printqty1=printqty1+1", "", "", QStringLiteral("expressid=%1").arg(mine), "0"});
+    EXPECT_EQ(one.status, S_OK_) << one.result.value(0).toStdString();
+    EXPECT_EQ(value(mine, "printqty1").toInt(), 2);
+}
+
 // A sale-out row quoted by a delivery: what the delivery's generated bill moves counts
 // as moved for the sale row too, and its un-audit takes it back.
 TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
