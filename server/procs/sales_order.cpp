@@ -25,7 +25,7 @@
 //   or lower).
 // - Un-audit: refused while a row is quoted by sale bills (referqty above 0) or by a
 //   purchase order (which leaves referqty as it is); delete refused while a purchase
-//   order quotes a row, naming that order.
+//   order quotes a row, naming that order, and so is the change deleting that row.
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
 //   of a form that opens the open-order picker (the sale bills, the purchase orders) or
@@ -278,6 +278,16 @@ QString quotingPurchaseOrder(ProcCall &p, qint64 orderId)
     return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
 }
 
+// The same for one row of the order.
+QString rowQuotingPurchaseOrder(ProcCall &p, qint64 rowId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select h.billcode from pp_orderdetail q join pp_order h on "
+                                                  "h.orderid = q.orderid where q.referbilltype = 2 and "
+                                                  "q.referbillid = ? order by h.orderid limit 1"),
+                                   {rowId});
+    return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
+}
+
 qint64 rowCount(ProcCall &p, qint64 orderId)
 {
     return p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ?"), {orderId}).toLongLong();
@@ -356,7 +366,16 @@ VENDREL_PROCEDURE(ss_order_edit)
                                     QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition"))));
             return 0;
         }
-        case 3: bills::deleteDetail(p, orderTables()); return 0;
+        case 3: {
+            // An order left open under a purchase order's quote (older account sets hold
+            // such) keeps the quoted row, as it is not deleted whole.
+            const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_orderdetail"),
+                                              QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition")));
+            if (const QString quoting = rowQuotingPurchaseOrder(p, row); !quoting.isEmpty())
+                throw bills::BillRefused(kPurchaseQuotedDelete.arg(quoting));
+            bills::deleteDetail(p, orderTables());
+            return 0;
+        }
         }
         throw bills::BillRefused(kBadAction);
     });

@@ -1013,6 +1013,41 @@ TEST_P(OrderQuotes, APurchaseOrderQuotingAnOrderRowHoldsItsUnauditAndDelete)
     EXPECT_EQ(count("select count(*) from ss_order where orderid = ?", {order}), 0);
 }
 
+// An order left open while a purchase order quotes one of its rows (older account sets
+// hold such orders) keeps that row: a change deleting it is refused, naming the purchase
+// order, and nothing is written; its other rows are deleted as ever.
+TEST_P(OrderQuotes, ARowAPurchaseOrderQuotesStaysOnAnOpenOrder)
+{
+    const qint64 order = made({Row{.qty = "3"}, Row{.qty = "1"}}, 1);
+    const qint64 quoted = firstRow(order);
+    const qint64 other = value("select max(orderdetailid) from ss_orderdetail where orderid = ?", {order}).toLongLong();
+    const qint64 provider =
+        acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const Answer purchase =
+        save({"0", "0", "1", "0", "orderid", "billdate,opid,providerid",
+              QStringLiteral("'2026-06-01',57,%1").arg(provider), "1", "0", "0", "57", "0", "0", ""},
+             {"goodsid,qty,oldprice,disc,newprice,taxrate,referbilltype,referbillid",
+              QStringLiteral("%1,2,100,1,100,0,2,%2").arg(goods).arg(quoted), QStringLiteral("orderdetailid=0"),
+              QString(), QStringLiteral("orderdetailid")});
+    ASSERT_EQ(purchase.status, S_OK_) << purchase.result.value(0).toStdString() << log().toStdString();
+    const QString code =
+        value("select billcode from pp_order where orderid = ?", {purchase.result.value(2).toLongLong()}).toString();
+    acc().exec("update ss_order set billstate = 0 where orderid = ?", {order});
+
+    const int lines = logLines();
+    const Answer refused =
+        save(header(0, order, {}, {}, 0, 0, 1, 0), {}, {}, {QStringLiteral("orderdetailid=%1").arg(quoted)});
+    EXPECT_NE(refused.status, S_OK_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("该单据已被采购订单【%1】引用，不能删除！").arg(code));
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where orderdetailid = ?", {quoted}), 1);
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
+
+    const Answer done =
+        save(header(0, order, {}, {}, 0, 0, 1, 0), {}, {}, {QStringLiteral("orderdetailid=%1").arg(other)});
+    EXPECT_EQ(done.status, S_OK_) << done.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {order}), 1);
+}
+
 // A clerk bound to his own bills (2700202) quotes only order rows and sale-out rows of
 // bills his lists show him, as the pickers offer them; another salesman's are not there
 // for him, and their counters stay.
