@@ -1465,17 +1465,24 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         // again) ends the page at the last matching row instead of reading on through
         // the table for rows that are not there.
         const qint64 total = known;
+        // An uncounted first page reads one row more: a list that fills the page exactly
+        // is then known to be whole, and nobody asks for the empty page after it.
+        const bool probe = total < 0 && offset == 0;
         // Past the end: no rows, but the fields still describe the query.
-        const qint64 take = total < 0         ? pageSize
+        const qint64 take = probe             ? pageSize + 1
+                            : total < 0       ? pageSize
                             : offset >= total ? 0
                                               : std::min<qint64>(pageSize, total - offset);
         if (!(take > 0 && total >= 0 && keyedPage(db, g, e, s, mode, offset, take, total, r.viewer, &out.rows))) {
             QVariantList params = s.params;
             out.rows = db.query(s.select + pageLimit(db.dialect(), take, offset, &params), params);
         }
-        // A first page that came short is the whole list: its counts are known without
-        // counting (a search that finds a few rows needs no second call for them).
-        if (!out.counted && offset == 0 && out.rows.rows.size() < pageSize) {
+        const bool more = probe && out.rows.rows.size() > pageSize;
+        if (more)
+            out.rows.rows.resize(pageSize);
+        // A first page that holds the rest of the list is the whole list: its counts are
+        // known without counting (a search that finds a few rows needs no second call).
+        if (!out.counted && offset == 0 && !more) {
             out.recordCount = out.rows.rows.size();
             out.pageCount = out.recordCount > 0 ? 1 : 0;
             out.counted = true;

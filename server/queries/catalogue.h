@@ -406,8 +406,8 @@ struct PageRequest {
     enum class Step { Offset, After, Before, Last };
     enum class Count {
         WithPage, // the counts with the page
-        Later,    // the page alone (with the counts when kept, or when a first page comes
-                  // short: it is the whole list); else the client asks for them next
+        Later,    // the page alone (with the counts when kept, or when a first page holds
+                  // the rest of the list: it is the whole list); else the client asks next
         Only      // the counts alone, no rows
     };
     int page = 1;

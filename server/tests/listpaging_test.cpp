@@ -134,9 +134,10 @@ TEST_P(ListPagingTest, KeyedPagesHoldEveryRowOnceWhateverTheSortValues)
     walk("a.logflag desc, a.opdate desc, a.oplogid desc");
 }
 
-// A first page asked for before its count that comes short is the whole list: it answers
-// its counts without counting. A full first page, or a short page after a key, does not
-// (the count is another call, unless one is kept).
+// A first page asked for before its count that holds the rest of the list (short, or
+// exactly full) is the whole list: it answers its counts without counting. A first page
+// with rows after it, or a short page after a key, does not (the count is another call,
+// unless one is kept).
 TEST_P(ListPagingTest, AShortFirstPageAnswersItsCounts)
 {
     for (int i = 0; i < 7; ++i)
@@ -153,7 +154,7 @@ TEST_P(ListPagingTest, AShortFirstPageAnswersItsCounts)
     } cases[] = {
         {"short", QStringLiteral("a.logflag=1"), 5, true, 3},
         {"none", QStringLiteral("a.logflag=2"), 5, true, 0},
-        {"full", QStringLiteral("a.logflag=0"), 4, false, -1},
+        {"exactly full", QStringLiteral("a.logflag=0"), 4, true, 4},
         {"more than a page", QString(), 5, false, -1},
     };
     for (const Case &c : cases) {

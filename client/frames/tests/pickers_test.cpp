@@ -313,6 +313,70 @@ TEST_P(PickerFrame, CustomerListPagesOnAsTheClerkScrolls)
     EXPECT_EQ(codes(), expected(all.mid(0, page)));
 }
 
+// A customer list exactly one page long ends with its first page: going down to its
+// last row asks for no page after it (an empty page 2 was asked for every time), and one
+// row more than a page still fetches the second page with that row.
+TEST_P(PickerFrame, AListOfExactlyOnePageAsksForNoPageAfterIt)
+{
+    const int page = addCustomers(0);
+    for (const int total : {page, page + 1}) {
+        SCOPED_TRACE(total);
+        server->exec("delete from aa_company where companyid>1");
+        addCustomers(total);
+        PickerCombo box(customers(), host.get());
+        box.show();
+        box.setFocus();
+        ScriptedCalls calls(*session);
+        box.showPopup();
+        ASSERT_EQ(box.rows().rowCount(), page);
+        for (int n = 0; n < page + 3; ++n)
+            QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+        QTest::keyClick(box.lineEdit(), Qt::Key_End);
+        EXPECT_EQ(box.rows().rowCount(), total);
+        EXPECT_EQ(calls.count(AA_Query), total == page ? 1 : 2);
+        EXPECT_EQ(box.rows().value(total - 1, u"tablecode").toString(),
+                  QStringLiteral("C%1").arg(total - 1, 4, 10, QLatin1Char('0')));
+    }
+}
+
+// A list paged by its key (the devices) asks for each next page after the last row
+// shown, by that row's key: going down the list brings every device once, in order,
+// also when a device not yet shown was deleted meanwhile (by page number the row after
+// it would have been skipped).
+TEST_P(PickerFrame, AListPagedByItsKeyBringsEveryRowOnce)
+{
+    const int page = addCustomers(1);
+    const qint64 customer = server->scalar("select companyid from aa_company where tablecode='C0000'").toLongLong();
+    const int total = 2 * page + 3;
+    QStringList all;
+    for (int i = 0; i < total; ++i) {
+        all << QStringLiteral("SN%1").arg(i, 3, 10, QLatin1Char('0'));
+        server->exec("insert into aa_devicedetail (customerid, sn1, useflag) values (?, ?, 0)", {customer, all.last()});
+    }
+    PickerProfile devices = PickerProfile::oneColumn(74, QStringLiteral("devicedetailid"), QStringLiteral("没有"));
+    devices.textField = QStringLiteral("sn1");
+    devices.columns = {{.field = QStringLiteral("sn1"), .width = 176}};
+    PickerCombo box(devices, host.get());
+    box.show();
+    box.setFocus();
+    ScriptedCalls calls(*session);
+    box.showPopup();
+    ASSERT_EQ(box.rows().rowCount(), page);
+    server->exec("delete from aa_devicedetail where sn1=?", {all.takeAt(page + 1)});
+    for (int n = 0; n < total + 3; ++n)
+        QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+    QStringList listed;
+    for (int r = 0; r < box.rows().rowCount(); ++r)
+        listed << box.rows().value(r, u"sn1").toString();
+    EXPECT_EQ(listed, all);
+    const QVector<ScriptedCalls::Call> asked = calls.callsOf(AA_Query);
+    ASSERT_GE(asked.size(), 2);
+    const QVariantList second = asked[1].args.value(0).toList();
+    EXPECT_EQ(second.value(8).toString(), "1") << "the page after a row";
+    EXPECT_FALSE(second.value(9).toString().isEmpty()) << "by the row's key";
+    EXPECT_EQ(asked.size(), 3) << "the third page came short and was the last";
+}
+
 // A typed % or _ matches itself: "5%" lists the goods whose name holds "5%", not every
 // goods with a 5 in it, and "_" no goods without one.
 TEST_P(PickerFrame, TypedWildcardsMatchThemselves)
