@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries that only the frames' sample forms read (numbers from 9000 on, which
 // the server's own catalogue never uses): rights groups with their system flag, a
-// paged customer list with its class (paged by its key, as the customer directory), goods with their class, cash bills and their
-// rows, departments. They are registered into the in-process server of the tests and benchmarks.
+// paged customer list with its class (paged by its key, as the customer directory), goods with their class, cash bills
+// and their rows, the cash bills paged by date, departments. They are registered into the in-process server of the
+// tests and benchmarks.
 #include "client/frames/samples/samples.h"
 
 #include "server/queries/catalogue.h"
@@ -33,6 +34,12 @@ const vendrel::server::queries::Registrar reg({
      .aliases = {{"a", "ac_cash"}, {"b", "aa_company"}},
      .orderBy = "a.billdate, a.cashid",
      .paged = false},
+    // The cash bills paged by their key, newest first: many bills share a date.
+    {.number = vendrel::client::frames::samples::kDatedCashQuery,
+     .select = "a.*",
+     .from = "ac_cash a",
+     .aliases = {{"a", "ac_cash"}},
+     .sortKey = "a.billdate desc, a.cashid desc"},
     {.number = vendrel::client::frames::samples::kDepartmentsQuery,
      .select = "a.departmentid, a.name",
      .from = "aa_department a",

@@ -180,6 +180,22 @@ const PagedListRegistrar customerBills({
     .popupName = "AutoResfreshPop1",
 });
 
+// 收款单 as a read-only paged list whose pages go by the bill date, newest first.
+const PagedListRegistrar datedCash({
+    .formClass = "TSample_DatedCash",
+    .caption = "收款单",
+    .query = kDatedCashQuery,
+    .condition = " a.cashid>0",
+    .table = "ac_cash",
+    .key = "cashid",
+    .rightItem = "02002",
+    .columns = {{.field = "billcode", .title = "单号", .width = 100},
+                {.field = "billdate", .title = "日期", .width = 90, .display = Display::Date}},
+    .markField = "",
+    .testOnly = true,
+    .readOnly = true,
+});
+
 // 员工目录 as a directory shown whole (no pages) with a department tree; every load
 // carries what the test puts into staffLoadSuffix(); its editor is a registered form.
 const PagedListRegistrar staff({

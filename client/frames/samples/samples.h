@@ -12,6 +12,7 @@ constexpr int kCustomersQuery = 9031;
 constexpr int kGoodsQuery = 9028;
 constexpr int kCashBillsQuery = 9040;
 constexpr int kCashRowsQuery = 9041;
+constexpr int kDatedCashQuery = 9042;
 constexpr int kDepartmentsQuery = 9025;
 
 // What the sample staff directory appends to every load (its tests set it).

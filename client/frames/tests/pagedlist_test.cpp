@@ -116,6 +116,52 @@ TEST_P(PagedListFrame, NextAndPriorFollowTheServersOrderWhateverTheGridsSortAndC
     EXPECT_EQ(panel(*list, 1), "总页数：3");
 }
 
+// A list paged by its key where many rows share the first sort value (the bills of one
+// day): 下一页 to the end, 上一页 back, 尾页 and 上一页 from it each show the rows of
+// the list's order, every bill once, none skipped at a page's end within one day.
+TEST_P(PagedListFrame, PagesByKeyShowEveryRowOnceWhereRowsShareTheirDate)
+{
+    const char *days[] = {"2013-11-20 09:00:00", "2013-11-19 09:00:00", "2013-11-20 09:00:00", "2013-11-21 09:00:00"};
+    for (int i = 0; i < 13; ++i)
+        server->exec("insert into ac_cash (billcode, billdate, billstate, companyid) values (?, ?, 0, 1)",
+                     {QString("S%1").arg(i, 2, 10, QChar('0')), QString::fromLatin1(days[i % 4])});
+    // The list's order: the newest day first, on one day the later bill first.
+    QStringList all;
+    for (const char *day : {"2013-11-21 09:00:00", "2013-11-20 09:00:00", "2013-11-19 09:00:00"})
+        for (int i = 12; i >= 0; --i)
+            if (qstrcmp(days[i % 4], day) == 0)
+                all << QString("S%1").arg(i, 2, 10, QChar('0'));
+    ASSERT_EQ(all.size(), 13);
+    const auto billCodes = [](PagedList &l) {
+        QStringList out;
+        for (int r = 0; r < l.rows().rowCount(); ++r)
+            out << l.rows().value(r, u"billcode").toString();
+        return out;
+    };
+    auto list = open<PagedList>("TSample_DatedCash");
+    ASSERT_TRUE(list);
+    ScriptedCalls calls(*session);
+    EXPECT_EQ(billCodes(*list), all.mid(0, 5));
+    trigger(list.get(), "next");
+    EXPECT_EQ(billCodes(*list), all.mid(5, 5));
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(8), "1") << "the page after a row, by its key";
+    trigger(list.get(), "next");
+    EXPECT_EQ(billCodes(*list), all.mid(10));
+    EXPECT_EQ(panel(*list, 2), "当前页：3");
+    trigger(list.get(), "prior");
+    EXPECT_EQ(billCodes(*list), all.mid(5, 5));
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(8), "2") << "the page before a row, by its key";
+    trigger(list.get(), "prior");
+    EXPECT_EQ(billCodes(*list), all.mid(0, 5));
+    EXPECT_EQ(panel(*list, 2), "当前页：1");
+    trigger(list.get(), "last");
+    EXPECT_EQ(billCodes(*list), all.mid(10));
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(8), "3") << "the last page from the end";
+    trigger(list.get(), "prior");
+    EXPECT_EQ(billCodes(*list), all.mid(5, 5));
+    EXPECT_EQ(panel(*list, 2), "当前页：2");
+}
+
 TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
 {
     customers(3);
