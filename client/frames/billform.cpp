@@ -461,7 +461,10 @@ QStringList BillForm::values() const
     return withDerived(m_header.fields, out);
 }
 
-bool BillForm::isChanged() const { return values() != m_remembered || m_detail->hasChanges(); }
+bool BillForm::isChanged() const
+{
+    return !sameRecord(m_header.fields, values(), m_remembered) || m_detail->hasChanges();
+}
 
 void BillForm::startNewBill()
 {

@@ -227,11 +227,20 @@ void DetailGrid::deleteCurrentRow()
         m_rows->deleteRow(m_rows->currentRow());
 }
 
-bool DetailGrid::hasChanges() const { return m_rows->hasChanges(); }
+bool DetailGrid::hasChanges() const
+{
+    // A row added and left empty is no change: the save drops it.
+    for (const RowSet::Change &c : m_rows->changes())
+        if (c.kind != RowStatus::Inserted || !dropsEmptyRows() || !isEmptyNewRow(m_rows->rowOfStorage(c.storageRow)))
+            return true;
+    return false;
+}
+
+bool DetailGrid::dropsEmptyRows() const { return m_decl.editorClass.isEmpty() && !m_decl.addRows; }
 
 void DetailGrid::dropEmptyRows()
 {
-    if (!m_decl.editorClass.isEmpty() || m_decl.addRows)
+    if (!dropsEmptyRows())
         return; // rows of a dialog or a chooser, never typed: none is an empty row
     for (int r = m_rows->rowCount() - 1; r >= 0; --r)
         if (isEmptyNewRow(r))

@@ -44,6 +44,7 @@ public:
     // row is a new one still empty.
     void addTypedRow();
     void deleteCurrentRow();
+    // Pending changes, a row added and left empty not counted.
     bool hasChanges() const;
     // Drops inserted rows whose editable cells are all empty (none in a grid whose rows
     // come from a dialog or a chooser).
@@ -69,6 +70,9 @@ private:
     void buildDialogCommands(QMenu *menu, QVBoxLayout *layout);
     // An inserted row whose editable cells are all empty.
     bool isEmptyNewRow(int row) const;
+    // Whether the rows are typed, so that an empty new row is dropped (not rows of a
+    // dialog or a chooser).
+    bool dropsEmptyRows() const;
     void runEditor(int mode);
     void addByDialog();
     void editByDialog();

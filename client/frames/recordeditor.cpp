@@ -226,6 +226,14 @@ QVariantList insertRequest(const EditorDecl &e, const QString &table, const QStr
     return requestOf({table, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), dup, dupCaption, key});
 }
 
+bool sameRecord(const QVector<EditorField> &fields, const QStringList &a, const QStringList &b)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (!sameValue(fields[i], a.value(i), b.value(i)))
+            return false;
+    return true;
+}
+
 QString setList(const EditorDecl &e, const QStringList &now, const QStringList &remembered)
 {
     QStringList parts;
@@ -655,13 +663,7 @@ bool RecordEditor::detailsChanged() const
     return false;
 }
 
-bool RecordEditor::changedFrom(const QStringList &now) const
-{
-    for (int i = 0; i < m_decl.fields.size(); ++i)
-        if (!sameValue(m_decl.fields[i], now.value(i), m_remembered.value(i)))
-            return true;
-    return false;
-}
+bool RecordEditor::changedFrom(const QStringList &now) const { return !sameRecord(m_decl.fields, now, m_remembered); }
 
 bool RecordEditor::isChanged() const { return changedFrom(values()) || detailsChanged(); }
 

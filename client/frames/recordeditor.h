@@ -46,6 +46,10 @@ QStringList withDerived(const QVector<EditorField> &fields, QStringList values);
 // AA_Insert1 [0] table, [1] columns, [2] values, [3] duplicate condition, [4] its
 // caption, [5] key (array 0..6). Insert2 also names the code column last.
 QVariantList insertRequest(const EditorDecl &e, const QString &table, const QString &key, const QStringList &values);
+// Whether two value lists of the fields hold the same record: numbers by their value
+// ("5" and "5.0"), lists by their id, a local control never counting; what differs
+// here is what a change question asks about.
+bool sameRecord(const QVector<EditorField> &fields, const QStringList &a, const QStringList &b);
 // The SET list of the fields whose text changed (with their derived fields); empty
 // when nothing changed.
 QString setList(const EditorDecl &e, const QStringList &now, const QStringList &remembered);

@@ -390,6 +390,47 @@ TEST_P(BillFrames, InsertAndEnterPastTheLastCellAddARowToAnOpenBill)
     }
 }
 
+// Closing an open bill asks only for what a save would write: an empty row added and
+// left (the save drops it) or an amount retyped as the same number is no change, so
+// Esc closes at once; a typed remark asks, Cancel keeps the bill open as typed, No
+// closes it and nothing is written.
+TEST_P(BillFrames, ClosingABillAsksOnlyForWhatASaveWouldWrite)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const struct {
+        const char *what;
+        std::function<void(BillForm &)> change;
+        bool asks;
+    } cases[] = {
+        {"nothing", [](BillForm &) {}, false},
+        {"an empty row", [](BillForm &b) { b.detail().appendRow(); }, false},
+        {"the same amount", [](BillForm &b) { type(&b, "aramount", "0.00"); }, false},
+        {"a remark", [](BillForm &b) { type(&b, "remark", "改过的备注"); }, true},
+        {"a row's amount", [](BillForm &b) { b.detail().rows().setValue(0, u"amount", 60.0); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bill = cashBillWithRows("SK30", 0, partner, {100.0});
+        ASSERT_TRUE(bill);
+        c.change(*bill);
+        h.clear();
+        h.answers = {QMessageBox::Cancel, QMessageBox::No};
+        keyIn(Qt::Key_Escape);
+        EXPECT_EQ(h.texts(), c.asks ? QStringList{kAskSaveChanges} : QStringList());
+        EXPECT_EQ(bill->isVisible(), c.asks) << "Cancel keeps the bill open";
+        if (c.asks) {
+            EXPECT_TRUE(bill->isChanged());
+            keyIn(Qt::Key_Escape);
+            EXPECT_FALSE(bill->isVisible()) << "No closes it";
+        }
+        EXPECT_EQ(server->scalar("select remark from ac_cash").toString(), QString());
+        EXPECT_EQ(server->scalar("select sum(amount) from ac_cashdetail").toDouble(), 100.0);
+        server->exec("delete from ac_cashdetail");
+        server->exec("delete from ac_cash");
+    }
+}
+
 // An entry form: the new-bill hook, a picker's kept id sent, a refused row post that
 // keeps the row current, the check before the save, then after each success the
 // message, the print when ticked and a new bill (nothing read again).
