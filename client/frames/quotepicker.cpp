@@ -253,20 +253,22 @@ void closeTickedRows(FrameWindow &picker, const QString &table, const QString &k
     RowSet *rows = quoteRows(picker);
     if (!rows)
         return;
+    bool closed = false;
     for (int r : tickedRows(*rows)) {
         const QString cond = QStringLiteral("%1=%2").arg(key).arg(rows->value(r, key).toLongLong());
         const WriteAnswer a = callServer([&](AppSrvDisp &disp, QVariant &result) {
             QVariant in = requestOf({table, QStringLiteral("escqty=notqty"), cond, QString(), cond, QStringLiteral("0")});
             return disp.AA_Update1(in, result);
         });
-        if (a.raised) {
-            ShowMessage(&picker, QStringLiteral("保存失败！"));
-            return;
-        }
         if (!a.ok) {
-            ShowMessage(&picker, a.message);
+            ShowMessage(&picker, a.raised ? QStringLiteral("保存失败！") : a.message);
+            // The rows closed before the refusal are closed on the server: the picker
+            // no longer offers them.
+            if (closed)
+                reloadQuotePicker(picker);
             return;
         }
+        closed = true;
     }
     reloadQuotePicker(picker);
 }

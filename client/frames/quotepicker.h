@@ -82,7 +82,8 @@ RowSet *quoteRows(FrameWindow &picker);
 // header list first, returning to the bill that was current.
 void reloadQuotePicker(FrameWindow &picker);
 // 终止: the ticked rows closed one by one (AA_Update1 "escqty=notqty" on the table's row
-// of that key), then the picker read again; a refusal shows its message and stops at its row.
+// of that key), then the picker read again; a refusal shows its message and stops at its
+// row, the picker read again when rows before it were closed.
 void closeTickedRows(FrameWindow &picker, const QString &table, const QString &key);
 
 struct QuotePickerRegistrar {

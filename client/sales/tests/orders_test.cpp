@@ -496,8 +496,18 @@ TEST_P(OrderForms, PickerClosesTickedRowsAndDropsAnOrderWithoutOpenRows)
     press(picker.get(), "SpBtDelete");
     EXPECT_EQ(count("select count(*) from ss_orderdetail where escqty > 0"), 1) << h.texts().join('|').toStdString();
     ASSERT_EQ(rows->rowCount(), 1) << "the closed row is no longer open";
+    // A refusal on the way (a row deleted meanwhile) stops there; the rows closed before
+    // it are no longer offered.
+    server->exec("insert into ss_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 1, 1)", {id, goods});
+    reloadQuotePicker(*picker);
+    ASSERT_EQ(rows->rowCount(), 2);
     tickRows(*rows, Tick::All);
+    server->exec("delete from ss_orderdetail where orderdetailid=?", {rows->value(1, u"orderdetailid")});
+    h.clear();
     press(picker.get(), "SpBtDelete");
+    EXPECT_EQ(h.texts().size(), 1);
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where escqty > 0"), 2);
+    EXPECT_EQ(rows->rowCount(), 0) << "the row closed before the refusal is still offered";
     EXPECT_EQ(headers->rows().rowCount(), 0) << "the order leaves the picker after its last open row";
     press(picker.get(), "SpeedButton8");
     EXPECT_EQ(picker->property("Picked").toInt(), 0) << "no rows, nothing picked";
