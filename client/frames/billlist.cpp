@@ -175,11 +175,13 @@ void removeBill(PagedList &list, const BillListDecl &d)
 void printBill(PagedList &list, const BillListDecl &d)
 {
     RowSet &rows = list.rows();
-    const int row = rows.currentRow();
-    if (row < 0 || !d.print(list, currentId(list, d)))
+    const qint64 id = currentId(list, d);
+    if (rows.currentRow() < 0 || !d.print(list, id))
         return;
-    // The row may have moved while the print ran (a refresh of another window).
-    if (row < rows.rowCount())
+    // The list may have been read again while the print ran (a refresh of another
+    // window): the printed bill's row, wherever it stands now.
+    const int row = rows.find(rows.fieldIndex(d.list.key), id);
+    if (row >= 0)
         setLocal(rows, row, QStringLiteral("printqty"), rows.value(row, QStringLiteral("printqty")).toInt() + 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/billlist.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
@@ -20,6 +21,12 @@ int &cashEntryFieldChanges()
 {
     static int n = 0;
     return n;
+}
+
+std::function<void(PagedList &list, qint64 billId)> &cashListPrint()
+{
+    static std::function<void(PagedList &, qint64)> print;
+    return print;
 }
 
 QString &staffLoadSuffix()
@@ -194,6 +201,27 @@ const PagedListRegistrar datedCash({
     .markField = "",
     .testOnly = true,
     .readOnly = true,
+});
+
+// 收款单查询 as a bill list over the same bills, newest first, with 打印 (cashListPrint).
+const BillListRegistrar cashBills({
+    .list = {.formClass = "TSample_CashBills",
+             .caption = "收款单查询",
+             .query = kDatedCashQuery,
+             .key = "cashid",
+             .rightItem = "02002",
+             .columns = {{.field = "billcode", .title = "单号", .width = 100},
+                         {.field = "printqty", .title = "打印次数", .width = 60}},
+             .testOnly = true},
+    .family = 3,
+    .kind = 0,
+    .noun = "收款单",
+    .print =
+        [](PagedList &list, qint64 billId) {
+            if (cashListPrint())
+                cashListPrint()(list, billId);
+            return true;
+        },
 });
 
 // 员工目录 as a directory shown whole (no pages) with a department tree; every load

@@ -5,6 +5,12 @@
 
 #include <QString>
 
+#include <functional>
+
+namespace vendrel::client::frames {
+class PagedList;
+}
+
 namespace vendrel::client::frames::samples {
 
 constexpr int kGroupsQuery = 9001;
@@ -17,6 +23,9 @@ constexpr int kDepartmentsQuery = 9025;
 
 // What the sample staff directory appends to every load (its tests set it).
 QString &staffLoadSuffix();
+// What the sample cash bill list's 打印 does before it answers the print done (its tests
+// set it).
+std::function<void(PagedList &list, qint64 billId)> &cashListPrint();
 // How often the sample cash bill's field-change hook ran, over all its forms.
 int &cashEntryFieldChanges();
 

@@ -7,9 +7,10 @@
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
-#include "client/frames/samples/samples.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/samples/samples.h"
 #include "frametest.h"
 
 #include <QAction>
@@ -429,6 +430,40 @@ TEST_P(BillFrames, ClosingABillAsksOnlyForWhatASaveWouldWrite)
         server->exec("delete from ac_cashdetail");
         server->exec("delete from ac_cash");
     }
+}
+
+// 打印 of a bill list raises the printed bill's count, also when the list was read again
+// while the print ran (another clerk's newer bill now first): the count went to the
+// row that stood where the printed bill had been.
+TEST_P(BillFrames, APrintCountGoesToThePrintedBillWhenTheListMovedMeanwhile)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const auto bill = [&](const char *code, const char *date) {
+        return server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) values (?, ?, 0, ?)",
+                              {QString::fromLatin1(code), QString::fromLatin1(date), partner}, "cashid");
+    };
+    bill("S01", "2013-11-19 09:00:00");
+    const qint64 printed = bill("S02", "2013-11-20 09:00:00");
+    auto list = open<PagedList>("TSample_CashBills");
+    ASSERT_TRUE(list);
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    ASSERT_TRUE(period);
+    period->setCurrentIndex(period->count() - 1); // 全部业务
+    emit period->activated(period->currentIndex());
+    ASSERT_EQ(column(list->rows(), "billcode"), (QStringList{"S02", "S01"}));
+    list->rows().setCurrentRow(0);
+    qint64 asked = 0;
+    samples::cashListPrint() = [&](PagedList &l, qint64 id) {
+        asked = id;
+        bill("S03", "2013-11-21 09:00:00");
+        l.refresh();
+    };
+    const auto reset = qScopeGuard([] { samples::cashListPrint() = nullptr; });
+    trigger(list.get(), "print");
+    EXPECT_EQ(asked, printed);
+    ASSERT_EQ(column(list->rows(), "billcode"), (QStringList{"S03", "S02", "S01"}));
+    EXPECT_EQ(column(list->rows(), "printqty"), (QStringList{"0", "1", "0"}));
 }
 
 // An entry form: the new-bill hook, a picker's kept id sent, a refused row post that
