@@ -816,6 +816,7 @@ bool BillForm::deleteBill()
 
 bool BillForm::canClose()
 {
+    m_detail->grid()->commitOpenEditor(); // what is still being typed in a cell is the bill's
     // Entry and edit forms close without a question: their entries are given up.
     if (m_decl.mode != BillMode::Plain || m_state != 0 || m_viewOnly || m_loadFailed || !isChanged())
         return true;

@@ -655,6 +655,18 @@ void RecordEditor::setValue(const QString &field, const QString &text)
     setControlText(control(fieldIndex(field)), text);
 }
 
+void RecordEditor::commitOpenCells()
+{
+    for (DetailGrid *g : m_details)
+        g->grid()->commitOpenEditor();
+}
+
+bool RecordEditor::canClose()
+{
+    commitOpenCells();
+    return RecordDialog::canClose();
+}
+
 bool RecordEditor::detailsChanged() const
 {
     for (const DetailGrid *g : m_details)
@@ -872,6 +884,7 @@ bool RecordEditor::eventFilter(QObject *o, QEvent *e)
 
 bool RecordEditor::saveRecord(int mode)
 {
+    commitOpenCells(); // a save by its button's key leaves the focus in the cell
     fillEmptyFrom(QString());
     // Number boxes repaired as when they are left, or silently replaced when no number.
     for (int i = 0; i < m_decl.fields.size(); ++i) {

@@ -107,6 +107,8 @@ public:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    // A row's cell still being typed in belongs to the record the question is about.
+    bool canClose() override;
     void prepare() override;
     void showRecord(int mode) override;
 
@@ -132,6 +134,8 @@ private:
     QWidget *control(int field) const { return m_controls.value(field); }
     int fieldIndex(const QString &field) const;
     bool detailsChanged() const;
+    // What is still being typed in a detail row's cell goes into its row.
+    void commitOpenCells();
     void fillEmptyFrom(const QString &source);
 
     EditorDecl m_decl;

@@ -391,10 +391,11 @@ TEST_P(BillFrames, InsertAndEnterPastTheLastCellAddARowToAnOpenBill)
     }
 }
 
-// Closing an open bill asks only for what a save would write: an empty row added and
-// left (the save drops it) or an amount retyped as the same number is no change, so
-// Esc closes at once; a typed remark asks, Cancel keeps the bill open as typed, No
-// closes it and nothing is written.
+// Closing an open bill by its close box asks only for what a save would write: an
+// empty row added and left (the save drops it) or an amount retyped as the same number
+// is no change, so the bill closes at once; a typed remark or a row's amount (also one
+// still being typed in its cell) asks, Cancel keeps the bill open as typed, No closes
+// it and nothing is written.
 TEST_P(BillFrames, ClosingABillAsksOnlyForWhatASaveWouldWrite)
 {
     const qint64 partner =
@@ -409,6 +410,8 @@ TEST_P(BillFrames, ClosingABillAsksOnlyForWhatASaveWouldWrite)
         {"the same amount", [](BillForm &b) { type(&b, "aramount", "0.00"); }, false},
         {"a remark", [](BillForm &b) { type(&b, "remark", "改过的备注"); }, true},
         {"a row's amount", [](BillForm &b) { b.detail().rows().setValue(0, u"amount", 60.0); }, true},
+        {"a row's amount still being typed", [](BillForm &b) { typeInCell(*b.detail().grid(), 0, "amount", "60"); },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,12 +420,12 @@ TEST_P(BillFrames, ClosingABillAsksOnlyForWhatASaveWouldWrite)
         c.change(*bill);
         h.clear();
         h.answers = {QMessageBox::Cancel, QMessageBox::No};
-        keyIn(Qt::Key_Escape);
+        bill->close();
         EXPECT_EQ(h.texts(), c.asks ? QStringList{kAskSaveChanges} : QStringList());
         EXPECT_EQ(bill->isVisible(), c.asks) << "Cancel keeps the bill open";
         if (c.asks) {
             EXPECT_TRUE(bill->isChanged());
-            keyIn(Qt::Key_Escape);
+            bill->close();
             EXPECT_FALSE(bill->isVisible()) << "No closes it";
         }
         EXPECT_EQ(server->scalar("select remark from ac_cash").toString(), QString());

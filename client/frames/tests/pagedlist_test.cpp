@@ -13,6 +13,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -408,6 +409,46 @@ TEST_P(PagedListFrame, EditorSavesTheRecordWithItsRowsAndADrawnCode)
               code);
     EXPECT_EQ(server->scalar("select count(*) from aa_devicedetail where customerid=?", {id}).toInt(), 1);
     EXPECT_EQ(server->scalar("select sn1 from aa_devicedetail where customerid=?", {id}).toString(), "S-1");
+}
+
+// A row's cell still being typed in belongs to the record: closing the editor by the
+// window's close box asks whether to save it (it closed at once and the typed serial
+// number was gone), and Yes writes it; a row added and left empty asks nothing.
+TEST_P(PagedListFrame, EditorClosedWhileACellIsTypedAsksAndSavesIt)
+{
+    customers(1);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    const qint64 id = list->rows().fieldValue(u"companyid").toLongLong();
+    h.drivers.push_back([&](QDialog *d) -> int {
+        d->show();
+        auto *grid = d->findChild<DataGrid *>("aa_devicedetail");
+        RowSet &rows = *grid->rowSet();
+        rows.appendRow();
+        h.answers = {QMessageBox::Cancel};
+        d->close();
+        EXPECT_FALSE(d->isVisible()) << "an empty row is no change";
+        return d->result();
+    });
+    trigger(list.get(), cmd::edit);
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+
+    h.clear();
+    h.drivers.push_back([&](QDialog *d) -> int {
+        d->show();
+        auto *grid = d->findChild<DataGrid *>("aa_devicedetail");
+        grid->rowSet()->appendRow();
+        typeInCell(*grid, 0, "sn1", "SN-TYPED");
+        h.answers = {QMessageBox::Cancel, QMessageBox::Yes};
+        d->close();
+        EXPECT_TRUE(d->isVisible()) << "Cancel keeps the editor open";
+        d->close();
+        EXPECT_FALSE(d->isVisible()) << "Yes saves and closes";
+        return d->result();
+    });
+    trigger(list.get(), cmd::edit);
+    EXPECT_EQ(h.texts(), QStringList(2, "当前数据已更改，是否保存？"));
+    EXPECT_EQ(server->scalar("select sn1 from aa_devicedetail where customerid=?", {id}).toString(), "SN-TYPED");
 }
 
 TEST_P(PagedListFrame, OperatorWithoutTheAddRightSeesItDisabled)
