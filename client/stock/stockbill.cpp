@@ -130,7 +130,11 @@ QVector<GoodsLine> select2Lines(const RowSet &rows) { return linesOf(rows, kSele
 
 QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty)
 {
-    return linesOf(rows, kBarcodeColumns, qty > 0 ? qty : 1);
+    QVector<GoodsLine> all = linesOf(rows, kBarcodeColumns, qty > 0 ? qty : 1);
+    if (all.isEmpty())
+        return all;
+    const int current = rows.currentRow();
+    return {all.at(current >= 0 && current < all.size() ? current : 0)};
 }
 
 void focusField(BillForm &form, const QString &field)

@@ -41,7 +41,8 @@ struct GoodsLine {
 // by_costprice, the store's own stock rows).
 QVector<GoodsLine> select1Lines(const RowSet &rows);
 QVector<GoodsLine> select2Lines(const RowSet &rows);
-// The goods the barcode frame found, each with the frame's quantity.
+// The goods the barcode frame found: its current row alone (a code two goods carry
+// finds both), with the frame's quantity.
 QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty);
 
 // What a goods already on the bill gets.

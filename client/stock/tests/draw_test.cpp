@@ -225,6 +225,17 @@ TEST_P(DrawForms, BarcodePanelScansIntoTheRows)
     EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), aircon);
     EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 4);
     EXPECT_DOUBLE_EQ(rows.value(0, u"price").toDouble(), 0);
+
+    // A code two goods carry brings the panel's current goods alone, once.
+    const qint64 fan = goods("F1", 3), heater = goods("H1", 4);
+    server->exec("update aa_goods set barcode='690002' where goodsid in (?, ?)", {fan, heater});
+    qty->setText("1");
+    scan("690002");
+    ASSERT_EQ(rows.rowCount(), 2) << "one scan, one row";
+    const RowSet *found = panel->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_TRUE(found && found->rowCount() == 2 && found->currentRow() >= 0);
+    EXPECT_EQ(rows.value(1, u"goodsid"), found->value(found->currentRow(), u"goodsid"));
+    EXPECT_DOUBLE_EQ(rows.value(1, u"qty").toDouble(), 1);
 }
 
 // A change of the store the rows came from asks before it empties them; No keeps both.
