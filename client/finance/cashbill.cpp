@@ -187,11 +187,23 @@ void allocate(BillForm &f, const CashVariant &v)
         rows.setCurrentRow(current);
 }
 
+// The items of 0 a save dropped from the rows, each as its row number and its values.
+const char *const kDroppedRows = "droppedZeroRows";
+
+QVariantList droppedRow(const RowSet &rows, int r)
+{
+    QVariantList out{r};
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        out << rows.value(r, i);
+    return out;
+}
+
 // The checks of a save in the order the clerk meets them: the partner, the amount and the
 // account first (checkCashHeader), then the frame's checks of the texts' lengths, then the
 // rows (checkCashRows). Rows of 0 count as rows there (items picked and not yet given an
 // amount make the sum differ, they do not empty the detail) and are dropped only once the
-// checks passed: they settle nothing, and the server takes none.
+// checks passed: they settle nothing, and the server takes none; a refused save gives
+// them back.
 QString checkCashHeader(BillForm &f, const CashVariant &v, QString *field)
 {
     const QString typeText = f.value(QStringLiteral("chargetype")).trimmed();
@@ -224,10 +236,36 @@ QString checkCashRows(BillForm &f, const CashVariant &v, QString *field)
         if (columnSum(rows, u"amount") != amountOf(f.value(QString::fromLatin1(v.amountField))))
             return QString::fromUtf8(v.rowsDiffer);
     }
+    QVariantList dropped;
     for (int r = rows.rowCount() - 1; r >= 0; --r)
-        if (amountOf(rows.value(r, u"amount")).isZero())
+        if (amountOf(rows.value(r, u"amount")).isZero()) {
+            dropped.prepend(droppedRow(rows, r));
             rows.deleteRow(r);
+        }
+    f.setProperty(kDroppedRows, dropped);
     return {};
+}
+
+// A refused save (or one that failed on the way) gives the bill back the items of 0 it
+// dropped, where they stood, so that the clerk finds the rows he picked; a saved bill
+// forgets them.
+void restoreDroppedRows(BillForm &f, bool saved)
+{
+    const QVariantList dropped = f.property(kDroppedRows).toList();
+    f.setProperty(kDroppedRows, QVariant());
+    if (saved || dropped.isEmpty())
+        return;
+    RowSet &rows = f.detail().rows();
+    const int key = rows.fieldIndex(QStringLiteral("cashdetailid"));
+    rows.disableControls();
+    for (const QVariant &d : dropped) {
+        const QVariantList values = d.toList();
+        const int r = rows.insertRow(qMin(values.value(0).toInt(), rows.rowCount()));
+        for (int i = 0; i < rows.fieldCount() && i + 1 < values.size(); ++i)
+            if (i != key && !rows.isCalculated(i))
+                rows.setValue(r, i, values.at(i + 1));
+    }
+    rows.enableControls();
 }
 
 // A partner box: companies in use; a name that is not on file may be added on leaving.
@@ -359,27 +397,64 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         .table = "ac_cash",
         .key = "cashid",
         .query = 46,
-        .header = {{.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
-                   {.field = "billcode", .label = "  单据编号：", .maxBytes = 50, .readOnly = true, .local = true},
-                   {.field = "chargetype", .label = v.typeLabel, .kind = FieldKind::Choice, .choices = v.types,
-                    .initial = QString::number(v.types.first().value), .lockedWhenSaved = true},
-                   {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Lookup, .displayField = "by_company"},
-                   {.field = "by_balance", .label = "往来余款：", .maxBytes = 30, .initial = "0", .readOnly = true, .local = true},
-                   {.field = amountField, .label = v.amountLabel, .kind = FieldKind::Number, .initial = "0"},
-                   {.field = "discamount", .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0"},
-                   {.field = paidField, .label = v.paidLabel, .kind = FieldKind::Number, .initial = "0"},
-                   {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
-                   {.field = "chargeaccountid", .label = "结算账户：", .kind = FieldKind::Lookup,
-                    .displayField = "by_chargeaccount"},
-                   {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
-                   {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "发票号码太长！"},
-                   {.field = "checkno", .label = "支票号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "支票号码太长！"},
-                   {.field = "docno", .label = "凭证号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "凭证号码太长！"},
-                   {.field = "chargeitemid", .label = "结算项目：", .kind = FieldKind::Lookup, .displayField = "by_chargeitem"},
-                   {.field = "departmentid", .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
-                   {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
-                   {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-                   {.field = "by_op", .label = "制单人：", .maxBytes = 50, .readOnly = true, .local = true}},
+        .header =
+            {{.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+             {.field = "billcode", .label = "  单据编号：", .maxBytes = 50, .readOnly = true, .local = true},
+             {.field = "chargetype",
+              .label = v.typeLabel,
+              .kind = FieldKind::Choice,
+              .choices = v.types,
+              .initial = QString::number(v.types.first().value),
+              .lockedWhenSaved = true},
+             {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Lookup, .displayField = "by_company"},
+             {.field = "by_balance",
+              .label = "往来余款：",
+              .maxBytes = 30,
+              .initial = "0",
+              .readOnly = true,
+              .local = true},
+             {.field = amountField, .label = v.amountLabel, .kind = FieldKind::Number, .initial = "0"},
+             {.field = "discamount", .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0"},
+             {.field = paidField, .label = v.paidLabel, .kind = FieldKind::Number, .initial = "0"},
+             {.field = "chargetypeid",
+              .label = "结算方式：",
+              .kind = FieldKind::Lookup,
+              .displayField = "by_chargetype"},
+             {.field = "chargeaccountid",
+              .label = "结算账户：",
+              .kind = FieldKind::Lookup,
+              .displayField = "by_chargeaccount"},
+             {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
+             {.field = "invoiceno",
+              .label = "发票号码：",
+              .maxBytes = 50,
+              .omitWhenEmpty = true,
+              .tooLongText = "发票号码太长！"},
+             {.field = "checkno",
+              .label = "支票号码：",
+              .maxBytes = 50,
+              .omitWhenEmpty = true,
+              .tooLongText = "支票号码太长！"},
+             {.field = "docno",
+              .label = "凭证号码：",
+              .maxBytes = 50,
+              .omitWhenEmpty = true,
+              .tooLongText = "凭证号码太长！"},
+             {.field = "chargeitemid",
+              .label = "结算项目：",
+              .kind = FieldKind::Lookup,
+              .displayField = "by_chargeitem"},
+             {.field = "departmentid",
+              .label = "业务部门：",
+              .kind = FieldKind::Lookup,
+              .displayField = "by_department"},
+             {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+             {.field = "remark",
+              .label = "备注：",
+              .maxBytes = 100,
+              .omitWhenEmpty = true,
+              .tooLongText = "备注内容太长！"},
+             {.field = "by_op", .label = "制单人：", .maxBytes = 50, .readOnly = true, .local = true}},
         .insertValues = {{.field = "billtype", .value = QString::number(v.kind)}},
         .detail = {.table = "ac_cashdetail",
                    .key = "cashdetailid",
@@ -444,6 +519,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         // amount, where the bill's figures start.
         .answered =
             [amountField](BillForm &f, bool, const WriteAnswer &a) {
+                restoreDroppedRows(f, a.ok);
                 if (QWidget *w = f.control(amountField); w && !a.ok)
                     w->setFocus();
             },

@@ -237,6 +237,9 @@ TEST_P(CashForms, ARefusedReceiptKeepsItsRowsAndFocusesWhereTheFaultIs)
     EXPECT_EQ(h.last(), QStringLiteral("结算账户【现金】已停用！"));
     EXPECT_TRUE(focusIn(f.get(), f->findChild<QLineEdit *>("aramount")));
     EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    ASSERT_EQ(rows.rowCount(), 2) << "the refused bill keeps the item not yet given an amount";
+    EXPECT_DOUBLE_EQ(rows.value(1, u"by_shouldamount").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(rows.value(1, u"amount").toDouble(), 0);
 
     server->exec("update aa_chargeaccount set useflag = 0 where chargeaccountid = ?", {cash});
     h.clear();
