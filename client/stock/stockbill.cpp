@@ -19,6 +19,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
+#include "common/decimal.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -186,7 +187,13 @@ void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
 QString postAmount(BillForm &form, int row)
 {
     RowSet &rows = form.detail().rows();
-    rows.setValue(row, u"goodsamount", rows.value(row, u"price").toDouble() * rows.value(row, u"qty").toDouble());
+    // The quantity is kept to 2 places, rounded half up, as the bill saves it, and the
+    // amount follows the quantity kept.
+    const Decimal typed = Decimal::fromVariant(rows.value(row, u"qty"));
+    const Decimal qty = typed.rounded(Decimal::kQuantityPlaces);
+    if (qty != typed)
+        rows.setValue(row, u"qty", qty.toDouble());
+    rows.setValue(row, u"goodsamount", rows.value(row, u"price").toDouble() * qty.toDouble());
     return {};
 }
 

@@ -57,7 +57,8 @@ void addLines(frames::BillForm &form, const QVector<GoodsLine> &lines, SameGoods
 // False on a bill whose rows cannot be changed.
 bool rowsEditable(frames::BillForm &form);
 
-// The row rule of every stock bill row: goodsamount = price × qty.
+// The row rule of every stock bill row: the quantity kept to 2 places (half up), then
+// goodsamount = price × qty.
 QString postAmount(frames::BillForm &form, int row);
 
 // How a stock bill takes its rows.

@@ -449,6 +449,38 @@ TEST_P(PurchaseForms, TheEditorsDeriveASavedRowsPriceFromItsFirstChange)
     }
 }
 
+// A quantity of the barcode panel with more than 2 places is kept rounded half up to 2,
+// and the row's amounts follow the quantity kept: the form shows what the server saves.
+TEST_P(PurchaseForms, AScannedQuantityIsKeptToTwoPlacesAndTheAmountsFollowIt)
+{
+    seed();
+    sessionSettings().showbarcode = true;
+    sessionSettings().purchaserate = 0;
+    server->exec("update aa_goods set barcode = '690123', pprice = 90 where goodsid = ?", {goods});
+    server->exec("update aa_company set pprice = 1 where companyid = ?", {provider});
+    auto f = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(f);
+    ASSERT_NO_FATAL_FAILURE(chooseProvider(*f));
+    auto *panel = f->findChild<QWidget *>("Form_AA_Barcode_Input1");
+    ASSERT_TRUE(panel);
+    auto *code = panel->findChild<QLineEdit *>("Edit_Barcode");
+    auto *qty = panel->findChild<QLineEdit *>("Edit_Qty");
+    ASSERT_TRUE(code && qty);
+    qty->setText("1.005");
+    code->setText("690123");
+    QTest::keyClick(code, Qt::Key_Return);
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 1.01);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 90.9) << "1.01 at 90";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 90.9);
+    rows.setValue(0, u"storeid", store(QStringLiteral("一仓")));
+    h.clear();
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from pp_purchasedetail where qty = 1.01 and goodsamount = 90.9"), 1)
+        << "the server saves what the form showed";
+}
+
 // 整单折扣 goes to the rows when it is left with a discount other than the one they were
 // last given: passing through the box with Enter keeps a discount typed in a row since,
 // and a text that is no number or is below 0 becomes 1 (本次现结 such a text 0).

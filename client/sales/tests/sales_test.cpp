@@ -1509,6 +1509,52 @@ TEST_P(SaleForms, EveryCellLeftPostsTheRowAndTheTotalsFollow)
     }
 }
 
+// Quantities are kept to 2 places: a quantity of the barcode panel with more is rounded
+// half up at the post, and the row's amounts follow the quantity the bill keeps, so that
+// the form shows what the server saves.
+TEST_P(SaleForms, AScannedQuantityIsKeptToTwoPlacesAndTheAmountsFollowIt)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0.17;
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C6', '周九', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S8', '钱七', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice) values ('K9', '空调', '690123', 33.34)", {},
+        "goodsid");
+    const qint64 wh = store("一仓");
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        SCOPED_TRACE(form);
+        auto f = bill(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        f->setChosen("customerid", customer, "周九");
+        f->setChosen("salesmanid", salesman, "钱七");
+        f->setValue("disc", "0.95");
+        auto *panel = f->findChild<QWidget *>("Form_AA_Barcode_Input1");
+        ASSERT_TRUE(panel);
+        auto *code = panel->findChild<QLineEdit *>("Edit_Barcode");
+        auto *qty = panel->findChild<QLineEdit *>("Edit_Qty");
+        ASSERT_TRUE(code && qty);
+        qty->setText("1.005");
+        code->setText("690123");
+        QTest::keyClick(code, Qt::Key_Return);
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+        // 33.34 × 0.95 = 31.673; 1.01 × 31.673 = 31.9897, tax 5.4382, total 37.4279.
+        EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 1.01);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 31.673);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 31.9897);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"taxamount").toDouble(), 5.4382);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 37.4279);
+        rows.setValue(0, u"storeid", wh);
+        h.clear();
+        ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from ss_saledetail where qty = 1.01 and goodsamount = 37.4279"), 1)
+            << "the server saves what the form showed";
+        server->exec("delete from ss_saledetail");
+    }
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(SaleForms);

@@ -273,6 +273,26 @@ TEST_P(InoutForms, BarcodeFrameAndStoreButtonFillTheRows)
     EXPECT_EQ(server->scalar("select storeid from st_inoutdetail").toLongLong(), store2);
 }
 
+// A quantity of the barcode frame with more than 2 places is kept rounded half up to 2
+// and the amount follows it: the form shows what the server saves.
+TEST_P(InoutForms, AScannedQuantityIsKeptToTwoPlacesAndTheAmountFollowsIt)
+{
+    seed();
+    OtherAreas areas;
+    auto entry = open<BillForm>("TForm_ST_Inout");
+    ASSERT_TRUE(entry && areas.barcode);
+    fillGoods(*areas.barcode->rows, {line(goods, "K1", 4)});
+    areas.barcode->qty->setText("1.005");
+    emit areas.barcode->lookedUp();
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 1.01);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 4.04);
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from st_inoutdetail where qty = 1.01 and goodsamount = 4.04").toInt(), 1);
+}
+
 TEST_P(InoutForms, PrintBoxFollowsThePrintRightAndTheDefault)
 {
     vendrel::client::sessionSettings().defaultprint = true;
