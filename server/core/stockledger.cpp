@@ -230,6 +230,8 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         const bool waste = r.value(2).toLongLong() != 0;
         const Decimal qty = Decimal::fromVariant(r.value(3)), amount = Decimal::fromVariant(r.value(4));
         if (qty.isZero()) {
+            if (store != 0 && !storeAllowed(store))
+                return kNotAssigned;
             if (const QString why = undoRevaluation(r.value(5).toLongLong(), family, kind, billId, goods, store,
                                                     Decimal::fromVariant(r.value(6)), Decimal::fromVariant(r.value(7)));
                 !why.isEmpty())
@@ -315,6 +317,9 @@ QString Ledger::revalue(const Revaluation &r)
     // a movement leaves them (a waste store's stock is no part of the goods' own figures).
     QList<Decimal> changes;
     for (const auto &s : stores.rows) {
+        // The new cost is every store's: one outside the operator's stores keeps him out.
+        if (!storeAllowed(s.value(0).toLongLong()))
+            return kNotAssigned;
         const Decimal before = Decimal::fromVariant(s.value(2)), stock = Decimal::fromVariant(s.value(3));
         const std::optional<Decimal> value = stock.storedTimes(price), change = stock.storedTimes(price - before);
         if (!value || !change)

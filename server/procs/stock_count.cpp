@@ -6,12 +6,14 @@
 // server's and are taken at the audit, not at row entry: accqty := the store's stock
 // now, price := the store's cost, plqty = qty − accqty, plamount = plqty × price; each
 // non-zero plqty is posted in or out of the store at that cost. The un-audit reverses.
+// An operator assigned to stores makes, changes, deletes, audits and un-audits only the
+// counts of his stores.
 //
 // A cost price adjustment sets a new cost for goods in use, one row per goods, newprice
 // not below 0. At the audit accqty := the goods' stock now and oldprice := its cost now,
 // plamount = (newprice − oldprice) × accqty; the ledger then revalues the goods in every
-// store (stock::revalue). The un-audit puts the old costs back, refused once the goods
-// moved after the adjustment.
+// store (stock::revalue), refused when one of them is outside the operator's stores. The
+// un-audit puts the old costs back, refused once the goods moved after the adjustment.
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
@@ -84,6 +86,17 @@ void checkCountHeader(ProcCall &p, qint64 id)
     if (s.rows.first().value(2).toInt() != type)
         throw bills::BillRefused((type == 0 ? kNotGoodStore : kNotWasteStore).arg(name));
     if (const QString why = stock::storeRefusal(p, h.rows.first().value(1).toLongLong()); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// A count's rows and the bill itself are changed or deleted only by an operator of its
+// store (the header's store, checked again after a change of the header).
+void countStoreOfOperator(ProcCall &p, qint64 id)
+{
+    const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
+    if (store <= 0)
+        return;
+    if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
         throw bills::BillRefused(why);
 }
 
@@ -212,7 +225,9 @@ struct Registration {
                                      .tables = stockbills::ownTables("st_bal", "balid", "st_baldetail", "baldetailid"),
                                      .checkHeader = checkCountHeader,
                                      .checkRow = checkCountRow,
-                                     .move = countMove});
+                                     .beforeChange = countStoreOfOperator,
+                                     .move = countMove,
+                                     .undo = countStoreOfOperator});
         stockbills::registerOwnKind(
             {.kind = kAdjustKind,
              .name = "st_adjust",

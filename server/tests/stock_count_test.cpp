@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -487,6 +489,81 @@ TEST_P(StockCountTest, TheStoreRowsWithholdTheirCostUnder2702602)
                         QVariant()});
     actAs(1, true);
     EXPECT_EQ(probe.status, E_FAIL_) << "a condition on a withheld column would tell its value";
+}
+
+// An operator assigned to stores of his own counts only those: a count of another store
+// is neither made, changed, deleted, audited nor un-audited by him, and an adjustment of
+// goods another store holds would set that store's cost as well.
+TEST_P(StockCountTest, AnOperatorWorksOnlyOnTheCountsAndCostsOfHisStores)
+{
+    receive(goods, good, "5", "10");
+    receive(goods, other, "3", "20");
+    receive(spare, good, "2", "4");
+    const qint64 clerk = operatorWith({"2200903", "2200904", "2200907", "2201005", "2201007", "2201008", "2201503",
+                                       "2201504", "2201507", "2201605", "2201607", "2201608"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, good});
+    const qint64 theirs = billOf(countBill(other, 0, {QStringLiteral("%1,3,0,0,0,0").arg(goods)}, 0));
+    ASSERT_GT(theirs, 0) << log().toStdString();
+    const qint64 row = count("select baldetailid from st_baldetail where balid = ?", {theirs});
+    const QString notAssigned = QStringLiteral("您没有该仓库的操作权限！");
+    actAs(clerk);
+    const auto countChange = [&](const QString &set) {
+        const QString cond = QStringLiteral("baldetailid=%1").arg(row);
+        QStringList head = header(2, 0, theirs, {}, {}, 0, 0);
+        head[8] = QStringLiteral("1");
+        return call(AA_EditBill,
+                    {texts(head), texts({QString()}),
+                     texts({set, cond, QStringLiteral("baldetailid=0"), cond, QString()}), texts({QString()}),
+                     QVariant()},
+                    4);
+    };
+    struct Case {
+        const char *what;
+        std::function<Answer()> act;
+    } cases[] = {
+        {"a new count", [&] { return countBill(other, 0, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, 0); }},
+        {"a changed count", [&] { return countChange(QStringLiteral("qty=1")); }},
+        {"an added row",
+         [&] {
+             return save(header(2, 0, theirs, {}, {}, 1, 0), rows(2, "goodsid,qty,accqty,price,plqty,plamount",
+                                                                  {QStringLiteral("%1,9,0,0,0,0").arg(spare)}));
+         }},
+        {"an audited count", [&] { return save(header(2, 0, theirs, {}, {}, 0, 1)); }},
+        {"a deleted count", [&] { return state(2, 1, theirs); }},
+        {"an adjustment of goods another store holds",
+         [&] { return adjust({QStringLiteral("%1,0,0,1,9,0").arg(goods)}, 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = c.act();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0).toStdString(), notAssigned.toStdString());
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from st_bal"), 1);
+    EXPECT_DOUBLE_EQ(figure("select qty from st_baldetail where baldetailid = ?", {row}), 3);
+    EXPECT_EQ(count("select count(*) from st_baldetail"), 1);
+    EXPECT_EQ(count("select count(*) from st_adjust"), 0);
+    EXPECT_DOUBLE_EQ(costIn(other), 20);
+    EXPECT_DOUBLE_EQ(stockIn(other), 3);
+
+    // His own store's goods he adjusts; he un-audits neither an adjustment that set another
+    // store's cost nor a count of another store.
+    const Answer own = adjust({QStringLiteral("%1,0,0,1,5,0").arg(spare)}, 1);
+    EXPECT_EQ(own.status, S_OK_) << own.result.value(0).toStdString() << log().toStdString();
+    actAs(1, true);
+    const qint64 adjusted = billOf(adjust({QStringLiteral("%1,0,0,1,9,0").arg(goods)}, 1));
+    ASSERT_GT(adjusted, 0) << log().toStdString();
+    ASSERT_EQ(save(header(2, 0, theirs, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    actAs(clerk);
+    EXPECT_EQ(state(5, 0, adjusted).result.value(0), notAssigned);
+    EXPECT_EQ(state(2, 0, theirs).result.value(0), notAssigned) << "a count that moved nothing as well";
+    actAs(1, true);
+    EXPECT_EQ(count("select billstate from st_bal where balid = ?", {theirs}), 1);
+    EXPECT_EQ(count("select billstate from st_adjust where adjustid = ?", {adjusted}), 1);
+    EXPECT_DOUBLE_EQ(costIn(other), 9);
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockCountTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
