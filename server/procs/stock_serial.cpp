@@ -15,8 +15,9 @@
 // are unique per goods among the records in stock (case-insensitive, in one width:
 // full-width forms are kept half-width; blanks at the end no part of a number and
 // dropped), hold no comma and take at most 100 bytes; a second
-// number equals no number in stock of that goods; outbound records are in stock, of the
-// row's goods, chosen once, with second numbers of their own. An inbound record's list
+// number equals no number in stock of that goods (a second number of a record gone out
+// is not in stock); outbound records are in stock, of the row's goods, chosen once, with
+// second numbers of their own, and all their second numbers leave with them. An inbound record's list
 // of second numbers (sn2) is the server's, made from the second numbers saved with it.
 // The bill's remark takes at most 100 bytes (a Chinese character two). A stock bill
 // whose movement a serial record names is not un-audited.
@@ -342,7 +343,8 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
             for (const char *sql :
                  {"select sn1 from st_goodssn1detail where goodsid = ? and (billstate = 0 or goodssnid = ?)",
                   "select s.sn2 from st_goodssn2detail s join st_goodssn1detail r on r.goodssn1detailid = "
-                  "s.ingoodssn1detailid where r.goodsid = ? and (s.billstate = 0 or r.goodssnid = ?)"})
+                  "s.ingoodssn1detailid where r.goodsid = ? and ((s.billstate = 0 and r.billstate = 0) or "
+                  "r.goodssnid = ?)"})
                 for (const auto &row : p.db.query(QString::fromLatin1(sql), {goods, id}).rows)
                     ++counts[comparable(row.value(0).toString())];
             known = numbersOf.insert(goods, counts);
@@ -411,7 +413,10 @@ int audit(ProcCall &p)
             listSecondNumbers(p, id);
         } else {
             p.db.exec(QStringLiteral("update st_goodssn1detail set billstate = 1 where outgoodssnid = ?"), {id});
-            p.db.exec(QStringLiteral("update st_goodssn2detail set billstate = 1 where outgoodssn1detailid in (select "
+            // Every second number of a leaving record leaves with it, chosen or not (only the
+            // chosen ones name it as the record they went out with): one left "in stock"
+            // could never be chosen again and would clash with the unit coming back.
+            p.db.exec(QStringLiteral("update st_goodssn2detail set billstate = 1 where ingoodssn1detailid in (select "
                                      "goodssn1detailid from st_goodssn1detail where outgoodssnid = ?)"),
                       {id});
         }

@@ -504,6 +504,41 @@ TEST_P(StockSerialTest, ARecordGoneOutListsTheSecondNumbersThatLeftWithIt)
     }
 }
 
+// A unit that went out without some of its second numbers takes them along: they are
+// no longer in stock, so the unit returned later comes back in with them (they clashed
+// with themselves, "in stock" on the record gone out), and they are no longer offered
+// for a record in stock.
+TEST_P(StockSerialTest, SecondNumbersLeaveWithTheirRecordAndComeBackWithTheUnit)
+{
+    const Row in = move(aircon, 0, "2");
+    ASSERT_EQ(inbound({{in, aircon, "A001", {"X", "Y"}}, {in, aircon, "A002", {"P"}}}).status, S_OK_)
+        << log().toStdString();
+    const Row out = move(aircon, 1, "1");
+    const qint64 gone = record("A001");
+    ASSERT_EQ(outbound({{gone, out, {second("X")}}}).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_goodssn2detail where ingoodssn1detailid = ? and billstate = 0", {gone}), 0)
+        << "Y left with A001";
+    EXPECT_EQ(count("select count(*) from st_goodssn2detail where ingoodssn1detailid = ? and outgoodssn1detailid = ?",
+                    {gone, gone}),
+              1)
+        << "only X was chosen";
+    const Answer offered = call(AA_Query, {texts({"0", "0", "165", "1", " a.billstate=0"}), QVariant()});
+    ASSERT_EQ(offered.status, S_OK_) << offered.result.value(0).toStdString();
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("sn2")).toString(), QStringLiteral("P"));
+
+    // As saves before left it: the second number not chosen still "in stock".
+    acc().exec("update st_goodssn2detail set billstate = 0 where ingoodssn1detailid = ? and outgoodssn1detailid = 0",
+               {gone});
+    const Row back = move(aircon, 0, "1");
+    const Answer returned = inbound({{back, aircon, "A001", {"X", "Y"}}});
+    ASSERT_EQ(returned.status, S_OK_) << returned.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where sn1 = 'A001' and billstate = 0"), 1);
+    const Row more = move(aircon, 0, "1");
+    EXPECT_EQ(inbound({{more, aircon, "A003", {"Y"}}}).result.value(0), QStringLiteral("序列号【Y】已存在！"))
+        << "the returned unit's second number is in stock again";
+}
+
 // The stock rows and the records name the partner of the purchase or sale whose in/out
 // bill moved the goods: the sale's own contact and phone before the customer's, the
 // bill's invoice number. The bills are made by hand and then named as a purchase's and
