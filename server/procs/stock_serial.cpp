@@ -10,7 +10,8 @@
 //
 // The audit (also the check step of every save, so that no serial bill stays open)
 // checks the whole bill: each quoted row is an audited movement of goods with checksn 1
-// in the bill's direction (serials::movementRows), not serialised in that direction by
+// in the bill's direction (serials::movementRows) in one of the operator's stores, not
+// serialised in that direction by
 // another bill, with a whole quantity equal to its number of records; inbound numbers
 // are unique per goods among the records in stock (case-insensitive, in one width:
 // full-width forms are kept half-width; blanks at the end no part of a number and
@@ -265,7 +266,8 @@ QList<Quoted> quotedRows(ProcCall &p, qint64 id, bool inbound)
 void checkQuoted(ProcCall &p, qint64 id, bool inbound, Quoted &q)
 {
     const RowPacket m = p.db.query(
-        QStringLiteral("select a.by_goodsid, a.by_qty, a.by_billcode, b.name, b.checksn from (%1) a join aa_goods b on "
+        QStringLiteral("select a.by_goodsid, a.by_qty, a.by_billcode, b.name, b.checksn, a.by_storeid from (%1) a join "
+                       "aa_goods b on "
                        "b.goodsid = a.by_goodsid where a.by_referbilltype = ? and a.by_referbillid = ? and "
                        "a.by_referdetailid = ?")
             .arg(movementRows(inbound)),
@@ -278,6 +280,9 @@ void checkQuoted(ProcCall &p, qint64 id, bool inbound, Quoted &q)
     q.goodsName = mv.value(3).toString();
     if (mv.value(4).toInt() != 1)
         throw bills::BillRefused(kNotSerialised.arg(q.goodsName));
+    // The numbers of a store's movements are its storekeepers' to enter.
+    if (const QString why = stock::storeRefusal(p, mv.value(5).toLongLong()); !why.isEmpty())
+        throw bills::BillRefused(why);
     const QString d = direction(inbound);
     const QString mine = inbound ? QStringLiteral("goodssnid") : QStringLiteral("outgoodssnid");
     if (p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where %1referbilltype = ? and %1referbillid = "
@@ -522,7 +527,8 @@ QString movementRows(bool inbound)
                "when io.referbilltype in (3, 23) then 3 else 11 end) when j.kind = 2 then 5 "
                "when j.kind = 3 then 6 + dc.billtype else 9 end as by_referbilltype, "
                "case when j.family = 50 then gd.workdetailid else j.billid end as by_referbillid, "
-               "j.detailid as by_referdetailid, j.goodsid as by_goodsid, abs(j.qty) as by_qty, "
+               "j.detailid as by_referdetailid, j.goodsid as by_goodsid, j.storeid as by_storeid, "
+               "abs(j.qty) as by_qty, "
                "case when j.family = 50 then (case when j.kind = 0 then '安装工单' else '维修工单' end) "
                "when j.kind = 0 then (case when io.referbilltype = 0 then (case when io.billtype = 0 then '其他入库' "
                "else '其他出库' end) when io.referbilltype in (1, 21) then '采购' when io.referbilltype in (2, 22) "

@@ -14,7 +14,7 @@ namespace vendrel::server::serials {
 
 // A select over the stock journal: one row per audited movement row of the direction
 // (inbound: quantity in), with by_referbilltype, by_referbillid, by_referdetailid,
-// by_goodsid, by_qty (positive), by_billname, by_billcode, by_billdate, by_company,
+// by_goodsid, by_storeid, by_qty (positive), by_billname, by_billcode, by_billdate, by_company,
 // by_linkman, by_phone, by_invoiceno. Every goods, not only serialised ones.
 QString movementRows(bool inbound);
 

@@ -45,17 +45,20 @@ Entry stockRows(int number, bool inbound)
     e.from = movements + QStringLiteral(" join aa_goods b on b.goodsid = +a.by_goodsid") + units;
     e.countFrom = movements + QStringLiteral(" join aa_goods b on b.goodsid = a.by_goodsid") + units;
     e.where = QStringLiteral("b.checksn = 1");
+    // An operator bound to stores sees their movements only, as his serial bill takes.
+    e.scopes = {vendrel::server::queries::storeScope(QStringLiteral("a.by_storeid"))};
     const auto col = [](const char *name, gate::ValueType type) { return gate::Column{QString::fromLatin1(name), type}; };
-    e.aliases = {Alias{QStringLiteral("a"),
-                       QString(),
-                       {col("by_journalid", gate::ValueType::Integer), col("by_referbilltype", gate::ValueType::Integer),
-                        col("by_referbillid", gate::ValueType::Integer), col("by_referdetailid", gate::ValueType::Integer),
-                        col("by_goodsid", gate::ValueType::Integer), col("by_qty", gate::ValueType::Decimal),
-                        col("by_billname", gate::ValueType::Text), col("by_billcode", gate::ValueType::Text),
-                        col("by_billdate", gate::ValueType::DateTime), col("by_company", gate::ValueType::Text),
-                        col("by_linkman", gate::ValueType::Text), col("by_phone", gate::ValueType::Text),
-                        col("by_invoiceno", gate::ValueType::Text)}},
-                 Alias{QStringLiteral("b"), QStringLiteral("aa_goods")}};
+    e.aliases = {
+        Alias{QStringLiteral("a"),
+              QString(),
+              {col("by_journalid", gate::ValueType::Integer), col("by_referbilltype", gate::ValueType::Integer),
+               col("by_referbillid", gate::ValueType::Integer), col("by_referdetailid", gate::ValueType::Integer),
+               col("by_goodsid", gate::ValueType::Integer), col("by_storeid", gate::ValueType::Integer),
+               col("by_qty", gate::ValueType::Decimal), col("by_billname", gate::ValueType::Text),
+               col("by_billcode", gate::ValueType::Text), col("by_billdate", gate::ValueType::DateTime),
+               col("by_company", gate::ValueType::Text), col("by_linkman", gate::ValueType::Text),
+               col("by_phone", gate::ValueType::Text), col("by_invoiceno", gate::ValueType::Text)}},
+        Alias{QStringLiteral("b"), QStringLiteral("aa_goods")}};
     // Newest movements first by the journal's own key, so that a page reads back from the
     // journal's end rather than sorting every movement.
     e.orderBy = QStringLiteral("a.by_journalid desc");

@@ -539,6 +539,45 @@ TEST_P(StockSerialTest, SecondNumbersLeaveWithTheirRecordAndComeBackWithTheUnit)
         << "the returned unit's second number is in stock again";
 }
 
+// A storekeeper bound to stores enters and chooses numbers for the movements of his
+// stores only, and is offered only those.
+TEST_P(StockSerialTest, AStorekeeperSerialisesTheMovementsOfHisStoresOnly)
+{
+    const qint64 mine = store;
+    const Row here = move(aircon, 0, "1");
+    store = acc().insert("insert into aa_store (name, typeflag) values ('二号仓', 0)", {}, "storeid");
+    const Row there = move(aircon, 0, "1");
+    ASSERT_EQ(inbound({{there, aircon, "T1", {}}}).status, S_OK_) << log().toStdString();
+    const Row thereOut = move(aircon, 1, "1");
+    store = mine;
+    const qint64 keeper = operatorWith({"2202307"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {keeper, mine});
+    actAs(keeper);
+
+    const QString refused = QStringLiteral("您没有该仓库的操作权限！");
+    const qint64 records = count("select count(*) from st_goodssn1detail");
+    const Answer in = inbound({{there, aircon, "T2", {}}});
+    EXPECT_EQ(in.status, E_FAIL_);
+    EXPECT_EQ(in.result.value(0).toStdString(), refused.toStdString());
+    const Answer out = outbound({{record("T1"), thereOut, {}}});
+    EXPECT_EQ(out.status, E_FAIL_);
+    EXPECT_EQ(out.result.value(0).toStdString(), refused.toStdString());
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail"), records);
+    EXPECT_EQ(count("select billstate from st_goodssn1detail where sn1 = 'T1'"), 0);
+
+    for (int query : {137, 141}) {
+        SCOPED_TRACE(query);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(query), "1", " b.checksn=1"}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        QList<qint64> bills;
+        for (int i = 0; i < fx->session().queryClt.rows.size(); ++i)
+            bills << fx->session().queryClt.value(i, QStringLiteral("by_referbillid")).toLongLong();
+        EXPECT_EQ(bills, query == 137 ? QList<qint64>{here.bill} : QList<qint64>{});
+    }
+    const Answer own = inbound({{here, aircon, "H1", {}}});
+    EXPECT_EQ(own.status, S_OK_) << own.result.value(0).toStdString() << log().toStdString();
+}
+
 // The stock rows and the records name the partner of the purchase or sale whose in/out
 // bill moved the goods: the sale's own contact and phone before the customer's, the
 // bill's invoice number. The bills are made by hand and then named as a purchase's and
