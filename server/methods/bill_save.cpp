@@ -187,10 +187,10 @@ qint32 saveBill(CallContext &c, bool document)
     // A waiver of the minimum price holds for this request only, and only with an
     // approval of that purpose proven just before by an authoriser who may give it.
     bills::PriceWaiver waiver;
+    std::optional<DiscountApproval> waiverApproval;
     if (h.waiver > 0) {
-        const std::optional<DiscountApproval> w =
-            takeDiscountApproval(c.session, h.waiver, ApprovalPurpose::BelowMinimumPrice);
-        const bool proven = w && w->holds(QStringLiteral("2702502"));
+        waiverApproval = takeDiscountApproval(c.session, h.waiver, ApprovalPurpose::BelowMinimumPrice);
+        const bool proven = waiverApproval && waiverApproval->holds(QStringLiteral("2702502"));
         waiver = {proven ? bills::PriceWaiver::State::Proven : bills::PriceWaiver::State::Unproven, h.waiver};
     }
     bills::setPriceWaiver(c.session, waiver);
@@ -389,8 +389,12 @@ qint32 saveBill(CallContext &c, bool document)
     } else {
         if (files)
             files->discard();
+        // Neither approval is used up by a failed save: the clerk's save repeated once
+        // the bill is mended finds them as they were.
         if (approval)
-            recordDiscountApproval(c.session, *approval); // not used up by a failed save
+            recordDiscountApproval(c.session, *approval);
+        if (waiverApproval)
+            recordDiscountApproval(c.session, *waiverApproval);
         if (c.message.isEmpty() || isNonZeroInteger(c.message))
             c.message = defaultText;
     }

@@ -577,6 +577,13 @@ TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
                       1)
                 << "the waiver is logged under its authoriser";
     }
+    // A save refused for another reason leaves the approval as it was, for the save
+    // repeated once the clerk has mended the bill.
+    setting("saleshop", 1);
+    approve(holder, false, QStringLiteral("2702502"), ApprovalPurpose::BelowMinimumPrice);
+    EXPECT_EQ(create({}, {cheap}, 0, 0, holder).result.value(0), QStringLiteral("购买商场不能为空，请重新选择！"));
+    EXPECT_EQ(create(retail, {cheap}, 0, 0, holder).status, S_OK_) << log().toStdString();
+    setting("saleshop", 0);
     // One approval serves one request.
     approve(holder, false, QStringLiteral("2702502"), ApprovalPurpose::BelowMinimumPrice);
     EXPECT_EQ(create(retail, {cheap}, 0, 0, holder).status, S_OK_) << log().toStdString();
