@@ -391,6 +391,10 @@ private:
     // Both grids in one DP_EditBill2: the commission lines' changes first.
     void saveLines()
     {
+        // An amount still being typed in its cell is part of its line (Alt+S keeps the
+        // focus in the cell).
+        for (LinePage *p : {&m_commission, &m_reward})
+            p->grid->commitOpenEditor();
         ClearBatch();
         QStringList counts[3];
         for (LinePage *p : {&m_commission, &m_reward}) {

@@ -216,6 +216,26 @@ TEST_P(CommissionLinesTest, LinesAddedFromTheStaffChooserAreSavedInOneCall)
     EXPECT_EQ(stored(), QStringList{"1:S1:2:-8"});
 }
 
+// An amount still being typed in its cell when 保存 is pressed (Alt+S keeps the focus in
+// the cell) is saved; it was lost, and with nothing else changed the dialog closed as
+// if nothing had been typed.
+TEST_P(CommissionLinesTest, AnAmountStillBeingTypedIsSaved)
+{
+    auto d = dialog();
+    h.drivers.push_back(choose("tablecode", {"T1"}));
+    trigger(d.get(), "addCommission");
+    press(d.get(), "BitBtn1");
+    ASSERT_EQ(stored(), QStringList{"0:T1:2:0"});
+
+    d = dialog();
+    ASSERT_EQ(lines(d.get(), 2).rowCount(), 1);
+    frametest::typeInCell(*d->findChild<DataGrid *>("DBGridEh2"), 0, QStringLiteral("amount"), QStringLiteral("30"));
+    press(d.get(), "BitBtn1");
+    EXPECT_FALSE(d->isVisible()) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(d->property("Changed").toBool());
+    EXPECT_EQ(stored(), QStringList{"0:T1:2:30"});
+}
+
 TEST_P(CommissionLinesTest, RefusalKeepsTheChangesAndNoChangeSendsNothing)
 {
     // Nothing changed: the dialog closes, nothing is sent, nothing changed.
