@@ -201,6 +201,10 @@ const ReferenceRegistrar assetReferences({
     {.table = "aa_department", .by = "st_assetsborrow", .column = "departmentid", .use = "资产借用单"},
     {.table = "aa_unit", .by = "st_assets", .column = "assetsunitid", .use = "资产目录"},
     {.table = "aa_brand", .by = "st_assets", .column = "assetsbrandid", .use = "资产目录"},
+    {.table = "aa_staff", .by = "st_assetsin", .column = "salesmanid", .use = "资产入库单"},
+    {.table = "aa_staff", .by = "st_assetsin", .column = "opid", .use = "资产入库单"},
+    {.table = "aa_staff", .by = "st_assetsborrow", .column = "salesmanid", .use = "资产借用单"},
+    {.table = "aa_staff", .by = "st_assetsborrow", .column = "opid", .use = "资产借用单"},
 });
 
 } // namespace

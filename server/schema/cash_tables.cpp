@@ -171,6 +171,7 @@ const vendrel::server::tables::ReferenceRegistrar journalRefs({
     {.table = "aa_invoice", .by = "ac_rebate", .column = "invoiceid", .use = "返利单"},
     {.table = "aa_department", .by = "ac_rebate", .column = "departmentid", .use = "返利单"},
     {.table = "aa_staff", .by = "ac_rebate", .column = "salesmanid", .use = "返利单"},
+    {.table = "aa_staff", .by = "ac_rebate", .column = "opid", .use = "返利单"},
 });
 
 } // namespace

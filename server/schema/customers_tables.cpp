@@ -524,6 +524,8 @@ const ReferenceRegistrar customerReferences({
     {.table = "aa_company", .by = "aa_integraldetail", .column = "companyid", .use = "积分明细"},
     {.table = "aa_company", .by = "oa_draftcontract", .column = "customerid", .use = "合同草稿"},
     {.table = "aa_devicedetail", .by = "oa_draftcontractdetail", .column = "devicedetailid", .use = "合同草稿"},
+    {.table = "aa_staff", .by = "oa_draftcontract", .column = "salesmanid", .use = "合同草稿"},
+    {.table = "aa_staff", .by = "oa_draftcontract", .column = "opid", .use = "合同草稿"},
     // The lookup rows a company names: its area, source, freight mode, invoice kind and
     // settlement method; its salesman.
     {.table = "aa_area", .by = "aa_company", .column = "areaid", .use = "客户"},

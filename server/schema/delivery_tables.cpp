@@ -84,6 +84,7 @@ const tables::ReferenceRegistrar deliveryRefs({
     {.table = "aa_store", .by = "ex_expressdetail", .column = "storeid", .use = "配送单"},
     {.table = "aa_company", .by = "ex_express", .column = "shopid", .use = "配送单"},
     {.table = "aa_company", .by = "ex_express", .column = "deliveryid", .use = "配送单"},
+    {.table = "aa_company", .by = "ex_express", .column = "providerid", .use = "配送单"},
     {.table = "aa_staff", .by = "ex_express", .column = "salesmanid", .use = "配送单"},
     {.table = "aa_staff", .by = "ex_express", .column = "signmanid", .use = "配送单"},
     {.table = "aa_priority", .by = "ex_express", .column = "priorityid", .use = "配送单"},

@@ -84,6 +84,9 @@ const tables::ReferenceRegistrar engineeringRefs({
     {.table = "aa_store", .by = "ep_engineeringdetail", .column = "storeid", .use = "工程单"},
     {.table = "aa_chargetype", .by = "ep_engineering", .column = "chargetypeid", .use = "工程单"},
     {.table = "aa_invoice", .by = "ep_engineering", .column = "invoiceid", .use = "工程单"},
+    {.table = "aa_staff", .by = "ep_engineering", .column = "salesmanid", .use = "工程单"},
+    {.table = "aa_staff", .by = "ep_engineering", .column = "opid", .use = "工程单"},
+    {.table = "aa_staff", .by = "ep_engineering", .column = "auditid", .use = "工程单"},
 });
 
 } // namespace

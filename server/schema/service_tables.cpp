@@ -274,6 +274,8 @@ const ReferenceRegistrar documentReferences({
     {.table = "aa_brand", .by = "sp_promotionplan", .column = "brandid", .use = "促销方案"},
     {.table = "aa_department", .by = "sp_promotionplan", .column = "departmentid", .use = "促销方案"},
     {.table = "aa_teltype", .by = "oa_teldetail", .column = "teltypeid", .use = "来电记录"},
+    {.table = "aa_staff", .by = "rp_repair", .column = "auditid", .use = "维修单"},
+    {.table = "aa_staff", .by = "is_install", .column = "auditid", .use = "安装单"},
 });
 
 } // namespace

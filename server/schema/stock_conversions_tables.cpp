@@ -91,6 +91,10 @@ const ReferenceRegistrar conversionReferences({
     {.table = "aa_store", .by = "st_discombin", .column = "storeid", .use = "拆卸组装单"},
     {.table = "aa_department", .by = "st_discombin", .column = "departmentid", .use = "拆卸组装单"},
     {.table = "aa_store", .by = "st_discombindetail", .column = "storeid", .use = "拆卸组装单"},
+    {.table = "aa_staff", .by = "st_discombin", .column = "salesmanid", .use = "拆卸组装单"},
+    {.table = "aa_staff", .by = "st_discombin", .column = "opid", .use = "拆卸组装单"},
+    {.table = "aa_staff", .by = "st_disrecondition", .column = "salesmanid", .use = "报废翻新单"},
+    {.table = "aa_staff", .by = "st_disrecondition", .column = "opid", .use = "报废翻新单"},
 });
 
 } // namespace

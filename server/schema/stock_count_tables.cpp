@@ -101,6 +101,10 @@ const ReferenceRegistrar countReferences({
     {.table = "aa_department", .by = "st_bal", .column = "departmentid", .use = "盘点单"},
     {.table = "aa_goods", .by = "st_adjustdetail", .column = "goodsid", .use = "成本调价单"},
     {.table = "aa_department", .by = "st_adjust", .column = "departmentid", .use = "成本调价单"},
+    {.table = "aa_staff", .by = "st_bal", .column = "salesmanid", .use = "盘点单"},
+    {.table = "aa_staff", .by = "st_bal", .column = "opid", .use = "盘点单"},
+    {.table = "aa_staff", .by = "st_adjust", .column = "salesmanid", .use = "成本调价单"},
+    {.table = "aa_staff", .by = "st_adjust", .column = "opid", .use = "成本调价单"},
 });
 
 } // namespace

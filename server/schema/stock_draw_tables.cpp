@@ -111,6 +111,10 @@ const ReferenceRegistrar drawReferences({
     {.table = "aa_store", .by = "st_wastemanage", .column = "storeid", .use = "废品核销单"},
     {.table = "aa_company", .by = "st_wastemanage", .column = "providerid", .use = "废品核销单"},
     {.table = "aa_department", .by = "st_wastemanage", .column = "departmentid", .use = "废品核销单"},
+    {.table = "aa_staff", .by = "st_draw", .column = "salesmanid", .use = "领用单"},
+    {.table = "aa_staff", .by = "st_draw", .column = "opid", .use = "领用单"},
+    {.table = "aa_staff", .by = "st_wastemanage", .column = "salesmanid", .use = "废品核销单"},
+    {.table = "aa_staff", .by = "st_wastemanage", .column = "opid", .use = "废品核销单"},
 });
 
 } // namespace

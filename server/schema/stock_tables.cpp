@@ -99,6 +99,8 @@ const ReferenceRegistrar inoutReferences({
     {.table = "aa_store", .by = "st_inoutdetail", .column = "storeid", .use = "出入库单"},
     {.table = "aa_inouttype", .by = "st_inout", .column = "inouttypeid", .use = "出入库单"},
     {.table = "aa_department", .by = "st_inout", .column = "departmentid", .use = "出入库单"},
+    {.table = "aa_staff", .by = "st_inout", .column = "salesmanid", .use = "出入库单"},
+    {.table = "aa_staff", .by = "st_inout", .column = "opid", .use = "出入库单"},
 });
 
 } // namespace

@@ -190,6 +190,12 @@ const ReferenceRegistrar transferReferences({
     {.table = "aa_department", .by = "st_applyallot", .column = "departmentid", .use = "调拨申请单"},
     {.table = "aa_goods", .by = "st_shortstockdetail", .column = "goodsid", .use = "缺件申请单"},
     {.table = "aa_department", .by = "st_shortstock", .column = "departmentid", .use = "缺件申请单"},
+    {.table = "aa_staff", .by = "st_allot", .column = "salesmanid", .use = "调拨单"},
+    {.table = "aa_staff", .by = "st_allot", .column = "opid", .use = "调拨单"},
+    {.table = "aa_staff", .by = "st_applyallot", .column = "salesmanid", .use = "调拨申请单"},
+    {.table = "aa_staff", .by = "st_applyallot", .column = "opid", .use = "调拨申请单"},
+    {.table = "aa_staff", .by = "st_shortstock", .column = "salesmanid", .use = "缺件申请单"},
+    {.table = "aa_staff", .by = "st_shortstock", .column = "opid", .use = "缺件申请单"},
 });
 
 } // namespace

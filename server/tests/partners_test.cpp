@@ -257,12 +257,13 @@ TEST_P(PartnersTest, ManufacturerSavedWithBrandsAndContacts)
     EXPECT_EQ(count("select count(*) from aa_provideritemlinkman"), 0);
 }
 
-// A manufacturer named by bands, goods or orders stays, with the use in the message;
+// A manufacturer named by bands, goods, orders or delivery orders stays, with the use in the message;
 // the walk-in customer is neither changed nor deleted by a partner clerk.
 TEST_P(PartnersTest, ReferencedManufacturerAndCompanyOneStay)
 {
-    const qint64 banded = company("C1"), supplier = company("C2"), informer = company("C3");
+    const qint64 banded = company("C1"), supplier = company("C2"), informer = company("C3"), maker = company("C4");
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad) values (?, 0, 10)", {banded});
+    acc().exec("insert into ex_express (billcode, providerid) values ('PS1', ?)", {maker});
     acc().exec("insert into aa_goods (tablecode, name, providerid) values ('G1', '压缩机', ?)", {supplier});
     acc().exec("insert into rp_repair (billcode, providerinfoid) values ('WX1', ?)", {informer});
     actAs(operatorWith({"0200503", "0200504", "0200505"}));
@@ -270,7 +271,8 @@ TEST_P(PartnersTest, ReferencedManufacturerAndCompanyOneStay)
         qint64 company;
         const char *use;
     };
-    for (const Case &c : {Case{banded, "厂商里程补贴"}, Case{supplier, "商品"}, Case{informer, "维修单"}}) {
+    for (const Case &c :
+         {Case{banded, "厂商里程补贴"}, Case{supplier, "商品"}, Case{informer, "维修单"}, Case{maker, "配送单"}}) {
         SCOPED_TRACE(c.use);
         const Answer a = simple(AA_Delete1, {"aa_company", QStringLiteral("companyid=%1").arg(c.company)});
         EXPECT_NE(a.status, S_OK_);

@@ -147,6 +147,67 @@ TEST_P(ReferencesTest, AVisitorOfAVisitStays)
         << log().toStdString();
 }
 
+// A staff member stays while a bill names him as its salesman, its author or its
+// auditor: the bill lists show his name.
+TEST_P(ReferencesTest, AStaffMemberNamedByABillStays)
+{
+    struct Case {
+        const char *table, *column, *use;
+    };
+    const Case cases[] = {
+        {"st_inout", "salesmanid", "出入库单"},
+        {"st_inout", "opid", "出入库单"},
+        {"st_allot", "salesmanid", "调拨单"},
+        {"st_allot", "opid", "调拨单"},
+        {"st_applyallot", "salesmanid", "调拨申请单"},
+        {"st_applyallot", "opid", "调拨申请单"},
+        {"st_shortstock", "salesmanid", "缺件申请单"},
+        {"st_shortstock", "opid", "缺件申请单"},
+        {"st_draw", "salesmanid", "领用单"},
+        {"st_draw", "opid", "领用单"},
+        {"st_wastemanage", "salesmanid", "废品核销单"},
+        {"st_wastemanage", "opid", "废品核销单"},
+        {"st_bal", "salesmanid", "盘点单"},
+        {"st_bal", "opid", "盘点单"},
+        {"st_adjust", "salesmanid", "成本调价单"},
+        {"st_adjust", "opid", "成本调价单"},
+        {"st_discombin", "salesmanid", "拆卸组装单"},
+        {"st_discombin", "opid", "拆卸组装单"},
+        {"st_disrecondition", "salesmanid", "报废翻新单"},
+        {"st_disrecondition", "opid", "报废翻新单"},
+        {"st_assetsin", "salesmanid", "资产入库单"},
+        {"st_assetsin", "opid", "资产入库单"},
+        {"st_assetsborrow", "salesmanid", "资产借用单"},
+        {"st_assetsborrow", "opid", "资产借用单"},
+        {"ep_engineering", "salesmanid", "工程单"},
+        {"ep_engineering", "opid", "工程单"},
+        {"ep_engineering", "auditid", "工程单"},
+        {"rp_repair", "auditid", "维修单"},
+        {"is_install", "auditid", "安装单"},
+        {"ac_rebate", "opid", "返利单"},
+        {"oa_draftcontract", "salesmanid", "合同草稿"},
+        {"oa_draftcontract", "opid", "合同草稿"},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(std::string(x.table) + "." + x.column);
+        const qint64 named =
+            acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '被引用')", {}, "staffid");
+        acc().exec(
+            QStringLiteral("insert into %1 (%2) values (?)").arg(QLatin1String(x.table), QLatin1String(x.column)),
+            {named});
+        const Answer a = simple(AA_Delete1, {QStringLiteral("aa_staff"), QStringLiteral("staffid=%1").arg(named)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(
+            a.result.value(0),
+            QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！").arg(QString::fromUtf8(x.use)));
+        EXPECT_EQ(count("select count(*) from aa_staff where staffid = ?", {named}), 1);
+        acc().exec(QStringLiteral("delete from %1").arg(QLatin1String(x.table)));
+        EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_staff"), QStringLiteral("staffid=%1").arg(named)}).status,
+                  S_OK_)
+            << log().toStdString();
+    }
+}
+
 // A staff member stays while a company names him as its salesman; once no company
 // does he goes.
 TEST_P(ReferencesTest, ASalesmanOfACompanyStays)
