@@ -164,6 +164,7 @@ const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输�
 const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新输入！");
 const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoShop = QStringLiteral("该购买商场不存在，请重新选择！");
+const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
 
 // The texts of a company and of a device with the editors' messages (a limit of 0: the
 // column's width; the full name is held to the editor's 100 bytes).
@@ -290,9 +291,37 @@ QString codeAfter(const RowWrite &w)
 
 // After an insert or change: the code is the row's own, and every role the list names
 // and the row now plays takes that role's add right.
+// The customer and manufacturer classes a write names are on file (none: null, 0 or
+// below, the picker's root): a company of no class on file falls out of every class
+// of the directories' trees.
+QString classesOnFile(const RowWrite &w)
+{
+    static const char *const kClasses[][2] = {{"customertypeid", "aa_customertype"},
+                                              {"providertypeid", "aa_providertype"}};
+    for (const auto &c : kClasses) {
+        const QString column = QString::fromLatin1(c[0]);
+        if (!w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        qint64 wrong = 0;
+        inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+            wrong += w.p.db
+                         .scalar(QStringLiteral("select count(*) from aa_company a where a.companyid in (%1) and "
+                                                "a.%2 > 0 and not exists (select 1 from %3 t where t.%2 = a.%2)")
+                                     .arg(marks, column, QLatin1String(c[1])),
+                                 part)
+                         .toLongLong();
+        });
+        if (wrong > 0)
+            return kNoClass;
+    }
+    return QString();
+}
+
 QString companyAfter(const RowWrite &w)
 {
     if (const QString why = overTextLimit(w, kCompanyTexts); !why.isEmpty())
+        return why;
+    if (const QString why = classesOnFile(w); !why.isEmpty())
         return why;
     if (const QString why = codeAfter(w); !why.isEmpty())
         return why;

@@ -353,6 +353,57 @@ TEST_P(PartnersTest, BrandSearchListsACompanyOnceAndFlagsAreZeroOrOne)
               S_OK_);
 }
 
+// A company's customer or manufacturer class is one on file (or none): the class
+// updates of the lists and the record save refuse one that is not, nothing written.
+TEST_P(PartnersTest, ACompanyClassIsOneOnFile)
+{
+    const qint64 customer = company("K1", "customer"), maker = company("C1");
+    const qint64 ctype = acc().insert("insert into aa_customertype (name, tablecode, parentid, levelcode) "
+                                      "values ('大客户', '01', -1, '001')",
+                                      {}, "customertypeid");
+    const qint64 ptype = acc().insert("insert into aa_providertype (name, tablecode, parentid, levelcode) "
+                                      "values ('空调厂', '01', -1, '001')",
+                                      {}, "providertypeid");
+    struct Case {
+        QString set;
+        qint64 row;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("customertypeid=%1").arg(ctype), customer, true},
+        {"customertypeid=null", customer, true},
+        {"customertypeid=-1", customer, true},
+        {QStringLiteral("customertypeid=%1").arg(ctype + 1000), customer, false},
+        {QStringLiteral("providertypeid=%1").arg(ptype), maker, true},
+        {QStringLiteral("providertypeid=%1").arg(ptype + 1000), maker, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const QString own = id("companyid", c.row);
+        const QString before =
+            text("select coalesce(customertypeid,0) || '/' || coalesce(providertypeid,0) from aa_company where "
+                 "companyid=?",
+                 {c.row});
+        const Answer a = simple(AA_Update1, {"aa_company", c.set, own, "companyid<0", own, "0"});
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << log().toStdString();
+        if (!c.allowed) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("该类别不存在，请重新选择！"));
+            EXPECT_EQ(text("select coalesce(customertypeid,0) || '/' || coalesce(providertypeid,0) from aa_company "
+                           "where companyid=?",
+                           {c.row}),
+                      before);
+        }
+    }
+    // A new customer of a class that is not on file is not saved.
+    const qint64 companies = count("select count(*) from aa_company");
+    const Answer a =
+        simple(AA_Insert1, {"aa_company", "tablecode,name,customer,customertypeid",
+                            QStringLiteral("'K9','新客户',1,%1").arg(ctype + 1000), "", "编号", "companyid"});
+    EXPECT_NE(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该类别不存在，请重新选择！"));
+    EXPECT_EQ(count("select count(*) from aa_company"), companies);
+}
+
 // AA_Update1 on its own changes in a company only what the flag updates, the class
 // updates and the logistics editor send, by the roles of every row it selects; the
 // record save (AA_MutliTB) still changes the rest. A refusal is a failed save with one
