@@ -575,10 +575,10 @@ QString trimmedCode(const QString &code)
 
 // The codes (Rule::codes) an insert row or SET list gives as one text each: the column and
 // the index of its value in the fragment's parameters.
-QList<std::pair<QString, qsizetype>> codeValues(const Rule &r, const gate::Fragment &list, bool insert)
+QList<std::pair<QString, qsizetype>> codeValues(const QStringList &columns, const gate::Fragment &list, bool insert)
 {
     QList<std::pair<QString, qsizetype>> out;
-    if (r.codes.isEmpty() || list.isEmpty())
+    if (columns.isEmpty() || list.isEmpty())
         return out;
     QList<Item> items;
     if (insert)
@@ -590,7 +590,7 @@ QList<std::pair<QString, qsizetype>> codeValues(const Rule &r, const gate::Fragm
         // An insert's item is the value; a SET item "column = value".
         const qsizetype eq = insert ? 0 : it.sql.indexOf(QStringLiteral(" = "));
         const QString value = insert ? it.sql : eq < 0 ? QString() : it.sql.mid(eq + 3);
-        if (contains(r.codes, it.name) && boundAsText(value, it.params))
+        if (contains(columns, it.name) && boundAsText(value, it.params))
             out.append({it.name, at});
         at += it.params.size();
     }
@@ -622,8 +622,9 @@ void refuseLinkNamed(const Rule &r, const QStringList &names, int allowed, const
 
 gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
 {
-    for (const auto &[column, at] : codeValues(r, list, insert))
-        list.params[at] = trimmedCode(list.params[at].toString());
+    for (const QStringList *columns : {&r.codes, &r.names})
+        for (const auto &[column, at] : codeValues(*columns, list, insert))
+            list.params[at] = trimmedCode(list.params[at].toString());
     return list;
 }
 
@@ -884,14 +885,18 @@ QString uniqueChangeRefusal(ProcCall &p, const Rule &r, const QString &key, cons
     return QString();
 }
 
-QString codeRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &list, const gate::Fragment &where,
-                    const QString &duplicateText)
+namespace {
+
+// A text of the columns (codes or names) that a row on file holds, trailing blanks not
+// counting, or that the change gives several rows: duplicateText.
+QString blankFreeRefusal(ProcCall &p, const Rule &r, const QStringList &columns, Op op, const gate::Fragment &list,
+                         const gate::Fragment &where, const QString &duplicateText)
 {
     if (op == Op::Delete)
         return QString();
     const QString table = p.db.dialect().quoteIdent(r.table);
     const QString text = p.db.dialect().isPostgres() ? QStringLiteral("cast(? as text)") : QStringLiteral("?");
-    for (const auto &[column, at] : codeValues(r, list, op == Op::Add)) {
+    for (const auto &[column, at] : codeValues(columns, list, op == Op::Add)) {
         const QString code = list.params[at].toString();
         if (blankCode(code))
             continue;
@@ -919,6 +924,20 @@ QString codeRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &lis
             return duplicateText;
     }
     return QString();
+}
+
+} // namespace
+
+QString codeRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &list, const gate::Fragment &where,
+                    const QString &duplicateText)
+{
+    return blankFreeRefusal(p, r, r.codes, op, list, where, duplicateText);
+}
+
+QString nameRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &list, const gate::Fragment &where,
+                    const QString &duplicateText)
+{
+    return blankFreeRefusal(p, r, r.names, op, list, where, duplicateText);
 }
 
 QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, const gate::Fragment &list,

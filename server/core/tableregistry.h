@@ -115,6 +115,11 @@ struct Rule {
     // holds it, trailing blanks there not counting either ("A01 " is the code "A01";
     // a code of blanks only is kept as sent). Case counts as the database compares.
     QStringList codes{};
+    // The names (名称) of a list that keeps them unique, by themselves: written like
+    // codes, without their trailing blanks, and refused when a row on file holds the
+    // same name, blanks after it there not counting ("上门 " is "上门"), with the unique
+    // rule's refusal.
+    QStringList names{};
     // An empty or always-true delete condition empties the table (the catalogue
     // lists' 全部删除, clearing a classification tree), for holders of the delete right.
     bool wholeTableDelete = false;
@@ -393,6 +398,9 @@ QString uniqueChangeRefusal(ProcCall &p, const Rule &r, const QString &key, cons
 // setColumns fragment, where: its bound condition) whose code (Rule::codes) a row on file
 // already holds, or that gives several rows one code: duplicateText; empty otherwise.
 QString codeRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &list, const gate::Fragment &where,
+                    const QString &duplicateText);
+// The same for the rule's unique names (Rule::names).
+QString nameRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &list, const gate::Fragment &where,
                     const QString &duplicateText);
 // Marks the change methods' calls as lone changes (see LoneChange) while it lives, on
 // the stack of AA_Update1's write body.

@@ -210,6 +210,8 @@ int insertOne(ProcCall &p)
     const QString codeTaken = p.text(QStringLiteral("@strRepeat")).isEmpty() ? kCodeTaken : duplicate;
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Add, row, {}, codeTaken); !why.isEmpty())
         return p.refuse(why);
+    if (const QString why = tables::nameRefusal(p, rule, tables::Op::Add, row, {}, duplicate); !why.isEmpty())
+        return p.refuse(why);
     if (const QString why = tables::uniqueRefusal(p, rule, row, duplicate); !why.isEmpty())
         return p.refuse(why);
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
@@ -304,6 +306,8 @@ int updateRows(ProcCall &p)
     if (const QString why = tables::requiredRefusal(p, *setGate, rule, tables::Op::Change, set, where); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, where, kCodeTaken); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::nameRefusal(p, rule, tables::Op::Change, set, where, duplicate); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::uniqueChangeRefusal(p, rule, key, set, where, duplicate); !why.isEmpty())
         return p.refuse(why);

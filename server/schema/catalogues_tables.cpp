@@ -149,7 +149,10 @@ Rule catalogue(const char *table, const char *item, QStringList flags, QList<QSt
             .change = {i + "04"},
             .remove = {i + "05"},
             .flags = std::move(flags),
-            .unique = std::move(unique),
+            .unique = unique,
+            // A name unique by itself is one whatever blanks follow it.
+            .names = unique == QList<QStringList>{{QStringLiteral("name")}} ? QStringList{QStringLiteral("name")}
+                                                                            : QStringList{},
             .wholeTableDelete = true,
             .checkAfter = texts};
 }

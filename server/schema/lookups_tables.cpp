@@ -200,6 +200,7 @@ Rule listRule(const char *table, const char *item)
             .change = {i + "04"},
             .remove = {i + "05"},
             .unique = {{"name"}},
+            .names = {"name"},
             .wholeTableDelete = true,
             .checkAfter = textsFit};
 }
@@ -254,6 +255,7 @@ Rule storeAreas()
     r.change << QStringLiteral("0100503") << QStringLiteral("0100504");
     r.remove << QStringLiteral("0100503") << QStringLiteral("0100504");
     r.unique.clear();
+    r.names.clear();
     return r;
 }
 

@@ -381,6 +381,45 @@ TEST_P(TablesTest, UniqueIndexesAreRefusedBeforeTheWrite)
     }
 }
 
+// A catalogue name unique by itself is one whatever blanks follow it: a new row or a
+// change to "上门 " (or an ideographic space) beside "上门" is refused, nothing written,
+// and a name is filed without its trailing blanks.
+TEST_P(TablesTest, CatalogueNamesAreUniqueWhateverBlanksFollowThem)
+{
+    const struct {
+        const char *table, *key;
+    } cases[] = {{"aa_worktype", "worktypeid"}, {"aa_store", "storeid"}, {"aa_repairtype", "repairtypeid"},
+                 {"aa_unit", "unitid"},         {"aa_brand", "brandid"}, {"aa_department", "departmentid"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const auto add = [&](const QString &name) {
+            return simple(AA_Insert1, {table, "name", "'" + name + "'", "", "名称", key});
+        };
+        const Answer first = add(QStringLiteral("上门")), second = add(QStringLiteral("送修 "));
+        ASSERT_EQ(first.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        ASSERT_EQ(second.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(acc()
+                      .scalar(QStringLiteral("select name from %1 where %2=%3").arg(table, key, second.result.value(1)))
+                      .toString(),
+                  QStringLiteral("送修"));
+        const QString rows = QStringLiteral("select * from %1 order by %2").arg(table, key);
+        const RowPacket before = acc().query(rows);
+        for (const QString &name : {QStringLiteral("上门 "), QStringLiteral("上门\u3000"), QStringLiteral("送修  ")}) {
+            SCOPED_TRACE(name.toStdString());
+            const Answer again = add(name);
+            EXPECT_EQ(again.status, E_FAIL_);
+            EXPECT_EQ(again.result.value(0), QStringLiteral("【名称】已存在，请重新输入！"));
+        }
+        const QString own = key + "=" + second.result.value(1);
+        const Answer change = simple(AA_Update1, {table, "name='上门 '", own, "", own, "0"});
+        EXPECT_EQ(change.status, E_FAIL_);
+        EXPECT_EQ(change.result.value(0), QStringLiteral("记录重复，请重新输入！"));
+        EXPECT_EQ(acc().query(rows).rows, before.rows) << "nothing written";
+        EXPECT_EQ(fx->errorLogLines().join('\n'), QString()) << "refusals, no fault";
+    }
+}
+
 // A unique index that no rule of the table looks at (a new attendance time left on the
 // column's default weekday) is answered by the database as a duplicate record: rolled
 // back, not logged. Another constraint (a name left out of a catalogue row) stays a
