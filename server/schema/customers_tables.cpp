@@ -9,6 +9,7 @@
 #include "common/serialtext.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -245,10 +246,35 @@ QHash<qint64, QList<const Role *>> rolesOf(const RowWrite &w)
 
 // Before a change or delete: a role of each row whose change or delete right the
 // operator holds (a row in no role: the table's own lists, already passed).
+// An operator bound to departments sees in the customer directory only the customers
+// whose salesman he is (query 1031): he changes or deletes no other customer (a row
+// that also plays another role is that role's directory's too).
+QString outsideDirectory(const RowWrite &w)
+{
+    if (w.keys.isEmpty() || (w.op != Op::Change && w.op != Op::Delete) ||
+        w.p.db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), {w.who.id})
+                .toLongLong() == 0)
+        return QString();
+    qint64 outside = 0;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        outside +=
+            w.p.db
+                .scalar(QStringLiteral("select count(*) from aa_company where companyid in (%1) and customer <> 0 "
+                                       "and provider = 0 and shop = 0 and express = 0 and "
+                                       "coalesce(salesmanid, 0) <> ?")
+                            .arg(marks),
+                        part + QVariantList{w.who.id})
+                .toLongLong();
+    });
+    return outside > 0 ? vendrel::server::kNoRight : QString();
+}
+
 QString companyBefore(const RowWrite &w)
 {
     if (w.who.administrator)
         return QString();
+    if (const QString why = outsideDirectory(w); !why.isEmpty())
+        return why;
     const auto roles = rolesOf(w);
     for (auto it = roles.constBegin(); it != roles.constEnd(); ++it) {
         bool allowed = it->isEmpty();

@@ -457,6 +457,49 @@ TEST_P(CustomersTest, RolesDecideWhoWritesACompany)
     }
 }
 
+// An operator bound to departments sees in the customer directory only his own
+// customers: he changes and deletes only those, one by one or as marked rows; a
+// customer that is also a manufacturer stays the partner directory's too.
+TEST_P(CustomersTest, ABoundOperatorChangesOnlyTheCustomersOfHisDirectory)
+{
+    const qint64 bound = operatorWith({"0200204", "0200205"}, QStringLiteral("业务员甲"));
+    const qint64 other = operatorWith({}, QStringLiteral("业务员乙"));
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, department});
+    walkIn();
+    const qint64 mine = company("K1"), theirs = company("K2"), nobodys = company("K3"),
+                 both = company("B1", {"customer", "provider"});
+    acc().exec("update aa_company set salesmanid=? where companyid=?", {bound, mine});
+    acc().exec("update aa_company set salesmanid=? where companyid in (?, ?)", {other, theirs, both});
+    const auto id = [](qint64 x) { return QStringLiteral("companyid=%1").arg(x); };
+    actAs(bound);
+    struct Case {
+        int dispid;
+        QStringList request;
+        bool allowed;
+    };
+    const QString marked = QStringLiteral("%1,%2").arg(mine).arg(theirs);
+    const Case cases[] = {
+        {AA_Update1, {"aa_company", "visit=1", id(theirs), "companyid<0", id(theirs), "0"}, false},
+        {AA_Update1, {"aa_company", "visit=1", id(nobodys), "companyid<0", id(nobodys), "0"}, false},
+        {AA_Update1, {"aa_company", "visit=1", "", "", "", "0", "", "", "", "", marked}, false},
+        {AA_Delete1, {"aa_company", id(theirs)}, false},
+        {AA_Update1, {"aa_company", "visit=1", id(mine), "companyid<0", id(mine), "0"}, true},
+        {AA_Update1, {"aa_company", "useflag=1", id(both), "companyid<0", id(both), "0"}, true},
+        {AA_Delete1, {"aa_company", id(mine)}, true},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.request.join('|').toStdString());
+        const QString before = acc().scalar("select count(*) || '/' || sum(visit) from aa_company").toString();
+        const Answer a = simple(x.dispid, x.request);
+        EXPECT_EQ(a.status == S_OK_, x.allowed) << log().toStdString();
+        if (!x.allowed) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_EQ(acc().scalar("select count(*) || '/' || sum(visit) from aa_company").toString(), before);
+        }
+    }
+}
+
 // A non-empty first serial number belongs to one device, on insert and change;
 // empty and blank ones never clash.
 TEST_P(CustomersTest, OneDevicePerFirstSerialNumber)
