@@ -244,8 +244,6 @@ QHash<qint64, QList<const Role *>> rolesOf(const RowWrite &w)
     return out;
 }
 
-// Before a change or delete: a role of each row whose change or delete right the
-// operator holds (a row in no role: the table's own lists, already passed).
 // An operator bound to departments sees in the customer directory only the customers
 // whose salesman he is (query 1031): he changes or deletes no other customer (a row
 // that also plays another role is that role's directory's too).
@@ -269,6 +267,8 @@ QString outsideDirectory(const RowWrite &w)
     return outside > 0 ? vendrel::server::kNoRight : QString();
 }
 
+// Before a change or delete: a role of each row whose change or delete right the
+// operator holds (a row in no role: the table's own lists, already passed).
 QString companyBefore(const RowWrite &w)
 {
     if (w.who.administrator)
