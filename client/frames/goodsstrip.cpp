@@ -68,6 +68,15 @@ void takeScan(BillForm &f, QWidget *panel, const BarcodeHooks &hooks)
 
 } // namespace
 
+Decimal keepQuantityPlaces(RowSet &rows, int row)
+{
+    const Decimal typed = Decimal::fromVariant(rows.value(row, u"qty"));
+    const Decimal kept = typed.rounded(Decimal::kQuantityPlaces);
+    if (kept != typed)
+        rows.setValue(row, u"qty", kept.toDouble());
+    return kept;
+}
+
 void guardBarcodeLookUp(QWidget *panel, std::function<bool()> ready)
 {
     if (QLineEdit *code = codeBox(panel))

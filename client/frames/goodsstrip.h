@@ -11,6 +11,8 @@
 // row that has its goods, of a bill that may still be changed.
 #pragma once
 
+#include "common/decimal.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -19,6 +21,10 @@
 
 class QBoxLayout;
 class QWidget;
+
+namespace vendrel::client {
+class RowSet;
+}
 
 namespace vendrel::client::frames {
 
@@ -43,6 +49,11 @@ QWidget *addBarcodePanel(BillForm &f, QWidget *strip, QBoxLayout *column, QBoxLa
 
 // A bill's rows may be changed from its form (not view-only, not audited, read).
 bool billRowsEditable(BillForm &f);
+
+// A row's quantity kept to 2 places, rounded half up, as the bill saves it (the barcode
+// panel's 数量 takes any): set back into the row when it had more, and answered, so
+// that the row's amounts follow the quantity kept.
+Decimal keepQuantityPlaces(RowSet &rows, int row);
 
 // The row a chooser opened by class hands back: a chooser frame's "chosenRow" once
 // confirmed, else the current row of its ClientDataSet1 once it is marked picked; empty

@@ -111,10 +111,7 @@ QString postRow(BillForm &f, int row)
 {
     PurchaseState &s = stateOf(f);
     RowSet &rows = f.detail().rows();
-    // A quantity is kept to 2 places, rounded half up, as the bill saves it; the amounts
-    // follow the quantity kept.
-    if (const Decimal typed = dec(rows.value(row, u"qty")); typed != typed.rounded(Decimal::kQuantityPlaces))
-        rows.setValue(row, u"qty", typed.rounded(Decimal::kQuantityPlaces).toDouble());
+    keepQuantityPlaces(rows, row);
     const int storage = rows.storageRow(row);
     const lr::Prices now{dec(rows.value(row, u"oldprice")), dec(rows.value(row, u"disc")),
                          dec(rows.value(row, u"newprice"))};

@@ -503,15 +503,6 @@ QString promotionTerms(BillForm &f, int row, SaleRowPost &p)
     return {};
 }
 
-// A quantity is kept to 2 places, rounded half up, as the bill saves it; the amounts
-// follow the quantity kept.
-void keepQuantityPlaces(RowSet &rows, int row)
-{
-    const Decimal typed = dec(rows.value(row, u"qty")), kept = typed.rounded(Decimal::kQuantityPlaces);
-    if (kept != typed)
-        rows.setValue(row, u"qty", kept.toDouble());
-}
-
 // The row rules at a post: the lowest discount of a restricted operator (read before
 // anything changes the row), then the values of saleRowRules written into the row.
 QString postSaleRow(BillForm &f, int row)
@@ -520,7 +511,7 @@ QString postSaleRow(BillForm &f, int row)
     RowSet &rows = f.detail().rows();
     if (boundByPriceRestriction() && rows.value(row, u"disc").toDouble() < s.lowestDisc)
         return s.v.retail() ? kRetailDiscTooLow : kWholesaleDiscTooLow;
-    keepQuantityPlaces(rows, row);
+    frames::keepQuantityPlaces(rows, row);
     const int storage = rows.storageRow(row);
     SaleState::Posted start;
     if (auto it = s.posted.constFind(storage); it != s.posted.constEnd()) {

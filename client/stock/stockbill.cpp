@@ -187,12 +187,8 @@ void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
 QString postAmount(BillForm &form, int row)
 {
     RowSet &rows = form.detail().rows();
-    // The quantity is kept to 2 places, rounded half up, as the bill saves it, and the
-    // amount follows the quantity kept.
-    const Decimal typed = Decimal::fromVariant(rows.value(row, u"qty"));
-    const Decimal qty = typed.rounded(Decimal::kQuantityPlaces);
-    if (qty != typed)
-        rows.setValue(row, u"qty", qty.toDouble());
+    // The amount follows the quantity kept.
+    const Decimal qty = frames::keepQuantityPlaces(rows, row);
     rows.setValue(row, u"goodsamount", rows.value(row, u"price").toDouble() * qty.toDouble());
     return {};
 }
