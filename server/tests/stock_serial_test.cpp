@@ -578,6 +578,46 @@ TEST_P(StockSerialTest, AStorekeeperSerialisesTheMovementsOfHisStoresOnly)
     EXPECT_EQ(own.status, S_OK_) << own.result.value(0).toStdString() << log().toStdString();
 }
 
+// A transfer moves the goods between stores and no serial record with them (its bill
+// names no numbers), so the store that received a unit is not the store it leaves from:
+// a unit received in one store, transferred and issued from another is offered to the
+// issuing store's keeper and leaves with its number there.
+TEST_P(StockSerialTest, AUnitTransferredToAnotherStoreLeavesFromThereWithItsNumber)
+{
+    const qint64 received = store;
+    const Row in = move(aircon, 0, "1");
+    ASSERT_EQ(inbound({{in, aircon, "M1", {"M1-2"}}}).status, S_OK_) << log().toStdString();
+    const qint64 issuing = acc().insert("insert into aa_store (name, typeflag) values ('二号仓', 0)", {}, "storeid");
+    const Answer transfer =
+        save({"2", "1", "1", "0", "allotid", "billdate,opid,billtype,outstoreid,instoreid",
+              QStringLiteral("'2024-06-02',57,0,%1,%2").arg(received).arg(issuing), "1", "0", "0", "57", "1", ""},
+             {"goodsid,qty,price,goodsamount,referbilltype,referbillid", QStringLiteral("%1,1,0,0,0,0").arg(aircon),
+              "allotdetailid=0", QString(), "allotdetailid"});
+    ASSERT_EQ(transfer.status, S_OK_) << transfer.result.value(0).toStdString() << log().toStdString();
+    ASSERT_EQ(
+        count("select count(*) from st_stockjournal where storeid = ? and goodsid = ? and qty > 0", {issuing, aircon}),
+        1);
+    store = issuing;
+    const Row out = move(aircon, 1, "1");
+    const qint64 keeper = operatorWith({"2202307"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {keeper, issuing});
+    actAs(keeper);
+
+    for (const auto &[query, condition] :
+         {std::pair{164, QStringLiteral(" a.billstate=0 and a.goodsid=%1").arg(aircon)},
+          std::pair{165, QStringLiteral(" a.billstate=0 and exists(select 1 from st_goodssn1detail aa where "
+                                        "aa.goodssn1detailid=a.ingoodssn1detailid and aa.goodsid=%1)")
+                             .arg(aircon)}}) {
+        SCOPED_TRACE(query);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(query), "1", condition}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1) << "the unit now in his store is offered";
+    }
+    const Answer a = outbound({{record("M1"), out, {second("M1-2")}}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from st_goodssn1detail where sn1 = 'M1'"), 1);
+}
+
 // The stock rows and the records name the partner of the purchase or sale whose in/out
 // bill moved the goods: the sale's own contact and phone before the customer's, the
 // bill's invoice number. The bills are made by hand and then named as a purchase's and
