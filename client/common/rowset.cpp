@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -683,14 +684,34 @@ void RowSet::applySort()
 
 // ---------------------------------------------------------------- aggregates
 
-double RowSet::sum(int f) const
+std::vector<bool> RowSet::countedOncePer(int oncePer) const
+{
+    std::vector<bool> out(static_cast<size_t>(m_rowCount), true);
+    if (oncePer < 0 || oncePer >= fieldCount())
+        return out;
+    QSet<QString> met;
+    forEachInView([&](int sr) {
+        const QVariant key = storageValue(sr, oncePer);
+        if (isNullValue(key))
+            return;
+        const QString text = key.toString();
+        out[size_t(sr)] = !met.contains(text);
+        met.insert(text);
+    });
+    return out;
+}
+
+double RowSet::sum(int f, int oncePer) const
 {
     if (f < 0 || f >= fieldCount())
         return 0;
+    const std::vector<bool> counted = countedOncePer(oncePer);
     // Neumaier's compensated sum, so that long money columns add up exactly to the cent.
     double s = 0, c = 0;
     const bool data = f < m_dataFields;
     forEachInView([&](int sr) {
+        if (!counted[size_t(sr)])
+            return;
         double x = 0;
         if (data && m_cols[size_t(f)].state(sr) == CellColumn::State::Value) {
             x = realAt(m_cols[size_t(f)], sr);
@@ -710,7 +731,7 @@ double RowSet::sum(int f) const
     return s + c;
 }
 
-QVariant RowSet::aggregate(int f, Aggregate a) const
+QVariant RowSet::aggregate(int f, Aggregate a, int oncePer) const
 {
     if (f < 0 || f >= fieldCount())
         return {};
@@ -725,15 +746,16 @@ QVariant RowSet::aggregate(int f, Aggregate a) const
     }
     case Aggregate::Sum:
         if (t == FieldType::Integer || t == FieldType::Boolean) {
+            const std::vector<bool> counted = countedOncePer(oncePer);
             qint64 s = 0;
             forEachInView([&](int sr) {
                 const QVariant v = valueAt(sr);
-                if (!isNullValue(v))
+                if (counted[size_t(sr)] && !isNullValue(v))
                     s += t == FieldType::Boolean ? (v.toBool() ? 1 : 0) : v.toLongLong();
             });
             return s;
         }
-        return sum(f);
+        return sum(f, oncePer);
     case Aggregate::Avg: {
         qint64 n = 0;
         forEachInView([&](int sr) { n += isNullValue(valueAt(sr)) ? 0 : 1; });

@@ -19,6 +19,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vendrel::client {
 
@@ -116,9 +117,11 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // ---- aggregates over the rows in the view (nulls are skipped; Count counts
-    // non-null values; Sum/Avg of an empty set: 0 and null)
-    QVariant aggregate(int f, Aggregate a) const;
-    double sum(int f) const;
+    // non-null values; Sum/Avg of an empty set: 0 and null). A Sum with oncePer, a
+    // field, counts one row per value of that field (rows that repeat one record's
+    // figures, as a line on each of its receipts); rows whose oncePer is null all count.
+    QVariant aggregate(int f, Aggregate a, int oncePer = -1) const;
+    double sum(int f, int oncePer = -1) const;
 
     // ---- editing
     // Sets a field of a view row, converted to the field's type (false, and nothing
@@ -185,6 +188,9 @@ private:
     // memory in that order, so long scans stay cache-friendly after a sort).
     template <typename Fn>
     void forEachInView(Fn fn) const;
+    // Whether each storage row counts in a sum once per value of field oncePer (all
+    // rows for oncePer < 0).
+    std::vector<bool> countedOncePer(int oncePer) const;
 
     bool m_active = false;
     QVector<FieldDesc> m_fields;

@@ -238,7 +238,10 @@ QVariant RowSetModel::footerValue(int column) const
     if (f < 0)
         return {};
     switch (m_cols[column].footer) {
-    case FooterKind::Sum: return m_rs->aggregate(f, Aggregate::Sum);
+    case FooterKind::Sum:
+        return m_rs->aggregate(f, Aggregate::Sum,
+                               m_cols[column].footerOncePer.isEmpty() ? -1
+                                                                      : m_rs->fieldIndex(m_cols[column].footerOncePer));
     case FooterKind::Count: return m_rs->aggregate(f, Aggregate::Count);
     case FooterKind::Avg: return m_rs->aggregate(f, Aggregate::Avg);
     case FooterKind::Min: return m_rs->aggregate(f, Aggregate::Min);

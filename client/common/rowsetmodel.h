@@ -27,6 +27,7 @@ struct GridColumn {
     QString dateFormat;                             // dates: Qt format (empty: yyyy-MM-dd[ HH:mm:ss])
     FooterKind footer = FooterKind::None;
     QString footerText;                             // FooterKind::Text
+    QString footerOncePer;                          // Sum: one row per value of this field (RowSet::aggregate)
     bool footerBold = false;
     Qt::Alignment footerAlignment = {};             // 0: like the column
     int footerDecimals = -1;                        // sums/averages: places (-1: like the column, else 2)

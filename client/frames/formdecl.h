@@ -61,6 +61,7 @@ struct Column {
     FooterKind footer = FooterKind::None;
     bool editable = false; // detail grids: the user edits the cell
     QString footerText;    // FooterKind::Text ("合计")
+    QString footerOncePer; // FooterKind::Sum: one row per value of this field (rows repeating a record's figures)
 };
 
 // True for a row written in red (a disabled record, a system row).

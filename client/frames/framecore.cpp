@@ -170,6 +170,7 @@ QVector<GridColumn> gridColumns(const QVector<Column> &columns)
         g.decimals = c.decimals;
         g.footer = c.footer;
         g.footerText = c.footerText;
+        g.footerOncePer = c.footerOncePer;
         g.readOnly = !c.editable;
         if (c.display == Display::DateTime)
             g.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");

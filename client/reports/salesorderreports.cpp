@@ -7,7 +7,9 @@
 // drill-down for its due orders (到/过期销售订单明细) and, with 确认提醒 shown, for the
 // lines whose purchased goods came in (销售订货到货明细, report 25), each with a caption
 // and a condition of its own. A line opens its order view-only in TForm_SS_Order_Edit1;
-// in the drill-down a line past its delivery date with goods still open is red.
+// in the drill-down a line past its delivery date with goods still open is red. A line
+// that came in on two receipts shows on each receipt's row, and the footer counts its
+// figures once (by_orderdetailid).
 //
 // 确认提醒 confirms the current line's arrival at once (no question): AA_Update1 sets
 // awoke=1 on the receipt lines that quote the row's purchase order line (orderdetailid)
@@ -46,19 +48,27 @@ QVector<ReportFilter> filters(bool lines)
             salesman(QStringLiteral("CheckBox6"), QStringLiteral(" and a.salesmanid="))};
 }
 
-QVector<Column> goodsAndFigures()
+// The figures of an order line; in a list of lines they add up once per order line
+// (by_orderdetailid), as 销售订货到货明细 shows a line on each receipt row that took it.
+QVector<Column> goodsAndFigures(bool lines = false)
 {
-    return {{.field = "by_goodsno", .title = "编号", .width = 100},
-            {.field = "by_goodsname", .title = "名称", .width = 120},
-            {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-            {.field = "by_goodsunit", .title = "单位", .width = 40},
-            summed("by_qty", "订货量", 60),
-            summed("by_goodsamount", "订货金额", 80),
-            summed("by_referqty", "已售量", 60),
-            summed("by_referamount", "已售金额", 80),
-            summed("by_notqty", "未售量", 60),
-            summed("by_notamount", "未售金额", 80),
-            {.field = "by_referrate", .title = "已售比率", .width = 70, .display = frames::Display::Number}};
+    QVector<Column> out{
+        {.field = "by_goodsno", .title = "编号", .width = 100},
+        {.field = "by_goodsname", .title = "名称", .width = 120},
+        {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
+        {.field = "by_goodsunit", .title = "单位", .width = 40},
+        summed("by_qty", "订货量", 60),
+        summed("by_goodsamount", "订货金额", 80),
+        summed("by_referqty", "已售量", 60),
+        summed("by_referamount", "已售金额", 80),
+        summed("by_notqty", "未售量", 60),
+        summed("by_notamount", "未售金额", 80),
+        {.field = "by_referrate", .title = "已售比率", .width = 70, .display = frames::Display::Number}};
+    if (lines)
+        for (Column &c : out)
+            if (c.footer == FooterKind::Sum)
+                c.footerOncePer = QStringLiteral("by_orderdetailid");
+    return out;
 }
 
 QVector<Column> lineColumns()
@@ -73,7 +83,7 @@ QVector<Column> lineColumns()
                            {.field = "by_department", .title = "业务部门", .width = 80},
                            {.field = "by_salesman", .title = "业务员", .width = 80},
                            {.field = "by_op", .title = "制单人", .width = 80}} +
-           goodsAndFigures();
+           goodsAndFigures(true);
 }
 
 const SourceBill kOrder = {.otherwise = QStringLiteral("TForm_SS_Order_Edit1"),

@@ -21,7 +21,9 @@
 //   (billtype 0) that quotes a purchase order line (referbilltype 1) which quotes the
 //   sales order line (referbilltype 2). Its orderdetailid is the purchase order line
 //   (what 确认提醒 confirms the receipt lines of) and purchaseid the receipt.
-// - Summary rows carry by_goodsid; line rows by_orderid, the order that holds the line.
+// - Summary rows carry by_goodsid; line rows by_orderid, the order that holds the line,
+//   and by_orderdetailid, the line: report 25 repeats a line's figures on each receipt
+//   row that took it, and the list adds them up once per by_orderdetailid.
 // - The navigation page counts what its two lists show the operator, in their scope
 //   (docs/reminders.md): the open lines of audited orders due within ssahead days or
 //   overdue (SalesOrdersDue), and report 25's receipt lines not yet confirmed
@@ -76,7 +78,8 @@ QString rate(const QString &sold, const QString &ordered)
 
 QString lineSelect()
 {
-    return QStringLiteral("a.orderid as by_orderid, a.billdate as by_billdate, a.billcode as by_billcode, "
+    return QStringLiteral("a.orderid as by_orderid, b.orderdetailid as by_orderdetailid, a.billdate as by_billdate, "
+                          "a.billcode as by_billcode, "
                           "c.name as by_customer, a.linkman as by_linkman, a.phone as by_phone, a.adr as by_adr, "
                           "k.name as by_shop, d.name as by_department, s.name as by_salesman, o.name as by_op, "
                           "a.revdate as by_revdate, ") +

@@ -200,6 +200,9 @@ TEST_P(SalesOrderReports, EachFragmentOfTheFormsNarrowsTheLines)
     EXPECT_EQ(arrivals.value(0, "orderdetailid").toLongLong(), bought);
     EXPECT_EQ(arrivals.value(0, "purchaseid").toLongLong(), receipt);
     EXPECT_EQ(arrivals.value(0, "by_orderid").toLongLong(), due);
+    // The list adds the line's figures up once by the line it names on both rows.
+    EXPECT_EQ(arrivals.value(0, "by_orderdetailid").toLongLong(), dueAircon);
+    EXPECT_EQ(arrivals.value(1, "by_orderdetailid").toLongLong(), dueAircon);
 
     qint32 st = 0;
     EXPECT_TRUE(report(2, " and g.tablecode like '%K1%'", &st).rows.isEmpty()) << "the summary has no g";

@@ -179,6 +179,31 @@ TEST_P(SalesOrderReportForms, AConfirmedArrivalLeavesTheReminderAndARefusedOneSa
     EXPECT_EQ(count("select count(*) from xt_oplog where opcontent = ?", {QStringLiteral("【确认提醒】采购单")}), 1);
 }
 
+// XS1's 空调 came in on two receipts: the reminder shows a row for each receipt line,
+// each with the order line's own figures, and its footer counts the line once.
+TEST_P(SalesOrderReportForms, AnOrderLineOnTwoReceiptsCountsOnceInTheFooter)
+{
+    const qint64 second = add("insert into pp_purchase (billcode, billdate, billtype, billstate) values ('CG2', "
+                              "'2026-06-13 00:00:00', 0, 1)",
+                              {}, "purchaseid");
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, referbilltype, referbillid) values (?, ?, 2, 1, ?)",
+        {second, aircon, bought}, "purchasedetailid");
+    auto w = open<ReportWindow>("TForm_RE_SS_Order_Detail2", {{"condition", kArrived}, {"confirmButton", true}});
+    ASSERT_TRUE(w);
+    ASSERT_EQ(column(w->rows(), "by_billcode"), (QStringList{"XS1", "XS1"}));
+    for (int r : {0, 1})
+        EXPECT_DOUBLE_EQ(w->rows().value(r, u"by_qty").toDouble(), 10);
+    EXPECT_EQ(reds(*w), (QList<bool>{true, true})) << "both rows are of the overdue line";
+    const DataGrid *g = w->grid();
+    const struct {
+        const char *field;
+        double total;
+    } totals[] = {{"by_qty", 10},          {"by_goodsamount", 1000}, {"by_referqty", 4},
+                  {"by_referamount", 400}, {"by_notqty", 6},         {"by_notamount", 600}};
+    for (const auto &t : totals)
+        EXPECT_DOUBLE_EQ(g->footerText(g->findColumn(QString::fromLatin1(t.field))).toDouble(), t.total) << t.field;
+}
+
 TEST_P(SalesOrderReportForms, TheBillDateOfTheReminderListShowsTheWholeDateAlone)
 {
     // The date once showed with its time, or was cut to "2026-06-" by its column's width.
