@@ -44,11 +44,12 @@ QVector<Column> ageingColumns()
     return out;
 }
 
-// The open items of the row's partner dated up to the cut-off the rows were loaded with.
+// The open items of the row's partner dated up to the cut-off the rows were loaded with
+// (a row without a partner: the items whose partner is empty or 0).
 QString partnerItems(ReportWindow &w)
 {
-    return QStringLiteral(" and a.by_billdate<='") + w.property("ReportFrom").toString() +
-           QStringLiteral("' and a.companyid=") + QString::number(w.rows().fieldValue(u"by_id").toLongLong());
+    return QStringLiteral(" and a.by_billdate<='") + w.property("ReportFrom").toString() + QLatin1Char('\'') +
+           groupOf(QStringLiteral("a.companyid"), w.rows().fieldValue(u"by_id").toLongLong());
 }
 
 // The detail's cut-off: that of the rows on show, so that its items stand as they stood

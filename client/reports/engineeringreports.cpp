@@ -88,14 +88,13 @@ QString monthOrders(ReportWindow &w)
 }
 
 // 明细 of a group: the loaded condition (the range and department) and the group by
-// the grouping the rows were loaded under; a department row without a department
-// (by_id 0) lists the orders without one (the column empty or 0).
+// the grouping the rows were loaded under; a row without a customer or department
+// (by_id 0) lists the orders without one (the column empty or 0), as the row counts them.
 QString groupOrders(ReportWindow &w)
 {
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
-    const QString group = w.loadedStatistic() == 0 ? QStringLiteral(" and a.customerid=") + QString::number(id)
-                                                   : groupOf(QStringLiteral("a.departmentid"), id);
-    return kEnded + QLatin1Char(' ') + w.condition() + group;
+    const QString column = w.loadedStatistic() == 0 ? QStringLiteral("a.customerid") : QStringLiteral("a.departmentid");
+    return kEnded + QLatin1Char(' ') + w.condition() + groupOf(column, id);
 }
 
 DrillDown drillInto(QString (*condition)(ReportWindow &))

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -976,8 +977,8 @@ void ReportWindow::drillDown()
     } else {
         const QStringList &keys = m_d.drill.fragments;
         const QString key = keys.isEmpty() ? QString() : keys.value(m_loadedStatistic, keys.first());
-        condition = property(kCondition.toLatin1().constData()).toString() + key +
-                    QString::number(m_rows->fieldValue(m_d.drill.keyField).toLongLong());
+        condition = property(kCondition.toLatin1().constData()).toString() +
+                    keyCondition(key, m_rows->fieldValue(m_d.drill.keyField).toLongLong());
     }
     QVariantMap args = m_d.drill.arguments ? m_d.drill.arguments(*this) : QVariantMap();
     args.insert(kCondition, condition);
@@ -1197,6 +1198,15 @@ ReportFilter flag(const QString &check, const QString &caption, const QString &f
 QString groupOf(const QString &column, qint64 id)
 {
     return id > 0 ? QStringLiteral(" and %1=%2").arg(column).arg(id) : noGroup(column);
+}
+
+QString keyCondition(const QString &fragment, qint64 id)
+{
+    static const QRegularExpression equals(QStringLiteral("^ and ([A-Za-z_][A-Za-z0-9_.]*)=$"));
+    const QRegularExpressionMatch m = equals.match(fragment);
+    if (id <= 0 && m.hasMatch())
+        return noGroup(m.captured(1));
+    return fragment + QString::number(id);
 }
 
 QString noGroup(const QString &column) { return QStringLiteral(" and (%1 is null or %1=0)").arg(column); }

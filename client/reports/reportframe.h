@@ -236,7 +236,8 @@ struct RecordChoice {
 };
 
 // 明细: the drill-down form and the key fragment of the current row, per statistic index
-// (or one for all), followed by the key field's value as a whole number; or the whole
+// (or one for all), followed by the key field's value as a whole number (keyCondition:
+// a row without a key lists what has none); or the whole
 // condition from a hook of the report (the current row of a non-empty grid).
 struct DrillDown {
     QString formClass;
@@ -470,5 +471,9 @@ frames::Column summed(const char *field, const char *title, int width = 80);
 QString groupOf(const QString &column, qint64 id);
 // The rows without a group: " and (<column> is null or <column>=0)".
 QString noGroup(const QString &column);
+// A drill-down's key: the fragment (" and a.customerid=") followed by the row's id; for
+// an id of 0 or less (a summary's row without a partner, which holds the bills whose
+// partner is empty or 0) noGroup of the fragment's column.
+QString keyCondition(const QString &fragment, qint64 id);
 
 } // namespace vendrel::client::reports

@@ -112,8 +112,7 @@ QString groupOrders(const OrderKind &k, ReportWindow &w)
     const int grouping = qBound(0, w.loadedStatistic(), 3);
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
     const QString column = QStringLiteral("a.") + QString::fromLatin1(columns[grouping]);
-    const QString group = grouping == 0 ? QStringLiteral(" and %1=%2").arg(column).arg(id) : groupOf(column, id);
-    return QString::fromLatin1(k.ended) + QLatin1Char(' ') + w.condition() + group;
+    return QString::fromLatin1(k.ended) + QLatin1Char(' ') + w.condition() + groupOf(column, id);
 }
 
 QString formOf(const OrderKind &k, const char *name)

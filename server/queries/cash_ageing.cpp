@@ -12,7 +12,8 @@
 //   (ac_cashdetail), so that an item settled since is open again by that much.
 // - 7 ([2] the cut-off day "yyyy-mm-dd", [4] a partner's name or initials as typed,
 //   its quotes doubled, or empty): one row per partner with open items dated on or
-//   before the cut-off: by_id the partner, by_name its code, by_company its name, the
+//   before the cut-off: by_id the partner (0, one row, for items whose partner is
+//   empty or 0), by_name its code, by_company its name, the
 //   receivable and payable totals (by_artotal, by_aptotal) and their split by the days
 //   from the item's day to the cut-off: 0 to 30 (by_ar1, by_ap1), 31 to 60, 61 to 90,
 //   91 to 180, 181 to 360, 361 to 720, 721 to 1095 and 1096 or more (by_ar8, by_ap8).
@@ -152,11 +153,13 @@ RowPacket ageingReport(Connection &db, const gate::Gate &, const servicerules::R
     }
     const queries::Entry e = itemsFor(kAgeing, where);
     const queries::Viewer viewer = queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes);
-    return db.query(QStringLiteral("select a.companyid as by_id, b.tablecode as by_name, b.name as by_company, ") +
-                        sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db, cutoff) +
-                        QStringLiteral(" where ") + queries::forOperator(e, viewer).where +
-                        QStringLiteral(" group by a.companyid, b.tablecode, b.name order by b.tablecode, a.companyid"),
-                    params);
+    return db.query(
+        QStringLiteral("select coalesce(a.companyid, 0) as by_id, b.tablecode as by_name, b.name as by_company, ") +
+            sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db, cutoff) +
+            QStringLiteral(" where ") + queries::forOperator(e, viewer).where +
+            QStringLiteral(" group by coalesce(a.companyid, 0), b.tablecode, b.name order by b.tablecode, "
+                           "coalesce(a.companyid, 0)"),
+        params);
 }
 
 // The columns of an item row: the source, its kind's caption, the figures.

@@ -14,7 +14,8 @@
 //   own bills as salesman, else the bills of his departments; never for administrators.
 //   That list shows the purchase amounts to every operator, and so do these reports.
 // - 金额 is the lines' amount before tax, 价税合计 their goods amount with tax.
-// - Summary rows carry by_id: the goods id by goods, the maker's company id by maker.
+// - Summary rows carry by_id: the goods id by goods, the bill's maker id by maker (one
+//   row of 0 for the bills whose maker is empty or 0).
 //   Detail rows carry by_id: the purchase bill's purchaseid, by_billtype its side as
 //   text (采购入库, 采购退货) and by_purchaseoutin_taxprice the line's price with tax
 //   (价税合计 over 数量).
@@ -81,7 +82,7 @@ QString selectOf(Shape shape, bool netOfReturns)
                kSums;
     case Shape::ByMaker:
         return QStringLiteral(
-                   "c.companyid as by_id, c.name as by_name, cast(null as varchar(100)) as by_goodsname, "
+                   "coalesce(a.providerid, 0) as by_id, c.name as by_name, cast(null as varchar(100)) as by_goodsname, "
                    "cast(null as varchar(100)) as by_goodsmodal, cast(null as varchar(50)) as by_goodsunit, ") +
                kSums;
     case Shape::Lines:
@@ -124,7 +125,7 @@ QString groupAndOrderOf(Shape shape)
         return QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
                               "order by f.tablecode, f.goodsid");
     case Shape::ByMaker:
-        return QStringLiteral(" group by c.companyid, c.name order by c.name, c.companyid");
+        return QStringLiteral(" group by coalesce(a.providerid, 0), c.name order by c.name, coalesce(a.providerid, 0)");
     case Shape::Lines:
         break;
     }

@@ -16,7 +16,8 @@
 // - The operator's data scope is the bill lists': under 2700202 his own bills as
 //   salesman, else the bills of his departments; never for administrators.
 // - A line's by_billtype names its bill: 采购入库 / 采购退货, 销售出库 / 销售退货; by_id is
-//   the bill (lines), the goods or the partner (summaries); a sale line's by_typeflag
+//   the bill (lines), the goods or the bill's partner (summaries; 0 for the bills whose
+//   partner is empty or 0, one row); a sale line's by_typeflag
 //   its bill's kind (零售 retail, 批发 wholesale), which chooses the bill's editor. A
 //   purchase line has no salesman of its own (its forms ask for the bill's,
 //   a.salesmanid); a sale line's 业务员 is its own, else its bill's.
@@ -128,8 +129,9 @@ QString selectOf(const Side &s, Shape shape)
                sums;
     case Shape::ByPartner:
         return QStringLiteral(
-                   "c.companyid as by_id, c.name as by_name, cast(null as varchar(100)) as by_goodsname, "
-                   "cast(null as varchar(100)) as by_goodsmodal, cast(null as varchar(50)) as by_goodsunit, ") +
+                   "coalesce(a.%1, 0) as by_id, c.name as by_name, cast(null as varchar(100)) as by_goodsname, "
+                   "cast(null as varchar(100)) as by_goodsmodal, cast(null as varchar(50)) as by_goodsunit, ")
+                   .arg(s.partner) +
                sums;
     case Shape::Lines:
         break;
@@ -155,7 +157,7 @@ QString tailOf(const Side &s, Shape shape)
         return QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
                               "order by f.tablecode, f.goodsid");
     case Shape::ByPartner:
-        return QStringLiteral(" group by c.companyid, c.name order by c.name, c.companyid");
+        return QStringLiteral(" group by coalesce(a.%1, 0), c.name order by c.name, coalesce(a.%1, 0)").arg(s.partner);
     case Shape::Lines:
         break;
     }

@@ -14,8 +14,9 @@
 //   the amount less the line's cost (qty × costprice, the cost the bill's save took).
 //   Under 2702602 (cost prices hidden) a non-administrator receives 毛利 as null and his
 //   conditions may not name it nor the cost price.
-// - Summary rows carry by_id: the goods id by goods, the customer's company id by
-//   customer. Detail rows carry by_id: the sale bill's saleid, and by_typeflag the
+// - Summary rows carry by_id: the goods id by goods, the bill's customer id by
+//   customer (one row of 0 for the bills whose customer is empty or 0, which the
+//   drill-down lists by "is null or =0"). Detail rows carry by_id: the sale bill's saleid, and by_typeflag the
 //   bill's kind by name (零售, 批发), which chooses the editor that opens it.
 #include "trade_reports.h"
 
@@ -73,7 +74,7 @@ QString selectOf(Shape shape)
                kSums;
     case Shape::ByCustomer:
         return QStringLiteral(
-                   "c.companyid as by_id, c.name as by_name, cast(null as varchar(100)) as by_goodsname, "
+                   "coalesce(a.customerid, 0) as by_id, c.name as by_name, cast(null as varchar(100)) as by_goodsname, "
                    "cast(null as varchar(100)) as by_goodsmodal, cast(null as varchar(50)) as by_goodsunit, ") +
                kSums;
     case Shape::Lines:
@@ -119,7 +120,7 @@ QString groupAndOrderOf(Shape shape)
         return QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
                               "order by f.tablecode, f.goodsid");
     case Shape::ByCustomer:
-        return QStringLiteral(" group by c.companyid, c.name order by c.name, c.companyid");
+        return QStringLiteral(" group by coalesce(a.customerid, 0), c.name order by c.name, coalesce(a.customerid, 0)");
     case Shape::Lines:
         break;
     }

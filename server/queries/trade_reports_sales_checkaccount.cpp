@@ -12,7 +12,8 @@
 // - The operator's data scope is the reconciliation bill list's (query 67): under
 //   2700202 the bills he is the salesman of, else those of his departments; never for
 //   administrators.
-// - 21 carries by_id, the partner (0 for bills without one), ordered by the partner's
+// - 21 carries by_id, the partner (0 for the bills whose partner is empty or 0, one
+//   row), ordered by the partner's
 //   name; 22 carries by_id, the bill, and by_referbillcode, the sale bill of the line,
 //   ordered by date, bill and line.
 #include "trade_reports.h"
@@ -56,7 +57,7 @@ RowPacket checkaccountReport(Connection &db, const gate::Gate &g, const servicer
         t.select = QStringLiteral("coalesce(a.companyid, 0) as by_id, c.name as by_name, sum(b.amount) as by_totalamt, "
                                   "sum(%1) as by_subsidyamt, sum(%2) as by_changeamt, sum(%3) as by_energyamount")
                        .arg(programme(0), programme(1), programme(2));
-        t.tail = QStringLiteral(" group by a.companyid, c.name order by c.name, a.companyid");
+        t.tail = QStringLiteral(" group by coalesce(a.companyid, 0), c.name order by c.name, coalesce(a.companyid, 0)");
     } else {
         t.from += QStringLiteral(" left join aa_department dp on dp.departmentid = a.departmentid "
                                  "left join aa_staff sm on sm.staffid = a.salesmanid "

@@ -127,6 +127,25 @@ TEST_P(CheckaccountReports, TheLinesOfAPartnerNameTheirSaleBills)
     EXPECT_NE(status, S_OK_);
 }
 
+// Bills without a partner, one with none and one with 0, make one row of by_id 0 (they
+// made two, each of by_id 0), and the lines the row's 明细 asks for add up to it.
+TEST_P(CheckaccountReports, TheBillsWithoutAPartnerMakeOneRowThatItsLinesAddUpTo)
+{
+    line(bill("K5", 0, 0, 0, 1, "2026-06-07", "2026-06-07"), "S6", 7);
+    const qint64 none = bill("K6", 0, 0, 0, 1, "2026-06-08", "2026-06-08");
+    acc().exec("update ss_checkaccount set companyid = null where checkaccountid = ?", {none});
+    line(none, "S7", 5);
+    const RowPacket rows = report(21, QString());
+    QList<int> partnerless;
+    for (int r = 0; r < rows.rows.size(); ++r)
+        if (rows.value(r, "by_id").toLongLong() == 0)
+            partnerless << r;
+    ASSERT_EQ(partnerless.size(), 1) << column(rows, "by_totalamt").join(',').toStdString();
+    EXPECT_DOUBLE_EQ(num(rows, partnerless[0], "by_totalamt"), 12);
+    const RowPacket lines = report(22, " and (a.companyid is null or a.companyid=0)");
+    EXPECT_EQ(column(lines, "by_referbillcode"), (QStringList{"S6", "S7"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CheckaccountReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

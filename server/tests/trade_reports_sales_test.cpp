@@ -224,6 +224,40 @@ TEST_P(SalesReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
     EXPECT_DOUBLE_EQ(report(15, "").value(0, "by_saleoutin_profit").toDouble(), 240);
 }
 
+// Sales without a customer, one with none, one with 0 and one whose customer no longer
+// exists, add up by customer to rows whose by_id the lines of 明细 add up to: those
+// without one in one row of 0 (明细 "is null or =0"), the lost customer's in a row of
+// its own id.
+TEST_P(SalesReports, EachRowByCustomerIsWhatItsLinesAddUpTo)
+{
+    // The bill save wants a customer: each sale is saved for 王五 and then loses him.
+    const struct {
+        QVariant customer;
+        const char *qty;
+    } sales[] = {{QVariant(), "3"}, {0, "4"}, {99999, "5"}};
+    for (const auto &sale : sales) {
+        const qint64 id = bill(0, wang, own, {{fridge, store, sale.qty, "100", 0, own}});
+        acc().exec("update ss_sale set customerid = ? where saleid = ?", {sale.customer, id});
+    }
+    const RowPacket rows = report(12, QString());
+    EXPECT_EQ(rows.rows.size(), 4);
+    double total = 0;
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        const qint64 id = rows.value(r, "by_id").toLongLong();
+        SCOPED_TRACE(id);
+        const QString key = id > 0 ? QStringLiteral(" and a.customerid=%1").arg(id)
+                                   : QStringLiteral(" and (a.customerid is null or a.customerid=0)");
+        const RowPacket lines = report(15, key);
+        double qty = 0;
+        for (int l = 0; l < lines.rows.size(); ++l)
+            qty += lines.value(l, "by_saleoutin_qty").toDouble();
+        EXPECT_DOUBLE_EQ(qty, rows.value(r, "by_saleoutin_qty").toDouble());
+        EXPECT_GT(qty, 0);
+        total += qty;
+    }
+    EXPECT_DOUBLE_EQ(total, 15) << "S1 2, S2 1 and the three sales without a customer";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

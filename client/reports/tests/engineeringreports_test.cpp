@@ -231,6 +231,25 @@ TEST_P(EngineeringReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
     }
 }
 
+// 按客户 as 按部门: the row of the orders without a customer lists them, where
+// "a.customerid=0" missed those whose customer is empty.
+TEST_P(EngineeringReportForms, TheRowWithoutACustomerDrillsIntoItsOrders)
+{
+    const qint64 none = order("GC5", 4, wang, "2026-06-10 09:00:00", "2026-06-10 09:00:00", 20, 0);
+    server->exec("update ep_engineering set customerid = null where engineeringid = ?", {none});
+    auto w = open<ReportWindow>("TForm_RE_EP_Total");
+    ASSERT_TRUE(w);
+    int row = -1;
+    for (int r = 0; r < w->rows().rowCount(); ++r)
+        if (w->rows().value(r, u"by_id").toLongLong() == 0)
+            row = r;
+    ASSERT_GE(row, 0);
+    w->rows().setCurrentRow(row);
+    const auto drilled = drill(*w);
+    EXPECT_EQ(drilled.first, " a.billstate=4  and " + kJune + " and (a.customerid is null or a.customerid=0)");
+    EXPECT_EQ(drilled.second, QStringList{"GC5"});
+}
+
 // 明细 opened on its own condition: a cancelled order is red, 单据 opens the row's order
 // in 工程明细, and nothing on an empty list.
 TEST_P(EngineeringReportForms, DrillDownListOpensTheOrderInItsViewer)

@@ -259,6 +259,40 @@ TEST_P(SalesReportForms, DrillDownNarrowsToTheRowByTheStatisticItWasLoadedUnder)
     EXPECT_EQ(drilled, loaded + " and a.customerid=" + QString::number(oneil));
 }
 
+// Sales without a customer, one with none and one with 0, make one row by customer;
+// its 明细 lists both, as many as the row counts, where "a.customerid=0" missed the one
+// with none.
+TEST_P(SalesReportForms, ARowWithoutACustomerDrillsIntoEverySaleItCounts)
+{
+    const qint64 none = sale("XS3", 1, 0, fridge, 3, 100, "2026-06-11");
+    server->exec("update ss_sale set customerid = null where saleid = ?", {none});
+    sale("XS4", 1, 0, fridge, 4, 100, "2026-06-12");
+    auto w = open<ReportWindow>("TForm_RE_SS_Saleout_Total1");
+    ASSERT_TRUE(w);
+    w->findChild<QRadioButton *>("RadioGroup2_1")->setChecked(true);
+    trigger(w.get(), "refresh");
+    int row = -1;
+    for (int r = 0; r < w->rows().rowCount(); ++r)
+        if (w->rows().value(r, u"by_name").toString().isEmpty())
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(w->rows().rowCount(), 3) << "one row without a customer";
+    EXPECT_DOUBLE_EQ(w->rows().value(row, u"by_saleoutin_qty").toDouble(), 7);
+    w->rows().setCurrentRow(row);
+    const QString loaded = condition(w.get());
+    QString drilled;
+    QStringList lines;
+    h.drivers.push_back([&](QDialog *d) {
+        drilled = condition(d);
+        if (auto *r = qobject_cast<ReportWindow *>(d))
+            lines = column(r->rows(), "by_billcode");
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    EXPECT_EQ(drilled, loaded + " and (a.customerid is null or a.customerid=0)");
+    EXPECT_EQ(lines, (QStringList{"XS3", "XS4"}));
+}
+
 // The current row shows as selected across the grid, not in its first cell alone.
 TEST_P(SalesReportForms, TheCurrentRowIsSelectedAcrossTheWholeRow)
 {

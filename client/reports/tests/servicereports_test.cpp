@@ -324,6 +324,25 @@ TEST_P(ServiceReportForms, SummaryDrillsIntoTheGroupOfTheLoadedGrouping)
     EXPECT_EQ(drilled.second, (QStringList{"WX1", "WX5"}));
 }
 
+// 按客户 as the other groupings: the row of the orders without a customer lists them,
+// where "a.customerid=0" missed those whose customer is empty.
+TEST_P(ServiceReportForms, TheRowWithoutACustomerDrillsIntoItsOrders)
+{
+    const qint64 none = order(kRepair, "WX5", kRepair.ended, wang, "2026-06-10 09:00:00", "2026-06-11 09:00:00", 20, 0);
+    server->exec("update rp_repair set customerid = null where repairid = ?", {none});
+    auto w = open<ReportWindow>("TForm_RE_RP_Total");
+    ASSERT_TRUE(w);
+    int row = -1;
+    for (int r = 0; r < w->rows().rowCount(); ++r)
+        if (w->rows().value(r, u"by_id").toLongLong() == 0)
+            row = r;
+    ASSERT_GE(row, 0);
+    w->rows().setCurrentRow(row);
+    const auto drilled = drill(*w);
+    EXPECT_EQ(drilled.first, " a.billstate=4  and " + kJune + " and (a.customerid is null or a.customerid=0)");
+    EXPECT_EQ(drilled.second, QStringList{"WX5"});
+}
+
 VENDREL_LIVE_BACKENDS(ServiceReportForms);
 
 } // namespace
