@@ -16,6 +16,7 @@
 #include "server/core/tableregistry.h"
 #include "server/procs/service_engine.h"
 #include "server/procs/stock_bills.h"
+#include "server/queries/catalogue.h"
 #include "server/schema/walkin.h"
 
 #include <QDate>
@@ -233,12 +234,51 @@ VENDREL_PROCEDURE(aa_opcustomquery)
 
 namespace {
 
+// The restriction that withholds the stock cost prices from a non-administrator.
+const QString kCostsHidden = QStringLiteral("2702602");
+// The lists whose bills give a customer's last prices: the sale bills and the sales orders.
+constexpr int kSaleBillList = 59;
+constexpr int kSalesOrderList = 50;
+
+// Whether the call's operator may not be answered a cost price.
+bool costsWithheld(ProcCall &p)
+{
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    return !who.administrator && who.codes.contains(kCostsHidden);
+}
+
+// The condition that keeps header alias h (key column key) to the bills that list
+// query shows the call's operator; empty when he sees them all.
+QString shownBills(ProcCall &p, int query, const QString &key)
+{
+    const queries::Entry *list = queries::Catalogue::instance().find(query);
+    if (!list)
+        throw std::runtime_error(QStringLiteral("no query number %1").arg(query).toStdString());
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    const queries::Entry e =
+        queries::forOperator(*list, queries::viewerOf(p.db, *list, who.id, who.administrator, who.codes));
+    if (e.where.isEmpty())
+        return QString();
+    return QStringLiteral(" and h.%1 in (select a.%1 from %2 where %3)").arg(key, e.from, e.where);
+}
+
+// Customer @i5's audited sale-out rows of goods @i4 that the operator's sale-bill list
+// shows him, newest first: columns of alias d (the row) and h (the bill).
+QString lastSales(ProcCall &p, const QString &columns)
+{
+    return QStringLiteral("select %1 from ss_saledetail d join ss_sale h on h.saleid = d.saleid where d.goodsid = ? "
+                          "and h.customerid = ? and h.billstate = 1 and h.billtype = 0%2 "
+                          "order by h.billdate desc, d.saledetailid desc")
+        .arg(columns, shownBills(p, kSaleBillList, QStringLiteral("saleid")));
+}
+
 // The named sale prices of goods record @i4 for the price chooser of the sale bills
 // and engineering orders (bill kind @i2 3) and the other kinds it is opened for (2
 // sales orders, 4 installation and 5 repair work orders): 参考售价, 最低售价 and 批发价1
 // to 5 above 0 (the work orders also 三包价, the maker's price of a part), then 最近历史价,
-// customer @i5's latest audited sale-out row of the goods: its list price for the
-// list-price column (@i3 0), its business price for the business-price column (@i3 1).
+// customer @i5's latest audited sale-out row of the goods among the bills the
+// operator's sale-bill list shows him: its list price for the list-price column (@i3
+// 0), its business price for the business-price column (@i3 1).
 RowPacket salePriceChoices(ProcCall &p)
 {
     const qint64 goods = p.integer(QStringLiteral("@i4"));
@@ -261,10 +301,7 @@ RowPacket salePriceChoices(ProcCall &p)
         if (const QVariant v = g.value(0, QStringLiteral("providerprice")); v.toDouble() > 0)
             out.rows.append({QStringLiteral("三包价"), v});
     const RowPacket last = p.db.query(
-        QStringLiteral("select d.%1 as price from ss_saledetail d join ss_sale h on h.saleid = d.saleid "
-                       "where d.goodsid = ? and h.customerid = ? and h.billstate = 1 and h.billtype = 0 "
-                       "order by h.billdate desc, d.saledetailid desc")
-            .arg(business ? QStringLiteral("newprice") : QStringLiteral("oldprice")),
+        lastSales(p, business ? QStringLiteral("d.newprice as price") : QStringLiteral("d.oldprice as price")),
         {goods, p.integer(QStringLiteral("@i5"))}, 1);
     if (!last.rows.isEmpty())
         out.rows.append({QStringLiteral("最近历史价"), last.rows[0][0]});
@@ -317,7 +354,9 @@ VENDREL_PROCEDURE(aa_getprice1)
 // last prices as the work-order rules give them (his last out-of-warranty line of the
 // item, else its catalogue price at his discount); other kinds, stock, at cost;
 // service items at their reference price for kind 0, wholesale price 1 for kind 1) as
-// the column price.
+// the column price. A customer's rows are those of the bills the operator's sale-bill
+// or sales-order list shows him; a cost comes as null to a non-administrator under
+// 2702602.
 VENDREL_PROCEDURE(aa_getprice2)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
@@ -340,22 +379,24 @@ VENDREL_PROCEDURE(aa_getprice2)
     if (goods && kind == 2) {
         p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_orderdetail d "
                                            "join ss_order h on h.orderid = d.orderid where d.goodsid = ? and "
-                                           "h.customerid = ? and h.billstate = 1 "
-                                           "order by h.billdate desc, d.orderdetailid desc"),
+                                           "h.customerid = ? and h.billstate = 1%1 "
+                                           "order by h.billdate desc, d.orderdetailid desc")
+                                .arg(shownBills(p, kSalesOrderList, QStringLiteral("orderid"))),
                             {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);
         return 0;
     }
     if (goods && kind == 3) {
-        p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_saledetail d "
-                                           "join ss_sale h on h.saleid = d.saleid where d.goodsid = ? and "
-                                           "h.customerid = ? and h.billstate = 1 and h.billtype = 0 "
-                                           "order by h.billdate desc, d.saledetailid desc"),
+        p.rows = p.db.query(lastSales(p, QStringLiteral("d.goodsid, d.oldprice as price, d.disc")),
                             {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);
         return 0;
     }
     const char *column = kind == 0 ? "sprice" : kind == 1 ? "lprice1" : "costprice";
     p.rows = p.db.query(QStringLiteral("select goodsid, %1 as price from aa_goods where goodsid = ?").arg(QString::fromLatin1(column)),
                         {p.integer(QStringLiteral("@i4"))});
+    // The cost comes as null (no price: the stock form's clerk types it) to an operator
+    // from whom the stock costs are withheld.
+    if (kind >= 2 && costsWithheld(p))
+        queries::maskRows({QStringLiteral("price")}, p.rows);
     return 0;
 }
 

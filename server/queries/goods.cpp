@@ -194,22 +194,30 @@ Entry openLines(int number, QString (*from)())
 
 const Registrar reg({
     // The goods catalogue: a the goods, b its class, c unit, d brand, e the class again
-    // (the fuzzy search's further names), g default store, h default manufacturer.
+    // (the fuzzy search's further names), g default store, h default manufacturer. The
+    // costs and the stock value at cost are withheld under 2702602.
     {.number = 43,
      .select = "a.*, b.name as by_goodstype, c.name as by_goodsunit, d.name as by_goodsbrand, k.name as by_goodsgrade, "
                "l.name as by_goodscolor, h.name as by_goodsprovider, g.name as by_goodsstore, u.name as by_updateop",
-     .from = "aa_goods a left join aa_goodstype b on b.goodstypeid = a.goodstypeid left join " VENDREL_UNIT_JOIN("c", "a")
-             " left join aa_brand d on d.brandid = a.brandid left join aa_goodstype e on e.goodstypeid = a.goodstypeid "
-             "left join aa_store g on g.storeid = a.storeid left join aa_company h on h.companyid = a.providerid "
-             "left join aa_grade k on k.gradeid = a.gradeid left join aa_color l on l.colorid = a.colorid "
-             "left join aa_staff u on u.staffid = a.updateopid",
-     .aliases = {{"a", "aa_goods"}, {"b", "aa_goodstype"}, {"c", "aa_unit"}, {"d", "aa_brand"},
-                 {"e", "aa_goodstype"}, {"g", "aa_store"}, {"h", "aa_company"}},
+     .from = "aa_goods a left join aa_goodstype b on b.goodstypeid = a.goodstypeid left join " VENDREL_UNIT_JOIN(
+         "c", "a") " left join aa_brand d on d.brandid = a.brandid left join aa_goodstype e on e.goodstypeid = "
+                   "a.goodstypeid "
+                   "left join aa_store g on g.storeid = a.storeid left join aa_company h on h.companyid = a.providerid "
+                   "left join aa_grade k on k.gradeid = a.gradeid left join aa_color l on l.colorid = a.colorid "
+                   "left join aa_staff u on u.staffid = a.updateopid",
+     .aliases = {{"a", "aa_goods"},
+                 {"b", "aa_goodstype"},
+                 {"c", "aa_unit"},
+                 {"d", "aa_brand"},
+                 {"e", "aa_goodstype"},
+                 {"g", "aa_store"},
+                 {"h", "aa_company"}},
      .orderBy = "a.goodsid",
-     .columns = {"goodsid", "tablecode", "name", "fullname", "goodsmodal", "storeid", "selectflag", "by_goodstype",
-                 "by_goodsunit", "by_goodsbrand", "by_goodsgrade", "by_goodscolor", "by_goodsprovider",
-                 "by_goodsstore", "by_updateop", "goodstock", "wastestock", "costprice", "by_usedstock",
-                 "by_orderstock", "by_total", "by_newprice"},
+     .columns = {"goodsid",          "tablecode",     "name",         "fullname",      "goodsmodal",    "storeid",
+                 "selectflag",       "by_goodstype",  "by_goodsunit", "by_goodsbrand", "by_goodsgrade", "by_goodscolor",
+                 "by_goodsprovider", "by_goodsstore", "by_updateop",  "goodstock",     "wastestock",    "costprice",
+                 "by_usedstock",     "by_orderstock", "by_total",     "by_newprice"},
+     .masked = {{QStringLiteral("2702602"), {"costprice", "costprice2", "by_total"}}},
      .completeRows = completeGoods},
     // The stock of a goods per store (the pickers' store panel, the editor's store grid):
     // a the stock row, b the store, c the storage place.
@@ -240,9 +248,10 @@ const Registrar reg({
     // the stock row, b the store, c the goods, e the goods class. The store's cost is
     // withheld under 2702602.
     {.number = 100,
-     .select = "a.partstoreid, a.goodsid, a.storeid, a.storeareaid, a.stock, b.name as by_store, "
-               "f.name as by_storearea, c.tablecode as by_goodsno, c.name as by_goodsname, c.goodsmodal as by_goodsmodal, "
-               "n.name as by_unit, n.name as by_goodsunit, a.costprice as by_costprice, c.goodstock as by_goodstock",
+     .select =
+         "a.partstoreid, a.goodsid, a.storeid, a.storeareaid, a.stock, b.name as by_store, "
+         "f.name as by_storearea, c.tablecode as by_goodsno, c.name as by_goodsname, c.goodsmodal as by_goodsmodal, "
+         "n.name as by_unit, n.name as by_goodsunit, a.costprice as by_costprice, c.goodstock as by_goodstock",
      .from = "aa_partstore a join aa_store b on b.storeid = a.storeid join aa_goods c on c.goodsid = a.goodsid "
              "left join aa_goodstype e on e.goodstypeid = c.goodstypeid "
              "left join aa_storearea f on f.storeareaid = a.storeareaid left join " VENDREL_UNIT_JOIN("n", "c"),
@@ -254,25 +263,34 @@ const Registrar reg({
      .masked = {{QStringLiteral("2702602"), {"by_costprice"}}},
      .completeRows = completeStoreRows},
     // Stock by store: a the stock row, b the store, c the storage place, d the goods,
-    // e its class, f its unit, g its brand.
+    // e its class, f its unit, g its brand. The store's costs (current and opening) and
+    // the stock value at cost are withheld under 2702602.
     {.number = 116,
-     .select = QStringLiteral("a.*, %1, %2, b.name as by_store, c.name as by_storearea, d.tablecode as by_goodsno, "
-                              "d.name as by_goodsname, d.providerno as by_providerno, k.name as by_goodscolor, "
-                              "a.costprice as by_goodscostprice, d.goodsmodal as by_goodsmodal, e.name as by_goodstype, "
-                              "f.name as by_goodsunit, g.name as by_goodsbrand")
+     .select = QStringLiteral(
+                   "a.*, %1, %2, b.name as by_store, c.name as by_storearea, d.tablecode as by_goodsno, "
+                   "d.name as by_goodsname, d.providerno as by_providerno, k.name as by_goodscolor, "
+                   "a.costprice as by_goodscostprice, d.goodsmodal as by_goodsmodal, e.name as by_goodstype, "
+                   "f.name as by_goodsunit, g.name as by_goodsbrand")
                    .arg(QString::fromUtf8(kStoreType), QString::fromUtf8(kCompanyFlag)),
      .from = "aa_partstore a join aa_store b on b.storeid = a.storeid "
              "left join aa_storearea c on c.storeareaid = a.storeareaid join aa_goods d on d.goodsid = a.goodsid "
-             "left join aa_goodstype e on e.goodstypeid = d.goodstypeid left join " VENDREL_UNIT_JOIN("f", "d")
-             " left join aa_brand g on g.brandid = d.brandid left join aa_color k on k.colorid = d.colorid",
+             "left join aa_goodstype e on e.goodstypeid = d.goodstypeid left join " VENDREL_UNIT_JOIN(
+                 "f",
+                 "d") " left join aa_brand g on g.brandid = d.brandid left join aa_color k on k.colorid = d.colorid",
      .scopes = {kStoreScope},
-     .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_storearea"}, {"d", "aa_goods"},
-                 {"e", "aa_goodstype"}, {"f", "aa_unit"}, {"g", "aa_brand"}},
+     .aliases = {{"a", "aa_partstore"},
+                 {"b", "aa_store"},
+                 {"c", "aa_storearea"},
+                 {"d", "aa_goods"},
+                 {"e", "aa_goodstype"},
+                 {"f", "aa_unit"},
+                 {"g", "aa_brand"}},
      .orderBy = "a.partstoreid",
-     .columns = {"partstoreid", "goodsid", "storeid", "stock", "minstock", "maxstock", "by_storetype", "by_companyflag",
-                 "by_store", "by_storearea", "by_goodsno", "by_goodsname", "by_providerno", "by_goodscolor",
-                 "by_goodscostprice", "by_total", "by_usedstock", "by_goodstype", "by_goodsmodal", "by_goodsunit",
-                 "by_goodsbrand"},
+     .columns = {"partstoreid",   "goodsid",        "storeid",           "stock",        "minstock",     "maxstock",
+                 "by_storetype",  "by_companyflag", "by_store",          "by_storearea", "by_goodsno",   "by_goodsname",
+                 "by_providerno", "by_goodscolor",  "by_goodscostprice", "by_total",     "by_usedstock", "by_goodstype",
+                 "by_goodsmodal", "by_goodsunit",   "by_goodsbrand"},
+     .masked = {{QStringLiteral("2702602"), {"costprice", "startcost", "by_goodscostprice", "by_total"}}},
      .completeRows = completeStockByStore},
     openLines(154, orderedLines),
     openLines(155, reservedLines),
@@ -290,13 +308,22 @@ const Registrar reg({
 // ------------------------------------------------------------------ goods labels
 
 // Print kind 7, report 801: one data set, the goods of query 43 that the text (a
-// condition on its aliases) selects.
+// condition on its aliases) selects, without the costs the list withholds from the
+// operator; his text may not name them either.
 RowPacket goodsLabels(Connection &db, const gate::Gate &g, const vendrel::server::servicerules::PrintRequest &q)
 {
+    namespace queries = vendrel::server::queries;
     if (q.dataSet != 0)
         throw vendrel::server::servicerules::NoRule(QStringLiteral("goods labels have one data set"));
-    const Entry *e = vendrel::server::queries::Catalogue::instance().find(43);
-    return vendrel::server::queries::run(db, g, *e, false, 0, 1, q.text, 0).rows;
+    const Entry *e = queries::Catalogue::instance().find(43);
+    const queries::Viewer viewer = queries::viewerOf(db, *e, q.operatorId, q.administrator, q.codes);
+    const QStringList masked = queries::maskedFor(*e, viewer);
+    if (queries::namesMasked(masked, q.text))
+        throw vendrel::server::FragmentRefused(QStringLiteral("condition refused: the goods labels name a column "
+                                                              "hidden from the operator"));
+    RowPacket rows = queries::run(db, g, *e, false, 0, 1, q.text, 0).rows;
+    queries::maskRows(masked, rows);
+    return rows;
 }
 
 // 打印当前标签 and 打印当前全部标签 of the goods list.

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The price look-ups of the bill forms and the goods lists on both backends, as they
+// answer operators of different standing: the cost prices of the goods and of their
+// store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock by store
+// 116 and the goods labels) are withheld from a non-administrator under 2702602, and a
+// customer's last sale and order prices come only from the bills the operator's own
+// sale-bill and sales-order lists show him.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class PriceLookups : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, costprice, costprice2, goodstock, sprice) "
+                             "values ('K1', '空调', 80, 90, 5, 300)",
+                             {}, "goodsid");
+        acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice, startcost) values (?, ?, 5, 80, 70)",
+                   {goods, store});
+        east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+        west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    }
+
+    // An audited sale-out bill of the customer's, with one row of the goods.
+    void sale(qint64 salesman, qint64 department, const char *date, double oldprice, double newprice)
+    {
+        const qint64 id = acc().insert("insert into ss_sale (billcode, billdate, billtype, billstate, customerid, "
+                                       "departmentid, salesmanid) values ('XS', ?, 0, 1, ?, ?, ?)",
+                                       {QString::fromLatin1(date), customer, department, salesman}, "saleid");
+        acc().exec(
+            "insert into ss_saledetail (saleid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, ?, ?, ?)",
+            {id, goods, oldprice, newprice / oldprice, newprice});
+    }
+    // An audited sales order of the customer's, with one row of the goods.
+    void order(qint64 salesman, qint64 department, const char *date, double oldprice)
+    {
+        const qint64 id = acc().insert("insert into ss_order (billcode, billdate, billstate, customerid, "
+                                       "departmentid, salesmanid) values ('DD', ?, 1, ?, ?, ?)",
+                                       {QString::fromLatin1(date), customer, department, salesman}, "orderid");
+        acc().exec(
+            "insert into ss_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, ?, 1, ?)",
+            {id, goods, oldprice, oldprice});
+    }
+    qint64 staffIn(qint64 department, const QStringList &codes)
+    {
+        const qint64 staff = operatorWith(codes);
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {staff, department});
+        return staff;
+    }
+
+    // The rows of AA_GetPrice mode (0 the price chooser, 1 the goods-price look-up) for
+    // bill kind kind, as the acting operator receives them.
+    RowPacket lookUp(int mode, int kind, int column = 0)
+    {
+        const Answer a = call(AA_GetPrice,
+                              {texts({QString::number(mode), "0", QString::number(kind), QString::number(column),
+                                      QString::number(goods), QString::number(customer), "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return a.status == S_OK_ ? fx->session().queryClt : RowPacket();
+    }
+    Answer list(int number, const QString &condition)
+    {
+        return call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+    }
+    Answer labels(const QString &condition)
+    {
+        return call(PR_Print, {texts({"7", "801", "0", "0", condition, "1"})}, kNoResult);
+    }
+    // The price chooser's 最近历史价, or -1 when it has none.
+    double lastInChooser()
+    {
+        const RowPacket rows = lookUp(0, 3);
+        for (int r = 0; r < rows.rows.size(); ++r)
+            if (rows.value(r, "name").toString() == QStringLiteral("最近历史价"))
+                return rows.value(r, "price").toDouble();
+        return -1;
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 customer = 0, store = 0, goods = 0, east = 0, west = 0;
+};
+
+// Every look-up that answers a cost: what it reads and the cost it holds for the goods.
+TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
+{
+    struct LookUp {
+        const char *what;
+        std::function<RowPacket()> rows;
+        QStringList costs; // the columns holding a cost, null when withheld
+        const char *kept;  // a column that stays whoever asks
+    };
+    const QString one = QStringLiteral(" a.goodsid=%1").arg(goods);
+    const auto listed = [&](int number, const QString &condition) {
+        return [=, this] {
+            const Answer a = list(number, condition);
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            return fx->session().queryClt;
+        };
+    };
+    const LookUp lookUps[] = {
+        {"AA_GetPrice for a stock bill", [&] { return lookUp(1, 6); }, {"price"}, "goodsid"},
+        {"AA_GetPrice for a stocktaking", [&] { return lookUp(1, 9); }, {"price"}, "goodsid"},
+        {"the goods catalogue (43)", listed(43, one), {"costprice", "costprice2", "by_total"}, "goodstock"},
+        {"the stock by store (116)",
+         listed(116, one),
+         {"costprice", "startcost", "by_goodscostprice", "by_total"},
+         "stock"},
+        {"the goods labels",
+         [&] {
+             const Answer a = labels(one);
+             EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+             return fx->session().queryClt;
+         },
+         {"costprice", "costprice2"},
+         "tablecode"},
+    };
+    struct Viewer {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool withheld;
+    } viewers[] = {
+        {"restricted", {"2702602", "2200206"}, false, true},
+        {"not restricted", {"2200206"}, false, false},
+        {"administrator", {"2702602"}, true, false},
+    };
+    for (const Viewer &v : viewers) {
+        actAs(operatorWith(v.codes), v.administrator);
+        for (const LookUp &l : lookUps) {
+            SCOPED_TRACE(std::string(v.who) + ": " + l.what);
+            const RowPacket rows = l.rows();
+            ASSERT_EQ(rows.rows.size(), 1);
+            EXPECT_FALSE(rows.value(0, l.kept).isNull());
+            for (const QString &c : l.costs) {
+                SCOPED_TRACE(c.toStdString());
+                ASSERT_GE(rows.fieldIndex(c), 0);
+                if (v.withheld)
+                    EXPECT_TRUE(rows.value(0, c).isNull()) << rows.value(0, c).toString().toStdString();
+                else
+                    EXPECT_GT(rows.value(0, c).toDouble(), 0);
+            }
+        }
+    }
+    actAs(1, true);
+}
+
+// A condition on a withheld cost would tell its value by the rows it selects.
+TEST_P(PriceLookups, ARestrictedOperatorsConditionMayNotNameACost)
+{
+    actAs(operatorWith({"2702602", "2200206"}));
+    const struct {
+        const char *what;
+        std::function<Answer()> ask;
+    } probes[] = {
+        {"43 on the cost", [&] { return list(43, " a.costprice > 50"); }},
+        {"43 on the out-of-warranty cost", [&] { return list(43, " a.costprice2 between 50 and 100"); }},
+        {"116 on the store's cost", [&] { return list(116, " a.costprice > 50"); }},
+        {"116 on the opening cost", [&] { return list(116, " a.startcost > 50"); }},
+        {"labels on the cost", [&] { return labels(" a.costprice > 50"); }},
+    };
+    for (const auto &p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_NE(p.ask().status, S_OK_);
+    }
+    EXPECT_EQ(list(43, " a.sprice > 50").status, S_OK_) << "the other prices stay open to him";
+    actAs(1, true);
+}
+
+// The customer's last sale (the history price of the sale forms and the chooser's
+// 最近历史价) and last sales-order price: the newest bill his lists show him.
+TEST_P(PriceLookups, ACustomersLastPricesComeFromTheBillsTheOperatorsListsShow)
+{
+    const qint64 mine = operatorWith({"2700202"});
+    const qint64 other = operatorWith({});
+    sale(mine, east, "2024-06-01", 250, 250);
+    sale(other, west, "2024-06-02", 300, 270);
+    order(mine, east, "2024-06-01", 240);
+    order(other, west, "2024-06-02", 310);
+    struct Case {
+        const char *who;
+        qint64 staff;
+        bool administrator;
+        double sale, order; // the last prices, -1 for none
+    } cases[] = {
+        {"administrator", 1, true, 300, 310},
+        {"unbound", operatorWith({}), false, 300, 310},
+        {"own business", mine, false, 250, 240},
+        {"own business without bills", operatorWith({"2700202"}), false, -1, -1},
+        {"east department", staffIn(east, {}), false, 250, 240},
+        {"west department", staffIn(west, {}), false, 300, 310},
+    };
+    const auto price = [](const RowPacket &rows) {
+        return rows.rows.isEmpty() ? -1 : rows.value(0, "price").toDouble();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(c.staff, c.administrator);
+        EXPECT_DOUBLE_EQ(price(lookUp(1, 3)), c.sale);
+        EXPECT_DOUBLE_EQ(lastInChooser(), c.sale);
+        EXPECT_DOUBLE_EQ(price(lookUp(1, 2)), c.order);
+    }
+    actAs(1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PriceLookups, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
