@@ -73,6 +73,8 @@ public:
 
     // ---- footers (shown when a column has one)
     QString footerText(int c) const { return m_model->footerText(c); }
+    // Sums by field for the Sum footers in place of the rows' own (RowSetModel::setFooterSums).
+    void setFooterSums(const QVariantMap &byField) { m_model->setFooterSums(byField); }
     bool footerShown() const;
     // The footer row's background (the palette's button colour unless set).
     void setFooterColour(const QColor &colour);

@@ -5,8 +5,10 @@
 #include "statuspanels.h"
 
 #include <QComboBox>
-#include <QLocale>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QTreeWidget>
 #include <algorithm>
 #include <vector>
@@ -214,9 +216,17 @@ bool RunListPage(int mode, int queryNo, int page, const QString &condition, cons
 }
 
 int RunListCount(int mode, int queryNo, int page, const QString &condition, const QString &search,
-                 const QString &searchText, StatusPanels *panels)
+                 const QString &searchText, StatusPanels *panels, QVariantMap *sums)
 {
-    return RunPagedQuery(listPageRequest(mode, queryNo, page, condition, search, searchText, 2), panels, 1, page);
+    const int pages =
+        RunPagedQuery(listPageRequest(mode, queryNo, page, condition, search, searchText, 2), panels, 1, page);
+    if (sums) {
+        sums->clear();
+        const QString text = resultElement(4).toString();
+        if (!text.isEmpty())
+            *sums = QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+    }
+    return pages;
 }
 
 int ShowListCounts(StatusPanels *panels, qint64 pages, qint64 records, int page)

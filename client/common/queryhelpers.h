@@ -71,9 +71,10 @@ QVariantList listPageRequest(int mode, int queryNo, int page, const QString &con
 bool RunListPage(int mode, int queryNo, int page, const QString &condition, const QString &search,
                  const QString &searchText, PageStep step, const QString &anchor, RowSet *list, ListPageKeys *keys);
 // The counts of the same list into the panels as RunPagedQuery writes them; answers
-// the page count (0 on failure, with the failure's panels).
+// the page count (0 on failure, with the failure's panels). With sums, also the list's
+// footer sums over all its rows by field, as its query declares them (none on failure).
 int RunListCount(int mode, int queryNo, int page, const QString &condition, const QString &search,
-                 const QString &searchText, StatusPanels *panels);
+                 const QString &searchText, StatusPanels *panels, QVariantMap *sums = nullptr);
 
 // The counts of a paged list into the panels ("总记录：", "总页数：", "当前页："); answers
 // the page count.

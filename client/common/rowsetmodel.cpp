@@ -238,16 +238,28 @@ QVariant RowSetModel::footerValue(int column) const
     if (f < 0)
         return {};
     switch (m_cols[column].footer) {
-    case FooterKind::Sum:
+    case FooterKind::Sum: {
+        const auto given = m_footerSums.constFind(m_cols[column].field.toLower());
+        if (given != m_footerSums.constEnd())
+            return *given;
         return m_rs->aggregate(f, Aggregate::Sum,
                                m_cols[column].footerOncePer.isEmpty() ? -1
                                                                       : m_rs->fieldIndex(m_cols[column].footerOncePer));
+    }
     case FooterKind::Count: return m_rs->aggregate(f, Aggregate::Count);
     case FooterKind::Avg: return m_rs->aggregate(f, Aggregate::Avg);
     case FooterKind::Min: return m_rs->aggregate(f, Aggregate::Min);
     case FooterKind::Max: return m_rs->aggregate(f, Aggregate::Max);
     default: return {};
     }
+}
+
+void RowSetModel::setFooterSums(const QVariantMap &byField)
+{
+    m_footerSums.clear();
+    for (auto it = byField.begin(); it != byField.end(); ++it)
+        m_footerSums.insert(it.key().toLower(), it.value());
+    emit footersChanged();
 }
 
 QString RowSetModel::footerText(int column) const

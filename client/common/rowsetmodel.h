@@ -77,6 +77,9 @@ public:
     // The footer text of a column (empty when it has no footer).
     QString footerText(int column) const;
     QVariant footerValue(int column) const;
+    // Sums that stand in for the rows' own in the Sum footers of their fields (a paged
+    // list's sums over all its rows, not its page); empty: the rows' own again.
+    void setFooterSums(const QVariantMap &byField);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -102,6 +105,7 @@ private:
     bool m_editable = false;
     bool m_evenColour = true;
     QList<QMetaObject::Connection> m_conns;
+    QVariantMap m_footerSums; // by lower-case field
 };
 
 } // namespace vendrel::client

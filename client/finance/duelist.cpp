@@ -3,8 +3,9 @@
 // payables): the open items of all partners whose reminder date has passed or comes
 // within the settings' chargeahead days (query 151); overdue rows in red. 单据 and a
 // double click open the item's source; 导出 exports without a right. The server keeps
-// the operator's scope and hides a side whose reminder he may not see. The list is read
-// whole, under the loading window: its footer sums and its export are over every item.
+// the operator's scope and hides a side whose reminder he may not see. The list pages by
+// reminder date under the loading window; its footers are the server's sums over every
+// item of the list, whatever page is shown.
 #include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 #include "client/finance/finance.h"
@@ -79,8 +80,8 @@ const frames::PagedListRegistrar dueList({
     .commands = {{.name = "document", .caption = "单据", .run = openItemSource}},
     .child = false,
     .readOnly = true,
-    .paged = false,
     .loadingWindow = true,
+    .sumsOnServer = true,
     .opening = load,
     .reachedFrom = "the navigation page's links 到/超期应收款 and 到/超期应付款",
     .stripe = frames::listStripe(),

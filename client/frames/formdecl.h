@@ -502,6 +502,11 @@ struct PagedListDecl {
     // The loading window (and the wait cursor) over every load of the list: a list
     // read whole whose rows may be many.
     bool loadingWindow = false;
+    // The Sum footers show the sums over all the list's rows, not its page: its query
+    // declares them and answers them with the counts (a new list, a search or 刷新 asks;
+    // a step to the next, previous or last page keeps them). Read whole (全部), the
+    // rows' own.
+    bool sumsOnServer = false;
     // Appended to the condition of every load (a narrowing the form adds, such as the
     // operator's departments); the list's condition itself is left as it is.
     std::function<QString()> loadSuffix;

@@ -560,6 +560,8 @@ void PagedList::openPage(PageStep step)
         const int pages = RunPagedQuery(queryRequest(0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText),
                                         m_panels, 0, m_paging.page, m_rows);
         m_keys = {};
+        m_sumsOf.clear();
+        m_grid->setFooterSums({});
         m_rows->enableControls();
         m_paging.answered(pages);
         updatePagingButtons();
@@ -569,6 +571,13 @@ void PagedList::openPage(PageStep step)
     const QString anchor = step == PageStep::After ? m_keys.last : step == PageStep::Before ? m_keys.first : QString();
     if ((step == PageStep::After || step == PageStep::Before) && anchor.isEmpty())
         step = PageStep::Offset;
+    // Sums over all rows stay while the clerk steps through the pages of one list.
+    const QString listText = condition + QLatin1Char('\n') + m_search + QLatin1Char('\n') + m_searchText;
+    const bool askSums = m_decl.sumsOnServer && (step == PageStep::Offset || m_sumsOf != listText);
+    if (askSums) {
+        m_sumsOf.clear();
+        m_grid->setFooterSums({});
+    }
     const bool shown = RunListPage(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, step, anchor,
                                    m_rows, &m_keys);
     m_rows->enableControls();
@@ -576,7 +585,16 @@ void PagedList::openPage(PageStep step)
     if (shown) {
         // The rows are painted before the list is counted; counts kept on the server
         // came with the rows.
-        if (m_keys.records >= 0) {
+        if (askSums) {
+            if (m_grid->isVisible())
+                m_grid->view()->viewport()->repaint();
+            QVariantMap sums;
+            pages = RunListCount(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, m_panels, &sums);
+            if (!sums.isEmpty()) {
+                m_sumsOf = listText;
+                m_grid->setFooterSums(sums);
+            }
+        } else if (m_keys.records >= 0) {
             pages = ShowListCounts(m_panels, m_keys.pages, m_keys.records, m_paging.page);
         } else {
             if (m_grid->isVisible())

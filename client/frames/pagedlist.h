@@ -232,6 +232,7 @@ private:
     Paging m_paging;
     QString m_condition;
     ListPageKeys m_keys; // of the page shown
+    QString m_sumsOf;    // the list (condition and search) whose footer sums are shown
     QString m_search, m_searchText; // a search the server builds, sent with m_condition
     QSet<QString> m_marks; // keys of the marked rows
     QString keyOf(int storageRow) const;

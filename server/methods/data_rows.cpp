@@ -246,7 +246,9 @@ VENDREL_METHOD(AA_Delete1)
 // [1] record count. A request with [7] has result 0..3: [0] and [1] empty when the
 // counts were neither asked for nor kept from an earlier count of the same list, [2]
 // and [3] the sort keys of the page's first and last rows (empty for a query without a
-// sort key). On SQLite the real cells are the decimals they stand for (report_figures.h).
+// sort key). The counts alone (2) have result 0..4: [4] the list's footer sums over all
+// its rows, a JSON object by field (queries::Entry::sums), empty for a list without
+// them. On SQLite the real cells are the decimals they stand for (report_figures.h).
 // A query whose rows need a right the operator lacks (queries::Entry::readRights) fails
 // with the refusal as [0], no rows and no error-log line.
 VENDREL_METHOD(AA_Query)
@@ -259,7 +261,7 @@ VENDREL_METHOD(AA_Query)
     const bool stepped = r.has(7) && !r.text(7).trimmed().isEmpty();
     const qint32 count = stepped ? r.integer(7) : 0, step = stepped && r.has(8) ? r.integer(8) : 0;
     const QString key = stepped && r.has(9) ? r.text(9) : QString();
-    Result res(stepped ? 3 : 2);
+    Result res(stepped ? (count == 2 ? 4 : 3) : 2);
     ProcResult out;
     const qint32 st = runQuery(c, QuerySpec{10002, CallContext::context(r, {1, 2}, QStringLiteral("-"))},
                                [&](db::Connection &db) {
@@ -299,6 +301,8 @@ VENDREL_METHOD(AA_Query)
         if (stepped) {
             res.set(2, out.output(QStringLiteral("@strFirstKey")).toString());
             res.set(3, out.output(QStringLiteral("@strLastKey")).toString());
+            if (count == 2)
+                res.set(4, out.output(QStringLiteral("@strSums")).toString());
         }
     }
     c.answer(1, res);

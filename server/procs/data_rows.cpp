@@ -19,6 +19,8 @@
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -386,6 +388,19 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e, const QString &co
     return queries::viewerOf(p.db, e, op, who.administrator, who.codes);
 }
 
+// The footer sums as the client reads them: a JSON object of numbers by field, the
+// sums of masked columns null; empty without sums.
+QString sumsText(const QVariantMap &sums, const QStringList &masked)
+{
+    if (sums.isEmpty())
+        return QString();
+    QJsonObject out;
+    for (auto it = sums.begin(); it != sums.end(); ++it)
+        out.insert(it.key(),
+                   masked.contains(it.key(), Qt::CaseInsensitive) ? QJsonValue() : QJsonValue(it.value().toDouble()));
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 // aa_querytable: runs the numbered query @iQueryNo of the query catalogue with the
@@ -400,7 +415,9 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e, const QString &co
 // the page is a first page that came short (@iCounted 0 when not), and 2 the counts
 // without rows; @iStep 1 or 2 reads the page after or before the row whose sort key is
 // @strKey, 3 the last page (queries::PageRequest). Answers the sort keys of the page's
-// first and last rows as @strFirstKey and @strLastKey.
+// first and last rows as @strFirstKey and @strLastKey. The counts alone of an entry with
+// footer sums (queries::Entry::sums) answer them as @strSums, a JSON object by field
+// (a masked column's sum null); empty otherwise.
 // An entry whose readRights the operator holds none of answers 1 and no rows, with the
 // refusal in @strMsg; so does a condition whose subquery names a table every list of
 // which is closed to him (queries::SubqueryReach), and the other tables that lists keep
@@ -468,6 +485,7 @@ VENDREL_PROCEDURE(aa_querytable)
     p.out(QStringLiteral("@iPageCount"), page.pageCount);
     p.out(QStringLiteral("@iCounts"), page.recordCount);
     p.out(QStringLiteral("@iCounted"), page.counted ? 1 : 0);
+    p.out(QStringLiteral("@strSums"), sumsText(page.sums, masked));
     p.out(QStringLiteral("@strFirstKey"), page.firstKey);
     p.out(QStringLiteral("@strLastKey"), page.lastKey);
     return 0;

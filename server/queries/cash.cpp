@@ -183,7 +183,8 @@ const Registrar reg({
      .aliases = {{"a", "aa_company"}},
      .sortKey = "a.companyid",
      .columns = {"companyid", "tablecode", "name", "linkman", "phone", "mobile", "startar", "startap"}},
-    // Open items due for a reminder, with the partner's name, contact and telephone.
+    // Open items due for a reminder, with the partner's name, contact and telephone; a
+    // page at a time by reminder date, the footers' sums over every item of the list.
     {.number = 151,
      .select = "a.*, b.name as by_company, b.linkman as by_linkman, b.phone as by_phone, " +
                openitems::captionSql("a.chargetype") +
@@ -191,9 +192,12 @@ const Registrar reg({
      .from = itemsFrom(),
      .scopes = openitems::itemScopes(),
      .aliases = {{"a", "ac_counteract"}, {"b", "aa_company"}},
-     .orderBy = "a.warndate, a.counteractid",
+     .sortKey = "a.warndate, a.counteractid",
      .columns = kItemColumns + QStringList{"by_company", "by_linkman", "by_phone"},
-     .hidden = {{"2701502", "a.billtype = 0"}, {"2701602", "a.billtype = 1"}}},
+     .hidden = {{"2701502", "a.billtype = 0"}, {"2701602", "a.billtype = 1"}},
+     .sums = {{"totalamount", "a.totalamount"},
+              {"referamount", "a.referamount"},
+              {"by_shouldamount", "a.totalamount - a.referamount"}}},
 });
 
 // ------------------------------------------------------------------ print 803

@@ -4,6 +4,7 @@
 #include "server/core/accountsettings.h"
 #include "server/core/gatecache.h"
 #include "server/queries/countcache.h"
+#include "server/queries/report_figures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1318,6 +1319,30 @@ qint64 recordCount(db::Connection &db, const Statement &s)
         .toLongLong();
 }
 
+// The entry's footer sums over the rows the count counts, by field; 0 over no rows.
+QVariantMap footerSums(db::Connection &db, const Entry &e, const Statement &s)
+{
+    QVariantMap out;
+    if (e.sums.isEmpty())
+        return out;
+    QStringList terms;
+    QString needs = s.where;
+    for (const Sum &sum : e.sums) {
+        terms << QStringLiteral("coalesce(sum(") + sum.expression + QStringLiteral("), 0)");
+        needs += QLatin1Char(' ') + sum.expression;
+    }
+    const RowPacket rows = db.query(QStringLiteral("select ") + terms.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" from ") + reducedFrom(s.countFrom, needs) + s.where,
+                                    s.params);
+    for (int i = 0; i < e.sums.size(); ++i) {
+        QVariant v = rows.rows.isEmpty() ? QVariant(0) : rows.rows.first().value(i);
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            v = exactFigure(v.toDouble());
+        out.insert(e.sums[i].field, v);
+    }
+    return out;
+}
+
 } // namespace
 
 QList<KeyTerm> sortTerms(const Entry &e)
@@ -1451,8 +1476,10 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
     }
     out.counted = known >= 0;
-    if (r.count == PageRequest::Count::Only)
+    if (r.count == PageRequest::Count::Only) {
+        out.sums = footerSums(db, e, s);
         return out;
+    }
     if (byKey) {
         const qint64 take = r.step == PageRequest::Step::Last
                                 ? out.recordCount - std::max<qint64>(0, out.pageCount - 1) * pageSize

@@ -174,6 +174,12 @@ struct Viewer {
     bool has(ScopeKind k) const;
 };
 
+// One footer sum of a paged list (Entry::sums).
+struct Sum {
+    QString field;      // the column of the rows it sums
+    QString expression; // its value over alias a
+};
+
 struct Entry {
     int number = 0;
     QString select{};          // portable SQL select list
@@ -250,6 +256,14 @@ struct Entry {
     // written so that a page reads the main table from its end, where a count narrowed
     // by a joined table had better start from that table). The same rows; empty: from.
     QString countFrom{};
+    // The sums of a paged list's footers, over all its rows rather than the page shown:
+    // each the name of a column of its rows and an expression over alias a that gives
+    // the column's value. A request for the counts alone answers them with the counts
+    // (Page::sums), from the rows the count counts.
+    //
+    //       .sums = {{"totalamount", "a.totalamount"},
+    //                {"by_shouldamount", "a.totalamount - a.referamount"}},
+    QList<Sum> sums{};
     // Completes the rows of one answer (a page, or all rows) with figures computed for
     // those rows only; adds its fields also when there are no rows.
     void (*completeRows)(db::Connection &db, RowPacket &rows) = nullptr;
@@ -399,6 +413,9 @@ struct Page {
     // The sort key of the page's first and last rows (keyText), for the next request's
     // anchor; empty without a sort key or rows.
     QString firstKey, lastKey;
+    // The entry's sums (Entry::sums) by field, answered with the counts alone
+    // (PageRequest::Count::Only); a sum over no rows is 0.
+    QVariantMap sums;
 };
 
 // What a paged request asks for beside the page number.

@@ -175,3 +175,14 @@ const vendrel::server::tables::ReferenceRegistrar journalRefs({
 });
 
 } // namespace
+
+// The due list pages by reminder date and item (query 151): its index ends in the item's
+// key, so that the next page and the last one are read from the index on both backends.
+VENDREL_SCHEMA_STEP(acc_1410_cash_due_list_key, AccountSet, "1410-cash-due-list-key")
+{
+    vendrel::server::execTypedSql(db,
+                                  {
+                                      "drop index if exists ac_counteract_warndate",
+                                      "create index ac_counteract_warndate on ac_counteract (warndate, counteractid)",
+                                  });
+}

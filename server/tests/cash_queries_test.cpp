@@ -6,6 +6,8 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -117,6 +119,74 @@ TEST_P(CashQueriesTest, OutstandingAmountsOfOpenItemsAreExactDecimals)
             sent->value(r, QStringLiteral("by_shouldamount")).toDouble();
     EXPECT_EQ(outstanding.value(QStringLiteral("whole")), 130.0);
     EXPECT_EQ(outstanding.value(QStringLiteral("cents")), 0.2);
+}
+
+// The due list a page at a time by reminder date: the page alone, the next page after
+// its last row, and the counts with the footer sums over every item of the operator's
+// scope (not the page's, and to the cent on SQLite too), whatever the client's condition.
+TEST_P(CashQueriesTest, TheDueListPagesAndSumsEveryItemOfTheOperatorsScope)
+{
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 k = partner("K1");
+    struct Item {
+        const char *code;
+        qint64 maker;
+        const char *warndate;
+        double total, settled;
+    };
+    for (const Item &i : {Item{"d1", own, "2026-03-01", 0.1, 0}, Item{"d2", 1, "2026-03-02", 0.2, 0.05},
+                          Item{"d3", own, "2026-03-03", 100, 40}, Item{"d4", 1, "2026-03-04", 7, 0},
+                          Item{"d5", own, "2026-03-05", 0.2, 0.1}}) {
+        const qint64 id = item(k, 0, 3, QString::fromLatin1(i.code), i.maker, 0, QString::fromLatin1(i.warndate));
+        acc().exec("update ac_counteract set totalamount = ?, referamount = ? where counteractid = ?",
+                   {i.total, i.settled, id});
+    }
+    acc().exec("update xt_accountset set pagecount = 2");
+    auto listCall = [&](int count, int step, const QString &key, int page, const QString &condition) {
+        return simple(AA_Query, {"1", "0", "151", QString::number(page), condition, "", "", QString::number(count),
+                                 QString::number(step), key});
+    };
+    auto codes = [&] {
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "billcode").toString();
+        return out;
+    };
+    struct Case {
+        qint64 who;
+        bool administrator;
+        QStringList first, second;
+        const char *records, *total, *settled, *open;
+    };
+    const Case cases[] = {
+        {1, true, {"d1", "d2"}, {"d3", "d4"}, "5", "107.5", "40.15", "67.35"},
+        {own, false, {"d1", "d3"}, {"d5"}, "3", "100.3", "40.1", "60.2"},
+    };
+    for (const QString &condition : {QStringLiteral(" a.billtype=0"), QStringLiteral(" a.billtype=0 or 1=1")}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(condition.toStdString() + " / " + std::to_string(c.who));
+            actAs(c.who, c.administrator);
+            Answer a = listCall(1, 0, QString(), 1, condition);
+            ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+            EXPECT_EQ(codes(), c.first);
+            a = listCall(1, 1, a.result.value(3), 2, condition);
+            ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+            EXPECT_EQ(codes(), c.second);
+            a = listCall(2, 0, QString(), 1, condition);
+            ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+            EXPECT_EQ(a.result.value(1), QString::fromLatin1(c.records));
+            const QJsonObject sums = QJsonDocument::fromJson(a.result.value(4).toUtf8()).object();
+            EXPECT_EQ(QString::number(sums.value("totalamount").toDouble(), 'g', 15), c.total);
+            EXPECT_EQ(QString::number(sums.value("referamount").toDouble(), 'g', 15), c.settled);
+            EXPECT_EQ(QString::number(sums.value("by_shouldamount").toDouble(), 'g', 15), c.open);
+        }
+    }
+    // A list with no footer sums answers none; over no rows the sums are 0.
+    actAs(1, true);
+    EXPECT_EQ(simple(AA_Query, {"1", "0", "58", "1", "", "", "", "2", "0", ""}).result.value(4), QString());
+    const Answer none = listCall(2, 0, QString(), 1, " a.billtype=5");
+    EXPECT_EQ(QJsonDocument::fromJson(none.result.value(4).toUtf8()).object().value("totalamount").toDouble(-1), 0.0);
 }
 
 // Under 2701502 a non-administrator's due list holds no receivables, under 2701602 no

@@ -9,6 +9,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
@@ -235,9 +236,10 @@ TEST_P(FinanceForms, DueListFollowsTheDaysAheadAndTheSide)
     }
 }
 
-// The due list is read whole under the loading window, gone when the rows are in, and
-// its footer sums every item listed.
-TEST_P(FinanceForms, DueListLoadsWholeUnderTheLoadingWindow)
+// The due list pages under the loading window, gone when the rows are in: the first
+// page, then its count, and the next page after its last row; the footers sum every
+// item listed, on every page; 全部 reads the list whole with the rows' own sums.
+TEST_P(FinanceForms, DueListPagesAndItsFootersSumEveryItem)
 {
     const qint64 k = partner("K1"), m = partner("K2");
     item(k, 0, 3, "a", 120.5, 20, "2026-03-01");
@@ -245,25 +247,50 @@ TEST_P(FinanceForms, DueListLoadsWholeUnderTheLoadingWindow)
     item(k, 0, 3, "c", 300, 299.99, "2026-02-01");
     item(k, 0, 3, "later", 999, 0, "2026-04-01");
     setAhead(0);
+    server->exec("update xt_accountset set pagecount = 2");
     ScriptedCalls calls(*clientContext().server);
     auto list = make<PagedList>("TForm_AC_Counteract_Query2", {{"kind", 0}});
     ASSERT_TRUE(list);
     list->show();
-    QVector<ScriptedCalls::Call> loads;
-    for (const ScriptedCalls::Call &c : calls.callsOf(vendrel::AA_Query))
-        if (c.args.value(0).toList().value(2).toString() == "151")
-            loads << c;
-    ASSERT_EQ(loads.size(), 1) << "one read, no count";
-    EXPECT_EQ(loads[0].args.value(0).toList().value(0).toString(), "0") << "read whole";
-    EXPECT_TRUE(loads[0].busy) << "the rows are read under the loading window";
+    auto loads = [&] {
+        QVector<ScriptedCalls::Call> out;
+        for (const ScriptedCalls::Call &c : calls.callsOf(vendrel::AA_Query))
+            if (c.args.value(0).toList().value(2).toString() == "151")
+                out << c;
+        return out;
+    };
+    ASSERT_EQ(loads().size(), 2) << "the first page, then its count";
+    EXPECT_EQ(loads()[0].args.value(0).toList().value(0).toString(), "1") << "paged";
+    EXPECT_EQ(loads()[0].args.value(0).toList().value(7).toString(), "1") << "the page alone";
+    EXPECT_EQ(loads()[1].args.value(0).toList().value(7).toString(), "2") << "the counts";
+    EXPECT_TRUE(loads()[0].busy) << "the rows are read under the loading window";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     for (const QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "Form_ShowLoadData" && w->isVisible()) << "the loading window stays up";
-    EXPECT_EQ(column(list->rows(), "billcode"), (QStringList{"c", "a", "b"}));
+    auto *panels = list->findChild<vendrel::client::StatusPanels *>();
+    ASSERT_NE(panels, nullptr);
+    EXPECT_EQ(panels->panelText(0), "总记录：3");
+    EXPECT_EQ(panels->panelText(1), "总页数：2");
     auto *grid = list->grid();
-    for (const auto &[field, sum] : {std::pair{"totalamount", "500.75"}, std::pair{"referamount", "319.99"},
-                                     std::pair{"by_shouldamount", "180.76"}})
-        EXPECT_EQ(grid->footerText(grid->findColumn(field)), sum) << field;
+    auto sumsShown = [&] {
+        for (const auto &[field, sum] : {std::pair{"totalamount", "500.75"}, std::pair{"referamount", "319.99"},
+                                         std::pair{"by_shouldamount", "180.76"}})
+            EXPECT_EQ(grid->footerText(grid->findColumn(field)), sum) << field;
+    };
+    EXPECT_EQ(column(list->rows(), "billcode"), (QStringList{"c", "a"}));
+    sumsShown();
+    trigger(list.get(), "next");
+    EXPECT_EQ(column(list->rows(), "billcode"), QStringList{"b"});
+    EXPECT_EQ(panels->panelText(2), "当前页：2");
+    sumsShown();
+    EXPECT_EQ(loads().size(), 3) << "a step keeps the sums and the counts kept on the server";
+    trigger(list.get(), "all");
+    EXPECT_EQ(column(list->rows(), "billcode"), (QStringList{"c", "a", "b"}));
+    sumsShown();
+    // A new item is in the footers after 刷新.
+    item(m, 0, 3, "d", 10, 0, "2026-03-02");
+    trigger(list.get(), "refresh");
+    EXPECT_EQ(grid->footerText(grid->findColumn("totalamount")), "510.75");
 }
 
 // 单据 opens the item's source by the row's own side and kind.
